@@ -1,0 +1,62 @@
+# Helpers that give every module the same shape:
+#   <module>/            sources in area folders, compiled into one library talvo_<module>
+#   <module>/tests/      GoogleTest sources, one test executable talvo_<module>_tests
+#   <module>/bench/      Google Benchmark sources, one executable talvo_<module>_bench
+# Includes are written from the repository root: #include "foundation/log/Log.h".
+
+# talvo_add_module(<name> [DIR <folder>] [EXCLUDE <subfolder>...] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+function(talvo_add_module name)
+  cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
+  list(FILTER sources EXCLUDE REGEX "^${ARG_DIR}/(tests|bench|fuzz)/")
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${ARG_DIR}/${sub}/")
+  endforeach()
+  add_library(talvo_${name} STATIC ${sources})
+  target_include_directories(talvo_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(talvo_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# talvo_add_tests(<name> [DIR <folder>] [DEPS <targets>...] [LABELS <labels>...])
+# Builds <folder>/tests/*.cpp (default: the current folder) against talvo_<name>.
+function(talvo_add_tests name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;LABELS" ${ARGN})
+  if(NOT TALVO_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/tests/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(talvo_${name}_tests ${sources})
+  target_link_libraries(talvo_${name}_tests PRIVATE talvo_${name} ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  # Tests find their fixtures relative to the repository root (and ../shared/testdata beside it).
+  target_compile_definitions(talvo_${name}_tests PRIVATE TALVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(talvo_${name}_tests
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES LABELS "${name};${ARG_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# talvo_add_bench(<name> [DIR <folder>] [DEPS <targets>...])
+function(talvo_add_bench name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  if(NOT TALVO_BUILD_BENCHMARKS)
+    return()
+  endif()
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/bench/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(talvo_${name}_bench ${sources})
+  target_link_libraries(talvo_${name}_bench PRIVATE talvo_${name} ${ARG_DEPS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,67 @@
+#include "foundation/format/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/path/Path.h"
+
+namespace talvo::format {
+namespace {
+
+struct Printable {
+    int v;
+};
+std::ostream& operator<<(std::ostream& out, const Printable& p) { return out << "P(" << p.v << ")"; }
+
+TEST(Format, ConversionsFollowStreamSemantics) {
+    struct Case {
+        std::string got;
+        const char* want;
+    };
+    const std::string str = "text";
+    const Case cases[] = {
+        {Format("%s", 42), "42"},
+        {Format("%s", true), "1"},
+        {Format("%d", false), "0"},
+        {Format("%d", 4294967295u), "4294967295"},
+        {Format("%d", -7), "-7"},
+        {Format("%s|%s", str, "lit"), "text|lit"},
+        {Format("%.2s", "abcdef"), "ab"},
+        {Format("%.3s", str), "tex"},
+        {Format("%5d|%-5d|%05d", 42, 42, -42), "   42|42   |-0042"},
+        {Format("%x %X %#x %o", 255, 255, 255, 8), "ff FF 0xff 10"},
+        {Format("%f %.2f %e", 1.5, 2.345, 1234.5), "1.500000 2.35 1.234500e+03"},
+        {Format("%g %s", 0.1, 0.25), "0.1 0.25"},
+        {Format("%c%c", 'a', 66), "aB"},
+        {Format("%d", 'a'), "97"},
+        {Format("%+d % d", 5, 5), "+5  5"},
+        {Format("%*d|%.*f", 4, 7, 1, 2.25), "   7|2.2"},
+        {Format("%s", Printable{3}), "P(3)"},
+        {Format("%s", Path(ROOT_RESOURCES, "fonts/a.ttf")), "$RESOURCES/fonts/a.ttf"},
+        {Format("%lld %zu %hu", 1LL << 40, std::size_t{3}, 9), "1099511627776 3 9"},
+        {Format("100%%"), "100%"},
+        {Format("%s", static_cast<const char*>(nullptr)), "(null)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(Format, MalformedFormatsNeverThrow) {
+    struct Case {
+        std::string got;
+        const char* want;
+    };
+    const Case cases[] = {
+        {Format("a %d b"), "a %d b"},             // missing argument
+        {Format("%d %d", 1), "1 %d"},             // too few
+        {Format("%d", 1, 2, 3), "1"},             // too many
+        {Format("50%"), "50%"},                   // ends in '%'
+        {Format("%y %d", 4), "%y 4"},             // unknown conversion letter
+        {Format("%*d", "w", 3), "%*d"},           // non-integer width
+        {Format(nullptr, 1), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+}  // namespace
+}  // namespace talvo::format
