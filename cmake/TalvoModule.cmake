@@ -40,7 +40,7 @@ function(talvo_add_tests name)
   target_compile_definitions(talvo_${name}_tests PRIVATE TALVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(talvo_${name}_tests
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES LABELS "${name};${ARG_LABELS}"
+    PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
