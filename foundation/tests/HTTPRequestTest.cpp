@@ -1,0 +1,78 @@
+#include "foundation/http/HTTPRequest.h"
+#include "foundation/http/MultipartFormData.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace talvo {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(HTTPRequest, MethodNamesAndConstruction) {
+    EXPECT_EQ(HTTPMethodName(HTTP_GET), "GET");
+    EXPECT_EQ(HTTPMethodName(HTTP_POST), "POST");
+    EXPECT_EQ(HTTPMethodName(static_cast<HTTPMethod>(2)), "POST");
+
+    HTTPRequest r("http://h/x", HTTP_POST, {{"A", "1"}}, "body");
+    EXPECT_EQ(r.GetUrl(), "http://h/x");
+    EXPECT_EQ(r.GetMethod(), HTTP_POST);
+    EXPECT_EQ(r.GetHeaders(), (HTTPHeaders{{"A", "1"}}));
+    EXPECT_EQ(r.GetBody(), "body");
+    EXPECT_FALSE(r.GetFlag());
+}
+
+TEST(MultipartFormData, ExactBytes) {
+    std::vector<uint8_t> data = {'x', 0, 'y'};
+    HTTPRequest r = MakeMultipartFormDataRequest("http://h/up", {{"b", "2"}, {"a", "1"}}, {{"X-Key", "k"}}, "file",
+                                                 "f.bin", data);
+    EXPECT_EQ(r.GetUrl(), "http://h/up");
+    EXPECT_EQ(r.GetMethod(), HTTP_POST);
+    EXPECT_EQ(r.GetHeaders(),
+              (HTTPHeaders{{"X-Key", "k"}, {"Content-Type", "multipart/form-data; boundary=0xKhTmLbOuNdArY"}}));
+    EXPECT_EQ(r.GetBody(),
+              "--0xKhTmLbOuNdArY\r\n"
+              "Content-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n"
+              "--0xKhTmLbOuNdArY\r\n"
+              "Content-Disposition: form-data; name=\"b\"\r\n\r\n2\r\n"
+              "--0xKhTmLbOuNdArY\r\n"
+              "Content-Disposition: form-data; name=\"file\"; filename=\"f.bin\"\r\n"
+              "Content-Type: application/octet-stream\r\n\r\n"
+              "x\0y"
+              "\r\n--0xKhTmLbOuNdArY--\r\n"s);
+}
+
+TEST(MultipartFormData, NoFieldsEmptyFileAndGivenContentType) {
+    HTTPRequest r = MakeMultipartFormDataRequest("u", {}, {{"Content-Type", "text/plain"}, {"content-type", "x"}},
+                                                 "f", "", {});
+    EXPECT_EQ(r.GetHeaders().at("Content-Type"), "text/plain");
+    EXPECT_EQ(r.GetHeaders().at("content-type"), "x");
+    EXPECT_EQ(r.GetBody(),
+              "--0xKhTmLbOuNdArY\r\n"
+              "Content-Disposition: form-data; name=\"f\"; filename=\"\"\r\n"
+              "Content-Type: application/octet-stream\r\n\r\n"
+              "\r\n--0xKhTmLbOuNdArY--\r\n");
+
+    HTTPRequest lower = MakeMultipartFormDataRequest("u", {}, {{"content-type", "x"}}, "f", "", {});
+    EXPECT_EQ(lower.GetHeaders().at("Content-Type"), "multipart/form-data; boundary=0xKhTmLbOuNdArY");
+    EXPECT_EQ(lower.GetHeaders().at("content-type"), "x");
+}
+
+TEST(MultipartFormData, NamesCannotBreakOutOfTheirHeader) {
+    HTTPRequest r = MakeMultipartFormDataRequest(
+        "u", {{"n\"\r\nX-Evil: 1", "v\r\nkept"}}, {}, "f\"; filename=\"other", "a\r\nContent-Type: text/html\r\n\r\n<b>",
+        {});
+    EXPECT_EQ(r.GetBody(),
+              "--0xKhTmLbOuNdArY\r\n"
+              "Content-Disposition: form-data; name=\"n%22%0D%0AX-Evil: 1\"\r\n\r\nv\r\nkept\r\n"
+              "--0xKhTmLbOuNdArY\r\n"
+              "Content-Disposition: form-data; name=\"f%22; filename=%22other\"; "
+              "filename=\"a%0D%0AContent-Type: text/html%0D%0A%0D%0A<b>\"\r\n"
+              "Content-Type: application/octet-stream\r\n\r\n"
+              "\r\n--0xKhTmLbOuNdArY--\r\n");
+}
+
+}  // namespace
+}  // namespace talvo
