@@ -1,0 +1,101 @@
+#include "foundation/fs/FilePosix.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/log/Log.h"
+
+namespace talvo {
+namespace {
+
+int OpenFlags(int32_t mode) {
+    switch (mode) {
+        case FS_READ: return O_RDONLY;
+        case FS_WRITE: return O_RDWR | O_CREAT | O_TRUNC;
+        // No O_APPEND: writes go to the position, which starts at 0 until the caller seeks.
+        case FS_APPEND: return O_RDWR | O_CREAT;
+        default: return -1;
+    }
+}
+
+int Whence(int32_t origin) {
+    return origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+}
+
+}  // namespace
+
+std::unique_ptr<FilePosix> FilePosix::Open(const std::string& path, FileOpenMode mode) {
+    const int flags = OpenFlags(mode);
+    int fd = -1;
+    if (flags == -1) {
+        errno = EINVAL;
+    } else {
+        do {
+            fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        } while (fd == -1 && errno == EINTR);
+    }
+    if (fd == -1) {
+        log::Error("FilePosix::Open: open() failed for %s (mode %s): 0x%x", path, FileOpenModeName(mode), errno);
+        return nullptr;
+    }
+    return std::unique_ptr<FilePosix>(new FilePosix(fd, path));
+}
+
+FilePosix::~FilePosix() {
+    if (::close(fd_) != 0) log::Error("FilePosix::~FilePosix: close() of %s failed: 0x%x", path_, errno);
+}
+
+int32_t FilePosix::Read(void* destination, int32_t count) {
+    if (count <= 0) return 0;
+    ssize_t n;
+    do {
+        n = ::read(fd_, destination, static_cast<size_t>(count));
+    } while (n == -1 && errno == EINTR);
+    if (n < 0) {
+        log::Error("FilePosix::Read: read() of %s bytes from %s failed: 0x%x", count, path_, errno);
+        return -1;
+    }
+    return static_cast<int32_t>(n);
+}
+
+int32_t FilePosix::Write(const void* source, int32_t count) {
+    const char* bytes = static_cast<const char*>(source);
+    int32_t written = 0;
+    while (written < count) {
+        const ssize_t n = ::write(fd_, bytes + written, static_cast<size_t>(count - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            log::Error("FilePosix::Write: write() of %s bytes to %s failed: 0x%x", count, path_, n < 0 ? errno : ENOSPC);
+            // What reached the file counts; a write that took nothing is an error, not "0 bytes".
+            return written > 0 ? written : -1;
+        }
+        written += static_cast<int32_t>(n);
+    }
+    return written;
+}
+
+int64_t FilePosix::GetSize() {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+        log::Error("FilePosix::GetSize: fstat() of %s failed: 0x%x", path_, errno);
+        return -1;
+    }
+    return st.st_size;
+}
+
+int64_t FilePosix::Tell() {
+    return Seek(0, 1);
+}
+
+int64_t FilePosix::Seek(int64_t offset, int32_t origin) {
+    const off_t at = ::lseek(fd_, static_cast<off_t>(offset), Whence(origin));
+    if (at == static_cast<off_t>(-1)) {
+        log::Error("FilePosix::Seek: lseek() to %s offset, %s origin on %s failed: 0x%x", offset, origin, path_, errno);
+        return -1;
+    }
+    return at;
+}
+
+}  // namespace talvo
