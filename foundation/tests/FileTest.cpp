@@ -18,6 +18,7 @@ struct Kind {
     const char* name;
     Opener open;
 };
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 
 const Kind kKinds[] = {
     {"FilePosix", [](const std::string& p, FileOpenMode m) -> std::unique_ptr<File> { return FilePosix::Open(p, m); }},
