@@ -8,6 +8,8 @@
 
 namespace talvo {
 
+class Stream;
+
 enum HTTPMethod : int32_t {
     HTTP_GET = 0,
     HTTP_POST = 1,
@@ -45,5 +47,12 @@ private:
     std::string body_;
     bool flag_ = false;
 };
+
+// The stream form: url, method, header count, each header's name and value (in the map's order),
+// body; the flag is not part of it. Writing always succeeds.
+bool operator<<(Stream& stream, const HTTPRequest& request);
+// Reads the stream form; a header name read twice keeps its last value. Fails with a logged error
+// when the stream ends before the request does; what was read by then stays in `request`.
+bool operator>>(Stream& stream, HTTPRequest& request);
 
 }  // namespace talvo

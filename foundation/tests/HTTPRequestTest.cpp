@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/fs/VectorStreamWrapper.h"
+#include "foundation/log/LogCapture.h"
+
 #include <string>
 #include <vector>
 
@@ -22,6 +25,58 @@ TEST(HTTPRequest, MethodNamesAndConstruction) {
     EXPECT_EQ(r.GetHeaders(), (HTTPHeaders{{"A", "1"}}));
     EXPECT_EQ(r.GetBody(), "body");
     EXPECT_FALSE(r.GetFlag());
+}
+
+TEST(HTTPRequest, StreamFormRoundTrip) {
+    HTTPRequest written("http://h/x?a=1", HTTP_POST, {{"A", "1"}, {"B", ""}}, std::string("b\0dy", 4));
+    written.SetFlag(true);
+    std::vector<uint8_t> bytes;
+    VectorStreamWrapper out(bytes);
+    EXPECT_TRUE(out << written);
+
+    VectorStreamWrapper in(bytes);
+    HTTPRequest read;
+    EXPECT_TRUE(in >> read);
+    EXPECT_EQ(read.GetUrl(), written.GetUrl());
+    EXPECT_EQ(read.GetMethod(), HTTP_POST);
+    EXPECT_EQ(read.GetHeaders(), written.GetHeaders());
+    EXPECT_EQ(read.GetBody(), written.GetBody());
+    EXPECT_FALSE(read.GetFlag());
+    EXPECT_EQ(in.GetPosition(), static_cast<int64_t>(bytes.size()));
+}
+
+TEST(HTTPRequest, StreamFormRepeatedHeaderAndTruncation) {
+    std::vector<uint8_t> bytes;
+    VectorStreamWrapper out(bytes);
+    out.WriteString("u");
+    out.WriteInt32(HTTP_GET);
+    out.WriteInt32(2);
+    for (const char* value : {"first", "second"}) {
+        out.WriteString("X");
+        out.WriteString(value);
+    }
+    out.WriteString("");
+    {
+        VectorStreamWrapper in(bytes);
+        HTTPRequest read;
+        EXPECT_TRUE(in >> read);
+        EXPECT_EQ(read.GetHeaders(), (HTTPHeaders{{"X", "second"}}));
+    }
+
+    // A header count far beyond the data must neither be trusted nor spin.
+    std::vector<uint8_t> truncated;
+    VectorStreamWrapper bad(truncated);
+    bad.WriteString("u");
+    bad.WriteInt32(HTTP_GET);
+    bad.WriteInt32(0x7fffffff);
+    bad.WriteString("X");
+    VectorStreamWrapper in(truncated);
+    HTTPRequest read;
+    log::LogCapture capture;
+    EXPECT_FALSE(in >> read);
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              std::vector<std::string>{"HTTPRequest: the stream ended inside a request"});
+    EXPECT_EQ(read.GetUrl(), "u");
 }
 
 TEST(MultipartFormData, ExactBytes) {

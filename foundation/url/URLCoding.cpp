@@ -2,19 +2,16 @@
 
 #include <cstring>
 
+#include "foundation/base/CharClass.h"
+
 namespace talvo {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-// ASCII only, whatever the process locale says.
-bool IsAsciiAlnum(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // Characters that mean the same escaped or not.
 bool IsUnreserved(unsigned char c) {
-    return IsAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    return IsAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 bool URLEncodeKeeps(unsigned char c) {
@@ -22,10 +19,8 @@ bool URLEncodeKeeps(unsigned char c) {
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    if (!IsXDigit(c)) return -1;
+    return IsDigit(c) ? c - '0' : ToLower(c) - 'a' + 10;
 }
 
 void AppendEscape(std::string& out, unsigned char c) {

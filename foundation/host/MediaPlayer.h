@@ -1,0 +1,44 @@
+#pragma once
+// A media player supplied by the host application (sound, video file or online video), driven
+// by the engine on the main thread. The engine polls its flags; players never call back.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/base/NonCopyable.h"
+
+namespace talvo {
+
+class MediaPlayer : private NonCopyable {
+public:
+    explicit MediaPlayer(int32_t kind) : kind_(kind) {}
+    virtual ~MediaPlayer() = default;
+
+    // Players report through their flags, so a callback is accepted and dropped.
+    virtual void SetCallback(int32_t /*code*/, std::function<void()> /*callback*/) {}
+    virtual void Load(const std::string& path) = 0;
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    virtual void Stop() = 0;
+    virtual void SeekTo(int32_t position) = 0;
+    virtual int32_t GetDuration() = 0;
+    virtual int32_t GetPosition() = 0;
+    virtual int32_t GetId() { return kind_; }
+    virtual bool IsPlaying() = 0;
+    virtual bool IsPaused() = 0;
+    virtual bool IsLooping() = 0;
+    virtual bool HasEnded() = 0;
+    virtual float GetVolume() { return 1.0f; }
+    virtual void SetVolume(float volume) = 0;
+    virtual void SetLooping(bool looping) = 0;
+    // Both return the suspended flag as it was before the call.
+    virtual bool Suspend() = 0;
+    virtual bool Resume() = 0;
+    virtual bool IsSuspended() = 0;
+
+protected:
+    int32_t kind_;
+};
+
+}  // namespace talvo
