@@ -11,8 +11,10 @@ namespace talvo::test {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "talvo-test-XXXXXX").string();
+    TempFolder() : TempFolder(std::filesystem::temp_directory_path().string()) {}
+    // Below `base` instead; Path() is empty when the folder cannot be made there.
+    explicit TempFolder(const std::string& base) {
+        std::string pattern = base + "/talvo-test-XXXXXX";
         path_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
     }
     ~TempFolder() {
@@ -25,7 +27,10 @@ public:
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
+    // Creates missing folders of `name` first.
     std::string WriteFile(const std::string& name, const std::string& content) const {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(File(name)).parent_path(), ignored);
         std::ofstream(File(name), std::ios::binary) << content;
         return File(name);
     }

@@ -1,0 +1,112 @@
+#include "foundation/fs/PosixFileOps.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "foundation/log/Log.h"
+
+namespace talvo::posix {
+
+bool IsDirectoryEntry(int folderFd, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
+    struct stat st;
+    return ::fstatat(folderFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// Works relative to the parent's descriptor and opens every folder with O_NOFOLLOW, so a link
+// swapped in for a folder while we delete is never entered.
+bool DeleteTreeAt(int parentFd, const char* name, const std::string& folder) {
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            log::Error("DeleteTree: Could not start directory enumeration (%s): %s", errno, folder);
+            return false;
+        }
+        return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        log::Error("DeleteTree: Could not start directory enumeration (%s): %s", errno, folder);
+        ::close(fd);
+        return false;
+    }
+    const int dirFd = ::dirfd(dir);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        if (IsDirectoryEntry(dirFd, *entry)) {
+            // A failure shows when this folder cannot be removed below.
+            DeleteTreeAt(dirFd, entry->d_name, folder + "/" + entry->d_name);
+        } else if (::unlinkat(dirFd, entry->d_name, 0) != 0) {
+            log::Error("DeleteTree: Could not delete file (%s): %s", errno, folder);
+            ::closedir(dir);
+            return false;
+        }
+    }
+    if (errno != 0) {
+        log::Error("DeleteTree: Error enumerating directory (%s): %s", errno, folder);
+        ::closedir(dir);
+        return false;
+    }
+    ::closedir(dir);
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+}
+
+bool WriteAll(int fd, const char* bytes, ssize_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, static_cast<size_t>(count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool CopyBytes(int from, int to) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!WriteAll(to, buffer, n)) return false;
+    }
+}
+
+}  // namespace
+
+bool DeleteTree(const std::string& folder) {
+    return DeleteTreeAt(AT_FDCWD, folder.c_str(), folder);
+}
+
+bool CopyNewFile(const std::string& source, const std::string& destination) {
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return false;
+    struct stat st;
+    if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(from);
+        return false;
+    }
+    const int to = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (to < 0) {
+        ::close(from);
+        return false;
+    }
+    bool ok = CopyBytes(from, to);
+    ok = ::close(to) == 0 && ok;
+    ::close(from);
+    if (!ok) ::unlink(destination.c_str());
+    return ok;
+}
+
+}  // namespace talvo::posix

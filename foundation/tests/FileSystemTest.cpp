@@ -1,0 +1,354 @@
+#include "foundation/fs/FileSystem.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/fs/PosixFileSystemBackend.h"
+#include "foundation/log/LogCapture.h"
+#include "foundation/tests/TempFolder.h"
+
+namespace talvo {
+namespace {
+
+namespace stdfs = std::filesystem;
+using ::testing::UnorderedElementsAre;
+
+// Standard folders that do not depend on the machine.
+class FixedFoldersBackend : public PosixFileSystemBackend {
+public:
+    std::string GetExecutableFolder() override { return "/opt/app/bin"; }
+    std::string GetResourcesFolder() override { return "/opt/app/res"; }
+    std::string GetAppDataFolder() override { return "/home/u/.local/share//DefaultApp/"; }
+    std::string GetDocumentsFolder() override { return "/home/u/Documents/DefaultApp"; }
+    std::string GetCacheFolder() override { return "/home/u/.cache/DefaultApp"; }
+    std::string GetTempFolder() override { return "/tmp/DefaultApp-0"; }
+    std::string GetHomeFolder() override { return ""; }
+};
+
+// Files whose writes stop after a few bytes, as on a full disk.
+class ShortWriteFile : public File {
+public:
+    explicit ShortWriteFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+    int32_t Read(void* d, int32_t n) override { return inner_->Read(d, n); }
+    int32_t Write(const void* s, int32_t n) override { return inner_->Write(s, std::min(n, 4)); }
+    int64_t GetSize() override { return inner_->GetSize(); }
+    int64_t Tell() override { return inner_->Tell(); }
+    int64_t Seek(int64_t o, int32_t w) override { return inner_->Seek(o, w); }
+    void Flush() override {}
+
+private:
+    std::unique_ptr<File> inner_;
+};
+
+class ShortWriteBackend : public PosixFileSystemBackend {
+public:
+    std::unique_ptr<File> OpenFile(const std::string& path, FileOpenMode mode) override {
+        std::unique_ptr<File> file = PosixFileSystemBackend::OpenFile(path, mode);
+        return file ? std::make_unique<ShortWriteFile>(std::move(file)) : nullptr;
+    }
+};
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir_.Path().empty());
+        FoundationInitParams params;
+        params.application_folder = dir_.File("app");
+        params.resources_folder = dir_.File("res");
+        params.documents_folder = dir_.File("docs");
+        params.data_folder = dir_.File("data");
+        params.cache_folder = dir_.File("cache");
+        params.temp_folder = dir_.File("temp");
+        fs().Init(params);
+    }
+    void TearDown() override {
+        if (saved_) fs().SetBackend(std::move(saved_));
+    }
+
+    static FileSystem& fs() { return FileSystem::Get(); }
+    void UseBackend(std::unique_ptr<IFileSystemBackend> backend) { saved_ = fs().SetBackend(std::move(backend)); }
+    std::vector<std::string> Names(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const auto& e : stdfs::directory_iterator(dir_.File(folder))) names.push_back(e.path().filename());
+        return names;
+    }
+    std::string Read(const Path& path) {
+        int32_t size = 0;
+        std::unique_ptr<uint8_t[]> bytes = fs().ReadFile(path, size);
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes.get()), static_cast<size_t>(size)) : "<none>";
+    }
+
+    test::TempFolder dir_;
+    std::unique_ptr<IFileSystemBackend> saved_;
+};
+
+TEST_F(FileSystemTest, InitFillsRootsFromFoldersAndBackendDefaults) {
+    UseBackend(std::make_unique<FixedFoldersBackend>());
+    FoundationInitParams params;
+    params.data_folder = "./documents";
+    fs().Init(params);
+
+    struct Case {
+        int32_t root;
+        Path want;
+    } cases[] = {
+        {ROOT_NONE, Path(ROOT_NONE)},
+        {ROOT_DEFAULT, Path(ROOT_NONE, "./documents")},
+        {ROOT_APPROOT, Path(ROOT_NONE, "/opt/app/bin")},
+        {ROOT_RESOURCES, Path(ROOT_NONE, "/opt/app/res")},
+        {ROOT_DOCUMENTS, Path(ROOT_NONE, "/home/u/Documents/DefaultApp")},
+        {ROOT_APPDATA, Path(ROOT_NONE, "./documents")},
+        {ROOT_CACHE, Path(ROOT_NONE, "/home/u/.cache/DefaultApp")},
+        {ROOT_TEMPORARY, Path(ROOT_NONE, "/tmp/DefaultApp-0")},
+        {ROOT_WORKERFS, Path(ROOT_DEFAULT)},
+        {9, Path(ROOT_NONE, "./documents")},
+        {100, Path(ROOT_NONE, "./documents")},
+        {-1, Path(ROOT_NONE, "./documents")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fs().GetRootPath(c.root), c.want) << c.root;
+    EXPECT_EQ(fs().GetParams().data_folder, "./documents");
+    EXPECT_EQ(fs().GetDefaultFolders().data_folder, "/home/u/.local/share//DefaultApp/");
+    EXPECT_EQ(fs().GetHomePath(), Path(ROOT_DEFAULT));
+
+    fs().SetDefaultRoot(Path(ROOT_NONE));
+    EXPECT_EQ(fs().GetRootPath(ROOT_DEFAULT), Path(ROOT_NONE, "./documents")) << "an empty path leaves root 1";
+    fs().SetDefaultRoot(Path(ROOT_CACHE, "presentation"));
+    EXPECT_EQ(fs().GetRootPath(ROOT_DEFAULT), Path(ROOT_NONE, "/home/u/.cache/DefaultApp/presentation"));
+    EXPECT_EQ(fs().GetRootPath(ROOT_APPDATA), Path(ROOT_NONE, "./documents"));
+}
+
+TEST_F(FileSystemTest, ResolvesEveryRootToANativePath) {
+    UseBackend(std::make_unique<FixedFoldersBackend>());
+    fs().Init(FoundationInitParams{});
+    struct Case {
+        Path path;
+        const char* native;
+    } cases[] = {
+        {Path(ROOT_NONE, "C:/x/y"), "C:/x/y"},
+        {Path(ROOT_NONE, "/abs/file"), "/abs/file"},
+        {Path(ROOT_DEFAULT, "a/b"), "/home/u/.local/share/DefaultApp/a/b"},
+        {Path(ROOT_APPROOT, "viewer"), "/opt/app/bin/viewer"},
+        {Path(ROOT_RESOURCES, "fonts/a.ttf"), "/opt/app/res/fonts/a.ttf"},
+        {Path(ROOT_DOCUMENTS, "d"), "/home/u/Documents/DefaultApp/d"},
+        {Path(ROOT_APPDATA, "a\\b"), "/home/u/.local/share/DefaultApp/a/b"},
+        {Path(ROOT_CACHE, "tiles/0_1.jpg"), "/home/u/.cache/DefaultApp/tiles/0_1.jpg"},
+        {Path(ROOT_TEMPORARY, ""), "/tmp/DefaultApp-0"},
+        {Path(ROOT_WORKERFS, "w/x"), "w/x"},
+        {Path(42, "q"), "/home/u/.local/share/DefaultApp/q"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fs().ToNativePath(c.path), c.native) << c.path;
+    EXPECT_EQ(fs().ResolvePath(Path(ROOT_WORKERFS, "w")).GetRoot(), ROOT_DEFAULT);
+    std::string out;
+    fs().ToNativePath(out, Path(ROOT_CACHE, "c"));
+    EXPECT_EQ(out, "/home/u/.cache/DefaultApp/c");
+}
+
+TEST_F(FileSystemTest, ReadsAndWritesWholeFiles) {
+    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "a/b/c.txt"), "hello", 5), 5) << "parent folders are created";
+    EXPECT_EQ(dir_.ReadFile("data/a/b/c.txt"), "hello");
+    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "a/b/c.txt"), "hi", 2), 2);
+    EXPECT_EQ(Read(Path(ROOT_APPDATA, "a/b/c.txt")), "hi");
+
+    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "a/b/c.txt"), "", 0), 0) << "length 0 truncates";
+    int32_t size = 7;
+    std::unique_ptr<uint8_t[]> bytes = fs().ReadFile(Path(ROOT_APPDATA, "a/b/c.txt"), size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(bytes[0], 0) << "a terminating zero follows the data";
+
+    log::LogCapture capture;
+    EXPECT_EQ(fs().ReadFile(Path(ROOT_APPDATA, "missing"), size), nullptr);
+    EXPECT_EQ(size, -1);
+    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "null.txt"), nullptr, 0), -1);
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "FileSystemImpl::WriteFile: NULL buffer"));
+    EXPECT_FALSE(fs().Exists(Path(ROOT_APPDATA, "null.txt")));
+    EXPECT_THAT(Names("data/a/b"), UnorderedElementsAre("c.txt")) << "no temporary files stay behind";
+}
+
+TEST_F(FileSystemTest, FailedWriteLeavesTheOldFileWhole) {
+    dir_.WriteFile("data/doc.txt", "old content");
+    UseBackend(std::make_unique<ShortWriteBackend>());
+    log::LogCapture capture;
+    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "doc.txt"), "new content!", 12), -1);
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "FileSystemImpl::WriteFile"));
+    EXPECT_EQ(dir_.ReadFile("data/doc.txt"), "old content");
+    EXPECT_THAT(Names("data"), UnorderedElementsAre("doc.txt"));
+}
+
+TEST_F(FileSystemTest, WriteThatCannotOpenLogsTheRelativePath) {
+    dir_.WriteFile("data/blocker", "a file where a folder should be");
+    log::LogCapture capture;
+    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "blocker/x.txt"), "x", 1), -1);
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "Failed to open blocker/x.txt for writing\n"));
+}
+
+TEST_F(FileSystemTest, OpenFileCreatesParentsAndAppendsAtTheEnd) {
+    {
+        std::unique_ptr<File> file = fs().OpenFile(Path(ROOT_CACHE, "a/b/c.txt"), FS_WRITE);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->Write("0123456789", 10), 10);
+    }
+    std::unique_ptr<File> file = fs().OpenFile(Path(ROOT_CACHE, "a/b/c.txt"), FS_APPEND);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Tell(), 10);
+    EXPECT_NE(fs().OpenFile(Path(ROOT_RESOURCES, "r/new.bin"), FS_WRITE), nullptr);
+    EXPECT_TRUE(stdfs::exists(dir_.File("res/r/new.bin")));
+}
+
+TEST_F(FileSystemTest, CreatesFolderTrees) {
+    EXPECT_TRUE(fs().CreateDirectories(Path(ROOT_DOCUMENTS, "x/y/z")));
+    EXPECT_TRUE(stdfs::is_directory(dir_.File("docs/x/y/z")));
+    EXPECT_TRUE(fs().CreateDirectories(Path(ROOT_DOCUMENTS, "x/y/z"))) << "an existing folder counts as success";
+    EXPECT_TRUE(fs().CreateParentDirectories(Path(ROOT_DOCUMENTS, "p/q/file.txt")));
+    EXPECT_TRUE(stdfs::is_directory(dir_.File("docs/p/q")));
+    EXPECT_FALSE(stdfs::exists(dir_.File("docs/p/q/file.txt")));
+    EXPECT_FALSE(fs().CreateDirectories(Path(ROOT_NONE))) << "empty native path";
+    dir_.WriteFile("docs/file", "f");
+    EXPECT_FALSE(fs().CreateDirectories(Path(ROOT_DOCUMENTS, "file/sub")));
+}
+
+TEST_F(FileSystemTest, CopyKeepsAnExistingDestinationAndMoveReplacesIt) {
+    dir_.WriteFile("data/src.txt", "source");
+    dir_.WriteFile("data/dst.txt", "destination");
+    EXPECT_FALSE(fs().CopyFile(Path(ROOT_APPDATA, "src.txt"), Path(ROOT_APPDATA, "dst.txt")));
+    EXPECT_EQ(dir_.ReadFile("data/dst.txt"), "destination");
+    EXPECT_TRUE(fs().CopyFile(Path(ROOT_APPDATA, "src.txt"), Path(ROOT_APPDATA, "copy.txt")));
+    EXPECT_EQ(dir_.ReadFile("data/copy.txt"), "source");
+    EXPECT_FALSE(fs().CopyFile(Path(ROOT_APPDATA, "src.txt"), Path(ROOT_APPDATA, "no/folder.txt")));
+    EXPECT_FALSE(fs().CopyFile(Path(ROOT_APPDATA, "missing"), Path(ROOT_APPDATA, "m.txt")));
+    EXPECT_FALSE(stdfs::exists(dir_.File("data/m.txt")));
+
+    EXPECT_TRUE(fs().MoveFile(Path(ROOT_APPDATA, "src.txt"), Path(ROOT_APPDATA, "dst.txt")));
+    EXPECT_EQ(dir_.ReadFile("data/dst.txt"), "source");
+    EXPECT_FALSE(stdfs::exists(dir_.File("data/src.txt")));
+
+    dir_.WriteFile("data/tree/leaf.txt", "");
+    stdfs::create_directories(dir_.File("data/tree/inner"));
+    dir_.WriteFile("data/tree/inner/leaf.txt", "leaf");
+    EXPECT_FALSE(fs().MoveFile(Path(ROOT_APPDATA, "tree"), Path(ROOT_CACHE, "moved"))) << "creates no folders";
+    ASSERT_TRUE(fs().CreateDirectories(Path(ROOT_CACHE, "")));
+    EXPECT_TRUE(fs().MoveFile(Path(ROOT_APPDATA, "tree"), Path(ROOT_CACHE, "moved")));
+    EXPECT_EQ(dir_.ReadFile("cache/moved/inner/leaf.txt"), "leaf");
+}
+
+TEST_F(FileSystemTest, MovesFilesAcrossFileSystems) {
+    struct stat here, shm;
+    test::TempFolder other("/dev/shm");
+    if (other.Path().empty() || ::stat(dir_.Path().c_str(), &here) != 0 || ::stat(other.Path().c_str(), &shm) != 0 ||
+        here.st_dev == shm.st_dev) {
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    dir_.WriteFile("data/a.txt", "travels");
+    other.WriteFile("a.txt", "replaced");
+    EXPECT_TRUE(fs().MoveFile(Path(ROOT_APPDATA, "a.txt"), Path(ROOT_NONE, other.File("a.txt"))));
+    EXPECT_EQ(other.ReadFile("a.txt"), "travels");
+    EXPECT_FALSE(stdfs::exists(dir_.File("data/a.txt")));
+    stdfs::create_directories(dir_.File("data/folder"));
+    EXPECT_FALSE(fs().MoveFile(Path(ROOT_APPDATA, "folder"), Path(ROOT_NONE, other.File("folder"))));
+    EXPECT_TRUE(stdfs::is_directory(dir_.File("data/folder")));
+}
+
+TEST_F(FileSystemTest, DeletesTreesWithoutFollowingLinks) {
+    dir_.WriteFile("outside/keep.txt", "keep");
+    dir_.WriteFile("data/tree/.hidden", "h");
+    dir_.WriteFile("data/tree/a/b/c.txt", "c");
+    stdfs::create_directories(dir_.File("data/tree/empty"));
+    stdfs::create_directory_symlink(dir_.File("outside"), dir_.File("data/tree/a/link"));
+    stdfs::create_symlink(dir_.File("outside/keep.txt"), dir_.File("data/tree/filelink"));
+
+    log::LogCapture capture;
+    EXPECT_TRUE(fs().DeleteFile(Path(ROOT_APPDATA, "tree")));
+    EXPECT_FALSE(stdfs::exists(dir_.File("data/tree")));
+    EXPECT_EQ(dir_.ReadFile("outside/keep.txt"), "keep");
+
+    stdfs::create_directory_symlink(dir_.File("outside"), dir_.File("data/toplink"));
+    EXPECT_TRUE(fs().DeleteFile(Path(ROOT_APPDATA, "toplink")));
+    EXPECT_TRUE(stdfs::exists(dir_.File("outside/keep.txt")));
+
+    EXPECT_TRUE(fs().DeleteFile(Path(ROOT_NONE, dir_.File("outside/keep.txt"))));
+    EXPECT_FALSE(fs().DeleteFile(Path(ROOT_APPDATA, "missing")));
+    EXPECT_TRUE(capture.Messages().empty());
+}
+
+TEST_F(FileSystemTest, ListsOneLevelWithDotEntries) {
+    stdfs::create_directories(dir_.File("docs/empty"));
+    struct Entry {
+        std::string name;
+        bool isDirectory;
+        bool operator==(const Entry&) const = default;
+    };
+    auto list = [](const Path& folder) {
+        std::vector<Entry> out;
+        for (const DirectoryEntry& e : FileSystem::Get().ListDirectory(folder)) out.push_back({e.name, e.isDirectory});
+        return out;
+    };
+    EXPECT_THAT(list(Path(ROOT_DOCUMENTS, "empty")), UnorderedElementsAre(Entry{".", true}, Entry{"..", true}));
+    EXPECT_TRUE(list(Path(ROOT_DOCUMENTS, "missing")).empty());
+
+    dir_.WriteFile("docs/full/f.txt", "");
+    dir_.WriteFile("docs/full/sub/g.txt", "");
+    stdfs::create_directory_symlink(dir_.File("docs/empty"), dir_.File("docs/full/link"));
+    EXPECT_THAT(list(Path(ROOT_DOCUMENTS, "full")),
+                UnorderedElementsAre(Entry{".", true}, Entry{"..", true}, Entry{"f.txt", false}, Entry{"sub", true},
+                                     Entry{"link", false}));
+}
+
+TEST_F(FileSystemTest, ReportsSizesAndModificationTimes) {
+    dir_.WriteFile("data/f.bin", "12345");
+    EXPECT_EQ(fs().GetFileSize(Path(ROOT_APPDATA, "f.bin")), 5);
+    // 2001-09-09T01:46:40Z is 10^9 seconds after 1970, 11644473600 after 1601; ticks are 100 ns.
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 1234567}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir_.File("data/f.bin").c_str(), times, 0), 0);
+    EXPECT_EQ(fs().GetModificationTime(Path(ROOT_APPDATA, "f.bin")), (1000000000LL + 11644473600LL) * 10000000 + 12345);
+    EXPECT_EQ(fs().GetFileSize(Path(ROOT_APPDATA, "missing")), -1);
+    EXPECT_EQ(fs().GetModificationTime(Path(ROOT_APPDATA, "missing")), -1);
+}
+
+TEST(PosixFileSystemBackend, StandardFoldersFollowXdgAndHome) {
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    } saved[] = {{"HOME", "", false}, {"XDG_DATA_HOME", "", false}, {"XDG_CACHE_HOME", "", false}, {"TMPDIR", "", false}};
+    for (Saved& s : saved) {
+        if (const char* v = std::getenv(s.name)) s = {s.name, v, true};
+    }
+    PosixFileSystemBackend backend;
+    ::setenv("HOME", "/home/viewer", 1);
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("XDG_CACHE_HOME", "relative/ignored", 1);
+    ::setenv("TMPDIR", "/scratch/", 1);
+    EXPECT_EQ(backend.GetHomeFolder(), "/home/viewer");
+    EXPECT_EQ(backend.GetAppDataFolder(), "/home/viewer/.local/share/DefaultApp");
+    EXPECT_EQ(backend.GetCacheFolder(), "/home/viewer/.cache/DefaultApp");
+    EXPECT_EQ(backend.GetDocumentsFolder(), "/home/viewer/Documents/DefaultApp");
+    EXPECT_EQ(backend.GetTempFolder(), "/scratch/DefaultApp-" + std::to_string(::getuid()));
+    ::setenv("XDG_DATA_HOME", "/xdg/data", 1);
+    ::setenv("XDG_CACHE_HOME", "/xdg/cache", 1);
+    EXPECT_EQ(backend.GetAppDataFolder(), "/xdg/data/DefaultApp");
+    EXPECT_EQ(backend.GetCacheFolder(), "/xdg/cache/DefaultApp");
+
+    const std::string exe = stdfs::read_symlink("/proc/self/exe").parent_path().string();
+    EXPECT_EQ(backend.GetExecutableFolder(), exe);
+    EXPECT_EQ(backend.GetResourcesFolder(), exe);
+
+    for (const Saved& s : saved) {
+        if (s.set) {
+            ::setenv(s.name, s.value.c_str(), 1);
+        } else {
+            ::unsetenv(s.name);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace talvo

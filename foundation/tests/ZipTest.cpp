@@ -1,0 +1,298 @@
+#include "foundation/fs/Zip.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/fs/FileSystem.h"
+#include "foundation/log/LogCapture.h"
+#include "foundation/tests/TempFolder.h"
+
+namespace talvo {
+namespace {
+
+namespace stdfs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+struct Listed {
+    bool isDirectory;
+    std::string path;
+    bool operator==(const Listed&) const = default;
+};
+void PrintTo(const Listed& e, std::ostream* out) { *out << (e.isDirectory ? "dir " : "file ") << e.path; }
+
+// Offsets inside a central-directory record of the zip format.
+constexpr size_t kCentralUncompressedSize = 24;
+constexpr size_t kCentralLocalHeaderOffset = 42;
+constexpr size_t kLocalHeaderSize = 30;
+
+void PatchU32(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+uint32_t ReadU32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+}
+
+class ZipTest : public ::testing::Test {
+protected:
+    Path At(const std::string& name) const { return Path(ROOT_NONE, dir_.File(name)); }
+
+    std::vector<Listed> List(const std::string& archive) const {
+        std::vector<ZipEntry> entries;
+        EXPECT_TRUE(ZipReader(At(archive)).ListEntries(entries));
+        std::vector<Listed> out;
+        for (const ZipEntry& e : entries) out.push_back({e.isDirectory, e.path.GetString()});
+        return out;
+    }
+    // Files below a folder of the temporary folder, relative to it.
+    std::vector<std::string> Tree(const std::string& folder) const {
+        std::vector<std::string> out;
+        if (!stdfs::exists(dir_.File(folder))) return out;
+        for (const auto& e : stdfs::recursive_directory_iterator(dir_.File(folder))) {
+            out.push_back(stdfs::relative(e.path(), dir_.File(folder)).string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // An archive of one text entry written with `compression`, returned as bytes.
+    std::string OneEntryArchive(const std::string& name, const std::string& text, ZipCompression compression) {
+        ZipWriter writer;
+        writer.AddText(text, Path(ROOT_DEFAULT, name));
+        EXPECT_TRUE(writer.Write(At("one.zip"), compression));
+        std::string bytes = dir_.ReadFile("one.zip");
+        stdfs::remove(dir_.File("one.zip"));
+        return bytes;
+    }
+    // Runs the zip command in the temporary folder; false when it is not installed.
+    bool Zip(const std::string& arguments) const {
+        if (std::system("command -v zip >/dev/null 2>&1") != 0) return false;
+        return std::system(("cd '" + dir_.Path() + "' && zip -q " + arguments).c_str()) == 0;
+    }
+
+    test::TempFolder dir_;
+};
+
+TEST_F(ZipTest, CreateZipArchiveStoresFilesUnderTheirNames) {
+    dir_.WriteFile("in/a.txt", "alpha alpha alpha alpha");
+    dir_.WriteFile("other/b.txt", "beta beta beta beta");
+    ASSERT_TRUE(CreateZipArchive({At("in/a.txt"), At("other/b.txt")}, At("out.zip")));
+    EXPECT_THAT(List("out.zip"), ElementsAre(Listed{false, "a.txt"}, Listed{false, "b.txt"}));
+    const std::string raw = dir_.ReadFile("out.zip");
+    EXPECT_THAT(raw, HasSubstr("alpha alpha alpha alpha")) << "stored, not compressed";
+    EXPECT_THAT(raw, HasSubstr("beta beta beta beta"));
+}
+
+TEST_F(ZipTest, WriterRoundTripsFilesAndTextsWithEveryCompression) {
+    const std::string big(5000, 'z');
+    dir_.WriteFile("src/big.bin", big);
+    for (ZipCompression compression :
+         {ZipCompression::Default, ZipCompression::Store, ZipCompression::Fast, ZipCompression::Best}) {
+        ZipWriter writer;
+        writer.AddText("text one", Path(ROOT_DEFAULT, "texts/one.txt"));
+        writer.AddFile(At("src/big.bin"), Path(ROOT_DEFAULT, "data/big.bin"));
+        const std::string name = "c" + std::to_string(static_cast<int>(compression)) + ".zip";
+        ASSERT_TRUE(writer.Write(At(name), compression));
+        EXPECT_THAT(List(name), ElementsAre(Listed{false, "data/big.bin"}, Listed{false, "texts/one.txt"}))
+            << "files come before texts";
+        ZipReader reader(At(name));
+        EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "data/big.bin")}), big);
+        EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "texts/one.txt")}), "text one");
+        uint32_t size = 0;
+        EXPECT_NE(reader.ReadEntry({false, Path(ROOT_DEFAULT, "data/big.bin")}, size), nullptr);
+        EXPECT_EQ(size, big.size());
+    }
+}
+
+TEST_F(ZipTest, WriterFailuresLeaveNoArchive) {
+    log::LogCapture capture;
+    ZipWriter writer;
+    writer.AddText("t", Path(ROOT_DEFAULT, "t.txt"));
+    writer.AddFile(At("missing.txt"), Path(ROOT_DEFAULT, "m.txt"));
+    EXPECT_FALSE(writer.Write(At("w.zip"), ZipCompression::Default));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "source file does not exist: " + dir_.File("missing.txt")));
+    EXPECT_FALSE(stdfs::exists(dir_.File("w.zip")));
+
+    dir_.WriteFile("existing.zip", "not ours");
+    dir_.WriteFile("a.txt", "a");
+    EXPECT_FALSE(FileSystem::Get().CreateArchive({At("a.txt")}, At("existing.zip")));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error,
+                                 "Re-writing or extending already existing archive files is currently not supported. " +
+                                     dir_.File("existing.zip") + " already exists"));
+    EXPECT_EQ(dir_.ReadFile("existing.zip"), "not ours");
+}
+
+TEST_F(ZipTest, FileSystemArchivesAndExtractsThroughRoots) {
+    dir_.WriteFile("in/a.txt", "A");
+    dir_.WriteFile("in/b.txt", "B");
+    ASSERT_TRUE(FileSystem::Get().CreateArchive({At("in/a.txt"), At("in/b.txt")}, At("ab.zip")));
+    ASSERT_TRUE(FileSystem::Get().ExtractArchive(At("ab.zip"), At("deep/out")));
+    EXPECT_EQ(dir_.ReadFile("deep/out/a.txt"), "A");
+    EXPECT_EQ(dir_.ReadFile("deep/out/b.txt"), "B");
+
+    dir_.WriteFile("blocker", "");
+    log::LogCapture capture;
+    EXPECT_FALSE(FileSystem::Get().ExtractArchive(At("ab.zip"), At("blocker/out")));
+    EXPECT_FALSE(FileSystem::Get().ExtractArchive(At("missing.zip"), At("out2")));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "Error reading zip file " + dir_.File("missing.zip")));
+}
+
+TEST_F(ZipTest, FolderEntriesListAndExtract) {
+    dir_.WriteFile("docs/a.txt", "doc a");
+    stdfs::create_directories(dir_.File("empty"));
+    if (!Zip("-r tree.zip docs empty")) GTEST_SKIP() << "the zip command is not installed";
+    EXPECT_THAT(List("tree.zip"),
+                ElementsAre(Listed{true, "docs"}, Listed{false, "docs/a.txt"}, Listed{true, "empty"}));
+
+    ZipReader reader(At("tree.zip"));
+    const ZipEntry docs{true, Path(ROOT_DEFAULT, "docs")};
+    EXPECT_TRUE(reader.ExtractEntry(docs, At("out/docs"), false));
+    EXPECT_TRUE(stdfs::is_directory(dir_.File("out")));
+    EXPECT_FALSE(stdfs::exists(dir_.File("out/docs"))) << "a folder appears as the parent of its files only";
+
+    EXPECT_TRUE(reader.ExtractFolder(docs, At("folder"), true));
+    EXPECT_EQ(dir_.ReadFile("folder/docs/a.txt"), "doc a");
+    EXPECT_FALSE(reader.ExtractFolder({true, Path(ROOT_DEFAULT, "empty")}, At("folder"), false));
+
+    EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "DOCS/A.TXT")}), "doc a") << "names ignore case";
+    log::LogCapture capture;
+    EXPECT_EQ(ZipReader(At("missing.zip")).ReadEntryAsString(docs), "");
+    EXPECT_TRUE(capture.Messages().empty()) << "a folder entry is refused before the archive is opened";
+    EXPECT_FALSE(reader.ExtractEntry({false, Path(ROOT_DEFAULT, "docs/b.txt")}, At("x/b.txt"), false));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "File docs/b.txt can not be found in archive"));
+}
+
+TEST_F(ZipTest, ExtractAllWritesEveryEntryEitherWay) {
+    ZipWriter writer;
+    writer.AddText("1", Path(ROOT_DEFAULT, "one.txt"));
+    writer.AddText("2", Path(ROOT_DEFAULT, "sub/dir/two.txt"));
+    ASSERT_TRUE(writer.Write(At("all.zip"), ZipCompression::Default));
+    for (bool viaMemory : {false, true}) {
+        const std::string out = viaMemory ? "mem" : "direct";
+        EXPECT_TRUE(ExtractZipArchive(At("all.zip"), At(out), viaMemory));
+        EXPECT_EQ(dir_.ReadFile(out + "/one.txt"), "1");
+        EXPECT_EQ(dir_.ReadFile(out + "/sub/dir/two.txt"), "2");
+        EXPECT_THAT(Tree(out), ElementsAre("one.txt", "sub", "sub/dir", "sub/dir/two.txt")) << "no leftovers";
+    }
+
+    ASSERT_TRUE(ZipWriter().Write(At("empty.zip"), ZipCompression::Default));
+    EXPECT_THAT(List("empty.zip"), IsEmpty());
+    EXPECT_TRUE(ExtractZipArchive(At("empty.zip"), At("e"), false));
+
+    dir_.WriteFile("plain.zip", "just text");
+    log::LogCapture capture;
+    EXPECT_FALSE(ExtractZipArchive(At("plain.zip"), At("p"), false));
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error), std::vector<std::string>{"Error reading zip file " + dir_.File("plain.zip")});
+}
+
+TEST_F(ZipTest, ExtractionIntoAnUnwritablePlaceFails) {
+    ZipWriter writer;
+    writer.AddText("data", Path(ROOT_DEFAULT, "a.txt"));
+    ASSERT_TRUE(writer.Write(At("a.zip"), ZipCompression::Default));
+    const ZipEntry entry{false, Path(ROOT_DEFAULT, "a.txt")};
+    dir_.WriteFile("file", "");
+    stdfs::create_directories(dir_.File("taken/a.txt"));
+    log::LogCapture capture;
+    for (bool viaMemory : {true, false}) {
+        EXPECT_FALSE(ZipReader(At("a.zip")).ExtractEntry(entry, At("file/sub/a.txt"), viaMemory));
+        EXPECT_FALSE(ZipReader(At("a.zip")).ExtractEntry(entry, At("taken/a.txt"), viaMemory));
+    }
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "Error creating folder: $NONE" + dir_.File("file/sub")));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "Error extracting file a.txt to " + dir_.File("taken/a.txt")));
+    EXPECT_TRUE(stdfs::is_directory(dir_.File("taken/a.txt")));
+}
+
+TEST_F(ZipTest, EntriesThatWouldLeaveTheFolderAreRefused) {
+    const std::string outside = dir_.File("outside/evil.txt");
+    for (const std::string& name :
+         {std::string("../evil.txt"), std::string("a/../../evil.txt"), outside, std::string("C:/evil.txt")}) {
+        for (bool viaMemory : {false, true}) {
+            stdfs::remove_all(dir_.File("hostile.zip"));
+            ZipWriter writer;
+            writer.AddText("harmless", Path(ROOT_DEFAULT, "first.txt"));
+            writer.AddText("evil", Path(ROOT_DEFAULT, name));
+            ASSERT_TRUE(writer.Write(At("hostile.zip"), ZipCompression::Default));
+            log::LogCapture capture;
+            EXPECT_FALSE(ExtractZipArchive(At("hostile.zip"), At("dest/inner"), viaMemory)) << name;
+            EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "would leave the destination folder")) << name;
+            EXPECT_THAT(Tree("dest"), IsEmpty()) << name << ": nothing is written, not even the harmless entry";
+            EXPECT_FALSE(stdfs::exists(dir_.File("evil.txt")));
+            EXPECT_FALSE(stdfs::exists(outside));
+        }
+    }
+}
+
+TEST_F(ZipTest, SymbolicLinkEntriesAreRefused) {
+    dir_.WriteFile("target/secret.txt", "secret");
+    dir_.WriteFile("plain.txt", "plain");
+    stdfs::create_directory_symlink(dir_.File("target"), dir_.File("link"));
+    if (!Zip("-y links.zip plain.txt link")) GTEST_SKIP() << "the zip command is not installed";
+    log::LogCapture capture;
+    for (bool viaMemory : {false, true}) {
+        EXPECT_FALSE(ExtractZipArchive(At("links.zip"), At("out"), viaMemory));
+        EXPECT_FALSE(ZipReader(At("links.zip")).ExtractEntry({false, Path(ROOT_DEFAULT, "link")}, At("one/link"), viaMemory));
+    }
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "is a symbolic link"));
+    EXPECT_THAT(Tree("out"), IsEmpty());
+    EXPECT_FALSE(stdfs::exists(dir_.File("one/link")));
+}
+
+TEST_F(ZipTest, DeclaredSizesThatLieFailCleanly) {
+    struct Case {
+        const char* what;
+        ZipCompression compression;
+        uint32_t declared;
+        const char* message;
+    } cases[] = {
+        {"stored entry claiming 1 GiB", ZipCompression::Store, 1u << 30, "declares 1073741824 bytes"},
+        {"deflated entry claiming 4 GiB", ZipCompression::Best, 0xfffffff0u, "declares 4294967280 bytes"},
+        {"deflated entry claiming less than it holds", ZipCompression::Best, 100, "Error extracting file"},
+        {"deflated entry claiming more than it holds", ZipCompression::Best, 20000, "Error extracting file"},
+    };
+    const std::string content(10000, 'a');
+    for (const Case& c : cases) {
+        std::string bytes = OneEntryArchive("a.txt", content, c.compression);
+        const size_t central = bytes.find("PK\x01\x02");
+        ASSERT_NE(central, std::string::npos);
+        PatchU32(bytes, central + kCentralUncompressedSize, c.declared);
+        dir_.WriteFile("lie.zip", bytes);
+        for (bool viaMemory : {false, true}) {
+            log::LogCapture capture;
+            EXPECT_FALSE(ExtractZipArchive(At("lie.zip"), At("out"), viaMemory)) << c.what;
+            EXPECT_TRUE(capture.Contains(log::LogLevel::Error, c.message)) << c.what;
+            EXPECT_THAT(Tree("out"), IsEmpty()) << c.what << ": no partial file";
+        }
+        uint32_t size = 0;
+        log::LogCapture capture;
+        EXPECT_EQ(ZipReader(At("lie.zip")).ReadEntry({false, Path(ROOT_DEFAULT, "a.txt")}, size), nullptr) << c.what;
+    }
+}
+
+TEST_F(ZipTest, DamagedArchivesFailWithAClearError) {
+    std::string bytes = OneEntryArchive("a.txt", std::string(3000, 'q'), ZipCompression::Store);
+    const size_t local = ReadU32(bytes, bytes.find("PK\x01\x02") + kCentralLocalHeaderOffset);
+    std::string flipped = bytes;
+    flipped[local + kLocalHeaderSize + 5 + 100] ^= 0x55;  // inside the stored data, after the name "a.txt"
+    dir_.WriteFile("crc.zip", flipped);
+    dir_.WriteFile("cut.zip", bytes.substr(0, bytes.size() / 2));
+
+    log::LogCapture capture;
+    EXPECT_FALSE(ExtractZipArchive(At("crc.zip"), At("out"), false));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "Error extracting file a.txt to " + dir_.File("out/a.txt")));
+    EXPECT_EQ(ZipReader(At("crc.zip")).ReadEntryAsString({false, Path(ROOT_DEFAULT, "a.txt")}), "");
+    EXPECT_THAT(Tree("out"), IsEmpty());
+
+    capture.Clear();
+    EXPECT_FALSE(ExtractZipArchive(At("cut.zip"), At("out"), true));
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error), std::vector<std::string>{"Error reading zip file " + dir_.File("cut.zip")});
+}
+
+}  // namespace
+}  // namespace talvo
