@@ -1,0 +1,79 @@
+#include "document/tinyzdom2/xml/Document.h"
+
+#include <cstring>
+
+#include <tinyxml2.h>
+
+#include "document/generated/Model.h"
+#include "document/tinyzdom2/xml/Deserializer.h"
+#include "document/tinyzdom2/xml/MessageText.h"
+#include "document/tinyzdom2/xml/Serializer.h"
+#include "foundation/log/Log.h"
+
+namespace talvo::tinyzdom2::xml {
+namespace {
+
+// tinyxml2 9 keeps one error text, "Error=NAME ErrorID=N (0xN) Line number=N", followed by
+// ": detail" when the parser gave a detail; the detail is the part after that prefix.
+std::string ParseErrorMessage(const tinyxml2::XMLDocument& document) {
+    std::string message = document.ErrorName();
+    const char* text = document.ErrorStr();
+    if (const char* line = text ? std::strstr(text, "Line number=") : nullptr) {
+        if (const char* detail = std::strstr(line, ": ")) {
+            message += " (str1=" + DocumentText(detail + 2) + ")";
+        }
+    }
+    if (document.ErrorLineNum() > 0) {
+        message += " (line " + std::to_string(document.ErrorLineNum()) + ")";
+    }
+    return message;
+}
+
+}  // namespace
+
+DeserializeResult ReadDocumentFromString(const std::string& text, talvo& root) {
+    return ParseDocument(text.c_str(), root);
+}
+
+DeserializeResult ParseDocument(const char* text, talvo& root) {
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(text) != tinyxml2::XML_SUCCESS) {
+        return DeserializeResult::Error(ParseErrorMessage(document));
+    }
+    const tinyxml2::XMLElement* element = document.RootElement();
+    if (element == nullptr) {
+        return DeserializeResult::Error("Root XML element is null");
+    }
+    return DeserializeDocument(element, root);
+}
+
+DeserializeResult DeserializeDocument(const tinyxml2::XMLElement* element, talvo& root) {
+    Deserializer deserializer(element);
+    deserializer.ReadRecord(root);
+    return deserializer.Result();
+}
+
+std::vector<std::string> WriteDocumentRoot(const talvo& root, tinyxml2::XMLDocument& document) {
+    Serializer serializer(document, &document);
+    serializer.WriteRecord(root);
+    tinyxml2::XMLElement* element = document.RootElement();
+    SetEscapedAttribute(element, "version", "2");
+    SetEscapedAttribute(element, "xmlns", kSchemaNamespace);
+    SetEscapedAttribute(element, "xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
+    SetEscapedAttribute(element, "xsi:schemaLocation", kSchemaNamespace);
+    return serializer.Problems();
+}
+
+bool WriteDocumentToString(const talvo& root, std::string& out) {
+    tinyxml2::XMLDocument document(false, tinyxml2::PRESERVE_WHITESPACE);
+    const std::vector<std::string> problems = WriteDocumentRoot(root, document);
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    document.Print(&printer);
+    out.assign(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
+    for (const std::string& problem : problems) {
+        ::talvo::log::Error("xml::WriteDocumentToString: %s", problem);
+    }
+    return problems.empty();
+}
+
+}  // namespace talvo::tinyzdom2::xml
