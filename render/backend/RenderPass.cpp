@@ -1,0 +1,160 @@
+#include "render/backend/RenderPass.h"
+
+#include <algorithm>
+
+#include "render/backend/RenderBackend.h"
+
+namespace talvo::render {
+namespace {
+
+constexpr size_t kInitialCapacity = 1024;
+
+}  // namespace
+
+RenderPass::RenderPass(RenderBackend& backend, IFramebuffer* framebuffer)
+    : framebuffer_(framebuffer), uniformBuffer_(backend.CreateUniformBuffer()) {}
+
+RenderPass::~RenderPass() = default;
+
+void RenderPass::Reserve(size_t recordSize) {
+    // Growing when the record would end exactly at the capacity keeps one byte spare, as the
+    // stream's users expect; the doubling keeps steady frames free of allocations.
+    if (size_ + recordSize < capacity_) {
+        return;
+    }
+    size_t capacity = std::max(capacity_ * 2, kInitialCapacity);
+    while (size_ + recordSize >= capacity) {
+        capacity *= 2;
+    }
+    auto data = std::make_unique<uint8_t[]>(capacity);
+    if (size_ > 0) {
+        std::memcpy(data.get(), data_.get(), size_);
+    }
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+void RenderPass::AppendUniforms(records::Opcode opcode, const void* bytes, int32_t size) {
+    records::UniformsRecord record;
+    record.opcode = opcode;
+    record.reference = uniformBuffer_->Upload(bytes, size);
+    Append(record);
+}
+
+void RenderPass::SetUniforms(const void* vertexBytes, int32_t vertexSize, const void* pixelBytes, int32_t pixelSize) {
+    SetVertexUniforms(vertexBytes, vertexSize);
+    SetPixelUniforms(pixelBytes, pixelSize);
+}
+
+void RenderPass::SetVertexUniforms(const void* bytes, int32_t size) { AppendUniforms(records::kVertexUniforms, bytes, size); }
+
+void RenderPass::SetPixelUniforms(const void* bytes, int32_t size) { AppendUniforms(records::kPixelUniforms, bytes, size); }
+
+void RenderPass::SetTexture(TextureObject* texture) {
+    records::TextureRecord record;
+    record.texture = texture;
+    Append(record);
+}
+
+void RenderPass::SetTextureAtSlot(TextureObject* texture, int32_t slot) {
+    records::TextureAtSlotRecord record;
+    record.slot = slot;
+    record.texture = texture;
+    Append(record);
+}
+
+void RenderPass::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    records::RectRecord record;
+    record.opcode = records::kViewport;
+    record.x = x;
+    record.y = y;
+    record.width = width;
+    record.height = height;
+    Append(record);
+}
+
+void RenderPass::SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) {
+    records::RectRecord record;
+    record.opcode = records::kScissor;
+    record.x = x;
+    record.y = y;
+    record.width = width;
+    record.height = height;
+    Append(record);
+}
+
+void RenderPass::SetWireframe(bool wireframe) {
+    records::WireframeRecord record;
+    record.wireframe = wireframe ? 1 : 0;
+    Append(record);
+}
+
+void RenderPass::SetPipeline(RenderPipelineState* pipeline, const PipelineStateBlock& state) {
+    records::PipelineRecord record;
+    record.pipeline = pipeline;
+    record.state = state;
+    Append(record);
+}
+
+void RenderPass::SetVertexBuffer(BufferObject* buffer, int32_t offset) {
+    records::VertexBufferRecord record;
+    record.offset = offset;
+    record.buffer = buffer;
+    Append(record);
+}
+
+void RenderPass::SetIndexBuffer(BufferObject* buffer, int32_t offset, bool uses32BitIndices) {
+    records::IndexBufferRecord record;
+    record.uses32BitIndices = uses32BitIndices ? 1 : 0;
+    record.offset = offset;
+    record.buffer = buffer;
+    Append(record);
+}
+
+void RenderPass::Draw(PrimitiveKind primitive, int32_t firstVertex, int32_t vertexCount) {
+    records::DrawRecord record;
+    record.primitive = static_cast<uint8_t>(primitive);
+    record.firstVertex = firstVertex;
+    record.vertexCount = vertexCount;
+    Append(record);
+}
+
+void RenderPass::DrawIndexed(PrimitiveKind primitive, int32_t baseVertex, int32_t firstIndex, int32_t indexCount) {
+    records::DrawIndexedRecord record;
+    record.primitive = static_cast<uint8_t>(primitive);
+    record.baseVertex = baseVertex;
+    record.firstIndex = firstIndex;
+    record.indexCount = indexCount;
+    Append(record);
+}
+
+void RenderPass::DrawMeshRange(BufferObject* vertexBuffer, int32_t vertexOffset, BufferObject* indexBuffer,
+                               int32_t indexOffset, bool uses32BitIndices, PrimitiveKind primitive,
+                               int32_t baseVertex, int32_t firstIndex, int32_t indexCount) {
+    SetVertexBuffer(vertexBuffer, vertexOffset);
+    SetIndexBuffer(indexBuffer, indexOffset, uses32BitIndices);
+    DrawIndexed(primitive, baseVertex, firstIndex, indexCount);
+}
+
+void RenderPass::Clear(const float color[4], uint8_t flags, uint8_t stencil) {
+    records::ClearBlock clear;
+    std::copy(color, color + 4, clear.color);
+    clear.flags = flags;
+    clear.stencil = stencil;
+    if (!hasPendingClear_) {
+        pendingClear_ = clear;
+        hasPendingClear_ = true;
+        return;
+    }
+    records::ClearRecord record;
+    record.clear = clear;
+    Append(record);
+}
+
+void RenderPass::Discard() {
+    size_ = 0;
+    hasPendingClear_ = false;
+    uniformBuffer_->Reset();
+}
+
+}  // namespace talvo::render
