@@ -1,0 +1,58 @@
+#pragma once
+// One GLU polygon tessellator: contours in, either the boundary contours of the filled region or plain
+// triangles out, under one of four winding rules. Not shared between threads; make one per job.
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "render/geometry/TessBoundaries.h"
+
+struct GLUtesselator;
+
+namespace talvo::render {
+
+enum class Winding { Odd, NonZero, Positive, Negative };
+
+// A contour tag's winding rule: 1 non-zero, 2 positive, 3 negative, anything else odd.
+Winding WindingFromTag(uint32_t tag);
+
+class GluTessellator {
+public:
+    GluTessellator();
+    ~GluTessellator();
+    GluTessellator(const GluTessellator&) = delete;
+    GluTessellator& operator=(const GluTessellator&) = delete;
+
+    // False when the library could not make a tessellator.
+    bool IsValid() const { return tess_ != nullptr; }
+
+    // Queues a contour for the next tessellation (the points are copied). Contours with non-finite
+    // coordinates are left out: the library cannot order them.
+    void AddContour(const glm::dvec2* points, size_t count);
+
+    // Tessellates the queued contours and forgets them. False when the library reports an error.
+    bool TessellateBoundaries(Winding winding, TessBoundaries& out);
+    bool TessellateTriangles(Winding winding, std::vector<glm::dvec2>& vertices, std::vector<uint32_t>& indices);
+
+    struct Vertex {
+        double coords[3];
+        int32_t out;  // index in the triangle output, -1 until emitted
+    };
+    // What the library's callbacks write into during one tessellation.
+    struct Output;
+
+private:
+    bool Run(Winding winding, bool boundaryOnly, Output& out);
+    // Drops the queued contours; always false.
+    bool Forget();
+
+    GLUtesselator* tess_ = nullptr;
+    std::vector<std::vector<Vertex*>> contours_;
+    // Input and intersection vertices; a deque keeps their addresses while the library holds them.
+    std::deque<Vertex> vertices_;
+};
+
+}  // namespace talvo::render

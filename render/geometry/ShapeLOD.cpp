@@ -1,0 +1,19 @@
+#include "render/geometry/ShapeLOD.h"
+
+#include <algorithm>
+
+namespace talvo::render {
+
+const ShapeLODParams& GetShapeLODParams(int32_t level) {
+    // Angles of 32, 16, 8, 4 and 2 degrees.
+    static constexpr ShapeLODParams kTable[kShapeLODCount] = {
+        {0.0f, 0.0f, 0.5585053606381855, 20.0},
+        {32.0f, 48.0f, 0.2792526803190927, 80.0},
+        {64.0f, 192.0f, 0.13962634015954636, 160.0},
+        {256.0f, 768.0f, 0.06981317007977318, 320.0},
+        {2048.0f, 4096.0f, 0.03490658503988659, 1280.0},
+    };
+    return kTable[std::clamp(level, 0, kShapeLODCount - 1)];
+}
+
+}  // namespace talvo::render

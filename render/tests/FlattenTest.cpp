@@ -1,0 +1,162 @@
+#include "render/geometry/ContourFlattener.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/geometry/ArcGeometry.h"
+#include "render/geometry/Shape2D.h"
+#include "render/geometry/ShapeLOD.h"
+
+namespace talvo::render {
+namespace {
+
+using V = glm::dvec2;
+
+std::vector<Polyline> Flat(const Shape2D& s, double tolerance = 0.5, size_t contour = 0) {
+    return FlattenContour(s.GetContours()[contour], 1.0, tolerance);
+}
+
+TEST(ContourFlattener, LinesSubpathsAndClosing) {
+    Contour open;
+    open.verbs = {VERB_MOVE, VERB_LINE, VERB_LINE};
+    open.points = {{0, 0}, {10, 0}, {10, 10}};
+    EXPECT_EQ(FlattenContour(open, 1.0, 0.5), (std::vector<Polyline>{{{0, 0}, {10, 0}, {10, 10}}}));
+    Contour closed = open;
+    closed.closed = true;
+    EXPECT_EQ(FlattenContour(closed, 1.0, 0.5), (std::vector<Polyline>{{{0, 0}, {10, 0}, {10, 10}, {0, 0}}}));
+
+    Shape2D two;
+    two.AddLine(0, 0, 1, 0);
+    two.AddLine(5, 5, 6, 5);
+    EXPECT_EQ(Flat(two), (std::vector<Polyline>{{{0, 0}, {1, 0}}, {{5, 5}, {6, 5}}}));
+
+    Shape2D bare;
+    EXPECT_TRUE(Flat(bare).empty());
+    Shape2D lone;
+    lone.MoveTo(3, 3);
+    lone.MoveTo(4, 4);
+    EXPECT_TRUE(Flat(lone).empty());
+}
+
+TEST(ContourFlattener, Curves) {
+    // The quadratic's first point repeats the line's end; the duplicate is removed.
+    Shape2D quad;
+    quad.MoveTo(0, 0);
+    quad.LineTo(10, 0);
+    quad.QuadTo(20, 0, 20, 10);
+    Polyline q = Flat(quad)[0];
+    EXPECT_EQ(q[0], V(0, 0));
+    EXPECT_EQ(q[1], V(10, 0));
+    EXPECT_NE(q[2], V(10, 0));
+    EXPECT_EQ(q.back(), V(20, 10));
+    for (size_t i = 1; i < q.size(); ++i) EXPECT_NE(q[i], q[i - 1]);
+
+    // A cubic whose controls lie between its ends on the line is the straight line.
+    Shape2D straight;
+    straight.MoveTo(0, 0);
+    straight.CubicTo(3, 0, 7, 0, 10, 0);
+    EXPECT_EQ(Flat(straight), (std::vector<Polyline>{{{0, 0}, {10, 0}}}));
+
+    // Flattened curves stay within the 0.5 distance tolerance of the true curve, and finer angle
+    // tolerances give denser output.
+    Shape2D s;
+    s.MoveTo(0, 0);
+    s.CubicTo(0, 100, 100, 100, 100, 0);
+    size_t previous = 0, coarsest = 0;
+    for (int lod = 0; lod < kShapeLODCount; ++lod) {
+        Polyline p = Flat(s, GetShapeLODParams(lod).angleTolerance)[0];
+        EXPECT_GE(p.size(), previous);
+        if (lod == 0) coarsest = p.size();
+        if (lod == kShapeLODCount - 1) {
+            EXPECT_GT(p.size(), 2 * coarsest);
+        }
+        previous = p.size();
+        for (size_t i = 0; i + 1 < p.size(); ++i) {
+            // Each chord's midpoint lies near the curve: x(t) = 300t^2 - 200t^3, y(t) = 300t - 300t^2.
+            V mid = (p[i] + p[i + 1]) * 0.5;
+            double best = 1e9;
+            for (int k = 0; k <= 2000; ++k) {
+                double t = k / 2000.0;
+                V c(300 * t * t - 200 * t * t * t, 300 * t - 300 * t * t);
+                best = std::min(best, glm::length(c - mid));
+            }
+            EXPECT_LT(best, 0.6);
+        }
+    }
+}
+
+TEST(ContourFlattener, Arcs) {
+    struct Case {
+        const char* name;
+        double degrees, tolerance;
+        size_t points;
+    } cases[] = {
+        {"quarter at 0.5 rad", 90, 0.5, 8},   // n = floor(pi / 0.5) = 6, 7 segments
+        {"small arc keeps 4 segments", 10, 2.0, 5},
+        {"zero tolerance gives 4 segments", 90, 0.0, 5},
+    };
+    for (const Case& c : cases) {
+        Shape2D s;
+        s.MoveTo(1, 0);
+        s.ArcTo(0, 0, c.degrees);
+        Polyline p = Flat(s, c.tolerance)[0];
+        EXPECT_EQ(p.size(), c.points) << c.name;
+        EXPECT_EQ(p.back(), s.GetContours()[0].points.back()) << c.name;  // the stored end, exactly
+        for (V q : p) EXPECT_NEAR(glm::length(q), 1.0, 1e-12) << c.name;
+    }
+
+    Shape2D degenerate;
+    degenerate.MoveTo(0, 0);
+    degenerate.EllipticalArcTo(0, 5, 0, 0, 0, 3, 4);
+    EXPECT_EQ(Flat(degenerate), (std::vector<Polyline>{{{0, 0}, {3, 4}}}));
+
+    Shape2D half;
+    half.MoveTo(-2, 0);
+    half.EllipticalArcTo(2, 1, 0, 0, 1, 2, 0);
+    Polyline p = Flat(half, 0.1)[0];
+    EXPECT_EQ(p.size(), 2u + 62u);  // k = trunc(2 pi / 0.1)
+    for (V q : p) {
+        EXPECT_NEAR(q.x * q.x / 4 + q.y * q.y, 1.0, 1e-12);
+        EXPECT_LE(q.y, 1e-12);  // the lower half
+    }
+
+    // A huge sweep is sampled with a bounded number of points.
+    Shape2D turns;
+    turns.MoveTo(1, 0);
+    turns.ArcTo(0, 0, 3.6e6);
+    EXPECT_EQ(Flat(turns, 0.001)[0].size(), (size_t{1} << 20) + 1);
+}
+
+TEST(PolylineReduction, RemoveClosePoints) {
+    V a(0, 0), b(1, 0);
+    EXPECT_EQ(RemoveClosePoints({a, b, b}, 0.5), (Polyline{a, b, b}));  // the last point always stays
+    EXPECT_EQ(RemoveClosePoints({a, a, b}, 0.5), (Polyline{a, b}));
+    EXPECT_EQ(RemoveClosePoints({a, {0.3, 0}, {0.6, 0}, b}, 0.5), (Polyline{a, {0.6, 0}, b}));
+    EXPECT_EQ(RemoveClosePoints({a, {0.5, 0}}, 0.5), (Polyline{a, {0.5, 0}}));  // exactly at the distance stays
+    EXPECT_TRUE(RemoveClosePoints({}, 1).empty());
+}
+
+TEST(PolylineReduction, SimplifyPolyline) {
+    Polyline line;
+    for (int i = 0; i <= 10; ++i) line.emplace_back(i, 0);
+    EXPECT_EQ(SimplifyPolyline(line, 0.1), (Polyline{{0, 0}, {10, 0}}));
+
+    Polyline zigzag{{0, 0}, {2, 1}, {4, -1}, {6, 1}, {8, 0}};
+    EXPECT_EQ(SimplifyPolyline(zigzag, 1.0), (Polyline{{0, 0}, {8, 0}}));  // deviation equal to tolerance: dropped
+    EXPECT_EQ(SimplifyPolyline(zigzag, 0.99), zigzag);
+
+    Polyline corner{{0, 0}, {5, 0.1}, {10, 0}, {10, 10}};
+    EXPECT_EQ(SimplifyPolyline(corner, 0.5), (Polyline{{0, 0}, {10, 0}, {10, 10}}));
+    EXPECT_TRUE(SimplifyPolyline({}, 1).empty());
+}
+
+TEST(ShapeLOD, Table) {
+    EXPECT_EQ(GetShapeLODParams(-3).strokerPrecision, 20.0);
+    EXPECT_EQ(GetShapeLODParams(2).angleTolerance, 8 * kDegreesToRadians);
+    EXPECT_EQ(GetShapeLODParams(9).strokerPrecision, 1280.0);
+    EXPECT_EQ(GetShapeLODParams(4).sizeThreshold, 2048.0f);
+}
+
+}  // namespace
+}  // namespace talvo::render

@@ -1,0 +1,317 @@
+#include "render/geometry/Shape2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "render/geometry/ArcGeometry.h"
+#include "render/geometry/ContourFlattener.h"
+#include "render/geometry/SegmentBounds.h"
+#include "render/geometry/Tessellation.h"
+#include "render/tests/TestShapes.h"
+
+namespace talvo::render {
+namespace {
+
+using testing::Grey;
+using testing::Text;
+using V = glm::dvec2;
+using B = TBounds2D<float>;
+
+void ExpectBounds(const B& got, float x0, float y0, float x1, float y1, float tol = 1e-4f) {
+    EXPECT_NEAR(got.min.x, x0, tol) << Text(got);
+    EXPECT_NEAR(got.min.y, y0, tol) << Text(got);
+    EXPECT_NEAR(got.max.x, x1, tol) << Text(got);
+    EXPECT_NEAR(got.max.y, y1, tol) << Text(got);
+}
+
+TEST(Shape2D, NewShape) {
+    Shape2D s;
+    EXPECT_FALSE(s.IsEmpty());
+    EXPECT_EQ(s.GetVerbCount(), 1u);
+    EXPECT_FALSE(s.HasStroke());
+    EXPECT_EQ(s.GetBounds(), B(glm::vec2(FLT_MAX), glm::vec2(-FLT_MAX)));
+    ASSERT_EQ(s.GetFillStyles().size(), 1u);
+    EXPECT_EQ(s.GetFillStyle(1), FillStyle(Color(0, 0, 0, 1)));
+    EXPECT_EQ(s.SetStyle(FillStyle(Color(0, 0, 0, 1))), 1u);
+}
+
+TEST(Shape2D, MovesCollapseAndSubpathsClose) {
+    Shape2D s;
+    s.MoveTo(1, 1);
+    s.MoveTo(2, 2);
+    s.LineTo(3, 3);
+    const Contour& c = s.GetContours()[0];
+    EXPECT_EQ(c.verbs, (std::vector<uint8_t>{VERB_MOVE, VERB_LINE}));
+    EXPECT_EQ(c.points, (std::vector<V>{{2, 2}, {3, 3}}));
+
+    // ClosePath closes the contour drawn after it: its sub-paths end with an explicit line home.
+    Shape2D closed;
+    closed.ClosePath();
+    closed.MoveTo(0, 0);
+    closed.LineTo(4, 0);
+    closed.LineTo(4, 4);
+    closed.MoveTo(10, 10);  // a second sub-path closes the first
+    closed.LineTo(12, 10);
+    closed.LineTo(10, 12);
+    closed.LineTo(10, 10);  // already home: no extra line
+    closed.NewContour();
+    closed.NewContour();  // a second call reuses the bare contour
+    ASSERT_EQ(closed.GetContours().size(), 2u);
+    const Contour& tri = closed.GetContours()[0];
+    EXPECT_TRUE(tri.closed);
+    EXPECT_EQ(tri.verbs, (std::vector<uint8_t>{VERB_MOVE, VERB_LINE, VERB_LINE, VERB_LINE, VERB_MOVE, VERB_LINE,
+                                               VERB_LINE, VERB_LINE}));
+    EXPECT_EQ(tri.points[3], V(0, 0));
+    EXPECT_TRUE(closed.GetContours()[1].IsBareMove());
+    EXPECT_FALSE(closed.GetContours()[1].closed);
+}
+
+TEST(Shape2D, ArcsAndRoundedRects) {
+    Shape2D s;
+    s.MoveTo(1, 0);
+    s.ArcTo(0, 0, 0.0);  // no angle
+    s.ArcTo(1, 0, 90.0);  // centre on the current point
+    EXPECT_EQ(s.GetVerbCount(), 1u);
+    s.ArcTo(0, 0, 90.0);
+    const Contour& c = s.GetContours()[0];
+    ASSERT_EQ(c.points.size(), 4u);
+    EXPECT_NEAR(c.points[2].x, kPi / 2, 1e-15);
+    EXPECT_NEAR(c.points[3].x, 0.0, 1e-15);
+    EXPECT_NEAR(c.points[3].y, 1.0, 1e-15);
+
+    struct Case {
+        double w, h, r, stored;
+    } cases[] = {{10, 4, 9, 2}, {10, 4, -1, 0}, {10, 4, 1.5, 1.5}};
+    for (const Case& k : cases) {
+        Shape2D rr;
+        rr.MoveTo(5, 5);
+        rr.AddRoundedRect(k.w, k.h, k.r);
+        EXPECT_TRUE(rr.IsRoundedRect());
+        EXPECT_EQ(rr.GetContours()[0].points[2].x, k.stored);
+        ExpectBounds(rr.GetBounds(), 5, 5, 15, 9);
+    }
+}
+
+TEST(Shape2D, StylesAreDeduplicated) {
+    Shape2D s;
+    EXPECT_EQ(s.SetStyle(Grey(0.5f)), 2u);
+    EXPECT_EQ(s.SetStyle(Grey(0.5f)), 2u);
+    EXPECT_EQ(s.SetStyle(Grey(0.25f)), 3u);
+    StrokeStyle stroke(Grey(1), 2, CAP_ROUND, CAP_ROUND, JOIN_ROUND, 3);
+    s.SetStrokeStyle(stroke);
+    s.SetStrokeStyle(stroke);
+    EXPECT_EQ(s.GetStrokeStyles().size(), 1u);
+    EXPECT_TRUE(s.HasStroke());
+    EXPECT_FALSE(s.HasScreenSpaceStroke());
+    stroke.screenSpace = true;
+    stroke.dash.dashPattern = 4;
+    s.SetStrokeStyle(stroke);
+    EXPECT_TRUE(s.HasScreenSpaceStroke());
+
+    s.ResetStyles();
+    EXPECT_EQ(s.GetFillStyles().size(), 1u);
+    EXPECT_TRUE(s.GetStrokeStyles().empty());
+    EXPECT_EQ(s.GetContours().back().fillStyle, 1u);
+    EXPECT_FALSE(s.HasStroke());
+}
+
+TEST(Shape2D, AppendRemapsStyles) {
+    auto other = Shape2D::Create();
+    other->SetStyle(Grey(0.5f));  // other's fill 2
+    other->SetStrokeStyle(StrokeStyle(Grey(0.1f), 1, 0, 0, 0, 3));
+    other->AddRect(0, 0, 1, 1);
+    other->NewContour();
+    other->GetContours().back().fillStyle = 1;  // other's default black
+    other->AddLine(0, 0, 1, 1);
+
+    Shape2D s;
+    s.SetStyle(Grey(0.5f));
+    s.SetStyle(Grey(0.9f));  // this shape: black 1, 0.5 grey 2, 0.9 grey 3
+    s.Append(std::move(other));
+    const auto& contours = s.GetContours();
+    ASSERT_EQ(contours.size(), 2u);  // this shape's bare contour was dropped
+    EXPECT_EQ(contours[0].fillStyle, 2u);
+    EXPECT_EQ(contours[0].strokeStyle, 1u);
+    EXPECT_EQ(contours[1].fillStyle, 1u);
+    EXPECT_EQ(contours[1].strokeStyle, 0u);
+    EXPECT_EQ(s.GetFillStyles().size(), 3u);
+
+    Shape2D copy = *s.Clone();
+    EXPECT_EQ(copy.GetContours()[0].points, contours[0].points);
+    EXPECT_EQ(copy.GetStrokeStyles(), s.GetStrokeStyles());
+}
+
+TEST(Shape2D, Bounds) {
+    Shape2D line;
+    line.AddLine(0, 0, 10, 0);
+    line.SetStrokeStyle(StrokeStyle(Grey(0), 4, 0, 0, 0, 3));
+    ExpectBounds(line.GetBounds(), -2, -2, 12, 2);
+    StrokeStyle screen(Grey(0), 4, 0, 0, 0, 3);
+    screen.screenSpace = true;
+    line.SetStrokeStyle(screen);
+    ExpectBounds(line.GetBounds(), 0, 0, 10, 0);
+
+    Shape2D cubic;
+    cubic.MoveTo(0, 0);
+    cubic.CubicTo(0, 10, 10, 10, 10, 0);
+    EXPECT_EQ(cubic.GetBounds().max.y, 7.5f);
+    // Cached until the geometry changes.
+    cubic.LineTo(20, -3);
+    ExpectBounds(cubic.GetBounds(), 0, -3, 20, 7.5f);
+
+    // Segment extents beyond the end points.
+    struct Case {
+        const char* name;
+        TBounds2D<double> got;
+        double x0, y0, x1, y1;
+    } cases[] = {
+        {"quad", QuadBounds({0, 0}, {5, 10}, {10, 0}), 0, 0, 10, 5},
+        {"half circle ccw", ArcBounds({1, 0}, {0, 0}, kPi), -1, 0, 1, 1},
+        {"half circle cw", ArcBounds({1, 0}, {0, 0}, -kPi), -1, -1, 1, 0},
+        {"full turn", ArcBounds({2, 0}, {0, 0}, 3 * kPi), -2, -2, 2, 2},
+        {"small arc", ArcBounds({1, 0}, {0, 0}, 0.5), std::cos(0.5), 0, 1, std::sin(0.5)},
+        {"ellipse half", EllipticalArcBounds({-2, 0}, {2, 1}, 0, false, true, {2, 0}), -2, -1, 2, 0},
+        {"rotated ellipse", EllipticalArcBounds({0, -2}, {2, 1}, kPi / 2, false, false, {0, 2}), -1, -2, 0, 2},
+        {"zero radius", EllipticalArcBounds({0, 0}, {0, 1}, 0, false, false, {3, 4}), 0, 0, 3, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(c.got.min.x, c.x0, 1e-9) << c.name;
+        EXPECT_NEAR(c.got.min.y, c.y0, 1e-9) << c.name;
+        EXPECT_NEAR(c.got.max.x, c.x1, 1e-9) << c.name;
+        EXPECT_NEAR(c.got.max.y, c.y1, 1e-9) << c.name;
+    }
+}
+
+TEST(Shape2D, ArcCentreForm) {
+    // SVG's worked half-ellipse: from (-2, 0) to (2, 0) with radii (2, 1).
+    ArcCentreForm arc = ConvertArcToCentre({-2, 0}, {2, 1}, 0, false, true, {2, 0});
+    EXPECT_NEAR(arc.centre.x, 0, 1e-12);
+    EXPECT_NEAR(arc.centre.y, 0, 1e-12);
+    EXPECT_NEAR(arc.startAngle, kPi, 1e-12);
+    EXPECT_NEAR(arc.sweepAngle, kPi, 1e-12);
+    EXPECT_NEAR(ConvertArcToCentre({-2, 0}, {2, 1}, 0, false, false, {2, 0}).sweepAngle, -kPi, 1e-12);
+    // Radii too small to reach grow until they do.
+    ArcCentreForm grown = ConvertArcToCentre({0, 0}, {1, 1}, 0, false, true, {4, 0});
+    EXPECT_NEAR(grown.rx, 2, 1e-12);
+    EXPECT_NEAR(grown.centre.x, 2, 1e-12);
+    // Quarter circle, large arc: three quarters the other way round.
+    ArcCentreForm large = ConvertArcToCentre({1, 0}, {1, 1}, 0, true, true, {0, 1});
+    EXPECT_NEAR(large.centre.x, 1, 1e-12);
+    EXPECT_NEAR(large.centre.y, 1, 1e-12);
+    EXPECT_NEAR(large.sweepAngle, 1.5 * kPi, 1e-12);
+    ArcCentreForm same = ConvertArcToCentre({3, 3}, {1, 1}, 0, false, false, {3, 3});
+    EXPECT_EQ(same.centre, V(3, 3));
+    EXPECT_EQ(same.rx, 0.0);
+}
+
+TEST(Shape2D, TransformScalesStrokesAndMovesFills) {
+    Shape2D s;
+    s.AddLine(0, 0, 10, 0);
+    s.SetStrokeStyle(StrokeStyle(Grey(0), 3, 0, 0, 0, 3));
+    s.NewContour();
+    s.AddLine(0, 0, 1, 1);
+    s.SetStrokeStyle(StrokeStyle());  // width -1
+    s.Transform(2, 0, 0, 2, 1, 1);
+    EXPECT_FLOAT_EQ(s.GetStrokeStyles()[0].width, 6.0f);
+    EXPECT_EQ(s.GetStrokeStyles()[1].width, -1.0f);
+    EXPECT_EQ(s.GetContours()[0].points[1], V(21, 1));
+    // The second stroke's negative width shrinks its box, inside the first.
+    ExpectBounds(s.GetBounds(), -2, -2, 24, 4);
+}
+
+// Flattened points of the transformed shape, mapped back, must lie on the original curve.
+double MaxDistanceFromCircle(const Shape2D& shape, double a, double b, double c, double d, double e, double f,
+                             glm::dvec2 centre, double radius) {
+    double det = a * d - b * c, worst = 0.0;
+    for (const Contour& contour : shape.GetContours()) {
+        for (const Polyline& line : FlattenContour(contour, 1.0, 0.05)) {
+            for (glm::dvec2 p : line) {
+                glm::dvec2 q = p - glm::dvec2(e, f);
+                glm::dvec2 back((d * q.x - b * q.y) / det, (-c * q.x + a * q.y) / det);
+                worst = std::max(worst, std::fabs(glm::length(back - centre) - radius));
+            }
+        }
+    }
+    return worst;
+}
+
+TEST(Shape2D, TransformRebuildsArcParameters) {
+    struct T {
+        const char* name;
+        double a, b, c, d, e, f;
+    } transforms[] = {
+        {"uniform", 3, 0, 0, 3, 5, 7},
+        {"rotation", 0, -2, 2, 0, 1, 0},
+        {"mirror", -1, 0, 0, 1, 0, 0},
+        {"stretch", 3, 0, 0, 0.5, 0, 0},
+        {"shear", 1, 0.75, 0, 1, -2, 3},
+    };
+    for (const T& t : transforms) {
+        SCOPED_TRACE(t.name);
+        Shape2D circle;  // three quarters about the origin, then an elliptical quarter back to the start
+        circle.MoveTo(1, 0);
+        circle.ArcTo(0, 0, 270.0);
+        circle.EllipticalArcTo(1, 1, 0, 0, 1, 1, 0);
+        circle.Transform(t.a, t.b, t.c, t.d, t.e, t.f);
+        EXPECT_LT(MaxDistanceFromCircle(circle, t.a, t.b, t.c, t.d, t.e, t.f, {0, 0}, 1.0), 1e-9);
+
+        // The rounded rectangle keeps its area scaled by the determinant and its corners on circles.
+        Shape2D rr;
+        rr.MoveTo(1, 2);
+        rr.AddRoundedRect(6, 4, 1);
+        rr.SetStyle(Grey(0.5f));
+        double area = testing::TriangleArea(Tessellate(rr, 80, 0.01f, {}));
+        rr.Transform(t.a, t.b, t.c, t.d, t.e, t.f);
+        double moved = testing::TriangleArea(Tessellate(rr, 80, 0.01f, {}));
+        EXPECT_NEAR(moved, area * std::fabs(t.a * t.d - t.b * t.c), area * 1e-3);
+        B bounds = rr.GetBounds();
+        glm::dvec2 corner0(t.a * 1 + t.b * 2 + t.e, t.c * 1 + t.d * 2 + t.f);
+        glm::dvec2 corner1(t.a * 7 + t.b * 6 + t.e, t.c * 7 + t.d * 6 + t.f);
+        if (t.b == 0 && t.c == 0) {  // axis-aligned: the transformed box is exact
+            ExpectBounds(bounds, float(std::min(corner0.x, corner1.x)), float(std::min(corner0.y, corner1.y)),
+                         float(std::max(corner0.x, corner1.x)), float(std::max(corner0.y, corner1.y)), 1e-4f);
+        }
+    }
+}
+
+TEST(Shape2D, TransformKeepsSimilarRoundedRectsAnalytic) {
+    Shape2D rr;
+    rr.MoveTo(1, 2);
+    rr.AddRoundedRect(6, 4, 1);
+    rr.Transform(-2, 0, 0, 2, 0, 0);
+    ASSERT_TRUE(rr.IsRoundedRect());
+    const Contour& c = rr.GetContours()[0];
+    EXPECT_EQ(c.points[0], V(-14, 4));
+    EXPECT_EQ(c.points[1], V(12, 8));
+    EXPECT_EQ(c.points[2].x, 2.0);
+
+    rr.Transform(1, 0, 0, 3, 0, 0);
+    EXPECT_FALSE(rr.IsRoundedRect());
+    EXPECT_TRUE(rr.GetContours()[0].closed);
+}
+
+TEST(Shape2D, AddContourAndCollinear) {
+    Shape2D s;
+    Contour c;
+    c.verbs = {VERB_MOVE, VERB_LINE};
+    c.points = {{0, 0}, {1, 1}};
+    c.fillStyle = 0;
+    c.strokeStyle = 0;
+    c.tag = 3;
+    c.closed = true;
+    s.AddContour(c);
+    EXPECT_EQ(s.GetContours().size(), 1u);  // the bare contour was reused
+    s.AddContour(c);
+    EXPECT_EQ(s.GetContours().size(), 2u);
+    EXPECT_EQ(s.GetContourTag(), 3u);
+    EXPECT_TRUE(s.GetContours()[1].closed);
+
+    EXPECT_FALSE(IsCollinear({{0, 0}, {1, 1}}));
+    EXPECT_TRUE(IsCollinear({{0, 0}, {1, 1}, {3, 3}, {-1, -1}}));
+    EXPECT_FALSE(IsCollinear({{0, 0}, {1, 1}, {3, 3}, {3, 4}}));
+}
+
+}  // namespace
+}  // namespace talvo::render
