@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/tinyzdom2/FieldInfo.h"
 #include "document/tinyzdom2/Kinds.h"
 
 namespace talvo::tinyzdom2::testing {

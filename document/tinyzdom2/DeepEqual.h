@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "document/tinyzdom2/FieldInfo.h"
 #include "document/tinyzdom2/Kinds.h"
 
 namespace talvo::tinyzdom2 {

@@ -3,6 +3,7 @@
 // gets the variant of index 0, and every variant reached is walked the same way, to any depth.
 // Optional values are treated only when engaged; values already held are never replaced.
 
+#include "document/tinyzdom2/FieldInfo.h"
 #include "document/tinyzdom2/Kinds.h"
 
 namespace talvo::tinyzdom2 {

@@ -64,6 +64,12 @@ std::vector<std::string> WriteDocumentRoot(const talvo& root, tinyxml2::XMLDocum
     return serializer.Problems();
 }
 
+std::vector<std::string> WriteStyleBlock(const StyleBlock& block, tinyxml2::XMLElement* parent) {
+    Serializer serializer(*parent->GetDocument(), parent);
+    serializer.WriteRecord(block);
+    return serializer.Problems();
+}
+
 bool WriteDocumentToString(const talvo& root, std::string& out) {
     tinyxml2::XMLDocument document(false, tinyxml2::PRESERVE_WHITESPACE);
     const std::vector<std::string> problems = WriteDocumentRoot(root, document);

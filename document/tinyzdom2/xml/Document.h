@@ -12,8 +12,9 @@ class XMLElement;
 }  // namespace tinyxml2
 
 namespace talvo::tinyzdom2 {
+class StyleBlock;
 class talvo;
-}
+}  // namespace talvo::tinyzdom2
 
 namespace talvo::tinyzdom2::xml {
 
@@ -32,5 +33,9 @@ std::vector<std::string> WriteDocumentRoot(const talvo& root, tinyxml2::XMLDocum
 // Prints the document into `out`. Each problem is logged at ERROR and makes the result false;
 // `out` then still holds what could be written.
 bool WriteDocumentToString(const talvo& root, std::string& out);
+
+// Appends an element "styleBlock" with the block's fields under `parent`, starting in the plain
+// form. Returns the problems met, as WriteDocumentRoot does.
+std::vector<std::string> WriteStyleBlock(const StyleBlock& block, tinyxml2::XMLElement* parent);
 
 }  // namespace talvo::tinyzdom2::xml

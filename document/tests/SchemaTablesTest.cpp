@@ -1,0 +1,248 @@
+// The generated tables against lists written down separately from the schema description, so a
+// typo in the description (a name, a required flag, a version, an order) shows up here.
+// A field is written "name", with "*" when required and "^1" when its item version is 1.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/generated/Model.h"
+
+namespace talvo::tinyzdom2 {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+Rows FieldRows(const std::vector<FieldInfo>& table) {
+    Rows rows;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].index, static_cast<int32_t>(i)) << table[i].name;
+        rows.push_back(std::string(table[i].name) + (table[i].required ? "*" : "") +
+                       (table[i].version != 0 ? "^" + std::to_string(table[i].version) : ""));
+    }
+    return rows;
+}
+
+template <class T>
+void ExpectSortedCopy() {
+    const auto& byName = T::FieldsByName();
+    ASSERT_EQ(byName.size(), T::Fields().size());
+    for (std::size_t i = 1; i < byName.size(); ++i) {
+        EXPECT_LT(std::string(byName[i - 1].name), std::string(byName[i].name));
+    }
+    for (const FieldInfo& entry : byName) {
+        EXPECT_STREQ(T::Fields()[entry.index].name, entry.name);
+    }
+}
+
+TEST(SchemaTablesTest, FieldTables) {
+    const Rows pathStepCommon = {"startPointToken^1", "actions", "comingFrom^1", "narrative^1", "pathSounds^1", "sound"};
+    const Rows zObjectCommon = {"styleClasses", "localToWorld", "groupId^1", "id*"};
+    const Rows childrenGroup = {"children",    "coverObject^1",  "coverType^1",    "enabledZoomReveal",
+                                "isChapter^1", "isPage^1",       "manualCovers^1", "smartStructure^1"};
+    const Rows mediaAsset = {"assetSourceFilename", "offlineAssetId", "onlineAssetId", "onlineAssetUrl"};
+    const Rows imageGroup = {"height", "imageScaleX", "imageScaleY", "isFlipped", "mask", "width"};
+    const Rows topicLists = {"contentGroups^1", "coverGroups^1",   "masterGroups^1",
+                             "surfaceGroups^1", "visualGroups^1", "topicChildren^1"};
+    auto join = [](std::initializer_list<Rows> parts) {
+        Rows all;
+        for (const Rows& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
+
+    EXPECT_EQ(FieldRows(talvo::Fields()),
+              (Rows{"aspectRatio", "background", "backgroundSound", "branding^1", "documentStyle", "editorPath^1",
+                    "editorWorkflowMode^1", "grouping^1", "logo", "orvaLogo^1", "overview", "path",
+                    "pathStartPointToken^1", "talvoType^1", "templateInfo", "topicType^1", "zObjects"}));
+    EXPECT_EQ(FieldRows(templateInfo::Fields()), (Rows{"baseId*", "themeId*"}));
+    EXPECT_EQ(FieldRows(styleDeclaration::Fields()),
+              (Rows{"hasFeatureCornerRadius^1", "hasFeatureTint^1", "styleBlock*", "styleSelector*"}));
+    EXPECT_EQ(FieldRows(documentStyle::Fields()),
+              (Rows{"chartStyle^1", "colorPaletteInfo^1", "fontClasses", "fontFamilies", "styleDeclarations",
+                    "themeColors^1", "topicSnippets^1"}));
+    EXPECT_EQ(FieldRows(StyleBlock::Fields()),
+              (Rows{"alpha", "attachPadding^1", "backgroundAlpha", "backgroundColor", "backgroundCornerRadius^1",
+                    "backgroundPadding", "borderAlpha", "borderColor", "borderThickness", "color", "colorFilter^1",
+                    "cornerRadius^1", "deprecatedBackgroundPaddingHorizontal^1",
+                    "deprecatedBackgroundPaddingVertical^1", "displayBackground", "fillType", "fontClass",
+                    "gradEndAlpha", "gradEndColor", "gradStartAlpha", "gradStartColor", "padding", "radius",
+                    "thickness"}));
+    EXPECT_EQ(FieldRows(BrandKit::Fields()), (Rows{"brandId*", "hash*", "ownerId*"}));
+
+    EXPECT_EQ(FieldRows(ZCircle::Fields()), join({zObjectCommon, {"radius"}, childrenGroup}));
+    EXPECT_EQ(FieldRows(UnknownZObject::Fields()), zObjectCommon);
+    EXPECT_EQ(FieldRows(ZPlaceholder::Fields()), join({zObjectCommon, {"height", "width"}}));
+    EXPECT_EQ(FieldRows(ZShape::Fields()), join({zObjectCommon, {"height", "width", "hyperlink^1", "shapeType*"}}));
+    EXPECT_EQ(FieldRows(ZPdf::Fields()),
+              join({zObjectCommon, mediaAsset, imageGroup,
+                    {"pageNumber", "pdfBoundsLeft", "pdfBoundsTop", "transparent", "isPlaceholder", "hyperlink^1"}}));
+    EXPECT_EQ(FieldRows(ZChartPdf::Fields()),
+              join({zObjectCommon, mediaAsset, imageGroup,
+                    {"pageNumber", "pdfBoundsLeft", "pdfBoundsTop", "transparent", "hyperlink^1", "chartId*",
+                     "chartType*"}}));
+    EXPECT_EQ(FieldRows(ZText::Fields()), join({zObjectCommon, {"isPlaceholder", "text"}}));
+    EXPECT_EQ(FieldRows(ZRichText::Fields()), join({zObjectCommon, {"isPlaceholder", "text*"}}));
+    EXPECT_EQ(FieldRows(ZAnimatedImage::Fields()), join({zObjectCommon, {"mediaAssetId*^1", "hyperlink^1"}}));
+    EXPECT_EQ(FieldRows(ZTopicContainer::Fields()), join({zObjectCommon, {"topic*"}}));
+
+    EXPECT_EQ(FieldRows(FlyToObject::Fields()), join({pathStepCommon, {"target*"}}));
+    EXPECT_EQ(FieldRows(FlyToOverview::Fields()), pathStepCommon);
+    EXPECT_EQ(FieldRows(UnknownPathStep::Fields()), pathStepCommon);
+    EXPECT_EQ(FieldRows(FadeInObjects::Fields()),
+              (Rows{"startPointToken^1", "narrative^1", "pathSounds^1", "targets", "targetGroups"}));
+    EXPECT_EQ(FieldRows(EditorPathV2::Fields()), (Rows{"pathGenerationStrategy", "steps^1"}));
+    EXPECT_EQ(FieldRows(pathStartPointToken::Fields()), (Rows{"id*"}));
+    EXPECT_EQ(FieldRows(TopicRef::Fields()), (Rows{"target*"}));
+
+    EXPECT_EQ(FieldRows(Page::Fields()), (Rows{"children", "contentGroups^1", "contentLayoutInfo^1"}));
+    EXPECT_EQ(FieldRows(StackChapter::Fields()),
+              join({{"position*"}, topicLists, {"coverLayoutInfo^1", "internalLayoutInfo^1"}}));
+    EXPECT_EQ(FieldRows(PlanetChapter::Fields()),
+              join({{"position*"}, topicLists,
+                    {"contentLayoutInfo^1", "coverLayoutInfo^1", "internalLayoutInfo^1", "smartStructure*"}}));
+    EXPECT_EQ(topicPlanetChapterSnippet::Fields().size(), 12u);
+    EXPECT_EQ(topicStackChapterSnippet::Fields().size(), 10u);
+    EXPECT_EQ(FieldRows(topicChild::Fields()), (Rows{"behaviour*", "child*", "role^1"}));
+    EXPECT_EQ(FieldRows(Surface::Fields()), (Rows{"layoutRole"}));
+    EXPECT_EQ(FieldRows(Content::Fields()), (Rows{"layoutRole^1"}));
+    EXPECT_EQ(FieldRows(LinearSmartStructure::Fields()),
+              (Rows{"children", "id*", "baseline^1", "widthUpscaleOnArcPercent^1"}));
+    EXPECT_EQ(FieldRows(overview::Fields()),
+              (Rows{"styleClasses", "contentGroups^1", "minimumScale", "overviewBounds^1", "overviewLayoutInfo^1",
+                    "smartStructure", "usesChapters^1", "usesSmartStructure"}));
+    EXPECT_EQ(FieldRows(FixedOverviewBounds::Fields()), (Rows{"boundsInWorld*"}));
+
+    EXPECT_EQ(FieldRows(sound::Fields()), join({mediaAsset, {"audioType", "mediaLength"}}));
+    EXPECT_EQ(FieldRows(pathSound::Fields()), join({mediaAsset, {"audioType", "mediaLength", "loop", "pathLength"}}));
+    EXPECT_EQ(FieldRows(editorPathSound::Fields()),
+              join({mediaAsset, {"audioType", "mediaLength", "loop", "playbackLengthUserIntent"}}));
+    EXPECT_EQ(FieldRows(pdfAsset::Fields()),
+              join({mediaAsset, imageGroup, {"pageNumber", "pdfBoundsLeft", "pdfBoundsTop", "transparent"}}));
+    EXPECT_EQ(FieldRows(importedPdfAsset::Fields()),
+              (Rows{"importJobId*", "noBackgroundPdfAsset*", "originalPdfAsset*", "sourcePageNumber*"}));
+    EXPECT_EQ(FieldRows(background::Fields()), (Rows{"styleClasses", "layerType", "layers"}));
+    EXPECT_EQ(FieldRows(BackgroundSwfGraphics::Fields()),
+              join({mediaAsset, {"localToWorld", "styleClasses^1", "depth", "fadeScale"}, imageGroup,
+                    {"swfBoundsLeft", "swfBoundsTop"}}));
+    EXPECT_EQ(FieldRows(OrvaLogoV1::Fields()), join({mediaAsset, {"backgroundAlpha", "backgroundColor", "linkUrl"}}));
+    EXPECT_EQ(FieldRows(fontFace::Fields()), (Rows{"fontSrc*", "fontSrcWithOrigin^1", "fontStyle", "fontWeight"}));
+    EXPECT_EQ(FieldRows(fontClass::Fields()), (Rows{"fontFamily", "fontStyle", "fontWeight", "name*"}));
+
+    ExpectSortedCopy<talvo>();
+    ExpectSortedCopy<FlyToObject>();
+    ExpectSortedCopy<ZCircle>();
+    ExpectSortedCopy<StyleBlock>();
+}
+
+// "name=number" for each value, with "^1" for a value of item version 1.
+template <class E>
+Rows ValueRows() {
+    Rows rows;
+    for (const EnumValueInfo& v : E::Values()) {
+        rows.push_back(std::string(v.name) + "=" + std::to_string(v.value) + (v.version ? "^1" : ""));
+    }
+    EXPECT_EQ(E::kCount, static_cast<int32_t>(rows.size()));
+    return rows;
+}
+
+TEST(SchemaTablesTest, EnumTables) {
+    EXPECT_EQ(ValueRows<AspectRatio>(), (Rows{"16:9=0", "4:3=1", "custom=2", "off=3"}));
+    EXPECT_EQ(ValueRows<Grouping>(), (Rows{"off=0", "on=1"}));
+    EXPECT_EQ(ValueRows<TalvoType>(), (Rows{"converted-from-moren=0", "kesto=1"}));
+    EXPECT_EQ(ValueRows<EditorWorkflowMode>(),
+              (Rows{"AnimatedImage=0^1", "BrandKit=1^1", "EditableOverview=2^1", "EditorPathV1=3^1", "EditorPathV2=4^1",
+                    "HyperlinksOnAssets=5^1", "LogoLinkAndBackground=6^1", "OverviewAndContentLayout=7^1",
+                    "RichText=8^1", "SlideLayout=9", "SlideLayoutAmended=10", "Standard=11", "SwfTint=12^1",
+                    "Unified=13^1"}));
+    EXPECT_EQ(ValueRows<TopicType>(),
+              (Rows{"ChainAllowedInTopics=0^1", "ExtendedBehaviours=1^1", "Frame=2", "TopicShape=3^1",
+                    "UnifiedSmartStructures=4^1", "WrappedInTopicContainer=5"}));
+    EXPECT_EQ(ValueRows<CoverType>(), (Rows{"manual=0", "single=1"}));
+    EXPECT_EQ(ValueRows<FillType>(), (Rows{"linear=0", "radial=1", "solid=2"}));
+    EXPECT_EQ(ValueRows<ShapeType>(), (Rows{"oval=0", "rectangle=1", "triangle=2"}));
+    EXPECT_EQ(ValueRows<FontStyle>(), (Rows{"italic=0", "normal=1"}));
+    EXPECT_EQ(ValueRows<FontWeight>(), (Rows{"bold=0", "normal=1"}));
+    EXPECT_EQ(ValueRows<FontOrigin>(), (Rows{"brandKit=0", "talvo=1"}));
+    EXPECT_EQ(ValueRows<Alignment>(), (Rows{"center=0", "justify=1", "left=2", "right=3"}));
+    EXPECT_EQ(ValueRows<ListType>(), (Rows{"bullet=0", "none=1"}));
+    EXPECT_EQ(ValueRows<BackgroundLayerType>(),
+              (Rows{"all-layers-full-alpha=0", "fade-between-transparent-layers=1", "opaque=2"}));
+}
+
+// The tags of a sum in index order, each with "^1" when the variant's own item version is 1.
+// Every tag-table entry carries version 0; a variant's version lives in its class.
+template <class S, class... V>
+Rows TagRows() {
+    Rows rows;
+    for (const VariantTagInfo& t : S::Tags()) {
+        EXPECT_EQ(t.version, 0) << t.tag;
+        rows.push_back(t.tag);
+    }
+    EXPECT_EQ(S::kVariantCount, static_cast<int32_t>(rows.size()));
+    Rows versions = {(std::string(V::Tag()) + (V::ConstructorVersion() ? "^1" : ""))...};
+    EXPECT_TRUE(versions.empty() || versions.size() == rows.size());
+    return versions.empty() ? rows : versions;
+}
+
+TEST(SchemaTablesTest, SumVariantsInIndexOrder) {
+    EXPECT_EQ((TagRows<BackgroundLayer>()), (Rows{"backgroundImage", "backgroundSwfGraphics"}));
+    EXPECT_EQ((TagRows<Branding>()), (Rows{"noBrandKit", "brandKit"}));
+    EXPECT_EQ((TagRows<ChartStyle>()), (Rows{"chartPdfStyle"}));
+    EXPECT_EQ((TagRows<ColorFilter>()), (Rows{"noColorFilter", "solidColorBlend"}));
+    EXPECT_EQ((TagRows<ColorPaletteInfo>()), (Rows{"colorPaletteById"}));
+    EXPECT_EQ((TagRows<ComingFrom>()), (Rows{"topicRef"}));
+    EXPECT_EQ((TagRows<ContentLayoutInfo>()), (Rows{"contentLayoutById"}));
+    EXPECT_EQ((TagRows<ContentLayoutRole>()), (Rows{"contentTitle", "contentIcon"}));
+    EXPECT_EQ((TagRows<CoverLayoutInfo>()), (Rows{"coverLayoutById"}));
+    EXPECT_EQ((TagRows<CoverLayoutRole>()), (Rows{"coverTitle", "coverIcon"}));
+    EXPECT_EQ((TagRows<EditorPath, EditorPathV1, EditorPathV2>()), (Rows{"editorPathV1", "editorPathV2^1"}));
+    EXPECT_EQ((TagRows<EditorPathAction, FadeInObjectEp, FadeOutObjectEp, ZoomToObjectEp, ZoomToOverviewEp,
+                       FadeInObjectsEp, FadeOutObjectsEp>()),
+              (Rows{"fadeInObjectEp", "fadeOutObjectEp^1", "zoomToObjectEp^1", "zoomToOverviewEp^1",
+                    "fadeInObjectsEp^1", "fadeOutObjectsEp^1"}));
+    EXPECT_EQ((TagRows<EditorPathStep>()), (Rows{"flyToObjectEp", "flyToOverviewEp"}));
+    EXPECT_EQ((TagRows<InternalLayoutInfo>()), (Rows{"internalLayoutById"}));
+    EXPECT_EQ((TagRows<Narrative>()), (Rows{"plainTextNarrative"}));
+    EXPECT_EQ((TagRows<OrvaLogo>()), (Rows{"orvaLogoV1"}));
+    EXPECT_EQ((TagRows<OverviewBounds>()), (Rows{"automaticOverviewBounds", "fixedOverviewBounds"}));
+    EXPECT_EQ((TagRows<OverviewLayoutInfo>()), (Rows{"overviewLayoutById"}));
+    EXPECT_EQ((TagRows<PathAction, FadeInObject, FadeOutObject, ZoomToObject, ZoomToOverview, FadeInObjects,
+                       FadeOutObjects>()),
+              (Rows{"fadeInObject", "fadeOutObject^1", "zoomToObject^1", "zoomToOverview^1", "fadeInObjects^1",
+                    "fadeOutObjects^1"}));
+    EXPECT_EQ((TagRows<PathGenerationStrategy>()),
+              (Rows{"legacy", "legacyFinishOnOverview", "visitOverview", "visitNone", "visitParent",
+                    "visitOverviewAndParent"}));
+    EXPECT_EQ((TagRows<PathStep, FlyToObject, FlyToOverview>()), (Rows{"flyToObject", "flyToOverview"}));
+    EXPECT_EQ((TagRows<PlaybackLengthUserIntent>()), (Rows{"backgroundSound", "nextPathStep", "nextZoom"}));
+    EXPECT_EQ((TagRows<Position>()), (Rows{"absolute", "wrapChildrenNoBaseline"}));
+    EXPECT_EQ((TagRows<SmartStructure, UnifiedSmartStructure, LinearSmartStructure, ChainSmartStructure>()),
+              (Rows{"unifiedSmartStructure^1", "linearSmartStructure", "chainSmartStructure^1"}));
+    EXPECT_EQ((TagRows<SurfaceLayoutRole>()), (Rows{"surfaceTopicShape"}));
+    EXPECT_EQ((TagRows<ThemeColors>()), (Rows{"fixedThemeColors"}));
+    EXPECT_EQ((TagRows<Topic>()), (Rows{"page", "stackChapter", "planetChapter"}));
+    EXPECT_EQ((TagRows<TopicChildBehaviour, Content, Cover, Visual, Surface, Master>()),
+              (Rows{"content", "cover", "visual", "surface^1", "master^1"}));
+    EXPECT_EQ((TagRows<TopicChildRole>()), (Rows{"topicShapeRole"}));
+    EXPECT_EQ((TagRows<TopicSnippets>()), (Rows{"stackAndPlanet"}));
+    EXPECT_EQ((TagRows<VisualLayoutRole, VisualAnchor, SlideAnchor_4_3, SlideAnchor_16_9, SlideDecorator, TopicShape,
+                       ContentArea>()),
+              (Rows{"visualAnchor", "slideAnchor_4_3", "slideAnchor_16_9", "slideDecorator", "topicShape^1",
+                    "contentArea^1"}));
+    EXPECT_EQ((TagRows<ZObject, ZGroup, ZBracketFrame, ZCircle, ZCircleFrame, ZInvisibleFrame, ZZoomArea, ZShape,
+                       ZRectangleFrame, ZSquare, ZTriangle, ZSwfGraphics, ZPdf, ZChartPdf, ZImage, ZPlaceholder, ZLine,
+                       ZArrow, ZText, ZRichText, ZVideo, ZMarker, ZPencil, ZTopicContainer, ZSlide, ZAnimatedImage>()),
+              (Rows{"zGroup",      "zBracketFrame", "zCircle",     "zCircleFrame",    "zInvisibleFrame",
+                    "zZoomArea^1", "zShape^1",      "zRectangleFrame", "zSquare",     "zTriangle",
+                    "zSwfGraphics", "zPdf",         "zChartPdf^1", "zImage",          "zPlaceholder",
+                    "zLine",       "zArrow",        "zText",       "zRichText^1",     "zVideo",
+                    "zMarker",     "zPencil",       "zTopicContainer^1", "zSlide^1",  "zAnimatedImage^1"}));
+    EXPECT_EQ(UnknownZObject::ConstructorVersion(), 2);
+    EXPECT_EQ(UnknownZObject().GetKind(), 25);
+}
+
+}  // namespace
+}  // namespace talvo::tinyzdom2
