@@ -120,15 +120,17 @@ def _visit_fields(fields):
     return lines
 
 
-def _mixin_class(decl):
-    lines = [f"class {decl.name}{_bases(decl)} {{\n", "public:\n",
-             "    static void AppendFields(std::vector<FieldInfo>& table, uint8_t version);\n"]
-    lines += _accessors(decl)
+def _class(head, public, decl, access):
+    """A class: its head, public members, the field accessors, then the fields."""
+    lines = [head, "public:\n"] + public + _accessors(decl)
     if decl.fields:
-        lines.append("\nprotected:\n")
-        lines += _members(decl)
-    lines.append("};\n\n")
-    return "".join(lines)
+        lines += [f"\n{access}:\n"] + _members(decl)
+    return "".join(lines + ["};\n\n"])
+
+
+def _mixin_class(decl):
+    return _class(f"class {decl.name}{_bases(decl)} {{\n",
+                  ["    static void AppendFields(std::vector<FieldInfo>& table, uint8_t version);\n"], decl, "protected")
 
 
 def _needs_constructor(decl):
@@ -136,18 +138,11 @@ def _needs_constructor(decl):
 
 
 def _record_class(decl):
-    lines = [f"class {decl.name}{_bases(decl, 'FieldContainer')} {{\n", "public:\n",
-             f"    static const char* TypeName() {{ return {cpp_string(decl.name)}; }}\n"]
-    lines += _table_functions()
+    public = [f"    static const char* TypeName() {{ return {cpp_string(decl.name)}; }}\n"] + _table_functions()
     if _needs_constructor(decl):
-        lines.append(f"    {decl.name}();\n")
-    lines += _visit_fields(flat_fields(decl))
-    lines += _accessors(decl)
-    if decl.fields:
-        lines.append("\nprivate:\n")
-        lines += _members(decl)
-    lines.append("};\n\n")
-    return "".join(lines)
+        public.append(f"    {decl.name}();\n")
+    public += _visit_fields(flat_fields(decl))
+    return _class(f"class {decl.name}{_bases(decl, 'FieldContainer')} {{\n", public, decl, "private")
 
 
 def _sum_class(decl):
@@ -219,16 +214,10 @@ def _variant_common(cls, sum_decl, kind, version, fields):
 
 
 def _variant_class(decl):
-    lines = [f"class {decl.name} final{_bases(decl, decl.sum.name)} {{\n", "public:\n",
-             f"    static const char* Tag() {{ return {cpp_string(lower_first(decl.name))}; }}\n",
-             "    static void AppendFields(std::vector<FieldInfo>& table, uint8_t version);\n"]
-    lines += _variant_common(decl.name, decl.sum, decl.index, 1 if decl.later else 0, flat_fields(decl))
-    lines += _accessors(decl)
-    if decl.fields:
-        lines.append("\nprivate:\n")
-        lines += _members(decl)
-    lines.append("};\n\n")
-    return "".join(lines)
+    public = [f"    static const char* Tag() {{ return {cpp_string(lower_first(decl.name))}; }}\n",
+              "    static void AppendFields(std::vector<FieldInfo>& table, uint8_t version);\n"]
+    public += _variant_common(decl.name, decl.sum, decl.index, 1 if decl.later else 0, flat_fields(decl))
+    return _class(f"class {decl.name} final{_bases(decl, decl.sum.name)} {{\n", public, decl, "private")
 
 
 def _unknown_class(sum_decl):

@@ -12,16 +12,16 @@ inline void AppendDomText(const tinyxml2::XMLNode* node, int depth, std::string&
     for (const tinyxml2::XMLNode* child = node->FirstChild(); child; child = child->NextSibling()) {
         out.append(static_cast<std::size_t>(depth) * 2, ' ');
         if (const tinyxml2::XMLElement* e = child->ToElement()) {
-            out += "<" + std::string(e->Name());
+            out.append("<").append(e->Name());
             for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
-                out += " " + std::string(a->Name()) + "=\"" + a->Value() + "\"";
+                out.append(" ").append(a->Name()).append("=\"").append(a->Value()).append("\"");
             }
             out += ">\n";
             AppendDomText(e, depth + 1, out);
         } else if (const tinyxml2::XMLText* t = child->ToText()) {
-            out += (t->CData() ? "cdata:" : "text:") + std::string("\"") + t->Value() + "\"\n";
+            out.append(t->CData() ? "cdata:\"" : "text:\"").append(t->Value()).append("\"\n");
         } else if (child->ToComment()) {
-            out += "comment:\"" + std::string(child->Value()) + "\"\n";
+            out.append("comment:\"").append(child->Value()).append("\"\n");
         } else {
             out += "other\n";
         }

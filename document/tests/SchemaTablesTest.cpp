@@ -18,8 +18,12 @@ Rows FieldRows(const std::vector<FieldInfo>& table) {
     Rows rows;
     for (std::size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table[i].index, static_cast<int32_t>(i)) << table[i].name;
-        rows.push_back(std::string(table[i].name) + (table[i].required ? "*" : "") +
-                       (table[i].version != 0 ? "^" + std::to_string(table[i].version) : ""));
+        std::string row = table[i].name;
+        row.append(table[i].required ? "*" : "");
+        if (table[i].version != 0) {
+            row.append("^").append(std::to_string(table[i].version));
+        }
+        rows.push_back(row);
     }
     return rows;
 }

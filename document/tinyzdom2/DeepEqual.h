@@ -163,7 +163,8 @@ private:
             return;
         }
         for (std::size_t i = 0; i < a.size() && difference_.empty(); ++i) {
-            path_.push_back("[" + std::to_string(i) + "]");
+            std::string index = std::to_string(i);
+            path_.push_back(index.insert(0, 1, '[').append(1, ']'));
             Value(K{}, a[i], b[i]);
             path_.pop_back();
         }

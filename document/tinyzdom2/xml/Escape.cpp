@@ -37,19 +37,29 @@ bool AllowedInXml(uint32_t c) {
 
 bool IsEscapedC1(uint32_t c) { return (c >= 0x7F && c <= 0x84) || (c >= 0x86 && c <= 0x9F); }
 
+// Calls f for each valid code point; invalid sequences are skipped.
+template <class F>
+void ForEachCodePoint(std::string_view text, F&& f) {
+    const char* cursor = text.data();
+    const char* end = cursor + text.size();
+    uint32_t c = 0;
+    while (cursor < end) {
+        if (DecodeUtf8(cursor, end, c)) {
+            f(c);
+        }
+    }
+}
+
 }  // namespace
 
 std::string FilterXmlChars(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    const char* cursor = text.data();
-    const char* end = cursor + text.size();
-    uint32_t c = 0;
-    while (cursor < end) {
-        if (DecodeUtf8(cursor, end, c) && AllowedInXml(c)) {
+    ForEachCodePoint(text, [&out](uint32_t c) {
+        if (AllowedInXml(c)) {
             AppendUtf8(out, c);
         }
-    }
+    });
     return out;
 }
 
@@ -57,13 +67,7 @@ std::string EscapeC1Controls(std::string_view text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
-    const char* cursor = text.data();
-    const char* end = cursor + text.size();
-    uint32_t c = 0;
-    while (cursor < end) {
-        if (!DecodeUtf8(cursor, end, c)) {
-            continue;
-        }
+    ForEachCodePoint(text, [&out](uint32_t c) {
         if (IsEscapedC1(c)) {
             out += "&#x";
             out += kHex[c >> 4];
@@ -72,7 +76,7 @@ std::string EscapeC1Controls(std::string_view text) {
         } else {
             AppendUtf8(out, c);
         }
-    }
+    });
     return out;
 }
 

@@ -34,6 +34,19 @@ std::optional<double> DoubleAttribute(const XMLElement* element, const char* nam
     return text ? ParseDouble(text) : std::nullopt;
 }
 
+// Reads every named attribute as a double; false when one is missing or unreadable.
+template <std::size_t N>
+bool DoubleAttributes(const XMLElement* element, const char* const (&names)[N], double (&out)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        auto value = DoubleAttribute(element, names[i]);
+        if (!value) {
+            return false;
+        }
+        out[i] = *value;
+    }
+    return true;
+}
+
 std::optional<int32_t> IntAttribute(const XMLElement* element, const char* name) {
     const char* text = element->Attribute(name);
     return text ? ParseInt(text) : std::nullopt;
@@ -305,14 +318,12 @@ void WriteValue<PrimitiveKind::Rectangle>(const Rectangle& value, XMLNode* paren
 
 template <>
 DeserializeResult ReadValue<PrimitiveKind::Rectangle>(const XMLElement* element, Rectangle* out) {
-    auto x = DoubleAttribute(element, "x");
-    auto y = DoubleAttribute(element, "y");
-    auto w = DoubleAttribute(element, "w");
-    auto h = DoubleAttribute(element, "h");
-    if (!x || !y || !w || !h) {
+    static const char* const kNames[] = {"x", "y", "w", "h"};
+    double v[4];
+    if (!DoubleAttributes(element, kNames, v)) {
         return DeserializeResult::Error("Invalid rectangle value");
     }
-    *out = Rectangle{*x, *y, *w, *h};
+    *out = Rectangle{v[0], v[1], v[2], v[3]};
     return DeserializeResult();
 }
 
@@ -327,14 +338,12 @@ void WriteValue<PrimitiveKind::Transform2D>(const Transform2D& value, XMLNode* p
 
 template <>
 DeserializeResult ReadValue<PrimitiveKind::Transform2D>(const XMLElement* element, Transform2D* out) {
-    auto x = DoubleAttribute(element, "x");
-    auto y = DoubleAttribute(element, "y");
-    auto rotation = DoubleAttribute(element, "rotation");
-    auto scale = DoubleAttribute(element, "scale");
-    if (!x || !y || !rotation || !scale) {
+    static const char* const kNames[] = {"x", "y", "rotation", "scale"};
+    double v[4];
+    if (!DoubleAttributes(element, kNames, v)) {
         return DeserializeResult::Error("invalid transform value");
     }
-    *out = Transform2D{*x, *y, *scale, *rotation};
+    *out = Transform2D{v[0], v[1], v[3], v[2]};
     return DeserializeResult();
 }
 
