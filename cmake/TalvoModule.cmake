@@ -20,25 +20,34 @@ function(talvo_add_module name)
   target_link_libraries(talvo_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# talvo_add_tests(<name> [DIR <folder>] [DEPS <targets>...] [LABELS <labels>...])
-# Builds <folder>/tests/*.cpp (default: the current folder) against talvo_<name>.
+# talvo_add_tests(<name> [DIR <folder>] [SUITE <sub>] [DEPS <targets>...] [LABELS <labels>...])
+# Builds <folder>/tests/*.cpp (default: the current folder) against talvo_<name>. With SUITE, builds
+# <folder>/tests/<sub>/*.cpp into its own executable talvo_<name>_<sub>_tests, labelled <sub>, so
+# that the suite can be built and run alone (for example under ThreadSanitizer).
 function(talvo_add_tests name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;SUITE" "DEPS;LABELS" ${ARGN})
   if(NOT TALVO_BUILD_TESTS)
     return()
   endif()
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/tests/*.cpp)
+  set(test_dir ${ARG_DIR}/tests)
+  set(target talvo_${name}_tests)
+  if(ARG_SUITE)
+    set(test_dir ${test_dir}/${ARG_SUITE})
+    set(target talvo_${name}_${ARG_SUITE}_tests)
+    list(APPEND ARG_LABELS ${ARG_SUITE})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${test_dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  add_executable(talvo_${name}_tests ${sources})
-  target_link_libraries(talvo_${name}_tests PRIVATE talvo_${name} ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE talvo_${name} ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   # Tests find their fixtures relative to the repository root (and ../shared/testdata beside it).
-  target_compile_definitions(talvo_${name}_tests PRIVATE TALVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(talvo_${name}_tests
+  target_compile_definitions(${target} PRIVATE TALVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${target}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT 300
     DISCOVERY_TIMEOUT 60)

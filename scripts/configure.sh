@@ -10,4 +10,5 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+# TALVO_TARGETS (space-separated) limits the build to those targets.
+cmake --build "$dir" -j "$(nproc)" ${TALVO_TARGETS:+--target $TALVO_TARGETS}

@@ -1,0 +1,191 @@
+// Overhead of one job: posted on the main thread, run on a worker, completed back on the main
+// thread. Compared with a bare std::thread and a locked queue doing the same round trip, and
+// printed as a ratio at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/jobs/JobSystem.h"
+#include "foundation/scheduler/EngineScheduler.h"
+
+namespace talvo {
+namespace {
+
+struct NoopJob {
+    using Input = int;
+    using Result = int;
+    static constexpr const char* kName = "NoopJob";
+    static Result Execute(Input input, const std::atomic<bool>&) { return input + 1; }
+};
+
+// The baseline: one worker thread taking callables from a locked queue and handing results to a
+// second locked queue that the main thread drains.
+class BareWorker {
+public:
+    BareWorker() : thread_([this] { Run(); }) {}
+    ~BareWorker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    void Post(int input, std::function<void(int)> done) {
+        {
+            std::lock_guard lock(mutex_);
+            work_.push_back({input, std::move(done)});
+        }
+        wake_.notify_one();
+    }
+    // Runs the completions that came back; returns how many.
+    int Drain() {
+        std::vector<std::pair<int, std::function<void(int)>>> finished;
+        {
+            std::lock_guard lock(doneMutex_);
+            finished.swap(done_);
+        }
+        for (auto& [result, callback] : finished) callback(result);
+        return static_cast<int>(finished.size());
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            std::pair<int, std::function<void(int)>> item;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
+                if (work_.empty()) return;
+                item = std::move(work_.front());
+                work_.pop_front();
+            }
+            const int result = NoopJob::Execute(item.first, {});
+            std::lock_guard lock(doneMutex_);
+            done_.emplace_back(result, std::move(item.second));
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::pair<int, std::function<void(int)>>> work_;
+    bool stopping_ = false;
+    std::mutex doneMutex_;
+    std::vector<std::pair<int, std::function<void(int)>>> done_;
+    std::thread thread_;
+};
+
+class JobSystemFixture {
+public:
+    JobSystemFixture() { jobs_.Start(&main_, {}); }
+    ~JobSystemFixture() {
+        jobs_.Stop();
+        main_.Shutdown();
+    }
+    void Post(int input, int* completed) {
+        jobs_.Add<NoopJob>(jobs_.GetDefaultJobQueue(0), input, [completed](int32_t, int) { ++*completed; })
+            .Release();
+    }
+    void Drain() { main_.Flush(); }
+
+private:
+    EngineScheduler main_;
+    JobSystem jobs_;
+};
+
+// Posts `batch` jobs, then completes them all on this thread.
+template <class System>
+void Batch(benchmark::State& state, System& system, int batch) {
+    for (auto _ : state) {
+        int completed = 0;
+        for (int i = 0; i < batch; ++i) system.Post(i, &completed);
+        while (completed < batch) system.Drain();
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+
+// One job at a time: post, wait for its completion, post the next.
+template <class System>
+void PingPong(benchmark::State& state, System& system) {
+    for (auto _ : state) {
+        int completed = 0;
+        system.Post(1, &completed);
+        while (completed == 0) system.Drain();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+struct BareSystem {
+    BareWorker worker;
+    void Post(int input, int* completed) { worker.Post(input, [completed](int) { ++*completed; }); }
+    void Drain() { worker.Drain(); }
+};
+
+void BM_Batch_JobSystem(benchmark::State& state) {
+    JobSystemFixture system;
+    Batch(state, system, static_cast<int>(state.range(0)));
+}
+void BM_Batch_BareThread(benchmark::State& state) {
+    BareSystem system;
+    Batch(state, system, static_cast<int>(state.range(0)));
+}
+void BM_PingPong_JobSystem(benchmark::State& state) {
+    JobSystemFixture system;
+    PingPong(state, system);
+}
+void BM_PingPong_BareThread(benchmark::State& state) {
+    BareSystem system;
+    PingPong(state, system);
+}
+
+BENCHMARK(BM_Batch_JobSystem)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_Batch_BareThread)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_PingPong_JobSystem)->UseRealTime();
+BENCHMARK(BM_PingPong_BareThread)->UseRealTime();
+
+// Keeps each run's real time per item so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto items = run.counters.find("items_per_second");
+            if (items != run.counters.end() && items->second.value > 0) {
+                perItemNs_[run.benchmark_name()] = 1e9 / items->second.value;
+            }
+        }
+    }
+    void PrintRatio(const char* what, const std::string& jobSystem, const std::string& bare) const {
+        const auto a = perItemNs_.find(jobSystem);
+        const auto b = perItemNs_.find(bare);
+        if (a == perItemNs_.end() || b == perItemNs_.end()) return;
+        std::printf("%-10s job system %8.0f ns/job, bare thread + queue %8.0f ns/job, ratio %.2f\n", what,
+                    a->second, b->second, a->second / b->second);
+    }
+
+private:
+    std::map<std::string, double> perItemNs_;
+};
+
+}  // namespace
+}  // namespace talvo
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    talvo::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("batch", "BM_Batch_JobSystem/1000/real_time", "BM_Batch_BareThread/1000/real_time");
+    reporter.PrintRatio("ping-pong", "BM_PingPong_JobSystem/real_time", "BM_PingPong_BareThread/real_time");
+    benchmark::Shutdown();
+    return 0;
+}

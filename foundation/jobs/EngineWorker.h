@@ -1,0 +1,39 @@
+#pragma once
+// One worker thread: takes jobs from the job scheduler and runs them, and sleeps on the job
+// system's shared condition variable while there is nothing to do.
+
+#include <atomic>
+#include <thread>
+
+#include "foundation/jobs/CurrentJob.h"
+#include "foundation/jobs/JobScheduler.h"
+#include "foundation/jobs/WorkerWakeUp.h"
+
+namespace talvo {
+
+class EngineWorker {
+public:
+    // Starts the thread at once.
+    EngineWorker(JobScheduler& scheduler, WorkerWakeUp& wakeUp);
+    // Stops and joins the thread if that has not happened yet.
+    ~EngineWorker();
+    EngineWorker(const EngineWorker&) = delete;
+    EngineWorker& operator=(const EngineWorker&) = delete;
+
+    // Cancels the job being executed and lets the thread end after it.
+    void RequestStop();
+    void Join();
+    bool IsRunning() const;
+    detail::CurrentJob& Current() { return current_; }
+
+private:
+    void BackgroundThread();
+
+    JobScheduler& scheduler_;
+    WorkerWakeUp& wakeUp_;
+    detail::CurrentJob current_;
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+}  // namespace talvo

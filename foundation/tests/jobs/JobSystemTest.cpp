@@ -1,0 +1,333 @@
+#include "foundation/jobs/JobSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/log/LogCapture.h"
+#include "foundation/scheduler/EngineScheduler.h"
+#include "foundation/tests/jobs/TestJobs.h"
+
+namespace talvo {
+namespace {
+
+using testing::Gate;
+using testing::Probe;
+using testing::ProbeJob;
+using testing::WaitFor;
+
+class JobSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous = JobSystem::SetInstance(&jobs); }
+    void TearDown() override {
+        jobs.Stop();
+        main.Shutdown();
+        JobSystem::SetInstance(previous == &jobs ? nullptr : previous);
+    }
+
+    void Start(int32_t workers = 1) {
+        JobSystemParams params;
+        params.number_of_workers = workers;
+        jobs.Start(&main, params);
+    }
+    JobHandle Add(const std::string& name, ProbeJob::Input input = {}, int32_t queue = -1) {
+        input.name = name;
+        input.probe = probe;
+        if (queue < 0) queue = jobs.GetDefaultJobQueue(0);
+        return jobs.Add<ProbeJob>(queue, input, [this](int32_t id, std::string result) {
+            callbacks.push_back(result);
+            callbackIds.push_back(id);
+            if (onCallback) onCallback();
+        });
+    }
+    // Runs the main thread's side until `condition` holds.
+    template <class F>
+    bool PumpUntil(F condition) {
+        return WaitFor([&] {
+            main.Flush();
+            return condition();
+        });
+    }
+    bool Settle() {
+        return PumpUntil([&] { return jobs.IsIdle() && main.IsIdle(); });
+    }
+
+    JobSystem jobs;
+    EngineScheduler main;
+    IJobSystem* previous = nullptr;
+    std::shared_ptr<Probe> probe = std::make_shared<Probe>();
+    std::vector<std::string> callbacks;
+    std::vector<int32_t> callbackIds;
+    std::function<void()> onCallback;
+};
+
+TEST_F(JobSystemTest, StartNumbersQueuesAndJobsFromOneEveryTime) {
+    struct Case {
+        int32_t requested;
+        const char* message;
+    };
+    const Case cases[] = {{0, "JobSystem::Start initializing 1 workers"},
+                          {-3, "JobSystem::Start initializing 1 workers"},
+                          {3, "JobSystem::Start initializing 3 workers"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        log::LogCapture capture;
+        Start(c.requested);
+        EXPECT_EQ(capture.Messages(log::LogLevel::Info), std::vector<std::string>{c.message});
+        EXPECT_EQ(jobs.GetDefaultJobQueue(0), 1);
+        EXPECT_EQ(jobs.GetDefaultJobQueue(1), 2);
+        EXPECT_EQ(jobs.GetDefaultJobQueue(2), 3);
+        JobHandle first = Add("a");
+        JobHandle second = Add("b");
+        EXPECT_EQ(first.GetJobId(), 1);
+        EXPECT_EQ(second.GetJobId(), 2);
+        first.Release();
+        second.Release();
+        jobs.Stop();
+        jobs.Stop();  // a second Stop does nothing
+        main.Flush();
+    }
+}
+
+TEST_F(JobSystemTest, JobsRunOnWorkersAndCompleteOnTheMainThread) {
+    Start(2);
+    JobHandle handle = Add("a");
+    const int32_t id = handle.GetJobId();
+    bool validInCallback = true;
+    onCallback = [&] { validInCallback = handle.IsValid(); };
+    ASSERT_TRUE(handle.IsValid());
+    ASSERT_TRUE(PumpUntil([&] { return !callbacks.empty(); }));
+    EXPECT_EQ(callbacks, std::vector<std::string>{"a"});
+    EXPECT_EQ(callbackIds, std::vector<int32_t>{id});
+    EXPECT_NE(probe->threads[0], std::this_thread::get_id());
+    EXPECT_FALSE(validInCallback);
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_EQ(handle.GetJobId(), 0);
+}
+
+TEST_F(JobSystemTest, DroppingOrOverwritingAHandleCancelsItsWaitingJob) {
+    Start();
+    jobs.PauseWorkers();
+    Add("dropped");  // the temporary handle goes at once
+    JobHandle handle = Add("overwritten");
+    handle = Add("kept");
+    EXPECT_FALSE(jobs.IsIdle());  // cancelled jobs wait until a worker takes and discards them
+    jobs.ResumeWorkers();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(probe->Executed(), std::vector<std::string>{"kept"});
+    EXPECT_EQ(callbacks, std::vector<std::string>{"kept"});
+}
+
+TEST_F(JobSystemTest, AReleasedJobRunsOnWithoutItsOwner) {
+    Start();
+    JobHandle handle = Add("released");
+    EXPECT_TRUE(handle.Release());
+    EXPECT_FALSE(handle.IsValid());
+    EXPECT_FALSE(handle.Cancel());
+    ASSERT_TRUE(PumpUntil([&] { return !callbacks.empty(); }));
+    EXPECT_EQ(callbacks, std::vector<std::string>{"released"});
+}
+
+TEST_F(JobSystemTest, AJobCancelledWhileExecutingNeverCompletes) {
+    Start();
+    auto gate = std::make_shared<Gate>();
+    JobHandle handle = Add("running", {.gate = gate});
+    ASSERT_TRUE(WaitFor([&] { return probe->entered.load() == 1; }));
+    EXPECT_FALSE(handle.Cancel());  // it was not cancelled before
+    EXPECT_FALSE(handle.IsValid());
+    gate->Open();
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(probe->sawCancelled);
+    EXPECT_TRUE(callbacks.empty());
+}
+
+TEST_F(JobSystemTest, AJobCancelledAfterItsCompletionWasPostedNeverCompletes) {
+    Start();
+    JobHandle handle = Add("done");
+    ASSERT_TRUE(WaitFor([&] { return !main.IsIdle(); }));
+    EXPECT_TRUE(handle.IsValid());  // finished, but not completed yet
+    handle = JobHandle();
+    EXPECT_EQ(main.Flush(), 0);
+    EXPECT_TRUE(callbacks.empty());
+}
+
+TEST_F(JobSystemTest, MoveToFrontReordersOnlyWaitingJobs) {
+    Start();
+    auto gate = std::make_shared<Gate>();
+    JobHandle running = Add("running", {.gate = gate});
+    ASSERT_TRUE(WaitFor([&] { return probe->entered.load() == 1; }));
+    JobHandle a = Add("a");
+    JobHandle b = Add("b");
+    JobHandle c = Add("c");
+    EXPECT_EQ(c.MoveToFront(), nullptr);
+    EXPECT_NE(running.MoveToFront(), nullptr);  // no longer waiting: unchanged
+    gate->Open();
+    ASSERT_TRUE(PumpUntil([&] { return callbacks.size() == 4; }));
+    EXPECT_EQ(probe->Executed(), (std::vector<std::string>{"running", "c", "a", "b"}));
+    EXPECT_EQ(a.MoveToFront(), nullptr);  // completed: the handle is empty
+}
+
+TEST_F(JobSystemTest, JobsForUnknownQueuesAreRejected) {
+    Start();
+    log::LogCapture capture;
+    JobHandle first = Add("first");
+    JobHandle rejected = Add("rejected", {}, 99);
+    JobHandle third = Add("third");
+    EXPECT_FALSE(rejected.IsValid());
+    EXPECT_EQ(capture.Messages(log::LogLevel::Warn),
+              std::vector<std::string>{"JobSystem::AddJob: invalid job queue id: 99"});
+    EXPECT_EQ(third.GetJobId(), first.GetJobId() + 2);  // the rejected job used up its id
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(callbacks, (std::vector<std::string>{"first", "third"}));
+}
+
+TEST_F(JobSystemTest, DestroyingQueues) {
+    Start();
+    log::LogCapture capture;
+    jobs.DestroyJobQueue(jobs.GetDefaultJobQueue(1));
+    EXPECT_EQ(capture.Messages(log::LogLevel::Warn),
+              std::vector<std::string>{
+                  "JobSystemBase::DestroyJobQueue: destroying a default job-queue is invalid (queueId=2)"});
+    const int32_t queue = jobs.CreateJobQueue(1, "mine");
+    EXPECT_EQ(queue, 4);
+
+    // One job of the queue runs, one has finished and waits for the main thread, one waits.
+    JobHandle finished = Add("finished", {}, queue);
+    ASSERT_TRUE(WaitFor([&] { return !main.IsIdle(); }));
+    JobHandle running = Add("running", {.untilCancelled = true}, queue);
+    ASSERT_TRUE(WaitFor([&] { return probe->entered.load() == 2; }));
+    JobHandle waiting = Add("waiting", {}, queue);
+
+    jobs.DestroyJobQueue(queue);
+    EXPECT_FALSE(waiting.IsValid());
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(probe->sawCancelled);
+    EXPECT_TRUE(callbacks.empty());
+    EXPECT_FALSE(Add("late", {}, queue).IsValid());
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "JobSystem::AddJob: invalid job queue id: 4"));
+}
+
+TEST_F(JobSystemTest, StopDropsWaitingRunningAndUncompletedJobs) {
+    Start();
+    JobHandle finished = Add("finished");
+    ASSERT_TRUE(WaitFor([&] { return !main.IsIdle(); }));
+    JobHandle running = Add("running", {.untilCancelled = true});
+    ASSERT_TRUE(WaitFor([&] { return probe->entered.load() == 2; }));
+    JobHandle waiting = Add("waiting");
+
+    jobs.Stop();
+    EXPECT_TRUE(probe->sawCancelled);  // the worker finished its job after Stop cancelled it
+    EXPECT_FALSE(waiting.IsValid());
+    EXPECT_FALSE(running.IsValid());
+    EXPECT_EQ(main.Flush(), 0);
+    EXPECT_FALSE(finished.IsValid());
+    EXPECT_TRUE(callbacks.empty());
+    EXPECT_EQ(probe->Executed(), (std::vector<std::string>{"finished", "running"}));
+
+    Start();
+    JobHandle again = Add("again");
+    EXPECT_EQ(again.GetJobId(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !callbacks.empty(); }));
+    EXPECT_EQ(callbacks, std::vector<std::string>{"again"});
+
+    // Stopped, there are no queues: jobs are rejected until the next Start.
+    jobs.Stop();
+    EXPECT_FALSE(Add("stopped", {}, 1).IsValid());
+}
+
+TEST_F(JobSystemTest, PausedWorkersStartOneJobPerStep) {
+    Start(2);
+    jobs.PauseWorkers();
+    for (const char* name : {"a", "b", "c"}) Add(name).Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(probe->Executed().empty());
+    jobs.RunNextJob();
+    ASSERT_TRUE(PumpUntil([&] { return callbacks.size() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(probe->Executed().size(), 1u);
+    jobs.ResumeWorkers();
+    ASSERT_TRUE(PumpUntil([&] { return callbacks.size() == 3; }));
+}
+
+void StderrSink(log::LogLevel, const char*, const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+TEST(JobSystemDeathTest, DestroyingARunningJobSystemAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            log::SetSink(&StderrSink);
+            EngineScheduler main;
+            JobSystem jobs;
+            jobs.Start(&main, {});
+        },
+        "JobSystem::~JobSystem: destructor called without Stop\\(\\) first!");
+}
+
+// Many jobs, dropped, released, kept and cancelled at random while queues come and go, workers
+// stop and start and another thread adds jobs too: no callback may run twice, none for a job
+// its owner dropped, and every released job of an undisturbed round completes.
+TEST_F(JobSystemTest, RandomisedOwnershipRaces) {
+    std::mt19937 random(20240611);
+    std::map<std::string, int> calls;
+    std::vector<std::string> mustComplete;
+    std::vector<std::string> mustNotComplete;
+    for (int round = 0; round < 12; ++round) {
+        Start(1 + round % 4);
+        const bool disturbed = round % 3 == 2;
+        const int32_t extra = jobs.CreateJobQueue(round % 3, "extra");
+        std::thread sideAdder([&, round] {
+            // Released at once from this thread, as an HTTP transport does with clean-up jobs.
+            for (int i = 0; i < 50; ++i) {
+                jobs.Add<ProbeJob>(jobs.GetDefaultJobQueue(2), {"side", nullptr, nullptr},
+                                   [&calls](int32_t, std::string) { ++calls["side"]; })
+                    .Release();
+            }
+            (void)round;
+        });
+        std::vector<JobHandle> kept;
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = "r" + std::to_string(round) + "-" + std::to_string(i);
+            const int action = static_cast<int>(random() % 4);
+            const int32_t queue = random() % 5 == 0 ? extra : jobs.GetDefaultJobQueue(static_cast<int32_t>(random() % 3));
+            JobHandle handle = jobs.Add<ProbeJob>(queue, {name, nullptr, nullptr},
+                                                  [&calls, name](int32_t, std::string) { ++calls[name]; });
+            if (action == 0) {
+                handle = JobHandle();
+                mustNotComplete.push_back(name);
+            } else if (action == 1) {
+                handle.Release();
+                if (!disturbed && queue != extra) mustComplete.push_back(name);
+            } else {
+                if (action == 3) handle.MoveToFront();
+                kept.push_back(std::move(handle));
+            }
+            if (i % 40 == 0) main.Flush();
+        }
+        for (size_t k = 0; k < kept.size(); k += 2) kept[k].Cancel();
+        jobs.DestroyJobQueue(extra);
+        sideAdder.join();
+        if (disturbed) {
+            jobs.Stop();
+        } else {
+            ASSERT_TRUE(Settle());
+        }
+        main.Flush();
+        jobs.Stop();
+    }
+    for (const auto& [name, count] : calls) {
+        if (name != "side") EXPECT_EQ(count, 1) << name;
+    }
+    for (const std::string& name : mustNotComplete) EXPECT_EQ(calls.count(name), 0u) << name;
+    for (const std::string& name : mustComplete) EXPECT_EQ(calls.count(name), 1u) << name;
+}
+
+}  // namespace
+}  // namespace talvo
