@@ -21,9 +21,10 @@ function(talvo_add_module name)
 endfunction()
 
 # talvo_add_tests(<name> [DIR <folder>] [SUITE <sub>] [DEPS <targets>...] [LABELS <labels>...])
-# Builds <folder>/tests/*.cpp (default: the current folder) against talvo_<name>. With SUITE, builds
-# <folder>/tests/<sub>/*.cpp into its own executable talvo_<name>_<sub>_tests, labelled <sub>, so
-# that the suite can be built and run alone (for example under ThreadSanitizer).
+# Builds <folder>/tests/*.cpp (default: the current folder) against talvo_<name>, labelled <name>.
+# With SUITE, builds <folder>/tests/<sub>/*.cpp into its own executable talvo_<name>_<sub>_tests,
+# labelled <name>_<sub>, so that the suite can be built and run alone (for example under
+# ThreadSanitizer: ctest -L <sub>).
 function(talvo_add_tests name)
   cmake_parse_arguments(ARG "" "DIR;SUITE" "DEPS;LABELS" ${ARGN})
   if(NOT TALVO_BUILD_TESTS)
@@ -34,10 +35,11 @@ function(talvo_add_tests name)
   endif()
   set(test_dir ${ARG_DIR}/tests)
   set(target talvo_${name}_tests)
+  set(label ${name})
   if(ARG_SUITE)
     set(test_dir ${test_dir}/${ARG_SUITE})
     set(target talvo_${name}_${ARG_SUITE}_tests)
-    list(APPEND ARG_LABELS ${ARG_SUITE})
+    set(label ${name}_${ARG_SUITE})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${test_dir}/*.cpp)
   if(NOT sources)
@@ -49,7 +51,7 @@ function(talvo_add_tests name)
   target_compile_definitions(${target} PRIVATE TALVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES LABELS "${name};${ARG_LABELS}" TIMEOUT 300
+    PROPERTIES LABELS "${label};${ARG_LABELS}" TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <utility>
 
+#include "foundation/fs/SizeCalculatorStream.h"
 #include "foundation/jobs/Job.h"
 #include "foundation/jobs/JobDebugView.h"
 
@@ -43,10 +44,6 @@ struct UnimplementedJobDataSerializer {
     template <class T>
     static void Read(Stream&, T& value) {
         value = T{};
-    }
-    template <class T>
-    static int64_t Size(const T&) {
-        return 0;
     }
 };
 
@@ -84,14 +81,22 @@ class JobImpl final : public JobImplBase<Kind> {
 public:
     using JobImplBase<Kind>::JobImplBase;
 
-    int64_t GetJobDataSize() override { return Serializer::Size(this->input_); }
+    int64_t GetJobDataSize() override { return SerializedSize(this->input_); }
     void SerializeJobData(Stream& stream) override { Serializer::Write(stream, this->input_); }
-    int64_t GetResultDataSize() override { return Serializer::Size(this->result_); }
+    int64_t GetResultDataSize() override { return SerializedSize(this->result_); }
     void SerializeResult(Stream& stream) override { Serializer::Write(stream, this->result_); }
     void DeserializeResult(Stream& stream) override { Serializer::Read(stream, this->result_); }
 
     void Execute() override {
         this->result_ = Executor::Execute(std::move(this->input_), this->CancelledFlag());
+    }
+
+private:
+    template <class T>
+    static int64_t SerializedSize(const T& value) {
+        SizeCalculatorStream counter;
+        Serializer::Write(counter, value);
+        return counter.GetSize();
     }
 };
 
