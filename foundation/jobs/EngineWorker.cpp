@@ -8,8 +8,10 @@ EngineWorker::EngineWorker(JobScheduler& scheduler, WorkerWakeUp& wakeUp)
 EngineWorker::~EngineWorker() { Join(); }
 
 void EngineWorker::RequestStop() {
-    current_.Visit([](detail::Job& job) { job.Cancel(); });
+    // The flag goes first: a worker that sees its job cancelled then also sees that it must stop,
+    // instead of taking one more job on its way out.
     running_.store(false, std::memory_order_release);
+    current_.Visit([](detail::Job& job) { job.Cancel(); });
 }
 
 void EngineWorker::Join() {
@@ -22,7 +24,14 @@ bool EngineWorker::IsRunning() const {
 }
 
 void EngineWorker::BackgroundThread() {
-    const JobScheduler::Executor execute = [](detail::Job& job) { job.Execute(); };
+    const JobScheduler::Executor execute = [this](detail::Job& job) {
+        // Taken just as Stop came: it counts as waiting, so it does not run.
+        if (!running_.load(std::memory_order_acquire)) {
+            job.Cancel();
+            return;
+        }
+        job.Execute();
+    };
     while (running_.load(std::memory_order_acquire)) {
         const uint64_t noted = wakeUp_.Note();
         if (scheduler_.RunOne(execute, &current_)) continue;

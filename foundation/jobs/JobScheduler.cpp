@@ -128,10 +128,11 @@ bool JobScheduler::RunOne(const Executor& executor, detail::CurrentJob* current)
                 lastRun_.store(clock_.NowMs());
                 return false;
             }
+            inHand_.fetch_add(1, std::memory_order_acq_rel);
             job = selection.queue->Pop();
-            if (!job) continue;
-            if (job->IsCancelled()) {
-                job.reset();
+            if (job && job->IsCancelled()) job.reset();
+            if (!job) {
+                inHand_.fetch_sub(1, std::memory_order_acq_rel);
                 continue;
             }
             PriorityLevel& level = levels_[selection.level];
@@ -148,6 +149,7 @@ bool JobScheduler::RunOne(const Executor& executor, detail::CurrentJob* current)
     lastRun_.store(clock_.NowMs());
     job.reset();
     if (current != nullptr) current->Clear();
+    inHand_.fetch_sub(1, std::memory_order_acq_rel);
     return true;
 }
 
@@ -218,6 +220,11 @@ bool JobScheduler::AllQueuesEmpty() {
     std::shared_lock lock(queuesMutex_);
     return std::all_of(queues_.begin(), queues_.end(),
                        [](const auto& entry) { return entry.second->GetJobCount() < 1; });
+}
+
+bool JobScheduler::IsIdle() {
+    // Queues first: a job counted in hand before it left its queue cannot slip between the looks.
+    return AllQueuesEmpty() && inHand_.load(std::memory_order_acquire) == 0;
 }
 
 void JobScheduler::DrawDebugUI() {}

@@ -61,6 +61,8 @@ public:
     void DestroyAllQueues();
     void ClearQueues();
     bool AllQueuesEmpty();
+    // No job waits, and none has been taken that is not yet executed and handed on.
+    bool IsIdle();
 
     void DrawDebugUI();
 
@@ -87,6 +89,9 @@ private:
     std::mutex mutex_;
     int32_t stepAllowance_ = -1;  // -1 runs freely, 0 paused, n > 0 lets n more jobs start
     std::atomic<double> lastRun_{0.0};
+    // Jobs taken out of their queues and not yet done with; counted before a job leaves its
+    // queue, so a job is always seen in one place or the other.
+    std::atomic<int32_t> inHand_{0};
 };
 
 }  // namespace talvo

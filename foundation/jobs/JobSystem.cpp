@@ -89,11 +89,8 @@ JobHandle JobSystem::AddJob(int32_t queueId, std::unique_ptr<detail::Job> job) {
 }
 
 bool JobSystem::IsIdle() {
-    if (!scheduler_.AllQueuesEmpty()) return false;
-    // A job being executed counts as work, so idle means nothing will complete any more.
-    bool busy = false;
-    for (auto& worker : workers_) worker->Current().Visit([&](detail::Job&) { busy = true; });
-    return !busy;
+    // A job being executed counts as work: idle means no completion is still to come.
+    return scheduler_.IsIdle();
 }
 
 void JobSystem::RemoveJobQueue(int32_t queueId) {

@@ -279,7 +279,7 @@ TEST_F(JobSystemTest, RandomisedOwnershipRaces) {
     std::map<std::string, int> calls;
     std::vector<std::string> mustComplete;
     std::vector<std::string> mustNotComplete;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 24; ++round) {
         Start(1 + round % 4);
         const bool disturbed = round % 3 == 2;
         const int32_t extra = jobs.CreateJobQueue(round % 3, "extra");
