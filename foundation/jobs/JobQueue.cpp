@@ -1,5 +1,7 @@
 #include "foundation/jobs/JobQueue.h"
 
+#include <imgui.h>
+
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -61,6 +63,22 @@ void JobQueue::Clear() {
     // Ended outside the lock: a job's input or callback may own anything.
 }
 
-void JobQueue::DrawJobList() {}
+void JobQueue::DrawJobList() {
+    std::lock_guard lock(lock_);
+    for (IntrusiveListNode* node = jobs_.next; node != &jobs_; node = node->next) {
+        auto* job = static_cast<detail::Job*>(node);
+        const bool cancelled = job->IsCancelled();
+        ImGui::PushID(job->GetId());
+        if (cancelled) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(160, 160, 160, 255));
+        if (ImGui::TreeNode("job", "[%d] %s %s", job->GetId(), job->GetName(), cancelled ? "  ..canceled" : "")) {
+            ImGui::Indent();
+            job->DrawDebugUI();
+            ImGui::Unindent();
+            ImGui::TreePop();
+        }
+        if (cancelled) ImGui::PopStyleColor();
+        ImGui::PopID();
+    }
+}
 
 }  // namespace talvo

@@ -1,5 +1,7 @@
 #include "foundation/jobs/JobScheduler.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -227,6 +229,41 @@ bool JobScheduler::IsIdle() {
     return AllQueuesEmpty() && inHand_.load(std::memory_order_acquire) == 0;
 }
 
-void JobScheduler::DrawDebugUI() {}
+void JobScheduler::DrawDebugUI() {
+    const ImVec4 green(0.0f, 1.0f, 0.0f, 1.0f);
+    std::lock_guard lock(mutex_);
+    const double lastRun = lastRun_.load();
+    // Which queue was next when a worker last looked.
+    const Selection next = SelectLocked(lastRun);
+    for (size_t i = 0; i < levels_.size(); ++i) {
+        PriorityLevel& level = levels_[i];
+        int32_t jobs = 0;
+        for (JobQueue* queue : level.queues) jobs += queue->GetJobCount();
+        const bool open = ImGui::TreeNode(&level, "priority level: %d", static_cast<int>(i));
+        ImGui::SameLine();
+        ImGui::Text("(%3d jobs)", jobs);
+        ImGui::SameLine();
+        ImGui::Text("next forced run: %.2f ms", level.lastRun.load() + level.forcedRunInterval - lastRun);
+        if (static_cast<int32_t>(i) == next.level) {
+            ImGui::SameLine();
+            ImGui::TextColored(green, "<");
+        }
+        if (!open) continue;
+        for (JobQueue* queue : level.queues) {
+            const bool queueOpen = ImGui::TreeNode(queue, "%s", queue->GetName().c_str());
+            ImGui::SameLine();
+            ImGui::Text("(%d jobs)", queue->GetJobCount());
+            if (queue == next.queue) {
+                ImGui::SameLine();
+                ImGui::TextColored(green, " <<");
+            }
+            if (queueOpen) {
+                queue->DrawJobList();
+                ImGui::TreePop();
+            }
+        }
+        ImGui::TreePop();
+    }
+}
 
 }  // namespace talvo

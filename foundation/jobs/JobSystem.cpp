@@ -1,5 +1,7 @@
 #include "foundation/jobs/JobSystem.h"
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -119,6 +121,15 @@ void JobSystem::ResumeWorkers() {
     wakeUp_.WakeAll();
 }
 
-void JobSystem::DrawDebugUI() {}
+void JobSystem::DrawDebugUI() {
+    if (debugPanelPaused_) {
+        if (ImGui::Button("Run next job")) RunNextJob();
+        ImGui::SameLine();
+        if (ImGui::Button("Resume all workers")) ResumeWorkers();
+    } else if (ImGui::Button("Pause all workers")) {
+        PauseWorkers();
+    }
+    scheduler_.DrawDebugUI();
+}
 
 }  // namespace talvo

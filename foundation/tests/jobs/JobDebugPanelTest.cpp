@@ -1,0 +1,86 @@
+// The job-system debug panel, drawn into a headless Dear ImGui frame whose text is captured
+// through ImGui's own logging (which also opens every tree node).
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+#include "foundation/jobs/JobSystem.h"
+#include "foundation/jobs/UnzipJob.h"
+#include "foundation/scheduler/EngineScheduler.h"
+#include "foundation/tests/jobs/TestJobs.h"
+
+namespace talvo {
+namespace {
+
+// A kind whose input is a file path, shown with the "filepath" field.
+struct PathJob {
+    using Input = Path;
+    using Result = bool;
+    static constexpr const char* kName = "PathJob";
+    static Result Execute(Input, const std::atomic<bool>&) { return true; }
+    static void DrawInput(const Input& path) { DrawFilePathField(path); }
+};
+
+class JobDebugPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = JobSystem::SetInstance(&jobs);
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1024, 768);
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        jobs.Start(&main, {});
+    }
+    void TearDown() override {
+        jobs.Stop();
+        main.Shutdown();
+        ImGui::DestroyContext();
+        JobSystem::SetInstance(previous == &jobs ? nullptr : previous);
+    }
+    // One frame of the panel; returns the text it showed.
+    std::string Draw() {
+        ImGui::NewFrame();
+        ImGui::Begin("jobs");
+        ImGui::LogToBuffer(99);
+        jobs.DrawDebugUI();
+        std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        ImGui::End();
+        ImGui::Render();
+        return text;
+    }
+
+    EngineScheduler main;
+    JobSystem jobs;
+    IJobSystem* previous = nullptr;
+};
+
+TEST_F(JobDebugPanelTest, ShowsLevelsQueuesAndWaitingJobs) {
+    EXPECT_NE(Draw().find("[ Pause all workers ]"), std::string::npos);
+    jobs.PauseWorkers();
+    JobHandle probe = jobs.Add<testing::ProbeJob>(jobs.GetDefaultJobQueue(0), {}, [](int32_t, std::string) {});
+    JobHandle path = jobs.Add<PathJob>(jobs.GetDefaultJobQueue(0), Path(ROOT_NONE, "/data/a.png"), [](int32_t, bool) {});
+    JobHandle unzip = jobs.Add<UnzipJob>(jobs.GetDefaultJobQueue(2), {}, [](int32_t, bool) {});
+    unzip.Cancel();
+
+    const std::string text = Draw();
+    for (const char* expected : {
+             "[ Run next job ] [ Resume all workers ]",
+             "priority level: 0", "(  2 jobs)", "Default 0 priority queue", "(2 jobs)", " <<",
+             "[1] ProbeJob ", "[no ui for the job's input-type]", "[2] PathJob ", "/data/a.png",
+             "priority level: 2", "[3] UnzipJob   ..canceled", "next forced run: "}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in:\n" << text;
+    }
+    jobs.ResumeWorkers();
+    EXPECT_NE(Draw().find("[ Pause all workers ]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talvo
