@@ -10,6 +10,9 @@
 #include "document/generated/Model.h"
 #include "document/tests/DomText.h"
 #include "document/tinyzdom2/xml/Document.h"
+#include "document/tests/RandomModel.h"
+#include "document/tinyzdom2/DeepEqual.h"
+#include "foundation/fs/MemoryStream.h"
 #include "foundation/log/LogCapture.h"
 
 namespace talvo::tinyzdom2 {
@@ -179,6 +182,29 @@ TEST(WriterTest, StyleBlockUnderAnyElementStartsPlain) {
         <alpha><double value="0.5"/></alpha>
         <xFields><xField name="cornerRadius"><xJust><xDouble value="2"/></xJust></xField></xFields>
     </styleBlock></calculatedStyle>)"));
+}
+
+TEST(WriterTest, StreamsCarryTheSameText) {
+    talvo root;
+    testing::RandomModel(2).Fill(root);
+    std::string text;
+    ASSERT_TRUE(xml::WriteDocumentToString(root, text));
+    ASSERT_GT(text.size(), 3u * 4096);  // read back in several chunks
+
+    MemoryStream stream(16, 16);
+    ASSERT_TRUE(xml::WriteDocumentToStream(root, stream));
+    EXPECT_EQ(stream.GetSize(), static_cast<int64_t>(text.size()));
+    stream.Rewind();
+    talvo back;
+    ASSERT_FALSE(xml::ReadDocumentFromStream(stream, back).Failed());
+    EXPECT_EQ(DeepComparer::FirstDifference(root, back), "");
+
+    MemoryStream readOnly;
+    log::LogCapture capture;
+    EXPECT_FALSE(xml::WriteDocumentToStream(talvo(), readOnly));
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              (std::vector<std::string>{"MemoryStream::Write: attempted to write to a read-only stream",
+                                        "xml::WriteDocumentToStream: writing the document failed after 0 bytes"}));
 }
 
 TEST(WriterTest, ValuesThatWouldNotReadBackAreReported) {

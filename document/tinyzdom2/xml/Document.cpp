@@ -1,5 +1,6 @@
 #include "document/tinyzdom2/xml/Document.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <tinyxml2.h>
@@ -8,6 +9,7 @@
 #include "document/tinyzdom2/xml/Deserializer.h"
 #include "document/tinyzdom2/xml/MessageText.h"
 #include "document/tinyzdom2/xml/Serializer.h"
+#include "foundation/fs/Stream.h"
 #include "foundation/log/Log.h"
 
 namespace talvo::tinyzdom2::xml {
@@ -32,6 +34,22 @@ std::string ParseErrorMessage(const tinyxml2::XMLDocument& document) {
 }  // namespace
 
 DeserializeResult ReadDocumentFromString(const std::string& text, talvo& root) {
+    return ParseDocument(text.c_str(), root);
+}
+
+DeserializeResult ReadDocumentFromStream(Stream& stream, talvo& root) {
+    constexpr int32_t kChunk = 4096;
+    std::string text;
+    char chunk[kChunk];
+    for (;;) {
+        const int32_t count = stream.Read(chunk, kChunk);
+        if (count > 0) {
+            text.append(chunk, static_cast<std::size_t>(count));
+        }
+        if (count < kChunk) {
+            break;
+        }
+    }
     return ParseDocument(text.c_str(), root);
 }
 
@@ -70,16 +88,40 @@ std::vector<std::string> WriteStyleBlock(const StyleBlock& block, tinyxml2::XMLE
     return serializer.Problems();
 }
 
-bool WriteDocumentToString(const talvo& root, std::string& out) {
+namespace {
+
+// Prints the document and logs each problem under the name of the entry point.
+bool PrintDocument(const talvo& root, const char* caller, std::string& out) {
     tinyxml2::XMLDocument document(false, tinyxml2::PRESERVE_WHITESPACE);
     const std::vector<std::string> problems = WriteDocumentRoot(root, document);
     tinyxml2::XMLPrinter printer(nullptr, false);
     document.Print(&printer);
     out.assign(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
     for (const std::string& problem : problems) {
-        ::talvo::log::Error("xml::WriteDocumentToString: %s", problem);
+        ::talvo::log::Error("%s: %s", caller, problem);
     }
     return problems.empty();
+}
+
+}  // namespace
+
+bool WriteDocumentToString(const talvo& root, std::string& out) {
+    return PrintDocument(root, "xml::WriteDocumentToString", out);
+}
+
+bool WriteDocumentToStream(const talvo& root, Stream& stream) {
+    std::string text;
+    bool ok = PrintDocument(root, "xml::WriteDocumentToStream", text);
+    for (std::size_t done = 0; done < text.size();) {
+        const auto count = static_cast<int32_t>(std::min<std::size_t>(text.size() - done, 1 << 30));
+        const int32_t written = stream.Write(text.data() + done, count);
+        if (written <= 0) {
+            ::talvo::log::Error("xml::WriteDocumentToStream: writing the document failed after %d bytes", done);
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return ok;
 }
 
 }  // namespace talvo::tinyzdom2::xml

@@ -11,6 +11,10 @@ class XMLDocument;
 class XMLElement;
 }  // namespace tinyxml2
 
+namespace talvo {
+class Stream;
+}
+
 namespace talvo::tinyzdom2 {
 class StyleBlock;
 class talvo;
@@ -24,6 +28,8 @@ inline constexpr const char* kSchemaNamespace = "http://schema.talvo.invalid/sch
 // Fills a default-constructed root from the document text. The first problem ends the read; a
 // failed result means the root must be discarded. Nothing is logged here.
 DeserializeResult ReadDocumentFromString(const std::string& text, talvo& root);
+// Reads the whole stream (4096 bytes at a time, up to the first short read), then parses it.
+DeserializeResult ReadDocumentFromStream(Stream& stream, talvo& root);
 DeserializeResult ParseDocument(const char* text, talvo& root);
 DeserializeResult DeserializeDocument(const tinyxml2::XMLElement* element, talvo& root);
 
@@ -33,6 +39,8 @@ std::vector<std::string> WriteDocumentRoot(const talvo& root, tinyxml2::XMLDocum
 // Prints the document into `out`. Each problem is logged at ERROR and makes the result false;
 // `out` then still holds what could be written.
 bool WriteDocumentToString(const talvo& root, std::string& out);
+// The same, writing the printed text to the stream; a failed write is logged and returns false.
+bool WriteDocumentToStream(const talvo& root, Stream& stream);
 
 // Appends an element "styleBlock" with the block's fields under `parent`, starting in the plain
 // form. Returns the problems met, as WriteDocumentRoot does.
