@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/clock/Clock.h"
 #include "foundation/platform/GLDevice.h"
 #include "foundation/platform/GLLog.h"
 
@@ -14,10 +15,6 @@ namespace {
 
 constexpr double kFrameSlotMs = 1000.0 / 60.0;
 constexpr int kNoSurfaceWaitMs = 16;
-
-double NowMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 void DeleteTarget(GLuint* texture, GLuint* framebuffer) {
     if (*framebuffer != 0) {
@@ -165,7 +162,7 @@ void GLWindow::WaitForVerticalBlank() {
     if (waitsForDisplay_) {
         return;
     }
-    const double now = NowMs();
+    const double now = Clock::NowMs();
     if (now < nextFrameSlotMs_) {
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(nextFrameSlotMs_ - now));
         nextFrameSlotMs_ += kFrameSlotMs;

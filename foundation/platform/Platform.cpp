@@ -2,13 +2,16 @@
 
 #include <SDL2/SDL.h>
 
+#include "foundation/host/LinuxHost.h"
 #include "foundation/log/Log.h"
+#include "foundation/services/Services.h"
 #include "foundation/platform/DriverPinning.h"
 #include "foundation/platform/EventProcedure.h"
 #include "foundation/platform/GLAttributes.h"
 #include "foundation/platform/GLDevice.h"
 #include "foundation/platform/GLWindow.h"
 #include "foundation/platform/PlatformState.h"
+#include "foundation/platform/SDLClipboard.h"
 
 namespace talvo::platform {
 namespace {
@@ -25,6 +28,26 @@ DisplayInfo& Display() {
     return info;
 }
 
+bool StartSDL(PlatformState& state) {
+    // Windows forward the click that activates them, as desktop users expect.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(kSubsystems) != 0) {
+        log::Error("platform::Init: SDL could not start: %s", SDL_GetError());
+        return false;
+    }
+    state.sdlStarted = true;
+    ApplyGLAttributes(true);
+    // Loading OpenGL once here, rather than with the first window, gives every window and the
+    // device the same library for the life of the platform.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        log::Warn("platform::Init: OpenGL is not available: %s", SDL_GetError());
+        return true;
+    }
+    state.glLoaded = true;
+    KeepGraphicsDriversLoaded();
+    return true;
+}
+
 }  // namespace
 
 PlatformState* GetPlatformState() { return State().get(); }
@@ -32,32 +55,18 @@ PlatformState* GetPlatformState() { return State().get(); }
 bool Init(const std::string& applicationName) {
     auto state = std::make_unique<PlatformState>();
     state->applicationName = applicationName;
-    // A replaced record hands its hold on SDL over instead of taking a second one.
-    state->sdlStarted = State() != nullptr && State()->sdlStarted;
-    if (!state->sdlStarted) {
-        // Windows forward the click that activates them, as desktop users expect.
-        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_InitSubSystem(kSubsystems) != 0) {
-            log::Error("platform::Init: SDL could not start: %s", SDL_GetError());
-            State() = std::move(state);
-            return false;
-        }
-        state->sdlStarted = true;
-        // Loading OpenGL once here, rather than with the first window, gives every window and
-        // the device the same library for the life of the platform.
-        ApplyGLAttributes(true);
-        if (SDL_GL_LoadLibrary(nullptr) != 0) {
-            log::Warn("platform::Init: OpenGL is not available: %s", SDL_GetError());
-        } else {
-            state->glLoaded = true;
-            KeepGraphicsDriversLoaded();
-        }
-    } else {
+    state->host = std::make_shared<LinuxHost>(std::make_shared<SDLClipboard>());
+    RegisterService<HostInterface>([]() -> std::shared_ptr<HostInterface> {
+        return State() != nullptr ? State()->host : nullptr;
+    });
+    if (State() != nullptr) {
+        // A replaced record hands its hold on SDL over instead of taking a second one.
+        state->sdlStarted = State()->sdlStarted;
         state->glLoaded = State()->glLoaded;
     }
-    ApplyGLAttributes(true);
+    const bool started = state->sdlStarted || StartSDL(*state);
     State() = std::move(state);
-    return true;
+    return started;
 }
 
 void Shutdown() {
@@ -74,6 +83,8 @@ void Shutdown() {
     }
     State().reset();
 }
+
+std::shared_ptr<HostInterface> GetHostInterface() { return State() != nullptr ? State()->host : nullptr; }
 
 bool IsInitialized() { return State() != nullptr && State()->sdlStarted; }
 

@@ -9,6 +9,10 @@
 
 struct SDL_Window;
 
+namespace talvo {
+class HostInterface;
+}
+
 namespace talvo::platform {
 
 class GLWindow;
@@ -19,11 +23,16 @@ struct DisplayInfo {
     int32_t desktopHeight = 0;  // bottom edge of the main display
 };
 
-// Starts SDL's video and event subsystems and sets the OpenGL attributes every window needs.
-// A second call replaces the platform record. False when SDL cannot start (no display).
+// Creates the host service and registers it with the service registry as the HostInterface,
+// starts SDL's video and event subsystems and loads OpenGL. A second call replaces the platform
+// record and its host service. False when SDL cannot start (no display); the host service is
+// registered all the same.
 bool Init(const std::string& applicationName);
-// Lets go of the GPU device if it is still up, stops SDL and deletes the platform record.
+// Lets go of the GPU device if it is still up, stops SDL and deletes the platform record with
+// its reference to the host service.
 void Shutdown();
+// The platform record's host service; null outside Init .. Shutdown.
+std::shared_ptr<HostInterface> GetHostInterface();
 bool IsInitialized();
 const std::string& GetApplicationName();
 

@@ -1,0 +1,174 @@
+#include "foundation/platform/SDLRunLoop.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlatformFixture.h"
+#include "foundation/clock/ManualClock.h"
+#include "foundation/platform/SDLWindow.h"
+
+namespace talvo::platform {
+namespace {
+
+using test::PlatformTest;
+
+// What the loop did, in order.
+struct Journal {
+    std::vector<std::string> entries;
+};
+
+class FakeWindow : public SDLWindow {
+public:
+    explicit FakeWindow(Journal& journal) : journal_(journal) {}
+    bool CreateSurface(const Size2i&, int32_t) override { return false; }
+    void ReleaseSurface() override {}
+    Size2i GetDrawableSize() const override { return {}; }
+    bool SetDrawableSize(const Size2i&) override { return false; }
+    void Present() override {}
+    void WaitForVerticalBlank() override { journal_.entries.push_back("vertical blank"); }
+
+private:
+    Journal& journal_;
+};
+
+class RecordingDelegate : public RunLoopDelegate {
+public:
+    RecordingDelegate(Journal& journal, SDLRunLoop& loop) : journal_(journal), loop_(loop) {}
+    void OnWakeUp() override {
+        journal_.entries.push_back("wake-up");
+        wokenAt = std::chrono::steady_clock::now();
+        if (wakeUpAgainMs >= 0) {
+            loop_.ScheduleWakeUp(wakeUpAgainMs);
+        }
+    }
+    void OnRedraw(Window* window) override {
+        journal_.entries.push_back("redraw");
+        if (nextFrame) {
+            loop_.RequestRedraw(window);
+        }
+    }
+    int32_t wakeUpAgainMs = -1;
+    std::chrono::steady_clock::time_point wokenAt;
+    bool nextFrame = false;
+
+private:
+    Journal& journal_;
+    SDLRunLoop& loop_;
+};
+
+class RunLoopTest : public PlatformTest {
+protected:
+    double TimeRunOnce() {
+        const auto start = std::chrono::steady_clock::now();
+        loop_.RunOnce();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    ManualClock clock_{1000.0};
+    SDLRunLoop loop_{clock_};
+    Journal journal_;
+    RecordingDelegate delegate_{journal_, loop_};
+    FakeWindow window_{journal_};
+
+    void SetUp() override {
+        PlatformTest::SetUp();
+        SDL_FlushEvents(0, UINT32_MAX);  // a waiting turn ends early on any event
+        loop_.SetDelegate(&delegate_);
+    }
+};
+
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+TEST_F(RunLoopTest, ADueWakeUpRunsInTheSameTurnAndIsCleared) {
+    EXPECT_EQ(loop_.GetWakeUpTime(), kNever);
+    loop_.ScheduleWakeUp(0);
+    loop_.RunOnce();
+    EXPECT_EQ(journal_.entries, std::vector<std::string>{"wake-up"});
+    EXPECT_EQ(loop_.GetWakeUpTime(), kNever);
+}
+
+TEST_F(RunLoopTest, AWakeUpNotYetDueWaitsForItsTime) {
+    loop_.ScheduleWakeUp(30);
+    EXPECT_GE(TimeRunOnce(), 25.0);
+    EXPECT_TRUE(journal_.entries.empty());
+    clock_.Advance(30);
+    loop_.RunOnce();
+    EXPECT_EQ(journal_.entries, std::vector<std::string>{"wake-up"});
+}
+
+TEST_F(RunLoopTest, AWakeUpScheduledByTheDelegateSurvives) {
+    delegate_.wakeUpAgainMs = 10;
+    loop_.ScheduleWakeUp(0);
+    loop_.RunOnce();
+    EXPECT_EQ(loop_.GetWakeUpTime(), 1010.0);
+}
+
+TEST_F(RunLoopTest, ANewWakeUpReplacesTheOutstandingOne) {
+    loop_.ScheduleWakeUp(100);
+    loop_.ScheduleWakeUp(5);
+    EXPECT_EQ(loop_.GetWakeUpTime(), 1005.0);
+    loop_.ScheduleWakeUp(100);
+    EXPECT_EQ(loop_.GetWakeUpTime(), 1100.0);
+}
+
+TEST_F(RunLoopTest, ARedrawWaitsForTheVerticalBlankAndTheNextFrameDoesNotSleep) {
+    loop_.RequestRedraw(&window_);
+    EXPECT_GE(TimeRunOnce(), SDLRunLoop::kMaxWaitMs - 5.0) << "nothing more to do: a full wait";
+    EXPECT_EQ(journal_.entries, (std::vector<std::string>{"vertical blank", "redraw"}));
+
+    delegate_.nextFrame = true;
+    loop_.RequestRedraw(&window_);
+    EXPECT_LT(TimeRunOnce(), SDLRunLoop::kMaxWaitMs - 10.0);
+    loop_.RunOnce();
+    EXPECT_EQ(journal_.entries.size(), 6u);
+}
+
+TEST_F(RunLoopTest, CancellingDropsOnlyWhatItNames) {
+    Journal other;
+    FakeWindow otherWindow(other);
+    loop_.RequestRedraw(&window_);
+    loop_.CancelRedraw(&otherWindow);
+    loop_.ScheduleWakeUp(0);
+    loop_.RunOnce();
+    EXPECT_EQ(journal_.entries, (std::vector<std::string>{"wake-up", "vertical blank", "redraw"}));
+
+    journal_.entries.clear();
+    loop_.RequestRedraw(&window_);
+    loop_.CancelRedraw(&window_);
+    loop_.RunOnce();
+    loop_.RequestRedraw(&window_);
+    loop_.ScheduleWakeUp(0);
+    loop_.CancelWakeUp();
+    loop_.RunOnce();
+    EXPECT_TRUE(journal_.entries.empty());
+    EXPECT_EQ(loop_.GetWakeUpTime(), kNever);
+}
+
+TEST_F(PlatformTest, AWakeUpFromAnotherThreadEndsTheWait) {
+    SDL_FlushEvents(0, UINT32_MAX);
+    SDLRunLoop loop;
+    Journal journal;
+    RecordingDelegate delegate(journal, loop);
+    loop.SetDelegate(&delegate);
+    std::thread worker([&loop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        loop.ScheduleWakeUp(0);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    while (journal.entries.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        loop.RunOnce();
+    }
+    worker.join();
+    EXPECT_EQ(journal.entries, std::vector<std::string>{"wake-up"});
+    const double elapsedMs = std::chrono::duration<double, std::milli>(delegate.wokenAt - start).count();
+    EXPECT_LT(elapsedMs, SDLRunLoop::kMaxWaitMs - 5.0);
+}
+
+}  // namespace
+}  // namespace talvo::platform
