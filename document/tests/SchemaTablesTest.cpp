@@ -75,6 +75,14 @@ TEST(SchemaTablesTest, FieldTables) {
                     "gradEndAlpha", "gradEndColor", "gradStartAlpha", "gradStartColor", "padding", "radius",
                     "thickness"}));
     EXPECT_EQ(FieldRows(BrandKit::Fields()), (Rows{"brandId*", "hash*", "ownerId*"}));
+    EXPECT_EQ(FieldRows(NoBrandKit::Fields()), Rows{});
+    EXPECT_EQ(FieldRows(UnknownBranding::Fields()), Rows{});
+    EXPECT_EQ(FieldRows(FixedThemeColors::Fields()), (Rows{"color1*", "color2*", "color3*", "color4*", "color5*"}));
+    EXPECT_EQ(FieldRows(ColorPaletteById::Fields()), (Rows{"colorPaletteId*"}));
+    EXPECT_EQ(FieldRows(ChartPdfStyle::Fields()), (Rows{"darkStyle*", "lightStyle*"}));
+    EXPECT_EQ(FieldRows(chartPdfStyleTheme::Fields()),
+              (Rows{"axisColor*", "backgroundColor*", "dataColor1*", "dataColor2*", "dataColor3*", "dataColor4*",
+                    "dataColor5*", "labelColor*"}));
 
     EXPECT_EQ(FieldRows(ZCircle::Fields()), join({zObjectCommon, {"radius"}, childrenGroup}));
     EXPECT_EQ(FieldRows(UnknownZObject::Fields()), zObjectCommon);
@@ -139,6 +147,7 @@ TEST(SchemaTablesTest, FieldTables) {
     ExpectSortedCopy<FlyToObject>();
     ExpectSortedCopy<ZCircle>();
     ExpectSortedCopy<StyleBlock>();
+    ExpectSortedCopy<documentStyle>();
 }
 
 // "name=number" for each value, with "^1" for a value of item version 1.
