@@ -1,0 +1,235 @@
+#include "foundation/http/HTTPService.h"
+
+#include <climits>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/fs/FileSystem.h"
+#include "foundation/jobs/FileDeleteJob.h"
+#include "foundation/jobs/JobSystem.h"
+#include "foundation/jobs/Operation.h"
+#include "foundation/log/Log.h"
+#include "foundation/scheduler/IEngineScheduler.h"
+#include "foundation/sync/SpinLock.h"
+
+namespace talvo {
+
+struct HTTPService::RequestInfo {
+    HTTPCompletionCallback callback;
+    bool responseArrived = false;  // its completion is queued on the main thread
+    Path destination{ROOT_DEFAULT};    // empty unless a download
+    Path temporaryPath{ROOT_DEFAULT};  // where the transport writes a download
+};
+
+class HTTPService::Table : public std::enable_shared_from_this<Table> {
+public:
+    // Stores the entry under `id`, replacing any entry already there.
+    void Store(unsigned id, RequestInfo info) {
+        std::lock_guard<SpinLock> guard(lock_);
+        requests_[id] = std::move(info);
+    }
+
+    // Stores an entry whose reply is already known, under an id of the service's own.
+    unsigned StoreAnswered(RequestInfo info) {
+        std::lock_guard<SpinLock> guard(lock_);
+        // Counting down from the top keeps clear of the ids transports hand out.
+        unsigned id;
+        do {
+            id = nextLocalId_--;
+            if (nextLocalId_ == 0) nextLocalId_ = UINT_MAX;
+        } while (id == 0 || requests_.count(id) != 0);
+        info.responseArrived = true;
+        requests_[id] = std::move(info);
+        return id;
+    }
+
+    // On the transport's thread: marks the reply as arrived and queues its completion on the
+    // main thread. `temporaryPath` is set for downloads.
+    void OnReply(unsigned id, HTTPResponse response, std::optional<Path> temporaryPath) {
+        {
+            std::lock_guard<SpinLock> guard(lock_);
+            auto it = requests_.find(id);
+            if (it != requests_.end()) it->second.responseArrived = true;
+        }
+        std::lock_guard<std::mutex> gate(gate_);
+        if (scheduler_ == nullptr) {
+            DropLateReply(id, temporaryPath);
+            return;
+        }
+        auto self = shared_from_this();
+        scheduler_->PostTask(MakeLambdaOperation([self, id, response = std::move(response),
+                                                 temporaryPath = std::move(temporaryPath)]() mutable {
+                                self->Complete(id, response, temporaryPath);
+                            }),
+                            1);
+    }
+
+    // On the main thread: hands the reply to the request's callback unless it was cancelled.
+    void Complete(unsigned id, HTTPResponse& response, const std::optional<Path>& temporaryPath) {
+        std::optional<RequestInfo> info = Take(id);
+        if (!info) {
+            if (temporaryPath) RemoveDownloadedFileAsync(*temporaryPath);
+            return;
+        }
+        if (!info->destination.IsEmpty() && response.code == HTTP_OK &&
+            !FileSystem::Get().MoveFile(info->temporaryPath, info->destination)) {
+            log::Error("Failed to rename temporary file from %s to %s", info->temporaryPath, info->destination);
+            // The destination does not hold the body, so the caller must not see a success.
+            response.code = HTTP_FILE_NOT_STORED;
+        }
+        if (info->callback) info->callback(id, std::move(response));
+    }
+
+    // Erases the entry. Returns whether the transport must still be told; sets `fileToDelete`
+    // for a download whose reply has already arrived.
+    bool Cancel(unsigned id, bool& stopTransport, std::optional<Path>& fileToDelete) {
+        std::lock_guard<SpinLock> guard(lock_);
+        auto it = requests_.find(id);
+        if (it == requests_.end()) return false;
+        const RequestInfo& info = it->second;
+        stopTransport = !info.responseArrived;
+        if (info.responseArrived && !info.destination.IsEmpty()) fileToDelete = info.temporaryPath;
+        requests_.erase(it);
+        return true;
+    }
+
+    std::vector<unsigned> Ids() {
+        std::lock_guard<SpinLock> guard(lock_);
+        std::vector<unsigned> ids;
+        ids.reserve(requests_.size());
+        for (const auto& entry : requests_) ids.push_back(entry.first);
+        return ids;
+    }
+
+    // Null stops replies from reaching the main thread.
+    void SetScheduler(IEngineScheduler* scheduler) {
+        std::lock_guard<std::mutex> gate(gate_);
+        scheduler_ = scheduler;
+    }
+
+    void Clear() {
+        std::lock_guard<SpinLock> guard(lock_);
+        requests_.clear();
+    }
+
+private:
+    std::optional<RequestInfo> Take(unsigned id) {
+        std::lock_guard<SpinLock> guard(lock_);
+        auto it = requests_.find(id);
+        if (it == requests_.end()) return std::nullopt;
+        std::optional<RequestInfo> info(std::move(it->second));
+        requests_.erase(it);
+        return info;
+    }
+
+    // No main thread to complete on any more: forget the request and clean up on this thread,
+    // as the job system may be gone too.
+    void DropLateReply(unsigned id, const std::optional<Path>& temporaryPath) {
+        Take(id);
+        log::Warn("HTTPService: reply to request %u dropped, the service is shut down", id);
+        if (temporaryPath) FileDeleteJob::Execute(*temporaryPath, std::atomic<bool>(false));
+    }
+
+    SpinLock lock_;  // guards requests_ and nextLocalId_
+    std::unordered_map<unsigned, RequestInfo> requests_;
+    unsigned nextLocalId_ = UINT_MAX;
+    // Held while a reply is handed to the scheduler, so that once Shutdown has taken the scheduler
+    // away no transport thread can still be posting to it.
+    std::mutex gate_;
+    IEngineScheduler* scheduler_ = nullptr;
+};
+
+HTTPService::HTTPService() : table_(std::make_shared<Table>()) {}
+
+HTTPService::~HTTPService() {
+    table_->SetScheduler(nullptr);
+    table_->Clear();
+}
+
+void HTTPService::Init(IEngineScheduler* scheduler) {
+    table_->SetScheduler(scheduler);
+}
+
+void HTTPService::CancelAllRequests() {
+    for (unsigned id : table_->Ids()) CancelRequest(id);
+}
+
+void HTTPService::Shutdown() {
+    table_->SetScheduler(nullptr);
+    CancelAllRequests();
+}
+
+unsigned HTTPService::SendRequest(const HTTPRequest& request, HTTPCompletionCallback callback) {
+    IHTTPServiceBackend* backend = GetHTTPServiceBackend();
+    if (backend == nullptr) {
+        log::Error("HTTPService::SendRequest: no transport, request for %s failed", request.GetUrl());
+        return FailAtOnce(RequestInfo{std::move(callback)});
+    }
+    unsigned id = backend->SendRequest(request, [table = table_](unsigned replyId, HTTPResponse response) {
+        table->OnReply(replyId, std::move(response), std::nullopt);
+    });
+    table_->Store(id, RequestInfo{std::move(callback)});
+    return id;
+}
+
+unsigned HTTPService::DownloadFile(const HTTPRequest& request, const Path& destination,
+                                   HTTPCompletionCallback callback) {
+    if (destination.IsEmpty()) {
+        log::Error("HTTPService::DownloadFile: File path is empty!");
+        return 0;
+    }
+    Path temporaryPath = destination;
+    temporaryPath.ReplaceExtension(destination.GetExtension() + "_" + std::to_string(++downloadCounter_));
+    RequestInfo info{std::move(callback), false, destination, temporaryPath};
+
+    IHTTPServiceBackend* backend = GetHTTPServiceBackend();
+    if (backend == nullptr) {
+        log::Error("HTTPService::DownloadFile: no transport, download of %s failed", request.GetUrl());
+        return FailAtOnce(std::move(info));
+    }
+    unsigned id = backend->DownloadFile(request, temporaryPath,
+                                        [table = table_, temporaryPath](unsigned replyId, HTTPResponse response) {
+                                            table->OnReply(replyId, std::move(response), temporaryPath);
+                                        });
+    table_->Store(id, std::move(info));
+    return id;
+}
+
+unsigned HTTPService::FailAtOnce(RequestInfo info) {
+    unsigned id = table_->StoreAnswered(std::move(info));
+    // Nothing was written anywhere, so there is no temporary file to clean up.
+    table_->OnReply(id, HTTPResponse{{}, HTTP_NOT_SENT}, std::nullopt);
+    return id;
+}
+
+void HTTPService::CancelRequest(unsigned requestId) {
+    bool stopTransport = false;
+    std::optional<Path> fileToDelete;
+    if (!table_->Cancel(requestId, stopTransport, fileToDelete)) return;
+    if (fileToDelete) RemoveDownloadedFileAsync(*fileToDelete);
+    // Told outside the table's lock: a transport may wait in Cancel for a thread that is just
+    // reporting this request's reply, which needs the lock.
+    if (stopTransport) {
+        if (IHTTPServiceBackend* backend = GetHTTPServiceBackend()) backend->Cancel(requestId);
+    }
+}
+
+bool HTTPService::IsOnline() {
+    IHTTPServiceBackend* backend = GetHTTPServiceBackend();
+    return backend != nullptr && backend->IsOnline();
+}
+
+void HTTPService::RemoveDownloadedFileAsync(const Path& path) {
+    IJobSystem* jobs = JobSystem::Get();
+    JobHandle handle = jobs->Add<FileDeleteJob>(jobs->GetDefaultJobQueue(2), path, [](int32_t, bool) {});
+    if (handle.IsValid()) {
+        handle.Release();
+        return;
+    }
+    // The job system is not running: a temporary file must not outlive its request.
+    FileDeleteJob::Execute(path, std::atomic<bool>(false));
+}
+
+}  // namespace talvo

@@ -1,0 +1,58 @@
+#pragma once
+// The engine's HTTP service over the registered transport. It keeps a table of outstanding
+// requests so that a request can be cancelled and a late reply recognised, completes every
+// request on the main thread through the engine scheduler, and lands downloads in a temporary
+// file beside the destination that is moved into place only for a 200 reply.
+//
+// Without a transport a request fails at once: it still gets an id and its callback runs on the
+// main thread with HTTP_NOT_SENT, so that callers waiting for it finish.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/http/IHTTPService.h"
+
+namespace talvo {
+
+class IEngineScheduler;
+
+class HTTPService final : public IHTTPService {
+public:
+    HTTPService();
+    // Frees the table without cancelling anything or calling any callback; replies that come
+    // later are dropped.
+    ~HTTPService() override;
+    HTTPService(const HTTPService&) = delete;
+    HTTPService& operator=(const HTTPService&) = delete;
+
+    // From here on replies are completed on the main thread through `scheduler`.
+    void Init(IEngineScheduler* scheduler);
+    // Cancels every outstanding request, in no particular order.
+    void CancelAllRequests();
+    // Stops handing replies to the main thread (later ones are dropped, a download's temporary
+    // file deleted) and cancels every outstanding request. Runs before the job system and the
+    // scheduler stop, so that cancelled downloads are cleaned up in the background as usual.
+    void Shutdown();
+
+    unsigned SendRequest(const HTTPRequest& request, HTTPCompletionCallback callback) override;
+    unsigned DownloadFile(const HTTPRequest& request, const Path& destination, HTTPCompletionCallback callback) override;
+    void CancelRequest(unsigned requestId) override;
+    bool IsOnline() override;
+
+    // Deletes a file in the background on the job system; other parts use it in the same way.
+    static void RemoveDownloadedFileAsync(const Path& path);
+
+private:
+    struct RequestInfo;
+    class Table;
+
+    // Stores a request that no transport took and queues its failure for the main thread.
+    unsigned FailAtOnce(RequestInfo info);
+
+    // Shared with the callbacks handed to the transport and with queued completions, so that a
+    // reply arriving after the service is gone finds a closed table instead of freed memory.
+    std::shared_ptr<Table> table_;
+    uint32_t downloadCounter_ = 1;  // main thread only
+};
+
+}  // namespace talvo

@@ -1,0 +1,20 @@
+#pragma once
+// Deletes a file, or a folder with everything in it, on a worker thread. The result is true when
+// the path is gone (also when it never existed).
+
+#include <atomic>
+
+#include "foundation/path/Path.h"
+
+namespace talvo {
+
+struct FileDeleteJob {
+    using Input = Path;
+    using Result = bool;
+    static constexpr const char* kName = "FileDeleteJob";
+
+    static Result Execute(Input path, const std::atomic<bool>& cancelled);
+    static void DrawInput(const Input& path);
+};
+
+}  // namespace talvo
