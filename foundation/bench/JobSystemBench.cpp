@@ -158,9 +158,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // With repetitions the median stands for the benchmark.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const auto items = run.counters.find("items_per_second");
             if (items != run.counters.end() && items->second.value > 0) {
-                perItemNs_[run.benchmark_name()] = 1e9 / items->second.value;
+                perItemNs_[run.run_name.str()] = 1e9 / items->second.value;
             }
         }
     }
