@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 namespace talvo {
 
@@ -15,14 +16,23 @@ public:
 
     void lock() noexcept {
         while (word_.exchange(0, std::memory_order_acquire) != 1) {
-            // Read-only spinning keeps the cache line shared until the holder lets go.
-            while (word_.load(std::memory_order_relaxed) != 1) Pause();
+            // Read-only spinning keeps the cache line shared until the holder lets go. A holder
+            // that lost its core cannot let go while we spin, so after a while the core is offered.
+            for (int spins = 0; word_.load(std::memory_order_relaxed) != 1; ++spins) {
+                if (spins < kSpinsBeforeYield) {
+                    Pause();
+                } else {
+                    std::this_thread::yield();
+                }
+            }
         }
     }
     bool try_lock() noexcept { return word_.exchange(0, std::memory_order_acquire) == 1; }
     void unlock() noexcept { word_.store(1, std::memory_order_release); }
 
 private:
+    static constexpr int kSpinsBeforeYield = 128;
+
     static void Pause() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
