@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ Rows FieldRows(const std::vector<FieldInfo>& table) {
     return rows;
 }
 
+Rows Join(std::initializer_list<Rows> parts) {
+    Rows all;
+    for (const Rows& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
 template <class T>
 void ExpectSortedCopy() {
     const auto& byName = T::FieldsByName();
@@ -42,20 +51,10 @@ void ExpectSortedCopy() {
 
 TEST(SchemaTablesTest, FieldTables) {
     const Rows pathStepCommon = {"startPointToken^1", "actions", "comingFrom^1", "narrative^1", "pathSounds^1", "sound"};
-    const Rows zObjectCommon = {"styleClasses", "localToWorld", "groupId^1", "id*"};
-    const Rows childrenGroup = {"children",    "coverObject^1",  "coverType^1",    "enabledZoomReveal",
-                                "isChapter^1", "isPage^1",       "manualCovers^1", "smartStructure^1"};
     const Rows mediaAsset = {"assetSourceFilename", "offlineAssetId", "onlineAssetId", "onlineAssetUrl"};
     const Rows imageGroup = {"height", "imageScaleX", "imageScaleY", "isFlipped", "mask", "width"};
     const Rows topicLists = {"contentGroups^1", "coverGroups^1",   "masterGroups^1",
                              "surfaceGroups^1", "visualGroups^1", "topicChildren^1"};
-    auto join = [](std::initializer_list<Rows> parts) {
-        Rows all;
-        for (const Rows& part : parts) {
-            all.insert(all.end(), part.begin(), part.end());
-        }
-        return all;
-    };
 
     EXPECT_EQ(FieldRows(talvo::Fields()),
               (Rows{"aspectRatio", "background", "backgroundSound", "branding^1", "documentStyle", "editorPath^1",
@@ -84,23 +83,7 @@ TEST(SchemaTablesTest, FieldTables) {
               (Rows{"axisColor*", "backgroundColor*", "dataColor1*", "dataColor2*", "dataColor3*", "dataColor4*",
                     "dataColor5*", "labelColor*"}));
 
-    EXPECT_EQ(FieldRows(ZCircle::Fields()), join({zObjectCommon, {"radius"}, childrenGroup}));
-    EXPECT_EQ(FieldRows(UnknownZObject::Fields()), zObjectCommon);
-    EXPECT_EQ(FieldRows(ZPlaceholder::Fields()), join({zObjectCommon, {"height", "width"}}));
-    EXPECT_EQ(FieldRows(ZShape::Fields()), join({zObjectCommon, {"height", "width", "hyperlink^1", "shapeType*"}}));
-    EXPECT_EQ(FieldRows(ZPdf::Fields()),
-              join({zObjectCommon, mediaAsset, imageGroup,
-                    {"pageNumber", "pdfBoundsLeft", "pdfBoundsTop", "transparent", "isPlaceholder", "hyperlink^1"}}));
-    EXPECT_EQ(FieldRows(ZChartPdf::Fields()),
-              join({zObjectCommon, mediaAsset, imageGroup,
-                    {"pageNumber", "pdfBoundsLeft", "pdfBoundsTop", "transparent", "hyperlink^1", "chartId*",
-                     "chartType*"}}));
-    EXPECT_EQ(FieldRows(ZText::Fields()), join({zObjectCommon, {"isPlaceholder", "text"}}));
-    EXPECT_EQ(FieldRows(ZRichText::Fields()), join({zObjectCommon, {"isPlaceholder", "text*"}}));
-    EXPECT_EQ(FieldRows(ZAnimatedImage::Fields()), join({zObjectCommon, {"mediaAssetId*^1", "hyperlink^1"}}));
-    EXPECT_EQ(FieldRows(ZTopicContainer::Fields()), join({zObjectCommon, {"topic*"}}));
-
-    EXPECT_EQ(FieldRows(FlyToObject::Fields()), join({pathStepCommon, {"target*"}}));
+    EXPECT_EQ(FieldRows(FlyToObject::Fields()), Join({pathStepCommon, {"target*"}}));
     EXPECT_EQ(FieldRows(FlyToOverview::Fields()), pathStepCommon);
     EXPECT_EQ(FieldRows(UnknownPathStep::Fields()), pathStepCommon);
     EXPECT_EQ(FieldRows(FadeInObjects::Fields()),
@@ -111,9 +94,9 @@ TEST(SchemaTablesTest, FieldTables) {
 
     EXPECT_EQ(FieldRows(Page::Fields()), (Rows{"children", "contentGroups^1", "contentLayoutInfo^1"}));
     EXPECT_EQ(FieldRows(StackChapter::Fields()),
-              join({{"position*"}, topicLists, {"coverLayoutInfo^1", "internalLayoutInfo^1"}}));
+              Join({{"position*"}, topicLists, {"coverLayoutInfo^1", "internalLayoutInfo^1"}}));
     EXPECT_EQ(FieldRows(PlanetChapter::Fields()),
-              join({{"position*"}, topicLists,
+              Join({{"position*"}, topicLists,
                     {"contentLayoutInfo^1", "coverLayoutInfo^1", "internalLayoutInfo^1", "smartStructure*"}}));
     EXPECT_EQ(topicPlanetChapterSnippet::Fields().size(), 12u);
     EXPECT_EQ(topicStackChapterSnippet::Fields().size(), 10u);
@@ -127,19 +110,19 @@ TEST(SchemaTablesTest, FieldTables) {
                     "smartStructure", "usesChapters^1", "usesSmartStructure"}));
     EXPECT_EQ(FieldRows(FixedOverviewBounds::Fields()), (Rows{"boundsInWorld*"}));
 
-    EXPECT_EQ(FieldRows(sound::Fields()), join({mediaAsset, {"audioType", "mediaLength"}}));
-    EXPECT_EQ(FieldRows(pathSound::Fields()), join({mediaAsset, {"audioType", "mediaLength", "loop", "pathLength"}}));
+    EXPECT_EQ(FieldRows(sound::Fields()), Join({mediaAsset, {"audioType", "mediaLength"}}));
+    EXPECT_EQ(FieldRows(pathSound::Fields()), Join({mediaAsset, {"audioType", "mediaLength", "loop", "pathLength"}}));
     EXPECT_EQ(FieldRows(editorPathSound::Fields()),
-              join({mediaAsset, {"audioType", "mediaLength", "loop", "playbackLengthUserIntent"}}));
+              Join({mediaAsset, {"audioType", "mediaLength", "loop", "playbackLengthUserIntent"}}));
     EXPECT_EQ(FieldRows(pdfAsset::Fields()),
-              join({mediaAsset, imageGroup, {"pageNumber", "pdfBoundsLeft", "pdfBoundsTop", "transparent"}}));
+              Join({mediaAsset, imageGroup, {"pageNumber", "pdfBoundsLeft", "pdfBoundsTop", "transparent"}}));
     EXPECT_EQ(FieldRows(importedPdfAsset::Fields()),
               (Rows{"importJobId*", "noBackgroundPdfAsset*", "originalPdfAsset*", "sourcePageNumber*"}));
     EXPECT_EQ(FieldRows(background::Fields()), (Rows{"styleClasses", "layerType", "layers"}));
     EXPECT_EQ(FieldRows(BackgroundSwfGraphics::Fields()),
-              join({mediaAsset, {"localToWorld", "styleClasses^1", "depth", "fadeScale"}, imageGroup,
+              Join({mediaAsset, {"localToWorld", "styleClasses^1", "depth", "fadeScale"}, imageGroup,
                     {"swfBoundsLeft", "swfBoundsTop"}}));
-    EXPECT_EQ(FieldRows(OrvaLogoV1::Fields()), join({mediaAsset, {"backgroundAlpha", "backgroundColor", "linkUrl"}}));
+    EXPECT_EQ(FieldRows(OrvaLogoV1::Fields()), Join({mediaAsset, {"backgroundAlpha", "backgroundColor", "linkUrl"}}));
     EXPECT_EQ(FieldRows(fontFace::Fields()), (Rows{"fontSrc*", "fontSrcWithOrigin^1", "fontStyle", "fontWeight"}));
     EXPECT_EQ(FieldRows(fontClass::Fields()), (Rows{"fontFamily", "fontStyle", "fontWeight", "name*"}));
 
@@ -148,6 +131,98 @@ TEST(SchemaTablesTest, FieldTables) {
     ExpectSortedCopy<ZCircle>();
     ExpectSortedCopy<StyleBlock>();
     ExpectSortedCopy<documentStyle>();
+}
+
+// One kind of canvas object: its tag, its kind index and its field table as rows.
+struct KindRows {
+    std::string tag;
+    int32_t kind;
+    Rows rows;
+};
+
+template <class V>
+KindRows Kind() {
+    return KindRows{V::Tag(), V::kKind, FieldRows(V::Fields())};
+}
+
+TEST(SchemaTablesTest, CanvasObjectFieldTables) {
+    const Rows common = {"styleClasses", "localToWorld", "groupId^1", "id*"};
+    const Rows rectangular = {"height", "width"};
+    const Rows children = {"children",    "coverObject^1", "coverType^1",    "enabledZoomReveal",
+                           "isChapter^1", "isPage^1",      "manualCovers^1", "smartStructure^1"};
+    const Rows media = {"assetSourceFilename", "offlineAssetId", "onlineAssetId", "onlineAssetUrl"};
+    const Rows image = {"height", "imageScaleX", "imageScaleY", "isFlipped", "mask", "width"};
+    const Rows pdf = Join({image, {"pageNumber", "pdfBoundsLeft", "pdfBoundsTop", "transparent"}});
+    const Rows line = {"arcHeight", "isHidden^1", "startEndDistance", "connectorHead", "connectorTail",
+                       "degenerateInvisible^1"};
+
+    const KindRows expected[] = {
+        {"zGroup", 0, Join({common, children})},
+        {"zBracketFrame", 1, Join({common, rectangular, children})},
+        {"zCircle", 2, Join({common, {"radius"}, children})},
+        {"zCircleFrame", 3, Join({common, rectangular, children})},
+        {"zInvisibleFrame", 4, Join({common, rectangular, children})},
+        {"zZoomArea", 5, Join({common, rectangular})},
+        {"zShape", 6, Join({common, rectangular, {"hyperlink^1", "shapeType*"}})},
+        {"zRectangleFrame", 7, Join({common, rectangular, children})},
+        {"zSquare", 8, Join({common, rectangular, children})},
+        {"zTriangle", 9, Join({common, rectangular, children})},
+        {"zSwfGraphics", 10,
+         Join({common, media, image, {"swfBoundsLeft", "swfBoundsTop", "isPlaceholder", "hyperlink^1"}})},
+        {"zPdf", 11, Join({common, media, pdf, {"isPlaceholder", "hyperlink^1"}})},
+        {"zChartPdf", 12, Join({common, media, pdf, {"hyperlink^1", "chartId*", "chartType*"}})},
+        {"zImage", 13, Join({common, media, image, {"isPlaceholder", "hyperlink^1"}})},
+        {"zPlaceholder", 14, Join({common, rectangular})},
+        {"zLine", 15, Join({common, line})},
+        {"zArrow", 16, Join({common, line})},
+        {"zText", 17, Join({common, {"isPlaceholder", "text"}})},
+        {"zRichText", 18, Join({common, {"isPlaceholder", "text*"}})},
+        {"zVideo", 19, Join({common, media, {"videoType*"}})},
+        {"zMarker", 20, Join({common, {"points"}})},
+        {"zPencil", 21, Join({common, {"points"}})},
+        {"zTopicContainer", 22, Join({common, {"topic*"}})},
+        {"zSlide", 23, Join({common, media, pdf, {"hyperlink^1", "importedAsset*"}})},
+        {"zAnimatedImage", 24, Join({common, {"mediaAssetId*^1", "hyperlink^1"}})},
+    };
+    const KindRows actual[] = {
+        Kind<ZGroup>(),    Kind<ZBracketFrame>(), Kind<ZCircle>(),         Kind<ZCircleFrame>(),
+        Kind<ZInvisibleFrame>(), Kind<ZZoomArea>(), Kind<ZShape>(),        Kind<ZRectangleFrame>(),
+        Kind<ZSquare>(),   Kind<ZTriangle>(),     Kind<ZSwfGraphics>(),    Kind<ZPdf>(),
+        Kind<ZChartPdf>(), Kind<ZImage>(),        Kind<ZPlaceholder>(),    Kind<ZLine>(),
+        Kind<ZArrow>(),    Kind<ZText>(),         Kind<ZRichText>(),       Kind<ZVideo>(),
+        Kind<ZMarker>(),   Kind<ZPencil>(),       Kind<ZTopicContainer>(), Kind<ZSlide>(),
+        Kind<ZAnimatedImage>(),
+    };
+    ASSERT_EQ(std::size(actual), std::size(expected));
+    ASSERT_EQ(ZObject::Tags().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(actual[i].tag, expected[i].tag);
+        EXPECT_EQ(actual[i].kind, expected[i].kind) << expected[i].tag;
+        EXPECT_EQ(actual[i].rows, expected[i].rows) << expected[i].tag;
+        EXPECT_EQ(ZObject::Tags()[i].tag, expected[i].tag);
+    }
+    EXPECT_EQ(FieldRows(UnknownZObject::Fields()), common);
+
+    EXPECT_EQ(FieldRows(SolidColorBlend::Fields()), (Rows{"blendAlpha*", "blendColor*"}));
+    EXPECT_TRUE(NoColorFilter::Fields().empty());
+    EXPECT_TRUE(UnknownColorFilter::Fields().empty());
+    EXPECT_EQ(UnknownColorFilter::ConstructorVersion(), 2);
+    EXPECT_EQ(FieldRows(group::Fields()), (Rows{"id*"}));
+    EXPECT_EQ(FieldRows(connectorEnd::Fields()), (Rows{"target*"}));
+
+    auto names = [](const std::vector<FieldInfo>& table) {
+        Rows rows;
+        for (const FieldInfo& entry : table) {
+            rows.push_back(entry.name);
+        }
+        return rows;
+    };
+    EXPECT_EQ(names(ZTopicContainer::FieldsByName()), (Rows{"groupId", "id", "localToWorld", "styleClasses", "topic"}));
+    EXPECT_EQ(names(ZLine::FieldsByName()),
+              (Rows{"arcHeight", "connectorHead", "connectorTail", "degenerateInvisible", "groupId", "id", "isHidden",
+                    "localToWorld", "startEndDistance", "styleClasses"}));
+    ExpectSortedCopy<ZSlide>();
+    ExpectSortedCopy<UnknownZObject>();
 }
 
 // "name=number" for each value, with "^1" for a value of item version 1.
