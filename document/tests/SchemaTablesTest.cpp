@@ -332,5 +332,59 @@ TEST(SchemaTablesTest, SumVariantsInIndexOrder) {
     EXPECT_EQ(UnknownZObject().GetKind(), 25);
 }
 
+// The text and media area: the tables not listed above, the groups appended with another version,
+// and the unknown variants of its sums.
+TEST(SchemaTablesTest, TextAndMediaTables) {
+    const Rows mediaAsset = {"assetSourceFilename", "offlineAssetId", "onlineAssetId", "onlineAssetUrl"};
+    const Rows imageGroup = {"height", "imageScaleX", "imageScaleY", "isFlipped", "mask", "width"};
+    const Rows layerCommon = {"assetSourceFilename", "offlineAssetId", "onlineAssetId", "onlineAssetUrl",
+                              "localToWorld",        "styleClasses^1", "depth",         "fadeScale"};
+    EXPECT_EQ(FieldRows(richText::Fields()), (Rows{"paragraphs", "width"}));
+    EXPECT_EQ(FieldRows(paragraph::Fields()), (Rows{"paragraphStyle*", "spans"}));
+    EXPECT_EQ(FieldRows(span::Fields()), (Rows{"hyperlink", "style*", "text"}));
+    EXPECT_EQ(FieldRows(paragraphStyle::Fields()), (Rows{"alignment", "indent", "listType"}));
+    EXPECT_EQ(FieldRows(spanStyle::Fields()),
+              (Rows{"color", "fontFamily", "fontSize", "fontStyle", "fontWeight", "underline"}));
+    EXPECT_EQ(FieldRows(fontSourceWithOrigin::Fields()), (Rows{"origin*", "source*"}));
+    EXPECT_EQ(FieldRows(fontFamily::Fields()), (Rows{"fontFaces*", "name"}));
+    EXPECT_EQ(FieldRows(BackgroundImage::Fields()), [&] {
+        Rows rows = layerCommon;
+        rows.insert(rows.end(), imageGroup.begin(), imageGroup.end());
+        return rows;
+    }());
+    EXPECT_EQ(FieldRows(UnknownBackgroundLayer::Fields()), layerCommon);
+    EXPECT_EQ(FieldRows(logo::Fields()), (Rows{"styleClasses", "assetSourceFilename", "offlineAssetId",
+                                               "onlineAssetId", "onlineAssetUrl"}));
+    EXPECT_TRUE(UnknownOrvaLogo::Fields().empty());
+    EXPECT_TRUE(BackgroundSound::Fields().empty() && NextPathStep::Fields().empty() && NextZoom::Fields().empty() &&
+                UnknownPlaybackLengthUserIntent::Fields().empty());
+
+    // A group appended with version 1 makes every entry a later one, except those fixed at 1 anyway.
+    std::vector<FieldInfo> later;
+    HasSound::AppendFields(later, 1);
+    EXPECT_EQ(FieldRows(later), (Rows{"assetSourceFilename^1", "offlineAssetId^1", "onlineAssetId^1",
+                                      "onlineAssetUrl^1", "audioType^1", "mediaLength^1"}));
+    std::vector<FieldInfo> after;
+    AppendFieldInfo(after, "first", false, 0, 0);
+    HasMediaAssetId::AppendFields(after, 1);
+    fontFace::AppendFields(after, 0);
+    EXPECT_EQ(FieldRows(after),
+              (Rows{"first", "mediaAssetId*^1", "fontSrc*", "fontSrcWithOrigin^1", "fontStyle", "fontWeight"}));
+
+    EXPECT_EQ(UnknownBackgroundLayer().GetKind(), 2);
+    EXPECT_EQ(UnknownOrvaLogo().GetKind(), 1);
+    EXPECT_EQ(UnknownPlaybackLengthUserIntent().GetKind(), 3);
+    EXPECT_EQ(UnknownBackgroundLayer::ConstructorVersion(), 2);
+    EXPECT_EQ(UnknownOrvaLogo::ConstructorVersion(), 2);
+    EXPECT_EQ(UnknownPlaybackLengthUserIntent::ConstructorVersion(), 2);
+    EXPECT_STREQ(PlaybackLengthUserIntent::TypeName(), "PlaybackLengthUserIntent");
+    EXPECT_STREQ(OrvaLogo::TypeName(), "OrvaLogo");
+    EXPECT_STREQ(BackgroundLayerType::TypeName(), "BackgroundLayerType");
+
+    ExpectSortedCopy<span>();
+    ExpectSortedCopy<BackgroundImage>();
+    ExpectSortedCopy<editorPathSound>();
+}
+
 }  // namespace
 }  // namespace talvo::tinyzdom2
