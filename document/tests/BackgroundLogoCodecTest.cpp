@@ -12,6 +12,7 @@
 #include "document/generated/Model.h"
 #include "document/tests/Fragment.h"
 #include "document/tinyzdom2/DeepEqual.h"
+#include "document/tinyzdom2/VariantTag.h"
 #include "document/tinyzdom2/xml/Document.h"
 
 namespace talvo::tinyzdom2 {
@@ -46,7 +47,9 @@ TEST(BackgroundCodecTest, NewLayersHoldTheirDefaults) {
 
     UniquePtr<BackgroundLayer> unknown = BackgroundLayer::Create("backgroundVideo");
     EXPECT_EQ(unknown->GetKind(), 2);
-    EXPECT_STREQ(static_cast<UnknownBackgroundLayer&>(*unknown).GetTag(), "backgroundVideo");
+    // A layer's style is looked up under its tag, the kept one for a layer this schema does not know.
+    EXPECT_STREQ(VariantTag(*unknown), "backgroundVideo");
+    EXPECT_STREQ(VariantTag(*image), "backgroundImage");
     EXPECT_EQ(WriteFragment(unknown), DomText(R"(<xConstructor name="backgroundVideo" type="backgroundLayer"/>)"));
 
     EXPECT_EQ(CreateBackgroundLayerByIndex(1)->GetKind(), BackgroundSwfGraphics::kKind);
