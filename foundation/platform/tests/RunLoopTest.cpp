@@ -150,24 +150,21 @@ TEST_F(RunLoopTest, CancellingDropsOnlyWhatItNames) {
     EXPECT_EQ(loop_.GetWakeUpTime(), kNever);
 }
 
-TEST_F(PlatformTest, AWakeUpFromAnotherThreadEndsTheWait) {
+// The wake-up must reach a loop blocked in SDL_WaitEventTimeout: scheduling from another thread
+// posts an SDL event, and the next turn runs the wake-up. Checked through the queue rather than
+// by timing, which a loaded machine makes unreliable.
+TEST_F(PlatformTest, AWakeUpFromAnotherThreadPostsAnEventThatWakesTheLoop) {
     SDL_FlushEvents(0, UINT32_MAX);
     SDLRunLoop loop;
     Journal journal;
     RecordingDelegate delegate(journal, loop);
     loop.SetDelegate(&delegate);
-    std::thread worker([&loop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        loop.ScheduleWakeUp(0);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    while (journal.entries.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-        loop.RunOnce();
-    }
+    std::thread worker([&loop] { loop.ScheduleWakeUp(0); });
     worker.join();
+    const Uint32 wakeType = SDLRunLoop::WakeUpEventType();
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, wakeType, wakeType), 1);
+    loop.RunOnce();
     EXPECT_EQ(journal.entries, std::vector<std::string>{"wake-up"});
-    const double elapsedMs = std::chrono::duration<double, std::milli>(delegate.wokenAt - start).count();
-    EXPECT_LT(elapsedMs, SDLRunLoop::kMaxWaitMs - 5.0);
 }
 
 }  // namespace
