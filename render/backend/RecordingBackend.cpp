@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/log/Log.h"
+#include "foundation/platform/Window.h"
 #include "render/backend/PassReplayer.h"
 #include "render/backend/RenderPass.h"
 #include "render/backend/UniformBlockRef.h"
@@ -128,8 +130,14 @@ std::unique_ptr<RenderPipelineState> RecordingBackend::CreatePipelineState(const
     return std::make_unique<RenderPipelineState>(desc);
 }
 
-std::unique_ptr<IFramebuffer> RecordingBackend::CreateWindowFramebuffer(platform::Window&, const FramebufferDesc&) {
-    return nullptr;
+std::unique_ptr<IFramebuffer> RecordingBackend::CreateWindowFramebuffer(platform::Window& window,
+                                                                        const FramebufferDesc& desc) {
+    const Size2i size = window.GetDrawableSize();
+    if (size.width <= 0 || size.height <= 0) {
+        log::Error("RecordingBackend::CreateFramebuffer: failed to initialize window framebuffer");
+        return nullptr;
+    }
+    return std::make_unique<RecordingFramebuffer>(size, desc.samples > 1 && caps_.multisampling, nullptr);
 }
 
 std::unique_ptr<IFramebuffer> RecordingBackend::CreateOffscreenFramebuffer(const Size2i& size,

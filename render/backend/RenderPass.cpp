@@ -63,9 +63,9 @@ void RenderPass::SetTextureAtSlot(TextureObject* texture, int32_t slot) {
     Append(record);
 }
 
-void RenderPass::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+void RenderPass::AppendRect(records::Opcode opcode, int32_t x, int32_t y, int32_t width, int32_t height) {
     records::RectRecord record;
-    record.opcode = records::kViewport;
+    record.opcode = opcode;
     record.x = x;
     record.y = y;
     record.width = width;
@@ -73,14 +73,12 @@ void RenderPass::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height
     Append(record);
 }
 
+void RenderPass::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    AppendRect(records::kViewport, x, y, width, height);
+}
+
 void RenderPass::SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) {
-    records::RectRecord record;
-    record.opcode = records::kScissor;
-    record.x = x;
-    record.y = y;
-    record.width = width;
-    record.height = height;
-    Append(record);
+    AppendRect(records::kScissor, x, y, width, height);
 }
 
 void RenderPass::SetWireframe(bool wireframe) {

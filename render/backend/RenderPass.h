@@ -70,6 +70,7 @@ public:
 private:
     void Reserve(size_t recordSize);
     void AppendUniforms(records::Opcode opcode, const void* bytes, int32_t size);
+    void AppendRect(records::Opcode opcode, int32_t x, int32_t y, int32_t width, int32_t height);
 
     IFramebuffer* framebuffer_;
     std::unique_ptr<UniformBuffer> uniformBuffer_;

@@ -1,0 +1,52 @@
+#include "render/gl/BufferObjectGL.h"
+
+#include <cstring>
+
+#include "foundation/platform/GLLog.h"
+
+namespace talvo::render {
+
+BufferObjectGL::~BufferObjectGL() { Release(); }
+
+void BufferObjectGL::Release() {
+    if (buffer_ != 0 && generation_.IsCurrent()) {
+        glDeleteBuffers(1, &buffer_);
+    }
+    buffer_ = 0;
+}
+
+bool BufferObjectGL::CreateStorage(int32_t size, bool dynamic) {
+    Release();
+    generation_ = GLGeneration();
+    platform::TakeGLError();
+    glGenBuffers(1, &buffer_);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
+    glBufferData(GL_COPY_WRITE_BUFFER, size, nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
+        platform::LogGLFailure("Allocate", __LINE__, error, "Failed to create GL buffer");
+        Release();
+        return false;
+    }
+    return true;
+}
+
+void BufferObjectGL::WriteStorage(int32_t offset, int32_t length, const void* bytes) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
+    if (dynamic_) {
+        // Never synchronised with the GPU: callers only write ranges the GPU is done with.
+        void* mapped = glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, length,
+                                        GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+        if (mapped == nullptr) {
+            platform::LogGLFailure("Update", __LINE__, platform::TakeGLError(), "Failed to map GL buffer");
+        } else {
+            std::memcpy(mapped, bytes, static_cast<size_t>(length));
+            glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+        }
+    } else {
+        glBufferSubData(GL_COPY_WRITE_BUFFER, offset, length, bytes);
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+}  // namespace talvo::render

@@ -1,0 +1,86 @@
+#pragma once
+// Framebuffers passes draw into. Every one is a framebuffer object whose row 0 is the top of the
+// picture, the window's included (the window turns its back buffer over when it presents). With
+// multisampling, passes draw into multisampled renderbuffers that are resolved into the colour
+// target at the end of each pass.
+
+#include <memory>
+
+#include "foundation/platform/GL.h"
+#include "render/backend/RenderBackend.h"
+#include "render/gl/GLGeneration.h"
+#include "render/gl/TextureObjectGL.h"
+
+namespace talvo::platform {
+class GLWindow;
+}
+
+namespace talvo::render {
+
+class FramebufferGL : public IFramebuffer {
+public:
+    ~FramebufferGL() override;
+
+    Size2i GetSize() const override { return size_; }
+    bool IsMultisampled() const override { return multisampleFramebuffer_ != 0; }
+
+    // Where passes draw.
+    GLuint GetDrawFramebuffer() const { return IsMultisampled() ? multisampleFramebuffer_ : targetFramebuffer_; }
+    // The single-sample colour target.
+    GLuint GetTargetFramebuffer() const { return targetFramebuffer_; }
+    bool HasDepthStencil() const { return depthStencil_ != 0; }
+    // Copies the multisampled colour into the colour target.
+    void Resolve();
+
+protected:
+    struct Messages {
+        const char* multisampleColor;
+        const char* incomplete;
+    };
+
+    FramebufferGL() = default;
+    // Builds the framebuffers over the texture `target` of `size`; `depthFormat` 0 for none. False
+    // (logged) on failure.
+    bool Init(GLuint target, const Size2i& size, int32_t requestedSamples, GLenum depthFormat, const Messages& messages);
+
+private:
+    bool AttachDepthStencil(GLenum depthFormat, int32_t samples);
+
+    GLGeneration generation_;
+    Size2i size_;
+    GLuint targetFramebuffer_ = 0;
+    GLuint multisampleFramebuffer_ = 0;
+    GLuint multisampleColor_ = 0;
+    GLuint depthStencil_ = 0;
+};
+
+class OffscreenFramebufferGL final : public FramebufferGL {
+public:
+    // Null (logged) when the framebuffer cannot be made.
+    static std::unique_ptr<OffscreenFramebufferGL> Create(const Size2i& size, const FramebufferDesc& desc);
+
+    TextureObject* GetColorTexture() override { return color_.get(); }
+    void CopyTo(TextureObject& target, const Rect2i& rect) override;
+    void ReadPixels(const Rect2i& rect, void* destination) override;
+
+private:
+    OffscreenFramebufferGL() = default;
+    bool Contains(const Rect2i& rect) const;
+
+    std::unique_ptr<TextureObjectGL> color_;
+};
+
+class WindowFramebufferGL final : public FramebufferGL {
+public:
+    // Over the window's back buffer at its present size; null (logged) without one.
+    static std::unique_ptr<WindowFramebufferGL> Create(platform::GLWindow& window, const FramebufferDesc& desc);
+
+    TextureObject* GetColorTexture() override { return nullptr; }
+    void CopyTo(TextureObject&, const Rect2i&) override {}
+    void ReadPixels(const Rect2i&, void*) override {}
+
+private:
+    WindowFramebufferGL() = default;
+};
+
+}  // namespace talvo::render

@@ -1,0 +1,238 @@
+#include "render/gl/GLPassDevice.h"
+
+#include "render/backend/UniformBlockRef.h"
+#include "render/gl/BufferObjectGL.h"
+#include "render/gl/FramebufferGL.h"
+#include "render/gl/GLCodes.h"
+#include "render/gl/RenderPipelineStateGL.h"
+#include "render/gl/TextureObjectGL.h"
+#include "render/gl/UniformBufferGL.h"
+
+namespace talvo::render {
+namespace {
+
+// Units the reset at pass begin clears; the pixel shaders use at most three.
+constexpr GLuint kResetTextureUnits = 3;
+
+GLboolean Bit(uint8_t mask, int bit) { return (mask >> bit) & 1 ? GL_TRUE : GL_FALSE; }
+
+}  // namespace
+
+void GLPassDevice::Init() {
+    generation_ = GLGeneration();
+    glGenVertexArrays(1, &vertexArray_);
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &textureUnits_);
+}
+
+void GLPassDevice::Reset() {
+    vertexArray_ = 0;
+    Init();
+}
+
+void GLPassDevice::Release() {
+    if (generation_.IsCurrent()) {
+        glDeleteVertexArrays(1, &vertexArray_);
+    }
+    vertexArray_ = 0;
+}
+
+void GLPassDevice::BeginPass(IFramebuffer& framebuffer) {
+    auto& target = static_cast<FramebufferGL&>(framebuffer);
+    const Size2i size = target.GetSize();
+    glBindFramebuffer(GL_FRAMEBUFFER, target.GetDrawFramebuffer());
+    hasDepthStencil_ = target.HasDepthStencil();
+    glViewport(0, 0, size.width, size.height);
+    glDepthRange(0.0, 1.0);
+    glScissor(0, 0, size.width, size.height);
+    glEnable(GL_SCISSOR_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_MULTISAMPLE);
+    glUseProgram(0);
+    for (GLuint unit = 0; unit < kResetTextureUnits; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindSampler(unit, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vertexArray_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    hasIndexBuffer_ = false;
+    attributesPipeline_ = nullptr;
+    attributesBuffer_ = 0;
+}
+
+void GLPassDevice::ApplyPipeline(RenderPipelineState* pipeline) {
+    const auto* program = static_cast<RenderPipelineStateGL*>(pipeline);
+    glUseProgram(program != nullptr ? program->GetProgram() : 0);
+}
+
+void GLPassDevice::ApplyBlendState(const PipelineStateBlock& state) {
+    blend_ = state;
+    if (state.blendEnable != 0) {
+        glEnable(GL_BLEND);
+        glBlendFunc(ToGLBlendFactor(state.srcBlend), ToGLBlendFactor(state.dstBlend));
+        glBlendEquation(GL_FUNC_ADD);
+        if (state.srcBlend == kBlendConstantColor || state.dstBlend == kBlendConstantColor) {
+            glBlendColor(state.blendColor[0], state.blendColor[1], state.blendColor[2], state.blendColor[3]);
+        } else {
+            glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
+        }
+    } else {
+        glDisable(GL_BLEND);
+    }
+    glColorMask(Bit(state.writeMask, 0), Bit(state.writeMask, 1), Bit(state.writeMask, 2), Bit(state.writeMask, 3));
+}
+
+void GLPassDevice::ApplyDepthStencilState(const PipelineStateBlock& state) {
+    depthStencil_ = state;
+    if (state.depthEnable != 0) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(ToGLDepthFunc(state.depthCompare));
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(state.depthWrite != 0 ? GL_TRUE : GL_FALSE);
+    if (state.stencilEnable != 0) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(ToGLStencilFunc(state.stencilCompare), state.stencilRef, state.stencilReadMask);
+        glStencilMask(state.stencilWriteMask);
+        glStencilOp(ToGLStencilOp(state.stencilFailOp), ToGLStencilOp(state.stencilDepthFailOp),
+                    ToGLStencilOp(state.stencilPassOp));
+    } else {
+        glDisable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+    }
+}
+
+void GLPassDevice::RestoreWriteMasks() {
+    glEnable(GL_SCISSOR_TEST);
+    const uint8_t mask = blend_.writeMask;
+    glColorMask(Bit(mask, 0), Bit(mask, 1), Bit(mask, 2), Bit(mask, 3));
+    glDepthMask(depthStencil_.depthWrite != 0 ? GL_TRUE : GL_FALSE);
+    glStencilMask(depthStencil_.stencilEnable != 0 ? depthStencil_.stencilWriteMask : 0xFF);
+}
+
+void GLPassDevice::Clear(const records::ClearBlock& clear) {
+    GLbitfield buffers = 0;
+    if (clear.flags & kClearColor) {
+        glClearColor(clear.color[0], clear.color[1], clear.color[2], clear.color[3]);
+        buffers |= GL_COLOR_BUFFER_BIT;
+    }
+    if (hasDepthStencil_ && (clear.flags & kClearDepth)) {
+        glClearDepth(1.0);
+        buffers |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (hasDepthStencil_ && (clear.flags & kClearStencil)) {
+        glClearStencil(clear.stencil);
+        buffers |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (buffers == 0) {
+        return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glClear(buffers);
+    RestoreWriteMasks();
+}
+
+void GLPassDevice::SetViewport(const Rect2i& rect) {
+    glViewport(rect.x, rect.y, rect.width > 0 ? rect.width : 0, rect.height > 0 ? rect.height : 0);
+}
+
+void GLPassDevice::SetScissor(const Rect2i& rect) {
+    glScissor(rect.x, rect.y, rect.width > 0 ? rect.width : 0, rect.height > 0 ? rect.height : 0);
+}
+
+void GLPassDevice::BindTexture(int32_t slot, TextureObject& texture) {
+    const auto& gl = static_cast<const TextureObjectGL&>(texture);
+    if (gl.GetTexture() == 0 || slot < 0 || slot >= textureUnits_) {
+        return;
+    }
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
+    glBindTexture(GL_TEXTURE_2D, gl.GetTexture());
+    glBindSampler(static_cast<GLuint>(slot), gl.GetSampler());
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GLPassDevice::BindUniforms(ShaderStage stage, uint32_t reference) {
+    const GLuint buffer = uniforms_ != nullptr ? uniforms_->GetBuffer(UniformBlockBuffer(reference)) : 0;
+    if (buffer == 0) {
+        return;
+    }
+    glBindBufferRange(GL_UNIFORM_BUFFER, stage == ShaderStage::Vertex ? kVertexBlockBinding : kFragmentBlockBinding,
+                      buffer, UniformBlockOffsetBytes(reference), UniformBlockSizeBytes(reference));
+}
+
+void GLPassDevice::SetIndexBuffer(BufferObject& buffer, int32_t offset, bool uses32BitIndices) {
+    const GLuint name = static_cast<BufferObjectGL&>(buffer).GetBuffer();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+    hasIndexBuffer_ = name != 0;
+    indexOffset_ = offset;
+    uses32BitIndices_ = uses32BitIndices;
+}
+
+void GLPassDevice::SetWireframe(bool wireframe) { glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL); }
+
+bool GLPassDevice::SetUpVertices(const DrawCall& draw) {
+    const GLuint buffer = draw.vertexBuffer != nullptr ? static_cast<BufferObjectGL*>(draw.vertexBuffer)->GetBuffer() : 0;
+    if (buffer == 0) {
+        return false;
+    }
+    if (draw.pipeline == attributesPipeline_ && buffer == attributesBuffer_ && draw.vertexOffset == attributesOffset_) {
+        return true;
+    }
+    const VertexLayout& layout = draw.pipeline->GetDesc().layout;
+    const GLsizei stride = draw.pipeline->GetVertexStride();
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (GLint i = 0; i < layout.attributeCount; ++i) {
+        const GLVertexFormat format = ToGLVertexFormat(layout.attributes[i].type);
+        if (format.components == 0) {
+            glDisableVertexAttribArray(static_cast<GLuint>(i));
+            continue;
+        }
+        const uintptr_t offset = static_cast<uintptr_t>(draw.vertexOffset) + layout.GetAttributeOffset(i);
+        glVertexAttribPointer(static_cast<GLuint>(i), format.components, format.type, format.normalized, stride,
+                              reinterpret_cast<const void*>(offset));
+        glEnableVertexAttribArray(static_cast<GLuint>(i));
+    }
+    for (GLint i = layout.attributeCount; i < enabledAttributes_; ++i) {
+        glDisableVertexAttribArray(static_cast<GLuint>(i));
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    enabledAttributes_ = layout.attributeCount;
+    attributesPipeline_ = draw.pipeline;
+    attributesBuffer_ = buffer;
+    attributesOffset_ = draw.vertexOffset;
+    return true;
+}
+
+void GLPassDevice::Draw(const DrawCall& draw) {
+    // Without a program OpenGL has nothing to draw with, and without vertices nothing to read.
+    const GLenum mode = ToGLPrimitive(draw.primitive);
+    if (draw.pipeline == nullptr || draw.count <= 0 || mode == GL_NONE || !SetUpVertices(draw)) {
+        return;
+    }
+    if (!draw.indexed) {
+        glDrawArrays(mode, draw.first, draw.count);
+        return;
+    }
+    if (!hasIndexBuffer_) {
+        return;
+    }
+    const uintptr_t indexSize = uses32BitIndices_ ? 4 : 2;
+    const uintptr_t offset = static_cast<uintptr_t>(indexOffset_) + static_cast<uintptr_t>(draw.first) * indexSize;
+    glDrawElementsBaseVertex(mode, draw.count, uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(offset), draw.baseVertex);
+}
+
+void GLPassDevice::EndPass(IFramebuffer& framebuffer) {
+    static_cast<FramebufferGL&>(framebuffer).Resolve();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    uniforms_ = nullptr;
+}
+
+}  // namespace talvo::render

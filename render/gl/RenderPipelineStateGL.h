@@ -1,0 +1,32 @@
+#pragma once
+// A linked program of one vertex and one pixel shader with the vertex layout it reads. Its uniform
+// blocks are bound to binding points 0 ("Vertex") and 1 ("Fragment"), its samplers to their slots.
+
+#include <memory>
+
+#include "foundation/platform/GL.h"
+#include "render/backend/RenderBackend.h"
+#include "render/gl/GLGeneration.h"
+
+namespace talvo::render {
+
+inline constexpr GLuint kVertexBlockBinding = 0;
+inline constexpr GLuint kFragmentBlockBinding = 1;
+
+class RenderPipelineStateGL final : public RenderPipelineState {
+public:
+    // Null, with the compiler's or linker's message logged, when the program cannot be built or
+    // its inputs do not match the layout.
+    static std::unique_ptr<RenderPipelineStateGL> Create(const PipelineDesc& desc);
+    ~RenderPipelineStateGL() override;
+
+    GLuint GetProgram() const { return program_; }
+
+private:
+    RenderPipelineStateGL(const PipelineDesc& desc, GLuint program) : RenderPipelineState(desc), program_(program) {}
+
+    GLGeneration generation_;
+    GLuint program_;
+};
+
+}  // namespace talvo::render

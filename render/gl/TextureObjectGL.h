@@ -1,0 +1,43 @@
+#pragma once
+// A 2D texture with its own sampler object. Row 0 is the top of the picture. Only a texture with a
+// mip chain gets a mip filter: a one-level texture sampled with one would read black.
+
+#include "foundation/platform/GL.h"
+#include "render/backend/RenderBackend.h"
+#include "render/gl/GLGeneration.h"
+
+namespace talvo::render {
+
+class TextureObjectGL final : public TextureObject {
+public:
+    TextureObjectGL(int32_t width, int32_t height, TextureFormat format, TextureFilter filter, const void* pixels,
+                    bool mipmapped);
+    ~TextureObjectGL() override;
+
+    NativeHandle GetNativeTexture() const override { return texture_; }
+    void UpdateFromTexture(NativeHandle source, int32_t sourceKind) override;
+    void UpdateFromNV12(const uint8_t* data, int32_t rowStride, bool fullRange, bool bt709) override;
+    void SetWrapMode(TextureWrap wrap) override;
+    void SetFilter(TextureFilter filter) override;
+
+    GLuint GetTexture() const { return texture_; }
+    // 0 when the texture has none (an unknown wrap mode): the texture's own parameters apply.
+    GLuint GetSampler() const { return sampler_; }
+    // Copies `rect` of the read framebuffer's colour to this texture's origin.
+    void CopyFromFramebuffer(GLuint framebuffer, const Rect2i& rect);
+
+private:
+    void WriteRegion(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels) override;
+    void CreateSampler();
+    void ApplySamplerParameters();
+    void RegenerateMips();
+    bool CreateNV12Planes();
+
+    GLGeneration generation_;
+    GLuint texture_ = 0;
+    GLuint sampler_ = 0;
+    GLuint luma_ = 0;    // NV12 input, made on first use
+    GLuint chroma_ = 0;
+};
+
+}  // namespace talvo::render

@@ -1,0 +1,47 @@
+#include "render/gl/UniformBufferGL.h"
+
+#include <cstring>
+
+#include "foundation/platform/GLLog.h"
+
+namespace talvo::render {
+
+UniformBufferGL::~UniformBufferGL() {
+    if (generation_.IsCurrent() && !buffers_.empty()) {
+        glDeleteBuffers(static_cast<GLsizei>(buffers_.size()), buffers_.data());
+    }
+}
+
+bool UniformBufferGL::CreateBuffer() {
+    platform::TakeGLError();
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    glBufferData(GL_COPY_WRITE_BUFFER, UniformPool::kBufferBytes, nullptr, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
+        platform::LogGLFailure("AllocUniformBlock", __LINE__, error, "Failed to create constant buffer");
+        glDeleteBuffers(1, &buffer);
+        return false;
+    }
+    buffers_.push_back(buffer);
+    return true;
+}
+
+void UniformBufferGL::Write(int32_t, int32_t offset, const void* bytes, int32_t length) {
+    if (staging_.empty()) {
+        staging_.resize(UniformPool::kBufferBytes);
+    }
+    std::memcpy(staging_.data() + offset, bytes, static_cast<size_t>(length));
+}
+
+void UniformBufferGL::Flush(int32_t buffer, int32_t begin, int32_t end) {
+    if (staging_.empty()) {
+        return;
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffers_[buffer]);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, begin, end - begin, staging_.data() + begin);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+}  // namespace talvo::render

@@ -1,0 +1,416 @@
+// The OpenGL back end's conventions and state handling, checked in pixels.
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <SDL2/SDL.h>
+
+#include "GLFixture.h"
+#include "foundation/log/LogCapture.h"
+#include "foundation/platform/GLDevice.h"
+#include "foundation/platform/GLWindow.h"
+#include "foundation/platform/Platform.h"
+
+namespace talvo::render::test {
+namespace {
+
+constexpr RGBA kClear{0, 0, 255, 255};
+
+class GLBackendTest : public GLTest {
+protected:
+    // Solid red over the rectangle (x, y, w, h) of a pixel space the size of the target.
+    Draw SolidRect(float width, float height, float x, float y, float w, float h) {
+        solidVertex = Block(64).M(0, PixelMatrix(width, height) *
+                                         glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f)) *
+                                         glm::scale(glm::mat4(1.0f), glm::vec3(w, h, 1.0f)));
+        Draw draw;
+        draw.pipeline = kPipelineSolidFill;
+        draw.vertices = {0, 0, 1, 0, 1, 1, 0, 1};
+        draw.vertexBlock = &solidVertex;
+        draw.pixelBlock = &solidPixel;
+        return draw;
+    }
+
+    Block solidVertex{64};
+    Block solidPixel = Block(32).F(0, {1, 0, 0, 1, 1});
+};
+
+// Row 0 of every framebuffer is the top: geometry placed at the top of the picture comes back in the
+// first rows, and viewport, scissor and readback rectangles count from the top-left corner.
+TEST_F(GLBackendTest, RowZeroIsTheTop) {
+    Target target = MakeTarget(8, 8, FramebufferDesc{}, kClear);
+    const auto pixels = Render(target, SolidRect(8, 8, 0, 0, 8, 4));
+    for (int y = 0; y < 8; ++y) {
+        EXPECT_EQ(pixels[y * 8 + 3], y < 4 ? (RGBA{255, 0, 0, 255}) : kClear) << "row " << y;
+    }
+
+    const float blue[4] = {0, 0, 1, 1};
+    target.pass->Clear(blue, kClearColor, 0);
+    target.pass->SetViewport(4, 0, 4, 4);  // the top-right quarter
+    target.pass->SetScissor(0, 0, 6, 2);   // the top two rows, six columns wide
+    const auto clipped = Render(target, SolidRect(1, 1, 0, 0, 1, 1));
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool red = x >= 4 && x < 6 && y < 2;
+            EXPECT_EQ(clipped[y * 8 + x], red ? (RGBA{255, 0, 0, 255}) : kClear) << x << ", " << y;
+        }
+    }
+    RGBA corner[4];
+    target.framebuffer->ReadPixels(Rect2i(4, 0, 2, 2), corner);
+    EXPECT_EQ(corner[3], (RGBA{255, 0, 0, 255}));
+}
+
+// Matrices are 16 floats with the translation in elements 12 to 14; shaders multiply column vectors.
+TEST_F(GLBackendTest, MatrixTranslationIsInElementsTwelveToFourteen) {
+    Target target = MakeTarget(8, 8, FramebufferDesc{}, kClear);
+    // A quarter of the size, moved right and down.
+    solidVertex = Block(64).F(0, {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, 0.5f, -0.5f, 0, 1});
+    Draw draw;
+    draw.pipeline = kPipelineSolidFill;
+    draw.vertices = {-1, -1, 1, -1, 1, 1, -1, 1};
+    draw.vertexBlock = &solidVertex;
+    draw.pixelBlock = &solidPixel;
+    const auto pixels = Render(target, draw);
+    // The square of clip space shrinks to x 0.25..0.75 and y -0.75..-0.25: columns 5 and 6, rows 5 and 6.
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool red = x >= 5 && x < 7 && y >= 5 && y < 7;
+            EXPECT_EQ(pixels[y * 8 + x], red ? (RGBA{255, 0, 0, 255}) : kClear) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(GLBackendTest, TexturesKeepTheirRowsAndFormats) {
+    const uint8_t rgba[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const uint8_t bgra[2 * 2 * 4] = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255};
+    const uint8_t r8[2 * 2] = {10, 20, 30, 40};
+    const uint8_t rg8[2 * 2 * 2] = {10, 11, 20, 21, 30, 31, 40, 41};
+    struct Case {
+        TextureFormat format;
+        const uint8_t* pixels;
+        RGBA topRight;
+        RGBA bottomLeft;
+    };
+    const Case cases[] = {
+        {TextureFormat::RGBA8, rgba, {0, 255, 0, 255}, {0, 0, 255, 255}},
+        {TextureFormat::BGRA8, bgra, {0, 255, 0, 255}, {0, 0, 255, 255}},
+        {TextureFormat::R8, r8, {20, 0, 0, 255}, {30, 0, 0, 255}},
+        {TextureFormat::RG8, rg8, {20, 21, 0, 255}, {30, 31, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        Target target = MakeTarget(2, 2);
+        Draw draw;
+        draw.pipeline = kPipelineFullscreenTexture;
+        draw.vertices = ClipQuad();
+        draw.textures = {MakeTexture(2, 2, c.format, c.pixels)};
+        const auto pixels = Render(target, draw);
+        EXPECT_EQ(pixels[1], c.topRight) << static_cast<int>(c.format);
+        EXPECT_EQ(pixels[2], c.bottomLeft) << static_cast<int>(c.format);
+    }
+}
+
+TEST_F(GLBackendTest, SamplingFollowsFilterWrapAndMips) {
+    // A 4 x 1 texture drawn with texcoords 0..2 across 8 pixels: repeat shows it twice, clamp
+    // stretches its last texel.
+    const uint8_t ramp[4] = {0, 80, 160, 240};
+    TextureObject* texture = MakeTexture(4, 1, TextureFormat::R8, ramp);
+    Block vertex = Block(96).M(0, glm::mat4(1.0f)).F(64, {2, 0, 0}).F(80, {0, 1, 0});
+    Block pixel = Block(32).F(0, {1, 1, 1, 1});
+    Draw draw;
+    draw.pipeline = kPipelineTexture2D;
+    draw.vertices = ClipQuad();
+    draw.vertexBlock = &vertex;
+    draw.pixelBlock = &pixel;
+    draw.textures = {texture};
+
+    texture->SetWrapMode(TextureWrap::Repeat);
+    Target repeated = MakeTarget(8, 1);
+    auto pixels = Render(repeated, draw);
+    EXPECT_EQ(pixels[5].r, 80);
+    texture->SetWrapMode(TextureWrap::Clamp);
+    Target clamped = MakeTarget(8, 1);
+    pixels = Render(clamped, draw);
+    EXPECT_EQ(pixels[5].r, 240);
+
+    // Linear filtering halfway between texels 1 and 2; a mipmapped texture minified reads its
+    // average, a one-level texture with the same filter is not black.
+    vertex.F(64, {1, 0, 0.0625f});
+    texture->SetFilter(TextureFilter::Linear);
+    Target linear = MakeTarget(8, 1);
+    pixels = Render(linear, draw);
+    EXPECT_NEAR(pixels[3].r, 120, 2);
+
+    const uint8_t checker[4 * 4] = {255, 0, 255, 0, 0, 255, 0, 255, 255, 0, 255, 0, 0, 255, 0, 255};
+    draw.textures = {MakeTexture(4, 4, TextureFormat::R8, checker, TextureFilter::Linear, true)};
+    vertex.F(64, {1, 0, 0});
+    Target minified = MakeTarget(1, 1);
+    pixels = Render(minified, draw);
+    EXPECT_NEAR(pixels[0].r, 128, 3);
+    draw.textures = {MakeTexture(4, 4, TextureFormat::R8, checker, TextureFilter::Linear, false)};
+    Target oneLevel = MakeTarget(1, 1);
+    pixels = Render(oneLevel, draw);
+    EXPECT_NEAR(pixels[0].r, 128, 3);
+}
+
+TEST_F(GLBackendTest, ClearsIgnoreScissorAndWriteMasks) {
+    Target target = MakeTarget(4, 4, FramebufferDesc{}, kClear);
+    PipelineStateBlock noWrites = OpaqueState;
+    noWrites.writeMask = 0;
+    target.pass->SetScissor(0, 0, 1, 1);
+    target.pass->SetPipeline(nullptr, noWrites);
+    const float green[4] = {0, 1, 0, 1};
+    target.pass->Clear(green, kClearColor, 0);  // a clear record: the pending clear came first
+    Draw draw = SolidRect(4, 4, 0, 0, 4, 4);
+    draw.state = noWrites;
+    const auto pixels = Render(target, draw);  // masked out: draws nothing
+    for (const RGBA& pixel : pixels) {
+        EXPECT_EQ(pixel, (RGBA{0, 255, 0, 255}));
+    }
+}
+
+TEST_F(GLBackendTest, BlendFactorsIncludingTheConstantColour) {
+    struct Case {
+        uint8_t src;
+        uint8_t dst;
+        float constant[4];
+        float expected[4];
+    };
+    // Source: solid red at alpha 0.5, premultiplied to (0.5, 0, 0, 0.5); target: opaque blue.
+    const Case cases[] = {
+        {kBlendOne, kBlendInvSrcAlpha, {}, {0.5f, 0, 0.5f, 1}},
+        {kBlendSrcAlpha, kBlendZero, {}, {0.25f, 0, 0, 0.25f}},
+        {kBlendConstantColor, kBlendOne, {0.5f, 1, 1, 0.5f}, {0.25f, 0, 1, 1}},
+        {kBlendZero, kBlendConstantColor, {0, 0, 0.5f, 0}, {0, 0, 0.5f, 0}},
+    };
+    solidPixel = Block(32).F(0, {1, 0, 0, 1, 0.5f});
+    for (const Case& c : cases) {
+        Target target = MakeTarget(2, 2, FramebufferDesc{}, kClear);
+        Draw draw = SolidRect(2, 2, 0, 0, 2, 2);
+        draw.state = PremultipliedAlphaState;
+        draw.state.srcBlend = c.src;
+        draw.state.dstBlend = c.dst;
+        std::copy(c.constant, c.constant + 4, draw.state.blendColor);
+        const auto pixels = Render(target, draw);
+        EXPECT_TRUE(Near(pixels[0], c.expected[0], c.expected[1], c.expected[2], c.expected[3]))
+            << int(c.src) << " " << int(c.dst);
+    }
+}
+
+TEST_F(GLBackendTest, StencilAndDepthTests) {
+    Target target = MakeTarget(4, 4, FramebufferDesc{true, true, 1}, kClear);
+    // Mark the left half in the stencil without touching the colour.
+    PipelineStateBlock mark = OpaqueState;
+    mark.writeMask = 0;
+    mark.stencilEnable = 1;
+    mark.stencilReadMask = mark.stencilWriteMask = 0xFF;
+    mark.stencilRef = 1;
+    mark.stencilCompare = kStencilAlways;
+    mark.stencilPassOp = kStencilReplace;
+    Draw draw = SolidRect(4, 4, 0, 0, 2, 4);
+    draw.state = mark;
+    Record(target, draw);
+    // Then fill everything where the stencil equals 1.
+    PipelineStateBlock test = OpaqueState;
+    test.stencilEnable = 1;
+    test.stencilReadMask = 0xFF;
+    test.stencilRef = 1;
+    test.stencilCompare = kStencilEqual;
+    draw = SolidRect(4, 4, 0, 0, 4, 4);
+    draw.state = test;
+    auto pixels = Render(target, draw);
+    EXPECT_EQ(pixels[4 + 1], (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(pixels[4 + 2], kClear);
+
+    // Depth: a far quad drawn after a near one stays hidden behind it.
+    Target depth = MakeTarget(2, 2, FramebufferDesc{true, false, 1}, kClear);
+    PipelineStateBlock depthState = OpaqueState;
+    depthState.depthEnable = depthState.depthWrite = 1;
+    depthState.depthCompare = kDepthLess;
+    for (float z : {0.0f, 0.5f}) {
+        solidVertex = Block(64).M(0, glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, z)));
+        Draw quad;
+        quad.pipeline = kPipelineSolidFill;
+        quad.vertices = {-1, -1, 1, -1, 1, 1, -1, 1};
+        quad.vertexBlock = &solidVertex;
+        solidPixel = Block(32).F(0, {z == 0.0f ? 1.0f : 0.0f, z == 0.0f ? 0.0f : 1.0f, 0, 1, 1});
+        quad.pixelBlock = &solidPixel;
+        quad.state = depthState;
+        Record(depth, quad);
+    }
+    backend->ExecuteRenderPass(*depth.pass);
+    EXPECT_EQ(Read(depth)[0], (RGBA{255, 0, 0, 255}));
+}
+
+TEST_F(GLBackendTest, IndexWidthsPrimitivesAndBaseVertex) {
+    // Six vertices of two quads: the left half and the right half of clip space.
+    const std::vector<float> vertices = {-1, 1,  0, 1,  0, -1, -1, -1,   // left
+                                         0,  1,  1, 1,  1, -1, 0,  -1};  // right
+    solidVertex = Block(64).M(0, glm::mat4(1.0f));
+    struct Case {
+        bool wide;
+        PrimitiveKind primitive;
+        int32_t baseVertex;
+        int32_t count;
+        bool leftFilled;
+        bool rightFilled;
+    };
+    const Case cases[] = {
+        {false, PrimitiveKind::Triangles, 0, 6, true, false},
+        {true, PrimitiveKind::Triangles, 4, 6, false, true},
+        {false, PrimitiveKind::TriangleStrip, 0, 4, true, false},  // indices 0 1 3 2 as a strip
+        {true, PrimitiveKind::Triangles, 0, 3, true, false},       // the upper-left half of the left quad
+    };
+    for (const Case& c : cases) {
+        Target target = MakeTarget(4, 2, FramebufferDesc{}, kClear);
+        BufferObject* indices = c.primitive == PrimitiveKind::TriangleStrip
+                                    ? MakeIndices16({0, 1, 3, 2})
+                                    : (c.wide ? MakeIndices32({0, 1, 3, 3, 1, 2}) : MakeIndices16({0, 1, 3, 3, 1, 2}));
+        RenderPass& pass = *target.pass;
+        pass.SetVertexUniforms(solidVertex.Data(), solidVertex.Size());
+        pass.SetPixelUniforms(solidPixel.Data(), solidPixel.Size());
+        pass.SetPipeline(pipelines.GetPipeline(kPipelineSolidFill), OpaqueState);
+        pass.DrawMeshRange(MakeVertices(vertices), 0, indices, 0, c.wide, c.primitive, c.baseVertex, 0, c.count);
+        backend->ExecuteRenderPass(pass);
+        const auto pixels = Read(target);
+        EXPECT_EQ(pixels[0] == (RGBA{255, 0, 0, 255}), c.leftFilled) << static_cast<int>(c.primitive);
+        EXPECT_EQ(pixels[3] == (RGBA{255, 0, 0, 255}), c.rightFilled) << static_cast<int>(c.primitive);
+    }
+}
+
+TEST_F(GLBackendTest, MultisampledTargetIsResolvedAtPassEnd) {
+    ASSERT_TRUE(backend->GetDeviceCaps().multisampling);
+    Target target = MakeTarget(8, 8, FramebufferDesc{false, true, 4}, RGBA{0, 0, 0, 255});
+    ASSERT_TRUE(target.framebuffer->IsMultisampled());
+    solidVertex = Block(64).M(0, PixelMatrix(8, 8));
+    Draw draw;
+    draw.pipeline = kPipelineSolidFill;
+    draw.vertices = {0, 0, 8, 0, 0, 8};  // the triangle above the diagonal from top-right to bottom-left
+    draw.indices = {0, 1, 2};
+    draw.vertexBlock = &solidVertex;
+    draw.pixelBlock = &solidPixel;
+    const auto pixels = Render(target, draw);
+    EXPECT_EQ(pixels[0], (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(pixels[63], (RGBA{0, 0, 0, 255}));
+    // A pixel the diagonal cuts in half is partly covered.
+    EXPECT_GT(pixels[7 * 8 + 0].r, 40);
+    EXPECT_LT(pixels[7 * 8 + 0].r, 215);
+}
+
+TEST_F(GLBackendTest, CopyToAndReadPixelsOfARegion) {
+    Target target = MakeTarget(4, 4, FramebufferDesc{}, kClear);
+    Render(target, SolidRect(4, 4, 2, 1, 1, 1));  // one red pixel at (2, 1)
+    TextureObject* copy = MakeTexture(2, 2, TextureFormat::RGBA8, nullptr);
+    target.framebuffer->CopyTo(*copy, Rect2i(2, 1, 2, 2));
+    Target shown = MakeTarget(2, 2);
+    Draw draw;
+    draw.pipeline = kPipelineFullscreenTexture;
+    draw.vertices = ClipQuad();
+    draw.textures = {copy};
+    const auto pixels = Render(shown, draw);
+    EXPECT_EQ(pixels[0], (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(pixels[1], kClear);
+
+    log::LogCapture capture;
+    RGBA outside[4];
+    target.framebuffer->ReadPixels(Rect2i(3, 3, 2, 2), outside);
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              std::vector<std::string>{"OffscreenFramebufferGL: region Rect2i(3, 3, 2, 2) outside the framebuffer of 4 x 4"});
+}
+
+TEST_F(GLBackendTest, TextureWithUnknownFormatBindsNothing) {
+    log::LogCapture capture;
+    TextureObject* unknown = MakeTexture(2, 2, static_cast<TextureFormat>(7), nullptr);
+    EXPECT_EQ(unknown->GetNativeTexture(), 0u);
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error), std::vector<std::string>{"TextureObject: Unknown format 7"});
+    const uint8_t white[4] = {255, 255, 255, 255};
+    Target target = MakeTarget(1, 1);
+    Draw draw;
+    draw.pipeline = kPipelineFullscreenTexture;
+    draw.vertices = ClipQuad();
+    target.pass->SetTexture(MakeTexture(1, 1, TextureFormat::RGBA8, white));
+    target.pass->SetTexture(unknown);  // binds nothing: slot 0 keeps the white texture
+    Record(target, draw);
+    backend->ExecuteRenderPass(*target.pass);
+    EXPECT_EQ(Read(target)[0], (RGBA{255, 255, 255, 255}));
+}
+
+TEST_F(GLBackendTest, FramesCompleteAfterTheGpuFinishesThem) {
+    Target target = MakeTarget(2, 2);
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        backend->BeginFrame(frame);
+        backend->EndFrame();
+        Render(target, SolidRect(2, 2, 0, 0, 2, 2));
+    }
+    backend->BeginFrame(3);
+    glFinish();
+    backend->EndFrame();
+    EXPECT_EQ(backend->GetCompletedFrame(), 2);
+}
+
+// A window framebuffer draws into the window's back buffer, multisampled and resolved at pass end,
+// with the top of the picture in row 0 like every other framebuffer.
+TEST_F(GLBackendTest, WindowFramebufferDrawsIntoTheBackBuffer) {
+    SDL_Window* native = SDL_CreateWindow("test", 0, 0, 8, 8, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(native, nullptr) << SDL_GetError();
+    std::unique_ptr<platform::GLWindow> window = platform::CreateGLWindow(native);
+    ASSERT_TRUE(window->CreateSurface(Size2i(8, 8), 1));
+    {
+        auto framebuffer = backend->CreateWindowFramebuffer(*window, FramebufferDesc{true, true, 4});
+        ASSERT_NE(framebuffer, nullptr);
+        EXPECT_EQ(framebuffer->GetSize(), Size2i(8, 8));
+        EXPECT_TRUE(framebuffer->IsMultisampled());
+        EXPECT_EQ(framebuffer->GetColorTexture(), nullptr);
+        Target target;
+        target.framebuffer = std::move(framebuffer);
+        target.pass = std::make_unique<RenderPass>(*backend, target.framebuffer.get());
+        const float blue[4] = {0, 0, 1, 1};
+        target.pass->Clear(blue, kClearColor | kClearDepth | kClearStencil, 0);
+        Record(target, SolidRect(8, 8, 0, 0, 8, 4));
+        backend->ExecuteRenderPass(*target.pass);
+    }
+    GLuint readback = 0;
+    glGenFramebuffers(1, &readback);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readback);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, window->GetBackBuffer(), 0);
+    RGBA pixels[64];
+    glReadPixels(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &readback);
+    EXPECT_EQ(pixels[3 * 8 + 2], (RGBA{255, 0, 0, 255}));
+    EXPECT_EQ(pixels[4 * 8 + 2], kClear);
+
+    window->ReleaseSurface();
+    log::LogCapture capture;
+    EXPECT_EQ(backend->CreateWindowFramebuffer(*window, FramebufferDesc{}), nullptr);
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              std::vector<std::string>{"RenderBackendGL::CreateFramebuffer: failed to initialize window framebuffer"});
+    platform::DetachGLWindow(*window);
+    window.reset();
+    SDL_DestroyWindow(native);
+}
+
+// After the device is made again, objects of the old context must not release names the new
+// context has handed to other objects.
+TEST_F(GLBackendTest, DeviceResetKeepsNewObjectsFromOldReleases) {
+    const uint8_t red[4] = {255, 0, 0, 255};
+    const uint8_t green[4] = {0, 255, 0, 255};
+    auto old = backend->CreateTexture(1, 1, TextureFormat::RGBA8, TextureFilter::Nearest, red, false);
+    platform::GLDevice::Get().SimulateDeviceLoss();
+    EXPECT_FALSE(backend->IsDeviceValid());
+    pipelines.ReleasePipelines();
+    ASSERT_TRUE(platform::GLDevice::Get().RecreateDevice());
+    backend->ResetDevice();
+    EXPECT_TRUE(backend->IsDeviceValid());
+    ASSERT_TRUE(pipelines.CreatePipelines(*backend));
+
+    TextureObject* fresh = MakeTexture(1, 1, TextureFormat::RGBA8, green);
+    ASSERT_EQ(fresh->GetNativeTexture(), old->GetNativeTexture());  // the new context reuses the name
+    old.reset();
+    Target target = MakeTarget(1, 1);
+    Draw draw;
+    draw.pipeline = kPipelineFullscreenTexture;
+    draw.vertices = ClipQuad();
+    draw.textures = {fresh};
+    EXPECT_EQ(Render(target, draw)[0], (RGBA{0, 255, 0, 255}));
+}
+
+}  // namespace
+}  // namespace talvo::render::test

@@ -1,0 +1,114 @@
+// Every pipeline builds on the context, and its uniform blocks put each field at the byte offset the
+// draw code writes it to.
+#include <map>
+#include <string>
+
+#include "GLFixture.h"
+#include "foundation/log/LogCapture.h"
+#include "render/gl/RenderPipelineStateGL.h"
+
+namespace talvo::render::test {
+namespace {
+
+struct Field {
+    bool vertex;  // the vertex shader's block, else the pixel shader's
+    int32_t shader;
+    const char* name;
+    GLint offset;
+};
+
+const Field kFields[] = {
+    {true, 0, "vsu_mvp_matrix", 0}, {true, 0, "vsu_texture_matrix_s", 64}, {true, 0, "vsu_texture_matrix_t", 80},
+    {true, 1, "vsu_texture_matrix_t", 80},
+    {true, 2, "vsu_grad_inv_base", 64}, {true, 2, "vsu_grad_inv_offset", 80}, {true, 2, "vsu_grad_p0", 88},
+    {true, 2, "vsu_grad_p1", 96},
+    {true, 3, "vsu_grad_inv_base", 64}, {true, 3, "vsu_grad_inv_offset", 80},
+    {true, 4, "vsu_clip_rect", 64}, {true, 4, "vsu_image_size", 80}, {true, 4, "vsu_num_tiles", 88},
+    {true, 4, "vsu_edge_uv_scale", 96}, {true, 4, "vsu_tile", 112},
+    {true, 5, "vsu_base_tile", 104}, {true, 5, "vsu_tile", 112}, {true, 5, "vsu_clamp_tex_coords", 116},
+    {true, 6, "vsu_uv_matrix_0", 64}, {true, 6, "vsu_uv_matrix_1", 80}, {true, 6, "vsu_uv_matrix_2", 96},
+    {true, 7, "vsu_mvp_matrix", 0}, {true, 8, "vsu_mvp_matrix", 0}, {true, 12, "vsu_mvp_matrix", 0},
+    {true, 10, "vsu_inv_mvp", 64}, {true, 10, "vsu_viewport_scale", 80}, {true, 10, "vsu_inv_viewport_scale", 88},
+    {true, 10, "vsu_stroke_width", 96}, {true, 10, "vsu_dash_offset", 100}, {true, 10, "vsu_dash_scale", 104},
+    {true, 11, "vsu_dash_offset", 64}, {true, 11, "vsu_dash_scale", 68},
+    {true, 13, "vsu_subrect_scale", 64}, {true, 13, "vsu_subrect_offset", 72},
+    {true, 14, "vsu_model_matrix", 0}, {true, 14, "vsu_vp_matrix", 64}, {true, 14, "vsu_inv_vp_matrix", 128},
+    {true, 14, "vsu_clip_rect", 192}, {true, 14, "vsu_image_size", 208}, {true, 14, "vsu_viewport_scale", 224},
+    {true, 14, "vsu_radius", 228},
+    {true, 15, "vsu_color_scales[0]", 240}, {true, 15, "vsu_color_offsets[0]", 304},
+    {false, 1, "fsu_color_scale", 0}, {false, 1, "fsu_color_offset", 16},
+    {false, 2, "fsu_color_offset", 16}, {false, 7, "fsu_color_offset", 16}, {false, 8, "fsu_color_scale", 0},
+    {false, 3, "fsu_sample_count", 0}, {false, 3, "fsu_start_offset", 8}, {false, 3, "fsu_sample_dist", 16},
+    {false, 3, "fsu_sample_weight", 24}, {false, 3, "fsu_color_scale", 32}, {false, 3, "fsu_color_offset", 48},
+    {false, 4, "fsu_grad_colors[0]", 0}, {false, 4, "fsu_grad_steps_begin", 32}, {false, 4, "fsu_grad_steps_end", 36},
+    {false, 4, "fsu_alpha", 40},
+    {false, 5, "fsu_grad_p0", 0}, {false, 5, "fsu_grad_p1", 8}, {false, 5, "fsu_grad_colors[0]", 16},
+    {false, 5, "fsu_grad_steps_begin", 48}, {false, 5, "fsu_grad_steps_end", 52}, {false, 5, "fsu_radius", 56},
+    {false, 5, "fsu_alpha", 60},
+    {false, 6, "fsu_grad_p1", 8}, {false, 6, "fsu_grad_colors[0]", 16}, {false, 6, "fsu_grad_steps[0]", 256},
+    {false, 6, "fsu_radius", 320}, {false, 6, "fsu_alpha", 324}, {false, 6, "fsu_grad_linear", 328},
+    {false, 6, "fsu_count", 332}, {false, 6, "fsu_spread_repeat", 336}, {false, 6, "fsu_spread_reflect", 340},
+    {false, 9, "fsu_color", 0}, {false, 9, "fsu_alpha", 16}, {false, 10, "fsu_alpha", 16},
+    {false, 12, "fsu_palette_offsets", 0}, {false, 12, "fsu_palette_dim", 8},
+    {false, 12, "fsu_color_index_multiplier", 16}, {false, 12, "fsu_transparent_color_index", 24},
+    {false, 12, "fsu_reference_color_index", 32}, {false, 12, "fsu_palette_texel_center", 40},
+    {false, 12, "fsu_alpha", 48},
+    {false, 13, "fsu_step_size", 0}, {false, 13, "fsu_steps", 16},
+    {false, 14, "fsu_center", 0}, {false, 14, "fsu_axis_a", 8}, {false, 14, "fsu_axis_b", 16},
+    {false, 14, "fsu_extents", 24}, {false, 14, "fsu_radius", 32}, {false, 14, "fsu_color_scale", 48},
+    {false, 14, "fsu_color_offset", 64},
+    {false, 15, "fsu_paletteRow", 0}, {false, 15, "fsu_transparentColor", 4},
+    {false, 16, "fsu_alpha", 0}, {false, 16, "fsu_radius", 4}, {false, 16, "fsu_opaque_pass", 8},
+    {false, 16, "fsu_color_scale", 16}, {false, 16, "fsu_color_offset", 32}, {false, 16, "fsu_tex_offset", 48},
+    {false, 16, "fsu_tex_scale", 56}, {false, 16, "fsu_aspect_ratio", 64},
+    {false, 17, "fsu_aspect_ratio", 64},
+    {false, 19, "fsu_keyColorLab", 0}, {false, 19, "fsu_sampleDist", 16}, {false, 19, "fsu_spillFactor", 24},
+    {false, 19, "fsu_dampeningFactor", 28},
+    {false, 20, "fsu_texelsize", 0}, {false, 21, "fsu_texelsize", 0}, {false, 22, "fsu_texelsize", 0},
+};
+
+class GLPipelineTest : public GLTest {};
+
+TEST_F(GLPipelineTest, UniformFieldsSitAtTheirByteOffsets) {
+    // The first pipeline that uses each shader.
+    std::map<int32_t, GLuint> vertexPrograms;
+    std::map<int32_t, GLuint> pixelPrograms;
+    for (int32_t i = kPipelineCount - 1; i >= 0; --i) {
+        const GLuint program = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(i))->GetProgram();
+        vertexPrograms[GetPipelineRow(i).vertexShader] = program;
+        pixelPrograms[GetPipelineRow(i).pixelShader] = program;
+    }
+    EXPECT_EQ(vertexPrograms.size(), 16u);
+    EXPECT_EQ(pixelPrograms.size(), 23u);
+    for (const Field& field : kFields) {
+        const GLuint program = field.vertex ? vertexPrograms[field.shader] : pixelPrograms[field.shader];
+        GLuint index = GL_INVALID_INDEX;
+        glGetUniformIndices(program, 1, &field.name, &index);
+        ASSERT_NE(index, GL_INVALID_INDEX) << field.name << " of shader " << field.shader;
+        GLint offset = -1;
+        glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+        EXPECT_EQ(offset, field.offset) << field.name << " of " << (field.vertex ? "VS " : "PS ") << field.shader;
+    }
+}
+
+TEST_F(GLPipelineTest, ShaderThatDoesNotBuildIsAFailureWithTheCompilerMessage) {
+    PipelineDesc desc = MakePipelineDesc(0);
+    desc.pixelShader = kPixelShaderCount;
+    log::LogCapture capture;
+    EXPECT_EQ(backend->CreatePipelineState(desc), nullptr);
+    const auto errors = capture.Messages(log::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("RenderPipelineStateGL:"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("Failed to compile shader"), std::string::npos) << errors[0];
+
+    // A layout that lacks an input the shader reads.
+    desc = MakePipelineDesc(0);
+    desc.layout.attributeCount = 1;
+    capture.Clear();
+    EXPECT_EQ(backend->CreatePipelineState(desc), nullptr);
+    ASSERT_EQ(capture.Messages(log::LogLevel::Error).size(), 1u);
+    EXPECT_NE(capture.Messages()[0].find("a_texcoord is not in the vertex layout"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talvo::render::test
