@@ -345,6 +345,32 @@ TEST_F(GLBackendTest, FramesCompleteAfterTheGpuFinishesThem) {
     EXPECT_EQ(backend->GetCompletedFrame(), 2);
 }
 
+TEST_F(GLBackendTest, TextureUpdatesFromAnotherTextureAndFromNV12) {
+    const uint8_t green[4] = {0, 255, 0, 255};
+    TextureObject* source = MakeTexture(1, 1, TextureFormat::RGBA8, green);
+    TextureObject* target = MakeTexture(2, 2, TextureFormat::RGBA8, nullptr);
+    target->UpdateFromTexture(source->GetNativeTexture(), kTextureSourceNative);
+    Target shown = MakeTarget(2, 2);
+    Draw draw;
+    draw.pipeline = kPipelineFullscreenTexture;
+    draw.vertices = ClipQuad();
+    draw.textures = {target};
+    EXPECT_EQ(Render(shown, draw)[3], (RGBA{0, 255, 0, 255}));
+
+    log::LogCapture capture;
+    target->UpdateFromTexture(source->GetNativeTexture(), 2);
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              std::vector<std::string>{"TextureObjectGL::UpdateFromTexture: unsupported texture type: 2"});
+
+    // Video range luma 235 with neutral chroma is white; rows are 4 bytes apart.
+    const uint8_t nv12[4 * 2 + 4] = {235, 235, 0, 0, 235, 235, 0, 0, 128, 128, 0, 0};
+    target->UpdateFromNV12(nv12, 4, false, false);
+    Target video = MakeTarget(2, 2);
+    const auto pixels = Render(video, draw);
+    EXPECT_TRUE(Near(pixels[0], 1, 1, 1, 1, 3));
+    EXPECT_TRUE(Near(pixels[3], 1, 1, 1, 1, 3));
+}
+
 // A window framebuffer draws into the window's back buffer, multisampled and resolved at pass end,
 // with the top of the picture in row 0 like every other framebuffer.
 TEST_F(GLBackendTest, WindowFramebufferDrawsIntoTheBackBuffer) {
