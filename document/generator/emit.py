@@ -71,8 +71,12 @@ def _accessors(decl):
         lines += [
             f"    const {t}& Get{up}() const {{ return {m}; }}\n",
             f"    {t}& Mutable{up}() {{\n        {p} = true;\n        return {m};\n    }}\n",
-            f"    void Set{up}({t} value) {{\n        {m} = std::move(value);\n        {p} = true;\n    }}\n",
         ]
+        if field.nonempty:
+            lines += ["    // Refuses an empty pointer and keeps the variant held: this field always holds one.\n",
+                      f"    bool Set{up}({t} value);\n"]
+        else:
+            lines.append(f"    void Set{up}({t} value) {{\n        {m} = std::move(value);\n        {p} = true;\n    }}\n")
         if field.type.form == "prim" and field.type.name == "transform2D":
             lines.append(f"    void Set{up}(double x, double y, double scale, double rotation) {{\n"
                          f"        Set{up}(Transform2D{{x, y, scale, rotation}});\n    }}\n")
@@ -129,8 +133,7 @@ def _class(head, public, decl, access):
 
 
 def _mixin_class(decl):
-    return _class(f"class {decl.name}{_bases(decl)} {{\n",
-                  ["    static void AppendFields(std::vector<FieldInfo>& table, uint8_t version);\n"], decl, "protected")
+    return _class(f"class {decl.name}{_bases(decl)} {{\n", _table_functions(), decl, "protected")
 
 
 def _needs_constructor(decl):
@@ -237,12 +240,14 @@ def emit_source(schema, area):
     out = [BANNER, '#include "document/generated/Model.h"\n']
     if any(d.init for d in decls):
         out.append('#include "document/tinyzdom2/SumInitializer.h"\n')
+    if any(f.nonempty for d in decls for f in d.fields):
+        out.append('#include "foundation/log/Log.h"\n')
     out.append("\nnamespace talvo::tinyzdom2 {\n\n")
     for decl in decls:
         if decl.kind == "enum":
             out.append(_enum_values(decl))
         elif decl.kind == "mixin":
-            out.append(_append_fields(decl.name, decl))
+            out.append(_append_fields(decl.name, decl) + _tables(decl.name))
         elif decl.kind == "record":
             out.append(_append_fields(decl.name, decl) + _tables(decl.name) + _constructor(decl, decl.name))
         elif decl.kind == "sum":
@@ -250,7 +255,21 @@ def emit_source(schema, area):
         elif decl.kind == "variant":
             out.append(_append_fields(decl.name, decl, decl.sum.name) + _tables(decl.name)
                        + _constructor(decl, decl.name) + f"{decl.name}::~{decl.name}() = default;\n\n")
+        out.append(_nonempty_setters(decl))
     out.append("}  // namespace talvo::tinyzdom2\n")
+    return "".join(out)
+
+
+def _nonempty_setters(decl):
+    out = []
+    for field in decl.fields:
+        if field.nonempty:
+            setter = f"Set{upper_first(field.name)}"
+            out.append(f"bool {decl.name}::{setter}({cpp_type(field.type)} value) {{\n"
+                       "    if (!value) {\n"
+                       f"        ::talvo::log::Error(\"{decl.name}::{setter}: refusing an empty value\");\n"
+                       "        return false;\n    }\n"
+                       f"    {member(field)} = std::move(value);\n    {presence(field)} = true;\n    return true;\n}}\n\n")
     return "".join(out)
 
 

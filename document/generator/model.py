@@ -33,6 +33,8 @@ def resolve(schema):
             base.target = target
         for field in decl.fields:
             _resolve_type(schema, field.type, field.where)
+            if field.nonempty and not (field.type.form == "named" and field.type.target.kind == "sum"):
+                raise SchemaError(f"{field.where}: only a field of a sum type can be nonempty")
     for decl in schema.of_kind("enum"):
         _check_enum(decl)
     for decl in schema.of_kind("sum"):
@@ -52,6 +54,8 @@ def resolve(schema):
             if names.count(name) > 1:
                 raise SchemaError(f"{decl.where}: field '{name}' appears twice in the table of {decl.name}")
         for field in fields:
+            if field.field.nonempty and not decl.init:
+                raise SchemaError(f"{decl.where}: {decl.name} needs init: its field '{field.field.name}' is nonempty")
             if field.field.default is not None:
                 cpp_default(field.field.type, field.field.default, field.field.where)
         for name, value, where in decl.overrides:

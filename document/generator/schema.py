@@ -15,6 +15,7 @@ A description file holds declarations at column 0 and their members indented bel
       branding: Branding v1               # v1: added in a later schema version
       id: string required
       set inheritedField = 2.0            # another default for a field of a base
+      strategy: Strategy nonempty         # a sum that always holds a variant (needs init)
 
     sum ZObject : Styled, Transformed     # the common fields follow the sum line
       id: string required
@@ -69,11 +70,12 @@ class TypeExpr:
 
 
 class Field:
-    def __init__(self, name, type_expr, required, later, default, where):
+    def __init__(self, name, type_expr, required, later, default, where, nonempty=False):
         self.name = name
         self.type = type_expr
         self.required = required
         self.later = later
+        self.nonempty = nonempty  # a sum field whose setter refuses an empty pointer
         self.default = default
         self.where = where
 
@@ -165,7 +167,7 @@ def _parse_head(rest, allowed_flags, where):
     return words[0], set(flags), _parse_bases(bases, where) if bases.strip() else []
 
 
-FIELD_RE = re.compile(rf"^({IDENT})\s*:\s*(.+?)((?:\s+(?:required|v1))*)(?:\s*=\s*(.+))?$")
+FIELD_RE = re.compile(rf"^({IDENT})\s*:\s*(.+?)((?:\s+(?:required|v1|nonempty))*)(?:\s*=\s*(.+))?$")
 
 
 def _parse_field(text, where):
@@ -175,7 +177,7 @@ def _parse_field(text, where):
     name, type_text, flags, default = m.groups()
     flags = flags.split()
     return Field(name, _parse_type(type_text, where), "required" in flags, "v1" in flags,
-                 default.strip() if default else None, where)
+                 default.strip() if default else None, where, "nonempty" in flags)
 
 
 def parse_file(schema, path, area):

@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/generated/Model.h"
@@ -83,14 +84,50 @@ TEST(SchemaTablesTest, FieldTables) {
               (Rows{"axisColor*", "backgroundColor*", "dataColor1*", "dataColor2*", "dataColor3*", "dataColor4*",
                     "dataColor5*", "labelColor*"}));
 
-    EXPECT_EQ(FieldRows(FlyToObject::Fields()), Join({pathStepCommon, {"target*"}}));
-    EXPECT_EQ(FieldRows(FlyToOverview::Fields()), pathStepCommon);
-    EXPECT_EQ(FieldRows(UnknownPathStep::Fields()), pathStepCommon);
-    EXPECT_EQ(FieldRows(FadeInObjects::Fields()),
-              (Rows{"startPointToken^1", "narrative^1", "pathSounds^1", "targets", "targetGroups"}));
+    // Paths: the steps and actions of both path models share their tables field for field.
+    const Rows actionCommon = {"startPointToken^1", "narrative^1", "pathSounds^1"};
+    const Rows none;
+    for (const auto& table : {FlyToObject::Fields(), FlyToObjectEp::Fields()}) {
+        EXPECT_EQ(FieldRows(table), Join({pathStepCommon, {"target*"}}));
+    }
+    for (const auto& table : {FlyToOverview::Fields(), FlyToOverviewEp::Fields(), UnknownPathStep::Fields(),
+                              UnknownEditorPathStep::Fields()}) {
+        EXPECT_EQ(FieldRows(table), pathStepCommon);
+    }
+    for (const auto& table : {FadeInObject::Fields(), FadeOutObject::Fields(), ZoomToObject::Fields(),
+                              FadeInObjectEp::Fields(), FadeOutObjectEp::Fields(), ZoomToObjectEp::Fields()}) {
+        EXPECT_EQ(FieldRows(table), Join({actionCommon, {"target*"}}));
+    }
+    for (const auto& table : {ZoomToOverview::Fields(), ZoomToOverviewEp::Fields(), UnknownPathAction::Fields(),
+                              UnknownEditorPathAction::Fields()}) {
+        EXPECT_EQ(FieldRows(table), actionCommon);
+    }
+    // The target-group mixin joined these variants later, so its field takes version 1 here.
+    for (const auto& table : {FadeInObjects::Fields(), FadeOutObjects::Fields(), FadeInObjectsEp::Fields(),
+                              FadeOutObjectsEp::Fields()}) {
+        EXPECT_EQ(FieldRows(table), Join({actionCommon, {"targets", "targetGroups^1"}}));
+    }
+    EXPECT_EQ(FieldRows(HasTargetGroups::Fields()), (Rows{"targetGroups"}));
+    EXPECT_EQ(FieldRows(HasTargets::Fields()), (Rows{"targets"}));
+    EXPECT_EQ(FieldRows(HasTarget::Fields()), (Rows{"target*"}));
+    EXPECT_EQ(FieldRows(PossiblyStartPoint::Fields()), (Rows{"startPointToken^1"}));
+    EXPECT_EQ(FieldRows(EditorPathV1::Fields()), (Rows{"pathGenerationStrategy", "steps"}));
     EXPECT_EQ(FieldRows(EditorPathV2::Fields()), (Rows{"pathGenerationStrategy", "steps^1"}));
+    for (const auto& table : {UnknownEditorPath::Fields(), Legacy::Fields(), LegacyFinishOnOverview::Fields(),
+                              VisitOverview::Fields(), VisitNone::Fields(), VisitParent::Fields(),
+                              VisitOverviewAndParent::Fields(), UnknownPathGenerationStrategy::Fields(),
+                              UnknownComingFrom::Fields(), UnknownNarrative::Fields()}) {
+        EXPECT_EQ(FieldRows(table), none);
+    }
     EXPECT_EQ(FieldRows(pathStartPointToken::Fields()), (Rows{"id*"}));
     EXPECT_EQ(FieldRows(TopicRef::Fields()), (Rows{"target*"}));
+    EXPECT_EQ(FieldRows(PlainTextNarrative::Fields()), (Rows{"text*"}));
+    Rows sortedStep;
+    for (const FieldInfo& entry : FlyToObject::FieldsByName()) {
+        sortedStep.push_back(std::string(entry.name) + "@" + std::to_string(entry.index));
+    }
+    EXPECT_EQ(sortedStep, (Rows{"actions@1", "comingFrom@2", "narrative@3", "pathSounds@4", "sound@5",
+                                "startPointToken@0", "target@6"}));
 
     EXPECT_EQ(FieldRows(Page::Fields()), (Rows{"children", "contentGroups^1", "contentLayoutInfo^1"}));
     EXPECT_EQ(FieldRows(StackChapter::Fields()),
@@ -281,7 +318,7 @@ TEST(SchemaTablesTest, SumVariantsInIndexOrder) {
     EXPECT_EQ((TagRows<ChartStyle>()), (Rows{"chartPdfStyle"}));
     EXPECT_EQ((TagRows<ColorFilter>()), (Rows{"noColorFilter", "solidColorBlend"}));
     EXPECT_EQ((TagRows<ColorPaletteInfo>()), (Rows{"colorPaletteById"}));
-    EXPECT_EQ((TagRows<ComingFrom>()), (Rows{"topicRef"}));
+    EXPECT_EQ((TagRows<ComingFrom, TopicRef>()), (Rows{"topicRef"}));
     EXPECT_EQ((TagRows<ContentLayoutInfo>()), (Rows{"contentLayoutById"}));
     EXPECT_EQ((TagRows<ContentLayoutRole>()), (Rows{"contentTitle", "contentIcon"}));
     EXPECT_EQ((TagRows<CoverLayoutInfo>()), (Rows{"coverLayoutById"}));
@@ -291,9 +328,9 @@ TEST(SchemaTablesTest, SumVariantsInIndexOrder) {
                        FadeInObjectsEp, FadeOutObjectsEp>()),
               (Rows{"fadeInObjectEp", "fadeOutObjectEp^1", "zoomToObjectEp^1", "zoomToOverviewEp^1",
                     "fadeInObjectsEp^1", "fadeOutObjectsEp^1"}));
-    EXPECT_EQ((TagRows<EditorPathStep>()), (Rows{"flyToObjectEp", "flyToOverviewEp"}));
+    EXPECT_EQ((TagRows<EditorPathStep, FlyToObjectEp, FlyToOverviewEp>()), (Rows{"flyToObjectEp", "flyToOverviewEp"}));
     EXPECT_EQ((TagRows<InternalLayoutInfo>()), (Rows{"internalLayoutById"}));
-    EXPECT_EQ((TagRows<Narrative>()), (Rows{"plainTextNarrative"}));
+    EXPECT_EQ((TagRows<Narrative, PlainTextNarrative>()), (Rows{"plainTextNarrative"}));
     EXPECT_EQ((TagRows<OrvaLogo>()), (Rows{"orvaLogoV1"}));
     EXPECT_EQ((TagRows<OverviewBounds>()), (Rows{"automaticOverviewBounds", "fixedOverviewBounds"}));
     EXPECT_EQ((TagRows<OverviewLayoutInfo>()), (Rows{"overviewLayoutById"}));
@@ -301,7 +338,8 @@ TEST(SchemaTablesTest, SumVariantsInIndexOrder) {
                        FadeOutObjects>()),
               (Rows{"fadeInObject", "fadeOutObject^1", "zoomToObject^1", "zoomToOverview^1", "fadeInObjects^1",
                     "fadeOutObjects^1"}));
-    EXPECT_EQ((TagRows<PathGenerationStrategy>()),
+    EXPECT_EQ((TagRows<PathGenerationStrategy, Legacy, LegacyFinishOnOverview, VisitOverview, VisitNone, VisitParent,
+                       VisitOverviewAndParent>()),
               (Rows{"legacy", "legacyFinishOnOverview", "visitOverview", "visitNone", "visitParent",
                     "visitOverviewAndParent"}));
     EXPECT_EQ((TagRows<PathStep, FlyToObject, FlyToOverview>()), (Rows{"flyToObject", "flyToOverview"}));
@@ -330,6 +368,19 @@ TEST(SchemaTablesTest, SumVariantsInIndexOrder) {
                     "zMarker",     "zPencil",       "zTopicContainer^1", "zSlide^1",  "zAnimatedImage^1"}));
     EXPECT_EQ(UnknownZObject::ConstructorVersion(), 2);
     EXPECT_EQ(UnknownZObject().GetKind(), 25);
+    // The unknown variant of every path sum: version 2, kind just past the known variants.
+    const std::vector<std::pair<int32_t, int32_t>> unknownPathVariants = {
+        {UnknownPathStep().GetKind(), UnknownPathStep::ConstructorVersion()},
+        {UnknownEditorPathStep().GetKind(), UnknownEditorPathStep::ConstructorVersion()},
+        {UnknownPathAction().GetKind(), UnknownPathAction::ConstructorVersion()},
+        {UnknownEditorPathAction().GetKind(), UnknownEditorPathAction::ConstructorVersion()},
+        {UnknownEditorPath().GetKind(), UnknownEditorPath::ConstructorVersion()},
+        {UnknownPathGenerationStrategy().GetKind(), UnknownPathGenerationStrategy::ConstructorVersion()},
+        {UnknownComingFrom().GetKind(), UnknownComingFrom::ConstructorVersion()},
+        {UnknownNarrative().GetKind(), UnknownNarrative::ConstructorVersion()},
+    };
+    EXPECT_EQ(unknownPathVariants, (std::vector<std::pair<int32_t, int32_t>>{
+                                       {2, 2}, {2, 2}, {6, 2}, {6, 2}, {2, 2}, {6, 2}, {1, 2}, {1, 2}}));
 }
 
 // The text and media area: the tables not listed above, the groups appended with another version,

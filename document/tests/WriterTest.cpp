@@ -9,6 +9,7 @@
 
 #include "document/generated/Model.h"
 #include "document/tests/DomText.h"
+#include "document/tests/ModelBuilders.h"
 #include "document/tinyzdom2/xml/Document.h"
 #include "document/tests/RandomModel.h"
 #include "document/tinyzdom2/DeepEqual.h"
@@ -18,6 +19,7 @@
 namespace talvo::tinyzdom2 {
 namespace {
 
+using testing::Add;
 using testing::DomText;
 
 const std::string kRootAttributes =
@@ -29,12 +31,6 @@ std::string Write(const talvo& root) {
     std::string text;
     EXPECT_TRUE(xml::WriteDocumentToString(root, text));
     return text;
-}
-
-template <class V>
-V& Add(std::vector<UniquePtr<typename V::SumType>>& list) {
-    list.push_back(std::make_unique<V>());
-    return static_cast<V&>(*list.back());
 }
 
 TEST(WriterTest, EmptyRootHasOnlyItsAttributes) {

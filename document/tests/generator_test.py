@@ -49,6 +49,9 @@ class GeneratorChecks(unittest.TestCase):
             ("sum S\n  variant A\nsum T\n  variant A\n", "A is declared twice"),
             ("sum S\n  variant A\n  x: int\n", "common fields of a sum come before its variants"),
             ("record r\n  x int\n", "bad field"),
+            ("record r init\n  x: int nonempty\n", "only a field of a sum type can be nonempty"),
+            ("record r init\n  x: S? nonempty\nsum S\n  variant A\n", "only a field of a sum type can be nonempty"),
+            ("sum S\n  variant A\nsum T\n  variant B\n    s: S nonempty\n", "B needs init: its field 's' is nonempty"),
         ]
         for text, message in cases:
             with self.subTest(text=text):
