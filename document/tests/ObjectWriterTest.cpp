@@ -10,24 +10,20 @@
 #include <tinyxml2.h>
 
 #include "document/generated/Model.h"
+#include "document/tests/ModelBuilders.h"
 #include "document/tests/ObjectDocuments.h"
 #include "document/tinyzdom2/xml/Document.h"
 
 namespace talvo::tinyzdom2 {
 namespace {
 
+using testing::Add;
 using testing::ChildrenText;
 using testing::Context;
 using testing::FindField;
 using testing::ItemsText;
 
 using Objects = std::vector<UniquePtr<ZObject>>;
-
-template <class V>
-V& Add(Objects& list) {
-    list.push_back(std::make_unique<V>());
-    return static_cast<V&>(*list.back());
-}
 
 // The elements written for the objects, and the problems the writer reported.
 struct Written {

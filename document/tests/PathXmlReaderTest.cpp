@@ -6,11 +6,9 @@
 
 #include <string>
 
-#include <tinyxml2.h>
-
 #include "document/generated/Model.h"
+#include "document/tests/ModelXml.h"
 #include "document/tinyzdom2/DeepEqual.h"
-#include "document/tinyzdom2/xml/Deserializer.h"
 #include "document/tinyzdom2/xml/Document.h"
 
 namespace talvo::tinyzdom2 {
@@ -209,38 +207,27 @@ TEST(PathXmlReaderTest, ModelAfterAFailure) {
     EXPECT_TRUE(note.GetPath()[0]->IsActionsPresent());
 }
 
-// Reads one sum value from a fragment, as a list reader does for each item.
-template <class S>
-UniquePtr<S> ReadAlone(const char* text, std::string& message) {
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    EXPECT_EQ(document.Parse(text), tinyxml2::XML_SUCCESS);
-    xml::Deserializer reader(document.RootElement());
-    UniquePtr<S> value;
-    reader.ReadSum(value);
-    message = reader.Result().Message();
-    return value;
-}
-
 TEST(PathXmlReaderTest, ValueKeepsWhatWasReadBeforeTheFailure) {
-    std::string message;
-    UniquePtr<EditorPathAction> action = ReadAlone<EditorPathAction>(R"(
+    UniquePtr<EditorPathAction> action;
+    DeserializeResult result = testing::ReadSum(R"(
         <xConstructor name="zoomToOverviewEp" type="editorPathAction">
           <xField name="pathSounds"><xArray><xRecord type="editorPathSound"/><xRecord type="sound"/></xArray></xField>
           <xField name="startPointToken"><xJust><xRef value="K"/></xJust></xField>
         </xConstructor>)",
-                                                                     message);
-    EXPECT_EQ(message, "invalid record type: sound - expected: editorPathSound");
+                                                action);
+    EXPECT_EQ(result.Message(), "invalid record type: sound - expected: editorPathSound");
     ASSERT_TRUE(action);
     EXPECT_EQ(action->GetStartPointToken(), "K");  // read first: fields go in table order
     EXPECT_TRUE(action->IsPathSoundsPresent());
     EXPECT_EQ(action->GetPathSounds().size(), 1u);
 
-    UniquePtr<PathStep> step = ReadAlone<PathStep>(R"(
+    UniquePtr<PathStep> step;
+    result = testing::ReadSum(R"(
         <flyToOverview><xFields><xField name="narrative"><xJust>
           <xConstructor name="pictureNarrative" type="narrative"/>
         </xJust></xField></xFields></flyToOverview>)",
-                                                   message);
-    EXPECT_EQ(message, "unknown constructor: pictureNarrative");
+                              step);
+    EXPECT_EQ(result.Message(), "unknown constructor: pictureNarrative");
     ASSERT_TRUE(step);
     EXPECT_TRUE(step->IsNarrativePresent());
     EXPECT_FALSE(step->GetNarrative().has_value());  // the optional keeps what it held

@@ -8,66 +8,28 @@
 #include <string>
 #include <vector>
 
-#include <tinyxml2.h>
-
 #include "document/generated/Model.h"
-#include "document/tests/DomText.h"
 #include "document/tests/ModelBuilders.h"
+#include "document/tests/ModelXml.h"
 #include "document/tinyzdom2/DeepEqual.h"
 #include "document/tinyzdom2/xml/Document.h"
-#include "document/tinyzdom2/xml/Serializer.h"
 #include "foundation/log/LogCapture.h"
 
 namespace talvo::tinyzdom2 {
 namespace {
 
 using testing::Add;
-using testing::From;
+using testing::BodyOf;
+using testing::BodyText;
 using testing::DomText;
+using testing::From;
 using testing::Note;
+using testing::WrittenSum;
 
-// The canonical text of one root field as written: its plain element or its "xField".
-std::string WrittenField(const talvo& root, const char* name, std::vector<std::string>* problems = nullptr) {
-    tinyxml2::XMLDocument written(false, tinyxml2::PRESERVE_WHITESPACE);
-    std::vector<std::string> found = xml::WriteDocumentRoot(root, written);
-    if (problems != nullptr) {
-        *problems = found;
-    }
-    tinyxml2::XMLPrinter printer;
-    written.Print(&printer);
-    tinyxml2::XMLDocument parsed(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (parsed.Parse(printer.CStr()) != tinyxml2::XML_SUCCESS) {
-        return "unparsable output";
-    }
-    const tinyxml2::XMLElement* element = parsed.RootElement()->FirstChildElement(name);
-    if (const tinyxml2::XMLElement* holder = parsed.RootElement()->FirstChildElement("xFields")) {
-        for (const tinyxml2::XMLElement* x = holder->FirstChildElement(); x && !element; x = x->NextSiblingElement()) {
-            element = x->Attribute("name", name) ? x : nullptr;
-        }
-    }
-    if (element == nullptr) {
-        return std::string("no field ") + name;
-    }
-    tinyxml2::XMLPrinter field;
-    element->Accept(&field);
-    return DomText(field.CStr());
-}
-
-// The canonical text of one sum value written where the x-form is off.
-template <class S>
-std::string WrittenPlain(const UniquePtr<S>& value) {
-    tinyxml2::XMLDocument document(false, tinyxml2::PRESERVE_WHITESPACE);
-    xml::Serializer serializer(document, &document);
-    serializer.WriteSum(value);
-    tinyxml2::XMLPrinter printer;
-    document.Print(&printer);
-    return DomText(printer.CStr());
-}
-
+// A root with one field written, and the children of "talvo" expected for it.
 struct FieldCase {
     const char* name;
     std::function<void(talvo&)> build;
-    const char* field;
     const char* expected;
 };
 
@@ -80,7 +42,6 @@ const FieldCase kPresentationPathCases[] = {
          step.SetTarget("T");
          step.SetStartPointToken("K");
      },
-     "path",
      R"(<path><array><flyToObject>
           <actions><array>
             <fadeInObject><target><ref value="A"/></target></fadeInObject>
@@ -91,7 +52,6 @@ const FieldCase kPresentationPathCases[] = {
         </flyToObject></array></path>)"},
     {"only plain items: no xFields anywhere",
      [](talvo& root) { Add<FadeInObject>(Add<FlyToOverview>(root.MutablePath()).MutableActions()).SetTarget("A"); },
-     "path",
      R"(<path><array><flyToOverview><actions><array>
           <fadeInObject><target><ref value="A"/></target></fadeInObject>
         </array></actions></flyToOverview></array></path>)"},
@@ -103,7 +63,6 @@ const FieldCase kPresentationPathCases[] = {
          step.SetSound(std::nullopt);
          step.SetTarget("T");
      },
-     "path",
      R"(<path><array><flyToObject>
           <actions><array/></actions>
           <sound><nothing/></sound>
@@ -119,7 +78,6 @@ const FieldCase kPresentationPathCases[] = {
          step.SetNarrative(std::nullopt);
          step.SetComingFrom(From("topic 1"));
      },
-     "path",
      R"(<path><array><flyToOverview><xFields>
           <xField name="comingFrom"><xJust><xConstructor name="topicRef" type="comingFrom">
             <xField name="target"><xString value="topic 1"/></xField>
@@ -136,7 +94,6 @@ const FieldCase kPresentationPathCases[] = {
          Add<FadeInObjects>(step.MutableActions()).MutableTargets();
          Add<ZoomToObject>(step.MutableActions()).SetTarget("B");
      },
-     "path",
      R"(<path><array><flyToOverview><actions><array>
           <fadeInObject>
             <target><ref value="A"/></target>
@@ -152,30 +109,26 @@ const FieldCase kPresentationPathCases[] = {
          root.MutablePath().push_back(PathStep::Create("flyToMoon"));
          root.MutablePath().back()->MutableActions();
      },
-     "path",
      R"(<path><array><xConstructor name="flyToMoon" type="pathStep">
           <xField name="actions"><xArray/></xField>
         </xConstructor></array></path>)"},
     {"start-point token present without a value",
      [](talvo& root) { root.SetPathStartPointToken(std::nullopt); },
-     "pathStartPointToken",
-     R"(<xField name="pathStartPointToken"><xNothing/></xField>)"},
+     R"(<xFields><xField name="pathStartPointToken"><xNothing/></xField></xFields>)"},
     {"start-point token with its id",
      [](talvo& root) {
          root.SetPathStartPointToken(pathStartPointToken());
          root.MutablePathStartPointToken()->SetId("start");
      },
-     "pathStartPointToken",
-     R"(<xField name="pathStartPointToken"><xJust><xRecord type="pathStartPointToken">
+     R"(<xFields><xField name="pathStartPointToken"><xJust><xRecord type="pathStartPointToken">
           <xField name="id"><xString value="start"/></xField>
-        </xRecord></xJust></xField>)"},
+        </xRecord></xJust></xField></xFields>)"},
 };
 
 const FieldCase kEditorPathCases[] = {
     {"new editor path: neither field present",
      [](talvo& root) { root.MutableEditorPath(); },
-     "editorPath",
-     R"(<xField name="editorPath"><xConstructor name="editorPathV1" type="editorPath"/></xField>)"},
+     R"(<xFields><xField name="editorPath"><xConstructor name="editorPathV1" type="editorPath"/></xField></xFields>)"},
     {"first version: presentation steps in the x-form",
      [](talvo& root) {
          auto path = std::make_unique<EditorPathV1>();
@@ -185,8 +138,7 @@ const FieldCase kEditorPathCases[] = {
          step.SetTarget("T");
          root.SetEditorPath(std::move(path));
      },
-     "editorPath",
-     R"(<xField name="editorPath"><xConstructor name="editorPathV1" type="editorPath">
+     R"(<xFields><xField name="editorPath"><xConstructor name="editorPathV1" type="editorPath">
           <xField name="pathGenerationStrategy"><xConstructor name="visitParent" type="pathGenerationStrategy"/></xField>
           <xField name="steps"><xArray><xConstructor name="flyToObject" type="pathStep">
             <xField name="actions"><xArray>
@@ -194,7 +146,7 @@ const FieldCase kEditorPathCases[] = {
             </xArray></xField>
             <xField name="target"><xRef value="T"/></xField>
           </xConstructor></xArray></xField>
-        </xConstructor></xField>)"},
+        </xConstructor></xField></xFields>)"},
     {"second version: every field of a step, every kind of action",
      [](talvo& root) {
          auto path = std::make_unique<EditorPathV2>();
@@ -215,8 +167,7 @@ const FieldCase kEditorPathCases[] = {
          step.SetTarget("T");
          root.SetEditorPath(std::move(path));
      },
-     "editorPath",
-     R"(<xField name="editorPath"><xConstructor name="editorPathV2" type="editorPath">
+     R"(<xFields><xField name="editorPath"><xConstructor name="editorPathV2" type="editorPath">
           <xField name="steps"><xArray><xConstructor name="flyToObjectEp" type="editorPathStep">
             <xField name="startPointToken"><xJust><xRef value="K"/></xJust></xField>
             <xField name="actions"><xArray>
@@ -245,7 +196,7 @@ const FieldCase kEditorPathCases[] = {
             <xField name="sound"><xNothing/></xField>
             <xField name="target"><xRef value="T"/></xField>
           </xConstructor></xArray></xField>
-        </xConstructor></xField>)"},
+        </xConstructor></xField></xFields>)"},
     {"unknown strategy, step and coming-from reference: empty constructors with their tags",
      [](talvo& root) {
          auto path = std::make_unique<EditorPathV2>();
@@ -257,8 +208,7 @@ const FieldCase kEditorPathCases[] = {
          path->MutableSteps().emplace_back(EditorPathStep::Create("flyToOverviewEp"));
          root.SetEditorPath(std::move(path));
      },
-     "editorPath",
-     R"(<xField name="editorPath"><xConstructor name="editorPathV2" type="editorPath">
+     R"(<xFields><xField name="editorPath"><xConstructor name="editorPathV2" type="editorPath">
           <xField name="pathGenerationStrategy"><xConstructor name="visitAll" type="pathGenerationStrategy"/></xField>
           <xField name="steps"><xArray>
             <xConstructor name="hop" type="editorPathStep"><xField name="sound"><xNothing/></xField></xConstructor>
@@ -267,7 +217,7 @@ const FieldCase kEditorPathCases[] = {
             </xConstructor>
             <xConstructor name="flyToOverviewEp" type="editorPathStep"/>
           </xArray></xField>
-        </xConstructor></xField>)"},
+        </xConstructor></xField></xFields>)"},
 };
 
 template <std::size_t N>
@@ -275,9 +225,7 @@ void ExpectWritten(const FieldCase (&cases)[N]) {
     for (const FieldCase& c : cases) {
         talvo root;
         c.build(root);
-        std::vector<std::string> problems;
-        EXPECT_EQ(WrittenField(root, c.field, &problems), DomText(c.expected)) << c.name;
-        EXPECT_TRUE(problems.empty()) << c.name;
+        EXPECT_EQ(BodyText(root), BodyText(c.expected)) << c.name;
     }
 }
 
@@ -288,23 +236,23 @@ TEST(PathXmlWriterTest, EditorPaths) { ExpectWritten(kEditorPathCases); }
 TEST(PathXmlWriterTest, FormsWhereTheXFormIsOff) {
     // No field of the schema reaches these values with the x-form off, but the blocks have a
     // plain form, and an action of a later version turns the x-form on by itself.
-    EXPECT_EQ(WrittenPlain(*From("t")),
+    EXPECT_EQ(WrittenSum(*From("t")),
               DomText(R"(<topicRef><target><string value="t"/></target></topicRef>)"));
 
     auto fadeIn = std::make_unique<FadeInObjectEp>();
     fadeIn->SetTarget("A");
     FadeInObjectEp& kept = *fadeIn;
     UniquePtr<EditorPathAction> action = std::move(fadeIn);
-    EXPECT_EQ(WrittenPlain(action), DomText(R"(<fadeInObjectEp><target><ref value="A"/></target></fadeInObjectEp>)"));
+    EXPECT_EQ(WrittenSum(action), DomText(R"(<fadeInObjectEp><target><ref value="A"/></target></fadeInObjectEp>)"));
     kept.SetNarrative(Note("n"));
-    EXPECT_EQ(WrittenPlain(action), DomText(R"(<fadeInObjectEp><target><ref value="A"/></target>
+    EXPECT_EQ(WrittenSum(action), DomText(R"(<fadeInObjectEp><target><ref value="A"/></target>
         <xFields><xField name="narrative"><xJust><xConstructor name="plainTextNarrative" type="narrative">
           <xField name="text"><xString value="n"/></xField>
         </xConstructor></xJust></xField></xFields></fadeInObjectEp>)"));
 
     auto fadeOut = std::make_unique<FadeOutObjectEp>();
     fadeOut->SetTarget("A");
-    EXPECT_EQ(WrittenPlain(UniquePtr<EditorPathAction>(std::move(fadeOut))),
+    EXPECT_EQ(WrittenSum(UniquePtr<EditorPathAction>(std::move(fadeOut))),
               DomText(R"(<xConstructor name="fadeOutObjectEp" type="editorPathAction">
                            <xField name="target"><xRef value="A"/></xField></xConstructor>)"));
 }
@@ -312,17 +260,14 @@ TEST(PathXmlWriterTest, FormsWhereTheXFormIsOff) {
 TEST(PathXmlWriterTest, NoteWithoutTextIsReportedAndDoesNotReadBack) {
     talvo root;
     Add<FlyToOverview>(root.MutablePath()).SetNarrative(Narrative::Create("plainTextNarrative"));
-    std::vector<std::string> problems;
-    EXPECT_EQ(WrittenField(root, "path", &problems), DomText(R"(<path><array><flyToOverview><xFields>
-        <xField name="narrative"><xJust><xConstructor name="plainTextNarrative" type="narrative"/></xJust></xField>
-      </xFields></flyToOverview></array></path>)"));
-    EXPECT_EQ(problems, std::vector<std::string>{"missing required field: text"});
-
     std::string text;
     log::LogCapture capture;
     EXPECT_FALSE(xml::WriteDocumentToString(root, text));
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               std::vector<std::string>{"xml::WriteDocumentToString: missing required field: text"});
+    EXPECT_EQ(BodyOf(text), BodyText(R"(<path><array><flyToOverview><xFields>
+        <xField name="narrative"><xJust><xConstructor name="plainTextNarrative" type="narrative"/></xJust></xField>
+      </xFields></flyToOverview></array></path>)"));
     talvo back;
     EXPECT_EQ(xml::ReadDocumentFromString(text, back).Message(), "missing required field: text");
 }
