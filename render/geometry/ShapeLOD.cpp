@@ -16,4 +16,24 @@ const ShapeLODParams& GetShapeLODParams(int32_t level) {
     return kTable[std::clamp(level, 0, kShapeLODCount - 1)];
 }
 
+namespace {
+
+template <class Threshold>
+int32_t SelectLevel(double size, Threshold threshold) {
+    for (int32_t level = kShapeLODCount - 1; level > 0; --level) {
+        if (double(threshold(GetShapeLODParams(level))) <= size) return level;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t SelectLOD(double sizeInPixels) {
+    return SelectLevel(sizeInPixels, [](const ShapeLODParams& p) { return p.sizeThreshold; });
+}
+
+int32_t SelectLODForText(double size) {
+    return SelectLevel(size, [](const ShapeLODParams& p) { return p.textSizeThreshold; });
+}
+
 }  // namespace talvo::render

@@ -18,4 +18,9 @@ inline constexpr int32_t kShapeLODCount = 5;
 // The row of `level`, clamped to 0..4.
 const ShapeLODParams& GetShapeLODParams(int32_t level);
 
+// The finest level whose threshold the size reaches; 0 for negative or NaN sizes. Shapes pass the
+// larger of their projected width and height in pixels, text its size.
+int32_t SelectLOD(double sizeInPixels);
+int32_t SelectLODForText(double size);
+
 }  // namespace talvo::render
