@@ -7,7 +7,9 @@ build="$root/build/asan"
 "$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTALVO_SANITIZE=address,undefined
 
 export SDL_VIDEODRIVER=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# intercept_tls_get_addr=0: the leak checker misreads the dynamic TLS of dlopen'd libraries (Mesa) on
+# this glibc and crashes in its tracer after the tests passed, depending on the binary's layout.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE tsan "$@"
