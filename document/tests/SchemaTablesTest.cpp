@@ -129,23 +129,52 @@ TEST(SchemaTablesTest, FieldTables) {
     EXPECT_EQ(sortedStep, (Rows{"actions@1", "comingFrom@2", "narrative@3", "pathSounds@4", "sound@5",
                                 "startPointToken@0", "target@6"}));
 
+    const Rows structureCommon = {"children", "id*"};
     EXPECT_EQ(FieldRows(Page::Fields()), (Rows{"children", "contentGroups^1", "contentLayoutInfo^1"}));
     EXPECT_EQ(FieldRows(StackChapter::Fields()),
               Join({{"position*"}, topicLists, {"coverLayoutInfo^1", "internalLayoutInfo^1"}}));
     EXPECT_EQ(FieldRows(PlanetChapter::Fields()),
               Join({{"position*"}, topicLists,
                     {"contentLayoutInfo^1", "coverLayoutInfo^1", "internalLayoutInfo^1", "smartStructure*"}}));
-    EXPECT_EQ(topicPlanetChapterSnippet::Fields().size(), 12u);
-    EXPECT_EQ(topicStackChapterSnippet::Fields().size(), 10u);
+    EXPECT_EQ(FieldRows(UnknownTopic::Fields()), Rows{});
+    EXPECT_EQ(FieldRows(topicPlanetChapterSnippet::Fields()),
+              Join({{"position*"}, topicLists,
+                    {"contentLayoutInfo^1", "coverLayoutInfo^1", "internalLayoutInfo^1", "smartStructure*",
+                     "zObjects"}}));
+    EXPECT_EQ(FieldRows(topicStackChapterSnippet::Fields()),
+              Join({{"position*"}, topicLists, {"coverLayoutInfo^1", "internalLayoutInfo^1", "zObjects"}}));
+    EXPECT_EQ(FieldRows(StackAndPlanet::Fields()), (Rows{"planetChapter*", "stackChapter*"}));
+    EXPECT_EQ(FieldRows(UnknownTopicSnippets::Fields()), Rows{});
     EXPECT_EQ(FieldRows(topicChild::Fields()), (Rows{"behaviour*", "child*", "role^1"}));
-    EXPECT_EQ(FieldRows(Surface::Fields()), (Rows{"layoutRole"}));
     EXPECT_EQ(FieldRows(Content::Fields()), (Rows{"layoutRole^1"}));
+    EXPECT_EQ(FieldRows(Cover::Fields()), (Rows{"layoutRole^1"}));
+    EXPECT_EQ(FieldRows(Visual::Fields()), (Rows{"layoutRole^1"}));
+    EXPECT_EQ(FieldRows(Surface::Fields()), (Rows{"layoutRole"}));
+    EXPECT_EQ(FieldRows(Master::Fields()), Rows{});
+    EXPECT_EQ(FieldRows(TopicShapeRole::Fields()), Rows{});
+    EXPECT_EQ(FieldRows(TopicShape::Fields()), Rows{});
+    std::vector<FieldInfo> topicChildrenGroup;
+    HasTopicChildren::AppendFields(topicChildrenGroup, 0);
+    EXPECT_EQ(FieldRows(topicChildrenGroup), topicLists);
+    EXPECT_EQ(FieldRows(Absolute::Fields()), (Rows{"localToWorld*"}));
+    EXPECT_EQ(FieldRows(WrapChildrenNoBaseline::Fields()), (Rows{"rotationRad"}));
+    EXPECT_EQ(FieldRows(UnknownPosition::Fields()), Rows{});
+    EXPECT_EQ(FieldRows(ContentLayoutById::Fields()), (Rows{"contentLayoutById*"}));
+    EXPECT_EQ(FieldRows(CoverLayoutById::Fields()), (Rows{"coverLayoutId*"}));
+    EXPECT_EQ(FieldRows(InternalLayoutById::Fields()), (Rows{"internalLayoutId*"}));
+    EXPECT_EQ(FieldRows(OverviewLayoutById::Fields()), (Rows{"overviewLayoutById*"}));
+    EXPECT_EQ(FieldRows(UnknownCoverLayoutInfo::Fields()), Rows{});
+    EXPECT_EQ(FieldRows(UnifiedSmartStructure::Fields()), structureCommon);
     EXPECT_EQ(FieldRows(LinearSmartStructure::Fields()),
-              (Rows{"children", "id*", "baseline^1", "widthUpscaleOnArcPercent^1"}));
+              Join({structureCommon, {"baseline^1", "widthUpscaleOnArcPercent^1"}}));
+    EXPECT_EQ(FieldRows(ChainSmartStructure::Fields()), Join({structureCommon, {"chainLinks^1"}}));
+    EXPECT_EQ(FieldRows(UnknownSmartStructure::Fields()), structureCommon);
     EXPECT_EQ(FieldRows(overview::Fields()),
               (Rows{"styleClasses", "contentGroups^1", "minimumScale", "overviewBounds^1", "overviewLayoutInfo^1",
                     "smartStructure", "usesChapters^1", "usesSmartStructure"}));
+    EXPECT_EQ(FieldRows(AutomaticOverviewBounds::Fields()), Rows{});
     EXPECT_EQ(FieldRows(FixedOverviewBounds::Fields()), (Rows{"boundsInWorld*"}));
+    EXPECT_EQ(FieldRows(UnknownOverviewBounds::Fields()), Rows{});
 
     EXPECT_EQ(FieldRows(sound::Fields()), Join({mediaAsset, {"audioType", "mediaLength"}}));
     EXPECT_EQ(FieldRows(pathSound::Fields()), Join({mediaAsset, {"audioType", "mediaLength", "loop", "pathLength"}}));
@@ -168,6 +197,9 @@ TEST(SchemaTablesTest, FieldTables) {
     ExpectSortedCopy<ZCircle>();
     ExpectSortedCopy<StyleBlock>();
     ExpectSortedCopy<documentStyle>();
+    ExpectSortedCopy<PlanetChapter>();
+    ExpectSortedCopy<topicPlanetChapterSnippet>();
+    ExpectSortedCopy<overview>();
 }
 
 // One kind of canvas object: its tag, its kind index and its field table as rows.
@@ -319,21 +351,21 @@ TEST(SchemaTablesTest, SumVariantsInIndexOrder) {
     EXPECT_EQ((TagRows<ColorFilter>()), (Rows{"noColorFilter", "solidColorBlend"}));
     EXPECT_EQ((TagRows<ColorPaletteInfo>()), (Rows{"colorPaletteById"}));
     EXPECT_EQ((TagRows<ComingFrom, TopicRef>()), (Rows{"topicRef"}));
-    EXPECT_EQ((TagRows<ContentLayoutInfo>()), (Rows{"contentLayoutById"}));
-    EXPECT_EQ((TagRows<ContentLayoutRole>()), (Rows{"contentTitle", "contentIcon"}));
-    EXPECT_EQ((TagRows<CoverLayoutInfo>()), (Rows{"coverLayoutById"}));
-    EXPECT_EQ((TagRows<CoverLayoutRole>()), (Rows{"coverTitle", "coverIcon"}));
+    EXPECT_EQ((TagRows<ContentLayoutInfo, ContentLayoutById>()), (Rows{"contentLayoutById"}));
+    EXPECT_EQ((TagRows<ContentLayoutRole, ContentTitle, ContentIcon>()), (Rows{"contentTitle", "contentIcon"}));
+    EXPECT_EQ((TagRows<CoverLayoutInfo, CoverLayoutById>()), (Rows{"coverLayoutById"}));
+    EXPECT_EQ((TagRows<CoverLayoutRole, CoverTitle, CoverIcon>()), (Rows{"coverTitle", "coverIcon"}));
     EXPECT_EQ((TagRows<EditorPath, EditorPathV1, EditorPathV2>()), (Rows{"editorPathV1", "editorPathV2^1"}));
     EXPECT_EQ((TagRows<EditorPathAction, FadeInObjectEp, FadeOutObjectEp, ZoomToObjectEp, ZoomToOverviewEp,
                        FadeInObjectsEp, FadeOutObjectsEp>()),
               (Rows{"fadeInObjectEp", "fadeOutObjectEp^1", "zoomToObjectEp^1", "zoomToOverviewEp^1",
                     "fadeInObjectsEp^1", "fadeOutObjectsEp^1"}));
     EXPECT_EQ((TagRows<EditorPathStep, FlyToObjectEp, FlyToOverviewEp>()), (Rows{"flyToObjectEp", "flyToOverviewEp"}));
-    EXPECT_EQ((TagRows<InternalLayoutInfo>()), (Rows{"internalLayoutById"}));
+    EXPECT_EQ((TagRows<InternalLayoutInfo, InternalLayoutById>()), (Rows{"internalLayoutById"}));
     EXPECT_EQ((TagRows<Narrative, PlainTextNarrative>()), (Rows{"plainTextNarrative"}));
     EXPECT_EQ((TagRows<OrvaLogo>()), (Rows{"orvaLogoV1"}));
-    EXPECT_EQ((TagRows<OverviewBounds>()), (Rows{"automaticOverviewBounds", "fixedOverviewBounds"}));
-    EXPECT_EQ((TagRows<OverviewLayoutInfo>()), (Rows{"overviewLayoutById"}));
+    EXPECT_EQ((TagRows<OverviewBounds, AutomaticOverviewBounds, FixedOverviewBounds>()), (Rows{"automaticOverviewBounds", "fixedOverviewBounds"}));
+    EXPECT_EQ((TagRows<OverviewLayoutInfo, OverviewLayoutById>()), (Rows{"overviewLayoutById"}));
     EXPECT_EQ((TagRows<PathAction, FadeInObject, FadeOutObject, ZoomToObject, ZoomToOverview, FadeInObjects,
                        FadeOutObjects>()),
               (Rows{"fadeInObject", "fadeOutObject^1", "zoomToObject^1", "zoomToOverview^1", "fadeInObjects^1",
@@ -344,16 +376,16 @@ TEST(SchemaTablesTest, SumVariantsInIndexOrder) {
                     "visitOverviewAndParent"}));
     EXPECT_EQ((TagRows<PathStep, FlyToObject, FlyToOverview>()), (Rows{"flyToObject", "flyToOverview"}));
     EXPECT_EQ((TagRows<PlaybackLengthUserIntent>()), (Rows{"backgroundSound", "nextPathStep", "nextZoom"}));
-    EXPECT_EQ((TagRows<Position>()), (Rows{"absolute", "wrapChildrenNoBaseline"}));
+    EXPECT_EQ((TagRows<Position, Absolute, WrapChildrenNoBaseline>()), (Rows{"absolute", "wrapChildrenNoBaseline"}));
     EXPECT_EQ((TagRows<SmartStructure, UnifiedSmartStructure, LinearSmartStructure, ChainSmartStructure>()),
               (Rows{"unifiedSmartStructure^1", "linearSmartStructure", "chainSmartStructure^1"}));
-    EXPECT_EQ((TagRows<SurfaceLayoutRole>()), (Rows{"surfaceTopicShape"}));
+    EXPECT_EQ((TagRows<SurfaceLayoutRole, SurfaceTopicShape>()), (Rows{"surfaceTopicShape"}));
     EXPECT_EQ((TagRows<ThemeColors>()), (Rows{"fixedThemeColors"}));
-    EXPECT_EQ((TagRows<Topic>()), (Rows{"page", "stackChapter", "planetChapter"}));
+    EXPECT_EQ((TagRows<Topic, Page, StackChapter, PlanetChapter>()), (Rows{"page", "stackChapter", "planetChapter"}));
     EXPECT_EQ((TagRows<TopicChildBehaviour, Content, Cover, Visual, Surface, Master>()),
               (Rows{"content", "cover", "visual", "surface^1", "master^1"}));
-    EXPECT_EQ((TagRows<TopicChildRole>()), (Rows{"topicShapeRole"}));
-    EXPECT_EQ((TagRows<TopicSnippets>()), (Rows{"stackAndPlanet"}));
+    EXPECT_EQ((TagRows<TopicChildRole, TopicShapeRole>()), (Rows{"topicShapeRole"}));
+    EXPECT_EQ((TagRows<TopicSnippets, StackAndPlanet>()), (Rows{"stackAndPlanet"}));
     EXPECT_EQ((TagRows<VisualLayoutRole, VisualAnchor, SlideAnchor_4_3, SlideAnchor_16_9, SlideDecorator, TopicShape,
                        ContentArea>()),
               (Rows{"visualAnchor", "slideAnchor_4_3", "slideAnchor_16_9", "slideDecorator", "topicShape^1",
