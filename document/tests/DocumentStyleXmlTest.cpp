@@ -75,7 +75,14 @@ TEST(DocumentStyleXmlTest, FormsThatReadAndWriteBackUnchanged) {
                                          R"(</xConstructor></xJust>)") +
                                   ThemeColorsField(kFiveColors) +
                                   XField("topicSnippets",
-                                         R"(<xJust><xConstructor name="stackAndPlanet" type="topicSnippets"/></xJust>)"))),
+                                         R"(<xJust><xConstructor name="stackAndPlanet" type="topicSnippets">)"
+                                         R"(<xField name="planetChapter"><xRecord type="topicPlanetChapterSnippet">)"
+                                         R"(<xField name="position"><xConstructor name="wrapChildrenNoBaseline" type="position"/></xField>)"
+                                         R"(<xField name="smartStructure"><xConstructor name="unifiedSmartStructure" type="smartStructure">)"
+                                         R"(<xField name="id"><xString value="s"/></xField></xConstructor></xField>)"
+                                         R"(</xRecord></xField><xField name="stackChapter"><xRecord type="topicStackChapterSnippet">)"
+                                         R"(<xField name="position"><xConstructor name="wrapChildrenNoBaseline" type="position"/></xField>)"
+                                         R"(</xRecord></xField></xConstructor></xJust>)"))),
         InDocumentStyle(InXFields(XField("chartStyle", "<xNothing/>") + XField("themeColors", "<xNothing/>"))),
         BrandKitField(XField("brandId", R"(<xString value="b"/>)") + XField("hash", R"(<xString value="#h&amp;"/>)") +
                  XField("ownerId", R"(<xString value="o"/>)")),

@@ -21,9 +21,13 @@ inline std::string ObjectsDocument(Context context, const std::string& items) {
         return "<talvo><zObjects><array>" + items + "</array></zObjects></talvo>";
     }
     return R"(<talvo><documentStyle><documentStyle><xFields><xField name="topicSnippets"><xJust>)"
-           R"(<xConstructor name="stackAndPlanet" type="topicSnippets"><xField name="stackChapter">)"
-           R"(<xRecord type="topicStackChapterSnippet">)"
-           R"(<xField name="position"><xConstructor name="absolute" type="position"/></xField>)"
+           R"(<xConstructor name="stackAndPlanet" type="topicSnippets"><xField name="planetChapter">)"
+           R"(<xRecord type="topicPlanetChapterSnippet">)"
+           R"(<xField name="position"><xConstructor name="wrapChildrenNoBaseline" type="position"/></xField>)"
+           R"(<xField name="smartStructure"><xConstructor name="unifiedSmartStructure" type="smartStructure">)"
+           R"(<xField name="id"><xString value="s"/></xField></xConstructor></xField>)"
+           R"(</xRecord></xField><xField name="stackChapter"><xRecord type="topicStackChapterSnippet">)"
+           R"(<xField name="position"><xConstructor name="wrapChildrenNoBaseline" type="position"/></xField>)"
            R"(<xField name="zObjects"><xArray>)" +
            items +
            R"(</xArray></xField></xRecord></xField></xConstructor></xJust></xField></xFields>)"
@@ -49,9 +53,15 @@ inline std::vector<UniquePtr<ZObject>>& ObjectsOf(talvo& root, Context context) 
         style.SetTopicSnippets(TopicSnippets::Create("stackAndPlanet"));
     }
     auto& snippets = static_cast<StackAndPlanet&>(**style.MutableTopicSnippets());
+    topicPlanetChapterSnippet& planet = snippets.MutablePlanetChapter();
+    if (!planet.GetPosition()) {
+        planet.SetPosition(Position::Create("wrapChildrenNoBaseline"));
+        planet.SetSmartStructure(SmartStructure::Create("unifiedSmartStructure"));
+        planet.MutableSmartStructure()->SetId("s");
+    }
     topicStackChapterSnippet& chapter = snippets.MutableStackChapter();
     if (!chapter.GetPosition()) {
-        chapter.SetPosition(Position::Create("absolute"));
+        chapter.SetPosition(Position::Create("wrapChildrenNoBaseline"));
     }
     return chapter.MutableZObjects();
 }

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <tinyxml2.h>
-
 #include "document/generated/Model.h"
 #include "document/tests/DomText.h"
+#include "document/tests/ModelXml.h"
 #include "document/tinyzdom2/xml/Document.h"
-#include "document/tinyzdom2/xml/Serializer.h"
 
 namespace talvo::tinyzdom2 {
 namespace {
@@ -306,17 +304,6 @@ TEST(TopicsXmlTest, ReadsChildrenRolesAndPositionsAsGiven) {
     EXPECT_EQ((*list[2].GetRole())->GetKind(), 0);        // TopicShapeRole
 }
 
-// What the writer appends for `value` where no item version has been met yet.
-template <class R>
-std::string WritePlainRecord(const R& value) {
-    tinyxml2::XMLDocument document(false, tinyxml2::PRESERVE_WHITESPACE);
-    xml::Serializer serializer(document, &document);
-    serializer.WriteRecord(value);
-    tinyxml2::XMLPrinter printer;
-    document.Print(&printer);
-    return printer.CStr();
-}
-
 TEST(TopicsXmlTest, PlainRecordsDeferTheirVersionedFields) {
     topicChild child;
     auto content = std::make_unique<Content>();
@@ -324,7 +311,7 @@ TEST(TopicsXmlTest, PlainRecordsDeferTheirVersionedFields) {
     child.SetBehaviour(std::move(content));
     child.SetChild("c");
     child.SetRole(TopicChildRole::Create("topicShapeRole"));
-    EXPECT_EQ(DomText(WritePlainRecord(child)), DomText(R"(<topicChild>
+    EXPECT_EQ(testing::WrittenRecord(child), DomText(R"(<topicChild>
         <behaviour><content><xFields><xField name="layoutRole"><xJust>
             <xConstructor name="contentTitle" type="contentLayoutRole"/>
         </xJust></xField></xFields></content></behaviour>
@@ -335,7 +322,7 @@ TEST(TopicsXmlTest, PlainRecordsDeferTheirVersionedFields) {
     topicChild master;
     master.SetBehaviour(TopicChildBehaviour::Create("master"));
     master.SetRole(std::nullopt);
-    EXPECT_EQ(DomText(WritePlainRecord(master)), DomText(R"(<topicChild>
+    EXPECT_EQ(testing::WrittenRecord(master), DomText(R"(<topicChild>
         <behaviour><xConstructor name="master" type="topicChildBehaviour"/></behaviour>
         <xFields><xField name="role"><xNothing/></xField></xFields>
     </topicChild>)"));
@@ -344,7 +331,7 @@ TEST(TopicsXmlTest, PlainRecordsDeferTheirVersionedFields) {
     snippet.SetPosition(Position::Create("absolute"));
     snippet.SetSmartStructure(SmartStructure::Create("unifiedSmartStructure"));
     snippet.MutableTopicChildren();
-    EXPECT_EQ(DomText(WritePlainRecord(snippet)), DomText(R"(<topicPlanetChapterSnippet>
+    EXPECT_EQ(testing::WrittenRecord(snippet), DomText(R"(<topicPlanetChapterSnippet>
         <position><absolute/></position>
         <smartStructure><xConstructor name="unifiedSmartStructure" type="smartStructure"/></smartStructure>
         <xFields><xField name="topicChildren"><xArray/></xField></xFields>
