@@ -80,6 +80,9 @@ def _accessors(decl):
         if field.type.form == "prim" and field.type.name == "transform2D":
             lines.append(f"    void Set{up}(double x, double y, double scale, double rotation) {{\n"
                          f"        Set{up}(Transform2D{{x, y, scale, rotation}});\n    }}\n")
+        if field.type.form == "prim" and field.type.name == "rectangle":
+            lines.append(f"    void Set{up}(double x, double y, double w, double h) {{\n"
+                         f"        Set{up}(Rectangle{{x, y, w, h}});\n    }}\n")
         lines.append(f"    bool Is{up}Present() const {{ return {p}; }}\n")
     return lines
 

@@ -62,9 +62,12 @@ TEST(TopicsModelTest, OverviewBoundsSetterRefusesAnEmptyValue) {
     EXPECT_FALSE(view.IsOverviewBoundsPresent());
 
     auto fixed = std::make_unique<FixedOverviewBounds>();
-    fixed->SetBoundsInWorld(Rectangle{1, 2, 3, 4});
+    fixed->SetBoundsInWorld(1, 2, 3, 4);
     EXPECT_TRUE(view.SetOverviewBounds(std::move(fixed)));
-    EXPECT_EQ(view.GetOverviewBounds()->GetKind(), 1);
+    ASSERT_EQ(view.GetOverviewBounds()->GetKind(), 1);
+    const Rectangle& bounds = static_cast<const FixedOverviewBounds&>(*view.GetOverviewBounds()).GetBoundsInWorld();
+    EXPECT_EQ(bounds.w, 3.0);
+    EXPECT_EQ(bounds.h, 4.0);
     EXPECT_TRUE(view.IsOverviewBoundsPresent());
     EXPECT_EQ(capture.Messages().size(), 1u);
 }
