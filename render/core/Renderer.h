@@ -16,10 +16,13 @@
 #include "render/backend/RenderContext.h"
 #include "render/core/ImageManager.h"
 #include "render/core/ImageUploadQueue.h"
+#include "render/core/ModelManager.h"
 #include "render/core/RendererInterface.h"
 #include "render/core/RendererSettings.h"
 #include "render/core/SharedMeshes.h"
 #include "render/core/WorkItemScheduler.h"
+#include "render/draw/BufferManager.h"
+#include "render/draw/MeshManager.h"
 
 namespace talvo::render {
 
@@ -55,6 +58,7 @@ public:
     void EndFrame() override;
     void SetImageAnimationEnabled(bool enabled) override { imageAnimation_ = enabled; }
     bool IsImageAnimationEnabled() override { return imageAnimation_; }
+    IModelManager* GetModelManager() override { return &modelManager_; }
     double GetLastFrameTime() override { return lastFrameTime_; }
     int32_t GetFrameNumber() override { return frameNumber_; }
 
@@ -71,6 +75,9 @@ public:
     ImageManager& GetImageManager() { return imageManager_; }
     ImageUploadQueue& GetImageUploadQueue() { return imageUploadQueue_; }
     RenderPipelineManager& GetPipelines() { return pipelines_; }
+    BufferManager& GetBufferManager() { return bufferManager_; }
+    MeshManager& GetMeshManager() { return meshManager_; }
+    ModelManager& GetModels() { return modelManager_; }
     WorkItemScheduler& GetWorkItemScheduler() { return workItems_; }
     const SharedMeshes& GetSharedMeshes() const { return sharedMeshes_; }
     text::FontManager* GetFontManager() const { return fontManager_; }
@@ -83,6 +90,8 @@ private:
     // Budgets from the settings and the display, handed to the mesh and texture caches.
     void ApplyMemoryBudgets();
     void CreateDeviceObjects();
+    // Every mesh first (their pool blocks), then the frame pages.
+    void ReleaseMeshesAndBuffers();
     // Refuses calls that need a device on a renderer without one.
     bool CheckBackend(const char* operation) const;
     RenderContext* AddRenderContext(platform::Window* window, const Size2i& size, const RenderContextDesc& desc);
@@ -92,7 +101,10 @@ private:
     ImageManager imageManager_;
     ImageUploadQueue imageUploadQueue_;
     RenderPipelineManager pipelines_;
+    BufferManager bufferManager_;
+    MeshManager meshManager_{bufferManager_};
     text::FontManager* fontManager_ = nullptr;
+    ModelManager modelManager_;
     WorkItemScheduler workItems_;
     std::vector<std::unique_ptr<RenderContext>> contexts_;
     double frameStartTime_ = 0.0;
@@ -108,5 +120,8 @@ RenderBackend* GetRenderBackend();
 ImageManager& GetImageManager();
 ImageUploadQueue& GetStreamingImageManager();
 RenderPipelineManager& GetPipelineTable();
+BufferManager& GetBufferManager();
+MeshManager& GetMeshManager();
+ModelManager& GetModelManager();
 
 }  // namespace talvo::render
