@@ -59,6 +59,29 @@ public:
     int32_t slices = 0;
 };
 
+// Notes what of the renderer exists when a device reset reaches it.
+class ResetWitness final : public RenderModelBase<RenderModel> {
+public:
+    explicit ResetWitness(std::vector<std::string>& journal) : RenderModelBase(kModelShape), journal_(journal) {}
+    ~ResetWitness() override { journal_.push_back("destroyed"); }
+    void GetBounds(TBounds2D<float>& bounds) const override { bounds = TBounds2D<float>(0.0f, 1.0f); }
+    bool IsLoading() const override { return false; }
+    bool IsLoaded() const override { return true; }
+    bool HasFailed() const override { return false; }
+    void ReleaseGPUResources() override { journal_.push_back(std::string("release, quads ") + State()); }
+    void Rebuild() override { journal_.push_back(std::string("rebuild, quads ") + State()); }
+
+private:
+    static const char* State() {
+        Renderer& renderer = Renderer::Get();
+        const bool ready = renderer.GetSharedMeshes().Has(kSharedUnitQuad) &&
+                           renderer.GetPipelines().GetPipeline(kPipelineSolidFill) != nullptr &&
+                           renderer.GetImageManager().IsInitialized();
+        return ready ? "ready" : "missing";
+    }
+    std::vector<std::string>& journal_;
+};
+
 class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -285,9 +308,15 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
     const IFramebuffer* oldFramebuffer = offscreen->GetFramebuffer();
     RenderPipelineState* oldPipeline = renderer.GetPipelines().GetPipeline(kPipelineSolidFill);
 
+    std::vector<std::string> journal;
+    GetModelManager().Create<ResetWitness>(journal);
+
     backend.SetDeviceValid(false);
     EXPECT_FALSE(renderer.IsDeviceValid());
     renderer.ResetDevice();
+    // Models let go while everything still exists and rebuild once everything is back.
+    EXPECT_EQ(journal, (std::vector<std::string>{"release, quads ready", "rebuild, quads ready"}));
+    EXPECT_EQ(GetModelManager().GetModelCount(), 1u);
     EXPECT_TRUE(renderer.IsDeviceValid());
     EXPECT_EQ(backend.GetResetCount(), 1);
     EXPECT_EQ(renderer.GetFrameNumber(), frame);
@@ -310,6 +339,10 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
     renderer.EndFrame();
     EXPECT_EQ(backend.CountCalls(CallKind::Draw), 1u);
     renderer.DestroyRenderContext(onWindow);  // before its window goes
+
+    renderer.Shutdown();  // destroys the models their owners still hold
+    EXPECT_EQ(journal.back(), "destroyed");
+    EXPECT_EQ(GetModelManager().GetModelCount(), 0u);
 }
 
 TEST_F(RendererTest, FramePagesAndReleasedMeshesWaitForTheGPU) {
