@@ -259,6 +259,8 @@ void RenderContext::DrawImageFiltered(IRenderImage& image, float x, float y, flo
     // On-screen pixels per texel; every bilinear sample averages 2 x 2 texels.
     const float sx = scale_ * w / (texW * uv.width);
     const float sy = scale_ * h / (texH * uv.height);
+    // An empty or turned-over rectangle covers no pixel, and its sample count would be infinite.
+    if (!(sx > 0.0f && sy > 0.0f && std::isfinite(sx) && std::isfinite(sy))) return;
     const int32_t nx = static_cast<int32_t>(std::ceil(0.5f / sx));
     const int32_t ny = static_cast<int32_t>(std::ceil(0.5f / sy));
     struct {

@@ -462,6 +462,14 @@ TEST_F(RendererTest, FilteredImagesAverageTexelsAcrossTheShrink) {
     EXPECT_FLOAT_EQ(floats[2], 2.0f / 1000.0f);
     EXPECT_FLOAT_EQ(floats[3], 2.0f / 400.0f);
     EXPECT_FLOAT_EQ(floats[4], 0.1f);
+
+    // A rectangle without area draws nothing rather than asking for endless samples.
+    backend.ClearCalls();
+    renderer.BeginFrame();
+    target->DrawImageFiltered(*source, 0, 0, 0, 100);
+    target->DrawImageFiltered(*source, 0, 0, 100, 100, UVRect{0, 0, 0, 1});
+    renderer.EndFrame();
+    EXPECT_EQ(backend.CountCalls(CallKind::Draw), 0u);
 }
 
 TEST_F(RendererTest, GradientFillsAreReportedAsUnavailableAndDrawNothing) {
