@@ -4,5 +4,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$root/scripts/bootstrap.sh"
-"$root/scripts/configure.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release
+TALVO_TARGETS=talvo-viewer "$root/scripts/configure.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release
 exec "$root/build/release/host/talvo-viewer" "$@"

@@ -1,21 +1,55 @@
 // talvo-viewer [bundle-folder]
-// Opens a presentation bundle (a folder holding "talvo.xml", "talvo.json" and "mediaAssets").
+// Opens a presentation bundle (a folder holding "talvo.xml", "talvo.json" and "mediaAssets"); the
+// bundled sample presentation when no folder is given. Until the viewer exists it opens the
+// bundle's document, reports what it holds and exits: 0 when the document opened, 1 otherwise.
 
-#include <filesystem>
 #include <string>
 
+#include "document/open/Document.h"
 #include "foundation/log/Log.h"
 #include "foundation/path/Path.h"
 
-int main(int argc, char** argv) {
-    using namespace talvo;
-    const std::string bundle = argc > 1 ? argv[1] : std::string(TALVO_SOURCE_DIR) + "/examples/sample/contents.portable";
-    const Path bundlePath(ROOT_NONE, bundle);
-    log::Info("talvo-viewer: bundle %s", bundlePath);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(bundlePath.GetString(), ec)) {
-        log::Error("talvo-viewer: bundle folder not found: %s", bundlePath);
-        return argc > 1 ? 1 : 0;
+namespace {
+
+using namespace talvo;
+
+void ReportDocument(const viewer::Document& document) {
+    const auto& root = document.GetRoot();
+    std::size_t actions = 0;
+    for (const auto& step : root.GetPath()) {
+        actions += step ? step->GetActions().size() : 0;
     }
+    log::Info("talvo-viewer: %s canvas objects, %s path steps with %s actions, aspect ratio code %s",
+              root.GetZObjects().size(), root.GetPath().size(), actions, document.GetAspectRatio());
+    log::Info("talvo-viewer: start position %s", document.GetStartPosition());
+    int faces = 0;
+    document.EnumerateFonts(
+        [&faces](const std::string& file, const viewer::FontFaceId& id, const viewer::FontSource&) {
+            ++faces;
+            log::Info("talvo-viewer: font face %s from %s", id, file);
+        },
+        [](const std::string& name, const viewer::FontFaceId& id) {
+            log::Info("talvo-viewer: font class %s uses %s", name, id);
+        });
+    log::Info("talvo-viewer: %s font faces, %s sounds%s, %s animated images", faces, document.CollectSounds().size(),
+              document.GetBackgroundSound() != nullptr ? " (with background sound)" : "",
+              document.CollectMAIDs().size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string bundle =
+        argc > 1 ? argv[1] : std::string(TALVO_SOURCE_DIR) + "/examples/sample/contents.portable";
+    Path documentPath(ROOT_NONE, bundle);
+    documentPath.Append("talvo.xml");
+    log::Info("talvo-viewer: opening %s", documentPath.GetString());
+
+    viewer::Document document;
+    const int result = viewer::Document::OpenFromFile(documentPath, &document);
+    if (result != viewer::Document::kOpened && result != viewer::Document::kOpenedWithUnknownItems) {
+        return 1;
+    }
+    ReportDocument(document);
     return 0;
 }

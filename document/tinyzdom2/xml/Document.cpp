@@ -8,6 +8,7 @@
 #include "document/generated/Model.h"
 #include "document/tinyzdom2/xml/Deserializer.h"
 #include "document/tinyzdom2/xml/MessageText.h"
+#include "document/tinyzdom2/xml/PrintedText.h"
 #include "document/tinyzdom2/xml/Serializer.h"
 #include "foundation/fs/Stream.h"
 #include "foundation/log/Log.h"
@@ -94,9 +95,7 @@ namespace {
 bool PrintDocument(const talvo& root, const char* caller, std::string& out) {
     tinyxml2::XMLDocument document(false, tinyxml2::PRESERVE_WHITESPACE);
     const std::vector<std::string> problems = WriteDocumentRoot(root, document);
-    tinyxml2::XMLPrinter printer(nullptr, false);
-    document.Print(&printer);
-    out.assign(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
+    out = PrintedText(document);
     for (const std::string& problem : problems) {
         ::talvo::log::Error("%s: %s", caller, problem);
     }
@@ -111,17 +110,8 @@ bool WriteDocumentToString(const talvo& root, std::string& out) {
 
 bool WriteDocumentToStream(const talvo& root, Stream& stream) {
     std::string text;
-    bool ok = PrintDocument(root, "xml::WriteDocumentToStream", text);
-    for (std::size_t done = 0; done < text.size();) {
-        const auto count = static_cast<int32_t>(std::min<std::size_t>(text.size() - done, 1 << 30));
-        const int32_t written = stream.Write(text.data() + done, count);
-        if (written <= 0) {
-            ::talvo::log::Error("xml::WriteDocumentToStream: writing the document failed after %d bytes", done);
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return ok;
+    const bool ok = PrintDocument(root, "xml::WriteDocumentToStream", text);
+    return WriteTextToStream(text, stream, "xml::WriteDocumentToStream") && ok;
 }
 
 }  // namespace talvo::tinyzdom2::xml
