@@ -2,6 +2,7 @@
 #   <module>/            sources in area folders, compiled into one library talvo_<module>
 #   <module>/tests/      GoogleTest sources, one test executable talvo_<module>_tests
 #   <module>/bench/      Google Benchmark sources, one executable talvo_<module>_bench
+#   <module>/fuzz/       libFuzzer targets, one executable per source (TALVO_BUILD_FUZZERS only)
 # Includes are written from the repository root: #include "foundation/log/Log.h".
 
 # talvo_add_module(<name> [DIR <folder>] [EXCLUDE <subfolder>...] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
@@ -70,4 +71,20 @@ function(talvo_add_bench name)
   endif()
   add_executable(talvo_${name}_bench ${sources})
   target_link_libraries(talvo_${name}_bench PRIVATE talvo_${name} ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# talvo_add_fuzzers(<name> [DEPS <targets>...])
+# Builds each <module>/fuzz/<Stem>.cpp into talvo_<name>_fuzz_<Stem> against talvo_<name>.
+function(talvo_add_fuzzers name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(NOT TALVO_BUILD_FUZZERS)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(stem ${source} NAME_WE)
+    add_executable(talvo_${name}_fuzz_${stem} ${source})
+    target_link_libraries(talvo_${name}_fuzz_${stem} PRIVATE talvo_${name} ${ARG_DEPS})
+    target_link_options(talvo_${name}_fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+  endforeach()
 endfunction()

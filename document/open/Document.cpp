@@ -1,5 +1,6 @@
 #include "document/open/Document.h"
 
+#include <limits>
 #include <utility>
 
 #include "document/media/FontFlags.h"
@@ -78,6 +79,10 @@ std::string Document::ToXml() const {
 
 void Document::Serialize(const Path& path) const {
     const std::string text = ToXml();
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+        log::Error("Document::Serialize: document too large to write (%s bytes)", text.size());
+        return;
+    }
     const int32_t written = FileSystem::Get().WriteFile(path, text.data(), static_cast<int32_t>(text.size()));
     if (written != static_cast<int32_t>(text.size())) {
         log::Error("Document::Serialize: serialization failed (%s)", written);
@@ -148,6 +153,10 @@ PathPosition Document::GetStartPosition() const {
 }
 
 void Document::EnumerateFonts(const FontFaceCallback& onFontFace, const FontClassCallback& onFontClass) const {
+    if (!onFontFace) {
+        log::Error("Document::EnumerateFonts: no font face callback");
+        return;
+    }
     const documentStyle& style = root_->GetDocumentStyle();
     for (const fontFamily& family : style.GetFontFamilies()) {
         for (const fontFace& face : family.GetFontFaces()) {

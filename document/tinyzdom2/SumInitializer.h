@@ -12,7 +12,7 @@ class SumInitializer {
 public:
     template <class T>
     void Walk(T& value) {
-        T::VisitFields([this](const FieldInfo&, auto kind, auto field) { Complete(kind, field.value); }, value);
+        T::VisitFields([&](const FieldInfo&, auto kind, auto field) { Complete(kind, field.value); }, value);
     }
 
     // The visit of every variant, the unknown ones included.

@@ -30,7 +30,7 @@ public:
 
     template <class T>
     void Walk(const T& value) {
-        T::VisitFields([this](const FieldInfo&, auto kind, auto field) { Visit(kind, field.value); }, value);
+        T::VisitFields([&](const FieldInfo&, auto kind, auto field) { Visit(kind, field.value); }, value);
     }
 
     // The visit of every variant of every sum.
