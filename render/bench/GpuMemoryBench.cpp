@@ -1,0 +1,85 @@
+// The render thread's CPU cost of GPU memory bookkeeping in a synthetic frame: per-frame vertex and
+// index memory for thousands of quads, and thousands of meshes touched, made and released through
+// the mesh manager and its pools. The recording back end stands in for the device, so only the
+// managers' own work and the byte copies are measured.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "render/backend/RecordingBackend.h"
+#include "render/draw/BufferManager.h"
+#include "render/draw/MeshManager.h"
+#include "render/draw/TextureCache.h"
+
+namespace talvo::render {
+namespace {
+
+// One frame of the renderer's order: the back end, then the frame pages; the GPU keeps up.
+void RunFrame(RecordingBackend& backend, BufferManager& buffers, int32_t frame) {
+    backend.BeginFrame(frame);
+    buffers.BeginFrame(frame);
+    backend.SignalFences();
+    backend.EndFrame();
+}
+
+// A UI-like frame: 250 draw lists of 8 quads (four 20-byte vertices and six indices each).
+void BM_FrameAllocQuads(benchmark::State& state) {
+    RecordingBackend backend;
+    BufferManager buffers(&backend);
+    const std::vector<uint8_t> vertices(8 * 4 * 20, 1);
+    const std::vector<uint8_t> indices(8 * 6 * 2, 2);
+    int32_t frame = 0;
+    for (auto _ : state) {
+        RunFrame(backend, buffers, ++frame);
+        for (int list = 0; list < 250; ++list) {
+            benchmark::DoNotOptimize(buffers.FrameAlloc(0, vertices.data(), static_cast<int32_t>(vertices.size())));
+            benchmark::DoNotOptimize(buffers.FrameAlloc(1, indices.data(), static_cast<int32_t>(indices.size())));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 250 * 8);
+}
+BENCHMARK(BM_FrameAllocQuads);
+
+// A canvas frame: 5,000 resident meshes drawn (touched), 100 new ones and 100 released, uploads and
+// freeing at the end of the frame.
+void BM_MeshFrame(benchmark::State& state) {
+    RecordingBackend backend;
+    BufferManager buffers(&backend);
+    MeshManager meshes(buffers);
+    const MeshData data(0, 64, 96, false);
+    std::vector<GpuMesh*> resident;
+    for (int i = 0; i < 5000; ++i) resident.push_back(meshes.CreateMesh(data, nullptr, 0));
+    int32_t frame = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        RunFrame(backend, buffers, ++frame);
+        for (GpuMesh* mesh : resident) meshes.Touch(mesh);
+        for (int i = 0; i < 100; ++i) {
+            meshes.Release(resident[next]);
+            resident[next] = meshes.CreateMesh(data, nullptr, 0);
+            next = (next + 1) % resident.size();
+        }
+        meshes.ProcessUploads(2.0);
+        meshes.FreeRetired(backend.GetCompletedFrame());
+    }
+    state.SetItemsProcessed(state.iterations() * (5000 + 200));
+}
+BENCHMARK(BM_MeshFrame);
+
+// Texture lookups of 2,000 streamed images per frame.
+void BM_TextureCacheLookups(benchmark::State& state) {
+    RecordingBackend backend;
+    TextureCache cache(backend, 512 * 1024 * 1024);
+    for (TextureCache::Key key = 1; key <= 2000; ++key) {
+        cache.Create(key, 64, 64, TextureFormat::RGBA8, TextureFilter::Linear, TextureWrap::Clamp, false);
+    }
+    for (auto _ : state) {
+        for (TextureCache::Key key = 1; key <= 2000; ++key) benchmark::DoNotOptimize(cache.Get(key));
+    }
+    state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_TextureCacheLookups);
+
+}  // namespace
+}  // namespace talvo::render
