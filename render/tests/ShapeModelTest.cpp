@@ -49,6 +49,15 @@ std::unique_ptr<Shape2D> DashedScreenSpaceLine() {
     return s;
 }
 
+// A fill and a screen-space stroke: two meshes of different vertex layouts.
+std::unique_ptr<Shape2D> FilledAndOutlined() {
+    auto shape = Square();
+    StrokeStyle stroke(FillStyle(kRed), 2.0f, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3.0f);
+    stroke.screenSpace = true;
+    shape->SetStrokeStyle(stroke);
+    return shape;
+}
+
 class ShapeModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,12 +158,7 @@ TEST_F(ShapeModelTest, LateResultsAreNotDeliveredOrAreDropped) {
 }
 
 TEST_F(ShapeModelTest, EvictingOneMeshEmptiesTheWholeLevel) {
-    // A fill and a screen-space stroke give two meshes of different vertex layouts.
-    auto shape = Square();
-    StrokeStyle stroke(FillStyle(kRed), 2.0f, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3.0f);
-    stroke.screenSpace = true;
-    shape->SetStrokeStyle(stroke);
-    auto model = Make(std::move(shape));
+    auto model = Make(FilledAndOutlined());
     model->GenerateLOD(2);
     ASSERT_EQ(model->GetLOD(2).GetMeshes().size(), 2u);
     const int32_t resident = meshes.GetResidentBytes();
@@ -169,6 +173,34 @@ TEST_F(ShapeModelTest, EvictingOneMeshEmptiesTheWholeLevel) {
     EXPECT_TRUE(model->GetLOD(2).GetMeshes().empty());
     EXPECT_EQ(meshes.GetResidentBytes(), 32) << "both meshes of the level were given back";
     meshes.Release(newer);
+}
+
+TEST_F(ShapeModelTest, ALevelEvictedWhileBeingStoredStaysEmpty) {
+    // Under a budget of one byte the level's second mesh pushes its first one out.
+    meshes.SetBudget(1);
+    auto model = Make(FilledAndOutlined());
+    model->GenerateLOD(2);
+    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_NONE);
+    EXPECT_TRUE(model->GetLOD(2).GetMeshes().empty());
+    EXPECT_EQ(meshes.GetResidentBytes(), 0) << "the mesh made for the emptied level is given back";
+}
+
+TEST_F(ShapeModelTest, ARefusedJobIsReplacedByGeneratingAtOnce) {
+    // A job system whose queue does not take the job: the handle comes back empty.
+    struct Refusing final : IJobSystem {
+        void Start(IEngineScheduler*, const JobSystemParams&) override {}
+        void Stop() override {}
+        int32_t GetDefaultJobQueue(int32_t) const override { return 0; }
+        int32_t CreateJobQueue(int32_t, const std::string&) override { return -1; }
+        void DestroyJobQueue(int32_t) override {}
+        JobHandle AddJob(int32_t, std::unique_ptr<detail::Job>) override { return JobHandle(); }
+        bool IsIdle() override { return true; }
+    } refusing;
+    JobSystem::SetInstance(&refusing);
+    auto model = Make(Square());
+    model->RequestLOD(1, true);
+    JobSystem::SetInstance(&jobs);
+    EXPECT_TRUE(model->IsLODReady(1)) << "a level left pending would never be made";
 }
 
 TEST_F(ShapeModelTest, DashedScreenSpaceStrokesMeasureTheirLengthInTheViewScale) {
