@@ -9,29 +9,18 @@
 #include "render/models/LoadingProxyModel.h"
 #include "render/scene/EntityGroup.h"
 #include "render/scene/Scene.h"
+#include "render/tests/SceneTestHelpers.h"
 
 namespace talvo::render {
 namespace {
 
-using FBox = TBounds2D<float>;
-using DBox = TBounds2D<double>;
-
-FBox F(float x0, float y0, float x1, float y1) { return FBox(glm::vec2(x0, y0), glm::vec2(x1, y1)); }
-DBox D(double x0, double y0, double x1, double y1) { return DBox(glm::dvec2(x0, y0), glm::dvec2(x1, y1)); }
-Affine2D Move(double x, double y) { return Affine2D(glm::dvec2(x, y)); }
-Affine2D Scale(double sx, double sy) { return Affine2D(glm::dmat2(sx, 0, 0, sy)); }
+using namespace scenetest;
 
 // A model of fixed bounds that stands for any model the entities draw.
 struct BoxModel {
     explicit BoxModel(const FBox& b) : impl(b, nullptr) {}
     LoadingProxyModelImpl impl;
 };
-
-std::vector<EntityImpl*> Children(EntityGroupImpl* group) {
-    std::vector<EntityImpl*> out;
-    for (Entity* child : group->GetHandle()->GetChildren()) out.push_back(child->GetImpl());
-    return out;
-}
 
 TEST(Entity, LocalBoundsComeFromTheModelOrAreTheUnitRectangle) {
     SceneImpl scene;

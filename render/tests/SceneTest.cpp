@@ -11,16 +11,12 @@
 #include "render/core/ModelManager.h"
 #include "render/core/Renderer.h"
 #include "render/models/LoadingProxyModel.h"
+#include "render/tests/SceneTestHelpers.h"
 
 namespace talvo::render {
 namespace {
 
-using FBox = TBounds2D<float>;
-using DBox = TBounds2D<double>;
-
-FBox F(float x0, float y0, float x1, float y1) { return FBox(glm::vec2(x0, y0), glm::vec2(x1, y1)); }
-DBox D(double x0, double y0, double x1, double y1) { return DBox(glm::dvec2(x0, y0), glm::dvec2(x1, y1)); }
-Affine2D Move(double x, double y) { return Affine2D(glm::dvec2(x, y)); }
+using namespace scenetest;
 
 std::vector<EntityImpl*> Query(const SceneImpl& scene, const DBox& q) {
     std::vector<EntityImpl*> out;
@@ -32,12 +28,6 @@ std::vector<EntityImpl*> Query(const SceneImpl& scene, const DBox& q) {
 std::vector<EntityImpl*> QueryContent(const SceneImpl& scene, const DBox& q) {
     std::vector<EntityImpl*> out = Query(scene, q);
     std::erase(out, scene.GetRoot());
-    return out;
-}
-
-std::vector<EntityImpl*> Children(EntityGroupImpl* group) {
-    std::vector<EntityImpl*> out;
-    for (Entity* child : group->GetHandle()->GetChildren()) out.push_back(child->GetImpl());
     return out;
 }
 
@@ -292,12 +282,6 @@ TEST(LoadingProxyModel, RunsItsCallbackPerUpdateAndNeverLoads) {
     scene.DestroyEntity(entity);
     models.DestroyAll();
 }
-
-}  // namespace
-}  // namespace talvo::render
-
-namespace talvo::render {
-namespace {
 
 TEST(RendererScenes, CreatedScenesAreListedUntilDestroyed) {
     Renderer renderer;
