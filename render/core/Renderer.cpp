@@ -12,6 +12,13 @@
 
 namespace talvo::render {
 
+namespace {
+
+// Deferred mesh uploads get this much of every frame.
+constexpr double kMeshUploadBudgetMs = 2.0;
+
+}  // namespace
+
 Renderer& Renderer::Get() {
     static Renderer renderer;
     return renderer;
@@ -75,6 +82,8 @@ bool Renderer::Init(std::unique_ptr<RenderBackend> backend, bool withBackend, te
         if (backend_ == nullptr) {
             return false;
         }
+        bufferManager_.SetBackend(backend_.get());
+        imageManager_.SetBackend(backend_.get());
         ApplyMemoryBudgets();
         CreateDeviceObjects();
     }
@@ -87,12 +96,18 @@ bool Renderer::Init(std::unique_ptr<RenderBackend> backend, bool withBackend, te
 void Renderer::ApplyMemoryBudgets() {
     platform::UpdateDisplayInfo();
     budgets_ = ComputeMemoryBudgets(GetRendererSettings(), platform::GetDisplayInfo());
-    imageManager_.Init(backend_->GetDeviceCaps().maxTextureSize, budgets_.textureBytes);
+    meshManager_.SetBudget(static_cast<int32_t>(budgets_.meshBytes));
+    imageManager_.Init(backend_->GetDeviceCaps().maxTextureSize, static_cast<int32_t>(budgets_.textureBytes));
 }
 
 void Renderer::CreateDeviceObjects() {
     pipelines_.CreatePipelines(*backend_);
-    sharedMeshes_.Create(*backend_);
+    sharedMeshes_.Create(meshManager_);
+}
+
+void Renderer::ReleaseMeshesAndBuffers() {
+    meshManager_.ReleaseAll();
+    bufferManager_.ReleaseAll();
 }
 
 void Renderer::Shutdown() {
@@ -102,11 +117,18 @@ void Renderer::Shutdown() {
         return;
     }
     workItems_.Reset();
+    modelManager_.DestroyAll();
+    imageResourceManager_.DestroyAll();
+    materialManager_.Clear();
+    imageUploadQueue_.Clear();
     if (backend_ != nullptr) {
-        sharedMeshes_.Release();
+        sharedMeshes_.Release(meshManager_);
         contexts_.clear();
         pipelines_.ReleasePipelines();
         imageManager_.Shutdown();
+        ReleaseMeshesAndBuffers();
+        imageManager_.SetBackend(nullptr);
+        bufferManager_.SetBackend(nullptr);
         backend_.reset();
     }
     initialized_ = false;
@@ -126,12 +148,16 @@ bool Renderer::IsDeviceValid() { return CheckBackend("IsDeviceValid") && backend
 void Renderer::ResetDevice() {
     if (!CheckBackend("ResetDevice")) return;
     // Everything that refers to device objects lets go of them first...
-    sharedMeshes_.Release();
+    modelManager_.ReleaseAllGPUResources();
+    imageResourceManager_.NotifyDeviceLost();
+    imageUploadQueue_.Clear();
+    sharedMeshes_.Release(meshManager_);
     for (auto& context : contexts_) {
         context->ReleaseGPUResources();
     }
     pipelines_.ReleasePipelines();
     imageManager_.ReleaseTextures();
+    ReleaseMeshesAndBuffers();
     // ...then the back end takes the new device and everything is rebuilt in dependency order.
     backend_->ResetDevice();
     ApplyMemoryBudgets();
@@ -139,6 +165,9 @@ void Renderer::ResetDevice() {
         context->RecreateGPUResources();
     }
     CreateDeviceObjects();
+    imageResourceManager_.NotifyDeviceRestored();
+    materialManager_.RestoreAll();
+    modelManager_.RebuildAll();
 }
 
 RenderContext* Renderer::CreateRenderContextNamed(const std::string& name, const Size2i& size,
@@ -186,12 +215,15 @@ void Renderer::BeginFrame() {
     frameStartTime_ = Clock::NowMs();
     ++frameNumber_;
     backend_->BeginFrame(frameNumber_);
+    bufferManager_.BeginFrame(frameNumber_);
 }
 
 void Renderer::EndFrame() {
     if (!CheckBackend("EndFrame")) return;
     workItems_.Run();
-    imageUploadQueue_.ProcessUploads();
+    imageUploadQueue_.Process();
+    meshManager_.ProcessUploads(kMeshUploadBudgetMs);
+    meshManager_.FreeRetired(backend_->GetCompletedFrame());
     lastFrameTime_ = Clock::NowMs() - frameStartTime_;
     backend_->EndFrame();
     for (auto& context : contexts_) {
@@ -223,5 +255,10 @@ RenderBackend* GetRenderBackend() { return Renderer::Get().GetBackend(); }
 ImageManager& GetImageManager() { return Renderer::Get().GetImageManager(); }
 ImageUploadQueue& GetStreamingImageManager() { return Renderer::Get().GetImageUploadQueue(); }
 RenderPipelineManager& GetPipelineTable() { return Renderer::Get().GetPipelines(); }
+BufferManager& GetBufferManager() { return Renderer::Get().GetBufferManager(); }
+MeshManager& GetMeshManager() { return Renderer::Get().GetMeshManager(); }
+ModelManager& GetModelManager() { return Renderer::Get().GetModels(); }
+MaterialManager& GetMaterialManager() { return Renderer::Get().GetMaterials(); }
+ImageResourceManager& GetImageResourceManager() { return *Renderer::Get().GetImageResourceManager(); }
 
 }  // namespace talvo::render

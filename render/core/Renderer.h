@@ -15,11 +15,16 @@
 #include "render/backend/RenderBackend.h"
 #include "render/backend/RenderContext.h"
 #include "render/core/ImageManager.h"
+#include "render/core/ImageResourceManager.h"
 #include "render/core/ImageUploadQueue.h"
+#include "render/core/MaterialManager.h"
+#include "render/core/ModelManager.h"
 #include "render/core/RendererInterface.h"
 #include "render/core/RendererSettings.h"
 #include "render/core/SharedMeshes.h"
 #include "render/core/WorkItemScheduler.h"
+#include "render/draw/BufferManager.h"
+#include "render/draw/MeshManager.h"
 
 namespace talvo::render {
 
@@ -58,6 +63,9 @@ public:
     void EndFrame() override;
     void SetImageAnimationEnabled(bool enabled) override { imageAnimation_ = enabled; }
     bool IsImageAnimationEnabled() override { return imageAnimation_; }
+    IModelManager* GetModelManager() override { return &modelManager_; }
+    ImageResourceManager* GetImageResourceManager() override { return &imageResourceManager_; }
+    IMaterialManager* GetMaterialManager() override { return &materialManager_; }
     double GetLastFrameTime() override { return lastFrameTime_; }
     int32_t GetFrameNumber() override { return frameNumber_; }
 
@@ -74,6 +82,10 @@ public:
     ImageManager& GetImageManager() { return imageManager_; }
     ImageUploadQueue& GetImageUploadQueue() { return imageUploadQueue_; }
     RenderPipelineManager& GetPipelines() { return pipelines_; }
+    BufferManager& GetBufferManager() { return bufferManager_; }
+    MeshManager& GetMeshManager() { return meshManager_; }
+    ModelManager& GetModels() { return modelManager_; }
+    MaterialManager& GetMaterials() { return materialManager_; }
     WorkItemScheduler& GetWorkItemScheduler() { return workItems_; }
     const SharedMeshes& GetSharedMeshes() const { return sharedMeshes_; }
     text::FontManager* GetFontManager() const { return fontManager_; }
@@ -86,6 +98,8 @@ private:
     // Budgets from the settings and the display, handed to the mesh and texture caches.
     void ApplyMemoryBudgets();
     void CreateDeviceObjects();
+    // Every mesh first (their pool blocks), then the frame pages.
+    void ReleaseMeshesAndBuffers();
     // Refuses calls that need a device on a renderer without one.
     bool CheckBackend(const char* operation) const;
     RenderContext* AddRenderContext(platform::Window* window, const Size2i& size, const RenderContextDesc& desc);
@@ -95,7 +109,12 @@ private:
     ImageManager imageManager_;
     ImageUploadQueue imageUploadQueue_;
     RenderPipelineManager pipelines_;
+    BufferManager bufferManager_;
+    MeshManager meshManager_{bufferManager_};
     text::FontManager* fontManager_ = nullptr;
+    MaterialManager materialManager_{imageManager_, imageUploadQueue_};
+    ImageResourceManager imageResourceManager_{imageManager_};
+    ModelManager modelManager_;
     WorkItemScheduler workItems_;
     std::vector<std::unique_ptr<RenderContext>> contexts_;
     std::vector<Scene*> scenes_;  // owned
@@ -112,5 +131,10 @@ RenderBackend* GetRenderBackend();
 ImageManager& GetImageManager();
 ImageUploadQueue& GetStreamingImageManager();
 RenderPipelineManager& GetPipelineTable();
+BufferManager& GetBufferManager();
+MeshManager& GetMeshManager();
+ModelManager& GetModelManager();
+MaterialManager& GetMaterialManager();
+ImageResourceManager& GetImageResourceManager();
 
 }  // namespace talvo::render
