@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "foundation/jobs/JobSystem.h"
+#include "render/core/ModelManager.h"
+#include "render/core/Renderer.h"
 #include "render/geometry/TessellatorJob.h"
 
 namespace talvo::render {
@@ -24,10 +26,12 @@ bool HasDashedStroke(const Shape2D& shape) {
 
 }  // namespace
 
-ShapeModelImpl::ShapeModelImpl(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape, MeshManager& meshes)
+ShapeModelImpl::ShapeModelImpl(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape, MeshManager& meshes,
+                               const MaterialManager* materials)
     : RenderModelBase(kModelShape),
       shape_(std::move(shape)),
       meshManager_(meshes),
+      materials_(materials),
       isGlyphShape_(isGlyphShape),
       hasDashedScreenSpaceStroke_(shape_->HasScreenSpaceStroke()) {
     for (LOD& lod : lods_) lod.model = this;
@@ -65,9 +69,29 @@ TessellationRequest ShapeModelImpl::MakeRequest(int32_t level) const {
     request.shape = *shape_;
     request.precision = float(row.strokerPrecision);
     request.angleTolerance = float(row.angleTolerance);
-    // Dash patterns come from the dashed-line materials, which this model does not reach yet: dashed
-    // world-space strokes are drawn solid.
+    request.dashPatterns = BuildDashPatterns();
     return request;
+}
+
+DashedLineMaterial* ShapeModelImpl::GetDashMaterial(int32_t id) const {
+    return materials_ != nullptr ? materials_->GetMaterial(id) : nullptr;
+}
+
+DashPatternList ShapeModelImpl::BuildDashPatterns() const {
+    DashPatternList patterns;
+    for (const StrokeStyle& stroke : shape_->GetStrokeStyles()) {
+        if (stroke.dash.dashPattern < 0 || stroke.screenSpace) continue;
+        // An id without a material is left out, and its strokes are drawn solid.
+        const DashedLineMaterial* material = GetDashMaterial(stroke.dash.dashPattern);
+        if (material == nullptr) continue;
+        DashPattern* entry = nullptr;
+        for (DashPattern& p : patterns) {
+            if (p.id == stroke.dash.dashPattern) entry = &p;
+        }
+        if (entry == nullptr) entry = &patterns.emplace_back(DashPattern{stroke.dash.dashPattern, {}});
+        entry->lengths = material->GetPattern();
+    }
+    return patterns;
 }
 
 void ShapeModelImpl::GenerateLOD(int32_t level) {
@@ -147,8 +171,10 @@ void ShapeModelImpl::BuildFills() {
     fills_.reserve(fillStyles.size() + strokeStyles.size());
     for (const FillStyle& fill : fillStyles) fills_.push_back(ShapeFill{fill});
     for (const StrokeStyle& stroke : strokeStyles) {
+        DashedLineMaterial* material =
+            stroke.screenSpace && stroke.dash.dashPattern >= 0 ? GetDashMaterial(stroke.dash.dashPattern) : nullptr;
         fills_.push_back(ShapeFill{stroke.fill, stroke.screenSpace, stroke.width, stroke.dash.dashPattern,
-                                   stroke.dash.dashOffset, stroke.dash.dashScale});
+                                   stroke.dash.dashOffset, stroke.dash.dashScale, material});
     }
 }
 
@@ -230,9 +256,26 @@ void ShapeModelImpl::LOD::OnMeshUploaded(GpuMesh* mesh) {
     if (all) state = LOD_READY;
 }
 
-// Handle forwarders and the model manager's slot.
+// Handle forwarders and the model manager's makers.
 
 ShapeModelImpl* ShapeModel::GetImpl() { return static_cast<ShapeModelImpl*>(impl_); }
 const ShapeModelImpl* ShapeModel::GetImplConst() const { return static_cast<const ShapeModelImpl*>(impl_); }
+
+ShapeModel* ModelManager::CreateShapeModel(std::unique_ptr<Shape2D> shape, bool generateNow) {
+    return NewShapeModel(std::move(shape), generateNow, false);
+}
+
+ShapeModel* ModelManager::NewShapeModel(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape) {
+    return Create<ShapeModelImpl>(std::move(shape), generateNow, isGlyphShape, render::GetMeshManager(),
+                                  &render::GetMaterialManager());
+}
+
+ModelPtr<ShapeModel> ModelManager::MakeShapeHandle(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape) {
+    return MakeOwned(NewShapeModel(std::move(shape), generateNow, isGlyphShape));
+}
+
+ModelPtr<ShapeModel> ModelManager::MakeShapeModel(std::unique_ptr<Shape2D> shape) {
+    return MakeOwned(CreateShapeModel(std::move(shape), false));
+}
 
 }  // namespace talvo::render

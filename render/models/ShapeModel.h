@@ -13,6 +13,7 @@
 
 #include "foundation/jobs/JobHandle.h"
 #include "foundation/types/Affine2D.h"
+#include "render/core/MaterialManager.h"
 #include "render/draw/MeshManager.h"
 #include "render/geometry/FillStyle.h"
 #include "render/geometry/Shape2D.h"
@@ -31,6 +32,8 @@ struct ShapeFill {
     int32_t dashPattern = -1;  // dashed-line material id, -1 for a solid line
     float dashOffset = 0.0f;
     float dashScale = 1.0f;
+    // The pattern texture of a dashed screen-space stroke; null otherwise.
+    DashedLineMaterial* dashMaterial = nullptr;
 };
 
 class ShapeModelImpl final : public RenderModelBase<ShapeModel> {
@@ -67,8 +70,10 @@ public:
         float appliedScaleRatio = 0.0f;
     };
 
-    // With `generateNow`, level 3 is made at once. `meshes` is the renderer's mesh manager.
-    ShapeModelImpl(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape, MeshManager& meshes);
+    // With `generateNow`, level 3 is made at once. `meshes` and `materials` are the renderer's; without
+    // materials, dashed strokes are drawn solid.
+    ShapeModelImpl(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape, MeshManager& meshes,
+                   const MaterialManager* materials);
     ~ShapeModelImpl() override;
 
     static int32_t SelectLOD(double sizeInPixels) { return render::SelectLOD(sizeInPixels); }
@@ -105,6 +110,9 @@ public:
 
 private:
     TessellationRequest MakeRequest(int32_t level) const;
+    // The patterns of the dashed strokes drawn as geometry (not in screen space), one per id.
+    DashPatternList BuildDashPatterns() const;
+    DashedLineMaterial* GetDashMaterial(int32_t id) const;
     void GenerateLODAsync(int32_t level);
     void StoreLODResult(TessJobResult result, int32_t level, bool deferred);
     void BuildFills();
@@ -113,6 +121,7 @@ private:
 
     std::unique_ptr<Shape2D> shape_;
     MeshManager& meshManager_;
+    const MaterialManager* materials_;
     std::array<LOD, kShapeLODCount> lods_;
     std::vector<ShapeFill> fills_;
     bool isGlyphShape_;

@@ -11,6 +11,8 @@
 #include "foundation/scheduler/EngineScheduler.h"
 #include "foundation/tests/jobs/TestJobs.h"
 #include "render/backend/RecordingBackend.h"
+#include "render/core/ImageManager.h"
+#include "render/core/ModelManager.h"
 
 namespace talvo::render {
 namespace {
@@ -73,7 +75,7 @@ protected:
     }
 
     std::unique_ptr<ShapeModelImpl> Make(std::unique_ptr<Shape2D> shape, bool generateNow = false) {
-        return std::make_unique<ShapeModelImpl>(std::move(shape), generateNow, false, meshes);
+        return std::make_unique<ShapeModelImpl>(std::move(shape), generateNow, false, meshes, &materials);
     }
     // Runs completions on this thread (the main thread's part) until the job system has nothing left.
     void Settle() {
@@ -87,6 +89,9 @@ protected:
     BufferManager buffers{&backend};
     ManualClock clock;
     MeshManager meshes{buffers, clock};
+    ImageManager images;
+    ImageUploadQueue uploads;
+    MaterialManager materials{images, uploads};
     JobSystem jobs;
     EngineScheduler main;
     IJobSystem* previous = nullptr;
@@ -114,6 +119,20 @@ TEST_F(ShapeModelTest, SynchronousLevelsAreUploadedAtOnce) {
     EXPECT_FALSE(rounded->HasReadyLOD());
     rounded->Rebuild();
     EXPECT_TRUE(rounded->IsLODReady(1));
+}
+
+TEST_F(ShapeModelTest, TheModelManagerMakesShapeModelsOnTheRenderersManagers) {
+    ModelManager models;
+    ModelPtr<ShapeModel> handle = models.MakeShapeModel(Square());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->GetKind(), kModelShape);
+    TBounds2D<float> b;
+    EXPECT_EQ(handle->GetBounds(b), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(100.0f)));
+    EXPECT_FALSE(handle->GetImpl()->HasReadyLOD()) << "made without generating";
+    EXPECT_TRUE(models.NewShapeModel(Square(), false, true)->GetImpl()->IsGlyphShape());
+    handle.reset();
+    EXPECT_EQ(models.GetModelCount(), 1u);
+    models.DestroyAll();
 }
 
 TEST_F(ShapeModelTest, AsynchronousLevelsCompleteOnTheMainThreadThenUpload) {
@@ -203,7 +222,36 @@ TEST_F(ShapeModelTest, ARefusedJobIsReplacedByGeneratingAtOnce) {
     EXPECT_TRUE(model->IsLODReady(1)) << "a level left pending would never be made";
 }
 
+TEST_F(ShapeModelTest, DashedStrokesTakeTheirPatternsFromTheMaterials) {
+    auto line = [](bool dashed) {
+        auto s = Shape2D::Create();
+        s->MoveTo(0, 0);
+        s->LineTo(100, 0);
+        StrokeStyle stroke(FillStyle(kRed), 2.0f, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3.0f);
+        if (dashed) stroke.dash.dashPattern = 0;
+        s->SetStrokeStyle(stroke);
+        return s;
+    };
+    auto vertices = [](const ShapeModelImpl& model) {
+        int32_t count = 0;
+        for (const auto& m : model.GetLOD(1).GetMeshes()) count += m.mesh->vertexAllocation->size;
+        return count;
+    };
+    auto unknown = Make(line(true));
+    unknown->RequestLOD(1, true);  // dashed strokes are tessellated on the main thread
+    ASSERT_TRUE(unknown->IsLODReady(1));
+    auto solid = Make(line(false));
+    solid->GenerateLOD(1);
+    EXPECT_EQ(vertices(*unknown), vertices(*solid)) << "a pattern without material is drawn solid";
+
+    ASSERT_EQ(materials.CreateDashedLineMaterial({4, 2}, false), 0);
+    auto dashed = Make(line(true));
+    dashed->GenerateLOD(1);
+    EXPECT_GT(vertices(*dashed), 10 * vertices(*solid)) << "17 dashes along the line";
+}
+
 TEST_F(ShapeModelTest, DashedScreenSpaceStrokesMeasureTheirLengthInTheViewScale) {
+    ASSERT_EQ(materials.CreateDashedLineMaterial({2, 2}, false), 0);
     auto model = Make(DashedScreenSpaceLine());
     ASSERT_TRUE(model->HasDashedScreenSpaceStroke());
     model->RequestLOD(2, true);
@@ -214,6 +262,7 @@ TEST_F(ShapeModelTest, DashedScreenSpaceStrokesMeasureTheirLengthInTheViewScale)
         if (m.cpuMesh && m.cpuMesh->GetVertexStride() == int32_t(sizeof(StrokeVertex))) line = &m;
     }
     ASSERT_NE(line, nullptr) << "the line mesh keeps its CPU copy";
+    EXPECT_EQ(model->GetFill(line->ranges[0].fillIndex).dashMaterial, materials.GetMaterial(0));
     auto lengths = [&] {
         std::vector<float> cpu, gpu;
         const auto& bytes = static_cast<const RecordingBuffer*>(line->mesh->vertexAllocation->buffer)->GetBytes();
