@@ -8,6 +8,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/platform/Platform.h"
 #include "render/gl/RenderBackendGL.h"
+#include "render/scene/Scene.h"
 
 namespace talvo::render {
 
@@ -34,6 +35,25 @@ Renderer::~Renderer() {
         log::Error("Renderer::~Renderer: destructor called without Shutdown() first!");
         std::abort();
     }
+    // Scenes their owners never destroyed.
+    for (Scene* scene : scenes_) delete scene;
+}
+
+Scene* Renderer::CreateScene() {
+    scenes_.push_back(new Scene());
+    return scenes_.back();
+}
+
+void Renderer::DestroyScene(Scene* scene) {
+    for (size_t i = 0; i < scenes_.size();) {
+        if (scenes_[i] == scene) {
+            scenes_[i] = scenes_.back();
+            scenes_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    delete scene;
 }
 
 bool Renderer::InitWithBackend(text::FontManager* fontManager) { return Init(nullptr, true, fontManager); }

@@ -56,6 +56,9 @@ public:
     RenderContext* CreateRenderContext(const Size2i& size, const RenderContextDesc& desc) override;
     RenderContext* CreateRenderContextFromDesc(WindowContextDesc desc) override;
     void DestroyRenderContext(RenderContext* context) override;
+    Scene* CreateScene() override;
+    void DestroyScene(Scene* scene) override;
+    const std::vector<Scene*>& GetScenes() const { return scenes_; }
     void BeginFrame() override;
     void EndFrame() override;
     void SetImageAnimationEnabled(bool enabled) override { imageAnimation_ = enabled; }
@@ -114,6 +117,7 @@ private:
     ModelManager modelManager_;
     WorkItemScheduler workItems_;
     std::vector<std::unique_ptr<RenderContext>> contexts_;
+    std::vector<Scene*> scenes_;  // owned
     double frameStartTime_ = 0.0;
     int32_t frameNumber_ = 0;
     double lastFrameTime_ = 0.0;

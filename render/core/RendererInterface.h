@@ -28,6 +28,8 @@ struct WindowContextDesc {
     RenderContextDesc desc;
 };
 
+class Scene;
+
 class RendererInterface {
 public:
     // The process-wide render system.
@@ -47,6 +49,11 @@ public:
     virtual RenderContext* CreateRenderContextFromDesc(WindowContextDesc desc) = 0;
     // A context the renderer does not hold is ignored; the last context takes the freed place.
     virtual void DestroyRenderContext(RenderContext* context) = 0;
+    // A new render scene, owned by the renderer until DestroyScene.
+    virtual Scene* CreateScene() = 0;
+    // Takes every entry of the scene out of the list, then destroys it; null only removes null
+    // entries. Shutdown leaves scenes alone: their owners destroy them.
+    virtual void DestroyScene(Scene* scene) = 0;
     virtual void BeginFrame() = 0;
     // Runs the end-of-frame work, then executes every context's pass in list order.
     virtual void EndFrame() = 0;

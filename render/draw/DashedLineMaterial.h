@@ -34,6 +34,7 @@ public:
 
     int32_t GetId() const { return id_; }
     float GetPeriod() const { return period_; }
+    const std::vector<float>& GetPattern() const { return pattern_; }
     Image* GetImage() const { return image_; }
     bool IsUploadPending() const { return pixels_ != nullptr; }
 

@@ -3,8 +3,9 @@
 // which items overlap a region. Each item sits in the finest cell that holds its whole bounds
 // (SpatialGridLayout); insertion and removal are constant time.
 //
-// The grid does not watch its items: when an item's bounds change, the owner removes and inserts it
-// again. An item whose bounds lie outside the grid is clamped into the border cells, so it is still
+// The grid does not watch its items: it keeps the bounds an item had when inserted, next to the item
+// in its cell, and queries test those (so a query reads contiguous memory instead of visiting every
+// item). When an item's bounds change, the owner inserts it again before the next query. An item whose bounds lie outside the grid is clamped into the border cells, so it is still
 // found, though less cheaply, until the owner builds a larger grid.
 
 #include <cstddef>
@@ -28,11 +29,12 @@ public:
     // An item already in the grid is moved to the cell of its current bounds.
     void Insert(Item item) {
         Remove(item);
-        const GridCellRange r = GetCellRange(boundsOf_(item));
+        const TBounds2D<double> bounds = boundsOf_(item);
+        const GridCellRange r = GetCellRange(bounds);
         const int32_t cell = CellIndex(r.level, r.column, r.row);
-        std::vector<Item>& items = cells_[cell];
+        std::vector<Entry>& items = cells_[cell];
         locations_[item] = {cell, static_cast<int32_t>(items.size())};
-        items.push_back(item);
+        items.push_back({item, bounds});
     }
 
     // The cell's last item takes the removed one's place. False when the item is not in the grid.
@@ -41,10 +43,10 @@ public:
         if (found == locations_.end()) return false;
         const Location at = found->second;
         locations_.erase(found);
-        std::vector<Item>& items = cells_[at.cell];
+        std::vector<Entry>& items = cells_[at.cell];
         if (at.position + 1 != static_cast<int32_t>(items.size())) {
             items[at.position] = items.back();
-            locations_[items[at.position]].position = at.position;
+            locations_[items[at.position].item].position = at.position;
         }
         items.pop_back();
         return true;
@@ -66,11 +68,11 @@ public:
             const int32_t cy0 = r.y0 >> s, cy1 = r.y1 >> s;
             for (int32_t row = cy0; row <= cy1; ++row) {
                 for (int32_t column = cx0; column <= cx1; ++column) {
-                    const std::vector<Item>& items = cells_[CellIndex(k, column, row)];
+                    const std::vector<Entry>& items = cells_[CellIndex(k, column, row)];
                     if (row == cy0 || row == cy1 || column == cx0 || column == cx1) {
                         AppendOverlapping(items, q, out);
                     } else {
-                        out.insert(out.end(), items.begin(), items.end());
+                        for (const Entry& e : items) out.push_back(e.item);
                     }
                 }
             }
@@ -88,14 +90,19 @@ private:
         int32_t position;
     };
 
-    void AppendOverlapping(const std::vector<Item>& items, const TBounds2D<double>& q, std::vector<Item>& out) const {
-        for (Item item : items) {
-            if (boundsOf_(item).Intersects(q)) out.push_back(item);
+    struct Entry {
+        Item item;
+        TBounds2D<double> bounds;  // as they were when the item was inserted
+    };
+
+    void AppendOverlapping(const std::vector<Entry>& items, const TBounds2D<double>& q, std::vector<Item>& out) const {
+        for (const Entry& e : items) {
+            if (e.bounds.Intersects(q)) out.push_back(e.item);
         }
     }
 
     BoundsOf boundsOf_;
-    std::vector<std::vector<Item>> cells_;
+    std::vector<std::vector<Entry>> cells_;
     std::unordered_map<Item, Location> locations_;
 };
 

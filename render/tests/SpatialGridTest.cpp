@@ -147,8 +147,8 @@ TEST(SpatialGrid, EdgeContactAndQueriesBesideTheGridFindNothing) {
 }
 
 TEST(SpatialGrid, InteriorCellsComeWholeAndQueriesAppend) {
-    // One item in each finest cell of row 30; a query over the whole grid tests only the two that sit
-    // in its border columns and takes the others without looking.
+    // One item in each finest cell of row 30. Queries test the bounds the items had when inserted
+    // (border cells only; interior cells come whole) and never ask the items again.
     std::vector<Item> items;
     for (int i = 0; i < 64; ++i) items.push_back({B(i * 10 + 1, 301, i * 10 + 2, 302)});
     ItemGrid grid(B(0, 0, 640, 640), 7, BoundsOf);
@@ -156,7 +156,7 @@ TEST(SpatialGrid, InteriorCellsComeWholeAndQueriesAppend) {
     std::vector<const Item*> out{nullptr};
     boundsTests = 0;
     grid.Query(B(-1, -1, 641, 641), out);
-    EXPECT_EQ(boundsTests, 2);
+    EXPECT_EQ(boundsTests, 0);
     ASSERT_EQ(out.size(), 65u);
     EXPECT_EQ(out[0], nullptr) << "the output is not cleared";
     for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(out[i + 1], &items[i]);

@@ -1,0 +1,281 @@
+#include "render/models/ShapeModel.h"
+
+#include <cmath>
+#include <utility>
+
+#include "foundation/jobs/JobSystem.h"
+#include "render/core/ModelManager.h"
+#include "render/core/Renderer.h"
+#include "render/geometry/TessellatorJob.h"
+
+namespace talvo::render {
+
+namespace {
+
+// Some contour is stroked with a dash pattern.
+bool HasDashedStroke(const Shape2D& shape) {
+    const std::vector<StrokeStyle>& strokes = shape.GetStrokeStyles();
+    for (const Contour& contour : shape.GetContours()) {
+        if (contour.strokeStyle != 0 && contour.strokeStyle <= strokes.size() &&
+            strokes[contour.strokeStyle - 1].dash.dashPattern >= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+ShapeModelImpl::ShapeModelImpl(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape, MeshManager& meshes,
+                               const MaterialManager* materials)
+    : RenderModelBase(kModelShape),
+      shape_(std::move(shape)),
+      meshManager_(meshes),
+      materials_(materials),
+      isGlyphShape_(isGlyphShape),
+      hasDashedScreenSpaceStroke_(shape_->HasScreenSpaceStroke()) {
+    for (LOD& lod : lods_) lod.model = this;
+    if (generateNow && !IsLODReady(3)) GenerateLOD(3);
+}
+
+ShapeModelImpl::~ShapeModelImpl() { ReleaseAllLODs(); }
+
+bool ShapeModelImpl::HasReadyLOD() const {
+    for (const LOD& lod : lods_) {
+        if (lod.state == LOD_READY) return true;
+    }
+    return false;
+}
+
+void ShapeModelImpl::EnsureLOD(int32_t level) {
+    if (!IsLODReady(level)) GenerateLOD(level);
+}
+
+void ShapeModelImpl::RequestLODIfNotReady(int32_t level) {
+    if (!IsLODReady(level)) RequestLOD(level, true);
+}
+
+void ShapeModelImpl::RequestLOD(int32_t level, bool allowAsync) {
+    if (shape_->IsRoundedRect() || !allowAsync || HasDashedStroke(*shape_)) {
+        GenerateLOD(level);
+    } else {
+        GenerateLODAsync(level);
+    }
+}
+
+TessellationRequest ShapeModelImpl::MakeRequest(int32_t level) const {
+    const ShapeLODParams& row = GetShapeLODParams(level);
+    TessellationRequest request;
+    request.shape = *shape_;
+    request.precision = float(row.strokerPrecision);
+    request.angleTolerance = float(row.angleTolerance);
+    request.dashPatterns = BuildDashPatterns();
+    return request;
+}
+
+DashedLineMaterial* ShapeModelImpl::GetDashMaterial(int32_t id) const {
+    return materials_ != nullptr ? materials_->GetMaterial(id) : nullptr;
+}
+
+DashPatternList ShapeModelImpl::BuildDashPatterns() const {
+    DashPatternList patterns;
+    for (const StrokeStyle& stroke : shape_->GetStrokeStyles()) {
+        if (stroke.dash.dashPattern < 0 || stroke.screenSpace) continue;
+        // An id without a material is left out, and its strokes are drawn solid.
+        const DashedLineMaterial* material = GetDashMaterial(stroke.dash.dashPattern);
+        if (material == nullptr) continue;
+        DashPattern* entry = nullptr;
+        for (DashPattern& p : patterns) {
+            if (p.id == stroke.dash.dashPattern) entry = &p;
+        }
+        if (entry == nullptr) entry = &patterns.emplace_back(DashPattern{stroke.dash.dashPattern, {}});
+        entry->lengths = material->GetPattern();
+    }
+    return patterns;
+}
+
+void ShapeModelImpl::GenerateLOD(int32_t level) {
+    TessJobResult result = Tessellate(MakeRequest(level));
+    LOD& lod = lods_[level];
+    lod.DestroyMeshes();
+    lod.state = LOD_NONE;
+    StoreLODResult(std::move(result), level, false);
+}
+
+void ShapeModelImpl::GenerateLODAsync(int32_t level) {
+    LOD& lod = lods_[level];
+    if (lod.state == LOD_PENDING) {
+        lod.job.MoveToFront();
+        return;
+    }
+    if (lod.state != LOD_NONE) return;
+
+    IJobSystem* jobs = JobSystem::Get();
+    lod.state = LOD_PENDING;
+    // The handle cancels the job when the level is released or the model destroyed, and a cancelled
+    // job's completion is never delivered, so the callback never outlives the model.
+    lod.job = jobs->Add<TessellatorJob>(jobs->GetDefaultJobQueue(0), MakeRequest(level),
+                                        [this, level](int32_t, TessJobResult result) {
+                                            StoreLODResult(std::move(result), level, !hasDashedScreenSpaceStroke_);
+                                        });
+    if (!lod.job.IsValid()) {
+        // The job was refused: a level left pending would never be made.
+        lod.state = LOD_NONE;
+        GenerateLOD(level);
+    }
+}
+
+void ShapeModelImpl::StoreLODResult(TessJobResult result, int32_t level, bool deferred) {
+    LOD& lod = lods_[level];
+    // A late result for a level that was made meanwhile.
+    if (lod.state == LOD_UPLOADING || lod.state == LOD_READY) return;
+    BuildFills();
+    lod.state = deferred && !result.empty() ? LOD_UPLOADING : LOD_READY;
+    lod.appliedScaleRatio = 0.0f;
+    lod.meshes.reserve(result.size());
+
+    const int32_t poolClass = hasDashedScreenSpaceStroke_ ? 1 : 0;
+    for (TessMesh& entry : result) {
+        LODMesh& m = lod.meshes.emplace_back();
+        for (const DrawRange& range : entry.ranges) {
+            if (range.fillIndex < 0 || range.fillIndex >= static_cast<int32_t>(fills_.size())) continue;
+            const ShapeFill& fill = fills_[range.fillIndex];
+            m.keepCpuMesh = m.keepCpuMesh || (fill.screenSpace && fill.dashPattern >= 0);
+        }
+        m.cpuMesh = std::make_unique<MeshData>(std::move(entry.mesh));
+        m.ranges = std::move(entry.ranges);
+        const size_t count = lod.meshes.size();
+        if (deferred) {
+            m.mesh = meshManager_.CreateMeshDeferred(*m.cpuMesh, &lod);
+        } else {
+            GpuMesh* made = meshManager_.CreateMesh(*m.cpuMesh, &lod, poolClass);
+            // Making this mesh may have evicted an earlier one of the level, which empties it.
+            if (lod.meshes.size() != count) {
+                meshManager_.Release(made);
+                return;
+            }
+            m.mesh = made;
+            m.uploaded = true;
+            if (!m.keepCpuMesh) m.cpuMesh.reset();
+        }
+    }
+    if (hasDashedScreenSpaceStroke_ && std::abs(lod.appliedScaleRatio - strokeScaleRatio_) > 0.001f) {
+        UpdateStrokeLengths(level);
+    }
+}
+
+void ShapeModelImpl::BuildFills() {
+    if (!fills_.empty()) return;
+    const std::vector<FillStyle>& fillStyles = shape_->GetFillStyles();
+    const std::vector<StrokeStyle>& strokeStyles = shape_->GetStrokeStyles();
+    fills_.reserve(fillStyles.size() + strokeStyles.size());
+    for (const FillStyle& fill : fillStyles) fills_.push_back(ShapeFill{fill});
+    for (const StrokeStyle& stroke : strokeStyles) {
+        DashedLineMaterial* material =
+            stroke.screenSpace && stroke.dash.dashPattern >= 0 ? GetDashMaterial(stroke.dash.dashPattern) : nullptr;
+        fills_.push_back(ShapeFill{stroke.fill, stroke.screenSpace, stroke.width, stroke.dash.dashPattern,
+                                   stroke.dash.dashOffset, stroke.dash.dashScale, material});
+    }
+}
+
+void ShapeModelImpl::SetStrokeScaleRatio(const Affine2D& t) {
+    const glm::dvec2 xAxis = t.linear[0];
+    const glm::dvec2 yAxis = t.linear[1];
+    strokeScaleRatio_ = float(std::sqrt(glm::dot(yAxis, yAxis) / glm::dot(xAxis, xAxis)));
+}
+
+void ShapeModelImpl::UpdateStrokeLengthsIfNeeded() {
+    if (!hasDashedScreenSpaceStroke_) return;
+    for (int32_t level = 0; level < kShapeLODCount; ++level) {
+        if (lods_[level].state == LOD_READY && std::abs(lods_[level].appliedScaleRatio - strokeScaleRatio_) > 0.001f) {
+            UpdateStrokeLengths(level);
+        }
+    }
+}
+
+void ShapeModelImpl::UpdateStrokeLengths(int32_t level) {
+    LOD& lod = lods_[level];
+    for (LODMesh& m : lod.meshes) {
+        // Only line meshes carry stroke lengths.
+        if (!m.cpuMesh || m.cpuMesh->GetVertexStride() != int32_t(sizeof(StrokeVertex))) continue;
+        if (m.mesh == nullptr || meshManager_.Touch(m.mesh) == nullptr) continue;
+        const int32_t count = m.cpuMesh->GetVertexCount();
+        float length = 0.0f;
+        for (int32_t k = 0; k < count; ++k) {
+            StrokeVertex* v = m.cpuMesh->GetVertex<StrokeVertex>(k);
+            if (k > 0) {
+                const StrokeVertex* before = m.cpuMesh->GetVertex<StrokeVertex>(k - 1);
+                const float dx = v->x - before->x;
+                const float dy = (v->y - before->y) * strokeScaleRatio_;
+                length += std::sqrt(dx * dx + dy * dy);
+            }
+            v->strokeLength = length;
+        }
+        meshManager_.UpdateVertices(m.mesh, 0, count * m.cpuMesh->GetVertexStride(), m.cpuMesh->GetVertex<StrokeVertex>(0));
+    }
+    lod.appliedScaleRatio = strokeScaleRatio_;
+}
+
+void ShapeModelImpl::Rebuild() {
+    if (!IsLODReady(1)) GenerateLOD(1);
+}
+
+void ShapeModelImpl::ReleaseAllLODs() {
+    for (LOD& lod : lods_) {
+        lod.DestroyMeshes();
+        lod.state = LOD_NONE;
+        lod.job.Cancel();
+    }
+}
+
+void ShapeModelImpl::LOD::DestroyMeshes() {
+    std::vector<LODMesh> doomed = std::move(meshes);
+    meshes.clear();
+    for (LODMesh& m : doomed) {
+        if (m.mesh != nullptr) model->meshManager_.Release(m.mesh);
+    }
+}
+
+void ShapeModelImpl::LOD::OnMeshEvicted(GpuMesh* mesh) {
+    for (LODMesh& m : meshes) {
+        if (m.mesh == mesh) m.mesh = nullptr;
+    }
+    DestroyMeshes();
+    state = LOD_NONE;
+}
+
+void ShapeModelImpl::LOD::OnMeshUploaded(GpuMesh* mesh) {
+    bool all = true;
+    for (LODMesh& m : meshes) {
+        if (m.mesh == mesh) {
+            m.uploaded = true;
+            if (!m.keepCpuMesh) m.cpuMesh.reset();
+        }
+        all = all && m.uploaded;
+    }
+    if (all) state = LOD_READY;
+}
+
+// Handle forwarders and the model manager's makers.
+
+ShapeModelImpl* ShapeModel::GetImpl() { return static_cast<ShapeModelImpl*>(impl_); }
+const ShapeModelImpl* ShapeModel::GetImplConst() const { return static_cast<const ShapeModelImpl*>(impl_); }
+
+ShapeModel* ModelManager::CreateShapeModel(std::unique_ptr<Shape2D> shape, bool generateNow) {
+    return NewShapeModel(std::move(shape), generateNow, false);
+}
+
+ShapeModel* ModelManager::NewShapeModel(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape) {
+    return Create<ShapeModelImpl>(std::move(shape), generateNow, isGlyphShape, render::GetMeshManager(),
+                                  &render::GetMaterialManager());
+}
+
+ModelPtr<ShapeModel> ModelManager::MakeShapeHandle(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape) {
+    return MakeOwned(NewShapeModel(std::move(shape), generateNow, isGlyphShape));
+}
+
+ModelPtr<ShapeModel> ModelManager::MakeShapeModel(std::unique_ptr<Shape2D> shape) {
+    return MakeOwned(CreateShapeModel(std::move(shape), false));
+}
+
+}  // namespace talvo::render
