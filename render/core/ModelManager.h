@@ -1,0 +1,122 @@
+#pragma once
+// Makes, tracks and destroys every render model. Live models sit in one list in creation order, so
+// the renderer can release and rebuild the GPU side of all of them after a device reset and destroy
+// what is left at shutdown.
+//
+// Owners hold a model through ModelPtr, whose deleter gives it back to the manager. A handle
+// released after DestroyAll (shutdown destroys models whose owners still hold them) is ignored:
+// the manager knows the live models by handle and by a serial number that is never reused, so a
+// late release can neither destroy a model twice nor hit a newer model made at the same address.
+//
+// The creation slots of the concrete model kinds are declared here and defined beside each model;
+// each is a Create<Impl>(...) call.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "foundation/base/IntrusiveList.h"
+#include "foundation/base/NonCopyable.h"
+#include "foundation/path/Path.h"
+#include "foundation/types/Bounds2D.h"
+#include "render/models/ModelHandles.h"
+#include "render/models/RenderModel.h"
+
+namespace talvo::render {
+
+class ImageResource;
+class Shape2D;
+class TextModelData;
+
+class ModelManager;
+
+// The owning half of a handle: (manager, model).
+struct ModelDeleter {
+    ModelManager* manager = nullptr;
+    uint32_t serial = 0;
+
+    void operator()(RenderModel* model) const;
+};
+
+template <class Handle>
+using ModelPtr = std::unique_ptr<Handle, ModelDeleter>;
+
+class IModelManager {
+public:
+    virtual ~IModelManager() = default;
+    // Destroys every model in the list, also those that destructors release on the way.
+    virtual void DestroyAll() = 0;
+    // Destroys that model now; a model that is no longer listed is left alone.
+    virtual void ReleaseModel(RenderModel* model) = 0;
+};
+
+class ModelManager final : public IModelManager, NonCopyable {
+public:
+    ModelManager() = default;
+    // Unlinks every model still listed without destroying it.
+    ~ModelManager() override;
+
+    // Makes a model, links it at the end of the list and returns its embedded handle. A constructor
+    // that throws leaves nothing behind; arguments moved into it die with it.
+    template <class Impl, class... Args>
+    typename Impl::HandleType* Create(Args&&... args) {
+        Impl* impl = new Impl(std::forward<Args>(args)...);
+        typename Impl::HandleType* handle = impl->GetHandle();
+        Link(*impl, *handle);
+        return handle;
+    }
+
+    // The owning form of a handle this manager made; empty for null or a model no longer listed.
+    template <class Handle>
+    ModelPtr<Handle> MakeOwned(Handle* handle) {
+        const uint32_t serial = GetSerial(handle);
+        if (serial == 0) return ModelPtr<Handle>(nullptr, ModelDeleter{this, 0});
+        return ModelPtr<Handle>(handle, ModelDeleter{this, serial});
+    }
+
+    // Creation slots, defined with each model kind.
+    ImageModel* CreateImageModel(ImageResource* resource);
+    ShapeModel* CreateShapeModel(std::unique_ptr<Shape2D> shape, bool generateNow);
+    TextModel* CreateTextModel(const TextModelData& data, bool incremental);
+    XVGModel* CreateXVGModelNamed(const std::string& name, const Path& source, const Path& cacheFolder);
+    XVGModel* CreateXVGModel(const std::string& name, const Path& source);
+    UIModel* CreateUIModel();
+    SWFImpostorModel* CreateSWFImpostor(XVGModel* xvgModel, int32_t pictureSize, int32_t lowResSize,
+                                        const Path& folder);
+    ScaledImage* CreateScaledImage(const std::string& name, int32_t size, const Path& source,
+                                   const Path& destination);
+    LoadingProxyModel* CreateLoadingProxyModel(const TBounds2D<float>& bounds, std::function<void()> callback);
+    ShapeModel* NewShapeModel(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape);
+    ModelPtr<ShapeModel> MakeShapeHandle(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape);
+    ModelPtr<ShapeModel> MakeShapeModel(std::unique_ptr<Shape2D> shape);
+
+    void DestroyAll() override;
+    void ReleaseModel(RenderModel* model) override;
+
+    // Device reset: ReleaseAllGPUResources first, RebuildAll last; both in list order.
+    void ReleaseAllGPUResources();
+    void RebuildAll();
+
+    size_t GetModelCount() const { return live_.size(); }
+    // Calls `visit` on every live model in list (creation) order.
+    void ForEachModel(const std::function<void(RenderModelImpl&)>& visit);
+
+private:
+    friend struct ModelDeleter;
+
+    void Link(RenderModelImpl& impl, RenderModel& handle);
+    // 0 when the handle is not a live model of this manager.
+    uint32_t GetSerial(const RenderModel* handle) const;
+    void Release(RenderModel* model, uint32_t serial);
+    void Destroy(RenderModelImpl* impl);
+    static RenderModelImpl* ModelOf(IntrusiveListNode* node);
+
+    IntrusiveListNode models_;
+    std::unordered_map<const RenderModel*, uint32_t> live_;  // handle -> serial
+    uint32_t nextSerial_ = 1;
+};
+
+}  // namespace talvo::render

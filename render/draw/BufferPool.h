@@ -1,0 +1,76 @@
+#pragma once
+// Long-lived GPU memory for vertex or index data, carved out of 4 MB static pages with a first-fit
+// free list; anything larger gets a buffer of its own. Freed neighbours coalesce and a page whose
+// blocks are all free is released.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/base/IntrusiveList.h"
+#include "foundation/base/NonCopyable.h"
+#include "render/backend/RenderBackend.h"
+
+namespace talvo::render {
+
+class BufferPool;
+
+struct BufferBlockLink : IntrusiveListNode {};
+struct BufferFreeLink : IntrusiveListNode {};
+
+enum BufferAllocationState : int32_t {
+    kBlockFree = 0,
+    kBlockInPage = 1,
+    kBlockDedicated = 2,
+};
+
+// One block of a pool: used (handed out by Alloc) or free.
+struct BufferAllocation : BufferBlockLink, BufferFreeLink {
+    BufferObject* buffer = nullptr;
+    int32_t offset = 0;
+    int32_t size = 0;
+    int32_t state = kBlockFree;
+    BufferPool* pool = nullptr;
+};
+
+class BufferPool : NonCopyable {
+public:
+    static constexpr int32_t kPageSize = 4 * 1024 * 1024;
+
+    BufferPool(BufferKind kind, RenderBackend* backend) : kind_(kind), backend_(backend) {}
+    ~BufferPool();
+
+    void SetBackend(RenderBackend* backend) { backend_ = backend; }
+
+    // Reserves `size` bytes and uploads `data` into them; null without a back end.
+    BufferAllocation* Alloc(const void* data, int32_t size);
+    // Gives the bytes back; may release a page.
+    void Free(BufferAllocation* allocation);
+
+    BufferKind GetKind() const { return kind_; }
+    int32_t GetPageCount() const { return pageCount_; }
+    int32_t GetLiveAllocationCount() const { return liveCount_; }
+    int32_t GetPageBytes() const { return pageBytes_; }
+    int32_t GetAllocatedBytes() const { return allocatedBytes_; }
+    // The free blocks from the head of the free list.
+    std::vector<const BufferAllocation*> GetFreeBlocks() const;
+
+private:
+    BufferObject* CreatePage(int32_t size);
+    void DestroyPage(BufferObject* buffer, int32_t capacity);
+    // The neighbour of `block` in the block list when it is a free block of the same buffer.
+    BufferAllocation* FreeNeighbour(BufferAllocation* block, IntrusiveListNode* node);
+    static void DestroyBlock(BufferAllocation* block);
+
+    BufferKind kind_;
+    RenderBackend* backend_;
+    std::vector<std::unique_ptr<BufferObject>> pages_;
+    BufferBlockLink blocks_;
+    BufferFreeLink freeBlocks_;
+    int32_t pageCount_ = 0;
+    int32_t liveCount_ = 0;
+    int32_t pageBytes_ = 0;
+    int32_t allocatedBytes_ = 0;
+};
+
+}  // namespace talvo::render

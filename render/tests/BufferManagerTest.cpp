@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/log/LogCapture.h"
+#include "render/backend/RecordingBackend.h"
+#include "render/draw/BufferManager.h"
+
+namespace talvo::render {
+namespace {
+
+const std::vector<uint8_t>& BytesOf(const BufferObject* buffer) {
+    return static_cast<const RecordingBuffer*>(buffer)->GetBytes();
+}
+
+class BufferManagerTest : public ::testing::Test {
+protected:
+    // One frame in the renderer's order: the back end first, then the buffer manager.
+    void Begin(int32_t frame) {
+        backend.BeginFrame(frame);
+        buffers.BeginFrame(frame);
+    }
+
+    RecordingBackend backend;
+    BufferManager buffers{&backend};
+};
+
+TEST_F(BufferManagerTest, FrameAllocationsArePackedIntoOnePage) {
+    Begin(1);
+    const uint8_t first[3] = {1, 2, 3};
+    const uint8_t second[2] = {9, 8};
+    FrameAllocation* a = buffers.FrameAlloc(0, first, 3);
+    FrameAllocation* b = buffers.FrameAlloc(0, second, 2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->buffer, b->buffer);
+    EXPECT_EQ(a->offset, 0);
+    EXPECT_EQ(b->offset, 3);
+    const std::vector<uint8_t>& bytes = BytesOf(b->buffer);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 5), (std::vector<uint8_t>{1, 2, 3, 9, 8}));
+    EXPECT_TRUE(b->buffer->IsDynamic());
+    EXPECT_EQ(buffers.FrameAlloc(2, first, 3), nullptr);
+}
+
+TEST_F(BufferManagerTest, TheAllocationTableHolds512EntriesPerFrame) {
+    log::LogCapture capture;
+    Begin(1);
+    const uint8_t byte = 0;
+    for (int32_t i = 0; i < BufferManager::kMaxFrameAllocations; ++i) {
+        ASSERT_NE(buffers.FrameAlloc(i % 2, &byte, 1), nullptr) << i;
+    }
+    EXPECT_EQ(buffers.FrameAlloc(0, &byte, 1), nullptr);
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              std::vector<std::string>{"BufferManager::FrameAlloc: dynamic allocation pool full"});
+    Begin(2);
+    EXPECT_NE(buffers.FrameAlloc(0, &byte, 1), nullptr);
+}
+
+TEST_F(BufferManagerTest, AFrameNeverSpillsBeyondItsPage) {
+    for (int32_t kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        const int32_t capacity = kind == 0 ? BufferManager::kVertexPageSize : BufferManager::kIndexPageSize;
+        const std::vector<uint8_t> data(capacity + 1, 0x5a);
+        log::LogCapture capture;
+        Begin(kind + 1);
+        EXPECT_EQ(buffers.FrameAlloc(kind, data.data(), capacity + 1), nullptr);
+        EXPECT_NE(buffers.FrameAlloc(kind, data.data(), capacity), nullptr);
+        EXPECT_EQ(buffers.FrameAlloc(kind, data.data(), 1), nullptr);
+        EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+                  std::vector<std::string>(2, "BufferManager::FrameAlloc: out of memory"));
+    }
+}
+
+TEST_F(BufferManagerTest, AllocatingBeforeAnyFrameOrAfterReleaseFails) {
+    log::LogCapture capture;
+    const uint8_t byte = 0;
+    EXPECT_EQ(buffers.FrameAlloc(0, &byte, 1), nullptr);
+    Begin(1);
+    buffers.ReleaseAll();
+    EXPECT_EQ(buffers.FrameAlloc(1, &byte, 1), nullptr);
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              std::vector<std::string>(2, "BufferManager::FrameAlloc: no frame page"));
+    Begin(2);
+    EXPECT_NE(buffers.FrameAlloc(1, &byte, 1), nullptr);
+}
+
+// A page is written again only once the fence of the frame that used it has signalled. The fence of
+// frame N goes in when frame N + 1 begins, so even a GPU that has finished everything issued by the
+// end of frame N's recording has not finished frame N.
+TEST_F(BufferManagerTest, PagesAreReusedOnlyAfterTheirFrameCompleted) {
+    std::vector<const BufferObject*> pageOfFrame(6);
+    for (int32_t frame = 1; frame <= 3; ++frame) {
+        Begin(frame);
+        pageOfFrame[frame] = buffers.GetCurrentPage(0);
+        backend.SignalFences();  // everything issued so far; frame `frame` is not fenced yet
+        backend.EndFrame();
+    }
+    EXPECT_EQ(backend.GetCompletedFrame(), 2);
+    // Frames 1 and 2 each had a page of their own; frame 3 took frame 1's page, complete by then.
+    EXPECT_NE(pageOfFrame[1], pageOfFrame[2]);
+    EXPECT_EQ(pageOfFrame[3], pageOfFrame[1]);
+    EXPECT_EQ(buffers.GetFramePageCount(0), 2u);
+    EXPECT_EQ(buffers.GetFramePageCount(1), 2u);
+
+    // The GPU stalls: every frame needs a further page until it catches up.
+    Begin(4);
+    backend.EndFrame();
+    Begin(5);
+    EXPECT_EQ(buffers.GetFramePageCount(0), 3u);
+    backend.SignalFences();
+    backend.EndFrame();  // frames up to 4 complete
+    Begin(6);
+    EXPECT_EQ(buffers.GetCurrentPage(0), pageOfFrame[1]);
+    EXPECT_EQ(buffers.GetFramePageCount(0), 3u);
+}
+
+TEST(BufferPoolTest, PageSizedBlocksFillAPageAndLargerOnesGetTheirOwnBuffer) {
+    RecordingBackend backend;
+    BufferPool pool(BufferKind::Vertex, &backend);
+    const std::vector<uint8_t> data(BufferPool::kPageSize + 1, 7);
+
+    BufferAllocation* page = pool.Alloc(data.data(), BufferPool::kPageSize);
+    EXPECT_EQ(page->state, kBlockInPage);
+    EXPECT_TRUE(pool.GetFreeBlocks().empty());
+    BufferAllocation* dedicated = pool.Alloc(data.data(), BufferPool::kPageSize + 1);
+    EXPECT_EQ(dedicated->state, kBlockDedicated);
+    EXPECT_EQ(dedicated->buffer->GetSize(), BufferPool::kPageSize + 1);
+    EXPECT_NE(dedicated->buffer, page->buffer);
+    EXPECT_EQ(BytesOf(dedicated->buffer).back(), 7);
+    EXPECT_EQ(pool.GetPageCount(), 2);
+    EXPECT_EQ(pool.GetPageBytes(), 2 * BufferPool::kPageSize + 1);
+
+    pool.Free(dedicated);
+    pool.Free(page);
+    EXPECT_EQ(pool.GetPageCount(), 0);
+    EXPECT_EQ(pool.GetPageBytes(), 0);
+    EXPECT_EQ(pool.GetAllocatedBytes(), 0);
+    EXPECT_EQ(pool.GetLiveAllocationCount(), 0);
+}
+
+TEST(BufferPoolTest, FreedBlocksCoalesceInAnyOrderAndReleaseTheirPage) {
+    const std::vector<std::vector<int>> orders = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {0, 2, 1}};
+    for (const std::vector<int>& order : orders) {
+        RecordingBackend backend;
+        BufferPool pool(BufferKind::Index, &backend);
+        const uint8_t data[300] = {};
+        BufferAllocation* blocks[3] = {pool.Alloc(data, 100), pool.Alloc(data, 200), pool.Alloc(data, 300)};
+        EXPECT_EQ(blocks[1]->offset, 100);
+        EXPECT_EQ(blocks[2]->offset, 300);
+        EXPECT_EQ(blocks[0]->buffer, blocks[2]->buffer);
+        EXPECT_EQ(pool.GetPageCount(), 1);
+        for (size_t i = 0; i < order.size(); ++i) {
+            pool.Free(blocks[order[i]]);
+            EXPECT_EQ(pool.GetPageCount(), i + 1 < order.size() ? 1 : 0);
+        }
+        EXPECT_EQ(pool.GetPageBytes(), 0);
+        EXPECT_EQ(pool.GetAllocatedBytes(), 0);
+    }
+}
+
+TEST(BufferPoolTest, FirstFitRotatesTheFreeListToTheBlockUsed) {
+    RecordingBackend backend;
+    BufferPool pool(BufferKind::Vertex, &backend);
+    std::vector<uint8_t> data(300, 3);
+    BufferAllocation* holes[3];
+    for (int i = 0; i < 3; ++i) {
+        holes[i] = pool.Alloc(data.data(), 100 * (i + 1));
+        pool.Alloc(data.data(), 10);  // keeps the holes apart
+    }
+    const int32_t holeOffsets[3] = {holes[0]->offset, holes[1]->offset, holes[2]->offset};
+    for (BufferAllocation* hole : holes) pool.Free(hole);
+    ASSERT_EQ(pool.GetFreeBlocks().size(), 4u);  // three holes, then the rest of the page
+
+    BufferAllocation* fit = pool.Alloc(data.data(), 250);  // only the third hole fits
+    EXPECT_EQ(fit->offset, holeOffsets[2]);
+    const std::vector<const BufferAllocation*> free = pool.GetFreeBlocks();
+    ASSERT_EQ(free.size(), 4u);
+    EXPECT_EQ(free[0]->offset, holeOffsets[2] + 250);
+    EXPECT_EQ(free[0]->size, 50);
+    EXPECT_EQ(free[2]->offset, holeOffsets[0]);
+    EXPECT_EQ(free[3]->offset, holeOffsets[1]);
+    EXPECT_EQ(pool.GetPageCount(), 1);
+}
+
+}  // namespace
+}  // namespace talvo::render

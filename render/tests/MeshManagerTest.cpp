@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/clock/ManualClock.h"
+#include "render/backend/RecordingBackend.h"
+#include "render/draw/MeshManager.h"
+
+namespace talvo::render {
+namespace {
+
+constexpr int32_t kMB = 1024 * 1024;
+
+// Position-only vertices, no indices: `bytes` must be a multiple of 8.
+MeshData MeshOfBytes(int32_t bytes) { return MeshData(0, bytes / 8, 0, false); }
+
+struct JournalUser : IMeshUser {
+    JournalUser(std::vector<std::string>& journal, std::string name) : journal(journal), name(std::move(name)) {}
+    void OnMeshEvicted(GpuMesh*) override { journal.push_back("evicted " + name); }
+    void OnMeshUploaded(GpuMesh*) override { journal.push_back("uploaded " + name); }
+    std::vector<std::string>& journal;
+    std::string name;
+};
+
+class MeshManagerTest : public ::testing::Test {
+protected:
+    JournalUser& User(const std::string& name) {
+        users.push_back(std::make_unique<JournalUser>(journal, name));
+        return *users.back();
+    }
+    int32_t LiveBlocks() {
+        return buffers.GetPool(0, 0)->GetLiveAllocationCount() + buffers.GetPool(1, 0)->GetLiveAllocationCount();
+    }
+
+    RecordingBackend backend;
+    BufferManager buffers{&backend};
+    ManualClock clock;
+    MeshManager meshes{buffers, clock};
+    std::vector<std::string> journal;
+    std::vector<std::unique_ptr<JournalUser>> users;
+};
+
+TEST_F(MeshManagerTest, UploadsCopyBothPartsAndCountResidentBytes) {
+    MeshData data(0, 3, 6, true);
+    data.GetVertex<PositionVertex>(2)->x = 1.5f;
+    *data.GetIndices32(5) = 2;
+    GpuMesh* mesh = meshes.CreateMesh(data, nullptr, 1);
+    ASSERT_NE(mesh->vertexAllocation, nullptr);
+    ASSERT_NE(mesh->indexAllocation, nullptr);
+    EXPECT_EQ(mesh->vertexAllocation->pool, buffers.GetPool(0, 1));
+    EXPECT_EQ(mesh->indexAllocation->pool, buffers.GetPool(1, 1));
+    EXPECT_EQ(meshes.GetResidentBytes(), 24 + 24);
+    const auto& indexBytes = static_cast<const RecordingBuffer*>(mesh->indexAllocation->buffer)->GetBytes();
+    EXPECT_EQ(indexBytes[mesh->indexAllocation->offset + 20], 2);
+
+    const float length = 7.0f;
+    meshes.UpdateVertices(mesh, 2 * 8 + 4, 4, &length);
+    const auto& vertexBytes = static_cast<const RecordingBuffer*>(mesh->vertexAllocation->buffer)->GetBytes();
+    float written = 0;
+    std::memcpy(&written, vertexBytes.data() + mesh->vertexAllocation->offset + 20, 4);
+    EXPECT_EQ(written, 7.0f);
+    EXPECT_EQ(meshes.GetResidentBytes(), 48);
+}
+
+TEST_F(MeshManagerTest, OverBudgetTheLeastRecentlyTouchedMeshIsEvicted) {
+    meshes.SetBudget(10 * kMB);
+    const MeshData data = MeshOfBytes(4 * kMB);
+    GpuMesh* a = meshes.CreateMesh(data, &User("A"), 0);
+    meshes.CreateMesh(data, &User("B"), 0);
+    EXPECT_EQ(meshes.Touch(a), a);
+    meshes.CreateMesh(data, &User("C"), 0);
+    EXPECT_EQ(journal, std::vector<std::string>{"evicted B"});
+    EXPECT_EQ(meshes.GetResidentBytes(), 8 * kMB);
+    EXPECT_EQ(meshes.GetRetiredCount(), 1u);
+}
+
+TEST_F(MeshManagerTest, AMeshLargerThanTheBudgetIsNotEvictedByItsOwnUpload) {
+    meshes.SetBudget(1 * kMB);
+    const MeshData small = MeshOfBytes(kMB / 2);
+    const MeshData large = MeshOfBytes(2 * kMB);
+    meshes.CreateMesh(small, &User("small"), 0);
+    GpuMesh* big = meshes.CreateMesh(large, &User("big"), 0);
+    EXPECT_EQ(journal, std::vector<std::string>{"evicted small"});
+    EXPECT_EQ(big->retireFrame, -1);
+    ASSERT_NE(big->vertexAllocation, nullptr);
+    EXPECT_EQ(meshes.GetResidentBytes(), 2 * kMB);
+
+    // Deferred uploads keep the same rule; the next upload may evict it like any other.
+    GpuMesh* later = meshes.CreateMeshDeferred(large, &User("later"));
+    meshes.ProcessUploads(2.0);
+    EXPECT_EQ(journal, (std::vector<std::string>{"evicted small", "evicted big", "uploaded later"}));
+    EXPECT_EQ(later->retireFrame, -1);
+    EXPECT_EQ(meshes.GetResidentBytes(), 2 * kMB);
+}
+
+TEST_F(MeshManagerTest, PermanentMeshesAreNeverEvicted) {
+    meshes.SetBudget(1 * kMB);
+    const MeshData data = MeshOfBytes(kMB);
+    GpuMesh* quad = meshes.CreatePermanentMesh(data, 0);
+    meshes.Touch(quad);  // drawing it must not make it evictable
+    meshes.CreateMesh(data, &User("A"), 0);
+    meshes.CreateMesh(data, &User("B"), 0);
+    EXPECT_EQ(journal, std::vector<std::string>{"evicted A"});
+    EXPECT_EQ(quad->retireFrame, -1);
+}
+
+TEST_F(MeshManagerTest, DeferredUploadsStopAfterFourMegabytesOnceOneIsDone) {
+    const MeshData three = MeshOfBytes(3 * kMB);
+    const MeshData ten = MeshOfBytes(10 * kMB);
+    GpuMesh* first = meshes.CreateMeshDeferred(three, &User("1"));
+    meshes.CreateMeshDeferred(three, &User("2"));
+    meshes.CreateMeshDeferred(ten, &User("3"));
+    EXPECT_EQ(first->pending, 1);
+    EXPECT_EQ(first->vertexAllocation, nullptr);
+
+    meshes.ProcessUploads(2.0);
+    EXPECT_EQ(journal, std::vector<std::string>{"uploaded 1"});
+    EXPECT_EQ(first->pending, 0);
+    meshes.ProcessUploads(2.0);
+    meshes.ProcessUploads(2.0);  // the large one alone goes through
+    EXPECT_EQ(journal, (std::vector<std::string>{"uploaded 1", "uploaded 2", "uploaded 3"}));
+    EXPECT_EQ(meshes.GetResidentBytes(), 16 * kMB);
+}
+
+TEST_F(MeshManagerTest, DeferredUploadsStopWhenTheTimeBudgetIsSpent) {
+    const MeshData data = MeshOfBytes(8);
+    meshes.CreateMeshDeferred(data, &User("1"));
+    meshes.ProcessUploads(0.0);
+    EXPECT_EQ(meshes.GetPendingCount(), 1u);
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(MeshManagerTest, ReleasingAPendingMeshDropsItsUpload) {
+    const MeshData data = MeshOfBytes(64);
+    GpuMesh* pending = meshes.CreateMeshDeferred(data, &User("1"));
+    meshes.CreateMeshDeferred(data, &User("2"));
+    meshes.Release(pending);
+    EXPECT_EQ(meshes.GetPendingCount(), 1u);
+    meshes.ProcessUploads(2.0);
+    EXPECT_EQ(journal, std::vector<std::string>{"uploaded 2"});
+    EXPECT_EQ(meshes.GetRetiredCount(), 0u);
+}
+
+TEST_F(MeshManagerTest, ReleasedMemoryIsFreedOnceItsFrameCompleted) {
+    buffers.BeginFrame(7);
+    GpuMesh* mesh = meshes.CreateMesh(MeshOfBytes(64), &User("1"), 0);
+    meshes.Release(mesh);
+    EXPECT_EQ(mesh->retireFrame, 7);
+    EXPECT_EQ(meshes.GetResidentBytes(), 0);
+    EXPECT_TRUE(journal.empty());  // the owner gave it up itself
+
+    meshes.FreeRetired(6);
+    EXPECT_EQ(LiveBlocks(), 1);
+    meshes.FreeRetired(7);
+    EXPECT_EQ(LiveBlocks(), 0);
+    EXPECT_EQ(buffers.GetPool(0, 0)->GetPageCount(), 0);
+}
+
+TEST_F(MeshManagerTest, ReleaseAllFreesEverythingWithoutWaitingForTheGPU) {
+    buffers.BeginFrame(3);
+    const MeshData data = MeshOfBytes(64);
+    meshes.CreatePermanentMesh(data, 0);
+    meshes.CreateMesh(data, &User("1"), 0);
+    meshes.Release(meshes.CreateMesh(data, &User("2"), 0));
+    meshes.CreateMeshDeferred(data, &User("3"));
+
+    meshes.ReleaseAll();
+    EXPECT_EQ(meshes.GetResidentBytes(), 0);
+    EXPECT_EQ(meshes.GetRetiredCount(), 0u);
+    EXPECT_EQ(meshes.GetPendingCount(), 0u);
+    EXPECT_EQ(LiveBlocks(), 0);
+    EXPECT_TRUE(journal.empty());
+}
+
+}  // namespace
+}  // namespace talvo::render
