@@ -1,0 +1,318 @@
+#include "render/backend/RenderContext.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/log/Log.h"
+#include "foundation/platform/Window.h"
+#include "render/backend/PipelineTable.h"
+#include "render/core/Renderer.h"
+
+namespace talvo::render {
+
+namespace {
+
+// The Vertex block of the textured pipelines: matrix, then the texture matrix rows s and t, each
+// padded to a vec4.
+struct TexturedVertexBlock {
+    float matrix[16];
+    float s[4];
+    float t[4];
+};
+static_assert(sizeof(TexturedVertexBlock) == 96);
+
+struct CxformBlock {
+    float scale[4];
+    float offset[4];
+};
+
+CxformBlock MakeCxformBlock(const Cxform& cxform) {
+    return CxformBlock{{cxform.scale.x, cxform.scale.y, cxform.scale.z, cxform.scale.w},
+                       {cxform.offset.x, cxform.offset.y, cxform.offset.z, cxform.offset.w}};
+}
+
+}  // namespace
+
+RenderContextDesc::RenderContextDesc(std::string contextName, uint32_t flags) : name(std::move(contextName)) {
+    if ((flags & 1u) != 0) {
+        stencil = true;
+        multisampleLevel = 1;
+    }
+    if ((flags & 2u) != 0) {
+        depth = true;
+        stencil = true;
+    }
+}
+
+RenderContext::~RenderContext() { ReleaseGPUResources(); }
+
+Size2i RenderContext::GetSize() {
+    if (framebuffer_ != nullptr) {
+        size_ = framebuffer_->GetSize();
+    }
+    return size_;
+}
+
+TextureObject* RenderContext::GetColorTexture() {
+    return framebuffer_ != nullptr ? framebuffer_->GetColorTexture() : nullptr;
+}
+
+void RenderContext::SetSize(const Size2i& size) {
+    size_ = size;
+    if (framebuffer_ == nullptr) return;
+    if (window_ != nullptr) {
+        window_->SetDrawableSize(size);
+    }
+    pass_.reset();
+    framebuffer_.reset();
+    SetupRenderPass();
+}
+
+void RenderContext::Submit() { Renderer::Get().SubmitRenderPass(*this); }
+
+void RenderContext::Present() {
+    if (window_ != nullptr) {
+        window_->Present();
+    }
+}
+
+NativeHandle RenderContext::GetNativeColorTexture() {
+    TextureObject* texture = GetColorTexture();
+    return texture != nullptr ? texture->GetNativeTexture() : 0;
+}
+
+void RenderContext::ReadPixels(const Rect2i& rect, void* destination) {
+    if (framebuffer_ != nullptr && window_ == nullptr) {
+        framebuffer_->ReadPixels(rect, destination);
+    }
+}
+
+void RenderContext::CopyToTexture(TextureObject& texture, const Rect2i& rect) {
+    if (framebuffer_ != nullptr && window_ == nullptr) {
+        framebuffer_->CopyTo(texture, rect);
+    }
+}
+
+void RenderContext::DiscardRenderPass() {
+    if (pass_ != nullptr) {
+        pass_->Discard();
+    }
+}
+
+bool RenderContext::CreateGPUResources(platform::Window* window, const Size2i& size, const RenderContextDesc& desc) {
+    window_ = window;
+    size_ = size;
+    desc_ = desc;
+    if (window_ != nullptr && !CreateWindowSurface()) {
+        return false;
+    }
+    return SetupRenderPass();
+}
+
+bool RenderContext::CreateWindowSurface() {
+    if (!window_->CreateSurface(size_, GetRendererSettings().swapInterval)) {
+        log::Error("RenderContext::CreateGPUResources: failed to create swap chain");
+        return false;
+    }
+    return true;
+}
+
+bool RenderContext::SetupRenderPass() {
+    RenderBackend* backend = GetRenderBackend();
+    FramebufferDesc framebufferDesc;
+    framebufferDesc.depth = desc_.depth;
+    framebufferDesc.stencil = desc_.stencil;
+    framebufferDesc.samples = desc_.GetSampleCount();
+    pass_.reset();
+    framebuffer_.reset();
+    if (backend != nullptr) {
+        framebuffer_ = window_ != nullptr ? backend->CreateWindowFramebuffer(*window_, framebufferDesc)
+                                          : backend->CreateOffscreenFramebuffer(size_, framebufferDesc);
+    }
+    if (framebuffer_ == nullptr) {
+        log::Error("RenderContext::SetupRenderPass: failed to create framebuffer");
+        return false;
+    }
+    pass_ = std::make_unique<RenderPass>(*backend, framebuffer_.get());
+    return true;
+}
+
+void RenderContext::ReleaseGPUResources() {
+    pass_.reset();
+    framebuffer_.reset();
+    if (window_ != nullptr) {
+        window_->ReleaseSurface();
+    }
+}
+
+bool RenderContext::RecreateGPUResources() {
+    if (window_ != nullptr && !CreateWindowSurface()) {
+        return false;
+    }
+    return SetupRenderPass();
+}
+
+void RenderContext::RectMatrix(float x, float y, float w, float h, float scale, const Size2i& target,
+                               float out[16]) {
+    const float g = 2.0f * scale / static_cast<float>(target.width);
+    const float k = -2.0f * scale / static_cast<float>(target.height);
+    const float matrix[16] = {w * g, 0, 0, 0, 0, h * k, 0, 0, 0, 0, -2, 0, x * g - 1.0f, y * k + 1.0f, -1, 1};
+    std::memcpy(out, matrix, sizeof(matrix));
+}
+
+void RenderContext::TextureMatrix(const UVRect& uv, int32_t orientation, glm::vec3* s, glm::vec3* t) {
+    switch (orientation) {
+        case kOrientationUpright:
+            *s = {uv.width, 0, uv.u};
+            *t = {0, uv.height, uv.v};
+            break;
+        case kOrientationQuarter:
+            *s = {0, uv.height, uv.v};
+            *t = {-uv.width, 0, 1 - uv.u};
+            break;
+        case kOrientationHalf:
+            *s = {-uv.width, 0, 1 - uv.u};
+            *t = {0, -uv.height, 1 - uv.v};
+            break;
+        case kOrientationThreeQuarters:
+            *s = {0, -uv.height, 1 - uv.v};
+            *t = {uv.width, 0, uv.u};
+            break;
+        default:
+            *s = {1, 0, 0};
+            *t = {0, 1, 0};
+            break;
+    }
+}
+
+void RenderContext::Clear() {
+    if (pass_ != nullptr) {
+        Renderer::Get().Clear(*pass_);
+    }
+}
+
+void RenderContext::RecordSolidFill(float x, float y, float w, float h, const Color& color,
+                                    const PipelineStateBlock& state) {
+    if (pass_ == nullptr) return;
+    float matrix[16];
+    RectMatrix(x, y, w, h, scale_, GetSize(), matrix);
+    Renderer::Get().DrawSolidFill(*pass_, matrix, color, state);
+}
+
+void RenderContext::FillRectOpaque(float x, float y, float w, float h, const Color& color) {
+    RecordSolidFill(x, y, w, h, color, OpaqueState);
+}
+
+void RenderContext::FillRect(float x, float y, float w, float h, const RectFill& fill) {
+    if (fill.kind == 0) {
+        RecordSolidFill(x, y, w, h, fill.color, PremultipliedAlphaState);
+    } else if (fill.kind == 1) {
+        log::Error("RenderContext::FillRect: gradient fills are not available");
+    }
+}
+
+void RenderContext::DrawFullscreenImage(IRenderImage& image) {
+    TextureObject* texture = image.GetTexture();
+    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineFullscreenTexture);
+    if (pass_ == nullptr || texture == nullptr || pipeline == nullptr) return;
+    pass_->SetTexture(texture);
+    pass_->SetPipeline(pipeline, OpaqueState);
+    Renderer::Get().GetSharedMeshes().Draw(*pass_, kSharedFullscreenQuad);
+}
+
+void RenderContext::RecordTexturedQuad(TextureObject& texture, int32_t pipelineIndex, float x, float y, float w,
+                                       float h, const UVRect& uv, int32_t orientation, const void* pixelBlock,
+                                       int32_t pixelSize) {
+    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(pipelineIndex);
+    if (pipeline == nullptr) return;
+    TexturedVertexBlock vertex{};
+    RectMatrix(x, y, w, h, scale_, GetSize(), vertex.matrix);
+    glm::vec3 s, t;
+    TextureMatrix(uv, orientation, &s, &t);
+    std::memcpy(vertex.s, &s, sizeof(s));
+    std::memcpy(vertex.t, &t, sizeof(t));
+    pass_->SetUniforms(&vertex, sizeof(vertex), pixelBlock, pixelSize);
+    pass_->SetPipeline(pipeline, PremultipliedAlphaState);
+    pass_->SetTexture(&texture);
+    Renderer::Get().GetSharedMeshes().Draw(*pass_, kSharedTexturedQuad);
+}
+
+void RenderContext::DrawImage(IRenderImage& image, float x, float y, float w, float h, const Cxform& cxform,
+                              const UVRect& uv, int32_t orientation) {
+    TextureObject* texture = image.GetTexture();
+    if (pass_ == nullptr || texture == nullptr) return;
+    const CxformBlock block = MakeCxformBlock(cxform);
+    RecordTexturedQuad(*texture, kPipelineTexture2D, x, y, w, h, uv, orientation, &block, sizeof(block));
+}
+
+void RenderContext::DrawImageFiltered(IRenderImage& image, float x, float y, float w, float h, const UVRect& uv,
+                                      int32_t orientation) {
+    TextureObject* texture = image.GetTexture();
+    if (pass_ == nullptr || texture == nullptr) return;
+    if (GetPipelineTable().GetPipeline(kPipelineTexture2DBoxFilter) == nullptr) {
+        DrawImage(image, x, y, w, h, Cxform(), uv, orientation);
+        return;
+    }
+    const float texW = static_cast<float>(texture->GetWidth());
+    const float texH = static_cast<float>(texture->GetHeight());
+    // On-screen pixels per texel; every bilinear sample averages 2 x 2 texels.
+    const float sx = scale_ * w / (texW * uv.width);
+    const float sy = scale_ * h / (texH * uv.height);
+    const int32_t nx = static_cast<int32_t>(std::ceil(0.5f / sx));
+    const int32_t ny = static_cast<int32_t>(std::ceil(0.5f / sy));
+    struct {
+        int32_t sampleCount[2];
+        float startOffset[2];
+        float sampleDist[2];
+        float sampleWeight;
+        float pad;
+        CxformBlock cxform;
+    } block{};
+    static_assert(sizeof(block) == 64);
+    block.sampleCount[0] = nx;
+    block.sampleCount[1] = ny;
+    block.startOffset[0] = -static_cast<float>(nx - 1) / texW;
+    block.startOffset[1] = -static_cast<float>(ny - 1) / texH;
+    block.sampleDist[0] = 2.0f / texW;
+    block.sampleDist[1] = 2.0f / texH;
+    block.sampleWeight = 1.0f / static_cast<float>(nx * ny);
+    block.cxform = MakeCxformBlock(Cxform());
+    RecordTexturedQuad(*texture, kPipelineTexture2DBoxFilter, x, y, w, h, uv, orientation, &block, sizeof(block));
+}
+
+void RenderContext::DrawRoundRectImage(IRenderImage& image, float x, float y, float w, float h, float radius,
+                                       const Cxform& cxform, const UVRect& uv, int32_t orientation) {
+    if (radius < 1.0f) {
+        DrawImage(image, x, y, w, h, cxform, uv, orientation);
+        return;
+    }
+    TextureObject* texture = image.GetTexture();
+    if (pass_ == nullptr || texture == nullptr) return;
+    const float s = scale_;
+    struct {
+        float center[2];
+        float axisA[2];
+        float axisB[2];
+        float extents[2];
+        float radius;
+        float pad[3];
+        CxformBlock cxform;
+    } block{};
+    static_assert(sizeof(block) == 80);
+    block.center[0] = (x + w / 2) * s;
+    block.center[1] = (y + h / 2) * s;
+    block.axisA[0] = 1.0f;
+    block.axisB[1] = 1.0f;
+    block.extents[0] = w * s / 2 - radius * s;
+    block.extents[1] = h * s / 2 - radius * s;
+    block.radius = radius * s;
+    block.cxform = MakeCxformBlock(cxform);
+    // One unit more on every side gives the anti-aliased edge room; the UV rectangle grows to match.
+    const float du = w > 0 ? uv.width / w : 0.0f;
+    const float dv = h > 0 ? uv.height / h : 0.0f;
+    const UVRect grown{uv.u - du, uv.v - dv, uv.width + 2 * du, uv.height + 2 * dv};
+    RecordTexturedQuad(*texture, kPipelineRoundRectImage, x - 1, y - 1, w + 2, h + 2, grown, orientation, &block,
+                       sizeof(block));
+}
+
+}  // namespace talvo::render

@@ -1,0 +1,207 @@
+#include "render/core/Renderer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "foundation/clock/Clock.h"
+#include "foundation/config/EngineConfig.h"
+#include "foundation/log/Log.h"
+#include "foundation/platform/Platform.h"
+#include "render/gl/RenderBackendGL.h"
+
+namespace talvo::render {
+
+Renderer& Renderer::Get() {
+    static Renderer renderer;
+    return renderer;
+}
+
+RendererInterface& RendererInterface::Get() { return Renderer::Get(); }
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() {
+    if (initialized_) {
+        // Members still hold device objects and outside code may still hold contexts: tearing
+        // them down in an unknown order is worse than stopping here.
+        log::Error("Renderer::~Renderer: destructor called without Shutdown() first!");
+        std::abort();
+    }
+}
+
+bool Renderer::InitWithBackend(text::FontManager* fontManager) { return Init(nullptr, true, fontManager); }
+
+bool Renderer::InitWithoutBackend(text::FontManager* fontManager) { return Init(nullptr, false, fontManager); }
+
+bool Renderer::InitWithBackendObject(std::unique_ptr<RenderBackend> backend, text::FontManager* fontManager) {
+    if (backend == nullptr) {
+        log::Error("Renderer::Init: no render back end given");
+        return false;
+    }
+    return Init(std::move(backend), true, fontManager);
+}
+
+bool Renderer::Init(std::unique_ptr<RenderBackend> backend, bool withBackend, text::FontManager* fontManager) {
+    log::Info("======== Renderer init ========");
+    if (initialized_) {
+        log::Error("Renderer::Init: already initialized");
+        return false;
+    }
+    GetRendererSettings().Load(EngineConfig::Get());
+    fontManager_ = fontManager;
+    if (withBackend) {
+        backend_.reset();
+        backend_ = backend != nullptr ? std::move(backend) : RenderBackendGL::Create();
+        if (backend_ == nullptr) {
+            return false;
+        }
+        ApplyMemoryBudgets();
+        CreateDeviceObjects();
+    }
+    imageAnimation_ = true;
+    initialized_ = true;
+    log::Info("Renderer initialized.");
+    return true;
+}
+
+void Renderer::ApplyMemoryBudgets() {
+    platform::UpdateDisplayInfo();
+    budgets_ = ComputeMemoryBudgets(GetRendererSettings(), platform::GetDisplayInfo());
+    imageManager_.Init(backend_->GetDeviceCaps().maxTextureSize, budgets_.textureBytes);
+}
+
+void Renderer::CreateDeviceObjects() {
+    pipelines_.CreatePipelines(*backend_);
+    sharedMeshes_.Create(*backend_);
+}
+
+void Renderer::Shutdown() {
+    log::Info("======== Renderer shutdown ========");
+    if (!initialized_) {
+        log::Error("Renderer::Shutdown: renderer is not initialized");
+        return;
+    }
+    workItems_.Reset();
+    if (backend_ != nullptr) {
+        sharedMeshes_.Release();
+        contexts_.clear();
+        pipelines_.ReleasePipelines();
+        imageManager_.Shutdown();
+        backend_.reset();
+    }
+    initialized_ = false;
+    log::Info("Renderer shutdown complete.");
+}
+
+bool Renderer::CheckBackend(const char* operation) const {
+    if (backend_ == nullptr) {
+        log::Error("Renderer::%s: renderer has no render back end", operation);
+        return false;
+    }
+    return true;
+}
+
+bool Renderer::IsDeviceValid() { return CheckBackend("IsDeviceValid") && backend_->IsDeviceValid(); }
+
+void Renderer::ResetDevice() {
+    if (!CheckBackend("ResetDevice")) return;
+    // Everything that refers to device objects lets go of them first...
+    sharedMeshes_.Release();
+    for (auto& context : contexts_) {
+        context->ReleaseGPUResources();
+    }
+    pipelines_.ReleasePipelines();
+    imageManager_.ReleaseTextures();
+    // ...then the back end takes the new device and everything is rebuilt in dependency order.
+    backend_->ResetDevice();
+    ApplyMemoryBudgets();
+    for (auto& context : contexts_) {
+        context->RecreateGPUResources();
+    }
+    CreateDeviceObjects();
+}
+
+RenderContext* Renderer::CreateRenderContextNamed(const std::string& name, const Size2i& size,
+                                                  uint8_t multisampleLevel) {
+    RenderContextDesc desc;
+    desc.multisampleLevel = multisampleLevel;
+    desc.name = name;
+    return CreateRenderContext(size, desc);
+}
+
+RenderContext* Renderer::CreateRenderContext(const Size2i& size, const RenderContextDesc& desc) {
+    return AddRenderContext(nullptr, size, desc);
+}
+
+RenderContext* Renderer::CreateRenderContextFromDesc(WindowContextDesc desc) {
+    if (desc.window == nullptr) {
+        log::Error("Renderer::CreateRenderContextFromDesc: no window");
+        return nullptr;
+    }
+    return AddRenderContext(desc.window, Size2i(desc.width, desc.height), desc.desc);
+}
+
+RenderContext* Renderer::AddRenderContext(platform::Window* window, const Size2i& size,
+                                          const RenderContextDesc& desc) {
+    if (!CheckBackend("CreateRenderContext")) return nullptr;
+    auto context = std::make_unique<RenderContext>();
+    if (!context->CreateGPUResources(window, size, desc)) {
+        return nullptr;
+    }
+    contexts_.push_back(std::move(context));
+    return contexts_.back().get();
+}
+
+void Renderer::DestroyRenderContext(RenderContext* context) {
+    auto found = std::find_if(contexts_.begin(), contexts_.end(),
+                              [context](const std::unique_ptr<RenderContext>& held) { return held.get() == context; });
+    if (found == contexts_.end()) return;
+    std::unique_ptr<RenderContext> doomed = std::move(*found);
+    *found = std::move(contexts_.back());
+    contexts_.pop_back();
+}
+
+void Renderer::BeginFrame() {
+    if (!CheckBackend("BeginFrame")) return;
+    frameStartTime_ = Clock::NowMs();
+    ++frameNumber_;
+    backend_->BeginFrame(frameNumber_);
+}
+
+void Renderer::EndFrame() {
+    if (!CheckBackend("EndFrame")) return;
+    workItems_.Run();
+    imageUploadQueue_.ProcessUploads();
+    lastFrameTime_ = Clock::NowMs() - frameStartTime_;
+    backend_->EndFrame();
+    for (auto& context : contexts_) {
+        context->Submit();
+    }
+}
+
+void Renderer::SubmitRenderPass(RenderContext& context) {
+    RenderPass* pass = context.GetRenderPass();
+    if (pass == nullptr || backend_ == nullptr) return;
+    if (pass->GetSize() > 0 || pass->HasPendingClear()) {
+        backend_->ExecuteRenderPass(*pass);
+    }
+}
+
+void Renderer::Clear(RenderPass& pass) { pass.Clear(ClearAll::kColor, ClearAll::kFlags, ClearAll::kStencil); }
+
+void Renderer::DrawSolidFill(RenderPass& pass, const float matrix[16], const Color& color,
+                             const PipelineStateBlock& state) {
+    RenderPipelineState* pipeline = pipelines_.GetPipeline(kPipelineSolidFill);
+    if (pipeline == nullptr) return;
+    const float block[8] = {color.r, color.g, color.b, color.a, 1.0f, 0.0f, 0.0f, 0.0f};
+    pass.SetPipeline(pipeline, state);
+    pass.SetUniforms(matrix, 16 * sizeof(float), block, sizeof(block));
+    sharedMeshes_.Draw(pass, kSharedUnitQuad);
+}
+
+RenderBackend* GetRenderBackend() { return Renderer::Get().GetBackend(); }
+ImageManager& GetImageManager() { return Renderer::Get().GetImageManager(); }
+ImageUploadQueue& GetStreamingImageManager() { return Renderer::Get().GetImageUploadQueue(); }
+RenderPipelineManager& GetPipelineTable() { return Renderer::Get().GetPipelines(); }
+
+}  // namespace talvo::render

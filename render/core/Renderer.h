@@ -1,0 +1,112 @@
+#pragma once
+// The one render system of the process. It owns the render back end, every manager that turns
+// content into GPU work and the render contexts; it runs the frame cycle and rebuilds everything
+// after a device loss. It is used from the frame-loop thread only and takes no locks.
+//
+// Init and Shutdown come in pairs; the process-wide instance must be shut down before the process
+// exits, or its destructor reports the missing Shutdown and aborts.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/base/NonCopyable.h"
+#include "render/backend/PipelineTable.h"
+#include "render/backend/RenderBackend.h"
+#include "render/backend/RenderContext.h"
+#include "render/core/ImageManager.h"
+#include "render/core/ImageUploadQueue.h"
+#include "render/core/RendererInterface.h"
+#include "render/core/RendererSettings.h"
+#include "render/core/SharedMeshes.h"
+#include "render/core/WorkItemScheduler.h"
+
+namespace talvo::render {
+
+// The clear every context's Clear records: transparent black, colour, depth and stencil.
+struct ClearAll {
+    static constexpr float kColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    static constexpr uint8_t kFlags = kClearColor | kClearDepth | kClearStencil;
+    static constexpr uint8_t kStencil = 0;
+};
+
+class Renderer final : public RendererInterface, NonCopyable {
+public:
+    static Renderer& Get();
+
+    // One per process: reach it through Get. Public so that the missing-shutdown check can be
+    // exercised on an instance of its own.
+    Renderer();
+    ~Renderer();
+
+    bool InitWithBackend(text::FontManager* fontManager) override;
+    bool InitWithoutBackend(text::FontManager* fontManager) override;
+    // Init with a back end the caller made (a recording back end in tests); the renderer owns it.
+    bool InitWithBackendObject(std::unique_ptr<RenderBackend> backend, text::FontManager* fontManager);
+    void Shutdown() override;
+    bool IsDeviceValid() override;
+    void ResetDevice() override;
+    RenderContext* CreateRenderContextNamed(const std::string& name, const Size2i& size,
+                                            uint8_t multisampleLevel) override;
+    RenderContext* CreateRenderContext(const Size2i& size, const RenderContextDesc& desc) override;
+    RenderContext* CreateRenderContextFromDesc(WindowContextDesc desc) override;
+    void DestroyRenderContext(RenderContext* context) override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void SetImageAnimationEnabled(bool enabled) override { imageAnimation_ = enabled; }
+    bool IsImageAnimationEnabled() override { return imageAnimation_; }
+    double GetLastFrameTime() override { return lastFrameTime_; }
+    int32_t GetFrameNumber() override { return frameNumber_; }
+
+    // Executes the context's pass when it holds a record or a pending clear.
+    void SubmitRenderPass(RenderContext& context);
+    // Records the ClearAll clear into the pass.
+    void Clear(RenderPass& pass);
+    // The solid-colour rectangle of the contexts: `matrix` maps the unit quad, `color` is straight.
+    void DrawSolidFill(RenderPass& pass, const float matrix[16], const Color& color, const PipelineStateBlock& state);
+
+    bool IsInitialized() const { return initialized_; }
+    bool HasBackend() const { return backend_ != nullptr; }
+    RenderBackend* GetBackend() { return backend_.get(); }
+    ImageManager& GetImageManager() { return imageManager_; }
+    ImageUploadQueue& GetImageUploadQueue() { return imageUploadQueue_; }
+    RenderPipelineManager& GetPipelines() { return pipelines_; }
+    WorkItemScheduler& GetWorkItemScheduler() { return workItems_; }
+    const SharedMeshes& GetSharedMeshes() const { return sharedMeshes_; }
+    text::FontManager* GetFontManager() const { return fontManager_; }
+    const std::vector<std::unique_ptr<RenderContext>>& GetRenderContexts() const { return contexts_; }
+    // The budgets in force since the last Init with a back end or device reset.
+    const MemoryBudgets& GetMemoryBudgets() const { return budgets_; }
+
+private:
+    bool Init(std::unique_ptr<RenderBackend> backend, bool withBackend, text::FontManager* fontManager);
+    // Budgets from the settings and the display, handed to the mesh and texture caches.
+    void ApplyMemoryBudgets();
+    void CreateDeviceObjects();
+    // Refuses calls that need a device on a renderer without one.
+    bool CheckBackend(const char* operation) const;
+    RenderContext* AddRenderContext(platform::Window* window, const Size2i& size, const RenderContextDesc& desc);
+
+    bool initialized_ = false;
+    std::unique_ptr<RenderBackend> backend_;
+    ImageManager imageManager_;
+    ImageUploadQueue imageUploadQueue_;
+    RenderPipelineManager pipelines_;
+    text::FontManager* fontManager_ = nullptr;
+    WorkItemScheduler workItems_;
+    std::vector<std::unique_ptr<RenderContext>> contexts_;
+    double frameStartTime_ = 0.0;
+    int32_t frameNumber_ = 0;
+    double lastFrameTime_ = 0.0;
+    SharedMeshes sharedMeshes_;
+    MemoryBudgets budgets_;
+    bool imageAnimation_ = false;
+};
+
+// The render system's members, for code inside it (the singleton is built on first use).
+RenderBackend* GetRenderBackend();
+ImageManager& GetImageManager();
+ImageUploadQueue& GetStreamingImageManager();
+RenderPipelineManager& GetPipelineTable();
+
+}  // namespace talvo::render

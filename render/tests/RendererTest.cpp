@@ -1,0 +1,397 @@
+// The renderer's lifecycle, frame cycle and render contexts on the recording back end: what reaches
+// the back end, in which order, and with which messages.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <glm/geometric.hpp>
+
+#include "foundation/config/EngineConfig.h"
+#include "foundation/log/LogCapture.h"
+#include "foundation/platform/Window.h"
+#include "render/backend/RecordingBackend.h"
+#include "render/core/Renderer.h"
+
+namespace talvo::render {
+namespace {
+
+using log::LogLevel;
+
+// A window whose surface can be refused.
+class FakeWindow final : public platform::Window {
+public:
+    glm::vec2 GetSize() const override { return {float(drawable.width), float(drawable.height)}; }
+    float GetScaleFactor() const override { return 1.0f; }
+    bool CreateSurface(const Size2i& size, int32_t swapInterval) override {
+        ++surfacesMade;
+        lastSwapInterval = swapInterval;
+        if (refuseSurface) return false;
+        drawable = size;
+        return true;
+    }
+    void ReleaseSurface() override {
+        ++surfacesReleased;
+        drawable = Size2i();
+    }
+    Size2i GetDrawableSize() const override { return drawable; }
+    bool SetDrawableSize(const Size2i& size) override {
+        drawable = size;
+        return true;
+    }
+    void Present() override { ++presents; }
+
+    Size2i drawable;
+    bool refuseSurface = false;
+    int32_t surfacesMade = 0;
+    int32_t surfacesReleased = 0;
+    int32_t lastSwapInterval = 0;
+    int32_t presents = 0;
+};
+
+class CountingItem final : public IWorkItem {
+public:
+    void DoWork(int32_t) override { ++slices; }
+    bool IsFinished(int32_t) override { return true; }
+    int32_t slices = 0;
+};
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EngineConfig::Get().Clear();
+        GetRendererSettings() = RendererSettings{};
+    }
+    void TearDown() override {
+        if (renderer.IsInitialized()) renderer.Shutdown();
+        EngineConfig::Get().Clear();
+        GetRendererSettings() = RendererSettings{};
+    }
+
+    // Starts the process-wide renderer on a recording back end and returns that back end.
+    RecordingBackend& Start() {
+        auto owned = std::make_unique<RecordingBackend>();
+        RecordingBackend* backend = owned.get();
+        EXPECT_TRUE(renderer.InitWithBackendObject(std::move(owned), nullptr));
+        return *backend;
+    }
+
+    Renderer& renderer = Renderer::Get();
+};
+
+TEST_F(RendererTest, InitAndShutdownPairWithTheirBannersAndRefuseMisuse) {
+    log::LogCapture capture;
+    RecordingBackend& backend = Start();
+    EXPECT_EQ(capture.Messages(LogLevel::Info),
+              (std::vector<std::string>{"======== Renderer init ========", "Renderer initialized."}));
+    EXPECT_TRUE(renderer.IsImageAnimationEnabled());
+
+    // A second Init leaves the first one intact.
+    capture.Clear();
+    EXPECT_FALSE(renderer.InitWithoutBackend(nullptr));
+    EXPECT_EQ(capture.Messages(LogLevel::Error), (std::vector<std::string>{"Renderer::Init: already initialized"}));
+    EXPECT_EQ(renderer.GetBackend(), &backend);
+    EXPECT_NE(renderer.GetPipelines().GetPipeline(kPipelineGaussianBlur), nullptr);
+
+    capture.Clear();
+    renderer.Shutdown();
+    renderer.Shutdown();
+    EXPECT_EQ(capture.Messages(LogLevel::Info),
+              (std::vector<std::string>{"======== Renderer shutdown ========", "Renderer shutdown complete.",
+                                        "======== Renderer shutdown ========"}));
+    EXPECT_EQ(capture.Messages(LogLevel::Error),
+              (std::vector<std::string>{"Renderer::Shutdown: renderer is not initialized"}));
+    EXPECT_EQ(renderer.GetBackend(), nullptr);
+    EXPECT_EQ(renderer.GetPipelines().GetPipeline(kPipelineTexture2D), nullptr);
+
+    // The cycle repeats.
+    Start();
+    EXPECT_TRUE(renderer.IsInitialized());
+}
+
+TEST_F(RendererTest, InitReadsTheSettingsAndAppliesTheBudgets) {
+    ASSERT_TRUE(EngineConfig::Get().LoadString(
+        R"({"core.renderer.video_memory_size": 1000, "core.renderer.swapinterval": 0})"));
+    Start();
+    EXPECT_EQ(GetRendererSettings().swapInterval, 0);
+    EXPECT_EQ(renderer.GetMemoryBudgets().meshBytes, 250u << 20);
+    EXPECT_EQ(renderer.GetImageManager().GetTextureBudget(), 500u << 20);
+    EXPECT_EQ(renderer.GetImageManager().GetMaxTextureSize(), 4096);
+    renderer.Shutdown();
+
+    // Read again at the next Init: a key now missing keeps its value, a changed one takes effect.
+    ASSERT_TRUE(EngineConfig::Get().LoadString(R"({"core.renderer.video_memory_size": 4000})"));
+    Start();
+    EXPECT_EQ(GetRendererSettings().swapInterval, 0);
+    EXPECT_EQ(renderer.GetImageManager().GetTextureBudget(), 1024u << 20);
+}
+
+TEST_F(RendererTest, WithoutABackEndTheDeviceCallsAreRefused) {
+    ASSERT_TRUE(renderer.InitWithoutBackend(nullptr));
+    const int32_t frame = renderer.GetFrameNumber();
+    log::LogCapture capture;
+    renderer.BeginFrame();
+    renderer.EndFrame();
+    EXPECT_EQ(renderer.CreateRenderContext(Size2i(4, 4), RenderContextDesc()), nullptr);
+    EXPECT_EQ(renderer.GetFrameNumber(), frame);
+    EXPECT_EQ(capture.Messages(LogLevel::Error),
+              (std::vector<std::string>{"Renderer::BeginFrame: renderer has no render back end",
+                                        "Renderer::EndFrame: renderer has no render back end",
+                                        "Renderer::CreateRenderContext: renderer has no render back end"}));
+}
+
+TEST_F(RendererTest, ContextsKeepTheirListOrderUntilOneIsDestroyed) {
+    Start();
+    RenderContext* first = renderer.CreateRenderContextNamed("first", Size2i(8, 8), 1);
+    RenderContext* second = renderer.CreateRenderContext(Size2i(8, 8), RenderContextDesc("second", 2));
+    RenderContext* third = renderer.CreateRenderContext(Size2i(8, 8), RenderContextDesc("third", 3));
+    ASSERT_TRUE(first && second && third);
+    EXPECT_FALSE(first->GetDesc().depth);
+    EXPECT_FALSE(first->GetDesc().stencil);
+    EXPECT_EQ(first->GetDesc().GetSampleCount(), 4);
+
+    RenderContext stranger;
+    renderer.DestroyRenderContext(&stranger);
+    renderer.DestroyRenderContext(nullptr);
+    ASSERT_EQ(renderer.GetRenderContexts().size(), 3u);
+
+    renderer.DestroyRenderContext(first);
+    ASSERT_EQ(renderer.GetRenderContexts().size(), 2u);
+    EXPECT_EQ(renderer.GetRenderContexts()[0].get(), third);
+    EXPECT_EQ(renderer.GetRenderContexts()[1].get(), second);
+}
+
+TEST_F(RendererTest, DescriptorFlagWords) {
+    struct Case {
+        uint32_t flags;
+        bool depth, stencil;
+        int32_t samples;
+    };
+    for (const Case& c : {Case{0, false, false, 1}, Case{1, false, true, 4}, Case{2, true, true, 1},
+                          Case{3, true, true, 4}}) {
+        const RenderContextDesc desc("d", c.flags);
+        EXPECT_EQ(desc.depth, c.depth) << c.flags;
+        EXPECT_EQ(desc.stencil, c.stencil) << c.flags;
+        EXPECT_EQ(desc.GetSampleCount(), c.samples) << c.flags;
+    }
+}
+
+TEST_F(RendererTest, WindowContextsUseTheWindowSurface) {
+    ASSERT_TRUE(EngineConfig::Get().LoadString(R"({"core.renderer.swapinterval": 2})"));
+    Start();
+    FakeWindow window;
+    WindowContextDesc desc{&window, 64, 32, RenderContextDesc()};
+    RenderContext* context = renderer.CreateRenderContextFromDesc(desc);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(window.lastSwapInterval, 2);
+    EXPECT_EQ(context->GetSize(), Size2i(64, 32));
+    EXPECT_EQ(context->GetColorTexture(), nullptr);
+    context->SetSize(Size2i(100, 50));
+    EXPECT_EQ(window.drawable, Size2i(100, 50));
+    EXPECT_EQ(context->GetSize(), Size2i(100, 50));
+    context->Present();
+    EXPECT_EQ(window.presents, 1);
+
+    // A refused surface leaves no context behind.
+    log::LogCapture capture;
+    FakeWindow refusing;
+    refusing.refuseSurface = true;
+    EXPECT_EQ(renderer.CreateRenderContextFromDesc(WindowContextDesc{&refusing, 8, 8, RenderContextDesc()}), nullptr);
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "RenderContext::CreateGPUResources: failed to create swap chain"));
+    EXPECT_EQ(renderer.GetRenderContexts().size(), 1u);
+
+    renderer.DestroyRenderContext(context);
+    EXPECT_EQ(window.surfacesReleased, 1);
+}
+
+TEST_F(RendererTest, FramesCountFromOneAndSubmitOnlyPassesWithWork) {
+    {
+        Renderer fresh;
+        EXPECT_EQ(fresh.GetFrameNumber(), 0);
+        ASSERT_TRUE(fresh.InitWithBackendObject(std::make_unique<RecordingBackend>(), nullptr));
+        fresh.BeginFrame();
+        EXPECT_EQ(fresh.GetFrameNumber(), 1);
+        fresh.Shutdown();
+        fresh.BeginFrame();  // refused: the count is never reset, nor moved without a back end
+        EXPECT_EQ(fresh.GetFrameNumber(), 1);
+    }
+    RecordingBackend& backend = Start();
+    const int32_t frame = renderer.GetFrameNumber();
+    RenderContext* idle = renderer.CreateRenderContextNamed("idle", Size2i(4, 4), 0);
+    RenderContext* cleared = renderer.CreateRenderContextNamed("cleared", Size2i(4, 4), 0);
+    RenderContext* drawn = renderer.CreateRenderContextNamed("drawn", Size2i(4, 4), 0);
+
+    renderer.BeginFrame();
+    EXPECT_EQ(renderer.GetFrameNumber(), frame + 1);
+    EXPECT_EQ(backend.GetFrameTracker().GetCurrentFrame(), frame + 1);
+    cleared->Clear();
+    drawn->FillRectOpaque(0, 0, 2, 2, Color(1, 0, 0));
+    renderer.EndFrame();
+
+    // Passes run in list order; the idle context costs nothing.
+    std::vector<IFramebuffer*> passes;
+    std::vector<records::ClearBlock> clears;
+    for (const RecordedCall& call : backend.GetCalls()) {
+        if (call.kind == CallKind::BeginPass) passes.push_back(call.framebuffer);
+        if (call.kind == CallKind::Clear) clears.push_back(call.clear);
+    }
+    EXPECT_EQ(passes, (std::vector<IFramebuffer*>{cleared->GetFramebuffer(), drawn->GetFramebuffer()}));
+    ASSERT_EQ(clears.size(), 1u);
+    EXPECT_EQ(clears[0].flags, kClearColor | kClearDepth | kClearStencil);
+    EXPECT_EQ(clears[0].color[3], 0.0f);
+    EXPECT_EQ(backend.CountCalls(CallKind::Draw), 1u);
+    (void)idle;
+
+    // A pass is emptied by its execution: the next frame submits nothing.
+    backend.ClearCalls();
+    renderer.BeginFrame();
+    renderer.EndFrame();
+    EXPECT_TRUE(backend.GetCalls().empty());
+    EXPECT_EQ(renderer.GetFrameNumber(), frame + 2);
+}
+
+TEST_F(RendererTest, EndFrameRunsWorkItemsAndMeasuresTheFrame) {
+    Start();
+    CountingItem item;
+    renderer.BeginFrame();
+    renderer.GetWorkItemScheduler().Enqueue(&item, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    renderer.EndFrame();
+    EXPECT_EQ(item.slices, 1);
+    EXPECT_GE(renderer.GetLastFrameTime(), 5.0);
+
+    // Shutdown forgets queued work: the item is not called after it.
+    renderer.GetWorkItemScheduler().Enqueue(&item, 1);
+    renderer.Shutdown();
+    Start();
+    renderer.BeginFrame();
+    renderer.EndFrame();
+    EXPECT_EQ(item.slices, 1);
+}
+
+TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
+    RecordingBackend& backend = Start();
+    FakeWindow window;
+    RenderContext* offscreen = renderer.CreateRenderContextNamed("a", Size2i(16, 8), 0);
+    RenderContext* onWindow = renderer.CreateRenderContextFromDesc(WindowContextDesc{&window, 20, 10, {}});
+    ASSERT_TRUE(offscreen && onWindow);
+    renderer.BeginFrame();
+    renderer.EndFrame();
+    const int32_t frame = renderer.GetFrameNumber();
+    const IFramebuffer* oldFramebuffer = offscreen->GetFramebuffer();
+    RenderPipelineState* oldPipeline = renderer.GetPipelines().GetPipeline(kPipelineSolidFill);
+
+    backend.SetDeviceValid(false);
+    EXPECT_FALSE(renderer.IsDeviceValid());
+    renderer.ResetDevice();
+    EXPECT_TRUE(renderer.IsDeviceValid());
+    EXPECT_EQ(backend.GetResetCount(), 1);
+    EXPECT_EQ(renderer.GetFrameNumber(), frame);
+    ASSERT_EQ(renderer.GetRenderContexts().size(), 2u);
+    EXPECT_EQ(renderer.GetRenderContexts()[0].get(), offscreen);
+    EXPECT_EQ(renderer.GetRenderContexts()[1].get(), onWindow);
+    EXPECT_NE(offscreen->GetFramebuffer(), nullptr);
+    EXPECT_NE(offscreen->GetFramebuffer(), oldFramebuffer);
+    EXPECT_EQ(offscreen->GetSize(), Size2i(16, 8));
+    EXPECT_EQ(window.surfacesReleased, 1);
+    EXPECT_EQ(window.surfacesMade, 2);
+    EXPECT_NE(renderer.GetPipelines().GetPipeline(kPipelineSolidFill), nullptr);
+    EXPECT_NE(renderer.GetPipelines().GetPipeline(kPipelineSolidFill), oldPipeline);
+    EXPECT_TRUE(renderer.GetSharedMeshes().Has(kSharedUnitQuad));
+
+    // The rebuilt contexts draw.
+    backend.ClearCalls();
+    renderer.BeginFrame();
+    offscreen->FillRectOpaque(0, 0, 1, 1, Color(0, 1, 0));
+    renderer.EndFrame();
+    EXPECT_EQ(backend.CountCalls(CallKind::Draw), 1u);
+    renderer.DestroyRenderContext(onWindow);  // before its window goes
+}
+
+TEST_F(RendererTest, RectangleMatrixAndTextureMatrices) {
+    // At content scale 2 a 200 x 100 framebuffer is covered by the rectangle (0, 0, 100, 50).
+    float m[16];
+    RenderContext::RectMatrix(0, 0, 100, 50, 2.0f, Size2i(200, 100), m);
+    auto apply = [&](float a, float b) { return glm::vec2(m[0] * a + m[4] * b + m[12], m[1] * a + m[5] * b + m[13]); };
+    EXPECT_EQ(apply(0, 0), glm::vec2(-1, 1));
+    EXPECT_EQ(apply(1, 1), glm::vec2(1, -1));
+    EXPECT_EQ(m[10], -2.0f);
+    EXPECT_EQ(m[14], -1.0f);
+    EXPECT_EQ(m[15], 1.0f);
+
+    const UVRect uv{0.25f, 0.5f, 0.5f, 0.25f};
+    struct Case {
+        int32_t orientation;
+        glm::vec2 at00, at10;  // texcoords of unit-square corners (0, 0) and (1, 0)
+    };
+    const Case cases[] = {
+        {0, {0.25f, 0.5f}, {0.75f, 0.5f}},
+        {1, {0.5f, 0.75f}, {0.5f, 0.25f}},
+        {2, {0.75f, 0.5f}, {0.25f, 0.5f}},
+        {3, {0.5f, 0.25f}, {0.5f, 0.75f}},
+        {7, {0.0f, 0.0f}, {1.0f, 0.0f}},  // unknown code: identity
+    };
+    for (const Case& c : cases) {
+        glm::vec3 s, t;
+        RenderContext::TextureMatrix(uv, c.orientation, &s, &t);
+        auto at = [&](float a, float b) { return glm::vec2(glm::dot(s, {a, b, 1}), glm::dot(t, {a, b, 1})); };
+        EXPECT_EQ(at(0, 0), c.at00) << c.orientation;
+        EXPECT_EQ(at(1, 0), c.at10) << c.orientation;
+    }
+}
+
+TEST_F(RendererTest, FilteredImagesAverageTexelsAcrossTheShrink) {
+    RecordingBackend& backend = Start();
+    RenderContext* source = renderer.CreateRenderContextNamed("source", Size2i(1000, 400), 0);
+    RenderContext* target = renderer.CreateRenderContextNamed("target", Size2i(200, 200), 0);
+    renderer.BeginFrame();
+    target->DrawImageFiltered(*source, 0, 0, 100, 100);
+    renderer.EndFrame();
+    std::vector<uint8_t> block;
+    for (const RecordedCall& call : backend.GetCalls()) {
+        if (call.kind == CallKind::BindUniforms && call.stage == ShaderStage::Pixel) block = call.uniformBytes;
+    }
+    ASSERT_GE(block.size(), 64u);
+    int32_t counts[2];
+    float floats[5];
+    std::memcpy(counts, block.data(), sizeof(counts));
+    std::memcpy(floats, block.data() + 8, sizeof(floats));
+    // 1000 texels into 100 pixels: 5 samples across, 2 texels apart; 400 into 100: 2 down.
+    EXPECT_EQ(counts[0], 5);
+    EXPECT_EQ(counts[1], 2);
+    EXPECT_FLOAT_EQ(floats[0], -4.0f / 1000.0f);
+    EXPECT_FLOAT_EQ(floats[1], -1.0f / 400.0f);
+    EXPECT_FLOAT_EQ(floats[2], 2.0f / 1000.0f);
+    EXPECT_FLOAT_EQ(floats[3], 2.0f / 400.0f);
+    EXPECT_FLOAT_EQ(floats[4], 0.1f);
+}
+
+TEST_F(RendererTest, GradientFillsAreReportedAsUnavailableAndDrawNothing) {
+    RecordingBackend& backend = Start();
+    RenderContext* context = renderer.CreateRenderContextNamed("c", Size2i(4, 4), 0);
+    log::LogCapture capture;
+    renderer.BeginFrame();
+    context->FillRect(0, 0, 4, 4, RectFill{1, Color(1, 1, 1)});
+    context->FillRect(0, 0, 4, 4, RectFill{5, Color(1, 1, 1)});
+    renderer.EndFrame();
+    EXPECT_EQ(capture.Messages(LogLevel::Error),
+              (std::vector<std::string>{"RenderContext::FillRect: gradient fills are not available"}));
+    EXPECT_EQ(backend.CountCalls(CallKind::Draw), 0u);
+}
+
+void LogToStderr(LogLevel, const char*, const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+
+TEST(RendererDeathTest, DestroyingAnInitialisedRendererAborts) {
+    EXPECT_DEATH(
+        {
+            log::AddSink(&LogToStderr);
+            Renderer renderer;
+            renderer.InitWithoutBackend(nullptr);
+        },
+        "Renderer::~Renderer: destructor called without Shutdown\\(\\) first!");
+}
+
+}  // namespace
+}  // namespace talvo::render
