@@ -9,7 +9,9 @@
 
 namespace talvo {
 
+namespace text {
 class FontManager;
+}
 
 namespace render {
 class IRenderImage;  // a picture the renderer can sample; asked for its texture at draw time
@@ -17,7 +19,7 @@ class IRenderImage;  // a picture the renderer can sample; asked for its texture
 
 // Handed unchanged to the renderer's InitWithBackend.
 struct RendererOptions {
-    FontManager* fontManager = nullptr;
+    text::FontManager* fontManager = nullptr;
 };
 
 // One vertex of an immediate-mode UI mesh: position, texture coordinate, packed colour.

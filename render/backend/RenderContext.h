@@ -27,6 +27,8 @@ class Window;
 
 namespace talvo::render {
 
+class UIModel;
+
 struct RenderContextDesc {
     bool depth = false;
     bool stencil = false;
@@ -100,6 +102,10 @@ public:
     void DrawRoundRectImage(IRenderImage& image, float x, float y, float w, float h, float radius,
                             const Cxform& cxform, const UVRect& uv = UVRect{},
                             int32_t orientation = kOrientationUpright);
+
+    // The model's draw lists over the whole framebuffer, in drawing units from the top-left corner,
+    // each command clipped to its rectangle; nothing for an empty model.
+    void DrawUI(UIModel* model);
 
     RenderPass* GetRenderPass() { return pass_.get(); }
     // Drops everything recorded (an offscreen producer abandoning its frame).

@@ -55,6 +55,7 @@ bool Renderer::Init(std::unique_ptr<RenderBackend> backend, bool withBackend, te
         if (backend_ == nullptr) {
             return false;
         }
+        bufferManager_.SetBackend(backend_.get());
         ApplyMemoryBudgets();
         CreateDeviceObjects();
     }
@@ -82,11 +83,14 @@ void Renderer::Shutdown() {
         return;
     }
     workItems_.Reset();
+    modelManager_.DestroyAll();
     if (backend_ != nullptr) {
         sharedMeshes_.Release();
         contexts_.clear();
         pipelines_.ReleasePipelines();
         imageManager_.Shutdown();
+        bufferManager_.ReleaseAll();
+        bufferManager_.SetBackend(nullptr);
         backend_.reset();
     }
     initialized_ = false;
@@ -106,12 +110,14 @@ bool Renderer::IsDeviceValid() { return CheckBackend("IsDeviceValid") && backend
 void Renderer::ResetDevice() {
     if (!CheckBackend("ResetDevice")) return;
     // Everything that refers to device objects lets go of them first...
+    modelManager_.ReleaseAllGPUResources();
     sharedMeshes_.Release();
     for (auto& context : contexts_) {
         context->ReleaseGPUResources();
     }
     pipelines_.ReleasePipelines();
     imageManager_.ReleaseTextures();
+    bufferManager_.ReleaseAll();
     // ...then the back end takes the new device and everything is rebuilt in dependency order.
     backend_->ResetDevice();
     ApplyMemoryBudgets();
@@ -119,6 +125,7 @@ void Renderer::ResetDevice() {
         context->RecreateGPUResources();
     }
     CreateDeviceObjects();
+    modelManager_.RebuildAll();
 }
 
 RenderContext* Renderer::CreateRenderContextNamed(const std::string& name, const Size2i& size,
@@ -166,6 +173,7 @@ void Renderer::BeginFrame() {
     frameStartTime_ = Clock::NowMs();
     ++frameNumber_;
     backend_->BeginFrame(frameNumber_);
+    bufferManager_.BeginFrame(frameNumber_);
 }
 
 void Renderer::EndFrame() {
@@ -203,5 +211,7 @@ RenderBackend* GetRenderBackend() { return Renderer::Get().GetBackend(); }
 ImageManager& GetImageManager() { return Renderer::Get().GetImageManager(); }
 ImageUploadQueue& GetStreamingImageManager() { return Renderer::Get().GetImageUploadQueue(); }
 RenderPipelineManager& GetPipelineTable() { return Renderer::Get().GetPipelines(); }
+BufferManager& GetBufferManager() { return Renderer::Get().GetBufferManager(); }
+ModelManager& GetModelManager() { return Renderer::Get().GetModelManager(); }
 
 }  // namespace talvo::render

@@ -16,10 +16,12 @@
 #include "render/backend/RenderContext.h"
 #include "render/core/ImageManager.h"
 #include "render/core/ImageUploadQueue.h"
+#include "render/core/ModelManager.h"
 #include "render/core/RendererInterface.h"
 #include "render/core/RendererSettings.h"
 #include "render/core/SharedMeshes.h"
 #include "render/core/WorkItemScheduler.h"
+#include "render/draw/BufferManager.h"
 
 namespace talvo::render {
 
@@ -71,6 +73,8 @@ public:
     ImageManager& GetImageManager() { return imageManager_; }
     ImageUploadQueue& GetImageUploadQueue() { return imageUploadQueue_; }
     RenderPipelineManager& GetPipelines() { return pipelines_; }
+    BufferManager& GetBufferManager() { return bufferManager_; }
+    ModelManager& GetModelManager() { return modelManager_; }
     WorkItemScheduler& GetWorkItemScheduler() { return workItems_; }
     const SharedMeshes& GetSharedMeshes() const { return sharedMeshes_; }
     text::FontManager* GetFontManager() const { return fontManager_; }
@@ -92,7 +96,9 @@ private:
     ImageManager imageManager_;
     ImageUploadQueue imageUploadQueue_;
     RenderPipelineManager pipelines_;
+    BufferManager bufferManager_;
     text::FontManager* fontManager_ = nullptr;
+    ModelManager modelManager_;
     WorkItemScheduler workItems_;
     std::vector<std::unique_ptr<RenderContext>> contexts_;
     double frameStartTime_ = 0.0;
@@ -108,5 +114,7 @@ RenderBackend* GetRenderBackend();
 ImageManager& GetImageManager();
 ImageUploadQueue& GetStreamingImageManager();
 RenderPipelineManager& GetPipelineTable();
+BufferManager& GetBufferManager();
+ModelManager& GetModelManager();
 
 }  // namespace talvo::render
