@@ -15,7 +15,11 @@
 #include "foundation/engine/Foundation.h"
 #include "foundation/engine/debugui/UIBase.h"
 #include "foundation/engine/debugui/UIContext.h"
+#include "foundation/engine/tests/LogLines.h"
+#include "foundation/http/IHTTPService.h"
+#include "foundation/jobs/Operation.h"
 #include "foundation/log/LogCapture.h"
+#include "foundation/platform/SDLRunLoop.h"
 #include "foundation/platform/GLWindow.h"
 #include "foundation/platform/Platform.h"
 #include "foundation/tests/TempFolder.h"
@@ -33,6 +37,7 @@ using test::RGBA;
 
 // A borderless window filled with the style's window colour, with one line of text.
 struct Panel final : gui::UIBase {
+    Panel() { visible_ = true; }  // on the engine's default context
     explicit Panel(UIContext& context) : UIBase(context) { visible_ = true; }
     void Draw() override {
         ImGui::SetNextWindowPos(ImVec2(8, 8));
@@ -71,19 +76,30 @@ TEST_F(EngineGraphicsTest, HostRunsFramesOnTheGLRendererAndShutsDownInReverseOrd
     ASSERT_NE(native, nullptr) << SDL_GetError();
     std::unique_ptr<platform::GLWindow> window = platform::CreateGLWindow(native);
 
+    const std::string config = folder.WriteFile("talvo-viewer.json", R"({"viewer.navigation.fly_to_speed": 2.5})");
+    params.config_file = Path(ROOT_APPDATA, "talvo-viewer.json");
+    platform::SDLRunLoop loop;
+
     LogCapture capture;
     Foundation::Init(folders);
-    ASSERT_TRUE(engine.Init(params, nullptr));
+    ASSERT_TRUE(engine.Init(params, &loop));
+    EXPECT_EQ(EngineConfig::Get().GetDouble("viewer.navigation.fly_to_speed"), 2.5);
+    EXPECT_NE(GetHTTPService(), nullptr);
     ASSERT_TRUE(engine.InitGraphics(window.get(), {}, {}));
     RenderContext* screen = Renderer::Get().CreateRenderContextFromDesc(WindowContextDesc{window.get(), 64, 48, {}});
     ASSERT_NE(screen, nullptr);
     UIContext& ui = *engine.GetUIManager().GetDefaultContext();
     ui.SetDisplaySize(64, 48);
-    Panel panel(ui);
+    Panel panel;
+    EXPECT_EQ(panel.GetContext(), &ui);
+    // Each frame: the device checked, scheduled work run by the host's loop, then drawing.
+    int ran = 0;
+    GetEngineScheduler()->PostTask(MakeLambdaOperation([&ran] { ++ran; }), 0);
     for (int frame = 0; frame < 3; ++frame) {
         bool recreated = true;
         ASSERT_TRUE(engine.ValidateGraphicsDevice(&recreated));
         EXPECT_FALSE(recreated);
+        loop.RunOnce();
         Renderer::Get().BeginFrame();
         ui.Render();
         screen->Clear();
@@ -91,17 +107,22 @@ TEST_F(EngineGraphicsTest, HostRunsFramesOnTheGLRendererAndShutsDownInReverseOrd
         Renderer::Get().EndFrame();
         screen->Present();
     }
+    EXPECT_EQ(ran, 1);
     engine.Shutdown();
+    EXPECT_EQ(GetEngineScheduler(), nullptr);
+    EXPECT_EQ(GetHTTPService(), nullptr);
+    // The host started the foundation, so the host stops it.
+    EXPECT_TRUE(Foundation::IsInitialized());
     Foundation::Shutdown();
     platform::DetachGLWindow(*window);
     window.reset();
     SDL_DestroyWindow(native);
 
-    const std::vector<std::string> info = capture.Messages(LogLevel::Info);
-    const std::vector<std::string> expected = {
+    talvo::test::ExpectLines(capture.Messages(LogLevel::Info), {
         "======== Foundation init ========",
         "Foundation initialized.",
         "======== Engine init ========",
+        "Loading config file from " + config,
         "JobSystem start",
         "JobSystem::Start initializing 1 workers",
         "Engine initialized.",
@@ -119,16 +140,7 @@ TEST_F(EngineGraphicsTest, HostRunsFramesOnTheGLRendererAndShutsDownInReverseOrd
         "Engine shutdown complete.",
         "======== Foundation shutdown ========",
         "Foundation shutdown complete.",
-    };
-    ASSERT_EQ(info.size(), expected.size()) << ::testing::PrintToString(info);
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const std::string& want = expected[i];
-        if (want.back() == '*') {
-            EXPECT_EQ(info[i].rfind(want.substr(0, want.size() - 1), 0), 0u) << info[i];
-        } else {
-            EXPECT_EQ(info[i], want);
-        }
-    }
+    });
     EXPECT_TRUE(capture.Messages(LogLevel::Error).empty()) << ::testing::PrintToString(capture.Messages(LogLevel::Error));
 }
 

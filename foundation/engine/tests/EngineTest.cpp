@@ -1,30 +1,23 @@
 // The engine's start-up and shutdown on the headless platform, with a recording render system
-// over the real OpenGL device.
+// over the real OpenGL device (the whole sequence on the OpenGL renderer is in the render tests).
 
 #include "foundation/engine/Engine.h"
 
 #include <gtest/gtest.h>
-#include <imgui.h>
-
-#include <SDL2/SDL.h>
 
 #include <string>
 #include <vector>
 
 #include "FakeRenderSystem.h"
+#include "LogLines.h"
 #include "foundation/config/EngineConfig.h"
 #include "foundation/engine/AudioEngine.h"
 #include "foundation/engine/Foundation.h"
 #include "foundation/engine/VideoPlayback.h"
-#include "foundation/engine/debugui/UIBase.h"
-#include "foundation/engine/debugui/UIContext.h"
-#include "foundation/http/IHTTPService.h"
 #include "foundation/jobs/Operation.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/platform/GLDevice.h"
-#include "foundation/platform/GLWindow.h"
 #include "foundation/platform/Platform.h"
-#include "foundation/platform/SDLRunLoop.h"
 #include "foundation/tests/TempFolder.h"
 
 namespace talvo {
@@ -32,29 +25,8 @@ namespace {
 
 using log::LogCapture;
 using log::LogLevel;
+using test::ExpectLines;
 using test::FakeRenderSystem;
-
-// Expected lines; one ending in '*' matches any line that begins with the text before it.
-void ExpectLines(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
-    ASSERT_EQ(actual.size(), expected.size()) << ::testing::PrintToString(actual);
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const std::string& want = expected[i];
-        if (!want.empty() && want.back() == '*') {
-            EXPECT_EQ(actual[i].rfind(want.substr(0, want.size() - 1), 0), 0u) << "line " << i << ": " << actual[i];
-        } else {
-            EXPECT_EQ(actual[i], want) << "line " << i;
-        }
-    }
-}
-
-struct Panel final : gui::UIBase {
-    Panel() { visible_ = true; }
-    void Draw() override {
-        ImGui::Begin("Panel");
-        ImGui::Text("frame");
-        ImGui::End();
-    }
-};
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -78,75 +50,6 @@ protected:
     EngineInitParams params;
     FakeRenderSystem renderer;
 };
-
-TEST_F(EngineTest, HostStartsEverythingAndShutsItDownInReverseOrder) {
-    const std::string config = folder.WriteFile("talvo-viewer.json", R"({"viewer.navigation.fly_to_speed": 2.5})");
-    params.config_file = Path(ROOT_APPDATA, "talvo-viewer.json");
-    SDL_Window* native = SDL_CreateWindow("engine", 0, 0, 64, 48, SDL_WINDOW_OPENGL);
-    ASSERT_NE(native, nullptr) << SDL_GetError();
-    std::unique_ptr<platform::GLWindow> window = platform::CreateGLWindow(native);
-    platform::SDLRunLoop loop;
-
-    LogCapture capture;
-    Foundation::Init(params.foundation);
-    ASSERT_TRUE(engine.Init(params, &loop));
-    EXPECT_EQ(GetEngineScheduler() != nullptr, true);
-    EXPECT_NE(GetHTTPService(), nullptr);
-    ASSERT_TRUE(engine.InitGraphics(window.get(), {}, {}));
-    EXPECT_TRUE(engine.IsGraphicsInitialized());
-    EXPECT_EQ(EngineConfig::Get().GetDouble("viewer.navigation.fly_to_speed"), 2.5);
-
-    // A few frames: the device checked, scheduled work run by the loop, the debug UI drawn.
-    UIContext& ui = *engine.GetUIManager().GetDefaultContext();
-    ui.SetDisplaySize(64, 48);
-    Panel panel;  // registers with the engine's default context
-    EXPECT_EQ(panel.GetContext(), &ui);
-    int ran = 0;
-    GetEngineScheduler()->PostTask(MakeLambdaOperation([&ran] { ++ran; }), 0);
-    for (int frame = 0; frame < 3; ++frame) {
-        bool recreated = true;
-        EXPECT_TRUE(engine.ValidateGraphicsDevice(&recreated));
-        EXPECT_FALSE(recreated);
-        loop.RunOnce();
-        ui.Render();
-    }
-    EXPECT_EQ(ran, 1);
-    EXPECT_FALSE(renderer.Model(0).commands.empty());
-
-    engine.Shutdown();
-    EXPECT_FALSE(engine.IsGraphicsInitialized());
-    EXPECT_EQ(GetEngineScheduler(), nullptr);
-    EXPECT_EQ(GetHTTPService(), nullptr);
-    // The host started the foundation, so the host stops it.
-    EXPECT_TRUE(Foundation::IsInitialized());
-    Foundation::Shutdown();
-    platform::DetachGLWindow(*window);
-    window.reset();
-    SDL_DestroyWindow(native);
-
-    ExpectLines(capture.Messages(LogLevel::Info), {
-                                                      "======== Foundation init ========",
-                                                      "Foundation initialized.",
-                                                      "======== Engine init ========",
-                                                      "Loading config file from " + config,
-                                                      "JobSystem start",
-                                                      "JobSystem::Start initializing 1 workers",
-                                                      "Engine initialized.",
-                                                      "======== Engine::InitGraphics ========",
-                                                      "Created OpenGL context *",
-                                                      "Device description: *",
-                                                      "======== Engine shutdown ========",
-                                                      "======== Engine::ShutdownGraphics ========",
-                                                      "Shutting down OpenGL",
-                                                      "JobSystem stop",
-                                                      "Engine shutdown complete.",
-                                                      "======== Foundation shutdown ========",
-                                                      "Foundation shutdown complete.",
-                                                  });
-    EXPECT_TRUE(capture.Messages(LogLevel::Error).empty()) << ::testing::PrintToString(capture.Messages(LogLevel::Error));
-    EXPECT_EQ(renderer.calls.front(), "InitWithBackend");
-    EXPECT_EQ(renderer.calls.back(), "Shutdown");
-}
 
 TEST_F(EngineTest, WithoutAHostServiceInitFailsAndHasShutDown) {
     platform::Shutdown();
