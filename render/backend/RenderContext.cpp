@@ -7,6 +7,7 @@
 #include "foundation/platform/Window.h"
 #include "render/backend/PipelineTable.h"
 #include "render/core/Renderer.h"
+#include "render/draw/BufferManager.h"
 #include "render/draw/UIDrawing.h"
 #include "render/draw/UIModel.h"
 
@@ -274,6 +275,8 @@ void RenderContext::DrawImageFiltered(IRenderImage& image, float x, float y, flo
     // On-screen pixels per texel; every bilinear sample averages 2 x 2 texels.
     const float sx = scale_ * w / (texW * uv.width);
     const float sy = scale_ * h / (texH * uv.height);
+    // An empty or turned-over rectangle covers no pixel, and its sample count would be infinite.
+    if (!(sx > 0.0f && sy > 0.0f && std::isfinite(sx) && std::isfinite(sy))) return;
     const int32_t nx = static_cast<int32_t>(std::ceil(0.5f / sx));
     const int32_t ny = static_cast<int32_t>(std::ceil(0.5f / sy));
     struct {
@@ -329,6 +332,46 @@ void RenderContext::DrawRoundRectImage(IRenderImage& image, float x, float y, fl
     const UVRect grown{uv.u - du, uv.v - dv, uv.width + 2 * du, uv.height + 2 * dv};
     RecordTexturedQuad(*texture, kPipelineRoundRectImage, x - 1, y - 1, w + 2, h + 2, grown, orientation, &block,
                        sizeof(block));
+}
+
+void RenderContext::AddDebugLine(const glm::vec2& from, const glm::vec2& to, const Color& color) {
+    debugLines_.push_back(DebugLine{{from.x, from.y}, {to.x, to.y}, color});
+}
+
+void RenderContext::FlushDebugLines() {
+    if (pass_ == nullptr) return;
+    const Size2i size = GetSize();
+    pass_->SetViewport(0, 0, size.width, size.height);
+    if (debugLines_.empty()) return;
+    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineDebugTools);
+    struct LineVertex {
+        float x, y, z;
+        uint32_t color;
+    };
+    static_assert(sizeof(LineVertex) == 16);
+    std::vector<LineVertex> vertices;
+    vertices.reserve(debugLines_.size() * 2);
+    for (const DebugLine& line : debugLines_) {
+        const uint32_t packed = ColorPack(line.color).ToUint32();
+        vertices.push_back({line.from[0], line.from[1], 0.0f, packed});
+        vertices.push_back({line.to[0], line.to[1], 0.0f, packed});
+    }
+    const int32_t vertexCount = static_cast<int32_t>(vertices.size());
+    debugLines_.clear();
+    const FrameAllocation* memory = GetBufferManager().FrameAlloc(
+        0, vertices.data(), vertexCount * static_cast<int32_t>(sizeof(LineVertex)));
+    if (pipeline == nullptr || memory == nullptr) return;
+    // Drawing units to clip space.
+    const float gx = 2.0f * scale_ / static_cast<float>(size.width);
+    const float gy = -2.0f * scale_ / static_cast<float>(size.height);
+    const float matrix[16] = {gx, 0, 0, 0, 0, gy, 0, 0, 0, 0, -2, 0, -1, 1, -1, 1};
+    // Line colours are straight, so the source is weighted by its alpha.
+    PipelineStateBlock state = PremultipliedAlphaState;
+    state.srcBlend = kBlendSrcAlpha;
+    pass_->SetPipeline(pipeline, state);
+    pass_->SetVertexUniforms(matrix, sizeof(matrix));
+    pass_->SetVertexBuffer(memory->buffer, memory->offset);
+    pass_->Draw(PrimitiveKind::Lines, 0, vertexCount);
 }
 
 }  // namespace talvo::render

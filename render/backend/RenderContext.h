@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -107,6 +108,11 @@ public:
     // each command clipped to its rectangle; nothing for an empty model.
     void DrawUI(UIModel* model);
 
+    // Queues a line in drawing units; the colour is straight (not premultiplied).
+    void AddDebugLine(const glm::vec2& from, const glm::vec2& to, const Color& color);
+    // Draws the queued lines from per-frame vertex memory and empties the queue.
+    void FlushDebugLines();
+
     RenderPass* GetRenderPass() { return pass_.get(); }
     // Drops everything recorded (an offscreen producer abandoning its frame).
     void DiscardRenderPass();
@@ -131,6 +137,12 @@ private:
     bool CreateWindowSurface();
     void RecordTexturedQuad(TextureObject& texture, int32_t pipeline, float x, float y, float w, float h,
                             const UVRect& uv, int32_t orientation, const void* pixelBlock, int32_t pixelSize);
+    struct DebugLine {
+        float from[2];
+        float to[2];
+        Color color;
+    };
+
     void RecordSolidFill(float x, float y, float w, float h, const Color& color, const PipelineStateBlock& state);
 
     platform::Window* window_ = nullptr;
@@ -139,6 +151,7 @@ private:
     std::unique_ptr<IFramebuffer> framebuffer_;
     std::unique_ptr<RenderPass> pass_;
     float scale_ = 1.0f;
+    std::vector<DebugLine> debugLines_;
 };
 
 }  // namespace talvo::render

@@ -11,6 +11,13 @@
 
 namespace talvo::render {
 
+namespace {
+
+// Deferred mesh uploads get this much of every frame.
+constexpr double kMeshUploadBudgetMs = 2.0;
+
+}  // namespace
+
 Renderer& Renderer::Get() {
     static Renderer renderer;
     return renderer;
@@ -68,12 +75,18 @@ bool Renderer::Init(std::unique_ptr<RenderBackend> backend, bool withBackend, te
 void Renderer::ApplyMemoryBudgets() {
     platform::UpdateDisplayInfo();
     budgets_ = ComputeMemoryBudgets(GetRendererSettings(), platform::GetDisplayInfo());
-    imageManager_.Init(backend_->GetDeviceCaps().maxTextureSize, budgets_.textureBytes);
+    meshManager_.SetBudget(static_cast<int32_t>(budgets_.meshBytes));
+    imageManager_.Init(*backend_, backend_->GetDeviceCaps().maxTextureSize, budgets_.textureBytes);
 }
 
 void Renderer::CreateDeviceObjects() {
     pipelines_.CreatePipelines(*backend_);
-    sharedMeshes_.Create(*backend_);
+    sharedMeshes_.Create(meshManager_);
+}
+
+void Renderer::ReleaseMeshesAndBuffers() {
+    meshManager_.ReleaseAll();
+    bufferManager_.ReleaseAll();
 }
 
 void Renderer::Shutdown() {
@@ -85,11 +98,11 @@ void Renderer::Shutdown() {
     workItems_.Reset();
     modelManager_.DestroyAll();
     if (backend_ != nullptr) {
-        sharedMeshes_.Release();
+        sharedMeshes_.Release(meshManager_);
         contexts_.clear();
         pipelines_.ReleasePipelines();
         imageManager_.Shutdown();
-        bufferManager_.ReleaseAll();
+        ReleaseMeshesAndBuffers();
         bufferManager_.SetBackend(nullptr);
         backend_.reset();
     }
@@ -111,13 +124,13 @@ void Renderer::ResetDevice() {
     if (!CheckBackend("ResetDevice")) return;
     // Everything that refers to device objects lets go of them first...
     modelManager_.ReleaseAllGPUResources();
-    sharedMeshes_.Release();
+    sharedMeshes_.Release(meshManager_);
     for (auto& context : contexts_) {
         context->ReleaseGPUResources();
     }
     pipelines_.ReleasePipelines();
     imageManager_.ReleaseTextures();
-    bufferManager_.ReleaseAll();
+    ReleaseMeshesAndBuffers();
     // ...then the back end takes the new device and everything is rebuilt in dependency order.
     backend_->ResetDevice();
     ApplyMemoryBudgets();
@@ -180,6 +193,8 @@ void Renderer::EndFrame() {
     if (!CheckBackend("EndFrame")) return;
     workItems_.Run();
     imageUploadQueue_.ProcessUploads();
+    meshManager_.ProcessUploads(kMeshUploadBudgetMs);
+    meshManager_.FreeRetired(backend_->GetCompletedFrame());
     lastFrameTime_ = Clock::NowMs() - frameStartTime_;
     backend_->EndFrame();
     for (auto& context : contexts_) {
@@ -212,6 +227,7 @@ ImageManager& GetImageManager() { return Renderer::Get().GetImageManager(); }
 ImageUploadQueue& GetStreamingImageManager() { return Renderer::Get().GetImageUploadQueue(); }
 RenderPipelineManager& GetPipelineTable() { return Renderer::Get().GetPipelines(); }
 BufferManager& GetBufferManager() { return Renderer::Get().GetBufferManager(); }
-ModelManager& GetModelManager() { return Renderer::Get().GetModelManager(); }
+MeshManager& GetMeshManager() { return Renderer::Get().GetMeshManager(); }
+ModelManager& GetModelManager() { return Renderer::Get().GetModels(); }
 
 }  // namespace talvo::render

@@ -22,6 +22,7 @@
 #include "render/core/SharedMeshes.h"
 #include "render/core/WorkItemScheduler.h"
 #include "render/draw/BufferManager.h"
+#include "render/draw/MeshManager.h"
 
 namespace talvo::render {
 
@@ -57,6 +58,7 @@ public:
     void EndFrame() override;
     void SetImageAnimationEnabled(bool enabled) override { imageAnimation_ = enabled; }
     bool IsImageAnimationEnabled() override { return imageAnimation_; }
+    IModelManager* GetModelManager() override { return &modelManager_; }
     double GetLastFrameTime() override { return lastFrameTime_; }
     int32_t GetFrameNumber() override { return frameNumber_; }
 
@@ -74,7 +76,8 @@ public:
     ImageUploadQueue& GetImageUploadQueue() { return imageUploadQueue_; }
     RenderPipelineManager& GetPipelines() { return pipelines_; }
     BufferManager& GetBufferManager() { return bufferManager_; }
-    ModelManager& GetModelManager() { return modelManager_; }
+    MeshManager& GetMeshManager() { return meshManager_; }
+    ModelManager& GetModels() { return modelManager_; }
     WorkItemScheduler& GetWorkItemScheduler() { return workItems_; }
     const SharedMeshes& GetSharedMeshes() const { return sharedMeshes_; }
     text::FontManager* GetFontManager() const { return fontManager_; }
@@ -87,6 +90,8 @@ private:
     // Budgets from the settings and the display, handed to the mesh and texture caches.
     void ApplyMemoryBudgets();
     void CreateDeviceObjects();
+    // Every mesh first (their pool blocks), then the frame pages.
+    void ReleaseMeshesAndBuffers();
     // Refuses calls that need a device on a renderer without one.
     bool CheckBackend(const char* operation) const;
     RenderContext* AddRenderContext(platform::Window* window, const Size2i& size, const RenderContextDesc& desc);
@@ -97,6 +102,7 @@ private:
     ImageUploadQueue imageUploadQueue_;
     RenderPipelineManager pipelines_;
     BufferManager bufferManager_;
+    MeshManager meshManager_{bufferManager_};
     text::FontManager* fontManager_ = nullptr;
     ModelManager modelManager_;
     WorkItemScheduler workItems_;
@@ -115,6 +121,7 @@ ImageManager& GetImageManager();
 ImageUploadQueue& GetStreamingImageManager();
 RenderPipelineManager& GetPipelineTable();
 BufferManager& GetBufferManager();
+MeshManager& GetMeshManager();
 ModelManager& GetModelManager();
 
 }  // namespace talvo::render

@@ -16,6 +16,8 @@ class FontManager;
 
 namespace talvo::render {
 
+class IModelManager;
+
 // A render context on a window's surface.
 struct WindowContextDesc {
     platform::Window* window = nullptr;
@@ -48,6 +50,7 @@ public:
     virtual void EndFrame() = 0;
     virtual void SetImageAnimationEnabled(bool enabled) = 0;
     virtual bool IsImageAnimationEnabled() = 0;
+    virtual IModelManager* GetModelManager() = 0;
     // Milliseconds from the start of BeginFrame to the end of the frame's own work.
     virtual double GetLastFrameTime() = 0;
     // 0 before the first frame; never reset.

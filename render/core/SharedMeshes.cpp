@@ -1,8 +1,8 @@
 #include "render/core/SharedMeshes.h"
 
-#include "foundation/log/Log.h"
 #include "render/backend/RenderPass.h"
 #include "render/backend/StandardMeshes.h"
+#include "render/draw/MeshManager.h"
 
 namespace talvo::render {
 
@@ -21,44 +21,35 @@ MeshData BuildShared(int32_t kind) {
     }
 }
 
-std::unique_ptr<BufferObject> Upload(RenderBackend& backend, BufferKind kind, const std::vector<uint8_t>& bytes) {
-    std::unique_ptr<BufferObject> buffer = backend.CreateBuffer(kind);
-    if (buffer == nullptr) return nullptr;
-    buffer->Allocate(static_cast<int32_t>(bytes.size()), false);
-    if (!buffer->HasStorage()) return nullptr;
-    buffer->Update(0, static_cast<int32_t>(bytes.size()), bytes.data());
-    return buffer;
-}
-
 }  // namespace
 
-void SharedMeshes::Create(RenderBackend& backend) {
+void SharedMeshes::Create(MeshManager& meshes) {
     for (int32_t kind = 0; kind < kSharedMeshCount; ++kind) {
         const MeshData data = BuildShared(kind);
-        Mesh& mesh = meshes_[kind];
-        mesh.vertices = Upload(backend, BufferKind::Vertex, data.GetVertexBytes());
-        mesh.indices = Upload(backend, BufferKind::Index, data.GetIndexBytes());
-        mesh.indexCount = data.GetIndexCount();
-        if (mesh.vertices == nullptr || mesh.indices == nullptr) {
-            log::Error("SharedMeshes::Create: could not upload shared mesh %d", kind);
-            mesh = Mesh{};
+        meshes_[kind] = meshes.CreatePermanentMesh(data, 0);
+        indexCounts_[kind] = data.GetIndexCount();
+    }
+}
+
+void SharedMeshes::Release(MeshManager& meshes) {
+    for (GpuMesh*& mesh : meshes_) {
+        if (mesh != nullptr) {
+            meshes.Release(mesh);
+            mesh = nullptr;
         }
     }
 }
 
-void SharedMeshes::Release() {
-    for (Mesh& mesh : meshes_) {
-        mesh = Mesh{};
-    }
+bool SharedMeshes::Has(SharedMeshKind kind) const {
+    const GpuMesh* mesh = meshes_[kind];
+    return mesh != nullptr && mesh->vertexAllocation != nullptr && mesh->indexAllocation != nullptr;
 }
 
-bool SharedMeshes::Has(SharedMeshKind kind) const { return meshes_[kind].vertices != nullptr; }
-
 void SharedMeshes::Draw(RenderPass& pass, SharedMeshKind kind) const {
-    const Mesh& mesh = meshes_[kind];
-    if (mesh.vertices == nullptr) return;
-    pass.DrawMeshRange(mesh.vertices.get(), 0, mesh.indices.get(), 0, false, PrimitiveKind::Triangles, 0, 0,
-                       mesh.indexCount);
+    if (!Has(kind)) return;
+    const GpuMesh& mesh = *meshes_[kind];
+    pass.DrawMeshRange(mesh.vertexAllocation->buffer, mesh.vertexAllocation->offset, mesh.indexAllocation->buffer,
+                       mesh.indexAllocation->offset, false, PrimitiveKind::Triangles, 0, 0, indexCounts_[kind]);
 }
 
 }  // namespace talvo::render

@@ -99,6 +99,20 @@ TEST_F(RendererGLTest, ContextsDrawEachOtherAsImages) {
     EXPECT_EQ(half, (std::vector<RGBA>{expected[3], expected[2], expected[1], expected[0]}));
 }
 
+TEST_F(RendererGLTest, DebugLinesBlendTheirStraightColour) {
+    RenderContext* context = renderer.CreateRenderContextNamed("lines", Size2i(8, 8), 0);
+    ASSERT_NE(context, nullptr);
+    renderer.BeginFrame();
+    context->FillRectOpaque(0, 0, 8, 8, Color(0, 0, 1));
+    context->AddDebugLine({0, 2.5f}, {8, 2.5f}, Color(1, 0, 0, 0.5f));
+    context->FlushDebugLines();
+    renderer.EndFrame();
+    const std::vector<RGBA> pixels = Read(*context);
+    // Source alpha weights colour and alpha alike: 0.5 x 0.5 + 1 x 0.5 of alpha remains.
+    EXPECT_TRUE(Near(pixels[3 + 2 * 8], 0.5f, 0, 0.5f, 0.75f));
+    EXPECT_TRUE(Near(pixels[3 + 4 * 8], 0, 0, 1, 1));
+}
+
 TEST_F(RendererGLTest, ASimulatedDeviceLossIsSurvived) {
     RenderContext* first = renderer.CreateRenderContextNamed("first", Size2i(4, 4), 0);
     RenderContext* second = renderer.CreateRenderContextNamed("second", Size2i(4, 4), 1);

@@ -13,6 +13,7 @@
 #include "foundation/log/LogCapture.h"
 #include "foundation/platform/Window.h"
 #include "render/backend/RecordingBackend.h"
+#include "render/backend/StandardMeshes.h"
 #include "render/core/Renderer.h"
 
 namespace talvo::render {
@@ -56,6 +57,29 @@ public:
     void DoWork(int32_t) override { ++slices; }
     bool IsFinished(int32_t) override { return true; }
     int32_t slices = 0;
+};
+
+// Notes what of the renderer exists when a device reset reaches it.
+class ResetWitness final : public RenderModelBase<RenderModel> {
+public:
+    explicit ResetWitness(std::vector<std::string>& journal) : RenderModelBase(kModelShape), journal_(journal) {}
+    ~ResetWitness() override { journal_.push_back("destroyed"); }
+    void GetBounds(TBounds2D<float>& bounds) const override { bounds = TBounds2D<float>(0.0f, 1.0f); }
+    bool IsLoading() const override { return false; }
+    bool IsLoaded() const override { return true; }
+    bool HasFailed() const override { return false; }
+    void ReleaseGPUResources() override { journal_.push_back(std::string("release, quads ") + State()); }
+    void Rebuild() override { journal_.push_back(std::string("rebuild, quads ") + State()); }
+
+private:
+    static const char* State() {
+        Renderer& renderer = Renderer::Get();
+        const bool ready = renderer.GetSharedMeshes().Has(kSharedUnitQuad) &&
+                           renderer.GetPipelines().GetPipeline(kPipelineSolidFill) != nullptr &&
+                           renderer.GetImageManager().IsInitialized();
+        return ready ? "ready" : "missing";
+    }
+    std::vector<std::string>& journal_;
 };
 
 class RendererTest : public ::testing::Test {
@@ -117,6 +141,7 @@ TEST_F(RendererTest, InitReadsTheSettingsAndAppliesTheBudgets) {
     Start();
     EXPECT_EQ(GetRendererSettings().swapInterval, 0);
     EXPECT_EQ(renderer.GetMemoryBudgets().meshBytes, 250u << 20);
+    EXPECT_EQ(renderer.GetMeshManager().GetBudget(), 250 << 20);
     EXPECT_EQ(renderer.GetImageManager().GetTextureBudget(), 500u << 20);
     EXPECT_EQ(renderer.GetImageManager().GetMaxTextureSize(), 4096);
     renderer.Shutdown();
@@ -283,9 +308,15 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
     const IFramebuffer* oldFramebuffer = offscreen->GetFramebuffer();
     RenderPipelineState* oldPipeline = renderer.GetPipelines().GetPipeline(kPipelineSolidFill);
 
+    std::vector<std::string> journal;
+    GetModelManager().Create<ResetWitness>(journal);
+
     backend.SetDeviceValid(false);
     EXPECT_FALSE(renderer.IsDeviceValid());
     renderer.ResetDevice();
+    // Models let go while everything still exists and rebuild once everything is back.
+    EXPECT_EQ(journal, (std::vector<std::string>{"release, quads ready", "rebuild, quads ready"}));
+    EXPECT_EQ(GetModelManager().GetModelCount(), 1u);
     EXPECT_TRUE(renderer.IsDeviceValid());
     EXPECT_EQ(backend.GetResetCount(), 1);
     EXPECT_EQ(renderer.GetFrameNumber(), frame);
@@ -308,6 +339,71 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
     renderer.EndFrame();
     EXPECT_EQ(backend.CountCalls(CallKind::Draw), 1u);
     renderer.DestroyRenderContext(onWindow);  // before its window goes
+
+    renderer.Shutdown();  // destroys the models their owners still hold
+    EXPECT_EQ(journal.back(), "destroyed");
+    EXPECT_EQ(GetModelManager().GetModelCount(), 0u);
+}
+
+TEST_F(RendererTest, FramePagesAndReleasedMeshesWaitForTheGPU) {
+    RecordingBackend& backend = Start();
+    BufferManager& buffers = renderer.GetBufferManager();
+    MeshManager& meshes = renderer.GetMeshManager();
+    const MeshData quad = BuildUnitQuad(0, 1);
+    std::vector<const BufferObject*> pages;
+    auto frame = [&] {
+        renderer.BeginFrame();
+        pages.push_back(buffers.GetCurrentPage(0));
+        renderer.EndFrame();
+    };
+
+    renderer.BeginFrame();
+    GpuMesh* mesh = meshes.CreateMesh(quad, nullptr, 0);
+    meshes.Release(mesh);  // drawn this frame, then given up
+    pages.push_back(buffers.GetCurrentPage(0));
+    renderer.EndFrame();
+    // While the GPU lags, every frame writes a page of its own and the mesh's memory stays.
+    frame();
+    frame();
+    EXPECT_EQ(meshes.GetRetiredCount(), 1u);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_NE(pages[0], pages[1]);
+    EXPECT_NE(pages[1], pages[2]);
+    EXPECT_NE(pages[0], pages[2]);
+
+    // The GPU finishes what was issued: frames fenced so far are reported at the next end of
+    // frame, and only then are their page and the mesh taken back.
+    backend.SignalFences();
+    frame();
+    EXPECT_NE(pages[3], pages[0]);
+    frame();
+    EXPECT_EQ(pages[4], pages[0]);
+    EXPECT_EQ(meshes.GetRetiredCount(), 0u);
+}
+
+TEST_F(RendererTest, DebugLinesAreDrawnFromFrameMemoryAndForgotten) {
+    RecordingBackend& backend = Start();
+    RenderContext* context = renderer.CreateRenderContextNamed("lines", Size2i(20, 10), 0);
+    renderer.BeginFrame();
+    context->AddDebugLine({0, 0}, {10, 5}, Color(1, 0, 0, 0.5f));
+    context->AddDebugLine({1, 1}, {2, 2}, Color(0, 1, 0));
+    context->FlushDebugLines();
+    context->FlushDebugLines();  // nothing queued: the viewport only
+    renderer.EndFrame();
+    std::vector<RecordedCall> draws;
+    size_t viewports = 0;
+    uint8_t sourceFactor = 0;
+    for (const RecordedCall& call : backend.GetCalls()) {
+        if (call.kind == CallKind::Draw) draws.push_back(call);
+        if (call.kind == CallKind::SetViewport && call.rect == Rect2i(0, 0, 20, 10)) ++viewports;
+        if (call.kind == CallKind::ApplyBlendState) sourceFactor = call.state.srcBlend;
+    }
+    EXPECT_EQ(sourceFactor, kBlendSrcAlpha);  // line colours are straight
+    EXPECT_EQ(viewports, 2u);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].draw.primitive, PrimitiveKind::Lines);
+    EXPECT_FALSE(draws[0].draw.indexed);
+    EXPECT_EQ(draws[0].draw.count, 4);
 }
 
 TEST_F(RendererTest, RectangleMatrixAndTextureMatrices) {
@@ -366,6 +462,14 @@ TEST_F(RendererTest, FilteredImagesAverageTexelsAcrossTheShrink) {
     EXPECT_FLOAT_EQ(floats[2], 2.0f / 1000.0f);
     EXPECT_FLOAT_EQ(floats[3], 2.0f / 400.0f);
     EXPECT_FLOAT_EQ(floats[4], 0.1f);
+
+    // A rectangle without area draws nothing rather than asking for endless samples.
+    backend.ClearCalls();
+    renderer.BeginFrame();
+    target->DrawImageFiltered(*source, 0, 0, 0, 100);
+    target->DrawImageFiltered(*source, 0, 0, 100, 100, UVRect{0, 0, 0, 1});
+    renderer.EndFrame();
+    EXPECT_EQ(backend.CountCalls(CallKind::Draw), 0u);
 }
 
 TEST_F(RendererTest, GradientFillsAreReportedAsUnavailableAndDrawNothing) {

@@ -74,7 +74,7 @@ protected:
         ASSERT_NE(context, nullptr);
         texture = backend->CreateTexture(8, 8, TextureFormat::RGBA8, TextureFilter::Linear, nullptr, false);
         image.texture = texture.get();
-        model = renderer.GetModelManager().CreateUIModel();
+        model = GetModelManager().CreateUIModel();
         const UIVertex vertices[4] = {{0, 0, 0, 0, ~0u}, {10, 0, 1, 0, ~0u}, {10, 10, 1, 1, ~0u}, {0, 10, 0, 1, ~0u}};
         const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
         model->GetImpl()->AddVertices(4, vertices);
