@@ -49,7 +49,7 @@ RenderContextDesc::RenderContextDesc(std::string contextName, uint32_t flags) : 
 
 RenderContext::~RenderContext() { ReleaseGPUResources(); }
 
-Size2i RenderContext::GetSize() {
+Size2i RenderContext::GetSize() const {
     if (framebuffer_ != nullptr) {
         size_ = framebuffer_->GetSize();
     }

@@ -73,7 +73,7 @@ public:
 
     // IRenderImage: the colour texture (null for a window context) and the size.
     TextureObject* GetTexture() override { return GetColorTexture(); }
-    Size2i GetSize() override;
+    Size2i GetSize() const override;
 
     TextureObject* GetColorTexture();
     const RenderContextDesc& GetDesc() const { return desc_; }
@@ -146,7 +146,7 @@ private:
     void RecordSolidFill(float x, float y, float w, float h, const Color& color, const PipelineStateBlock& state);
 
     platform::Window* window_ = nullptr;
-    Size2i size_;
+    mutable Size2i size_;  // the last size known, kept while there is no framebuffer
     RenderContextDesc desc_;
     std::unique_ptr<IFramebuffer> framebuffer_;
     std::unique_ptr<RenderPass> pass_;

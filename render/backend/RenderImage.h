@@ -9,13 +9,11 @@ class TextureObject;
 
 class IRenderImage {
 public:
+    virtual ~IRenderImage() = default;
     // The texture to draw, made or refreshed on demand; null when there is none.
     virtual TextureObject* GetTexture() = 0;
     // Size in pixels.
-    virtual Size2i GetSize() = 0;
-
-protected:
-    ~IRenderImage() = default;
+    virtual Size2i GetSize() const = 0;
 };
 
 }  // namespace talvo::render

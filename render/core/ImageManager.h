@@ -1,38 +1,55 @@
 #pragma once
-// The renderer's image manager, so far the part the renderer drives: it holds the texture cache of
-// streamed images, made with the texture budget at renderer start and made anew (empty) after a
-// device reset, and remembers the device's largest texture side. Named images, their loaders and
-// the built-in images come with the image subsystem.
+// The registry of named images and the texture cache of the cache-managed ones.
+//
+// For the renderer: SetBackend when the back end exists, Init(largest texture side, texture budget)
+// at start and after a device reset, ReleaseTextures when the device is lost, Shutdown at the end.
+// Built-in images and streaming images from files are not part of it yet.
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/base/NonCopyable.h"
+#include "render/backend/RenderBackend.h"
+#include "render/core/Image.h"
 #include "render/draw/TextureCache.h"
 
 namespace talvo::render {
 
-class RenderBackend;
-
 class ImageManager : NonCopyable {
 public:
-    // A fresh, empty texture cache of the budget on the back end.
-    void Init(RenderBackend& backend, int32_t maxTextureSize, uint32_t textureBudgetBytes);
-    // Device loss: the textures belong to the lost device and go with the cache.
+    ImageManager() = default;
+    ~ImageManager();
+
+    void SetBackend(RenderBackend* backend) { backend_ = backend; }
+    RenderBackend* GetBackend() const { return backend_; }
+
+    // A new, empty texture cache with that budget (replacing any earlier one).
+    void Init(int32_t maxTextureSize, int32_t textureBudgetBytes);
+    // Every image gives up its texture and the cache is emptied.
     void ReleaseTextures();
-    // Clears and drops the texture cache.
+    // Destroys every image and the texture cache.
     void Shutdown();
 
-    bool IsInitialized() const { return textureCache_ != nullptr; }
+    // A new registered image, 1 x 1 until its Create; null when the name already holds an image.
+    Image* CreateImage(const std::string& name, bool cacheManaged, TextureFormat format, TextureWrap wrap,
+                       TextureFilter filter, int32_t flags);
+    // Removes the image's name from the table and destroys the image.
+    void RemoveImage(Image* image);
+    // Nothing when the name holds no image.
+    void RemoveImage(const std::string& name);
+    Image* FindImage(const std::string& name) const;
+
+    TextureCache* GetTextureCache() { return cache_.get(); }
     int32_t GetMaxTextureSize() const { return maxTextureSize_; }
-    uint32_t GetTextureBudget() const { return textureBudget_; }
-    // Null outside Init .. Shutdown.
-    TextureCache* GetTextureCache() { return textureCache_.get(); }
+    size_t GetImageCount() const { return images_.size(); }
 
 private:
+    RenderBackend* backend_ = nullptr;
+    std::unique_ptr<TextureCache> cache_;
     int32_t maxTextureSize_ = 0;
-    uint32_t textureBudget_ = 0;
-    std::unique_ptr<TextureCache> textureCache_;
+    std::unordered_map<std::string, std::unique_ptr<Image>> images_;
 };
 
 }  // namespace talvo::render

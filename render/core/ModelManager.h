@@ -4,9 +4,8 @@
 // what is left at shutdown.
 //
 // Owners hold a model through ModelPtr, whose deleter gives it back to the manager. A handle
-// released after DestroyAll (shutdown destroys models whose owners still hold them) is ignored:
-// the manager knows the live models by handle and by a serial number that is never reused, so a
-// late release can neither destroy a model twice nor hit a newer model made at the same address.
+// released after DestroyAll (shutdown destroys models whose owners still hold them) is ignored
+// (TrackedObjects.h).
 //
 // The creation slots of the concrete model kinds are declared here and defined beside each model;
 // each is a Create<Impl>(...) call.
@@ -15,13 +14,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
-#include "foundation/base/IntrusiveList.h"
 #include "foundation/base/NonCopyable.h"
 #include "foundation/path/Path.h"
 #include "foundation/types/Bounds2D.h"
+#include "render/core/TrackedObjects.h"
 #include "render/models/ModelHandles.h"
 #include "render/models/RenderModel.h"
 
@@ -33,13 +31,7 @@ class TextModelData;
 
 class ModelManager;
 
-// The owning half of a handle: (manager, model).
-struct ModelDeleter {
-    ModelManager* manager = nullptr;
-    uint32_t serial = 0;
-
-    void operator()(RenderModel* model) const;
-};
+using ModelDeleter = TrackedDeleter<ModelManager, RenderModel>;
 
 template <class Handle>
 using ModelPtr = std::unique_ptr<Handle, ModelDeleter>;
@@ -63,18 +55,13 @@ public:
     // that throws leaves nothing behind; arguments moved into it die with it.
     template <class Impl, class... Args>
     typename Impl::HandleType* Create(Args&&... args) {
-        Impl* impl = new Impl(std::forward<Args>(args)...);
-        typename Impl::HandleType* handle = impl->GetHandle();
-        Link(*impl, *handle);
-        return handle;
+        return models_.Make<RenderModel, Impl>(std::forward<Args>(args)...);
     }
 
     // The owning form of a handle this manager made; empty for null or a model no longer listed.
     template <class Handle>
     ModelPtr<Handle> MakeOwned(Handle* handle) {
-        const uint32_t serial = GetSerial(handle);
-        if (serial == 0) return ModelPtr<Handle>(nullptr, ModelDeleter{this, 0});
-        return ModelPtr<Handle>(handle, ModelDeleter{this, serial});
+        return models_.Own<RenderModel>(this, handle);
     }
 
     // Creation slots, defined with each model kind.
@@ -100,23 +87,15 @@ public:
     void ReleaseAllGPUResources();
     void RebuildAll();
 
-    size_t GetModelCount() const { return live_.size(); }
+    size_t GetModelCount() const { return models_.GetCount(); }
     // Calls `visit` on every live model in list (creation) order.
     void ForEachModel(const std::function<void(RenderModelImpl&)>& visit);
 
+    // The deleter's way in: destroys the model when it is still the one of that serial.
+    void ReleaseOwned(RenderModel* model, uint32_t serial) { models_.Release(model, serial); }
+
 private:
-    friend struct ModelDeleter;
-
-    void Link(RenderModelImpl& impl, RenderModel& handle);
-    // 0 when the handle is not a live model of this manager.
-    uint32_t GetSerial(const RenderModel* handle) const;
-    void Release(RenderModel* model, uint32_t serial);
-    void Destroy(RenderModelImpl* impl);
-    static RenderModelImpl* ModelOf(IntrusiveListNode* node);
-
-    IntrusiveListNode models_;
-    std::unordered_map<const RenderModel*, uint32_t> live_;  // handle -> serial
-    uint32_t nextSerial_ = 1;
+    ObjectTracker models_;
 };
 
 }  // namespace talvo::render

@@ -1,48 +1,19 @@
 #include "render/core/RenderSystemService.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
+#include <unordered_map>
 
 #include "foundation/engine/RenderSystem.h"
 #include "foundation/log/Log.h"
 #include "render/backend/RenderImage.h"
+#include "render/core/Image.h"
+#include "render/core/ImageResourceManager.h"
 #include "render/core/Renderer.h"
 #include "render/draw/UIModel.h"
 
 namespace talvo::render {
 namespace {
-
-// A picture made from 32-bit RGBA pixels in memory.
-class DataImage final : public IRenderImage {
-public:
-    DataImage(std::string name, const void* pixels, int32_t width, int32_t height)
-        : name_(std::move(name)), size_(width, height) {
-        const auto* bytes = static_cast<const uint8_t*>(pixels);
-        pixels_.assign(bytes, bytes + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    }
-
-    TextureObject* GetTexture() override {
-        if (texture_ == nullptr) {
-            if (RenderBackend* backend = GetRenderBackend()) {
-                texture_ = backend->CreateTexture(size_.width, size_.height, TextureFormat::RGBA8, TextureFilter::Linear,
-                                                  pixels_.data(), false);
-            }
-        }
-        return texture_.get();
-    }
-    Size2i GetSize() override { return size_; }
-    // The device is going: the texture is made again when next drawn.
-    void ReleaseTexture() { texture_.reset(); }
-
-private:
-    std::string name_;
-    Size2i size_;
-    std::vector<uint8_t> pixels_;
-    std::unique_ptr<TextureObject> texture_;
-};
 
 class RenderSystemService final : public IRenderSystem {
 public:
@@ -50,14 +21,11 @@ public:
         return Renderer::Get().InitWithBackend(options.fontManager);
     }
     void Shutdown() override {
-        ReleaseTextures();
+        images_.clear();  // the renderer destroys the resources themselves
         Renderer::Get().Shutdown();
     }
     bool IsDeviceValid() override { return Renderer::Get().IsDeviceValid(); }
-    void ResetDevice() override {
-        ReleaseTextures();
-        Renderer::Get().ResetDevice();
-    }
+    void ResetDevice() override { Renderer::Get().ResetDevice(); }
     IUIModel* CreateUIModel() override { return GetModelManager().CreateUIModel()->GetImpl(); }
     void ReleaseUIModel(IUIModel* model) override {
         if (model != nullptr) GetModelManager().ReleaseModel(UIModelImpl::FromInterface(model)->GetHandle());
@@ -69,21 +37,28 @@ public:
                        height, format);
             return nullptr;
         }
-        images_.push_back(std::make_unique<DataImage>(name, pixels, width, height));
-        return images_.back().get();
+        ImageResourceManager& resources = GetImageResourceManager();
+        DataImage* resource = resources.CreateDataImage(name, pixels, width, height, TextureFormat::RGBA8, false);
+        Image* image = resource->GetImage();
+        if (resource->IsFailed() || image == nullptr) {
+            resources.ReleaseResource(resource);
+            return nullptr;
+        }
+        images_[image] = resource;
+        return image;
     }
     void ReleaseImage(IRenderImage* image) override {
-        std::erase_if(images_, [image](const std::unique_ptr<DataImage>& each) { return each.get() == image; });
+        auto found = images_.find(image);
+        if (found == images_.end()) return;
+        GetImageResourceManager().ReleaseResource(found->second);
+        images_.erase(found);
     }
 
 private:
     static constexpr int32_t kRGBA32 = 3;
 
-    void ReleaseTextures() {
-        for (auto& image : images_) image->ReleaseTexture();
-    }
-
-    std::vector<std::unique_ptr<DataImage>> images_;
+    // The resource behind each picture handed out.
+    std::unordered_map<const IRenderImage*, DataImage*> images_;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The renderer as the engine's IRenderSystem service: start and stop, device checks and rebuilds,
-// UI models from the model manager, and data images (pixels kept in memory, uploaded as a texture
-// when first drawn and again after a device reset).
+// UI models from the model manager and data images from the image resource manager. A data image
+// does not survive a device reset; its owner makes it again (the debug UI does).
 
 namespace talvo::render {
 

@@ -63,6 +63,7 @@ bool Renderer::Init(std::unique_ptr<RenderBackend> backend, bool withBackend, te
             return false;
         }
         bufferManager_.SetBackend(backend_.get());
+        imageManager_.SetBackend(backend_.get());
         ApplyMemoryBudgets();
         CreateDeviceObjects();
     }
@@ -76,7 +77,7 @@ void Renderer::ApplyMemoryBudgets() {
     platform::UpdateDisplayInfo();
     budgets_ = ComputeMemoryBudgets(GetRendererSettings(), platform::GetDisplayInfo());
     meshManager_.SetBudget(static_cast<int32_t>(budgets_.meshBytes));
-    imageManager_.Init(*backend_, backend_->GetDeviceCaps().maxTextureSize, budgets_.textureBytes);
+    imageManager_.Init(backend_->GetDeviceCaps().maxTextureSize, static_cast<int32_t>(budgets_.textureBytes));
 }
 
 void Renderer::CreateDeviceObjects() {
@@ -97,12 +98,16 @@ void Renderer::Shutdown() {
     }
     workItems_.Reset();
     modelManager_.DestroyAll();
+    imageResourceManager_.DestroyAll();
+    materialManager_.Clear();
+    imageUploadQueue_.Clear();
     if (backend_ != nullptr) {
         sharedMeshes_.Release(meshManager_);
         contexts_.clear();
         pipelines_.ReleasePipelines();
         imageManager_.Shutdown();
         ReleaseMeshesAndBuffers();
+        imageManager_.SetBackend(nullptr);
         bufferManager_.SetBackend(nullptr);
         backend_.reset();
     }
@@ -124,6 +129,8 @@ void Renderer::ResetDevice() {
     if (!CheckBackend("ResetDevice")) return;
     // Everything that refers to device objects lets go of them first...
     modelManager_.ReleaseAllGPUResources();
+    imageResourceManager_.NotifyDeviceLost();
+    imageUploadQueue_.Clear();
     sharedMeshes_.Release(meshManager_);
     for (auto& context : contexts_) {
         context->ReleaseGPUResources();
@@ -138,6 +145,8 @@ void Renderer::ResetDevice() {
         context->RecreateGPUResources();
     }
     CreateDeviceObjects();
+    imageResourceManager_.NotifyDeviceRestored();
+    materialManager_.RestoreAll();
     modelManager_.RebuildAll();
 }
 
@@ -192,7 +201,7 @@ void Renderer::BeginFrame() {
 void Renderer::EndFrame() {
     if (!CheckBackend("EndFrame")) return;
     workItems_.Run();
-    imageUploadQueue_.ProcessUploads();
+    imageUploadQueue_.Process();
     meshManager_.ProcessUploads(kMeshUploadBudgetMs);
     meshManager_.FreeRetired(backend_->GetCompletedFrame());
     lastFrameTime_ = Clock::NowMs() - frameStartTime_;
@@ -229,5 +238,7 @@ RenderPipelineManager& GetPipelineTable() { return Renderer::Get().GetPipelines(
 BufferManager& GetBufferManager() { return Renderer::Get().GetBufferManager(); }
 MeshManager& GetMeshManager() { return Renderer::Get().GetMeshManager(); }
 ModelManager& GetModelManager() { return Renderer::Get().GetModels(); }
+MaterialManager& GetMaterialManager() { return Renderer::Get().GetMaterials(); }
+ImageResourceManager& GetImageResourceManager() { return *Renderer::Get().GetImageResourceManager(); }
 
 }  // namespace talvo::render

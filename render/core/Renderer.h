@@ -15,7 +15,9 @@
 #include "render/backend/RenderBackend.h"
 #include "render/backend/RenderContext.h"
 #include "render/core/ImageManager.h"
+#include "render/core/ImageResourceManager.h"
 #include "render/core/ImageUploadQueue.h"
+#include "render/core/MaterialManager.h"
 #include "render/core/ModelManager.h"
 #include "render/core/RendererInterface.h"
 #include "render/core/RendererSettings.h"
@@ -59,6 +61,8 @@ public:
     void SetImageAnimationEnabled(bool enabled) override { imageAnimation_ = enabled; }
     bool IsImageAnimationEnabled() override { return imageAnimation_; }
     IModelManager* GetModelManager() override { return &modelManager_; }
+    ImageResourceManager* GetImageResourceManager() override { return &imageResourceManager_; }
+    IMaterialManager* GetMaterialManager() override { return &materialManager_; }
     double GetLastFrameTime() override { return lastFrameTime_; }
     int32_t GetFrameNumber() override { return frameNumber_; }
 
@@ -78,6 +82,7 @@ public:
     BufferManager& GetBufferManager() { return bufferManager_; }
     MeshManager& GetMeshManager() { return meshManager_; }
     ModelManager& GetModels() { return modelManager_; }
+    MaterialManager& GetMaterials() { return materialManager_; }
     WorkItemScheduler& GetWorkItemScheduler() { return workItems_; }
     const SharedMeshes& GetSharedMeshes() const { return sharedMeshes_; }
     text::FontManager* GetFontManager() const { return fontManager_; }
@@ -104,6 +109,8 @@ private:
     BufferManager bufferManager_;
     MeshManager meshManager_{bufferManager_};
     text::FontManager* fontManager_ = nullptr;
+    MaterialManager materialManager_{imageManager_, imageUploadQueue_};
+    ImageResourceManager imageResourceManager_{imageManager_};
     ModelManager modelManager_;
     WorkItemScheduler workItems_;
     std::vector<std::unique_ptr<RenderContext>> contexts_;
@@ -123,5 +130,7 @@ RenderPipelineManager& GetPipelineTable();
 BufferManager& GetBufferManager();
 MeshManager& GetMeshManager();
 ModelManager& GetModelManager();
+MaterialManager& GetMaterialManager();
+ImageResourceManager& GetImageResourceManager();
 
 }  // namespace talvo::render

@@ -17,6 +17,8 @@ class FontManager;
 namespace talvo::render {
 
 class IModelManager;
+class IMaterialManager;
+class ImageResourceManager;
 
 // A render context on a window's surface.
 struct WindowContextDesc {
@@ -51,6 +53,8 @@ public:
     virtual void SetImageAnimationEnabled(bool enabled) = 0;
     virtual bool IsImageAnimationEnabled() = 0;
     virtual IModelManager* GetModelManager() = 0;
+    virtual ImageResourceManager* GetImageResourceManager() = 0;
+    virtual IMaterialManager* GetMaterialManager() = 0;
     // Milliseconds from the start of BeginFrame to the end of the frame's own work.
     virtual double GetLastFrameTime() = 0;
     // 0 before the first frame; never reset.

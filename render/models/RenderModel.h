@@ -7,15 +7,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "foundation/base/IntrusiveList.h"
 #include "foundation/base/NonCopyable.h"
 #include "foundation/types/Bounds2D.h"
+#include "render/core/TrackedObjects.h"
 #include "render/models/LoadCallbackList.h"
 
 namespace talvo::render {
 
-class ModelManager;
-class RenderModel;
 
 // The kind tag every model carries.
 enum ModelKind : int32_t {
@@ -29,13 +27,11 @@ enum ModelKind : int32_t {
     kModelLoadingProxy = 7,
 };
 
-// The model manager's list threads through this link inside every model.
-class ModelListLink : public IntrusiveListNode {};
-
-class RenderModelImpl : NonCopyable, private ModelListLink {
+// The model manager tracks every model through its TrackedObject base.
+class RenderModelImpl : NonCopyable, public TrackedObject {
 public:
     // Unlinks the model from the manager's list; never calls the load listeners.
-    virtual ~RenderModelImpl() = default;
+    ~RenderModelImpl() override = default;
 
     int32_t GetKind() const { return kind_; }
 
@@ -63,13 +59,8 @@ protected:
     void NotifyLoaded(bool success) { loadListeners_.NotifyAndClear(success); }
 
 private:
-    friend class ModelManager;
-
     int32_t kind_;
     LoadCallbackList loadListeners_;
-    // Set by the model manager when it links the model in.
-    RenderModel* publicHandle_ = nullptr;
-    uint32_t serial_ = 0;
 };
 
 // The untyped handle: one pointer to the model's RenderModelImpl part.

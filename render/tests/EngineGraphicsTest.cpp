@@ -19,6 +19,7 @@
 #include "foundation/http/IHTTPService.h"
 #include "foundation/jobs/Operation.h"
 #include "foundation/log/LogCapture.h"
+#include "foundation/platform/GLDevice.h"
 #include "foundation/platform/SDLRunLoop.h"
 #include "foundation/platform/GLWindow.h"
 #include "foundation/platform/Platform.h"
@@ -162,26 +163,36 @@ TEST_F(EngineGraphicsTest, ADebugUIWindowReachesThePixels) {
     }
     Panel panel(ui);
 
-    Renderer::Get().BeginFrame();
-    ui.Render();
-    target->Clear();
-    target->DrawUI(ModelOf(ui));
-    Renderer::Get().EndFrame();
-    std::vector<RGBA> pixels(64 * 48);
-    target->ReadPixels(Rect2i(0, 0, 64, 48), pixels.data());
-    auto at = [&pixels](int x, int y) { return pixels[static_cast<size_t>(y) * 64 + x]; };
+    // The same picture before and after the device is lost and made again.
+    for (bool loseDevice : {false, true}) {
+        SCOPED_TRACE(loseDevice ? "after a device loss" : "first frame");
+        if (loseDevice) {
+            platform::GLDevice::Get().SimulateDeviceLoss();
+            bool recreated = false;
+            ASSERT_TRUE(engine.ValidateGraphicsDevice(&recreated));
+            ASSERT_TRUE(recreated);
+        }
+        Renderer::Get().BeginFrame();
+        ui.Render();
+        target->Clear();
+        target->DrawUI(ModelOf(ui));
+        Renderer::Get().EndFrame();
+        std::vector<RGBA> pixels(64 * 48);
+        target->ReadPixels(Rect2i(0, 0, 64, 48), pixels.data());
+        auto at = [&pixels](int x, int y) { return pixels[static_cast<size_t>(y) * 64 + x]; };
 
-    EXPECT_TRUE(Near(at(2, 2), 0, 0, 0, 0));      // outside the window: the clear colour
-    EXPECT_TRUE(Near(at(60, 44), 0, 0, 0, 0));
-    EXPECT_TRUE(Near(at(9, 38), 0, 1, 0, 1));     // the window's background
-    EXPECT_TRUE(Near(at(46, 10), 0, 1, 0, 1));
-    EXPECT_TRUE(Near(at(9, 41), 0, 0, 0, 0));     // just below it
-    // The text's glyphs come from the font texture: some pixels of its line are red.
-    int red = 0;
-    for (int y = 12; y < 26; ++y) {
-        for (int x = 14; x < 40; ++x) red += at(x, y).r > 128 && at(x, y).g < 128;
+        EXPECT_TRUE(Near(at(2, 2), 0, 0, 0, 0));   // outside the window: the clear colour
+        EXPECT_TRUE(Near(at(60, 44), 0, 0, 0, 0));
+        EXPECT_TRUE(Near(at(9, 38), 0, 1, 0, 1));  // the window's background
+        EXPECT_TRUE(Near(at(46, 10), 0, 1, 0, 1));
+        EXPECT_TRUE(Near(at(9, 41), 0, 0, 0, 0));  // just below it
+        // The text's glyphs come from the font texture: some pixels of its line are red.
+        int red = 0;
+        for (int y = 12; y < 26; ++y) {
+            for (int x = 14; x < 40; ++x) red += at(x, y).r > 128 && at(x, y).g < 128;
+        }
+        EXPECT_GT(red, 10);
     }
-    EXPECT_GT(red, 10);
 }
 
 }  // namespace

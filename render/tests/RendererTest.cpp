@@ -76,7 +76,7 @@ private:
         Renderer& renderer = Renderer::Get();
         const bool ready = renderer.GetSharedMeshes().Has(kSharedUnitQuad) &&
                            renderer.GetPipelines().GetPipeline(kPipelineSolidFill) != nullptr &&
-                           renderer.GetImageManager().IsInitialized();
+                           renderer.GetImageManager().GetTextureCache() != nullptr;
         return ready ? "ready" : "missing";
     }
     std::vector<std::string>& journal_;
@@ -142,7 +142,8 @@ TEST_F(RendererTest, InitReadsTheSettingsAndAppliesTheBudgets) {
     EXPECT_EQ(GetRendererSettings().swapInterval, 0);
     EXPECT_EQ(renderer.GetMemoryBudgets().meshBytes, 250u << 20);
     EXPECT_EQ(renderer.GetMeshManager().GetBudget(), 250 << 20);
-    EXPECT_EQ(renderer.GetImageManager().GetTextureBudget(), 500u << 20);
+    EXPECT_EQ(renderer.GetMemoryBudgets().textureBytes, 500u << 20);
+    ASSERT_NE(renderer.GetImageManager().GetTextureCache(), nullptr);
     EXPECT_EQ(renderer.GetImageManager().GetMaxTextureSize(), 4096);
     renderer.Shutdown();
 
@@ -150,7 +151,7 @@ TEST_F(RendererTest, InitReadsTheSettingsAndAppliesTheBudgets) {
     ASSERT_TRUE(EngineConfig::Get().LoadString(R"({"core.renderer.video_memory_size": 4000})"));
     Start();
     EXPECT_EQ(GetRendererSettings().swapInterval, 0);
-    EXPECT_EQ(renderer.GetImageManager().GetTextureBudget(), 1024u << 20);
+    EXPECT_EQ(renderer.GetMemoryBudgets().textureBytes, 1024u << 20);
 }
 
 TEST_F(RendererTest, WithoutABackEndTheDeviceCallsAreRefused) {
@@ -310,6 +311,9 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
 
     std::vector<std::string> journal;
     GetModelManager().Create<ResetWitness>(journal);
+    const uint32_t pixel = 0xFF00FF00u;
+    ASSERT_NE(GetImageResourceManager().CreateDataImage("pixel", &pixel, 1, 1, TextureFormat::RGBA8, false), nullptr);
+    const int32_t material = GetMaterialManager().CreateDashedLineMaterial({4.0f, 2.0f}, true);
 
     backend.SetDeviceValid(false);
     EXPECT_FALSE(renderer.IsDeviceValid());
@@ -317,6 +321,8 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
     // Models let go while everything still exists and rebuild once everything is back.
     EXPECT_EQ(journal, (std::vector<std::string>{"release, quads ready", "rebuild, quads ready"}));
     EXPECT_EQ(GetModelManager().GetModelCount(), 1u);
+    EXPECT_EQ(GetImageResourceManager().GetResourceCount(), 1u);
+    EXPECT_NE(GetMaterialManager().GetMaterial(material), nullptr);
     EXPECT_TRUE(renderer.IsDeviceValid());
     EXPECT_EQ(backend.GetResetCount(), 1);
     EXPECT_EQ(renderer.GetFrameNumber(), frame);
@@ -343,6 +349,8 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
     renderer.Shutdown();  // destroys the models their owners still hold
     EXPECT_EQ(journal.back(), "destroyed");
     EXPECT_EQ(GetModelManager().GetModelCount(), 0u);
+    EXPECT_EQ(GetImageResourceManager().GetResourceCount(), 0u);
+    EXPECT_EQ(GetMaterialManager().GetMaterialCount(), 0u);
 }
 
 TEST_F(RendererTest, FramePagesAndReleasedMeshesWaitForTheGPU) {

@@ -59,7 +59,7 @@ TEST(UIModelTest, BoundsFollowTheClipRectanglesUnlessFixed) {
 // A picture whose texture can be withheld.
 struct TestImage final : IRenderImage {
     TextureObject* GetTexture() override { return texture; }
-    Size2i GetSize() override { return Size2i(8, 8); }
+    Size2i GetSize() const override { return Size2i(8, 8); }
     TextureObject* texture = nullptr;
 };
 

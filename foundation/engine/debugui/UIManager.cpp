@@ -40,11 +40,10 @@ void UIManager::CreateFontTexture() {
     // colour with premultiplied alpha.
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x01010101u * alpha[i];
-    render::IRenderImage* texture =
-        renderSystem_->CreateDataImage("ImGui_Font", pixels.data(), width, height, 3, 0);
+    // The previous texture goes first: image names are unique.
     ReleaseFontTexture();
-    fontTexture_ = texture;
-    fontAtlas_.SetTexID(texture);
+    fontTexture_ = renderSystem_->CreateDataImage("ImGui_Font", pixels.data(), width, height, 3, 0);
+    fontAtlas_.SetTexID(fontTexture_);
 }
 
 void UIManager::ReleaseFontTexture() {

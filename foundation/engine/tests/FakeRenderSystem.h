@@ -76,8 +76,15 @@ public:
         images.push_back(std::move(image));
         return reinterpret_cast<render::IRenderImage*>(images.back().get());
     }
+    // Released images are kept aside, so that a new image never has an old one's address.
     void ReleaseImage(render::IRenderImage* image) override {
-        std::erase_if(images, [image](const auto& each) { return reinterpret_cast<render::IRenderImage*>(each.get()) == image; });
+        for (auto it = images.begin(); it != images.end(); ++it) {
+            if (reinterpret_cast<render::IRenderImage*>(it->get()) == image) {
+                released.push_back(std::move(*it));
+                images.erase(it);
+                return;
+            }
+        }
     }
 
     static const Image& ImageOf(const render::IRenderImage* image) { return *reinterpret_cast<const Image*>(image); }
@@ -89,6 +96,7 @@ public:
     std::vector<std::string> calls;
     std::vector<std::unique_ptr<RecordedUIModel>> models;
     std::vector<std::unique_ptr<Image>> images;
+    std::vector<std::unique_ptr<Image>> released;
 };
 
 }  // namespace talvo::test

@@ -1,0 +1,45 @@
+#include "render/core/ImageResource.h"
+
+#include "foundation/log/Log.h"
+#include "render/core/Image.h"
+#include "render/core/ImageManager.h"
+
+namespace talvo::render {
+
+int32_t ImageResourceImpl::OnLoaded(std::function<void(bool)> callback) {
+    if (status_ == kImageLoaded || status_ == kImageFailed) {
+        if (callback) callback(status_ == kImageLoaded);
+        return 0;
+    }
+    return listeners_.Add(std::move(callback));
+}
+
+void ImageResourceImpl::SetStatus(int32_t status) {
+    status_ = status;
+    if (status == kImageLoaded || status == kImageFailed) {
+        listeners_.NotifyAndClear(status == kImageLoaded);
+    }
+}
+
+Image* DataImage::GetImage() const { return static_cast<const DataImageImpl*>(impl_)->GetImage(); }
+
+DataImageImpl::DataImageImpl(ImageManager& images, const std::string& name, const void* pixels, int32_t width,
+                             int32_t height, TextureFormat format, bool mipmapped)
+    : ImageResourceBase(kDataImage), images_(images), name_(name), size_(width, height) {
+    image_ = images_.CreateImage(name, false, format, TextureWrap::Clamp, TextureFilter::Linear,
+                                 mipmapped ? kImageMipmapped : 0);
+    if (image_ == nullptr) {
+        log::Error("DataImageImpl::DataImageImpl: image name already in use: %s", name);
+        SetStatus(kImageFailed);
+        return;
+    }
+    const bool uploaded = image_->Create(width, height, format) && image_->Upload(pixels);
+    SetStatus(uploaded ? kImageLoaded : kImageFailed);
+}
+
+DataImageImpl::~DataImageImpl() {
+    // By name: the image manager may already have dropped its images at shutdown.
+    if (image_ != nullptr) images_.RemoveImage(name_);
+}
+
+}  // namespace talvo::render

@@ -1,0 +1,68 @@
+#pragma once
+// Makes, tracks and destroys every image resource. Live resources sit in one list in creation
+// order, so the renderer can tell all of them about a lost and a restored device and destroy what
+// is left at shutdown. Owners hold a resource through ImageResourcePtr; a handle released after
+// DestroyAll is ignored (TrackedObjects.h).
+//
+// For the renderer: construct it with the image manager; NotifyDeviceLost before device objects
+// are released, NotifyDeviceRestored after pipelines and shared meshes exist again, DestroyAll at
+// shutdown. Only in-memory data images exist so far; the file, tiled, GIF, ZEB and video kinds come
+// with the image subsystem, as further Create<Impl> slots.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "foundation/base/NonCopyable.h"
+#include "render/core/ImageResource.h"
+#include "render/core/TrackedObjects.h"
+
+namespace talvo::render {
+
+class ImageResourceManager;
+
+using ImageResourceDeleter = TrackedDeleter<ImageResourceManager, ImageResource>;
+
+template <class Handle>
+using ImageResourcePtr = std::unique_ptr<Handle, ImageResourceDeleter>;
+
+class ImageResourceManager final : NonCopyable {
+public:
+    explicit ImageResourceManager(ImageManager& images) : images_(images) {}
+    // Unlinks every resource still listed without destroying it.
+    ~ImageResourceManager() = default;
+
+    // Makes a resource, links it at the end of the list and returns its embedded handle.
+    template <class Impl, class... Args>
+    typename Impl::HandleType* Create(Args&&... args) {
+        return resources_.Make<ImageResource, Impl>(std::forward<Args>(args)...);
+    }
+
+    // The owning form of a handle this manager made; empty for null or a resource no longer listed.
+    template <class Handle>
+    ImageResourcePtr<Handle> MakeOwned(Handle* handle) {
+        return resources_.Own<ImageResource>(this, handle);
+    }
+
+    DataImage* CreateDataImage(const std::string& name, const void* pixels, int32_t width, int32_t height,
+                               TextureFormat format, bool mipmapped) {
+        return Create<DataImageImpl>(images_, name, pixels, width, height, format, mipmapped);
+    }
+
+    void DestroyAll() { resources_.DestroyAll(); }
+    // Destroys that resource now; one that is no longer listed is left alone.
+    void ReleaseResource(ImageResource* resource) { resources_.Release(resource, resources_.GetSerial(resource)); }
+    // Every resource's device hook, in creation order.
+    void NotifyDeviceLost();
+    void NotifyDeviceRestored();
+
+    size_t GetResourceCount() const { return resources_.GetCount(); }
+    void ReleaseOwned(ImageResource* resource, uint32_t serial) { resources_.Release(resource, serial); }
+
+private:
+    ImageManager& images_;
+    ObjectTracker resources_;
+};
+
+}  // namespace talvo::render
