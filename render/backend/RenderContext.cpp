@@ -8,6 +8,8 @@
 #include "render/backend/PipelineTable.h"
 #include "render/core/Renderer.h"
 #include "render/draw/BufferManager.h"
+#include "render/draw/UIDrawing.h"
+#include "render/draw/UIModel.h"
 
 namespace talvo::render {
 
@@ -244,6 +246,20 @@ void RenderContext::DrawImage(IRenderImage& image, float x, float y, float w, fl
     if (pass_ == nullptr || texture == nullptr) return;
     const CxformBlock block = MakeCxformBlock(cxform);
     RecordTexturedQuad(*texture, kPipelineTexture2D, x, y, w, h, uv, orientation, &block, sizeof(block));
+}
+
+void RenderContext::DrawUI(UIModel* model) {
+    if (pass_ == nullptr || model == nullptr || model->IsEmpty()) return;
+    const Size2i size = GetSize();
+    const float w = static_cast<float>(size.width);
+    const float h = static_cast<float>(size.height);
+    pass_->SetViewport(0, 0, size.width, size.height);
+    // Drawing units to clip space, y down from the top-left corner.
+    const float matrix[16] = {2.0f * scale_ / w, 0.0f, 0.0f, 0.0f, 0.0f, -2.0f * scale_ / h, 0.0f, 0.0f,
+                              0.0f, 0.0f, -2.0f, 0.0f, -1.0f, 1.0f, -1.0f, 1.0f};
+    const CxformBlock identity = MakeCxformBlock(Cxform());
+    DrawUIModel(*pass_, *model, matrix, PremultipliedAlphaState, reinterpret_cast<const float*>(&identity), true);
+    pass_->SetScissor(0, 0, size.width, size.height);
 }
 
 void RenderContext::DrawImageFiltered(IRenderImage& image, float x, float y, float w, float h, const UVRect& uv,

@@ -28,6 +28,8 @@ class Window;
 
 namespace talvo::render {
 
+class UIModel;
+
 struct RenderContextDesc {
     bool depth = false;
     bool stencil = false;
@@ -101,6 +103,10 @@ public:
     void DrawRoundRectImage(IRenderImage& image, float x, float y, float w, float h, float radius,
                             const Cxform& cxform, const UVRect& uv = UVRect{},
                             int32_t orientation = kOrientationUpright);
+
+    // The model's draw lists over the whole framebuffer, in drawing units from the top-left corner,
+    // each command clipped to its rectangle; nothing for an empty model.
+    void DrawUI(UIModel* model);
 
     // Queues a line in drawing units; the colour is straight (not premultiplied).
     void AddDebugLine(const glm::vec2& from, const glm::vec2& to, const Color& color);

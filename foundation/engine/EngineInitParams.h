@@ -1,0 +1,23 @@
+#pragma once
+// What a host hands to Engine::Init.
+
+#include <json/value.h>
+
+#include "foundation/fs/FileSystem.h"
+#include "foundation/jobs/JobSystemParams.h"
+#include "foundation/path/Path.h"
+
+namespace talvo {
+
+struct EngineInitParams {
+    // The JSON configuration file; an empty path means none.
+    Path config_file{ROOT_DEFAULT};
+    // Members that replace the file's members of the same name.
+    Json::Value config_data{Json::objectValue};
+    // Used when the host did not start the foundation itself.
+    FoundationInitParams foundation;
+    // Overridden by the "core.engine.job_system.*" keys of the configuration.
+    JobSystemParams job_system;
+};
+
+}  // namespace talvo
