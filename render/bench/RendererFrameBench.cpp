@@ -91,8 +91,15 @@ protected:
         target_->FlushDebugLines();
     }
 
-    static void CountItems(benchmark::State& state, int64_t perFrame) {
-        state.counters["per_item"] = benchmark::Counter(static_cast<double>(perFrame),
+    // Whole frames around `draw`; reports the time per item drawn.
+    template <class Draw>
+    static void RunFrames(benchmark::State& state, int64_t itemsPerFrame, Draw draw) {
+        for (auto _ : state) {
+            Renderer::Get().BeginFrame();
+            draw();
+            Renderer::Get().EndFrame();
+        }
+        state.counters["per_item"] = benchmark::Counter(static_cast<double>(itemsPerFrame),
                                                         benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
     }
@@ -105,61 +112,38 @@ protected:
 
 BENCHMARK_DEFINE_F(RendererFrame, Rects)(benchmark::State& state) {
     const auto count = static_cast<int32_t>(state.range(0));
-    for (auto _ : state) {
-        Renderer::Get().BeginFrame();
-        DrawRects(count);
-        Renderer::Get().EndFrame();
-    }
-    CountItems(state, count);
+    RunFrames(state, count, [&] { DrawRects(count); });
 }
 BENCHMARK_REGISTER_F(RendererFrame, Rects)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_DEFINE_F(RendererFrame, Images)(benchmark::State& state) {
     const auto count = static_cast<int32_t>(state.range(0));
-    for (auto _ : state) {
-        Renderer::Get().BeginFrame();
-        DrawImages(count);
-        Renderer::Get().EndFrame();
-    }
-    CountItems(state, count);
+    RunFrames(state, count, [&] { DrawImages(count); });
 }
 BENCHMARK_REGISTER_F(RendererFrame, Images)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_DEFINE_F(RendererFrame, Meshes)(benchmark::State& state) {
     const auto count = static_cast<int32_t>(state.range(0));
     MakeMeshes(count);
-    for (auto _ : state) {
-        Renderer::Get().BeginFrame();
-        DrawMeshes();
-        Renderer::Get().EndFrame();
-    }
-    CountItems(state, count);
+    RunFrames(state, count, [&] { DrawMeshes(); });
 }
 BENCHMARK_REGISTER_F(RendererFrame, Meshes)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_DEFINE_F(RendererFrame, DebugLines)(benchmark::State& state) {
     const auto count = static_cast<int32_t>(state.range(0));
-    for (auto _ : state) {
-        Renderer::Get().BeginFrame();
-        DrawLines(count);
-        Renderer::Get().EndFrame();
-    }
-    CountItems(state, count);
+    RunFrames(state, count, [&] { DrawLines(count); });
 }
 BENCHMARK_REGISTER_F(RendererFrame, DebugLines)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // A canvas-like mix: 2,000 rectangles, 2,000 images, 2,000 meshes and 1,000 lines per frame.
 BENCHMARK_DEFINE_F(RendererFrame, Mixed)(benchmark::State& state) {
     MakeMeshes(2000);
-    for (auto _ : state) {
-        Renderer::Get().BeginFrame();
+    RunFrames(state, 7000, [&] {
         DrawRects(2000);
         DrawImages(2000);
         DrawMeshes();
         DrawLines(1000);
-        Renderer::Get().EndFrame();
-    }
-    CountItems(state, 7000);
+    });
 }
 BENCHMARK_REGISTER_F(RendererFrame, Mixed)->Unit(benchmark::kMillisecond);
 

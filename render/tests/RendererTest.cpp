@@ -11,6 +11,7 @@
 
 #include "foundation/config/EngineConfig.h"
 #include "foundation/log/LogCapture.h"
+#include "foundation/platform/GLDevice.h"
 #include "foundation/platform/Window.h"
 #include "render/backend/RecordingBackend.h"
 #include "render/backend/StandardMeshes.h"
@@ -133,6 +134,16 @@ TEST_F(RendererTest, InitAndShutdownPairWithTheirBannersAndRefuseMisuse) {
     // The cycle repeats.
     Start();
     EXPECT_TRUE(renderer.IsInitialized());
+}
+
+TEST_F(RendererTest, InitFailsWhenNoBackEndCanBeMade) {
+    ASSERT_FALSE(platform::GLDevice::Get().IsInitialized());
+    log::LogCapture capture;
+    EXPECT_FALSE(renderer.InitWithBackend(nullptr));
+    EXPECT_FALSE(renderer.IsInitialized());
+    EXPECT_EQ(renderer.GetBackend(), nullptr);
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "RenderBackendGL::Init: no OpenGL context"));
+    EXPECT_FALSE(capture.Contains(LogLevel::Info, "Renderer initialized."));
 }
 
 TEST_F(RendererTest, InitReadsTheSettingsAndAppliesTheBudgets) {
