@@ -5,6 +5,7 @@
 
 #include "foundation/log/Log.h"
 #include "foundation/platform/Window.h"
+#include "foundation/types/HueColor.h"
 #include "render/backend/PipelineTable.h"
 #include "render/core/Renderer.h"
 #include "render/draw/BufferManager.h"
@@ -331,6 +332,30 @@ void RenderContext::DrawRoundRectImage(IRenderImage& image, float x, float y, fl
     const float dv = h > 0 ? uv.height / h : 0.0f;
     const UVRect grown{uv.u - du, uv.v - dv, uv.width + 2 * du, uv.height + 2 * dv};
     RecordTexturedQuad(*texture, kPipelineRoundRectImage, x - 1, y - 1, w + 2, h + 2, grown, orientation, &block,
+                       sizeof(block));
+}
+
+void RenderContext::DrawChromaKeyImage(IRenderImage& image, float x, float y, float w, float h, const ChromaKey& key) {
+    TextureObject* texture = image.GetTexture();
+    if (pass_ == nullptr || texture == nullptr || texture->GetWidth() <= 0 || texture->GetHeight() <= 0) return;
+    // The key is compared in Oklab; the shader converts the texels the same way.
+    const glm::vec3 lab = LinearSrgbToOklab(key.color.r, key.color.g, key.color.b);
+    struct {
+        float keyColorLab[3];
+        float pad;
+        float sampleDist[2];
+        float spillFactor;
+        float dampeningFactor;
+    } block{};
+    static_assert(sizeof(block) == 32);
+    block.keyColorLab[0] = lab.x;
+    block.keyColorLab[1] = lab.y;
+    block.keyColorLab[2] = lab.z;
+    block.sampleDist[0] = key.sampleDistance / static_cast<float>(texture->GetWidth());
+    block.sampleDist[1] = key.sampleDistance / static_cast<float>(texture->GetHeight());
+    block.spillFactor = key.spillFactor;
+    block.dampeningFactor = key.dampeningFactor;
+    RecordTexturedQuad(*texture, kPipelineChromaKeyImage, x, y, w, h, UVRect{}, kOrientationUpright, &block,
                        sizeof(block));
 }
 

@@ -66,6 +66,16 @@ struct RectFill {
     Color color;
 };
 
+// What DrawChromaKeyImage keys out: texels near `color` (its alpha is not used) become transparent,
+// fully so at the key and fading out over `spillFactor` of distance in Oklab, shaped by
+// `dampeningFactor`; the distance is measured on an average of texels `sampleDistance` pixels apart.
+struct ChromaKey {
+    Color color;
+    float spillFactor = 0.0f;
+    float dampeningFactor = 1.0f;
+    float sampleDistance = 1.0f;
+};
+
 class RenderContext final : public IRenderImage, NonCopyable {
 public:
     RenderContext() = default;
@@ -103,6 +113,8 @@ public:
     void DrawRoundRectImage(IRenderImage& image, float x, float y, float w, float h, float radius,
                             const Cxform& cxform, const UVRect& uv = UVRect{},
                             int32_t orientation = kOrientationUpright);
+    // The whole image with the key colour cut out (a green screen, say).
+    void DrawChromaKeyImage(IRenderImage& image, float x, float y, float w, float h, const ChromaKey& key);
 
     // The model's draw lists over the whole framebuffer, in drawing units from the top-left corner,
     // each command clipped to its rectangle; nothing for an empty model.

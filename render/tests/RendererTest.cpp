@@ -13,6 +13,7 @@
 #include "foundation/log/LogCapture.h"
 #include "foundation/platform/GLDevice.h"
 #include "foundation/platform/Window.h"
+#include "foundation/types/HueColor.h"
 #include "render/backend/RecordingBackend.h"
 #include "render/backend/StandardMeshes.h"
 #include "render/core/Renderer.h"
@@ -489,6 +490,41 @@ TEST_F(RendererTest, FilteredImagesAverageTexelsAcrossTheShrink) {
     target->DrawImageFiltered(*source, 0, 0, 100, 100, UVRect{0, 0, 0, 1});
     renderer.EndFrame();
     EXPECT_EQ(backend.CountCalls(CallKind::Draw), 0u);
+}
+
+TEST_F(RendererTest, ChromaKeyImagesCarryTheKeyInOklabAndTheWholeImage) {
+    RecordingBackend& backend = Start();
+    RenderContext* source = renderer.CreateRenderContextNamed("source", Size2i(200, 50), 0);
+    RenderContext* target = renderer.CreateRenderContextNamed("target", Size2i(100, 100), 0);
+    renderer.BeginFrame();
+    target->DrawChromaKeyImage(*source, 0, 0, 100, 100, ChromaKey{Color(0.0f, 1.0f, 0.0f, 0.25f), 0.3f, 2.0f, 4.0f});
+    renderer.EndFrame();
+    std::vector<uint8_t> vertex, pixel;
+    RenderPipelineState* pipeline = nullptr;
+    for (const RecordedCall& call : backend.GetCalls()) {
+        if (call.kind == CallKind::BindUniforms) (call.stage == ShaderStage::Pixel ? pixel : vertex) = call.uniformBytes;
+        if (call.kind == CallKind::ApplyPipeline) pipeline = call.pipeline;
+    }
+    EXPECT_EQ(pipeline, renderer.GetPipelines().GetPipeline(kPipelineChromaKeyImage));
+    EXPECT_EQ(backend.CountCalls(CallKind::Draw), 1u);
+    ASSERT_GE(pixel.size(), 32u);
+    float block[8];
+    std::memcpy(block, pixel.data(), sizeof(block));
+    const glm::vec3 green = LinearSrgbToOklab(0, 1, 0);
+    EXPECT_FLOAT_EQ(block[0], green.x);
+    EXPECT_FLOAT_EQ(block[1], green.y);
+    EXPECT_FLOAT_EQ(block[2], green.z);
+    // Four pixels apart across a 200 x 50 image.
+    EXPECT_FLOAT_EQ(block[4], 4.0f / 200.0f);
+    EXPECT_FLOAT_EQ(block[5], 4.0f / 50.0f);
+    EXPECT_FLOAT_EQ(block[6], 0.3f);
+    EXPECT_FLOAT_EQ(block[7], 2.0f);
+    // The texture matrix rows are the identity: the whole image, upright.
+    ASSERT_GE(vertex.size(), 96u);
+    float rows[8];
+    std::memcpy(rows, vertex.data() + 64, sizeof(rows));
+    EXPECT_EQ(std::vector<float>(rows, rows + 3), (std::vector<float>{1, 0, 0}));
+    EXPECT_EQ(std::vector<float>(rows + 4, rows + 7), (std::vector<float>{0, 1, 0}));
 }
 
 TEST_F(RendererTest, GradientFillsAreReportedAsUnavailableAndDrawNothing) {
