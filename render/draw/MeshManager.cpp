@@ -117,7 +117,9 @@ void MeshManager::ProcessUploads(double budgetMs) {
         MoveToFront(managed_, next.mesh);
         Upload(next.mesh, *next.data, next.poolClass);
         ++uploads;
-        if (next.mesh->owner != nullptr) next.mesh->owner->OnMeshUploaded(next.mesh);
+        // Its owner may have let it go while it was uploaded (an eviction it caused emptied the
+        // owner): a released mesh is not reported.
+        if (next.mesh->owner != nullptr && next.mesh->retireFrame < 0) next.mesh->owner->OnMeshUploaded(next.mesh);
     }
 }
 

@@ -245,6 +245,7 @@ void ShapeModelImpl::LOD::OnMeshEvicted(GpuMesh* mesh) {
 }
 
 void ShapeModelImpl::LOD::OnMeshUploaded(GpuMesh* mesh) {
+    if (state != LOD_UPLOADING) return;
     bool all = true;
     for (LODMesh& m : meshes) {
         if (m.mesh == mesh) {

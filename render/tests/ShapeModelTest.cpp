@@ -204,6 +204,19 @@ TEST_F(ShapeModelTest, ALevelEvictedWhileBeingStoredStaysEmpty) {
     EXPECT_EQ(meshes.GetResidentBytes(), 0) << "the mesh made for the emptied level is given back";
 }
 
+TEST_F(ShapeModelTest, ALevelEvictedWhileItsDeferredUploadsRunStaysEmpty) {
+    auto model = Make(FilledAndOutlined());
+    model->RequestLOD(2, true);
+    Settle();
+    ASSERT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_UPLOADING);
+    ASSERT_EQ(model->GetLOD(2).GetMeshes().size(), 2u);
+    // Uploading the second mesh pushes the first one out, which empties the level mid-upload.
+    meshes.SetBudget(1);
+    meshes.ProcessUploads(1000.0);
+    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_NONE) << "an empty level must not count as ready";
+    EXPECT_TRUE(model->GetLOD(2).GetMeshes().empty());
+}
+
 TEST_F(ShapeModelTest, ARefusedJobIsReplacedByGeneratingAtOnce) {
     // A job system whose queue does not take the job: the handle comes back empty.
     struct Refusing final : IJobSystem {
