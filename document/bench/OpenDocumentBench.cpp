@@ -14,7 +14,6 @@
 #include "document/generated/Model.h"
 #include "document/open/Document.h"
 #include "document/tinyzdom2/xml/Document.h"
-#include "foundation/log/Log.h"
 
 namespace talvo {
 namespace {

@@ -82,22 +82,13 @@ std::string SearchedName(const ZipEntry& entry) {
     return entry.isDirectory ? entry.path.GetString() + "/" : entry.path.GetString();
 }
 
-// A relative name that stays below the folder it is appended to.
-bool StaysInside(const std::string& name) {
-    if (name.empty() || !RootName(name).empty()) return false;  // absolute, drive or network path
-    for (const std::string& part : string::Split(name, '/')) {
-        if (part == "..") return false;
-    }
-    return true;
-}
-
 // Refuses what must not be read (and, with `extracting`, what must not become a file); logs why.
 bool CheckEntry(const OpenArchive& archive, zip_uint64_t index, const zip_stat_t& st, bool extracting,
                 bool inMemory) {
     zip_t* zip = archive.Get();
     const ZipEntry entry = MakeEntry(zip, index, st.name);
     const std::string& name = entry.path.GetString();
-    if (extracting && !StaysInside(name)) {
+    if (extracting && !StaysUnderRoot(name)) {
         log::Error("ZipReader::CheckEntry: entry '%s' in %s would leave the destination folder", st.name,
                    archive.Native());
         return false;

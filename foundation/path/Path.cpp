@@ -51,6 +51,18 @@ std::string RootName(std::string_view nativePath) {
     return std::string(nativePath.substr(0, PrefixLength(nativePath)));
 }
 
+bool StaysUnderRoot(std::string_view normalPath) {
+    if (normalPath.empty() || PrefixLength(normalPath) != 0) return false;
+    std::size_t start = 0;
+    while (start <= normalPath.size()) {
+        std::size_t end = normalPath.find('/', start);
+        if (end == std::string_view::npos) end = normalPath.size();
+        if (normalPath.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string Path::Normalize(std::string_view s) {
     const std::size_t p = PrefixLength(s);
     const std::size_t end = std::min(s.size(), static_cast<std::size_t>(std::find(s.begin(), s.end(), '\0') - s.begin()));

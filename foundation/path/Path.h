@@ -77,6 +77,9 @@ std::ostream& operator<<(std::ostream& out, const Path& path);
 // Helpers on native path strings.
 // The root-name prefix: a drive ("C:"), a network name ("//server"), a single leading separator, or empty.
 std::string RootName(std::string_view nativePath);
+// A relative path in normal form that stays below the folder it is appended to: not empty, no root
+// name (absolute, drive or network) and no ".." step.
+bool StaysUnderRoot(std::string_view normalPath);
 bool IsSeparator(char c);
 char NativeSeparator();
 

@@ -13,6 +13,15 @@ namespace talvo::render {
 
 inline constexpr int32_t kPipelineCount = 28;
 
+// The Vertex block of the textured pipelines ("Texture2D" and its kin): the matrix, then the texture
+// matrix rows s and t, each padded to a vec4.
+struct TexturedVertexBlock {
+    float matrix[16];
+    float s[4];
+    float t[4];
+};
+static_assert(sizeof(TexturedVertexBlock) == 96);
+
 // Indices of the table rows.
 enum PipelineIndex : int32_t {
     kPipelineTexture2D = 0,

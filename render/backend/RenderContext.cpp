@@ -16,15 +16,6 @@ namespace talvo::render {
 
 namespace {
 
-// The Vertex block of the textured pipelines: matrix, then the texture matrix rows s and t, each
-// padded to a vec4.
-struct TexturedVertexBlock {
-    float matrix[16];
-    float s[4];
-    float t[4];
-};
-static_assert(sizeof(TexturedVertexBlock) == 96);
-
 struct CxformBlock {
     float scale[4];
     float offset[4];
@@ -252,12 +243,10 @@ void RenderContext::DrawImage(IRenderImage& image, float x, float y, float w, fl
 void RenderContext::DrawUI(UIModel* model) {
     if (pass_ == nullptr || model == nullptr || model->IsEmpty()) return;
     const Size2i size = GetSize();
-    const float w = static_cast<float>(size.width);
-    const float h = static_cast<float>(size.height);
     pass_->SetViewport(0, 0, size.width, size.height);
     // Drawing units to clip space, y down from the top-left corner.
-    const float matrix[16] = {2.0f * scale_ / w, 0.0f, 0.0f, 0.0f, 0.0f, -2.0f * scale_ / h, 0.0f, 0.0f,
-                              0.0f, 0.0f, -2.0f, 0.0f, -1.0f, 1.0f, -1.0f, 1.0f};
+    float matrix[16];
+    RectMatrix(0, 0, 1, 1, scale_, size, matrix);
     const CxformBlock identity = MakeCxformBlock(Cxform());
     DrawUIModel(*pass_, *model, matrix, PremultipliedAlphaState, reinterpret_cast<const float*>(&identity), true);
     pass_->SetScissor(0, 0, size.width, size.height);
@@ -295,7 +284,7 @@ void RenderContext::DrawImageFiltered(IRenderImage& image, float x, float y, flo
     block.startOffset[1] = -static_cast<float>(ny - 1) / texH;
     block.sampleDist[0] = 2.0f / texW;
     block.sampleDist[1] = 2.0f / texH;
-    block.sampleWeight = 1.0f / static_cast<float>(nx * ny);
+    block.sampleWeight = 1.0f / (static_cast<float>(nx) * static_cast<float>(ny));
     block.cxform = MakeCxformBlock(Cxform());
     RecordTexturedQuad(*texture, kPipelineTexture2DBoxFilter, x, y, w, h, uv, orientation, &block, sizeof(block));
 }
@@ -369,6 +358,10 @@ void RenderContext::FlushDebugLines() {
     pass_->SetViewport(0, 0, size.width, size.height);
     if (debugLines_.empty()) return;
     RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineDebugTools);
+    if (pipeline == nullptr) {
+        debugLines_.clear();
+        return;
+    }
     struct LineVertex {
         float x, y, z;
         uint32_t color;
@@ -385,11 +378,10 @@ void RenderContext::FlushDebugLines() {
     debugLines_.clear();
     const FrameAllocation* memory = GetBufferManager().FrameAlloc(
         0, vertices.data(), vertexCount * static_cast<int32_t>(sizeof(LineVertex)));
-    if (pipeline == nullptr || memory == nullptr) return;
-    // Drawing units to clip space.
-    const float gx = 2.0f * scale_ / static_cast<float>(size.width);
-    const float gy = -2.0f * scale_ / static_cast<float>(size.height);
-    const float matrix[16] = {gx, 0, 0, 0, 0, gy, 0, 0, 0, 0, -2, 0, -1, 1, -1, 1};
+    if (memory == nullptr) return;
+    // Drawing units to clip space: the unit square's matrix at the origin.
+    float matrix[16];
+    RectMatrix(0, 0, 1, 1, scale_, size, matrix);
     // Line colours are straight, so the source is weighted by its alpha.
     PipelineStateBlock state = PremultipliedAlphaState;
     state.srcBlend = kBlendSrcAlpha;

@@ -13,11 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <utility>
 
 #include "foundation/base/NonCopyable.h"
-#include "foundation/path/Path.h"
 #include "foundation/types/Bounds2D.h"
 #include "render/core/TrackedObjects.h"
 #include "render/models/ModelHandles.h"
@@ -25,9 +23,7 @@
 
 namespace talvo::render {
 
-class ImageResource;
 class Shape2D;
-class TextModelData;
 
 class ModelManager;
 
@@ -64,17 +60,9 @@ public:
         return models_.Own<RenderModel>(this, handle);
     }
 
-    // Creation slots, defined with each model kind.
-    ImageModel* CreateImageModel(ImageResource* resource);
+    // Creation slots, defined with each model kind; the other kinds add theirs as they arrive.
     ShapeModel* CreateShapeModel(std::unique_ptr<Shape2D> shape, bool generateNow);
-    TextModel* CreateTextModel(const TextModelData& data, bool incremental);
-    XVGModel* CreateXVGModelNamed(const std::string& name, const Path& source, const Path& cacheFolder);
-    XVGModel* CreateXVGModel(const std::string& name, const Path& source);
     UIModel* CreateUIModel();
-    SWFImpostorModel* CreateSWFImpostor(XVGModel* xvgModel, int32_t pictureSize, int32_t lowResSize,
-                                        const Path& folder);
-    ScaledImage* CreateScaledImage(const std::string& name, int32_t size, const Path& source,
-                                   const Path& destination);
     LoadingProxyModel* CreateLoadingProxyModel(const TBounds2D<float>& bounds, std::function<void()> callback);
     ShapeModel* NewShapeModel(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape);
     ModelPtr<ShapeModel> MakeShapeHandle(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape);

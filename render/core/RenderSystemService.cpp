@@ -21,6 +21,8 @@ public:
         return Renderer::Get().InitWithBackend(options.fontManager);
     }
     void Shutdown() override {
+        // After a failed start there is nothing to stop, and a renderer started elsewhere is not ours.
+        if (!Renderer::Get().IsInitialized()) return;
         images_.clear();  // the renderer destroys the resources themselves
         Renderer::Get().Shutdown();
     }

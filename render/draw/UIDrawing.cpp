@@ -10,14 +10,6 @@
 namespace talvo::render {
 namespace {
 
-// The Vertex block of "Texture2D color": the matrix, then the texture matrix rows s and t.
-struct UIVertexBlock {
-    float mvp[16];
-    float s[4];
-    float t[4];
-};
-static_assert(sizeof(UIVertexBlock) == 96);
-
 // The command's 2D transform applied first, `transform` second, in double precision. With rows
 // T0..T3 of `transform` (row-vector form, four floats each):
 // row 0 = a T0 + b T1, row 1 = c T0 + d T1 (fourth components 0), row 2 = T2,
@@ -46,6 +38,8 @@ void DrawUIModel(RenderPass& pass, UIModel& model, const float transform[16], co
     const UIModelImpl& ui = *model.GetImpl();
     if (ui.IsEmpty()) return;
 
+    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineTexture2DColor);
+    if (pipeline == nullptr) return;
     BufferManager& buffers = GetBufferManager();
     const auto& vertices = ui.GetVertices();
     const auto& indices = ui.GetIndices();
@@ -56,8 +50,6 @@ void DrawUIModel(RenderPass& pass, UIModel& model, const float transform[16], co
         buffers.FrameAlloc(1, indices.data(), static_cast<int32_t>(indices.size() * sizeof(uint16_t)));
     if (indexMemory == nullptr) return;
 
-    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineTexture2DColor);
-    if (pipeline == nullptr) return;
     pass.SetPipeline(pipeline, renderState);
     pass.SetVertexBuffer(vertexMemory->buffer, vertexMemory->offset);
     pass.SetIndexBuffer(indexMemory->buffer, indexMemory->offset, false);
@@ -67,8 +59,8 @@ void DrawUIModel(RenderPass& pass, UIModel& model, const float transform[16], co
         if (texture == nullptr) continue;
         pass.SetTexture(texture);
         if (useScissor) pass.SetScissor(command.clipX, command.clipY, command.clipWidth, command.clipHeight);
-        UIVertexBlock block{};
-        CommandMatrix(command, transform, block.mvp);
+        TexturedVertexBlock block{};
+        CommandMatrix(command, transform, block.matrix);
         block.s[0] = 1.0f;
         block.t[1] = 1.0f;
         pass.SetUniforms(&block, sizeof(block), colourTransform, 8 * sizeof(float));

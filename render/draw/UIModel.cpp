@@ -38,7 +38,6 @@ void UIModelImpl::SetFixedBounds(const TBounds2D<float>& bounds) {
 }
 
 UIModelImpl* UIModel::GetImpl() { return static_cast<UIModelImpl*>(impl_); }
-UIModelImpl* UIModel::GetUIModelImpl() { return GetImpl(); }
 void UIModel::Clear() { GetImpl()->Clear(); }
 bool UIModel::IsEmpty() const { return static_cast<const UIModelImpl*>(impl_)->IsEmpty(); }
 void UIModel::SetFixedBounds(const TBounds2D<float>& bounds) { GetImpl()->SetFixedBounds(bounds); }

@@ -235,11 +235,15 @@ bool Shape2D::IsRoundedRect() const {
            contours_[0].verbs[1] == VERB_ROUNDED_RECT;
 }
 
-bool Shape2D::HasScreenSpaceStroke() const {
+bool Shape2D::HasScreenSpaceStroke() const { return HasDashedStrokeWhere(true); }
+
+bool Shape2D::HasDashedStroke() const { return HasDashedStrokeWhere(false); }
+
+bool Shape2D::HasDashedStrokeWhere(bool screenSpaceOnly) const {
     for (const Contour& c : contours_) {
         if (c.strokeStyle == 0 || c.strokeStyle > strokeStyles_.size()) continue;
         const StrokeStyle& s = strokeStyles_[c.strokeStyle - 1];
-        if (s.dash.dashPattern >= 0 && s.screenSpace) return true;
+        if (s.dash.dashPattern >= 0 && (s.screenSpace || !screenSpaceOnly)) return true;
     }
     return false;
 }

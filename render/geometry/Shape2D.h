@@ -169,6 +169,8 @@ public:
     bool IsRoundedRect() const;
     // Some contour has a screen-space stroke with a dash pattern.
     bool HasScreenSpaceStroke() const;
+    // Some contour's stroke has a dash pattern.
+    bool HasDashedStroke() const;
 
     // One-based; 0 must not be passed.
     const FillStyle& GetFillStyle(uint32_t index) const { return fillStyles_[index - 1]; }
@@ -178,6 +180,8 @@ public:
     const std::vector<FillStyle>& GetFillStyles() const { return fillStyles_; }
 
 private:
+    // Some contour's stroke has a dash pattern and, with `screenSpaceOnly`, is in screen space.
+    bool HasDashedStrokeWhere(bool screenSpaceOnly) const;
     Contour& Current();
     // Closes the last sub-path of a closed contour with an explicit line back to its start.
     void CloseSubpathIfNeeded();

@@ -10,22 +10,6 @@
 
 namespace talvo::render {
 
-namespace {
-
-// Some contour is stroked with a dash pattern.
-bool HasDashedStroke(const Shape2D& shape) {
-    const std::vector<StrokeStyle>& strokes = shape.GetStrokeStyles();
-    for (const Contour& contour : shape.GetContours()) {
-        if (contour.strokeStyle != 0 && contour.strokeStyle <= strokes.size() &&
-            strokes[contour.strokeStyle - 1].dash.dashPattern >= 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 ShapeModelImpl::ShapeModelImpl(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape, MeshManager& meshes,
                                const MaterialManager* materials)
     : RenderModelBase(kModelShape),
@@ -33,6 +17,7 @@ ShapeModelImpl::ShapeModelImpl(std::unique_ptr<Shape2D> shape, bool generateNow,
       meshManager_(meshes),
       materials_(materials),
       isGlyphShape_(isGlyphShape),
+      hasDashedStroke_(shape_->HasDashedStroke()),
       hasDashedScreenSpaceStroke_(shape_->HasScreenSpaceStroke()) {
     for (LOD& lod : lods_) lod.model = this;
     if (generateNow && !IsLODReady(3)) GenerateLOD(3);
@@ -56,7 +41,7 @@ void ShapeModelImpl::RequestLODIfNotReady(int32_t level) {
 }
 
 void ShapeModelImpl::RequestLOD(int32_t level, bool allowAsync) {
-    if (shape_->IsRoundedRect() || !allowAsync || HasDashedStroke(*shape_)) {
+    if (shape_->IsRoundedRect() || !allowAsync || hasDashedStroke_) {
         GenerateLOD(level);
     } else {
         GenerateLODAsync(level);
@@ -95,7 +80,10 @@ DashPatternList ShapeModelImpl::BuildDashPatterns() const {
 }
 
 void ShapeModelImpl::GenerateLOD(int32_t level) {
-    TessJobResult result = Tessellate(MakeRequest(level));
+    // Made here on the main thread, the shape needs no private copy.
+    const ShapeLODParams& row = GetShapeLODParams(level);
+    TessJobResult result =
+        Tessellate(*shape_, float(row.strokerPrecision), float(row.angleTolerance), BuildDashPatterns());
     LOD& lod = lods_[level];
     lod.DestroyMeshes();
     lod.state = LOD_NONE;

@@ -126,6 +126,7 @@ private:
     std::vector<ShapeFill> fills_;
     bool isGlyphShape_;
     float strokeScaleRatio_ = 1.0f;
+    bool hasDashedStroke_;
     bool hasDashedScreenSpaceStroke_;
 };
 

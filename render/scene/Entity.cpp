@@ -19,11 +19,6 @@ std::ostream& operator<<(std::ostream& out, EntityKind kind) {
     return out;
 }
 
-namespace {
-
-const TBounds2D<float> kUnitBounds(glm::vec2(0.0f), glm::vec2(1.0f));
-
-}  // namespace
 
 EntityImpl::EntityImpl(SceneImpl* scene, RenderModelImpl* model) : EntityImpl(scene, model, ENTITY_KIND_BASE, nullptr) {}
 

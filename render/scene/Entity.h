@@ -25,6 +25,9 @@ namespace talvo::render {
 
 class EntityGroup;
 class EntityGroupImpl;
+// What an entity without bounds of its own (or a group without children) counts as.
+inline const TBounds2D<float> kUnitBounds(glm::vec2(0.0f), glm::vec2(1.0f));
+
 class EntityImpl;
 class RenderModelImpl;
 class SceneImpl;

@@ -36,7 +36,7 @@ TBounds2D<float> EntityGroupImpl::GetBounds() {
         for (IntrusiveListNode* n = children_.next; n != &children_; n = n->next) {
             UniteChildBounds(FromSiblingNode(n), all);
         }
-        bounds_ = all.IsEmpty() ? TBounds2D<float>(glm::vec2(0.0f), glm::vec2(1.0f))
+        bounds_ = all.IsEmpty() ? kUnitBounds
                                 : TBounds2D<float>(glm::vec2(all.min), glm::vec2(all.max));
         boundsComputed_ = true;
     } else if (changedChildren_.IsLinked()) {

@@ -64,7 +64,7 @@ protected:
     EntityGroupImpl(SceneImpl* scene, EntityKind kind, EntityGroup* handle);
 
 private:
-    // The bounds of a child under its local transform united into `into`; false when they add nothing.
+    // The bounds of a child under its local transform united into `into`.
     static void UniteChildBounds(EntityImpl* child, TBounds2D<double>& into);
 
     EntityGroup groupHandle_{this};

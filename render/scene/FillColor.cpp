@@ -1,5 +1,7 @@
 #include "render/scene/FillColor.h"
 
+#include <utility>
+
 namespace talvo::render {
 
 void ApplyColorTransformToFill(FillStyle& fill, const Cxform& c) {

@@ -4,6 +4,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "render/geometry/ArcGeometry.h"
+
 namespace talvo::render {
 
 namespace {
@@ -34,7 +36,7 @@ void RenderCamera::SetFrustum(double l, double r, double b, double t, double n, 
 }
 
 void RenderCamera::SetPerspective(double aspect, double angleDegrees, double n, double f) {
-    const double e = n * std::tan(angleDegrees * M_PI / 180.0);
+    const double e = n * std::tan(angleDegrees * kDegreesToRadians);
     SetFrustum(-aspect * e, aspect * e, e, -e, n, f);
 }
 
@@ -43,7 +45,7 @@ void RenderCamera::GetVolume(double& l, double& r, double& b, double& t, double&
 }
 
 glm::dmat4 RenderCamera::GetViewMatrix() const {
-    const double toRadians = M_PI / 180.0;
+    const double toRadians = kDegreesToRadians;
     glm::dmat4 m(1.0);
     m = glm::rotate(m, -double(angles[0]) * toRadians, glm::dvec3(0.0, 0.0, 1.0));
     m = glm::rotate(m, -double(angles[1]) * toRadians, glm::dvec3(1.0, 0.0, 0.0));

@@ -5,8 +5,9 @@
 //
 // The grid does not watch its items: it keeps the bounds an item had when inserted, next to the item
 // in its cell, and queries test those (so a query reads contiguous memory instead of visiting every
-// item). When an item's bounds change, the owner inserts it again before the next query. An item whose bounds lie outside the grid is clamped into the border cells, so it is still
-// found, though less cheaply, until the owner builds a larger grid.
+// item). When an item's bounds change, the owner inserts it again before the next query. An item
+// whose bounds lie outside the grid is clamped into the border cells, so queries that overlap the
+// grid still find it, though less cheaply, until the owner builds a larger grid.
 
 #include <cstddef>
 #include <cstdint>

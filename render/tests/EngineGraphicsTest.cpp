@@ -15,7 +15,7 @@
 #include "foundation/engine/Foundation.h"
 #include "foundation/engine/debugui/UIBase.h"
 #include "foundation/engine/debugui/UIContext.h"
-#include "foundation/engine/tests/LogLines.h"
+#include "foundation/tests/LogLines.h"
 #include "foundation/http/IHTTPService.h"
 #include "foundation/jobs/Operation.h"
 #include "foundation/log/LogCapture.h"

@@ -63,11 +63,10 @@ TEST(Scene, RegistryAndDestruction) {
 
 TEST(Scene, DestroyingTheRootLeavesNewEntitiesWithoutParent) {
     Scene scene;
-    EntityImpl* kept = scene.GetImpl()->CreateEntity(nullptr);
+    scene.GetImpl()->CreateEntity(nullptr);  // a child of the root
     scene.DestroyEntity(scene.GetRoot());
     EXPECT_EQ(scene.GetRoot(), nullptr);
     EXPECT_EQ(scene.GetImpl()->GetEntityCount(), 0u) << "the root took its child along";
-    (void)kept;
     EntityImpl* loose = scene.GetImpl()->CreateEntity(nullptr);
     EXPECT_EQ(loose->GetParent(), nullptr);
     scene.GetImpl()->UpdateGrid();

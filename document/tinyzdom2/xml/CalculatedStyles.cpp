@@ -8,7 +8,6 @@
 #include "document/tinyzdom2/xml/Escape.h"
 #include "document/tinyzdom2/xml/PrintedText.h"
 #include "document/tinyzdom2/xml/Serializer.h"
-#include "foundation/log/Log.h"
 
 namespace talvo::tinyzdom2::xml {
 namespace {

@@ -1,6 +1,5 @@
 #include "document/tinyzdom2/xml/Document.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include <tinyxml2.h>

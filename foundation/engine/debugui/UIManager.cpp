@@ -56,7 +56,6 @@ void UIManager::RecreateDeviceObjects() {
     for (auto& context : contexts_) {
         if (IUIModel* model = context->GetUIModel()) model->Clear();
     }
-    ReleaseFontTexture();
     CreateFontTexture();
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FakeRenderSystem.h"
-#include "LogLines.h"
+#include "foundation/tests/LogLines.h"
 #include "foundation/config/EngineConfig.h"
 #include "foundation/engine/AudioEngine.h"
 #include "foundation/engine/Foundation.h"
@@ -273,7 +273,7 @@ TEST_F(EngineTest, AudioCountsAsUpOnlyOnceItStarted) {
     EXPECT_FALSE(engine.IsGraphicsInitialized());
     EXPECT_EQ(calls, (std::vector<std::string>{"Init", "Shutdown", "Init", "Shutdown"}));
     const std::vector<std::string> lines = capture.Messages(LogLevel::Info);
-    ASSERT_GE(lines.size(), 3u);
+    ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "======== Engine shutdown ========");
     EXPECT_EQ(lines[1], "======== Engine::ShutdownGraphics ========");
     EXPECT_EQ(lines[3], "======== Engine::ShutdownAudio ========");

@@ -42,7 +42,6 @@ public:
     RecordingDelegate(Journal& journal, SDLRunLoop& loop) : journal_(journal), loop_(loop) {}
     void OnWakeUp() override {
         journal_.entries.push_back("wake-up");
-        wokenAt = std::chrono::steady_clock::now();
         if (wakeUpAgainMs >= 0) {
             loop_.ScheduleWakeUp(wakeUpAgainMs);
         }
@@ -54,7 +53,6 @@ public:
         }
     }
     int32_t wakeUpAgainMs = -1;
-    std::chrono::steady_clock::time_point wokenAt;
     bool nextFrame = false;
 
 private:
