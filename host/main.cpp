@@ -1,11 +1,13 @@
 // talvo-viewer [bundle-folder]
 // Opens a presentation bundle (a folder holding "talvo.xml", "talvo.json" and "mediaAssets"); the
-// bundled sample presentation when no folder is given. Until the viewer exists it opens the
+// sample presentation installed beside the program ("contents.portable" in its folder) when no
+// folder is given. Until the viewer exists it opens the
 // bundle's document, reports what it holds and exits: 0 when the document opened, 1 otherwise.
 
 #include <string>
 
 #include "document/open/Document.h"
+#include "foundation/fs/PosixFileSystemBackend.h"
 #include "foundation/log/Log.h"
 #include "foundation/path/Path.h"
 
@@ -40,7 +42,7 @@ void ReportDocument(const viewer::Document& document) {
 
 int main(int argc, char** argv) {
     const std::string bundle =
-        argc > 1 ? argv[1] : std::string(TALVO_SOURCE_DIR) + "/examples/sample/contents.portable";
+        argc > 1 ? argv[1] : PosixFileSystemBackend().GetExecutableFolder() + "/contents.portable";
     Path documentPath(ROOT_NONE, bundle);
     documentPath.Append("talvo.xml");
     log::Info("talvo-viewer: opening %s", documentPath.GetString());

@@ -11,4 +11,4 @@ fi
 
 cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
 # TALVO_TARGETS (space-separated) limits the build to those targets.
-cmake --build "$dir" -j "$(nproc)" ${TALVO_TARGETS:+--target $TALVO_TARGETS}
+cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" ${TALVO_TARGETS:+--target $TALVO_TARGETS}

@@ -8,4 +8,4 @@ TALVO_TARGETS="talvo_foundation_jobs_tests" \
   "$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTALVO_SANITIZE=thread -DTALVO_BUILD_BENCHMARKS=OFF
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L jobs "$@"
+ctest --test-dir "$build" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" -L jobs "$@"

@@ -14,7 +14,7 @@
 
 #include "foundation/fs/PosixFileSystemBackend.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/tests/TempFolder.h"
+#include "foundation/testing/TempFolder.h"
 
 namespace talvo {
 namespace {

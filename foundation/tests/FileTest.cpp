@@ -7,7 +7,7 @@
 #include "foundation/fs/FilePosix.h"
 #include "foundation/fs/FileStd.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/tests/TempFolder.h"
+#include "foundation/testing/TempFolder.h"
 
 namespace talvo {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/tests/TempFolder.h"
+#include "foundation/testing/TempFolder.h"
 
 namespace talvo {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "render/geometry/Primitive.h"
+
 namespace talvo::render {
 
 enum class TextureFormat : int32_t {
@@ -27,14 +29,6 @@ enum class TextureWrap : int32_t {
 enum class BufferKind : int32_t {
     Vertex = 0,
     Index = 1,
-};
-
-enum class PrimitiveKind : uint8_t {
-    Points = 0,
-    Lines = 1,
-    LineStrip = 2,
-    Triangles = 3,
-    TriangleStrip = 4,
 };
 
 enum class VertexAttributeType : int32_t {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/models/MeshData.h"
+#include "render/geometry/MeshData.h"
 
 namespace talvo::render {
 

@@ -39,11 +39,4 @@ VertexLayout GetVertexAttribs(int32_t vertexType) {
     return layout;
 }
 
-int32_t GetVertexStride(int32_t vertexType) {
-    if (vertexType < 0 || vertexType >= kVertexTypeCount) {
-        return 0;
-    }
-    return GetVertexAttribs(vertexType).GetStride();
-}
-
 }  // namespace talvo::render

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "render/backend/RecordingBackend.h"
-#include "render/draw/BufferManager.h"
-#include "render/draw/MeshManager.h"
-#include "render/draw/TextureCache.h"
+#include "render/recording/RecordingBackend.h"
+#include "render/gpu/BufferManager.h"
+#include "render/gpu/MeshManager.h"
+#include "render/gpu/TextureCache.h"
 
 namespace talvo::render {
 namespace {

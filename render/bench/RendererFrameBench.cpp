@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/platform/GLDevice.h"
-#include "foundation/platform/Platform.h"
+#include "platform/GLDevice.h"
+#include "platform/Platform.h"
 #include "render/backend/StandardMeshes.h"
 #include "render/core/Renderer.h"
 

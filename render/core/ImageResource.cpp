@@ -1,8 +1,8 @@
 #include "render/core/ImageResource.h"
 
 #include "foundation/log/Log.h"
-#include "render/core/Image.h"
-#include "render/core/ImageManager.h"
+#include "render/gpu/Image.h"
+#include "render/gpu/ImageManager.h"
 
 namespace talvo::render {
 

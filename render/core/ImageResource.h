@@ -10,7 +10,7 @@
 #include "foundation/base/NonCopyable.h"
 #include "foundation/types/IntegerGeometry.h"
 #include "render/backend/BackendTypes.h"
-#include "render/core/TrackedObjects.h"
+#include "render/gpu/TrackedObjects.h"
 #include "render/models/LoadCallbackList.h"
 
 namespace talvo::render {

@@ -16,7 +16,7 @@
 
 #include "foundation/base/NonCopyable.h"
 #include "render/core/ImageResource.h"
-#include "render/core/TrackedObjects.h"
+#include "render/gpu/TrackedObjects.h"
 
 namespace talvo::render {
 

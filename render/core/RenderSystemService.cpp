@@ -4,13 +4,13 @@
 #include <memory>
 #include <unordered_map>
 
-#include "foundation/engine/RenderSystem.h"
+#include "engine/RenderSystem.h"
 #include "foundation/log/Log.h"
 #include "render/backend/RenderImage.h"
-#include "render/core/Image.h"
+#include "render/gpu/Image.h"
 #include "render/core/ImageResourceManager.h"
 #include "render/core/Renderer.h"
-#include "render/draw/UIModel.h"
+#include "render/models/UIModel.h"
 
 namespace talvo::render {
 namespace {
@@ -28,7 +28,7 @@ public:
     }
     bool IsDeviceValid() override { return Renderer::Get().IsDeviceValid(); }
     void ResetDevice() override { Renderer::Get().ResetDevice(); }
-    IUIModel* CreateUIModel() override { return GetModelManager().CreateUIModel()->GetImpl(); }
+    IUIModel* CreateUIModel() override { return render::CreateUIModel(GetModelManager())->GetImpl(); }
     void ReleaseUIModel(IUIModel* model) override {
         if (model != nullptr) GetModelManager().ReleaseModel(UIModelImpl::FromInterface(model)->GetHandle());
     }

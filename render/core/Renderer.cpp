@@ -6,7 +6,7 @@
 #include "foundation/clock/Clock.h"
 #include "foundation/config/EngineConfig.h"
 #include "foundation/log/Log.h"
-#include "foundation/platform/Platform.h"
+#include "platform/Platform.h"
 #include "render/gl/RenderBackendGL.h"
 #include "render/scene/Scene.h"
 
@@ -116,6 +116,7 @@ void Renderer::Shutdown() {
         log::Error("Renderer::Shutdown: renderer is not initialized");
         return;
     }
+    for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnShutdown();
     workItems_.Reset();
     modelManager_.DestroyAll();
     imageResourceManager_.DestroyAll();
@@ -148,6 +149,7 @@ bool Renderer::IsDeviceValid() { return CheckBackend("IsDeviceValid") && backend
 void Renderer::ResetDevice() {
     if (!CheckBackend("ResetDevice")) return;
     // Everything that refers to device objects lets go of them first...
+    for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnReleaseDeviceObjects();
     modelManager_.ReleaseAllGPUResources();
     imageResourceManager_.NotifyDeviceLost();
     imageUploadQueue_.Clear();
@@ -168,6 +170,7 @@ void Renderer::ResetDevice() {
     imageResourceManager_.NotifyDeviceRestored();
     materialManager_.RestoreAll();
     modelManager_.RebuildAll();
+    for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnRestoreDeviceObjects();
 }
 
 RenderContext* Renderer::CreateRenderContextNamed(const std::string& name, const Size2i& size,
@@ -216,6 +219,7 @@ void Renderer::BeginFrame() {
     ++frameNumber_;
     backend_->BeginFrame(frameNumber_);
     bufferManager_.BeginFrame(frameNumber_);
+    for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnBeginFrame(frameNumber_);
 }
 
 void Renderer::EndFrame() {
@@ -224,12 +228,19 @@ void Renderer::EndFrame() {
     imageUploadQueue_.Process();
     meshManager_.ProcessUploads(kMeshUploadBudgetMs);
     meshManager_.FreeRetired(backend_->GetCompletedFrame());
+    for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnEndFrame(frameNumber_);
     lastFrameTime_ = Clock::NowMs() - frameStartTime_;
     backend_->EndFrame();
     for (auto& context : contexts_) {
         context->Submit();
     }
 }
+
+void Renderer::AddHook(RendererHook* hook) {
+    if (hook != nullptr && std::find(hooks_.begin(), hooks_.end(), hook) == hooks_.end()) hooks_.push_back(hook);
+}
+
+void Renderer::RemoveHook(RendererHook* hook) { hooks_.erase(std::remove(hooks_.begin(), hooks_.end(), hook), hooks_.end()); }
 
 void Renderer::SubmitRenderPass(RenderContext& context) {
     RenderPass* pass = context.GetRenderPass();
@@ -252,13 +263,13 @@ void Renderer::DrawSolidFill(RenderPass& pass, const float matrix[16], const Col
 }
 
 RenderBackend* GetRenderBackend() { return Renderer::Get().GetBackend(); }
-ImageManager& GetImageManager() { return Renderer::Get().GetImageManager(); }
-ImageUploadQueue& GetStreamingImageManager() { return Renderer::Get().GetImageUploadQueue(); }
-RenderPipelineManager& GetPipelineTable() { return Renderer::Get().GetPipelines(); }
-BufferManager& GetBufferManager() { return Renderer::Get().GetBufferManager(); }
-MeshManager& GetMeshManager() { return Renderer::Get().GetMeshManager(); }
-ModelManager& GetModelManager() { return Renderer::Get().GetModels(); }
-MaterialManager& GetMaterialManager() { return Renderer::Get().GetMaterials(); }
+ImageManager& GetImageManager() { return Renderer::Get().imageManager_; }
+ImageUploadQueue& GetStreamingImageManager() { return Renderer::Get().imageUploadQueue_; }
+RenderPipelineManager& GetPipelineTable() { return Renderer::Get().pipelines_; }
+BufferManager& GetBufferManager() { return Renderer::Get().bufferManager_; }
+MeshManager& GetMeshManager() { return Renderer::Get().meshManager_; }
+ModelManager& GetModelManager() { return Renderer::Get().modelManager_; }
+MaterialManager& GetMaterialManager() { return Renderer::Get().materialManager_; }
 ImageResourceManager& GetImageResourceManager() { return *Renderer::Get().GetImageResourceManager(); }
 
 }  // namespace talvo::render

@@ -13,20 +13,29 @@
 #include "foundation/base/NonCopyable.h"
 #include "render/backend/PipelineTable.h"
 #include "render/backend/RenderBackend.h"
-#include "render/backend/RenderContext.h"
-#include "render/core/ImageManager.h"
+#include "render/core/RenderContext.h"
+#include "render/gpu/ImageManager.h"
 #include "render/core/ImageResourceManager.h"
-#include "render/core/ImageUploadQueue.h"
-#include "render/core/MaterialManager.h"
-#include "render/core/ModelManager.h"
+#include "render/gpu/ImageUploadQueue.h"
+#include "render/gpu/MaterialManager.h"
+#include "render/models/ModelManager.h"
 #include "render/core/RendererInterface.h"
+#include "render/core/RendererHook.h"
 #include "render/core/RendererSettings.h"
 #include "render/core/SharedMeshes.h"
 #include "render/core/WorkItemScheduler.h"
-#include "render/draw/BufferManager.h"
-#include "render/draw/MeshManager.h"
+#include "render/gpu/BufferManager.h"
+#include "render/gpu/MeshManager.h"
 
 namespace talvo::render {
+
+ImageManager& GetImageManager();
+ImageUploadQueue& GetStreamingImageManager();
+RenderPipelineManager& GetPipelineTable();
+BufferManager& GetBufferManager();
+MeshManager& GetMeshManager();
+ModelManager& GetModelManager();
+MaterialManager& GetMaterialManager();
 
 // The clear every context's Clear records: transparent black, colour, depth and stencil.
 struct ClearAll {
@@ -76,16 +85,14 @@ public:
     // The solid-colour rectangle of the contexts: `matrix` maps the unit quad, `color` is straight.
     void DrawSolidFill(RenderPass& pass, const float matrix[16], const Color& color, const PipelineStateBlock& state);
 
+    // Frame and device-reset hooks of resource owners outside the renderer (RendererHook.h). Adding a
+    // hook twice or removing one that is not there does nothing.
+    void AddHook(RendererHook* hook);
+    void RemoveHook(RendererHook* hook);
+
     bool IsInitialized() const { return initialized_; }
     bool HasBackend() const { return backend_ != nullptr; }
     RenderBackend* GetBackend() { return backend_.get(); }
-    ImageManager& GetImageManager() { return imageManager_; }
-    ImageUploadQueue& GetImageUploadQueue() { return imageUploadQueue_; }
-    RenderPipelineManager& GetPipelines() { return pipelines_; }
-    BufferManager& GetBufferManager() { return bufferManager_; }
-    MeshManager& GetMeshManager() { return meshManager_; }
-    ModelManager& GetModels() { return modelManager_; }
-    MaterialManager& GetMaterials() { return materialManager_; }
     WorkItemScheduler& GetWorkItemScheduler() { return workItems_; }
     const SharedMeshes& GetSharedMeshes() const { return sharedMeshes_; }
     text::FontManager* GetFontManager() const { return fontManager_; }
@@ -94,6 +101,15 @@ public:
     const MemoryBudgets& GetMemoryBudgets() const { return budgets_; }
 
 private:
+    // The managers are reached through the free functions below, one way for everyone.
+    friend ImageManager& GetImageManager();
+    friend ImageUploadQueue& GetStreamingImageManager();
+    friend RenderPipelineManager& GetPipelineTable();
+    friend BufferManager& GetBufferManager();
+    friend MeshManager& GetMeshManager();
+    friend ModelManager& GetModelManager();
+    friend MaterialManager& GetMaterialManager();
+
     bool Init(std::unique_ptr<RenderBackend> backend, bool withBackend, text::FontManager* fontManager);
     // Budgets from the settings and the display, handed to the mesh and texture caches.
     void ApplyMemoryBudgets();
@@ -118,6 +134,7 @@ private:
     WorkItemScheduler workItems_;
     std::vector<std::unique_ptr<RenderContext>> contexts_;
     std::vector<Scene*> scenes_;  // owned
+    std::vector<RendererHook*> hooks_;
     double frameStartTime_ = 0.0;
     int32_t frameNumber_ = 0;
     double lastFrameTime_ = 0.0;
@@ -126,7 +143,8 @@ private:
     bool imageAnimation_ = false;
 };
 
-// The render system's members, for code inside it (the singleton is built on first use).
+// The render system's managers, the one way to reach them (the singleton is built on first use).
+// From outside render, the RendererInterface gives the model, material and image-resource managers.
 RenderBackend* GetRenderBackend();
 ImageManager& GetImageManager();
 ImageUploadQueue& GetStreamingImageManager();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/types/IntegerGeometry.h"
-#include "render/backend/RenderContext.h"
+#include "render/core/RenderContext.h"
 
 namespace talvo::platform {
 class Window;

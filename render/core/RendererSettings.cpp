@@ -1,7 +1,7 @@
 #include "render/core/RendererSettings.h"
 
 #include "foundation/config/EngineConfig.h"
-#include "foundation/platform/Platform.h"
+#include "platform/Platform.h"
 
 namespace talvo::render {
 

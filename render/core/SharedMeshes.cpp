@@ -2,7 +2,7 @@
 
 #include "render/backend/RenderPass.h"
 #include "render/backend/StandardMeshes.h"
-#include "render/draw/MeshManager.h"
+#include "render/gpu/MeshManager.h"
 
 namespace talvo::render {
 

@@ -7,7 +7,7 @@
 #include <glm/vec2.hpp>
 
 #include "render/geometry/Polyline.h"
-#include "render/models/MeshData.h"
+#include "render/geometry/MeshData.h"
 
 namespace talvo::render {
 

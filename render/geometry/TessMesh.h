@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "foundation/types/Bounds2D.h"
-#include "render/backend/BackendTypes.h"
-#include "render/models/MeshData.h"
+#include "render/geometry/MeshData.h"
+#include "render/geometry/Primitive.h"
 
 namespace talvo::render {
 

@@ -2,7 +2,7 @@
 // A vertex or index buffer. Buffers are written through the copy-write target, so filling one never
 // disturbs the index buffer a vertex array has bound.
 
-#include "foundation/platform/GL.h"
+#include "platform/GL.h"
 #include "render/backend/RenderBackend.h"
 #include "render/gl/GLGeneration.h"
 

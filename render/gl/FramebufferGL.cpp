@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "foundation/log/Log.h"
-#include "foundation/platform/GLDevice.h"
-#include "foundation/platform/GLLog.h"
-#include "foundation/platform/GLWindow.h"
+#include "platform/GLDevice.h"
+#include "platform/GLLog.h"
+#include "platform/GLWindow.h"
 
 namespace talvo::render {
 namespace {

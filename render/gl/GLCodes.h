@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "foundation/platform/GL.h"
+#include "platform/GL.h"
 #include "render/backend/BackendTypes.h"
 
 namespace talvo::render {

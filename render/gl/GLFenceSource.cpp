@@ -1,7 +1,7 @@
 #include "render/gl/GLFenceSource.h"
 
-#include "foundation/platform/GL.h"
-#include "foundation/platform/GLLog.h"
+#include "platform/GL.h"
+#include "platform/GLLog.h"
 
 namespace talvo::render {
 

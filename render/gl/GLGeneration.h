@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "foundation/platform/GLDevice.h"
+#include "platform/GLDevice.h"
 
 namespace talvo::render {
 

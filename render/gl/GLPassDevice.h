@@ -3,7 +3,7 @@
 // pass begins by setting everything a pass relies on; clears open the scissor and write masks
 // first, since glClear obeys them and a clear of the back end does not.
 
-#include "foundation/platform/GL.h"
+#include "platform/GL.h"
 #include "render/backend/PassDevice.h"
 #include "render/backend/PipelineStateBlock.h"
 #include "render/gl/GLGeneration.h"

@@ -1,8 +1,8 @@
 #include "render/gl/RenderBackendGL.h"
 
 #include "foundation/log/Log.h"
-#include "foundation/platform/GLDevice.h"
-#include "foundation/platform/GLWindow.h"
+#include "platform/GLDevice.h"
+#include "platform/GLWindow.h"
 #include "render/backend/PassReplayer.h"
 #include "render/backend/RenderPass.h"
 #include "render/backend/UniformBlockRef.h"

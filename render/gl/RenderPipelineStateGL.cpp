@@ -3,8 +3,8 @@
 #include <string>
 
 #include "foundation/log/Log.h"
-#include "foundation/platform/GLLog.h"
-#include "foundation/platform/GLProgram.h"
+#include "platform/GLLog.h"
+#include "render/gl/GLProgram.h"
 #include "render/gl/GLCodes.h"
 #include "render/gl/ShaderSources.h"
 
@@ -20,7 +20,7 @@ GLuint CompileStage(GLenum stage, const char* prelude, const char* text, int lin
     }
     const std::string source = std::string(prelude) + text;
     std::string message;
-    const GLuint shader = platform::CompileShader(stage, source.c_str(), &message);
+    const GLuint shader = CompileShader(stage, source.c_str(), &message);
     if (shader == 0) {
         platform::LogGLFailure(kOperation, line, platform::TakeGLError(), "Failed to compile shader: " + message);
     }
@@ -86,7 +86,7 @@ std::unique_ptr<RenderPipelineStateGL> RenderPipelineStateGL::Create(const Pipel
     GLuint program = 0;
     if (vertexShader != 0 && pixelShader != 0) {
         std::string message;
-        program = platform::LinkProgram(vertexShader, pixelShader, &message);
+        program = LinkProgram(vertexShader, pixelShader, &message);
         if (program == 0) {
             platform::LogGLFailure(kOperation, __LINE__, platform::TakeGLError(), "Failed to link program: " + message);
         }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "foundation/platform/GL.h"
+#include "platform/GL.h"
 #include "render/backend/RenderBackend.h"
 #include "render/gl/GLGeneration.h"
 

@@ -4,8 +4,8 @@
 #include <cfloat>
 
 #include "foundation/log/Log.h"
-#include "foundation/platform/GLDevice.h"
-#include "foundation/platform/GLLog.h"
+#include "render/gl/GLBlitter.h"
+#include "platform/GLLog.h"
 #include "render/gl/GLCodes.h"
 
 namespace talvo::render {
@@ -161,7 +161,7 @@ void TextureObjectGL::UpdateFromTexture(NativeHandle source, int32_t sourceKind)
     if (texture_ == 0 || source == 0) {
         return;
     }
-    platform::GLDevice::Get().BlitTexture(texture_, static_cast<GLuint>(source));
+    GLBlitter::Get().BlitTexture(texture_, static_cast<GLuint>(source));
     RegenerateMips();
 }
 
@@ -212,7 +212,7 @@ void TextureObjectGL::UpdateFromNV12(const uint8_t* data, int32_t rowStride, boo
                     data + static_cast<size_t>(rowStride) * height_);
     UseTightRows();
     glBindTexture(GL_TEXTURE_2D, 0);
-    platform::GLDevice::Get().NV12ToRGBA(texture_, luma_, chroma_, fullRange, bt709);
+    GLBlitter::Get().NV12ToRGBA(texture_, luma_, chroma_, fullRange, bt709);
     RegenerateMips();
 }
 

@@ -2,7 +2,7 @@
 // A 2D texture with its own sampler object. Row 0 is the top of the picture. Only a texture with a
 // mip chain gets a mip filter: a one-level texture sampled with one would read black.
 
-#include "foundation/platform/GL.h"
+#include "platform/GL.h"
 #include "render/backend/RenderBackend.h"
 #include "render/gl/GLGeneration.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/platform/GLLog.h"
+#include "platform/GLLog.h"
 
 namespace talvo::render {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "foundation/platform/GL.h"
+#include "platform/GL.h"
 #include "render/backend/RenderBackend.h"
 #include "render/backend/UniformPool.h"
 #include "render/gl/GLGeneration.h"

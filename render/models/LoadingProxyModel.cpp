@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "render/core/ModelManager.h"
 
 namespace talvo::render {
 
@@ -13,8 +12,9 @@ void LoadingProxyModelImpl::Update() {
     if (callback_) callback_();
 }
 
-LoadingProxyModel* ModelManager::CreateLoadingProxyModel(const TBounds2D<float>& bounds, std::function<void()> callback) {
-    return Create<LoadingProxyModelImpl>(bounds, std::move(callback));
+LoadingProxyModel* CreateLoadingProxyModel(ModelManager& models, const TBounds2D<float>& bounds,
+                                           std::function<void()> callback) {
+    return models.Create<LoadingProxyModelImpl>(bounds, std::move(callback));
 }
 
 }  // namespace talvo::render

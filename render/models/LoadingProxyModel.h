@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "render/models/ModelHandles.h"
+#include "render/models/ModelManager.h"
 #include "render/models/RenderModel.h"
 
 namespace talvo::render {
@@ -29,5 +30,9 @@ private:
     std::function<void()> callback_;
     TBounds2D<float> bounds_;
 };
+
+// Makes a loading proxy in `models` covering `bounds`.
+LoadingProxyModel* CreateLoadingProxyModel(ModelManager& models, const TBounds2D<float>& bounds,
+                                           std::function<void()> callback);
 
 }  // namespace talvo::render

@@ -9,7 +9,7 @@
 
 #include "foundation/base/NonCopyable.h"
 #include "foundation/types/Bounds2D.h"
-#include "render/core/TrackedObjects.h"
+#include "render/gpu/TrackedObjects.h"
 #include "render/models/LoadCallbackList.h"
 
 namespace talvo::render {

@@ -4,8 +4,6 @@
 #include <utility>
 
 #include "foundation/jobs/JobSystem.h"
-#include "render/core/ModelManager.h"
-#include "render/core/Renderer.h"
 #include "render/geometry/TessellatorJob.h"
 
 namespace talvo::render {
@@ -245,26 +243,19 @@ void ShapeModelImpl::LOD::OnMeshUploaded(GpuMesh* mesh) {
     if (all) state = LOD_READY;
 }
 
-// Handle forwarders and the model manager's makers.
+// Handle forwarders and the makers.
 
 ShapeModelImpl* ShapeModel::GetImpl() { return static_cast<ShapeModelImpl*>(impl_); }
 const ShapeModelImpl* ShapeModel::GetImplConst() const { return static_cast<const ShapeModelImpl*>(impl_); }
 
-ShapeModel* ModelManager::CreateShapeModel(std::unique_ptr<Shape2D> shape, bool generateNow) {
-    return NewShapeModel(std::move(shape), generateNow, false);
+ShapeModel* CreateShapeModel(ModelManager& models, MeshManager& meshes, const MaterialManager* materials,
+                             std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape) {
+    return models.Create<ShapeModelImpl>(std::move(shape), generateNow, isGlyphShape, meshes, materials);
 }
 
-ShapeModel* ModelManager::NewShapeModel(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape) {
-    return Create<ShapeModelImpl>(std::move(shape), generateNow, isGlyphShape, render::GetMeshManager(),
-                                  &render::GetMaterialManager());
-}
-
-ModelPtr<ShapeModel> ModelManager::MakeShapeHandle(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape) {
-    return MakeOwned(NewShapeModel(std::move(shape), generateNow, isGlyphShape));
-}
-
-ModelPtr<ShapeModel> ModelManager::MakeShapeModel(std::unique_ptr<Shape2D> shape) {
-    return MakeOwned(CreateShapeModel(std::move(shape), false));
+ModelPtr<ShapeModel> MakeShapeModel(ModelManager& models, MeshManager& meshes, const MaterialManager* materials,
+                                    std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape) {
+    return models.MakeOwned(CreateShapeModel(models, meshes, materials, std::move(shape), generateNow, isGlyphShape));
 }
 
 }  // namespace talvo::render

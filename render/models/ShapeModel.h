@@ -13,13 +13,14 @@
 
 #include "foundation/jobs/JobHandle.h"
 #include "foundation/types/Affine2D.h"
-#include "render/core/MaterialManager.h"
-#include "render/draw/MeshManager.h"
+#include "render/gpu/MaterialManager.h"
+#include "render/gpu/MeshManager.h"
 #include "render/geometry/FillStyle.h"
 #include "render/geometry/Shape2D.h"
 #include "render/geometry/ShapeLOD.h"
 #include "render/geometry/Tessellation.h"
 #include "render/models/ModelHandles.h"
+#include "render/models/ModelManager.h"
 #include "render/models/RenderModel.h"
 
 namespace talvo::render {
@@ -129,5 +130,15 @@ private:
     bool hasDashedStroke_;
     bool hasDashedScreenSpaceStroke_;
 };
+
+// Makes a shape model in `models` that uploads its meshes through `meshes` and takes dash patterns
+// from `materials` (without them, dashed strokes are drawn solid). With `generateNow`, level 3 is
+// made at once.
+ShapeModel* CreateShapeModel(ModelManager& models, MeshManager& meshes, const MaterialManager* materials,
+                             std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape = false);
+// The same, owned by the returned handle.
+ModelPtr<ShapeModel> MakeShapeModel(ModelManager& models, MeshManager& meshes, const MaterialManager* materials,
+                                    std::unique_ptr<Shape2D> shape, bool generateNow = false,
+                                    bool isGlyphShape = false);
 
 }  // namespace talvo::render

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "foundation/log/LogCapture.h"
-#include "render/backend/RecordingBackend.h"
-#include "render/draw/BufferManager.h"
+#include "render/recording/RecordingBackend.h"
+#include "render/gpu/BufferManager.h"
 
 namespace talvo::render {
 namespace {

@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "render/backend/RecordingBackend.h"
-#include "render/core/Image.h"
-#include "render/core/ImageManager.h"
-#include "render/core/ImageUploadQueue.h"
-#include "render/core/MaterialManager.h"
+#include "render/recording/RecordingBackend.h"
+#include "render/gpu/Image.h"
+#include "render/gpu/ImageManager.h"
+#include "render/gpu/ImageUploadQueue.h"
+#include "render/gpu/MaterialManager.h"
 
 namespace talvo::render {
 namespace {

@@ -9,24 +9,24 @@
 #include <string>
 #include <vector>
 
-#include "GLFixture.h"
+#include "render/gl/testing/GLFixture.h"
 #include "foundation/config/EngineConfig.h"
-#include "foundation/engine/Engine.h"
-#include "foundation/engine/Foundation.h"
-#include "foundation/engine/debugui/UIBase.h"
-#include "foundation/engine/debugui/UIContext.h"
-#include "foundation/tests/LogLines.h"
+#include "engine/Engine.h"
+#include "engine/Foundation.h"
+#include "engine/debugui/UIBase.h"
+#include "engine/debugui/UIContext.h"
+#include "foundation/testing/LogLines.h"
 #include "foundation/http/IHTTPService.h"
 #include "foundation/jobs/Operation.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/platform/GLDevice.h"
-#include "foundation/platform/SDLRunLoop.h"
-#include "foundation/platform/GLWindow.h"
-#include "foundation/platform/Platform.h"
-#include "foundation/tests/TempFolder.h"
+#include "platform/GLDevice.h"
+#include "platform/SDLRunLoop.h"
+#include "platform/GLWindow.h"
+#include "platform/Platform.h"
+#include "foundation/testing/TempFolder.h"
 #include "render/core/RenderSystemService.h"
 #include "render/core/Renderer.h"
-#include "render/draw/UIModel.h"
+#include "render/models/UIModel.h"
 
 namespace talvo::render {
 namespace {

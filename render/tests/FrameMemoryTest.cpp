@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/log/LogCapture.h"
-#include "render/backend/RecordingBackend.h"
+#include "render/recording/RecordingBackend.h"
 #include "render/backend/RenderPass.h"
 #include "render/backend/UniformBlockRef.h"
 

@@ -3,11 +3,11 @@
 
 #include <SDL2/SDL.h>
 
-#include "GLFixture.h"
+#include "render/gl/testing/GLFixture.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/platform/GLDevice.h"
-#include "foundation/platform/GLWindow.h"
-#include "foundation/platform/Platform.h"
+#include "platform/GLDevice.h"
+#include "platform/GLWindow.h"
+#include "platform/Platform.h"
 
 namespace talvo::render::test {
 namespace {

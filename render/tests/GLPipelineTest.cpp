@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "GLFixture.h"
+#include "render/gl/testing/GLFixture.h"
 #include "foundation/log/LogCapture.h"
 #include "render/gl/RenderPipelineStateGL.h"
 

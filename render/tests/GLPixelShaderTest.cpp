@@ -2,7 +2,7 @@
 // tolerance of a few 8-bit steps: llvmpipe's results depend on its SIMD width.
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "GLFixture.h"
+#include "render/gl/testing/GLFixture.h"
 #include "foundation/types/HueColor.h"
 
 namespace talvo::render::test {

@@ -1,7 +1,7 @@
 // The vertex shaders' placement and texcoord formulas, checked in pixels.
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "GLFixture.h"
+#include "render/gl/testing/GLFixture.h"
 
 namespace talvo::render::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "foundation/log/LogCapture.h"
-#include "render/backend/RecordingBackend.h"
-#include "render/core/Image.h"
-#include "render/core/ImageManager.h"
+#include "render/recording/RecordingBackend.h"
+#include "render/gpu/Image.h"
+#include "render/gpu/ImageManager.h"
 #include "render/core/ImageResourceManager.h"
 
 namespace talvo::render {

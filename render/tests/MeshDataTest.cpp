@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/models/MeshData.h"
+#include "render/geometry/MeshData.h"
 
 namespace talvo::render {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/clock/ManualClock.h"
-#include "render/backend/RecordingBackend.h"
-#include "render/draw/MeshManager.h"
+#include "render/recording/RecordingBackend.h"
+#include "render/gpu/MeshManager.h"
 
 namespace talvo::render {
 namespace {

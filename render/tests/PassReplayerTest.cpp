@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/log/LogCapture.h"
-#include "render/backend/RecordingBackend.h"
+#include "render/recording/RecordingBackend.h"
 #include "render/backend/RenderPass.h"
 #include "render/backend/UniformBlockRef.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundation/log/LogCapture.h"
 #include "render/backend/PipelineTable.h"
-#include "render/backend/RecordingBackend.h"
+#include "render/recording/RecordingBackend.h"
 #include "render/backend/VertexLayouts.h"
 
 namespace talvo::render {

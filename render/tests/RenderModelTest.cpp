@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "render/core/ModelManager.h"
+#include "render/models/ModelManager.h"
 
 namespace talvo::render {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "render/backend/RecordingBackend.h"
+#include "render/recording/RecordingBackend.h"
 #include "render/backend/RenderPass.h"
 #include "render/backend/UniformBlockRef.h"
 

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "GLFixture.h"
+#include "render/gl/testing/GLFixture.h"
 #include "foundation/config/EngineConfig.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/platform/GLDevice.h"
-#include "foundation/platform/Platform.h"
+#include "platform/GLDevice.h"
+#include "platform/Platform.h"
 #include "render/core/Renderer.h"
 
 namespace talvo::render {

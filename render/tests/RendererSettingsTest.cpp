@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/config/EngineConfig.h"
-#include "foundation/platform/Platform.h"
+#include "platform/Platform.h"
 #include "render/core/RendererSettings.h"
 
 namespace talvo::render {

@@ -5,16 +5,17 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include <glm/geometric.hpp>
 
 #include "foundation/config/EngineConfig.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/platform/GLDevice.h"
-#include "foundation/platform/Window.h"
+#include "platform/GLDevice.h"
+#include "platform/Window.h"
 #include "foundation/types/HueColor.h"
-#include "render/backend/RecordingBackend.h"
+#include "render/recording/RecordingBackend.h"
 #include "render/backend/StandardMeshes.h"
 #include "render/core/Renderer.h"
 
@@ -77,8 +78,8 @@ private:
     static const char* State() {
         Renderer& renderer = Renderer::Get();
         const bool ready = renderer.GetSharedMeshes().Has(kSharedUnitQuad) &&
-                           renderer.GetPipelines().GetPipeline(kPipelineSolidFill) != nullptr &&
-                           renderer.GetImageManager().GetTextureCache() != nullptr;
+                           GetPipelineTable().GetPipeline(kPipelineSolidFill) != nullptr &&
+                           GetImageManager().GetTextureCache() != nullptr;
         return ready ? "ready" : "missing";
     }
     std::vector<std::string>& journal_;
@@ -119,7 +120,7 @@ TEST_F(RendererTest, InitAndShutdownPairWithTheirBannersAndRefuseMisuse) {
     EXPECT_FALSE(renderer.InitWithoutBackend(nullptr));
     EXPECT_EQ(capture.Messages(LogLevel::Error), (std::vector<std::string>{"Renderer::Init: already initialized"}));
     EXPECT_EQ(renderer.GetBackend(), &backend);
-    EXPECT_NE(renderer.GetPipelines().GetPipeline(kPipelineGaussianBlur), nullptr);
+    EXPECT_NE(GetPipelineTable().GetPipeline(kPipelineGaussianBlur), nullptr);
 
     capture.Clear();
     renderer.Shutdown();
@@ -130,7 +131,7 @@ TEST_F(RendererTest, InitAndShutdownPairWithTheirBannersAndRefuseMisuse) {
     EXPECT_EQ(capture.Messages(LogLevel::Error),
               (std::vector<std::string>{"Renderer::Shutdown: renderer is not initialized"}));
     EXPECT_EQ(renderer.GetBackend(), nullptr);
-    EXPECT_EQ(renderer.GetPipelines().GetPipeline(kPipelineTexture2D), nullptr);
+    EXPECT_EQ(GetPipelineTable().GetPipeline(kPipelineTexture2D), nullptr);
 
     // The cycle repeats.
     Start();
@@ -153,10 +154,10 @@ TEST_F(RendererTest, InitReadsTheSettingsAndAppliesTheBudgets) {
     Start();
     EXPECT_EQ(GetRendererSettings().swapInterval, 0);
     EXPECT_EQ(renderer.GetMemoryBudgets().meshBytes, 250u << 20);
-    EXPECT_EQ(renderer.GetMeshManager().GetBudget(), 250 << 20);
+    EXPECT_EQ(GetMeshManager().GetBudget(), 250 << 20);
     EXPECT_EQ(renderer.GetMemoryBudgets().textureBytes, 500u << 20);
-    ASSERT_NE(renderer.GetImageManager().GetTextureCache(), nullptr);
-    EXPECT_EQ(renderer.GetImageManager().GetMaxTextureSize(), 4096);
+    ASSERT_NE(GetImageManager().GetTextureCache(), nullptr);
+    EXPECT_EQ(GetImageManager().GetMaxTextureSize(), 4096);
     renderer.Shutdown();
 
     // Read again at the next Init: a key now missing keeps its value, a changed one takes effect.
@@ -309,6 +310,37 @@ TEST_F(RendererTest, EndFrameRunsWorkItemsAndMeasuresTheFrame) {
     EXPECT_EQ(item.slices, 1);
 }
 
+// Notes every hook call with the frame number it came with.
+class JournalHook final : public RendererHook {
+public:
+    void OnBeginFrame(int32_t frame) override { journal.push_back("begin " + std::to_string(frame)); }
+    void OnEndFrame(int32_t frame) override { journal.push_back("end " + std::to_string(frame)); }
+    void OnReleaseDeviceObjects() override { journal.push_back("release"); }
+    void OnRestoreDeviceObjects() override { journal.push_back("restore"); }
+    void OnShutdown() override { journal.push_back("shutdown"); }
+    std::vector<std::string> journal;
+};
+
+TEST_F(RendererTest, HooksFollowTheFrameCycleResetsAndShutdownUntilRemoved) {
+    Start();
+    JournalHook hook;
+    JournalHook removed;
+    renderer.AddHook(&hook);
+    renderer.AddHook(&hook);  // once only
+    renderer.AddHook(&removed);
+    renderer.RemoveHook(&removed);
+    renderer.BeginFrame();
+    renderer.EndFrame();
+    renderer.ResetDevice();
+    renderer.BeginFrame();
+    renderer.EndFrame();
+    renderer.Shutdown();
+    renderer.RemoveHook(&hook);
+    EXPECT_EQ(hook.journal, (std::vector<std::string>{"begin 1", "end 1", "release", "restore", "begin 2", "end 2",
+                                                      "shutdown"}));
+    EXPECT_TRUE(removed.journal.empty());
+}
+
 TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
     RecordingBackend& backend = Start();
     FakeWindow window;
@@ -319,7 +351,7 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
     renderer.EndFrame();
     const int32_t frame = renderer.GetFrameNumber();
     const IFramebuffer* oldFramebuffer = offscreen->GetFramebuffer();
-    RenderPipelineState* oldPipeline = renderer.GetPipelines().GetPipeline(kPipelineSolidFill);
+    RenderPipelineState* oldPipeline = GetPipelineTable().GetPipeline(kPipelineSolidFill);
 
     std::vector<std::string> journal;
     GetModelManager().Create<ResetWitness>(journal);
@@ -346,8 +378,8 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
     EXPECT_EQ(offscreen->GetSize(), Size2i(16, 8));
     EXPECT_EQ(window.surfacesReleased, 1);
     EXPECT_EQ(window.surfacesMade, 2);
-    EXPECT_NE(renderer.GetPipelines().GetPipeline(kPipelineSolidFill), nullptr);
-    EXPECT_NE(renderer.GetPipelines().GetPipeline(kPipelineSolidFill), oldPipeline);
+    EXPECT_NE(GetPipelineTable().GetPipeline(kPipelineSolidFill), nullptr);
+    EXPECT_NE(GetPipelineTable().GetPipeline(kPipelineSolidFill), oldPipeline);
     EXPECT_TRUE(renderer.GetSharedMeshes().Has(kSharedUnitQuad));
 
     // The rebuilt contexts draw.
@@ -367,8 +399,8 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
 
 TEST_F(RendererTest, FramePagesAndReleasedMeshesWaitForTheGPU) {
     RecordingBackend& backend = Start();
-    BufferManager& buffers = renderer.GetBufferManager();
-    MeshManager& meshes = renderer.GetMeshManager();
+    BufferManager& buffers = GetBufferManager();
+    MeshManager& meshes = GetMeshManager();
     const MeshData quad = BuildUnitQuad(0, 1);
     std::vector<const BufferObject*> pages;
     auto frame = [&] {
@@ -505,7 +537,7 @@ TEST_F(RendererTest, ChromaKeyImagesCarryTheKeyInOklabAndTheWholeImage) {
         if (call.kind == CallKind::BindUniforms) (call.stage == ShaderStage::Pixel ? pixel : vertex) = call.uniformBytes;
         if (call.kind == CallKind::ApplyPipeline) pipeline = call.pipeline;
     }
-    EXPECT_EQ(pipeline, renderer.GetPipelines().GetPipeline(kPipelineChromaKeyImage));
+    EXPECT_EQ(pipeline, GetPipelineTable().GetPipeline(kPipelineChromaKeyImage));
     EXPECT_EQ(backend.CountCalls(CallKind::Draw), 1u);
     ASSERT_GE(pixel.size(), 32u);
     float block[8];

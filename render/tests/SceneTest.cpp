@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/log/LogCapture.h"
-#include "render/core/ModelManager.h"
+#include "render/models/ModelManager.h"
 #include "render/core/Renderer.h"
 #include "render/models/LoadingProxyModel.h"
 #include "render/tests/SceneTestHelpers.h"
@@ -271,7 +271,7 @@ TEST(LoadingProxyModel, RunsItsCallbackPerUpdateAndNeverLoads) {
 
     // Made by the model manager and shown through a scene entity.
     ModelManager models;
-    LoadingProxyModel* handle = models.CreateLoadingProxyModel(F(5, 5, 9, 7), [&] { ++runs; });
+    LoadingProxyModel* handle = CreateLoadingProxyModel(models, F(5, 5, 9, 7), [&] { ++runs; });
     EXPECT_EQ(handle->GetKind(), kModelLoadingProxy);
     Scene scene;
     Entity* entity = scene.CreateEntity(handle);

@@ -9,10 +9,11 @@
 #include "foundation/clock/ManualClock.h"
 #include "foundation/jobs/JobSystem.h"
 #include "foundation/scheduler/EngineScheduler.h"
-#include "foundation/tests/jobs/TestJobs.h"
-#include "render/backend/RecordingBackend.h"
-#include "render/core/ImageManager.h"
-#include "render/core/ModelManager.h"
+#include "foundation/testing/TestJobs.h"
+#include "render/recording/RecordingBackend.h"
+#include "render/gpu/ImageManager.h"
+#include "render/core/Renderer.h"
+#include "render/models/ModelManager.h"
 
 namespace talvo::render {
 namespace {
@@ -123,13 +124,13 @@ TEST_F(ShapeModelTest, SynchronousLevelsAreUploadedAtOnce) {
 
 TEST_F(ShapeModelTest, TheModelManagerMakesShapeModelsOnTheRenderersManagers) {
     ModelManager models;
-    ModelPtr<ShapeModel> handle = models.MakeShapeModel(Square());
+    ModelPtr<ShapeModel> handle = MakeShapeModel(models, GetMeshManager(), &GetMaterialManager(), Square());
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->GetKind(), kModelShape);
     TBounds2D<float> b;
     EXPECT_EQ(handle->GetBounds(b), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(100.0f)));
     EXPECT_FALSE(handle->GetImpl()->HasReadyLOD()) << "made without generating";
-    EXPECT_TRUE(models.NewShapeModel(Square(), false, true)->GetImpl()->IsGlyphShape());
+    EXPECT_TRUE(CreateShapeModel(models, GetMeshManager(), &GetMaterialManager(), Square(), false, true)->GetImpl()->IsGlyphShape());
     handle.reset();
     EXPECT_EQ(models.GetModelCount(), 1u);
     models.DestroyAll();

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "foundation/log/LogCapture.h"
-#include "render/backend/RecordingBackend.h"
-#include "render/draw/TextureCache.h"
-#include "render/tests/GLFixture.h"
+#include "render/recording/RecordingBackend.h"
+#include "render/gpu/TextureCache.h"
+#include "render/gl/testing/GLFixture.h"
 
 namespace talvo::render {
 namespace {

@@ -1,7 +1,7 @@
 // The UI model and its drawing on the recording back end: bounds, what reaches the pass, and what
 // is left out.
 
-#include "render/draw/UIModel.h"
+#include "render/models/UIModel.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "foundation/config/EngineConfig.h"
-#include "render/backend/RecordingBackend.h"
+#include "render/recording/RecordingBackend.h"
 #include "render/core/Renderer.h"
-#include "render/draw/UIDrawing.h"
+#include "render/core/UIDrawing.h"
 
 namespace talvo::render {
 namespace {
@@ -28,7 +28,7 @@ UIDrawCommand Command(int32_t x, int32_t y, int32_t w, int32_t h, IRenderImage* 
 
 TEST(UIModelTest, BoundsFollowTheClipRectanglesUnlessFixed) {
     ModelManager models;
-    UIModel* handle = models.CreateUIModel();
+    UIModel* handle = CreateUIModel(models);
     UIModelImpl& model = *handle->GetImpl();
     EXPECT_EQ(model.GetKind(), kModelUI);
     EXPECT_TRUE(model.IsLoaded());
@@ -74,7 +74,7 @@ protected:
         ASSERT_NE(context, nullptr);
         texture = backend->CreateTexture(8, 8, TextureFormat::RGBA8, TextureFilter::Linear, nullptr, false);
         image.texture = texture.get();
-        model = GetModelManager().CreateUIModel();
+        model = CreateUIModel(GetModelManager());
         const UIVertex vertices[4] = {{0, 0, 0, 0, ~0u}, {10, 0, 1, 0, ~0u}, {10, 10, 1, 1, ~0u}, {0, 10, 0, 1, ~0u}};
         const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
         model->GetImpl()->AddVertices(4, vertices);
@@ -128,7 +128,7 @@ TEST_F(UIDrawingTest, EachCommandDrawsItsRangeClippedAndMoved) {
     EXPECT_EQ(draws[1].draw.count, 0);  // an empty command still draws
     EXPECT_EQ(draws[1].draw.first, 6);
     EXPECT_EQ(draws[1].draw.baseVertex, 4);
-    EXPECT_EQ(draws[0].draw.pipeline, renderer.GetPipelines().GetPipeline(kPipelineTexture2DColor));
+    EXPECT_EQ(draws[0].draw.pipeline, GetPipelineTable().GetPipeline(kPipelineTexture2DColor));
 
     // Viewport over the framebuffer, one scissor per drawn command, the framebuffer's scissor last.
     const std::vector<RecordedCall> viewports = Calls(CallKind::SetViewport);
@@ -165,7 +165,7 @@ TEST_F(UIDrawingTest, NothingIsRecordedWithoutCommandsOrFrameMemory) {
     command.elementCount = 6;
     Add(command);
     const uint8_t byte = 0;
-    while (renderer.GetBufferManager().FrameAlloc(0, &byte, 1) != nullptr) {
+    while (GetBufferManager().FrameAlloc(0, &byte, 1) != nullptr) {
     }
     const float identity[8] = {1, 1, 1, 1, 0, 0, 0, 0};
     const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

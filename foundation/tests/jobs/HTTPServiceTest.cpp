@@ -14,8 +14,8 @@
 #include "foundation/jobs/JobSystem.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/scheduler/EngineScheduler.h"
-#include "foundation/tests/TempFolder.h"
-#include "foundation/tests/jobs/TestJobs.h"
+#include "foundation/testing/TempFolder.h"
+#include "foundation/testing/TestJobs.h"
 
 namespace talvo {
 namespace {

@@ -10,7 +10,7 @@
 #include "foundation/jobs/JobSystem.h"
 #include "foundation/jobs/UnzipJob.h"
 #include "foundation/scheduler/EngineScheduler.h"
-#include "foundation/tests/jobs/TestJobs.h"
+#include "foundation/testing/TestJobs.h"
 
 namespace talvo {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "foundation/clock/ManualClock.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/tests/jobs/TestJobs.h"
+#include "foundation/testing/TestJobs.h"
 
 namespace talvo {
 namespace {

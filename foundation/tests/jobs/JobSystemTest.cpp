@@ -12,7 +12,7 @@
 
 #include "foundation/log/LogCapture.h"
 #include "foundation/scheduler/EngineScheduler.h"
-#include "foundation/tests/jobs/TestJobs.h"
+#include "foundation/testing/TestJobs.h"
 
 namespace talvo {
 namespace {

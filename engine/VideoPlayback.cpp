@@ -1,0 +1,20 @@
+#include "engine/VideoPlayback.h"
+
+namespace talvo {
+namespace {
+
+VideoPlaybackFactory& InstalledFactory() {
+    static VideoPlaybackFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void SetVideoPlaybackFactory(VideoPlaybackFactory factory) { InstalledFactory() = std::move(factory); }
+
+std::unique_ptr<VideoPlayback> CreateVideoPlayback() {
+    const VideoPlaybackFactory& factory = InstalledFactory();
+    return factory ? factory() : nullptr;
+}
+
+}  // namespace talvo

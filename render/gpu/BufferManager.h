@@ -1,0 +1,79 @@
+#pragma once
+// The renderer's GPU memory for vertex and index data: per-frame pages that a frame's draw lists are
+// appended to, and long-lived pools that the mesh manager carves meshes out of.
+//
+// A frame page is reused only when the back end reports the frame that last wrote it as completed
+// (RenderBackend::GetCompletedFrame, from the frame fences); until then a frame takes another page,
+// so the pages only grow while the GPU lags behind.
+//
+// For the renderer: construct it empty, SetBackend once the back end exists, call
+// BeginFrame(frame number) after the back end's BeginFrame of the same frame, and ReleaseAll (after
+// the mesh manager's ReleaseAll) on device reset and shutdown. It keeps the last frame number it was
+// given, which the mesh manager uses as the renderer's current frame.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/base/NonCopyable.h"
+#include "render/backend/RenderBackend.h"
+#include "render/gpu/BufferPool.h"
+
+namespace talvo::render {
+
+// A frame's bytes: valid until the next BeginFrame.
+struct FrameAllocation {
+    BufferObject* buffer = nullptr;
+    int32_t offset = 0;
+    int32_t size = 0;
+};
+
+class BufferManager : NonCopyable {
+public:
+    static constexpr int32_t kMaxFrameAllocations = 512;
+    static constexpr int32_t kVertexPageSize = 4 * 1024 * 1024;
+    static constexpr int32_t kIndexPageSize = 1024 * 1024;
+
+    explicit BufferManager(RenderBackend* backend = nullptr);
+
+    void SetBackend(RenderBackend* backend);
+
+    // Picks this frame's page of each kind and starts a new allocation table.
+    void BeginFrame(int32_t frameNumber);
+    // Copies `size` bytes into the current page of `kind` (0 vertex, 1 index); null when the table
+    // or the page is full (logged) or there is no page.
+    FrameAllocation* FrameAlloc(int32_t kind, const void* data, int32_t size);
+    // Drops every frame page.
+    void ReleaseAll();
+
+    // The long-lived pool of (kind, class); null for a kind other than 0 or 1.
+    BufferPool* GetPool(int32_t kind, int32_t poolClass);
+    BufferAllocation* PoolAlloc(int32_t kind, int32_t poolClass, const void* data, int32_t size);
+    static void PoolFree(BufferAllocation* allocation);
+
+    int32_t GetFrameNumber() const { return frameNumber_; }
+    size_t GetFramePageCount(int32_t kind) const { return pages_[kind & 1].size(); }
+    // The buffer of the current page of `kind`, null when there is none.
+    const BufferObject* GetCurrentPage(int32_t kind) const;
+
+private:
+    struct FramePage {
+        std::unique_ptr<BufferObject> buffer;
+        int32_t used = 0;
+        int32_t busyUntilFrame = -1;
+    };
+
+    FramePage* ChoosePage(int32_t kind, int32_t completedFrame);
+
+    RenderBackend* backend_;
+    // Vertex class 0, vertex class 1, index class 0, index class 1.
+    std::array<BufferPool, 4> pools_;
+    std::array<FrameAllocation, kMaxFrameAllocations> allocations_{};
+    int32_t allocationCount_ = 0;
+    std::array<std::vector<FramePage>, 2> pages_;
+    std::array<FramePage*, 2> current_{};
+    int32_t frameNumber_ = 0;
+};
+
+}  // namespace talvo::render

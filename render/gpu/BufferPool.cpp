@@ -1,0 +1,157 @@
+#include "render/gpu/BufferPool.h"
+
+#include <algorithm>
+
+#include "foundation/log/Log.h"
+
+namespace talvo::render {
+namespace {
+
+BufferAllocation* BlockOf(IntrusiveListNode* node) {
+    return static_cast<BufferAllocation*>(static_cast<BufferBlockLink*>(node));
+}
+
+BufferAllocation* FreeBlockOf(IntrusiveListNode* node) {
+    return static_cast<BufferAllocation*>(static_cast<BufferFreeLink*>(node));
+}
+
+}  // namespace
+
+BufferPool::~BufferPool() {
+    while (blocks_.IsLinked()) {
+        DestroyBlock(BlockOf(blocks_.next));
+    }
+}
+
+BufferAllocation* BufferPool::Alloc(const void* data, int32_t size) {
+    if (backend_ == nullptr) {
+        log::Error("BufferPool::Alloc: no render back end");
+        return nullptr;
+    }
+    allocatedBytes_ += size;
+    ++liveCount_;
+
+    if (size > kPageSize) {
+        auto* block = new BufferAllocation;
+        block->buffer = CreatePage(size);
+        block->size = size;
+        block->state = kBlockDedicated;
+        block->pool = this;
+        block->buffer->Update(0, size, data);
+        static_cast<BufferBlockLink*>(block)->MoveBefore(&blocks_);
+        return block;
+    }
+
+    BufferAllocation* hole = nullptr;
+    for (IntrusiveListNode* node = freeBlocks_.next; node != &freeBlocks_; node = node->next) {
+        if (FreeBlockOf(node)->size >= size) {
+            hole = FreeBlockOf(node);
+            break;
+        }
+    }
+    if (hole != nullptr) {
+        // Later searches start at the block last used; the skipped blocks move behind the tail.
+        freeBlocks_.MoveBefore(static_cast<BufferFreeLink*>(hole));
+    } else {
+        hole = new BufferAllocation;
+        hole->buffer = CreatePage(kPageSize);
+        hole->size = kPageSize;
+        hole->pool = this;
+        static_cast<BufferBlockLink*>(hole)->MoveBefore(blocks_.next);
+        static_cast<BufferFreeLink*>(hole)->MoveBefore(freeBlocks_.next);
+    }
+
+    auto* block = new BufferAllocation;
+    block->buffer = hole->buffer;
+    block->offset = hole->offset;
+    block->size = size;
+    block->state = kBlockInPage;
+    block->pool = this;
+    block->buffer->Update(block->offset, size, data);
+    static_cast<BufferBlockLink*>(block)->MoveBefore(static_cast<BufferBlockLink*>(hole));
+    hole->offset += size;
+    hole->size -= size;
+    if (hole->size == 0) {
+        DestroyBlock(hole);
+    }
+    return block;
+}
+
+void BufferPool::Free(BufferAllocation* block) {
+    if (block == nullptr) return;
+    allocatedBytes_ -= block->size;
+    --liveCount_;
+
+    if (block->state == kBlockDedicated) {
+        DestroyPage(block->buffer, block->size);
+        DestroyBlock(block);
+        return;
+    }
+
+    if (BufferAllocation* before = FreeNeighbour(block, block->BufferBlockLink::prev)) {
+        block->offset = before->offset;
+        block->size += before->size;
+        DestroyBlock(before);
+    }
+    if (BufferAllocation* after = FreeNeighbour(block, block->BufferBlockLink::next)) {
+        block->size += after->size;
+        DestroyBlock(after);
+    }
+    block->state = kBlockFree;
+
+    // Keep the free list in block-list order: go in front of the next free block that follows.
+    IntrusiveListNode* insertBefore = &freeBlocks_;
+    for (IntrusiveListNode* node = block->BufferBlockLink::next; node != &blocks_; node = node->next) {
+        if (BlockOf(node)->state == kBlockFree) {
+            insertBefore = static_cast<BufferFreeLink*>(BlockOf(node));
+            break;
+        }
+    }
+    static_cast<BufferFreeLink*>(block)->MoveBefore(insertBefore);
+
+    auto sameBuffer = [&](IntrusiveListNode* node) { return node != &blocks_ && BlockOf(node)->buffer == block->buffer; };
+    if (!sameBuffer(block->BufferBlockLink::prev) && !sameBuffer(block->BufferBlockLink::next)) {
+        DestroyPage(block->buffer, kPageSize);
+        DestroyBlock(block);
+    }
+}
+
+BufferAllocation* BufferPool::FreeNeighbour(BufferAllocation* block, IntrusiveListNode* node) {
+    if (node == &blocks_) return nullptr;
+    BufferAllocation* neighbour = BlockOf(node);
+    return neighbour->state == kBlockFree && neighbour->buffer == block->buffer ? neighbour : nullptr;
+}
+
+std::vector<const BufferAllocation*> BufferPool::GetFreeBlocks() const {
+    std::vector<const BufferAllocation*> blocks;
+    for (IntrusiveListNode* node = freeBlocks_.next; node != &freeBlocks_; node = node->next) {
+        blocks.push_back(FreeBlockOf(node));
+    }
+    return blocks;
+}
+
+BufferObject* BufferPool::CreatePage(int32_t size) {
+    std::unique_ptr<BufferObject> buffer = backend_->CreateBuffer(kind_);
+    buffer->Allocate(size, false);  // a failure is logged by the back end; the page stays usable as a slot
+    pages_.push_back(std::move(buffer));
+    ++pageCount_;
+    pageBytes_ += size;
+    return pages_.back().get();
+}
+
+void BufferPool::DestroyPage(BufferObject* buffer, int32_t capacity) {
+    --pageCount_;
+    pageBytes_ -= capacity;
+    auto it = std::find_if(pages_.begin(), pages_.end(), [buffer](const auto& page) { return page.get() == buffer; });
+    if (it != pages_.end()) {
+        std::swap(*it, pages_.back());
+        pages_.pop_back();
+    }
+}
+
+void BufferPool::DestroyBlock(BufferAllocation* block) {
+    // Both links unlink themselves.
+    delete block;
+}
+
+}  // namespace talvo::render

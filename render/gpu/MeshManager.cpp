@@ -1,0 +1,163 @@
+#include "render/gpu/MeshManager.h"
+
+#include <algorithm>
+
+namespace talvo::render {
+namespace {
+
+GpuMesh* MeshOf(IntrusiveListNode* node) { return static_cast<GpuMesh*>(node); }
+
+int32_t AllocationSize(const BufferAllocation* allocation) { return allocation == nullptr ? 0 : allocation->size; }
+
+int32_t MeshBytes(const GpuMesh* mesh) {
+    return AllocationSize(mesh->vertexAllocation) + AllocationSize(mesh->indexAllocation);
+}
+
+void MoveToFront(IntrusiveListNode& list, GpuMesh* mesh) {
+    if (list.next != mesh) mesh->MoveBefore(list.next);
+}
+
+}  // namespace
+
+MeshManager::MeshManager(BufferManager& buffers, const IClock& clock) : buffers_(buffers), clock_(clock) {}
+
+MeshManager::~MeshManager() {
+    ReleaseAll();
+    queue_.clear();
+}
+
+GpuMesh* MeshManager::NewMesh(IMeshUser* owner, IntrusiveListNode& list) {
+    auto* mesh = new GpuMesh;
+    mesh->owner = owner;
+    MoveToFront(list, mesh);
+    return mesh;
+}
+
+GpuMesh* MeshManager::CreatePermanentMesh(const MeshData& data, int32_t poolClass) {
+    GpuMesh* mesh = NewMesh(nullptr, permanent_);
+    mesh->permanent = true;
+    Upload(mesh, data, poolClass);
+    return mesh;
+}
+
+GpuMesh* MeshManager::CreateMesh(const MeshData& data, IMeshUser* owner, int32_t poolClass) {
+    GpuMesh* mesh = NewMesh(owner, managed_);
+    Upload(mesh, data, poolClass);
+    return mesh;
+}
+
+GpuMesh* MeshManager::CreateMeshDeferred(const MeshData& data, IMeshUser* owner) {
+    GpuMesh* mesh = NewMesh(owner, managed_);
+    mesh->pending = 1;
+    queue_.push_back(PendingUpload{&data, 0, mesh});
+    return mesh;
+}
+
+void MeshManager::Upload(GpuMesh* mesh, const MeshData& data, int32_t poolClass) {
+    const auto& vertices = data.GetVertexBytes();
+    const auto& indices = data.GetIndexBytes();
+    const auto vertexBytes = static_cast<int32_t>(vertices.size());
+    const auto indexBytes = static_cast<int32_t>(indices.size());
+    if (vertexBytes > 0) mesh->vertexAllocation = buffers_.PoolAlloc(0, poolClass, vertices.data(), vertexBytes);
+    if (indexBytes > 0) mesh->indexAllocation = buffers_.PoolAlloc(1, poolClass, indices.data(), indexBytes);
+    residentBytes_ += MeshBytes(mesh);
+    mesh->pending = 0;
+
+    // The mesh just uploaded is never evicted by its own upload: one larger than the whole budget
+    // stays resident over budget instead of being handed out already freed.
+    while (residentBytes_ > budget_ && managed_.IsLinked() && MeshOf(managed_.prev) != mesh) {
+        Release(MeshOf(managed_.prev), true);
+    }
+}
+
+void MeshManager::UpdateVertices(GpuMesh* mesh, int32_t offset, int32_t size, const void* data) {
+    if (mesh == nullptr || mesh->vertexAllocation == nullptr) return;
+    BufferAllocation& allocation = *mesh->vertexAllocation;
+    allocation.buffer->Update(allocation.offset + offset, size, data);
+}
+
+GpuMesh* MeshManager::Touch(GpuMesh* mesh) {
+    if (mesh != nullptr && mesh->retireFrame < 0 && !mesh->permanent) {
+        MoveToFront(managed_, mesh);
+    }
+    return mesh;
+}
+
+void MeshManager::Release(GpuMesh* mesh, bool notify) {
+    if (mesh == nullptr || mesh->retireFrame >= 0) return;
+    const bool pending = mesh->pending != 0;
+    if (pending) {
+        auto it = std::find_if(queue_.begin(), queue_.end(), [mesh](const PendingUpload& u) { return u.mesh == mesh; });
+        if (it != queue_.end()) queue_.erase(it);
+        mesh->pending = 0;
+    } else {
+        residentBytes_ -= MeshBytes(mesh);
+        mesh->retireFrame = buffers_.GetFrameNumber();
+        mesh->MoveBefore(&retired_);
+    }
+    if (notify && mesh->owner != nullptr) {
+        mesh->owner->OnMeshEvicted(mesh);
+    }
+    if (pending) {
+        delete mesh;
+    }
+}
+
+void MeshManager::ProcessUploads(double budgetMs) {
+    const double start = clock_.NowMs();
+    int64_t bytes = 0;
+    int32_t uploads = 0;
+    while (!queue_.empty()) {
+        if (!(clock_.NowMs() - start < budgetMs)) break;
+        const PendingUpload next = queue_.front();
+        bytes += next.data->GetByteSize();
+        if (uploads > 0 && bytes > kUploadBytesPerCall) break;
+        // Out of the queue before anything can run that might look at it.
+        queue_.pop_front();
+        MoveToFront(managed_, next.mesh);
+        Upload(next.mesh, *next.data, next.poolClass);
+        ++uploads;
+        // Its owner may have let it go while it was uploaded (an eviction it caused emptied the
+        // owner): a released mesh is not reported.
+        if (next.mesh->owner != nullptr && next.mesh->retireFrame < 0) next.mesh->owner->OnMeshUploaded(next.mesh);
+    }
+}
+
+void MeshManager::FreeRetired(int32_t completedFrame) {
+    while (retired_.IsLinked() && MeshOf(retired_.next)->retireFrame <= completedFrame) {
+        FreeMesh(MeshOf(retired_.next));
+    }
+}
+
+void MeshManager::FreeMesh(GpuMesh* mesh) {
+    BufferManager::PoolFree(mesh->vertexAllocation);
+    BufferManager::PoolFree(mesh->indexAllocation);
+    delete mesh;
+}
+
+void MeshManager::ReleaseList(IntrusiveListNode& list) {
+    while (list.IsLinked()) {
+        Release(MeshOf(list.next), false);
+    }
+}
+
+void MeshManager::FreeAllRetired() {
+    while (retired_.IsLinked()) {
+        FreeMesh(MeshOf(retired_.next));
+    }
+}
+
+void MeshManager::ReleaseAll() {
+    ReleaseList(managed_);
+    FreeAllRetired();
+    ReleaseList(permanent_);
+    FreeAllRetired();
+}
+
+size_t MeshManager::GetRetiredCount() const {
+    size_t count = 0;
+    for (const IntrusiveListNode* node = retired_.next; node != &retired_; node = node->next) ++count;
+    return count;
+}
+
+}  // namespace talvo::render
