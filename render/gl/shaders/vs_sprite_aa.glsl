@@ -1,0 +1,6 @@
+#include "vs_prelude.glsl"
+// Anti-aliased sprite.
+#include "vs_part_sprite.glsl"
+void main() {
+    PlaceSprite();
+}
