@@ -1,34 +1,38 @@
 # Embeds text files (shaders and the like) into a target at build time.
 #
-# talvo_embed_files(<target> <header> NAMESPACE <namespace> FILES <file or glob>...)
+# talvo_embed_files(<target> <header> NAMESPACE <namespace> FILES <file or glob>... [INCLUDES <file or glob>...])
 #
 # Generates <build>/generated/<header>.h and .cpp (nothing generated is committed) and adds them to
-# <target>. Each file becomes `extern const char k<Name>[];` in <namespace>, where <Name> is the file
-# name without extension in CamelCase (vs_solid_fill.glsl -> kVsSolidFill). A line
-# `#include "other.glsl"` is replaced by that file's text (from the including file's folder, nested
-# includes resolved too), so shared preludes are written once. FILES are paths or globs relative to the
-# calling CMakeLists; every file listed is embedded and is a dependency, so list the included ones too.
+# <target>. Each of FILES becomes `extern const char k<Name>[];` in <namespace>, where <Name> is the
+# file name without extension in CamelCase (vs_solid_fill.glsl -> kVsSolidFill). A line
+# `#include "some/file.glsl"` is replaced by that file's text, found relative to the including file
+# (nested includes resolved too), so shared preludes are written once. INCLUDES lists the files only
+# ever included: they are dependencies of the step but get no name of their own. Paths and globs are
+# relative to the calling CMakeLists.
 #
 # Example: talvo_embed_files(talvo_render render/gl/EmbeddedShaders NAMESPACE talvo::render::shaders
-#                            FILES gl/shaders/*.glsl)
+#                            FILES gl/shaders/*.glsl INCLUDES gl/shaders/include/*.glsl)
 #          then #include "render/gl/EmbeddedShaders.h" and use shaders::kVsSolidFill.
 
 set(TALVO_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 function(talvo_embed_files target header)
-  cmake_parse_arguments(ARG "" "NAMESPACE" "FILES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAMESPACE" "FILES;INCLUDES" ${ARGN})
   if(NOT ARG_NAMESPACE OR NOT ARG_FILES)
     message(FATAL_ERROR "talvo_embed_files: NAMESPACE and FILES are required")
   endif()
-  set(files)
-  foreach(pattern IN LISTS ARG_FILES)
-    file(GLOB matched CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
-    if(NOT matched)
-      message(FATAL_ERROR "talvo_embed_files: no file matches ${pattern}")
-    endif()
-    list(APPEND files ${matched})
+  foreach(kind files includes)
+    string(TOUPPER ${kind} key)
+    set(${kind})
+    foreach(pattern IN LISTS ARG_${key})
+      file(GLOB matched CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+      if(NOT matched)
+        message(FATAL_ERROR "talvo_embed_files: no file matches ${pattern}")
+      endif()
+      list(APPEND ${kind} ${matched})
+    endforeach()
+    list(SORT ${kind})
   endforeach()
-  list(SORT files)
   set(out ${PROJECT_BINARY_DIR}/generated/${header})
   # A CMake list cannot pass through a custom command's arguments as one; '|' separates instead.
   string(REPLACE ";" "|" joined "${files}")
@@ -36,7 +40,7 @@ function(talvo_embed_files target header)
     OUTPUT ${out}.h ${out}.cpp
     COMMAND ${CMAKE_COMMAND} -DEMBED_OUT=${out} -DEMBED_HEADER=${header}.h -DEMBED_NAMESPACE=${ARG_NAMESPACE}
             "-DEMBED_FILES=${joined}" -P ${TALVO_EMBED_SCRIPT}
-    DEPENDS ${files} ${TALVO_EMBED_SCRIPT}
+    DEPENDS ${files} ${includes} ${TALVO_EMBED_SCRIPT}
     COMMENT "Embedding ${header}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out}.h ${out}.cpp)

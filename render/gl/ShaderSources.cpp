@@ -9,10 +9,22 @@ using namespace shaders;
 
 // In the order of VertexShaderId.
 const char* const kVertexShaders[kVertexShaderCount] = {
-    kVsTextured,         kVsTexturedColor,  kVsLinearGradient,  kVsGradientPosition,
-    kVsTiledImage,       kVsTiledBitmapFill, kVsBitmapFill,     kVsColorTexcoord,
-    kVsPosition,         kVsClipSpace,      kVsNonScalingStroke, kVsDashedLine,
-    kVsDebugLines,       kVsIndexedCompositing, kVsSpriteAa,    kVsSpriteAaInterp,
+    kVsTextured,
+    kVsTexturedColor,
+    kVsLinearGradient,
+    kVsGradientPosition,
+    kVsTiledImage,
+    kVsTiledBitmapFill,
+    kVsBitmapFill,
+    kVsColorTexcoord,
+    kVsPosition,
+    kVsClipSpace,
+    kVsNonScalingStroke,
+    kVsDashedLine,
+    kVsDebugLines,
+    kVsIndexedCompositing,
+    kVsSpriteAa,
+    kVsSpriteAaInterp,
 };
 
 struct PixelShader {

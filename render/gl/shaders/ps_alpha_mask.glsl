@@ -1,6 +1,6 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Alpha mask; nearly transparent fragments are dropped so they leave the stencil alone.
-#include "ps_part_color_transform_block.glsl"
+#include "include/ps_color_transform_block.glsl"
 uniform sampler2D u_texture;
 in vec2 v_texcoord;
 in vec4 v_color;

@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Alpha-only blur from bilinear taps two texels apart, each averaging a pair of texels.
 layout(std140) uniform Fragment {
     vec4 fsu_step_size;

@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Box filter for strong minification.
 layout(std140) uniform Fragment {
     ivec2 fsu_sample_count;

@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Chroma key: transparency grows with nearness to the key colour in OKLab.
 layout(std140) uniform Fragment {
     vec3 fsu_keyColorLab;

@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Gradient of up to 15 colours, linear or radial, padded, repeated or reflected.
 layout(std140) uniform Fragment {
     vec2 fsu_grad_p0;
@@ -13,7 +13,7 @@ layout(std140) uniform Fragment {
     int fsu_spread_reflect;
 };
 in vec2 v_grad_pos;
-#include "ps_part_radial_offset.glsl"
+#include "include/ps_radial_offset.glsl"
 float Stop(int k) { return fsu_grad_steps[k >> 2][k & 3]; }
 vec4 Blend(vec4 color, int k, float offset) {
     return mix(color, fsu_grad_colors[k], clamp((offset - Stop(k - 1)) / (Stop(k) - Stop(k - 1)), 0.0, 1.0));

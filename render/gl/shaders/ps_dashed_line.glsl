@@ -1,6 +1,6 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Solid colour cut by a one-row dash pattern.
-#include "ps_part_solid_block.glsl"
+#include "include/ps_solid_block.glsl"
 uniform sampler2D u_texture;
 in float v_dash;
 void main() {

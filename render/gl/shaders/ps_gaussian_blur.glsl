@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Alpha-only Gaussian of radius 6 from seven bilinear taps along fsu_texelsize.
 layout(std140) uniform Fragment {
     vec2 fsu_texelsize;

@@ -1,6 +1,6 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Horizontal blur that leaves out masked texels; alpha tells how much unmasked area fed it.
-#include "ps_part_blur17.glsl"
+#include "include/ps_blur17.glsl"
 uniform sampler2D u_mask;
 uniform sampler2D u_texture;
 void main() {

@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // A palette image composed of a reference frame and a delta inside a sub-rectangle.
 layout(std140) uniform Fragment {
     vec2 fsu_palette_offsets;

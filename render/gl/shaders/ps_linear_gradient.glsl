@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Two-colour linear gradient.
 layout(std140) uniform Fragment {
     vec4 fsu_grad_colors[2];

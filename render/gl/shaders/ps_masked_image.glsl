@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Image cut out by a smoothed mask.
 uniform sampler2D u_texture;
 uniform sampler2D u_mask;

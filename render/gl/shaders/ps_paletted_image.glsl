@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // 8-bit paletted image with one transparent index.
 layout(std140) uniform Fragment {
     float fsu_paletteRow;

@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Two-colour radial gradient with a focal point.
 layout(std140) uniform Fragment {
     vec2 fsu_grad_p0;
@@ -10,7 +10,7 @@ layout(std140) uniform Fragment {
     float fsu_alpha;
 };
 in vec2 v_grad_pos;
-#include "ps_part_radial_offset.glsl"
+#include "include/ps_radial_offset.glsl"
 void main() {
     float offset = RadialOffset(v_grad_pos, fsu_grad_p0, fsu_grad_p1, fsu_radius);
     float weight = clamp((offset - fsu_grad_steps_begin) / (fsu_grad_steps_end - fsu_grad_steps_begin), 0.0, 1.0);

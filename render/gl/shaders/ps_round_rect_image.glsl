@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Image in a rounded rectangle with an anti-aliased edge, in pixel coordinates.
 layout(std140) uniform Fragment {
     vec2 fsu_center;

@@ -1,6 +1,6 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Anti-aliased sprite.
-#include "ps_part_sprite.glsl"
+#include "include/ps_sprite.glsl"
 void main() {
     o_color = SpriteColor(fsu_color_scale, fsu_color_offset);
 }

@@ -1,6 +1,6 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Anti-aliased sprite with the colour transform of its vertices.
-#include "ps_part_sprite.glsl"
+#include "include/ps_sprite.glsl"
 in vec4 v_color_scale;
 in vec4 v_color_offset;
 void main() {

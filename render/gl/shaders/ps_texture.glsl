@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // The texture as it is.
 uniform sampler2D u_texture;
 in vec2 v_texcoord;

@@ -1,4 +1,4 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // The vertex colour.
 in vec4 v_color;
 void main() {

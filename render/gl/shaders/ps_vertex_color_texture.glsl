@@ -1,6 +1,6 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Colour transform of vertex colour times texture.
-#include "ps_part_color_transform_block.glsl"
+#include "include/ps_color_transform_block.glsl"
 uniform sampler2D u_texture;
 in vec2 v_texcoord;
 in vec4 v_color;

@@ -1,6 +1,6 @@
-#include "ps_prelude.glsl"
+#include "include/ps_prelude.glsl"
 // Vertical blur weighted by each sample's own alpha.
-#include "ps_part_blur17.glsl"
+#include "include/ps_blur17.glsl"
 uniform sampler2D u_texture;
 void main() {
     vec3 sum = vec3(0.0);

@@ -1,4 +1,4 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // Bitmap fill; a 3 x 3 UV matrix packed row by row into twelve floats.
 layout(std140) uniform Vertex {
     mat4 vsu_mvp_matrix;

@@ -1,4 +1,4 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // Positions already in clip space.
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_texcoord;

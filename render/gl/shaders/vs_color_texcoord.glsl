@@ -1,6 +1,6 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // Texcoord unchanged, premultiplied vertex colour.
-#include "vs_part_mvp_block.glsl"
+#include "include/vs_mvp_block.glsl"
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_texcoord;
 layout(location = 2) in vec4 a_color;

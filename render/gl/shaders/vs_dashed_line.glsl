@@ -1,4 +1,4 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // Dashed line along the texcoord's x.
 layout(std140) uniform Vertex {
     mat4 vsu_mvp_matrix;

@@ -1,6 +1,6 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // Debug lines in 3D with their colour as given.
-#include "vs_part_mvp_block.glsl"
+#include "include/vs_mvp_block.glsl"
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_color;
 out vec4 v_color;

@@ -1,4 +1,4 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // Radial and complex gradients; the point in gradient space.
 layout(std140) uniform Vertex {
     mat4 vsu_mvp_matrix;

@@ -1,4 +1,4 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // A second texcoord for the sub-rectangle of indexed compositing.
 layout(std140) uniform Vertex {
     mat4 vsu_mvp_matrix;

@@ -1,4 +1,4 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // Linear gradient; the offset along the axis from p0 (0) to p1 (1).
 layout(std140) uniform Vertex {
     mat4 vsu_mvp_matrix;

@@ -1,4 +1,4 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // A stroke that keeps its width in pixels at every zoom; vertices move along the miter of
 // their two tangents, and the dash coordinate follows the widened edge.
 layout(std140) uniform Vertex {

@@ -1,6 +1,6 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // Position only.
-#include "vs_part_mvp_block.glsl"
+#include "include/vs_mvp_block.glsl"
 layout(location = 0) in vec2 a_position;
 void main() {
     gl_Position = vsu_mvp_matrix * vec4(a_position, 0.0, 1.0);

@@ -1,6 +1,6 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // Anti-aliased sprite.
-#include "vs_part_sprite.glsl"
+#include "include/vs_sprite.glsl"
 void main() {
     PlaceSprite();
 }

@@ -1,6 +1,6 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // Anti-aliased sprite with a colour transform per vertex.
-#include "vs_part_sprite.glsl"
+#include "include/vs_sprite.glsl"
 out vec4 v_color_scale;
 out vec4 v_color_offset;
 void main() {

@@ -1,6 +1,6 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // Textured quad with a texture matrix.
-#include "vs_part_textured_block.glsl"
+#include "include/vs_textured_block.glsl"
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_texcoord;
 out vec2 v_texcoord;

@@ -1,6 +1,6 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // One tile of a repeated bitmap fill.
-#include "vs_part_tiles.glsl"
+#include "include/vs_tiles.glsl"
 void main() {
     vec2 tilePosition = vsu_base_tile + TileNumber();
     vec2 repetition = floor(tilePosition / vsu_num_tiles);

@@ -1,6 +1,6 @@
-#include "vs_prelude.glsl"
+#include "include/vs_prelude.glsl"
 // One tile of a tiled image, clamped to the visible part.
-#include "vs_part_tiles.glsl"
+#include "include/vs_tiles.glsl"
 void main() {
     vec2 tile = TileNumber();
     vec2 origin = TileOrigin(tile);
