@@ -19,7 +19,7 @@ namespace {
 
 ColorTransformBlock MakeCxformBlock(const Cxform& cxform) {
     return ColorTransformBlock{{cxform.scale.x, cxform.scale.y, cxform.scale.z, cxform.scale.w},
-                       {cxform.offset.x, cxform.offset.y, cxform.offset.z, cxform.offset.w}};
+                               {cxform.offset.x, cxform.offset.y, cxform.offset.z, cxform.offset.w}};
 }
 
 }  // namespace
