@@ -122,10 +122,11 @@ def check(root, generated, layers):
                     continue
                 included = resolve(root, generated, path, match.group(1))
                 if included is None:
-                    if generated is None and match.group(1).startswith("document/generated/"):
-                        continue  # generated at build time; not there without a build
-                    problems.append(f"{path}:{number}: \"{match.group(1)}\" names no file")
-                    continue
+                    if generated is None and layers.target_of(match.group(1)) is not None:
+                        included = match.group(1)  # generated at build time: without a build, judged by its path
+                    else:
+                        problems.append(f"{path}:{number}: \"{match.group(1)}\" names no file")
+                        continue
                 target_unit = layers.unit_of(included)
                 if target_unit is None:
                     problems.append(f"{path}:{number}: \"{match.group(1)}\" belongs to no target")

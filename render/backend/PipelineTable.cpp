@@ -6,35 +6,39 @@
 namespace talvo::render {
 namespace {
 
+using VS = VertexShaderId;
+using PS = PixelShaderId;
+using VT = VertexType;
+
 constexpr PipelineRow kRows[kPipelineCount] = {
-    {"Texture2D", 0, 1, 3},
-    {"Texture2D color", 1, 2, 4},
-    {"Texture2D box filter", 0, 3, 3},
-    {"Simple linear gradient", 2, 4, 0},
-    {"Simple radial gradient", 3, 5, 0},
-    {"Complex gradient", 3, 6, 0},
-    {"Tiled image", 4, 1, 2},
-    {"Tiled bitmap fill", 5, 1, 2},
-    {"Bitmap fill", 6, 1, 0},
-    {"Alpha cutout", 7, 7, 4},
-    {"Alpha mask", 7, 8, 4},
-    {"Solid fill", 8, 9, 0},
-    {"Fullscreen texture", 9, 0, 3},
-    {"Non-scaling stroke", 10, 9, 5},
-    {"Dashed line", 11, 10, 3},
-    {"Non-scaling stroke dashed line", 10, 10, 5},
-    {"Debug tools shader", 12, 11, 1},
-    {"Indexed compositing", 13, 12, 3},
-    {"Blur", 0, 13, 3},
-    {"Roundrect image", 0, 14, 3},
-    {"Paletted image", 9, 15, 3},
-    {"Sprite AA", 14, 16, 6},
-    {"Sprite AA Interp", 15, 17, 6},
-    {"Masked image", 0, 18, 3},
-    {"Chroma-key image", 0, 19, 3},
-    {"HorizontalMaskedBlur", 9, 20, 3},
-    {"VerticalMaskedBlur", 9, 21, 3},
-    {"Gaussian blur (radius=6)", 9, 22, 3},
+    {"Texture2D", VS::Textured, PS::TextureColorTransform, VT::Position2Texcoord},
+    {"Texture2D color", VS::TexturedColor, PS::VertexColorTexture, VT::Position2TexcoordColor},
+    {"Texture2D box filter", VS::Textured, PS::BoxFilter, VT::Position2Texcoord},
+    {"Simple linear gradient", VS::LinearGradient, PS::LinearGradient, VT::Position2},
+    {"Simple radial gradient", VS::GradientPosition, PS::RadialGradient, VT::Position2},
+    {"Complex gradient", VS::GradientPosition, PS::ComplexGradient, VT::Position2},
+    {"Tiled image", VS::TiledImage, PS::TextureColorTransform, VT::Position3Instance},
+    {"Tiled bitmap fill", VS::TiledBitmapFill, PS::TextureColorTransform, VT::Position3Instance},
+    {"Bitmap fill", VS::BitmapFill, PS::TextureColorTransform, VT::Position2},
+    {"Alpha cutout", VS::ColorTexcoord, PS::AlphaCutout, VT::Position2TexcoordColor},
+    {"Alpha mask", VS::ColorTexcoord, PS::AlphaMask, VT::Position2TexcoordColor},
+    {"Solid fill", VS::Position, PS::SolidFill, VT::Position2},
+    {"Fullscreen texture", VS::ClipSpace, PS::Texture, VT::Position2Texcoord},
+    {"Non-scaling stroke", VS::NonScalingStroke, PS::SolidFill, VT::Stroke},
+    {"Dashed line", VS::DashedLine, PS::DashedLine, VT::Position2Texcoord},
+    {"Non-scaling stroke dashed line", VS::NonScalingStroke, PS::DashedLine, VT::Stroke},
+    {"Debug tools shader", VS::DebugLines, PS::VertexColor, VT::Position3Color},
+    {"Indexed compositing", VS::IndexedCompositing, PS::IndexedCompositing, VT::Position2Texcoord},
+    {"Blur", VS::Textured, PS::Blur, VT::Position2Texcoord},
+    {"Roundrect image", VS::Textured, PS::RoundRectImage, VT::Position2Texcoord},
+    {"Paletted image", VS::ClipSpace, PS::PalettedImage, VT::Position2Texcoord},
+    {"Sprite AA", VS::SpriteAA, PS::SpriteAA, VT::Sprite},
+    {"Sprite AA Interp", VS::SpriteAAInterp, PS::SpriteAAInterp, VT::Sprite},
+    {"Masked image", VS::Textured, PS::MaskedImage, VT::Position2Texcoord},
+    {"Chroma-key image", VS::Textured, PS::ChromaKey, VT::Position2Texcoord},
+    {"HorizontalMaskedBlur", VS::ClipSpace, PS::HorizontalMaskedBlur, VT::Position2Texcoord},
+    {"VerticalMaskedBlur", VS::ClipSpace, PS::VerticalMaskedBlur, VT::Position2Texcoord},
+    {"Gaussian blur (radius=6)", VS::ClipSpace, PS::GaussianBlur, VT::Position2Texcoord},
 };
 
 }  // namespace
@@ -47,7 +51,7 @@ PipelineDesc MakePipelineDesc(int32_t index) {
     desc.name = row.name;
     desc.vertexShader = row.vertexShader;
     desc.pixelShader = row.pixelShader;
-    desc.layout = GetVertexAttribs(row.vertexType);
+    desc.layout = GetVertexAttribs(static_cast<int32_t>(row.vertexType));
     return desc;
 }
 

@@ -8,19 +8,11 @@
 
 #include "foundation/base/NonCopyable.h"
 #include "render/backend/RenderBackend.h"
+#include "render/backend/VertexLayouts.h"
 
 namespace talvo::render {
 
 inline constexpr int32_t kPipelineCount = 28;
-
-// The Vertex block of the textured pipelines ("Texture2D" and its kin): the matrix, then the texture
-// matrix rows s and t, each padded to a vec4.
-struct TexturedVertexBlock {
-    float matrix[16];
-    float s[4];
-    float t[4];
-};
-static_assert(sizeof(TexturedVertexBlock) == 96);
 
 // Indices of the table rows.
 enum PipelineIndex : int32_t {
@@ -56,9 +48,9 @@ enum PipelineIndex : int32_t {
 
 struct PipelineRow {
     const char* name;
-    int32_t vertexShader;
-    int32_t pixelShader;
-    int32_t vertexType;
+    VertexShaderId vertexShader;
+    PixelShaderId pixelShader;
+    VertexType vertexType;
 };
 
 // The row of a pipeline index in 0 to 27.

@@ -10,6 +10,7 @@
 #include "foundation/base/NonCopyable.h"
 #include "foundation/types/IntegerGeometry.h"
 #include "render/backend/BackendTypes.h"
+#include "render/backend/ShaderIds.h"
 
 namespace talvo::platform {
 class Window;
@@ -22,8 +23,6 @@ class RenderPass;
 // An API object (a texture name on OpenGL); 0 means none.
 using NativeHandle = uintptr_t;
 
-inline constexpr int32_t kVertexShaderCount = 16;
-inline constexpr int32_t kPixelShaderCount = 23;
 inline constexpr int32_t kMaxVertexAttributes = 8;
 
 struct DeviceCaps {
@@ -54,8 +53,8 @@ struct VertexLayout {
 
 struct PipelineDesc {
     std::string name;  // for messages only
-    int32_t vertexShader = 0;
-    int32_t pixelShader = 0;
+    VertexShaderId vertexShader = VertexShaderId::Textured;
+    PixelShaderId pixelShader = PixelShaderId::Texture;
     VertexLayout layout;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/Window.h"
 #include "foundation/types/HueColor.h"
 #include "render/backend/PipelineTable.h"
+#include "render/backend/UniformBlocks.h"
 #include "render/core/Renderer.h"
 #include "render/gpu/BufferManager.h"
 #include "render/core/UIDrawing.h"
@@ -16,14 +17,9 @@ namespace talvo::render {
 
 namespace {
 
-struct CxformBlock {
-    float scale[4];
-    float offset[4];
-};
-
-CxformBlock MakeCxformBlock(const Cxform& cxform) {
-    return CxformBlock{{cxform.scale.x, cxform.scale.y, cxform.scale.z, cxform.scale.w},
-                       {cxform.offset.x, cxform.offset.y, cxform.offset.z, cxform.offset.w}};
+ColorTransformBlock MakeCxformBlock(const Cxform& cxform) {
+    return ColorTransformBlock{{cxform.scale.x, cxform.scale.y, cxform.scale.z, cxform.scale.w},
+                               {cxform.offset.x, cxform.offset.y, cxform.offset.z, cxform.offset.w}};
 }
 
 }  // namespace
@@ -236,7 +232,7 @@ void RenderContext::DrawImage(IRenderImage& image, float x, float y, float w, fl
                               const UVRect& uv, int32_t orientation) {
     TextureObject* texture = image.GetTexture();
     if (pass_ == nullptr || texture == nullptr) return;
-    const CxformBlock block = MakeCxformBlock(cxform);
+    const ColorTransformBlock block = MakeCxformBlock(cxform);
     RecordTexturedQuad(*texture, kPipelineTexture2D, x, y, w, h, uv, orientation, &block, sizeof(block));
 }
 
@@ -247,7 +243,7 @@ void RenderContext::DrawUI(UIModel* model) {
     // Drawing units to clip space, y down from the top-left corner.
     float matrix[16];
     RectMatrix(0, 0, 1, 1, scale_, size, matrix);
-    const CxformBlock identity = MakeCxformBlock(Cxform());
+    const ColorTransformBlock identity = MakeCxformBlock(Cxform());
     DrawUIModel(*pass_, *model, matrix, PremultipliedAlphaState, reinterpret_cast<const float*>(&identity), true);
     pass_->SetScissor(0, 0, size.width, size.height);
 }
@@ -269,15 +265,7 @@ void RenderContext::DrawImageFiltered(IRenderImage& image, float x, float y, flo
     if (!(sx > 0.0f && sy > 0.0f && std::isfinite(sx) && std::isfinite(sy))) return;
     const int32_t nx = static_cast<int32_t>(std::ceil(0.5f / sx));
     const int32_t ny = static_cast<int32_t>(std::ceil(0.5f / sy));
-    struct {
-        int32_t sampleCount[2];
-        float startOffset[2];
-        float sampleDist[2];
-        float sampleWeight;
-        float pad;
-        CxformBlock cxform;
-    } block{};
-    static_assert(sizeof(block) == 64);
+    BoxFilterBlock block{};
     block.sampleCount[0] = nx;
     block.sampleCount[1] = ny;
     block.startOffset[0] = -static_cast<float>(nx - 1) / texW;
@@ -298,16 +286,7 @@ void RenderContext::DrawRoundRectImage(IRenderImage& image, float x, float y, fl
     TextureObject* texture = image.GetTexture();
     if (pass_ == nullptr || texture == nullptr) return;
     const float s = scale_;
-    struct {
-        float center[2];
-        float axisA[2];
-        float axisB[2];
-        float extents[2];
-        float radius;
-        float pad[3];
-        CxformBlock cxform;
-    } block{};
-    static_assert(sizeof(block) == 80);
+    RoundRectBlock block{};
     block.center[0] = (x + w / 2) * s;
     block.center[1] = (y + h / 2) * s;
     block.axisA[0] = 1.0f;
@@ -329,14 +308,7 @@ void RenderContext::DrawChromaKeyImage(IRenderImage& image, float x, float y, fl
     if (pass_ == nullptr || texture == nullptr || texture->GetWidth() <= 0 || texture->GetHeight() <= 0) return;
     // The key is compared in Oklab; the shader converts the texels the same way.
     const glm::vec3 lab = LinearSrgbToOklab(key.color.r, key.color.g, key.color.b);
-    struct {
-        float keyColorLab[3];
-        float pad;
-        float sampleDist[2];
-        float spillFactor;
-        float dampeningFactor;
-    } block{};
-    static_assert(sizeof(block) == 32);
+    ChromaKeyBlock block{};
     block.keyColorLab[0] = lab.x;
     block.keyColorLab[1] = lab.y;
     block.keyColorLab[2] = lab.z;

@@ -7,6 +7,7 @@
 #include "foundation/config/EngineConfig.h"
 #include "foundation/log/Log.h"
 #include "platform/Platform.h"
+#include "render/backend/UniformBlocks.h"
 #include "render/gl/RenderBackendGL.h"
 #include "render/scene/Scene.h"
 
@@ -256,9 +257,9 @@ void Renderer::DrawSolidFill(RenderPass& pass, const float matrix[16], const Col
                              const PipelineStateBlock& state) {
     RenderPipelineState* pipeline = pipelines_.GetPipeline(kPipelineSolidFill);
     if (pipeline == nullptr) return;
-    const float block[8] = {color.r, color.g, color.b, color.a, 1.0f, 0.0f, 0.0f, 0.0f};
+    const SolidFillBlock block{.color = {color.r, color.g, color.b, color.a}, .alpha = 1.0f, .pad = {}};
     pass.SetPipeline(pipeline, state);
-    pass.SetUniforms(matrix, 16 * sizeof(float), block, sizeof(block));
+    pass.SetUniforms(matrix, sizeof(MvpVertexBlock::mvpMatrix), &block, sizeof(block));
     sharedMeshes_.Draw(pass, kSharedUnitQuad);
 }
 

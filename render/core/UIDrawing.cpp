@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "render/backend/PipelineTable.h"
+#include "render/backend/UniformBlocks.h"
 #include "render/backend/RenderImage.h"
 #include "render/core/Renderer.h"
 #include "render/models/UIModel.h"

@@ -8,6 +8,17 @@ namespace talvo::render {
 
 inline constexpr int32_t kVertexTypeCount = 7;
 
+// The vertex types by what a vertex holds; meshes carry them as numbers.
+enum class VertexType : int32_t {
+    Position2 = 0,
+    Position3Color = 1,
+    Position3Instance = 2,
+    Position2Texcoord = 3,
+    Position2TexcoordColor = 4,
+    Stroke = 5,  // position, two tangents and the length along the stroke
+    Sprite = 6,  // position, edge offset and colour-transform index
+};
+
 // Bytes per vertex of a type: 8, 16, 16, 16, 20, 28, 16; 0 outside the table.
 constexpr int32_t GetVertexStride(int32_t vertexType) {
     constexpr int32_t kStrides[kVertexTypeCount] = {8, 16, 16, 16, 20, 28, 16};

@@ -111,12 +111,12 @@ void RenderBackendGL::ExecuteRenderPass(RenderPass& pass) {
 }
 
 const char* RenderBackendGL::GetPixelShaderSource(int32_t index) const {
-    const char* text = GetPixelShaderText(index);
+    const char* text = GetPixelShaderText(static_cast<PixelShaderId>(index));
     return text != nullptr ? text : "";
 }
 
 const char* RenderBackendGL::GetVertexShaderSource(int32_t index) const {
-    const char* text = GetVertexShaderText(index);
+    const char* text = GetVertexShaderText(static_cast<VertexShaderId>(index));
     return text != nullptr ? text : "";
 }
 

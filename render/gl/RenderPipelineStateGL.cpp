@@ -13,14 +13,13 @@ namespace {
 
 constexpr const char* kOperation = "RenderPipelineStateGL";
 
-GLuint CompileStage(GLenum stage, const char* prelude, const char* text, int line) {
+GLuint CompileStage(GLenum stage, const char* text, int line) {
     if (text == nullptr) {
         platform::LogGLFailure(kOperation, line, 0, "Failed to compile shader: no such shader");
         return 0;
     }
-    const std::string source = std::string(prelude) + text;
     std::string message;
-    const GLuint shader = CompileShader(stage, source.c_str(), &message);
+    const GLuint shader = CompileShader(stage, text, &message);
     if (shader == 0) {
         platform::LogGLFailure(kOperation, line, platform::TakeGLError(), "Failed to compile shader: " + message);
     }
@@ -56,7 +55,7 @@ bool InputsMatchLayout(GLuint program, const VertexLayout& layout) {
     return true;
 }
 
-void BindBlocksAndSamplers(GLuint program, int32_t pixelShader) {
+void BindBlocksAndSamplers(GLuint program, PixelShaderId pixelShader) {
     const GLuint vertexBlock = glGetUniformBlockIndex(program, "Vertex");
     if (vertexBlock != GL_INVALID_INDEX) {
         glUniformBlockBinding(program, vertexBlock, kVertexBlockBinding);
@@ -79,10 +78,8 @@ void BindBlocksAndSamplers(GLuint program, int32_t pixelShader) {
 
 std::unique_ptr<RenderPipelineStateGL> RenderPipelineStateGL::Create(const PipelineDesc& desc) {
     platform::TakeGLError();
-    const GLuint vertexShader =
-        CompileStage(GL_VERTEX_SHADER, kVertexShaderPrelude, GetVertexShaderText(desc.vertexShader), __LINE__);
-    const GLuint pixelShader =
-        CompileStage(GL_FRAGMENT_SHADER, kPixelShaderPrelude, GetPixelShaderText(desc.pixelShader), __LINE__);
+    const GLuint vertexShader = CompileStage(GL_VERTEX_SHADER, GetVertexShaderText(desc.vertexShader), __LINE__);
+    const GLuint pixelShader = CompileStage(GL_FRAGMENT_SHADER, GetPixelShaderText(desc.pixelShader), __LINE__);
     GLuint program = 0;
     if (vertexShader != 0 && pixelShader != 0) {
         std::string message;

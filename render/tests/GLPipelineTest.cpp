@@ -75,8 +75,8 @@ TEST_F(GLPipelineTest, UniformFieldsSitAtTheirByteOffsets) {
     std::map<int32_t, GLuint> pixelPrograms;
     for (int32_t i = kPipelineCount - 1; i >= 0; --i) {
         const GLuint program = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(i))->GetProgram();
-        vertexPrograms[GetPipelineRow(i).vertexShader] = program;
-        pixelPrograms[GetPipelineRow(i).pixelShader] = program;
+        vertexPrograms[static_cast<int32_t>(GetPipelineRow(i).vertexShader)] = program;
+        pixelPrograms[static_cast<int32_t>(GetPipelineRow(i).pixelShader)] = program;
     }
     EXPECT_EQ(vertexPrograms.size(), 16u);
     EXPECT_EQ(pixelPrograms.size(), 23u);
@@ -93,7 +93,7 @@ TEST_F(GLPipelineTest, UniformFieldsSitAtTheirByteOffsets) {
 
 TEST_F(GLPipelineTest, ShaderThatDoesNotBuildIsAFailureWithTheCompilerMessage) {
     PipelineDesc desc = MakePipelineDesc(0);
-    desc.pixelShader = kPixelShaderCount;
+    desc.pixelShader = static_cast<PixelShaderId>(kPixelShaderCount);
     log::LogCapture capture;
     EXPECT_EQ(backend->CreatePipelineState(desc), nullptr);
     const auto errors = capture.Messages(log::LogLevel::Error);

@@ -57,8 +57,8 @@ TEST(PipelineTableTest, FailedPipelineStopsCreationAndKeepsTheEarlierOnes) {
     const RenderPipelineState* stroke = pipelines.GetPipeline(kPipelineNonScalingStroke);
     ASSERT_NE(stroke, nullptr);
     EXPECT_EQ(stroke->GetVertexStride(), 28);
-    EXPECT_EQ(stroke->GetDesc().vertexShader, 10);
-    EXPECT_EQ(stroke->GetDesc().pixelShader, 9);
+    EXPECT_EQ(static_cast<int32_t>(stroke->GetDesc().vertexShader), 10);
+    EXPECT_EQ(static_cast<int32_t>(stroke->GetDesc().pixelShader), 9);
     EXPECT_EQ(pipelines.GetPipeline(kPipelineCount), nullptr);
     pipelines.ReleasePipelines();
     EXPECT_EQ(pipelines.GetPipeline(0), nullptr);

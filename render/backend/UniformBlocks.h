@@ -1,0 +1,274 @@
+#pragma once
+// The C++ side of every std140 uniform block the shaders declare ("Vertex" at binding point 0,
+// "Fragment" at 1), written once: draw code fills these structs and hands them over whole. The GLSL
+// declarations in render/gl/shaders/ must match them member by member; the GL tests compile every
+// shader and compare each member's offset, array stride and count, and each block's size, with
+// these structs (render/tests/UniformBlockLayouts.cpp names the member of each GLSL field).
+// std140 in short: a vec4 or an array element sits on 16 bytes, a vec2 on 8, a scalar on 4; a
+// vec3 takes 12 bytes on a 16-byte boundary; block sizes round up to 16.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace talvo::render {
+
+// ---- Vertex blocks ----
+
+// Shaders that read only the model-view-projection matrix.
+struct MvpVertexBlock {
+    float mvpMatrix[16];
+};
+static_assert(sizeof(MvpVertexBlock) == 64);
+
+// The textured shaders: the matrix, then the texture matrix rows s and t, each padded to a vec4.
+struct TexturedVertexBlock {
+    float matrix[16];
+    float s[4];
+    float t[4];
+};
+static_assert(offsetof(TexturedVertexBlock, s) == 64 && offsetof(TexturedVertexBlock, t) == 80);
+static_assert(sizeof(TexturedVertexBlock) == 96);
+
+// The linear gradient: the inverse of the gradient's 2 x 3 matrix and the axis from p0 to p1.
+struct LinearGradientVertexBlock {
+    float mvpMatrix[16];
+    float gradInvBase[4];
+    float gradInvOffset[2];
+    float gradP0[2];
+    float gradP1[2];
+    float pad[2];
+};
+static_assert(offsetof(LinearGradientVertexBlock, gradInvOffset) == 80);
+static_assert(offsetof(LinearGradientVertexBlock, gradP0) == 88 && offsetof(LinearGradientVertexBlock, gradP1) == 96);
+static_assert(sizeof(LinearGradientVertexBlock) == 112);
+
+// Radial and complex gradients: the inverse of the gradient's 2 x 3 matrix.
+struct GradientVertexBlock {
+    float mvpMatrix[16];
+    float gradInvBase[4];
+    float gradInvOffset[2];
+    float pad[2];
+};
+static_assert(offsetof(GradientVertexBlock, gradInvOffset) == 80 && sizeof(GradientVertexBlock) == 96);
+
+// Tiled images and tiled bitmap fills; `tile` is x + 256 y.
+struct TileVertexBlock {
+    float mvpMatrix[16];
+    float clipRect[4];
+    float imageSize[2];
+    float numTiles[2];
+    float edgeUvScale[2];
+    float baseTile[2];
+    int32_t tile;
+    int32_t clampTexCoords;
+    float pad[2];
+};
+static_assert(offsetof(TileVertexBlock, clipRect) == 64 && offsetof(TileVertexBlock, imageSize) == 80);
+static_assert(offsetof(TileVertexBlock, baseTile) == 104 && offsetof(TileVertexBlock, tile) == 112);
+static_assert(offsetof(TileVertexBlock, clampTexCoords) == 116 && sizeof(TileVertexBlock) == 128);
+
+// The bitmap fill: a 3 x 3 UV matrix packed row by row into twelve floats.
+struct BitmapFillVertexBlock {
+    float mvpMatrix[16];
+    float uvMatrix[3][4];
+};
+static_assert(offsetof(BitmapFillVertexBlock, uvMatrix) == 64 && sizeof(BitmapFillVertexBlock) == 112);
+
+// The non-scaling stroke.
+struct NonScalingStrokeVertexBlock {
+    float mvpMatrix[16];
+    float invMvp[4];
+    float viewportScale[2];
+    float invViewportScale[2];
+    float strokeWidth;
+    float dashOffset;
+    float dashScale;
+    float pad;
+};
+static_assert(offsetof(NonScalingStrokeVertexBlock, viewportScale) == 80);
+static_assert(offsetof(NonScalingStrokeVertexBlock, strokeWidth) == 96);
+static_assert(offsetof(NonScalingStrokeVertexBlock, dashScale) == 104 && sizeof(NonScalingStrokeVertexBlock) == 112);
+
+// The dashed line.
+struct DashedLineVertexBlock {
+    float mvpMatrix[16];
+    float dashOffset;
+    float dashScale;
+    float pad[2];
+};
+static_assert(offsetof(DashedLineVertexBlock, dashScale) == 68 && sizeof(DashedLineVertexBlock) == 80);
+
+// Indexed compositing: where the delta's sub-rectangle sits.
+struct IndexedCompositingVertexBlock {
+    float mvpMatrix[16];
+    float subrectScale[2];
+    float subrectOffset[2];
+};
+static_assert(offsetof(IndexedCompositingVertexBlock, subrectOffset) == 72);
+static_assert(sizeof(IndexedCompositingVertexBlock) == 80);
+
+// The anti-aliased sprites; the colour transforms are read per vertex by the interpolating one.
+struct SpriteVertexBlock {
+    float modelMatrix[16];
+    float vpMatrix[16];
+    float invVpMatrix[16];
+    float clipRect[4];
+    float imageSize[2];
+    float pad0[2];
+    float viewportScale;
+    float radius;
+    float pad1[2];
+    float colorScales[4][4];
+    float colorOffsets[4][4];
+};
+static_assert(offsetof(SpriteVertexBlock, clipRect) == 192 && offsetof(SpriteVertexBlock, viewportScale) == 224);
+static_assert(offsetof(SpriteVertexBlock, colorScales) == 240 && offsetof(SpriteVertexBlock, colorOffsets) == 304);
+static_assert(sizeof(SpriteVertexBlock) == 368);
+
+// ---- Fragment blocks ----
+
+// A colour transform: scale and offset, applied to premultiplied colour.
+struct ColorTransformBlock {
+    float scale[4];
+    float offset[4];
+};
+static_assert(offsetof(ColorTransformBlock, offset) == 16 && sizeof(ColorTransformBlock) == 32);
+
+// The box filter for strong minification.
+struct BoxFilterBlock {
+    int32_t sampleCount[2];
+    float startOffset[2];
+    float sampleDist[2];
+    float sampleWeight;
+    float pad;
+    ColorTransformBlock cxform;
+};
+static_assert(offsetof(BoxFilterBlock, sampleDist) == 16 && offsetof(BoxFilterBlock, sampleWeight) == 24);
+static_assert(offsetof(BoxFilterBlock, cxform) == 32 && sizeof(BoxFilterBlock) == 64);
+
+// The two-colour linear gradient.
+struct LinearGradientBlock {
+    float gradColors[2][4];
+    float gradStepsBegin;
+    float gradStepsEnd;
+    float alpha;
+    float pad;
+};
+static_assert(offsetof(LinearGradientBlock, gradStepsBegin) == 32 && offsetof(LinearGradientBlock, alpha) == 40);
+static_assert(sizeof(LinearGradientBlock) == 48);
+
+// The two-colour radial gradient with a focal point p0.
+struct RadialGradientBlock {
+    float gradP0[2];
+    float gradP1[2];
+    float gradColors[2][4];
+    float gradStepsBegin;
+    float gradStepsEnd;
+    float radius;
+    float alpha;
+};
+static_assert(offsetof(RadialGradientBlock, gradColors) == 16 && offsetof(RadialGradientBlock, gradStepsBegin) == 48);
+static_assert(offsetof(RadialGradientBlock, alpha) == 60 && sizeof(RadialGradientBlock) == 64);
+
+// The gradient of up to 15 colours; stop k is gradSteps[k / 4][k % 4].
+struct ComplexGradientBlock {
+    float gradP0[2];
+    float gradP1[2];
+    float gradColors[15][4];
+    float gradSteps[4][4];
+    float radius;
+    float alpha;
+    int32_t gradLinear;
+    int32_t count;
+    int32_t spreadRepeat;
+    int32_t spreadReflect;
+    float pad[2];
+};
+static_assert(offsetof(ComplexGradientBlock, gradSteps) == 256 && offsetof(ComplexGradientBlock, radius) == 320);
+static_assert(offsetof(ComplexGradientBlock, spreadReflect) == 340 && sizeof(ComplexGradientBlock) == 352);
+
+// Solid colour (straight alpha) and its opacity.
+struct SolidFillBlock {
+    float color[4];
+    float alpha;
+    float pad[3];
+};
+static_assert(offsetof(SolidFillBlock, alpha) == 16 && sizeof(SolidFillBlock) == 32);
+
+// Indexed compositing of a reference frame and a delta through a palette.
+struct IndexedCompositingBlock {
+    float paletteOffsets[2];
+    float paletteDim[2];
+    float colorIndexMultiplier[2];
+    float transparentColorIndex[2];
+    float referenceColorIndex[2];
+    float paletteTexelCenter[2];
+    float alpha;
+    float pad[3];
+};
+static_assert(offsetof(IndexedCompositingBlock, alpha) == 48 && sizeof(IndexedCompositingBlock) == 64);
+
+// The alpha-only blur.
+struct BlurBlock {
+    float stepSize[4];
+    int32_t steps;
+    float pad[3];
+};
+static_assert(offsetof(BlurBlock, steps) == 16 && sizeof(BlurBlock) == 32);
+
+// The image in a rounded rectangle, in pixel coordinates.
+struct RoundRectBlock {
+    float center[2];
+    float axisA[2];
+    float axisB[2];
+    float extents[2];
+    float radius;
+    float pad[3];
+    ColorTransformBlock cxform;
+};
+static_assert(offsetof(RoundRectBlock, radius) == 32 && offsetof(RoundRectBlock, cxform) == 48);
+static_assert(sizeof(RoundRectBlock) == 80);
+
+// The 8-bit paletted image.
+struct PalettedImageBlock {
+    float paletteRow;
+    float transparentColor;
+    float pad[2];
+};
+static_assert(sizeof(PalettedImageBlock) == 16);
+
+// The anti-aliased sprites.
+struct SpriteBlock {
+    float alpha;
+    float radius;
+    int32_t opaquePass;
+    int32_t pad0;
+    float colorScale[4];
+    float colorOffset[4];
+    float texOffset[2];
+    float texScale[2];
+    float aspectRatio[2];
+    float pad1[2];
+};
+static_assert(offsetof(SpriteBlock, colorScale) == 16 && offsetof(SpriteBlock, texOffset) == 48);
+static_assert(offsetof(SpriteBlock, aspectRatio) == 64 && sizeof(SpriteBlock) == 80);
+
+// The chroma key, compared in Oklab.
+struct ChromaKeyBlock {
+    float keyColorLab[3];
+    float pad;
+    float sampleDist[2];
+    float spillFactor;
+    float dampeningFactor;
+};
+static_assert(offsetof(ChromaKeyBlock, sampleDist) == 16 && offsetof(ChromaKeyBlock, dampeningFactor) == 28);
+static_assert(sizeof(ChromaKeyBlock) == 32);
+
+// The blurs that step one texel at a time.
+struct TexelSizeBlock {
+    float texelSize[2];
+    float pad[2];
+};
+static_assert(sizeof(TexelSizeBlock) == 16);
+
+}  // namespace talvo::render

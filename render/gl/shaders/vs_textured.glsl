@@ -1,0 +1,11 @@
+#include "include/vs_prelude.glsl"
+// Textured quad with a texture matrix.
+#include "include/vs_textured_block.glsl"
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_texcoord;
+out vec2 v_texcoord;
+void main() {
+    gl_Position = vsu_mvp_matrix * vec4(a_position, 0.0, 1.0);
+    FIX_CLIPSPACE(gl_Position);
+    v_texcoord = ApplyTextureMatrix(a_texcoord);
+}
