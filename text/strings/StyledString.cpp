@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/log/Log.h"
 #include "text/unicode/Utf32.h"
 
 namespace talvo {
@@ -21,6 +22,7 @@ StyledString::StyledString(std::u32string text, const std::vector<StyleRef>& sty
         return;
     }
     styles_ = styles;
+    MatchStylesToText();
 }
 
 StyledString::StyledString(std::u32string text, const std::vector<CharacterStyleContainer>& styles)
@@ -31,6 +33,18 @@ StyledString::StyledString(std::u32string text, const std::vector<CharacterStyle
     }
     styles_.reserve(styles.size());
     for (const CharacterStyleContainer& style : styles) styles_.emplace_back(style);
+    MatchStylesToText();
+}
+
+void StyledString::MatchStylesToText() {
+    if (styles_.size() == text_.size()) return;
+    log::Error("StyledString::StyledString: %d styles for %d characters", styles_.size(), text_.size());
+    if (styles_.size() > text_.size()) {
+        styles_.erase(styles_.begin() + static_cast<std::ptrdiff_t>(text_.size()), styles_.end());
+        return;
+    }
+    const StyleRef fill = styles_.empty() ? StyleRef(EmptyCharacterStyle) : styles_.back();
+    styles_.resize(text_.size(), fill);
 }
 
 StyledString& StyledString::operator=(const StyledString& other) {

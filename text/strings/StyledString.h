@@ -26,7 +26,7 @@ public:
     // Every character takes `style`; the empty text takes it as its default style instead.
     StyledString(std::u32string text, const CharacterStyleContainer& style);
     // One style per character. The empty text with a non-empty list takes the first style as its
-    // default style and keeps no references.
+    // default style and keeps no references. A list of the wrong length is logged and fitted.
     StyledString(std::u32string text, const std::vector<StyleRef>& styles);
     StyledString(std::u32string text, const std::vector<CharacterStyleContainer>& styles);
     StyledString(const StyledString&) = default;
@@ -77,6 +77,10 @@ public:
     bool ApplyStyle(uint32_t start, uint32_t length, const CharacterStyleContainer& style, bool replace);
 
 private:
+    // One style per character, whatever the caller passed: extra styles are dropped, missing ones
+    // repeat the last (logged, since callers always pass matching lengths).
+    void MatchStylesToText();
+
     std::u32string text_;
     std::vector<StyleRef> styles_;
     CharacterStyleContainer defaultStyle_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/log/LogCapture.h"
+#include "foundation/tests/LogLines.h"
 #include "text/styles/StylePool.h"
 #include "text/tests/StyleFixtures.h"
 
@@ -40,12 +42,29 @@ TEST(StyledStringTest, OneStyleIsSharedByEveryCharacterOrBecomesTheDefault) {
     EXPECT_EQ(StyledString::FromUtf8("\xC3\xA9t\xC3\xA9", s).GetText(), U"\u00E9t\u00E9");
 }
 
+TEST(StyledStringTest, AStyleListOfTheWrongLengthIsFittedToTheText) {
+    log::LogCapture capture;
+    const StyledString shortList(U"abc", std::vector<CharacterStyleContainer>{Colored(kRed), Colored(kGreen)});
+    EXPECT_EQ(shortList.GetStyles(), (std::vector<CharacterStyleContainer>{Colored(kRed), Colored(kGreen), Colored(kGreen)}));
+    EXPECT_EQ(shortList.GetStyleRuns().back().length, 2u);
+    const StyledString longList(U"a", std::vector<CharacterStyleContainer>{Colored(kRed), Colored(kGreen)});
+    EXPECT_EQ(longList.GetStyles(), (std::vector<CharacterStyleContainer>{Colored(kRed)}));
+    const StyledString none(U"ab", std::vector<StyleRef>{});
+    EXPECT_EQ(none.GetStyles(), (std::vector<CharacterStyleContainer>(2, EmptyCharacterStyle)));
+    test::ExpectLines(capture.Messages(log::LogLevel::Error), {
+                                                                  "StyledString::StyledString: 2 styles for 3 characters",
+                                                                  "StyledString::StyledString: 2 styles for 1 characters",
+                                                                  "StyledString::StyledString: 0 styles for 2 characters",
+                                                              });
+}
+
 TEST(StyledStringTest, StyleLookupsClampToTheLastCharacter) {
     const StyledString s = RedGreen();
     EXPECT_EQ(ColorAt(s, 100), kGreen);
     ASSERT_EQ(s.GetStyleRefs(5, 0).size(), 1u);
     EXPECT_EQ(s.GetStyleRefs(5, 0)[0]->GetColor(), kGreen);
     EXPECT_EQ(s.GetStyleRefs(0, 2).size(), 2u);
+    EXPECT_EQ(s.GetStyleRefs(1, 50).size(), 1u) << "kept inside the string";
     EXPECT_EQ(StyledString(Colored(kBlue)).GetStyleRefs(0, 0)[0]->GetColor(), kBlue);
 }
 

@@ -48,8 +48,15 @@ TEST(TextContentTest, LocatesPositionsAcrossParagraphBreaks) {
     for (const Case& c : cases) {
         EXPECT_EQ(content.Locate(c.position, c.trailing), c.expected) << c.position << (c.trailing ? " trailing" : "");
     }
-    EXPECT_EQ(TextContent().Locate(5), ParagraphLocation{});
-    EXPECT_EQ(TextContent().GetLength(), 0u);
+    // Without paragraphs every reading still answers.
+    TextContent none;
+    EXPECT_EQ(none.Locate(5), ParagraphLocation{});
+    EXPECT_EQ(none.GetLength(), 0u);
+    EXPECT_EQ(none.GetStyleAt(3), &EmptyCharacterStyle);
+    EXPECT_EQ(none.GetParagraph(0).GetLength(), 0u);
+    EXPECT_EQ(none.GetListKind(2), 0);
+    EXPECT_EQ(none.ApplyStyle(0, 4, Colored(kRed), false), (ParagraphRange{0, 0}));
+    EXPECT_EQ(content.GetParagraph(2).GetLength(), 0u) << "an index past the count";
     EXPECT_EQ(content.GetAlignment(7), ParagraphAlignment::Center);
 }
 
