@@ -41,7 +41,8 @@ public:
     TextContent(std::vector<ParagraphPtr> paragraphs, double width);
     // Line breaks in the text make the paragraphs (format {left, 0, none}); the empty text makes none.
     TextContent(std::string_view utf8, double width, const CharacterStyleContainer& style);
-    // A copy shares the paragraphs and starts without link ranges; assignment keeps the target's.
+    // A copy shares the paragraphs and starts without link ranges; copy assignment keeps the
+    // target's. Moving takes everything over, link ranges included.
     TextContent(const TextContent& other);
     TextContent& operator=(const TextContent& other);
     TextContent(TextContent&&) noexcept = default;
