@@ -108,18 +108,14 @@ ParagraphLocation TextContent::Locate(uint32_t position, bool trailing) const {
     return {.position = clamped, .index = GetParagraphCount() - 1, .start = start};
 }
 
-ParagraphAlignment TextContent::GetAlignment(uint32_t index) const {
-    return paragraphs_.empty() ? ParagraphAlignment::Left : GetParagraph(std::min(index, GetParagraphCount() - 1)).GetAlignment();
+ParagraphFormat TextContent::FormatOf(uint32_t index) const {
+    if (paragraphs_.empty()) return ParagraphFormat();
+    return paragraphs_[std::min<std::size_t>(index, paragraphs_.size() - 1)]->GetFormat();
 }
 
-int32_t TextContent::GetIndentLevel(uint32_t index) const {
-    return paragraphs_.empty() ? 0 : GetParagraph(std::min(index, GetParagraphCount() - 1)).GetIndentLevel();
-}
-
-int32_t TextContent::GetListKind(uint32_t index) const {
-    return paragraphs_.empty() ? ParagraphFormat::kNoList
-                               : GetParagraph(std::min(index, GetParagraphCount() - 1)).GetListKind();
-}
+ParagraphAlignment TextContent::GetAlignment(uint32_t index) const { return FormatOf(index).alignment; }
+int32_t TextContent::GetIndentLevel(uint32_t index) const { return FormatOf(index).indentLevel; }
+int32_t TextContent::GetListKind(uint32_t index) const { return FormatOf(index).listKind; }
 
 void TextContent::ClampParagraphRange(uint32_t& first, uint32_t& count) const {
     first = std::min(first, GetParagraphCount());
@@ -276,7 +272,8 @@ ParagraphRange TextContent::SetListKind(uint32_t first, uint32_t count, int32_t 
 
 ParagraphRange TextContent::ToggleBullets(uint32_t first, uint32_t count) {
     return ChangeFormats(first, count, [](Paragraph& p) {
-        p.SetListKind(p.GetListKind() == ParagraphFormat::kBullet ? ParagraphFormat::kNoList : ParagraphFormat::kBullet);
+        const bool bullet = p.GetListKind() == ParagraphFormat::kBullet;
+        p.SetListKind(bullet ? ParagraphFormat::kNoList : ParagraphFormat::kBullet);
     });
 }
 

@@ -119,6 +119,8 @@ private:
     template <class Change>
     ParagraphRange ChangeFormats(uint32_t first, uint32_t count, Change change);
     CharacterStyleContainer InsertionStyleOrDefault(uint32_t position) const;
+    // The format of a paragraph (the last one past the count); the default format without any.
+    ParagraphFormat FormatOf(uint32_t index) const;
 
     double width_ = -1.0;
     std::vector<ParagraphPtr> paragraphs_;

@@ -132,7 +132,8 @@ private:
     std::size_t LongestIPv4(std::size_t i, std::size_t runEnd) const {
         std::size_t k = i;
         for (int octet = 0; octet < 4; ++octet) {
-            const std::size_t digitsEnd = SkipWhile(k, [&](std::size_t j) { return j < runEnd && IsDigit(text_[j]) ? 1 : 0; });
+            const std::size_t digitsEnd =
+                SkipWhile(k, [&](std::size_t j) { return j < runEnd && IsDigit(text_[j]) ? 1 : 0; });
             // The last octet may stop early (the longest valid prefix of its digits); the others
             // must reach the ".".
             std::size_t octetEnd = k;

@@ -13,7 +13,9 @@ namespace {
 // The links found, as UTF-8 texts.
 std::vector<std::string> Links(const std::u32string& text) {
     std::vector<std::string> links;
-    for (const TextRange& range : DetectUrls(text)) links.push_back(Utf32ToUtf8(text.substr(range.start, range.length)));
+    for (const TextRange& range : DetectUrls(text)) {
+        links.push_back(Utf32ToUtf8(text.substr(range.start, range.length)));
+    }
     return links;
 }
 

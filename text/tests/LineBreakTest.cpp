@@ -78,7 +78,8 @@ TEST(LineBreakTest, BreakOpportunities) {
         {U"\u4E00\uFFFC\u4E01", {2, -3}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FindLineBreaks(c.text), c.expected) << testing::PrintToString(std::vector<uint32_t>(c.text.begin(), c.text.end()));
+        const std::vector<uint32_t> codePoints(c.text.begin(), c.text.end());
+        EXPECT_EQ(FindLineBreaks(c.text), c.expected) << testing::PrintToString(codePoints);
     }
     EXPECT_EQ(FindLineBreaksUtf8("a b\xE2\x80\xA8" "c"), (std::vector<int32_t>{2, -3, -5}));
 }

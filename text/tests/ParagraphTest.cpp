@@ -21,17 +21,31 @@ TEST(ParagraphFormatTest, SettersNormaliseTheIndentLevel) {
     const FormatCase cases[] = {
         {"bullet on", {Align::Left, 0, 0}, [](ParagraphFormat& f) { f.SetListKind(1); }, {Align::Left, 1, 1}},
         {"bullet on and off", {Align::Left, 0, 0},
-         [](ParagraphFormat& f) { f.SetListKind(1); f.SetListKind(0); }, {Align::Left, 0, 0}},
+         [](ParagraphFormat& f) {
+             f.SetListKind(1);
+             f.SetListKind(0);
+         },
+         {Align::Left, 0, 0}},
         {"centered bullet", {Align::Center, 3, 0}, [](ParagraphFormat& f) { f.SetListKind(1); }, {Align::Center, 1, 1}},
         {"centered bullet then left", {Align::Center, 3, 0},
-         [](ParagraphFormat& f) { f.SetListKind(1); f.SetAlignment(Align::Left); }, {Align::Left, 1, 1}},
+         [](ParagraphFormat& f) {
+             f.SetListKind(1);
+             f.SetAlignment(Align::Left);
+         },
+         {Align::Left, 1, 1}},
         {"negative level", {Align::Left, 2, 0}, [](ParagraphFormat& f) { f.SetIndentLevel(-2); }, {Align::Left, 0, 0}},
-        {"bullet at level 0", {Align::Left, 2, 1}, [](ParagraphFormat& f) { f.SetIndentLevel(0); }, {Align::Left, 1, 1}},
-        {"right bullet indented", {Align::Right, 0, 1}, [](ParagraphFormat& f) { f.ChangeIndentLevel(3); }, {Align::Right, 1, 1}},
-        {"justify indents", {Align::Justify, 1, 0}, [](ParagraphFormat& f) { f.ChangeIndentLevel(2); }, {Align::Justify, 3, 0}},
+        {"bullet at level 0", {Align::Left, 2, 1}, [](ParagraphFormat& f) { f.SetIndentLevel(0); },
+         {Align::Left, 1, 1}},
+        {"right bullet indented", {Align::Right, 0, 1}, [](ParagraphFormat& f) { f.ChangeIndentLevel(3); },
+         {Align::Right, 1, 1}},
+        {"justify indents", {Align::Justify, 1, 0}, [](ParagraphFormat& f) { f.ChangeIndentLevel(2); },
+         {Align::Justify, 3, 0}},
         {"other list kind", {Align::Left, 2, 0}, [](ParagraphFormat& f) { f.SetListKind(2); }, {Align::Left, 2, 2}},
-        {"right aligned drops the indent", {Align::Left, 4, 0}, [](ParagraphFormat& f) { f.SetAlignment(Align::Right); }, {Align::Right, 0, 0}},
-        {"no overflow", {Align::Left, 2147483647, 0}, [](ParagraphFormat& f) { f.ChangeIndentLevel(5); }, {Align::Left, 2147483647, 0}},
+        {"right aligned drops the indent", {Align::Left, 4, 0},
+         [](ParagraphFormat& f) { f.SetAlignment(Align::Right); },
+         {Align::Right, 0, 0}},
+        {"no overflow", {Align::Left, 2147483647, 0}, [](ParagraphFormat& f) { f.ChangeIndentLevel(5); },
+         {Align::Left, 2147483647, 0}},
     };
     for (const FormatCase& c : cases) {
         ParagraphFormat format = c.start;

@@ -16,7 +16,9 @@ using test::kGreen;
 using test::kRed;
 
 // "xy" with x red and y green.
-StyledString RedGreen() { return StyledString(U"xy", std::vector<CharacterStyleContainer>{Colored(kRed), Colored(kGreen)}); }
+StyledString RedGreen() {
+    return StyledString(U"xy", std::vector<CharacterStyleContainer>{Colored(kRed), Colored(kGreen)});
+}
 
 uint32_t ColorAt(const StyledString& s, uint32_t index) { return s.GetStyleAt(index)->GetColor(); }
 
@@ -45,17 +47,19 @@ TEST(StyledStringTest, OneStyleIsSharedByEveryCharacterOrBecomesTheDefault) {
 TEST(StyledStringTest, AStyleListOfTheWrongLengthIsFittedToTheText) {
     log::LogCapture capture;
     const StyledString shortList(U"abc", std::vector<CharacterStyleContainer>{Colored(kRed), Colored(kGreen)});
-    EXPECT_EQ(shortList.GetStyles(), (std::vector<CharacterStyleContainer>{Colored(kRed), Colored(kGreen), Colored(kGreen)}));
+    EXPECT_EQ(shortList.GetStyles(),
+              (std::vector<CharacterStyleContainer>{Colored(kRed), Colored(kGreen), Colored(kGreen)}));
     EXPECT_EQ(shortList.GetStyleRuns().back().length, 2u);
     const StyledString longList(U"a", std::vector<CharacterStyleContainer>{Colored(kRed), Colored(kGreen)});
     EXPECT_EQ(longList.GetStyles(), (std::vector<CharacterStyleContainer>{Colored(kRed)}));
     const StyledString none(U"ab", std::vector<StyleRef>{});
     EXPECT_EQ(none.GetStyles(), (std::vector<CharacterStyleContainer>(2, EmptyCharacterStyle)));
-    test::ExpectLines(capture.Messages(log::LogLevel::Error), {
-                                                                  "StyledString::StyledString: 2 styles for 3 characters",
-                                                                  "StyledString::StyledString: 2 styles for 1 characters",
-                                                                  "StyledString::StyledString: 0 styles for 2 characters",
-                                                              });
+    test::ExpectLines(capture.Messages(log::LogLevel::Error),
+                      {
+                          "StyledString::StyledString: 2 styles for 3 characters",
+                          "StyledString::StyledString: 2 styles for 1 characters",
+                          "StyledString::StyledString: 0 styles for 2 characters",
+                      });
 }
 
 TEST(StyledStringTest, StyleLookupsClampToTheLastCharacter) {

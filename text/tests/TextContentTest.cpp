@@ -182,8 +182,8 @@ TEST(TextContentTest, InsertionStyleComesFromTheCharacterBeforeOrTheParagraphSta
 }
 
 TEST(TextContentTest, StyledTextStylesLineFeedsFromTheParagraphBefore) {
-    TextContent content({MakeShared<const Paragraph>("rg", ParagraphFormat(),
-                                                      std::vector<CharacterStyleContainer>{Colored(kRed), Colored(kGreen)}),
+    const std::vector<CharacterStyleContainer> redGreen{Colored(kRed), Colored(kGreen)};
+    TextContent content({MakeShared<const Paragraph>("rg", ParagraphFormat(), redGreen),
                          MakeShared<const Paragraph>(ParagraphFormat(), Colored(kBlue)),
                          MakeParagraph("x", Colored(kGreen))},
                         0.0);
