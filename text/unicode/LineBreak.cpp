@@ -1,0 +1,103 @@
+#include "text/unicode/LineBreak.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "text/unicode/LineBreakClasses.h"
+#include "text/unicode/Utf32.h"
+
+namespace talvo::text {
+namespace {
+
+// The example pair table of UAX #14: rows are the previous class, columns the current one.
+enum PairAction : uint8_t {
+    kProhibited = 1,
+    kIndirect = 2,           // break only across spaces
+    kCombiningProhibited = 3,
+    kCombiningIndirect = 4,
+    kDirect = 5,
+};
+
+constexpr int kPairClasses = 29;
+constexpr uint8_t kPairTable[kPairClasses][kPairClasses] = {
+    // OP CL CP QU GL NS EX SY IS PR PO NU AL HL ID IN HY BA BB B2 ZW CM WJ H2 H3 JL JV JT RI
+    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1},  // OP
+    {5, 1, 1, 2, 2, 1, 1, 1, 1, 2, 2, 5, 5, 5, 5, 5, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // CL
+    {5, 1, 1, 2, 2, 1, 1, 1, 1, 2, 2, 2, 2, 2, 5, 5, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // CP
+    {1, 1, 1, 2, 2, 2, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 4, 1, 2, 2, 2, 2, 2, 2},  // QU
+    {2, 1, 1, 2, 2, 2, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 4, 1, 2, 2, 2, 2, 2, 2},  // GL
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 5, 5, 5, 5, 5, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // NS
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 5, 5, 5, 5, 5, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // EX
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 2, 5, 5, 5, 5, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // SY
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 2, 2, 2, 5, 5, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // IS
+    {2, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 2, 2, 2, 2, 5, 2, 2, 5, 5, 1, 4, 1, 2, 2, 2, 2, 2, 5},  // PR
+    {2, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 2, 2, 2, 5, 5, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // PO
+    {2, 1, 1, 2, 2, 2, 1, 1, 1, 2, 2, 2, 2, 2, 5, 2, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // NU
+    {2, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 2, 2, 2, 5, 2, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // AL
+    {2, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 2, 2, 2, 5, 2, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // HL
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 2, 5, 5, 5, 5, 2, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // ID
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 5, 5, 5, 5, 2, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // IN
+    {5, 1, 1, 2, 5, 2, 1, 1, 1, 5, 5, 2, 5, 5, 5, 5, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // HY
+    {5, 1, 1, 2, 5, 2, 1, 1, 1, 5, 5, 5, 5, 5, 5, 5, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // BA
+    {2, 1, 1, 2, 2, 2, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 4, 1, 2, 2, 2, 2, 2, 2},  // BB
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 5, 5, 5, 5, 5, 2, 2, 5, 1, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // B2
+    {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 1, 5, 5, 5, 5, 5, 5, 5, 5},  // ZW
+    {2, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 2, 2, 2, 5, 2, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 5},  // CM
+    {2, 1, 1, 2, 2, 2, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 4, 1, 2, 2, 2, 2, 2, 2},  // WJ
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 2, 5, 5, 5, 5, 2, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 2, 2, 5},  // H2
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 2, 5, 5, 5, 5, 2, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 2, 5},  // H3
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 2, 5, 5, 5, 5, 2, 2, 2, 5, 5, 1, 4, 1, 2, 2, 2, 2, 5, 5},  // JL
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 2, 5, 5, 5, 5, 2, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 2, 2, 5},  // JV
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 2, 5, 5, 5, 5, 2, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 2, 5},  // JT
+    {5, 1, 1, 2, 2, 2, 1, 1, 1, 5, 5, 5, 5, 5, 5, 5, 2, 2, 5, 5, 1, 4, 1, 5, 5, 5, 5, 5, 2},  // RI
+};
+
+bool IsMandatoryBreak(LineBreakClass c) {
+    return c == LineBreakClass::LF || c == LineBreakClass::BK || c == LineBreakClass::CR || c == LineBreakClass::NL;
+}
+
+bool IsOutsidePairTable(LineBreakClass c) { return static_cast<int32_t>(c) >= kPairClasses; }
+
+}  // namespace
+
+LineBreakClass GetLineBreakClass(char32_t codePoint) {
+    const char32_t* first = detail::kLineBreakRangeLast;
+    const char32_t* last = first + detail::kLineBreakRangeCount;
+    // The first range whose last code point is at or above the code point holds it.
+    const char32_t* range = std::lower_bound(first, last, codePoint);
+    if (range == last) return LineBreakClass::AL;
+    return static_cast<LineBreakClass>(detail::kLineBreakRangeClass[range - first]);
+}
+
+const char* GetLineBreakUnicodeVersion() { return detail::kLineBreakUnicodeVersion; }
+
+std::vector<int32_t> FindLineBreaks(std::u32string_view text) {
+    std::vector<int32_t> breaks;
+    if (text.empty()) return breaks;
+    // Positions are int32; a text longer than that cannot be addressed and is cut there.
+    const std::size_t n = std::min<std::size_t>(text.size(), std::numeric_limits<int32_t>::max());
+    LineBreakClass prev = GetLineBreakClass(text[0]);
+    if (IsOutsidePairTable(prev)) prev = LineBreakClass::WJ;
+    LineBreakClass before = GetLineBreakClass(text[0]);  // the class of character i - 1
+    for (std::size_t i = 1; i < n; ++i) {
+        const LineBreakClass cur = GetLineBreakClass(text[i]);
+        const int32_t position = static_cast<int32_t>(i);
+        if (IsMandatoryBreak(cur)) {
+            breaks.push_back(-position);
+        } else if (!IsOutsidePairTable(cur)) {
+            // Spaces, surrogates and U+FFFC are transparent: they leave `prev` as it was.
+            const uint8_t action = kPairTable[static_cast<int32_t>(prev)][static_cast<int32_t>(cur)];
+            if (action == kDirect || (action == kIndirect && before == LineBreakClass::SP)) {
+                breaks.push_back(position);
+            }
+            prev = cur;
+        }
+        before = cur;
+    }
+    breaks.push_back(-static_cast<int32_t>(n));
+    return breaks;
+}
+
+std::vector<int32_t> FindLineBreaksUtf8(std::string_view text) { return FindLineBreaks(Utf8ToUtf32(text)); }
+
+}  // namespace talvo::text
