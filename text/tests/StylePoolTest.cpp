@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/log/LogCapture.h"
-#include "foundation/tests/LogLines.h"
+#include "foundation/testing/LogLines.h"
 #include "text/styles/StyleRef.h"
 
 namespace talvo {

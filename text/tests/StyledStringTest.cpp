@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/log/LogCapture.h"
-#include "foundation/tests/LogLines.h"
+#include "foundation/testing/LogLines.h"
 #include "text/styles/StylePool.h"
 #include "text/tests/StyleFixtures.h"
 
