@@ -85,6 +85,7 @@ bool Execute(sqlite3* db, const char* operation, const std::string& sql) {
 }  // namespace
 
 ErrorCode SQLiteAssetRegistry::Init(const Path& folder) {
+    Close();  // a second Init must not leak the first connection
     FileSystem& fs = FileSystem::Get();
     (void)fs.CreateDirectories(folder);  // a folder that cannot be made shows in the open below
     Path dbPath = folder;

@@ -46,7 +46,9 @@ void JSONResponseCallback::operator()(unsigned requestId, HTTPResponse response)
         log::Warn("HTTP error: %d, JSON response won't be parsed: %s", static_cast<int32_t>(response.code),
                   TextForLog(body));
     }
-    callback(requestId, response.code, document, parsed);
+    if (callback) {
+        callback(requestId, response.code, document, parsed);
+    }
 }
 
 unsigned DownloadFile(DownloadItem& item) {
@@ -60,7 +62,9 @@ unsigned DownloadFile(DownloadItem& item) {
     return service->DownloadFile(request, item.path, [target](unsigned requestId, HTTPResponse response) {
         target->failed = response.code != HTTP_OK;
         target->retryable = IsRetryableHTTPStatus(static_cast<unsigned>(response.code));
-        target->onComplete(requestId, *target);
+        if (target->onComplete) {
+            target->onComplete(requestId, *target);
+        }
     });
 }
 

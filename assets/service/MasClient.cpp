@@ -174,12 +174,12 @@ std::vector<AssetInfoRequestResult> MasClient::ParseMasResponse(const std::vecto
             continue;
         }
         const std::string maid = MemberOf(item, "mediaAssetId").asString();
+        const AssetInfoRequestResult result =
+            ValidateZEBItemJson(item) ? ParseZEBItem(item, maid) : Failure(maid, errorNetworkCommunicationFailure);
         auto [first, last] = positions.equal_range(maid);
         if (first == last) {
             continue;  // not asked for, or answered by an earlier element
         }
-        const AssetInfoRequestResult result =
-            ValidateZEBItemJson(item) ? ParseZEBItem(item, maid) : Failure(maid, errorNetworkCommunicationFailure);
         for (auto it = first; it != last; ++it) {
             results[it->second] = result;
         }

@@ -84,7 +84,7 @@ TEST(AssetUrls, IdsAreEscaped) {
     const AssetHosts hosts = TestHosts();
     EXPECT_EQ(MakeYouTubeThumbnailUrl(hosts, "../x?y#z"), "https://yt.test/vi/..%2fx%3fy%23z/0.jpg?..%2fx%3fy%23z");
     EXPECT_EQ(MakeVimeoMetadataUrl(hosts, "1/../../admin"), "https://vi.test/api/v2/video/1%2f..%2f..%2fadmin.json");
-    EXPECT_EQ(MakeFontUrl(hosts, {.cdnFile = "sub/My Font#1.quib", .isCustom = 0}),
+    EXPECT_EQ(MakeFontUrl(hosts, {.sourceFile = "My Font#1.ttf", .cdnFile = "sub/My Font#1.quib", .isCustom = 0}),
               "https://f.test/fonts/quib/sub/My%20Font%231.quib");
 }
 

@@ -155,7 +155,7 @@ std::string MakePdfPageSwfName(const std::string& pdfUrl, int32_t page) {
     return pdfUrl.substr(0, pdfUrl.size() - 4) + "_pdf_page_" + std::to_string(page) + ".swf";
 }
 
-std::string MakeFontUrl(const AssetHosts& hosts, const FontSource& source) {
+std::string MakeFontUrl(const AssetHosts& hosts, const FontFileSource& source) {
     const char* folder = source.isCustom != 0 ? "/custom/quib/" : "/fonts/quib/";
     return "https://" + hosts.fontCdnHost + folder + EscapePathSegments(source.cdnFile);
 }

@@ -21,7 +21,8 @@ struct AssetUrlRewriteFlags {
 };
 
 // One font file: the document's file name, the CDN file name (extension "quib"), custom or standard.
-struct FontSource {
+// (Not FontSource: that name is the document's own record of a face's source.)
+struct FontFileSource {
     std::string sourceFile;
     std::string cdnFile;
     int32_t isCustom = 0;
@@ -51,7 +52,7 @@ std::string MakeYouTubeThumbnailUrl(const AssetHosts& hosts, const std::string& 
 std::string MakeVimeoMetadataUrl(const AssetHosts& hosts, const std::string& videoId);
 // The URL without its last 4 characters, "_pdf_page_<page>.swf"; empty for a URL under 4 characters.
 std::string MakePdfPageSwfName(const std::string& pdfUrl, int32_t page);
-std::string MakeFontUrl(const AssetHosts& hosts, const FontSource& source);
+std::string MakeFontUrl(const AssetHosts& hosts, const FontFileSource& source);
 
 // The three flags from the configuration.
 AssetUrlRewriteFlags ReadAssetUrlRewriteFlags();
