@@ -45,6 +45,10 @@ struct IsVariant : std::false_type {};
 template <class... Alts>
 struct IsVariant<Variant<Alts...>> : std::true_type {};
 template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
 struct IsRef : std::false_type {};
 template <class T>
 struct IsRef<Ref<T>> : std::true_type {};
@@ -81,7 +85,7 @@ template <class V>
 void RegisterValue(TypeRegistry::Registrar& registrar, int32_t from, int32_t to) {
     if constexpr (EnumType<V> || ObjectType<V>) {
         registrar.Register<V>(from, to);
-    } else if constexpr (IsVector<V>::value) {
+    } else if constexpr (IsVector<V>::value || IsOptional<V>::value) {
         RegisterValue<typename V::value_type>(registrar, from, to);
     } else if constexpr (IsVariant<V>::value) {
         [&]<class... Alts>(Variant<Alts...>*) {
@@ -195,6 +199,12 @@ void WriteValue(Writer& writer, const V& value) {
         WriteEnum(writer, value);
     } else if constexpr (IsVector<V>::value) {
         WriteArray(writer, value);
+    } else if constexpr (IsOptional<V>::value) {
+        if (value) {
+            WriteValue(writer, *value);
+        } else {
+            writer.Current() = Json::Value();
+        }
     } else if constexpr (IsVariant<V>::value) {
         WriteVariant(writer, value);
     } else if constexpr (IsRef<V>::value) {
@@ -375,6 +385,12 @@ void ReadValue(Reader& reader, V& value) {
         ReadEnum(reader, value);
     } else if constexpr (IsVector<V>::value) {
         ReadArray(reader, value);
+    } else if constexpr (IsOptional<V>::value) {
+        if (reader.Current().isNull()) {
+            value.reset();
+        } else {
+            ReadValue(reader, value.emplace());
+        }
     } else if constexpr (IsVariant<V>::value) {
         ReadVariant(reader, value);
     } else if constexpr (IsRef<V>::value) {

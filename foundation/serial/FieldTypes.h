@@ -24,8 +24,9 @@
 //
 // Field kinds: bool, int32_t, int64_t, uint32_t, uint64_t, float, double, std::string, enums
 // described by an ADL function `serial::EnumDescription DescribeSerialEnum(E)`, std::vector of
-// any kind, embedded records, Variant and Ref. An object type may set its own version range with
-// `static constexpr int32_t kSerialFrom` and `kSerialTo` (default: every version).
+// any kind, std::optional of any kind (written as null when absent), embedded records, Variant and
+// Ref. An object type may set its own version range with `static constexpr int32_t kSerialFrom` and
+// `kSerialTo` (default: every version).
 
 #include <cstdint>
 #include <utility>

@@ -1,0 +1,60 @@
+#include "assets/fonts/FontRegistry.h"
+
+#include <functional>
+
+namespace talvo::viewer {
+
+std::size_t FontFaceIdHash::operator()(const FontFaceId& id) const {
+    std::size_t h = std::hash<std::string>()(id.family);
+    h ^= std::hash<int32_t>()(id.weight) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= std::hash<int32_t>()(id.style) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+void FontRegistry::Clear() {
+    fontClasses_.clear();
+    fonts_.clear();
+}
+
+void FontRegistry::SetFontClass(const std::string& className, const FontFaceId& key) {
+    fontClasses_[className] = key;
+}
+
+const FontFaceId* FontRegistry::FindFontClass(const std::string& className) const {
+    auto found = fontClasses_.find(className);
+    return found != fontClasses_.end() ? &found->second : nullptr;
+}
+
+void FontRegistry::SetFontPath(const FontFaceId& key, const Path& path) {
+    fonts_[key].fontPath = path;
+}
+
+void FontRegistry::SetLegacyMetrics(const FontFaceId& key, const text::LegacyFontMetrics* metrics) {
+    fonts_[key].legacyMetrics = metrics;
+}
+
+void FontRegistry::SetFaceId(const FontFaceId& key, FaceHandle face) {
+    fonts_[key].faceId = face;
+}
+
+FontRegistryEntry* FontRegistry::Find(const FontFaceId& key, FontFaceId& matchedKey) {
+    const FontFaceId candidates[] = {
+        key,
+        {key.family, key.weight, FontFaceId::kNormal},
+        {key.family, FontFaceId::kNormal, key.style},
+        {key.family, FontFaceId::kNormal, FontFaceId::kNormal},
+    };
+    const bool tried[] = {true, key.style != 0, key.weight != 0, key.weight != 0 && key.style != 0};
+    for (int i = 0; i < 4; ++i) {
+        if (!tried[i]) continue;
+        auto found = fonts_.find(candidates[i]);
+        if (found != fonts_.end()) {
+            matchedKey = candidates[i];
+            return &found->second;
+        }
+    }
+    matchedKey = FontFaceId{"default", FontFaceId::kNormal, FontFaceId::kNormal};
+    return nullptr;
+}
+
+}  // namespace talvo::viewer

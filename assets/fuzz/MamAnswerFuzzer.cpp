@@ -1,0 +1,72 @@
+// libFuzzer target for the readers of outside media-asset text: the media asset service's reply
+// (through the JSON response adapter and the client's schema checks and parser) and the two
+// storage-model documents the asset registry reads back. The first byte picks the reader; a
+// document that reads must write and read again.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/info/StorageModel.h"
+#include "assets/manager/MediaAssetManager.h"
+#include "assets/service/HTTPHelpers.h"
+#include "assets/service/MasClient.h"
+#include "foundation/log/Log.h"
+
+namespace {
+
+using namespace talvo;
+
+void ReadServiceReply(const std::string& body) {
+    static const std::vector<std::string> kMaids = {"a", "b", "m1", "a", ""};
+    viewer::JSONResponseCallback adapter([](unsigned, HTTPResponseCode status, Json::Value& document, bool parsed) {
+        if (status != HTTP_OK || !parsed) return;
+        std::vector<mam::AssetInfoRequestResult> results = mam::MasClient::ParseMasResponse(kMaids, document);
+        if (results.size() != kMaids.size()) std::abort();
+        for (mam::AssetInfoRequestResult& result : results) {
+            mam::ResolveFilePaths(result.assetInfo.get(), Path(ROOT_DOCUMENTS, "media"));
+        }
+    });
+    adapter(1, HTTPResponse{std::vector<uint8_t>(body.begin(), body.end()), HTTP_OK});
+}
+
+void ReadDescription(const std::string& text) {
+    std::unique_ptr<mam::AssetInfo> info;
+    if (!mam::DeserializeFromString(text, info)) return;
+    std::string written;
+    std::unique_ptr<mam::AssetInfo> again;
+    if (!mam::SerializeToString(*info, written) || !mam::DeserializeFromString(written, again)) std::abort();
+    mam::ResolveFilePaths(again.get(), Path(ROOT_DOCUMENTS, "media"));
+}
+
+void ReadResultList(const std::string& text) {
+    std::vector<mam::AssetInfoRequestResult> results;
+    if (!mam::DeserializeFromString(text, results)) return;
+    std::string written;
+    std::vector<mam::AssetInfoRequestResult> again;
+    if (!mam::SerializeToString(results, written) || !mam::DeserializeFromString(written, again) ||
+        again.size() != results.size()) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    talvo::log::SetEnabled(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 3) {
+        case 0: ReadServiceReply(text); break;
+        case 1: ReadDescription(text); break;
+        default: ReadResultList(text); break;
+    }
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The result of opening the media asset manager and its asset registry.
+
+#include <cstdint>
+
+namespace talvo::mam {
+
+enum ErrorCode : int32_t {
+    kNoError = 0,
+    kDBOpenError = 1,
+    kDBInvalidApplicationID = 2,
+    kDBInvalidVersion = 3,
+};
+
+// "kNoError" .. "kDBInvalidVersion"; an empty string for any other value.
+const char* ErrorCodeToString(ErrorCode code);
+
+// The version of the media asset management component, logged when a manager starts.
+int GetComponentVersion();
+
+}  // namespace talvo::mam

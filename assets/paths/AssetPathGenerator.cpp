@@ -1,0 +1,90 @@
+#include "assets/paths/AssetPathGenerator.h"
+
+#include "assets/paths/SafeNames.h"
+#include "assets/paths/SymbolLibrary.h"
+#include "foundation/log/Log.h"
+
+namespace talvo::viewer {
+namespace {
+
+// The file name of a URL: the text after its last '/' (a query string stays part of it).
+std::string UrlFileName(const std::string& url) {
+    return Path(ROOT_DEFAULT, url).GetFileName();
+}
+
+std::string Checked(const std::string& name, std::string safe) {
+    if (safe != name) {
+        log::Warn("AssetPathGenerator: file name \"%s\" cannot stand in a media folder, using \"%s\"", name, safe);
+    }
+    return safe;
+}
+
+}  // namespace
+
+Path AssetPathGenerator::Make(const Path& root, const char* folder, const std::string& fileName) {
+    Path path = root;
+    path.Append(folder);
+    path.Append(fileName);
+    return path;
+}
+
+Path AssetPathGenerator::GetFontPath(const std::string& fontFile) const {
+    return Make(sharedRoot_, "fonts", Checked(fontFile, SafeRelativePath(fontFile)));
+}
+
+Path AssetPathGenerator::GetSoundPath(const MediaAsset& asset, const std::string& mimeType) const {
+    Path path = GetImagePath(asset);  // same name, other folder
+    Path sound = Make(mediaRoot_, "sounds", path.GetFileName());
+    if (mimeType == "audio/mp4a-latm") {
+        sound.ReplaceExtension("m4a");
+    } else if (mimeType == "audio/mpeg") {
+        sound.ReplaceExtension("mp3");
+    }
+    return sound;
+}
+
+Path AssetPathGenerator::GetImagePath(const MediaAsset& asset) const {
+    const std::string name = GetMediaAssetCacheFileName(asset);
+    return Make(mediaRoot_, "images", Checked(name, SafeFileName(name)));
+}
+
+Path AssetPathGenerator::GetVideoPath(const MediaAsset& asset) const {
+    if (asset.GetOnlineAssetUrl().empty()) {
+        return Path(ROOT_DEFAULT);
+    }
+    const std::string name = UrlFileName(asset.GetOnlineAssetUrl());
+    return Make(mediaRoot_, "videos", Checked(name, SafeFileName(name)));
+}
+
+Path AssetPathGenerator::GetVideoPathForFormat(const MediaAsset& asset, int32_t videoType) const {
+    std::string name;
+    if (videoType == kVideoYouTube || videoType == kVideoVimeo) {
+        if (asset.GetOnlineAssetId().empty()) {
+            return Path(ROOT_DEFAULT);
+        }
+        name = "thumb_" + asset.GetOnlineAssetId() + ".jpg";
+    } else if (videoType == kVideoFile) {
+        if (asset.GetOnlineAssetUrl().empty()) {
+            return Path(ROOT_DEFAULT);
+        }
+        name = "thumb_" + UrlFileName(asset.GetOnlineAssetUrl()) + ".jpg";
+    } else {
+        return Path(ROOT_DEFAULT);
+    }
+    return Make(mediaRoot_, "videos", Checked(name, SafeFileName(name)));
+}
+
+Path AssetPathGenerator::GetSwfSymbolPath(const MediaAsset& asset) const {
+    const std::string name = Checked(GetMediaAssetCacheFileName(asset), SafeFileName(GetMediaAssetCacheFileName(asset)));
+    if (sharedRoot_ != mediaRoot_ && IsSymbolLibraryAsset(asset.GetOnlineAssetId())) {
+        return Make(sharedRoot_, "symbols", name);
+    }
+    return Make(mediaRoot_, "swfs", name);
+}
+
+Path AssetPathGenerator::GetSwfPath(const MediaAsset& asset, int32_t page) const {
+    const std::string name = GetMediaAssetPageCacheName(asset, page) + ".swf";
+    return Make(mediaRoot_, "swfs", Checked(name, SafeFileName(name)));
+}
+
+}  // namespace talvo::viewer

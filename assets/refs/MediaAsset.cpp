@@ -1,0 +1,40 @@
+#include "assets/refs/MediaAsset.h"
+
+#include "assets/paths/SafeNames.h"
+#include "assets/refs/Crc64.h"
+#include "foundation/path/Path.h"
+
+namespace talvo::viewer {
+
+std::string GetMediaAssetCacheName(const MediaAsset& asset) {
+    const std::string& id =
+        !asset.GetOnlineAssetId().empty() ? asset.GetOnlineAssetId() : asset.GetOfflineAssetId();
+    std::string name;
+    if (!id.empty() && IsSafeFileName(id)) {
+        name = id + "-";
+    }
+    const std::string crcInput = asset.GetOnlineAssetId() + "|" + asset.GetOfflineAssetId() + "|" +
+                                 asset.GetOnlineAssetUrl() + "|" + asset.GetSourceFilename();
+    name += Crc64Hex(ComputeCrc64(crcInput));
+    return name;
+}
+
+std::string GetMediaAssetCacheFileName(const MediaAsset& asset) {
+    std::string name = GetMediaAssetCacheName(asset);
+    const std::string& source =
+        !asset.GetOnlineAssetUrl().empty() ? asset.GetOnlineAssetUrl() : asset.GetSourceFilename();
+    if (source.empty()) {
+        return name;
+    }
+    const std::string extension = Path(ROOT_DEFAULT, source).GetExtension();
+    if (!extension.empty()) {
+        name += "." + extension;
+    }
+    return name;
+}
+
+std::string GetMediaAssetPageCacheName(const MediaAsset& asset, int32_t page) {
+    return GetMediaAssetCacheName(asset) + "_page_" + std::to_string(page);
+}
+
+}  // namespace talvo::viewer

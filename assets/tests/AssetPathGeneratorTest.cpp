@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "assets/paths/AssetPathGenerator.h"
+#include "assets/paths/SafeNames.h"
+#include "foundation/log/LogCapture.h"
+
+namespace talvo::viewer {
+namespace {
+
+const MediaAsset kPhoto("photo.jpg", "123", "", "");
+
+struct PathRow {
+    const char* what;
+    std::function<Path(const AssetPathGenerator&)> make;
+    Path expected;
+};
+
+TEST(AssetPathGenerator, WorkedRows) {
+    const AssetPathGenerator generator(Path(ROOT_DOCUMENTS, "pres"), Path(ROOT_DOCUMENTS, "shared"));
+    const MediaAsset logo("logo.swf", "123", "", "");
+    const MediaAsset symbol("logo.swf", "112094864", "", "");
+    const MediaAsset clip("", "", "", "http://h/media/clip.mp4");
+    const PathRow rows[] = {
+        {"image", [](auto& g) { return g.GetImagePath(kPhoto); }, Path(ROOT_DOCUMENTS, "pres/images/123-bca6c75b8315e4c9.jpg")},
+        {"sound mpeg", [](auto& g) { return g.GetSoundPath(kPhoto, "audio/mpeg"); }, Path(ROOT_DOCUMENTS, "pres/sounds/123-bca6c75b8315e4c9.mp3")},
+        {"sound m4a", [](auto& g) { return g.GetSoundPath(kPhoto, "audio/mp4a-latm"); }, Path(ROOT_DOCUMENTS, "pres/sounds/123-bca6c75b8315e4c9.m4a")},
+        {"sound other", [](auto& g) { return g.GetSoundPath(kPhoto, "audio/wav"); }, Path(ROOT_DOCUMENTS, "pres/sounds/123-bca6c75b8315e4c9.jpg")},
+        {"pdf page", [](auto& g) { return g.GetSwfPath(kPhoto, 2); }, Path(ROOT_DOCUMENTS, "pres/swfs/123-bca6c75b8315e4c9_page_2.swf")},
+        {"youtube thumb", [](auto& g) { return g.GetVideoPathForFormat(kPhoto, kVideoYouTube); }, Path(ROOT_DOCUMENTS, "pres/videos/thumb_123.jpg")},
+        {"vimeo thumb", [](auto& g) { return g.GetVideoPathForFormat(kPhoto, kVideoVimeo); }, Path(ROOT_DOCUMENTS, "pres/videos/thumb_123.jpg")},
+        {"file thumb without url", [](auto& g) { return g.GetVideoPathForFormat(kPhoto, kVideoFile); }, Path(ROOT_DEFAULT)},
+        {"video without url", [](auto& g) { return g.GetVideoPath(kPhoto); }, Path(ROOT_DEFAULT)},
+        {"unknown video type", [](auto& g) { return g.GetVideoPathForFormat(kPhoto, 3); }, Path(ROOT_DEFAULT)},
+        {"file thumb", [&](auto& g) { return g.GetVideoPathForFormat(clip, kVideoFile); }, Path(ROOT_DOCUMENTS, "pres/videos/thumb_clip.mp4.jpg")},
+        {"video", [&](auto& g) { return g.GetVideoPath(clip); }, Path(ROOT_DOCUMENTS, "pres/videos/clip.mp4")},
+        {"swf", [&](auto& g) { return g.GetSwfSymbolPath(logo); }, Path(ROOT_DOCUMENTS, "pres/swfs/123-a6761d52a3d27b19.swf")},
+        {"symbol", [&](auto& g) { return g.GetSwfSymbolPath(symbol); }, Path(ROOT_DOCUMENTS, "shared/symbols/112094864-9767a756e2f4b1f2.swf")},
+        {"font", [](auto& g) { return g.GetFontPath("sub/Title.ttf"); }, Path(ROOT_DOCUMENTS, "shared/fonts/sub/Title.ttf")},
+    };
+    for (const PathRow& row : rows) {
+        EXPECT_EQ(row.make(generator), row.expected) << row.what;
+    }
+}
+
+TEST(AssetPathGenerator, SymbolLibraryNeedsTwoRootsAndANumericId) {
+    const AssetPathGenerator same(Path(ROOT_DOCUMENTS, "pres"), Path(ROOT_DOCUMENTS, "pres"));
+    EXPECT_EQ(same.GetSwfSymbolPath(MediaAsset("logo.swf", "112094864", "", "")).GetString(),
+              "pres/swfs/112094864-9767a756e2f4b1f2.swf");
+    const AssetPathGenerator two(Path(ROOT_DOCUMENTS, "pres"), Path(ROOT_APPDATA));
+    EXPECT_EQ(two.GetSwfSymbolPath(MediaAsset("logo.swf", "112094864x", "", "")).GetString().rfind("symbols/", 0), 0u);
+    EXPECT_EQ(two.GetSwfSymbolPath(MediaAsset("logo.swf", "x112094864", "", "")).GetString().rfind("pres/swfs/", 0), 0u);
+}
+
+TEST(AssetPathGenerator, EmptyRootGivesFolderFirst) {
+    const AssetPathGenerator generator{Path(ROOT_DOCUMENTS), Path(ROOT_DOCUMENTS)};
+    EXPECT_EQ(generator.GetImagePath(kPhoto).GetString(), "images/123-bca6c75b8315e4c9.jpg");
+}
+
+// Names from the document never leave their kind's folder.
+TEST(AssetPathGenerator, OutsideNamesStayInTheirFolder) {
+    const AssetPathGenerator generator(Path(ROOT_DOCUMENTS, "pres"), Path(ROOT_DOCUMENTS, "shared"));
+    log::LogCapture capture;
+    const MediaAsset hostile("", "../../x", "", "http://h/..");
+    const MediaAsset backslash("", "", "", "http://h/a\\..\\..\\x.mp4");
+    const PathRow rows[] = {
+        {"font", [](auto& g) { return g.GetFontPath("../../etc/passwd"); }, Path(ROOT_DOCUMENTS, "shared/fonts")},
+        {"absolute font", [](auto& g) { return g.GetFontPath("/etc/passwd"); }, Path(ROOT_DOCUMENTS, "shared/fonts")},
+        {"video", [&](auto& g) { return g.GetVideoPath(hostile); }, Path(ROOT_DOCUMENTS, "pres/videos")},
+        {"video backslash", [&](auto& g) { return g.GetVideoPath(backslash); }, Path(ROOT_DOCUMENTS, "pres/videos")},
+        {"thumb", [&](auto& g) { return g.GetVideoPathForFormat(hostile, kVideoYouTube); }, Path(ROOT_DOCUMENTS, "pres/videos")},
+        {"image", [&](auto& g) { return g.GetImagePath(hostile); }, Path(ROOT_DOCUMENTS, "pres/images")},
+    };
+    for (const PathRow& row : rows) {
+        const Path path = row.make(generator);
+        EXPECT_EQ(path.GetParent(), row.expected) << row.what << ": " << path;
+        EXPECT_TRUE(IsSafeFileName(path.GetFileName())) << row.what << ": " << path;
+    }
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "AssetPathGenerator: file name \"../../etc/passwd\""));
+}
+
+}  // namespace
+}  // namespace talvo::viewer
