@@ -223,6 +223,7 @@ void Renderer::EndFrame() {
     workItems_.Run();
     imageUploadQueue_.Process();
     meshManager_.ProcessUploads(kMeshUploadBudgetMs);
+    meshManager_.ProcessEvictions();
     meshManager_.FreeRetired(backend_->GetCompletedFrame());
     lastFrameTime_ = Clock::NowMs() - frameStartTime_;
     backend_->EndFrame();

@@ -17,14 +17,7 @@
 namespace talvo {
 namespace {
 
-// A kind whose input is a file path, shown with the "filepath" field.
-struct PathJob {
-    using Input = Path;
-    using Result = bool;
-    static constexpr const char* kName = "PathJob";
-    static Result Execute(Input, const std::atomic<bool>&) { return true; }
-    static JobInputDescription Describe(const Input& path) { return DescribeFilePath(path); }
-};
+using testing::PathJob;
 
 class JobSystemPanelTest : public ::testing::Test {
 protected:
