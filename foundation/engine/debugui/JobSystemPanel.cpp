@@ -32,6 +32,13 @@ void DrawInput(const JobInputDescription& input) {
     ImGui::InputText(input.label.c_str(), text.data(), text.size() + 1, ImGuiInputTextFlags_ReadOnly);
 }
 
+// The green marker, on the same line, of the level and the queue a worker takes from next.
+void MarkIfNext(bool isNext, const char* marker) {
+    if (!isNext) return;
+    ImGui::SameLine();
+    ImGui::TextColored(kNextColor, "%s", marker);
+}
+
 void DrawJobs(const JobQueueStats& queue) {
     for (const WaitingJobStats& job : queue.jobs) {
         ImGui::PushID(job.id);
@@ -55,10 +62,7 @@ void DrawLevel(int index, const JobLevelStats& level) {
     ImGui::Text("(%3d jobs)", level.jobCount);
     ImGui::SameLine();
     ImGui::Text("next forced run: %.2f ms", level.nextForcedRunMs);
-    if (level.isNext) {
-        ImGui::SameLine();
-        ImGui::TextColored(kNextColor, "<");
-    }
+    MarkIfNext(level.isNext, "<");
     if (open) {
         int queueIndex = 0;
         for (const JobQueueStats& queue : level.queues) {
@@ -66,10 +70,7 @@ void DrawLevel(int index, const JobLevelStats& level) {
             const bool queueOpen = ImGui::TreeNode("queue", "%s", queue.name.c_str());
             ImGui::SameLine();
             ImGui::Text("(%d jobs)", queue.jobCount);
-            if (queue.isNext) {
-                ImGui::SameLine();
-                ImGui::TextColored(kNextColor, " <<");
-            }
+            MarkIfNext(queue.isNext, " <<");
             if (queueOpen) {
                 DrawJobs(queue);
                 ImGui::TreePop();
