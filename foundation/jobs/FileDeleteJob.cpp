@@ -1,17 +1,12 @@
 #include "foundation/jobs/FileDeleteJob.h"
 
 #include "foundation/fs/FileSystem.h"
-#include "foundation/jobs/JobDebugView.h"
 
 namespace talvo {
 
 bool FileDeleteJob::Execute(Input path, const std::atomic<bool>&) {
     FileSystem& fs = FileSystem::Get();
     return !fs.Exists(path) || fs.DeleteFile(path);
-}
-
-void FileDeleteJob::DrawInput(const Input& path) {
-    DrawFilePathField(path);
 }
 
 }  // namespace talvo

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "foundation/jobs/JobInputDescription.h"
 #include "foundation/path/Path.h"
 
 namespace talvo {
@@ -14,7 +15,7 @@ struct FileDeleteJob {
     static constexpr const char* kName = "FileDeleteJob";
 
     static Result Execute(Input path, const std::atomic<bool>& cancelled);
-    static void DrawInput(const Input& path);
+    static JobInputDescription Describe(const Input& path) { return DescribeFilePath(path); }
 };
 
 }  // namespace talvo

@@ -10,6 +10,7 @@
 #include "foundation/jobs/JobHandle.h"
 #include "foundation/jobs/JobKind.h"
 #include "foundation/jobs/JobSystemParams.h"
+#include "foundation/jobs/JobSystemStats.h"
 
 namespace talvo {
 
@@ -35,7 +36,12 @@ public:
     // The returned handle is empty when the queue does not exist; the job is then dropped.
     virtual JobHandle AddJob(int32_t queueId, std::unique_ptr<detail::Job> job) = 0;
     virtual bool IsIdle() = 0;
-    virtual void DrawDebugUI() {}
+    // Main thread, for the debug panel. A job system without statistics reports none.
+    virtual JobSystemStats GetStats() { return {}; }
+    // The debug panel's controls: no further job starts while paused, one more per step.
+    virtual void PauseWorkers() {}
+    virtual void RunNextJob() {}
+    virtual void ResumeWorkers() {}
     // Sets the job's cancelled flag; returns its previous value.
     virtual bool CancelJob(detail::Job* job) { return job->Cancel(); }
     virtual bool IsJobCancelled(const detail::Job* job) const {

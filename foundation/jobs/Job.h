@@ -15,6 +15,7 @@
 
 #include "foundation/base/IntrusiveList.h"
 #include "foundation/base/NonCopyable.h"
+#include "foundation/jobs/JobInputDescription.h"
 
 namespace talvo {
 
@@ -42,8 +43,8 @@ public:
     // Runs on the main thread once the job finished without being cancelled.
     virtual void OnCompleted() = 0;
     virtual const char* GetName() const = 0;
-    // Draws the job's input in the job-system debug panel.
-    virtual void DrawDebugUI() = 0;
+    // The job's input as the job-system statistics show it.
+    virtual JobInputDescription DescribeInput() const = 0;
 
     int32_t GetId() const { return id_; }
     int32_t GetQueueId() const { return queueId_; }

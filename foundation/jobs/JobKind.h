@@ -6,7 +6,7 @@
 //       using Result = ...;   // default-constructed until the job ran
 //       static constexpr const char* kName = "MyJob";
 //       static Result Execute(Input input, const std::atomic<bool>& cancelled);  // worker thread
-//       static void DrawInput(const Input& input);  // optional view for the debug panel
+//       static JobInputDescription Describe(const Input& input);  // optional, for the statistics
 //   };
 //
 // Long execute steps look at `cancelled` and give up early when it is set. A kind can also
@@ -19,7 +19,7 @@
 
 #include "foundation/fs/SizeCalculatorStream.h"
 #include "foundation/jobs/Job.h"
-#include "foundation/jobs/JobDebugView.h"
+#include "foundation/jobs/JobInputDescription.h"
 
 namespace talvo {
 
@@ -62,11 +62,11 @@ public:
         callback_(GetId(), std::move(result_));
     }
     const char* GetName() const override { return Kind::kName; }
-    void DrawDebugUI() override {
-        if constexpr (requires(const Input& in) { Kind::DrawInput(in); }) {
-            Kind::DrawInput(input_);
+    JobInputDescription DescribeInput() const override {
+        if constexpr (requires(const Input& in) { Kind::Describe(in); }) {
+            return Kind::Describe(input_);
         } else {
-            DrawNoInputView();
+            return {};
         }
     }
 

@@ -1,7 +1,5 @@
 #include "foundation/jobs/JobQueue.h"
 
-#include <imgui.h>
-
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -63,22 +61,18 @@ void JobQueue::Clear() {
     // Ended outside the lock: a job's input or callback may own anything.
 }
 
-void JobQueue::DrawJobList() {
+std::vector<WaitingJobStats> JobQueue::GetWaitingJobs() {
+    std::vector<WaitingJobStats> jobs;
     std::lock_guard lock(lock_);
+    jobs.reserve(count_.load(std::memory_order_acquire));
     for (IntrusiveListNode* node = jobs_.next; node != &jobs_; node = node->next) {
-        auto* job = static_cast<detail::Job*>(node);
-        const bool cancelled = job->IsCancelled();
-        ImGui::PushID(job->GetId());
-        if (cancelled) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(160, 160, 160, 255));
-        if (ImGui::TreeNode("job", "[%d] %s %s", job->GetId(), job->GetName(), cancelled ? "  ..canceled" : "")) {
-            ImGui::Indent();
-            job->DrawDebugUI();
-            ImGui::Unindent();
-            ImGui::TreePop();
-        }
-        if (cancelled) ImGui::PopStyleColor();
-        ImGui::PopID();
+        const auto* job = static_cast<const detail::Job*>(node);
+        jobs.push_back(WaitingJobStats{.id = job->GetId(),
+                                       .name = job->GetName(),
+                                       .cancelled = job->IsCancelled(),
+                                       .input = job->DescribeInput()});
     }
+    return jobs;
 }
 
 }  // namespace talvo

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/base/IntrusiveList.h"
 #include "foundation/jobs/Job.h"
+#include "foundation/jobs/JobSystemStats.h"
 #include "foundation/sync/SpinLock.h"
 
 namespace talvo {
@@ -32,8 +34,8 @@ public:
     bool IsEmpty() const { return GetJobCount() < 1; }
     const std::string& GetName() const { return name_; }
 
-    // Draws the waiting jobs for the job-system debug panel.
-    void DrawJobList();
+    // The waiting jobs, first to run first, taken under the queue's lock.
+    std::vector<WaitingJobStats> GetWaitingJobs();
 
 private:
     SpinLock lock_;

@@ -1,7 +1,5 @@
 #include "foundation/jobs/JobScheduler.h"
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -229,40 +227,27 @@ bool JobScheduler::IsIdle() {
     return AllQueuesEmpty() && inHand_.load(std::memory_order_acquire) == 0;
 }
 
-void JobScheduler::DrawDebugUI() {
-    const ImVec4 green(0.0f, 1.0f, 0.0f, 1.0f);
+void JobScheduler::FillStats(JobSystemStats& stats) {
     std::lock_guard lock(mutex_);
+    stats.stepAllowance = stepAllowance_;
     const double lastRun = lastRun_.load();
     // Which queue was next when a worker last looked.
     const Selection next = SelectLocked(lastRun);
+    stats.levels.clear();
+    stats.levels.reserve(levels_.size());
     for (size_t i = 0; i < levels_.size(); ++i) {
-        PriorityLevel& level = levels_[i];
-        int32_t jobs = 0;
-        for (JobQueue* queue : level.queues) jobs += queue->GetJobCount();
-        const bool open = ImGui::TreeNode(&level, "priority level: %d", static_cast<int>(i));
-        ImGui::SameLine();
-        ImGui::Text("(%3d jobs)", jobs);
-        ImGui::SameLine();
-        ImGui::Text("next forced run: %.2f ms", level.lastRun.load() + level.forcedRunInterval - lastRun);
-        if (static_cast<int32_t>(i) == next.level) {
-            ImGui::SameLine();
-            ImGui::TextColored(green, "<");
-        }
-        if (!open) continue;
+        const PriorityLevel& level = levels_[i];
+        JobLevelStats& out = stats.levels.emplace_back();
+        out.nextForcedRunMs = level.lastRun.load() + level.forcedRunInterval - lastRun;
+        out.isNext = static_cast<int32_t>(i) == next.level;
         for (JobQueue* queue : level.queues) {
-            const bool queueOpen = ImGui::TreeNode(queue, "%s", queue->GetName().c_str());
-            ImGui::SameLine();
-            ImGui::Text("(%d jobs)", queue->GetJobCount());
-            if (queue == next.queue) {
-                ImGui::SameLine();
-                ImGui::TextColored(green, " <<");
-            }
-            if (queueOpen) {
-                queue->DrawJobList();
-                ImGui::TreePop();
-            }
+            JobQueueStats& row = out.queues.emplace_back();
+            row.name = queue->GetName();
+            row.isNext = queue == next.queue;
+            row.jobs = queue->GetWaitingJobs();
+            row.jobCount = static_cast<int32_t>(row.jobs.size());
+            out.jobCount += row.jobCount;
         }
-        ImGui::TreePop();
     }
 }
 

@@ -2,7 +2,8 @@
 // Decides which waiting job a worker runs next. Jobs wait in named queues, each queue belongs to
 // one priority level; levels are served first level first, but a later level that has not had a
 // job taken for its forced-run interval goes before the others, and within a level the queues
-// take turns. It also carries the pause and single-step controls of the debug panel.
+// take turns. It also carries the pause and single-step controls of the debug panel, and gives
+// the panel its statistics.
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "foundation/jobs/CurrentJob.h"
 #include "foundation/jobs/Job.h"
 #include "foundation/jobs/JobQueue.h"
+#include "foundation/jobs/JobSystemStats.h"
 
 namespace talvo {
 
@@ -64,7 +66,8 @@ public:
     // No job waits, and none has been taken that is not yet executed and handed on.
     bool IsIdle();
 
-    void DrawDebugUI();
+    // The step allowance and the levels with their queues and waiting jobs.
+    void FillStats(JobSystemStats& stats);
 
 private:
     struct PriorityLevel {

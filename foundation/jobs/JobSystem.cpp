@@ -1,7 +1,5 @@
 #include "foundation/jobs/JobSystem.h"
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -121,15 +119,12 @@ void JobSystem::ResumeWorkers() {
     wakeUp_.WakeAll();
 }
 
-void JobSystem::DrawDebugUI() {
-    if (debugPanelPaused_) {
-        if (ImGui::Button("Run next job")) RunNextJob();
-        ImGui::SameLine();
-        if (ImGui::Button("Resume all workers")) ResumeWorkers();
-    } else if (ImGui::Button("Pause all workers")) {
-        PauseWorkers();
-    }
-    scheduler_.DrawDebugUI();
+JobSystemStats JobSystem::GetStats() {
+    JobSystemStats stats;
+    stats.workerCount = static_cast<int32_t>(workers_.size());
+    stats.paused = debugPanelPaused_;
+    scheduler_.FillStats(stats);
+    return stats;
 }
 
 }  // namespace talvo

@@ -36,12 +36,10 @@ public:
     int32_t CreateJobQueue(int32_t priority, const std::string& name) override;
     JobHandle AddJob(int32_t queueId, std::unique_ptr<detail::Job> job) override;
     bool IsIdle() override;
-    void DrawDebugUI() override;
-
-    // The debug panel's controls: no further job starts while paused, one more per step.
-    void PauseWorkers();
-    void RunNextJob();
-    void ResumeWorkers();
+    JobSystemStats GetStats() override;
+    void PauseWorkers() override;
+    void RunNextJob() override;
+    void ResumeWorkers() override;
 
 protected:
     void RemoveJobQueue(int32_t queueId) override;

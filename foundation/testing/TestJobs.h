@@ -74,6 +74,15 @@ struct ProbeJob {
     }
 };
 
+// A kind whose input is a file path, described as the "filepath".
+struct PathJob {
+    using Input = Path;
+    using Result = bool;
+    static constexpr const char* kName = "PathJob";
+    static Result Execute(Input, const std::atomic<bool>&) { return true; }
+    static JobInputDescription Describe(const Input& path) { return DescribeFilePath(path); }
+};
+
 inline detail::JobPtr MakeProbeJob(const std::string& name, std::shared_ptr<Probe> probe = nullptr) {
     return detail::JobPtr(new detail::JobImpl<ProbeJob>({name, std::move(probe), nullptr},
                                                         [](int32_t, std::string) {}));

@@ -61,6 +61,7 @@ void BM_MeshFrame(benchmark::State& state) {
             next = (next + 1) % resident.size();
         }
         meshes.ProcessUploads(2.0);
+        meshes.ProcessEvictions();
         meshes.FreeRetired(backend.GetCompletedFrame());
     }
     state.SetItemsProcessed(state.iterations() * (5000 + 200));

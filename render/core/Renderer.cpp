@@ -228,6 +228,7 @@ void Renderer::EndFrame() {
     workItems_.Run();
     imageUploadQueue_.Process();
     meshManager_.ProcessUploads(kMeshUploadBudgetMs);
+    meshManager_.ProcessEvictions();
     meshManager_.FreeRetired(backend_->GetCompletedFrame());
     for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnEndFrame(frameNumber_);
     lastFrameTime_ = Clock::NowMs() - frameStartTime_;

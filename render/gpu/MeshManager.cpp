@@ -66,7 +66,7 @@ void MeshManager::Upload(GpuMesh* mesh, const MeshData& data, int32_t poolClass)
     // The mesh just uploaded is never evicted by its own upload: one larger than the whole budget
     // stays resident over budget instead of being handed out already freed.
     while (residentBytes_ > budget_ && managed_.IsLinked() && MeshOf(managed_.prev) != mesh) {
-        Release(MeshOf(managed_.prev), true);
+        Evict(MeshOf(managed_.prev));
     }
 }
 
@@ -83,23 +83,61 @@ GpuMesh* MeshManager::Touch(GpuMesh* mesh) {
     return mesh;
 }
 
-void MeshManager::Release(GpuMesh* mesh, bool notify) {
-    if (mesh == nullptr || mesh->retireFrame >= 0) return;
-    const bool pending = mesh->pending != 0;
-    if (pending) {
-        auto it = std::find_if(queue_.begin(), queue_.end(), [mesh](const PendingUpload& u) { return u.mesh == mesh; });
-        if (it != queue_.end()) queue_.erase(it);
-        mesh->pending = 0;
-    } else {
-        residentBytes_ -= MeshBytes(mesh);
-        mesh->retireFrame = buffers_.GetFrameNumber();
-        mesh->MoveBefore(&retired_);
+void MeshManager::Release(GpuMesh* mesh) {
+    if (mesh == nullptr) return;
+    if (mesh->retireFrame >= 0) {
+        // Already evicted: the owner let go before it was told.
+        WithdrawEviction(mesh);
+        return;
     }
-    if (notify && mesh->owner != nullptr) {
-        mesh->owner->OnMeshEvicted(mesh);
-    }
-    if (pending) {
+    if (mesh->pending != 0) {
+        DropPendingUpload(mesh);
         delete mesh;
+        return;
+    }
+    Retire(mesh);
+}
+
+void MeshManager::Retire(GpuMesh* mesh) {
+    residentBytes_ -= MeshBytes(mesh);
+    mesh->retireFrame = buffers_.GetFrameNumber();
+    mesh->MoveBefore(&retired_);
+}
+
+void MeshManager::Evict(GpuMesh* mesh) {
+    // A mesh still waiting for its upload is retired too, with no memory, so that it outlives the
+    // notice to its owner.
+    if (mesh->pending != 0) DropPendingUpload(mesh);
+    Retire(mesh);
+    if (mesh->owner != nullptr) {
+        mesh->evictionPending = true;
+        evictions_.push_back(mesh);
+    }
+}
+
+void MeshManager::DropPendingUpload(GpuMesh* mesh) {
+    auto it = std::find_if(queue_.begin(), queue_.end(), [mesh](const PendingUpload& u) { return u.mesh == mesh; });
+    if (it != queue_.end()) queue_.erase(it);
+    mesh->pending = 0;
+}
+
+void MeshManager::WithdrawEviction(GpuMesh* mesh) {
+    if (!mesh->evictionPending) return;
+    mesh->evictionPending = false;
+    evictions_.erase(std::find(evictions_.begin(), evictions_.end(), mesh));
+}
+
+void MeshManager::ProcessEvictions() {
+    // An owner told of one eviction may release meshes whose notices are still in the batch; those
+    // are withdrawn and skipped.
+    while (!evictions_.empty()) {
+        std::vector<GpuMesh*> batch;
+        batch.swap(evictions_);
+        for (GpuMesh* mesh : batch) {
+            if (!mesh->evictionPending) continue;
+            mesh->evictionPending = false;
+            mesh->owner->OnMeshEvicted(mesh);
+        }
     }
 }
 
@@ -112,20 +150,22 @@ void MeshManager::ProcessUploads(double budgetMs) {
         const PendingUpload next = queue_.front();
         bytes += next.data->GetByteSize();
         if (uploads > 0 && bytes > kUploadBytesPerCall) break;
-        // Out of the queue before anything can run that might look at it.
         queue_.pop_front();
         MoveToFront(managed_, next.mesh);
+        // Evictions this upload decides are only queued: nothing but the report below calls out.
         Upload(next.mesh, *next.data, next.poolClass);
         ++uploads;
-        // Its owner may have let it go while it was uploaded (an eviction it caused emptied the
-        // owner): a released mesh is not reported.
-        if (next.mesh->owner != nullptr && next.mesh->retireFrame < 0) next.mesh->owner->OnMeshUploaded(next.mesh);
+        if (next.mesh->owner != nullptr) next.mesh->owner->OnMeshUploaded(next.mesh);
     }
 }
 
 void MeshManager::FreeRetired(int32_t completedFrame) {
-    while (retired_.IsLinked() && MeshOf(retired_.next)->retireFrame <= completedFrame) {
-        FreeMesh(MeshOf(retired_.next));
+    for (IntrusiveListNode* node = retired_.next; node != &retired_;) {
+        GpuMesh* mesh = MeshOf(node);
+        if (mesh->retireFrame > completedFrame) break;
+        node = node->next;
+        // Its owner still holds it until told of the eviction.
+        if (!mesh->evictionPending) FreeMesh(mesh);
     }
 }
 
@@ -137,7 +177,7 @@ void MeshManager::FreeMesh(GpuMesh* mesh) {
 
 void MeshManager::ReleaseList(IntrusiveListNode& list) {
     while (list.IsLinked()) {
-        Release(MeshOf(list.next), false);
+        Release(MeshOf(list.next));
     }
 }
 
@@ -148,6 +188,8 @@ void MeshManager::FreeAllRetired() {
 }
 
 void MeshManager::ReleaseAll() {
+    // Owners still holding evicted meshes let go of them before the memory goes.
+    ProcessEvictions();
     ReleaseList(managed_);
     FreeAllRetired();
     ReleaseList(permanent_);

@@ -4,14 +4,23 @@
 // of the frame under a time budget; a released mesh's memory is freed only once the GPU has
 // completed the last frame that could have drawn it.
 //
+// Evictions are decided during an upload but their owners are told only at a safe point,
+// ProcessEvictions at the end of the frame, never from inside the call (often the owner's own) that
+// caused them. An evicted mesh stops counting against the budget when the eviction is decided, so
+// the budget holds at once; until its owner is told it stays valid to draw, since its memory is
+// freed only after its frame completed, and the owner may still release it, which withdraws the
+// notice.
+//
 // For the renderer: construct it with the buffer manager (whose BeginFrame frame number is the
 // current frame used to stamp releases), SetBudget at initialisation and when the budget changes;
-// at the end of every frame ProcessUploads(2.0) then FreeRetired(back end's GetCompletedFrame());
-// ReleaseAll before the buffer manager's ReleaseAll on device reset and shutdown.
+// at the end of every frame ProcessUploads(2.0), ProcessEvictions(), then
+// FreeRetired(back end's GetCompletedFrame()); ReleaseAll before the buffer manager's ReleaseAll on
+// device reset and shutdown.
 
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <vector>
 
 #include "foundation/base/IntrusiveList.h"
 #include "foundation/base/NonCopyable.h"
@@ -28,7 +37,7 @@ class IMeshUser {
 public:
     virtual ~IMeshUser() = default;
     // The manager released the mesh on its own (budget eviction): drop the pointer and upload anew
-    // before drawing again.
+    // before drawing again. Called from ProcessEvictions only; the mesh is already released.
     virtual void OnMeshEvicted(GpuMesh* mesh) = 0;
     // A deferred upload has completed; the mesh can be drawn.
     virtual void OnMeshUploaded(GpuMesh* mesh) = 0;
@@ -42,6 +51,8 @@ struct GpuMesh : IntrusiveListNode {
     uint8_t pending = 0;
     int32_t retireFrame = -1;  // the frame of its release; -1 while not released
     bool permanent = false;
+    // Evicted, and its owner not yet told.
+    bool evictionPending = false;
 };
 
 class MeshManager : NonCopyable {
@@ -62,10 +73,12 @@ public:
     void UpdateVertices(GpuMesh* mesh, int32_t offset, int32_t size, const void* data);
     // Marks the mesh most recently used; draw code calls it on every mesh it binds.
     GpuMesh* Touch(GpuMesh* mesh);
-    // The owner gives the mesh up; it is not told.
-    void Release(GpuMesh* mesh) { Release(mesh, false); }
+    // The owner gives the mesh up; it is not told, not even of an eviction still to be reported.
+    void Release(GpuMesh* mesh);
 
     void ProcessUploads(double budgetMs);
+    // Tells the owners of the meshes evicted since the last call, oldest eviction first.
+    void ProcessEvictions();
     void FreeRetired(int32_t completedFrame);
     void SetBudget(int32_t bytes) { budget_ = bytes; }
     void ReleaseAll();
@@ -74,6 +87,7 @@ public:
     int32_t GetResidentBytes() const { return residentBytes_; }
     size_t GetPendingCount() const { return queue_.size(); }
     size_t GetRetiredCount() const;
+    size_t GetPendingEvictionCount() const { return evictions_.size(); }
 
 private:
     struct PendingUpload {
@@ -84,7 +98,10 @@ private:
 
     GpuMesh* NewMesh(IMeshUser* owner, IntrusiveListNode& list);
     void Upload(GpuMesh* mesh, const MeshData& data, int32_t poolClass);
-    void Release(GpuMesh* mesh, bool notify);
+    void Retire(GpuMesh* mesh);
+    void Evict(GpuMesh* mesh);
+    void DropPendingUpload(GpuMesh* mesh);
+    void WithdrawEviction(GpuMesh* mesh);
     void FreeMesh(GpuMesh* mesh);
     void ReleaseList(IntrusiveListNode& list);
     void FreeAllRetired();
@@ -98,6 +115,8 @@ private:
     int32_t budget_ = std::numeric_limits<int32_t>::max();
     int32_t residentBytes_ = 0;
     std::deque<PendingUpload> queue_;
+    // Evicted meshes whose owners are still to be told; each is retired, so it stays allocated.
+    std::vector<GpuMesh*> evictions_;
 };
 
 }  // namespace talvo::render

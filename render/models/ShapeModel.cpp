@@ -130,17 +130,12 @@ void ShapeModelImpl::StoreLODResult(TessJobResult result, int32_t level, bool de
         }
         m.cpuMesh = std::make_unique<MeshData>(std::move(entry.mesh));
         m.ranges = std::move(entry.ranges);
-        const size_t count = lod.meshes.size();
         if (deferred) {
             m.mesh = meshManager_.CreateMeshDeferred(*m.cpuMesh, &lod);
         } else {
-            GpuMesh* made = meshManager_.CreateMesh(*m.cpuMesh, &lod, poolClass);
-            // Making this mesh may have evicted an earlier one of the level, which empties it.
-            if (lod.meshes.size() != count) {
-                meshManager_.Release(made);
-                return;
-            }
-            m.mesh = made;
+            // An eviction this upload causes, of an earlier mesh of this level too, reaches the
+            // level only at the end of the frame.
+            m.mesh = meshManager_.CreateMesh(*m.cpuMesh, &lod, poolClass);
             m.uploaded = true;
             if (!m.keepCpuMesh) m.cpuMesh.reset();
         }
@@ -215,17 +210,12 @@ void ShapeModelImpl::ReleaseAllLODs() {
 }
 
 void ShapeModelImpl::LOD::DestroyMeshes() {
-    std::vector<LODMesh> doomed = std::move(meshes);
+    for (LODMesh& m : meshes) model->meshManager_.Release(m.mesh);
     meshes.clear();
-    for (LODMesh& m : doomed) {
-        if (m.mesh != nullptr) model->meshManager_.Release(m.mesh);
-    }
 }
 
-void ShapeModelImpl::LOD::OnMeshEvicted(GpuMesh* mesh) {
-    for (LODMesh& m : meshes) {
-        if (m.mesh == mesh) m.mesh = nullptr;
-    }
+void ShapeModelImpl::LOD::OnMeshEvicted(GpuMesh*) {
+    // The level is drawn whole or not at all; releasing the evicted mesh again does nothing.
     DestroyMeshes();
     state = LOD_NONE;
 }

@@ -4,6 +4,8 @@
 // seen large. A level is tessellated on the main thread or as a TessellatorJob on a job-system
 // worker (on a private copy of the shape, completed back on the main thread), uploaded through the
 // mesh manager and kept until the mesh manager evicts one of its meshes or the device is reset.
+// Evictions reach a level only at the end of the frame, never from inside the model's own calls, so
+// a level stays whole (and drawable) for the rest of the frame in which one of its meshes went.
 // Drawing picks the nearest ready level and requests the wanted one.
 
 #include <array>

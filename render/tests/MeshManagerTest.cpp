@@ -72,9 +72,54 @@ TEST_F(MeshManagerTest, OverBudgetTheLeastRecentlyTouchedMeshIsEvicted) {
     meshes.CreateMesh(data, &User("B"), 0);
     EXPECT_EQ(meshes.Touch(a), a);
     meshes.CreateMesh(data, &User("C"), 0);
-    EXPECT_EQ(journal, std::vector<std::string>{"evicted B"});
+    // The budget holds at once; the owner hears of it only at the end of the frame.
     EXPECT_EQ(meshes.GetResidentBytes(), 8 * kMB);
     EXPECT_EQ(meshes.GetRetiredCount(), 1u);
+    EXPECT_TRUE(journal.empty());
+    meshes.ProcessEvictions();
+    EXPECT_EQ(journal, std::vector<std::string>{"evicted B"});
+    meshes.ProcessEvictions();
+    EXPECT_EQ(journal, std::vector<std::string>{"evicted B"}) << "told once";
+}
+
+TEST_F(MeshManagerTest, AnEvictedMeshStaysAllocatedUntilItsOwnerIsToldOrLetsGo) {
+    meshes.SetBudget(kMB);
+    const MeshData data = MeshOfBytes(kMB);
+    buffers.BeginFrame(1);
+    GpuMesh* a = meshes.CreateMesh(data, &User("A"), 0);
+    GpuMesh* b = meshes.CreateMesh(data, &User("B"), 0);  // evicts A
+    meshes.CreateMesh(data, &User("C"), 0);               // evicts B
+    ASSERT_EQ(meshes.GetPendingEvictionCount(), 2u);
+
+    // Its frame completed, but A's owner still holds it: it is not freed yet. B's owner gives it
+    // up before being told, which withdraws the notice and lets it be freed.
+    meshes.Release(b);
+    EXPECT_EQ(meshes.GetResidentBytes(), kMB) << "releasing an evicted mesh again counts nothing";
+    meshes.FreeRetired(1);
+    EXPECT_EQ(LiveBlocks(), 2);
+    EXPECT_NE(a->vertexAllocation, nullptr);
+
+    meshes.ProcessEvictions();
+    EXPECT_EQ(journal, std::vector<std::string>{"evicted A"});
+    meshes.FreeRetired(1);
+    EXPECT_EQ(LiveBlocks(), 1);
+    EXPECT_EQ(meshes.GetRetiredCount(), 0u);
+}
+
+TEST_F(MeshManagerTest, AnEvictedPendingMeshLosesItsUploadAndOutlivesTheNotice) {
+    meshes.SetBudget(kMB);
+    const MeshData data = MeshOfBytes(kMB);
+    buffers.BeginFrame(1);
+    GpuMesh* waiting = meshes.CreateMeshDeferred(data, &User("waiting"));
+    meshes.CreateMesh(data, &User("A"), 0);
+    meshes.CreateMesh(data, &User("B"), 0);  // the least recent: the waiting one, then A
+    EXPECT_EQ(meshes.GetPendingCount(), 0u);
+    EXPECT_EQ(waiting->retireFrame, 1);
+    meshes.ProcessUploads(2.0);
+    meshes.ProcessEvictions();
+    EXPECT_EQ(journal, (std::vector<std::string>{"evicted waiting", "evicted A"}));
+    meshes.FreeRetired(1);
+    EXPECT_EQ(meshes.GetRetiredCount(), 0u);
 }
 
 TEST_F(MeshManagerTest, AMeshLargerThanTheBudgetIsNotEvictedByItsOwnUpload) {
@@ -83,6 +128,7 @@ TEST_F(MeshManagerTest, AMeshLargerThanTheBudgetIsNotEvictedByItsOwnUpload) {
     const MeshData large = MeshOfBytes(2 * kMB);
     meshes.CreateMesh(small, &User("small"), 0);
     GpuMesh* big = meshes.CreateMesh(large, &User("big"), 0);
+    meshes.ProcessEvictions();
     EXPECT_EQ(journal, std::vector<std::string>{"evicted small"});
     EXPECT_EQ(big->retireFrame, -1);
     ASSERT_NE(big->vertexAllocation, nullptr);
@@ -91,7 +137,8 @@ TEST_F(MeshManagerTest, AMeshLargerThanTheBudgetIsNotEvictedByItsOwnUpload) {
     // Deferred uploads keep the same rule; the next upload may evict it like any other.
     GpuMesh* later = meshes.CreateMeshDeferred(large, &User("later"));
     meshes.ProcessUploads(2.0);
-    EXPECT_EQ(journal, (std::vector<std::string>{"evicted small", "evicted big", "uploaded later"}));
+    meshes.ProcessEvictions();
+    EXPECT_EQ(journal, (std::vector<std::string>{"evicted small", "uploaded later", "evicted big"}));
     EXPECT_EQ(later->retireFrame, -1);
     EXPECT_EQ(meshes.GetResidentBytes(), 2 * kMB);
 }
@@ -103,6 +150,7 @@ TEST_F(MeshManagerTest, PermanentMeshesAreNeverEvicted) {
     meshes.Touch(quad);  // drawing it must not make it evictable
     meshes.CreateMesh(data, &User("A"), 0);
     meshes.CreateMesh(data, &User("B"), 0);
+    meshes.ProcessEvictions();
     EXPECT_EQ(journal, std::vector<std::string>{"evicted A"});
     EXPECT_EQ(quad->retireFrame, -1);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,12 @@ namespace talvo::render {
 namespace {
 
 const Color kRed(1.0f, 0.0f, 0.0f, 1.0f);
+
+// The owner of a mesh that pushes the model's meshes out.
+struct NoMeshUser : IMeshUser {
+    void OnMeshEvicted(GpuMesh*) override {}
+    void OnMeshUploaded(GpuMesh*) override {}
+};
 
 std::unique_ptr<Shape2D> Square() {
     auto s = Shape2D::Create();
@@ -184,14 +191,30 @@ TEST_F(ShapeModelTest, EvictingOneMeshEmptiesTheWholeLevel) {
     const int32_t resident = meshes.GetResidentBytes();
 
     meshes.SetBudget(resident);
-    struct Nobody : IMeshUser {
-        void OnMeshEvicted(GpuMesh*) override {}
-        void OnMeshUploaded(GpuMesh*) override {}
-    } other;
+    NoMeshUser other;
     GpuMesh* newer = meshes.CreateMesh(MeshData(0, 4, 0, false), &other, 0);
+    meshes.ProcessEvictions();
     EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_NONE);
     EXPECT_TRUE(model->GetLOD(2).GetMeshes().empty());
     EXPECT_EQ(meshes.GetResidentBytes(), 32) << "both meshes of the level were given back";
+    meshes.Release(newer);
+}
+
+TEST_F(ShapeModelTest, ALevelRemadeBeforeItHearsOfAnEvictionKeepsItsNewMeshes) {
+    auto model = Make(FilledAndOutlined());
+    model->GenerateLOD(2);
+    meshes.SetBudget(meshes.GetResidentBytes());
+    NoMeshUser other;
+    GpuMesh* newer = meshes.CreateMesh(MeshData(0, 4, 0, false), &other, 0);
+    ASSERT_EQ(meshes.GetPendingEvictionCount(), 1u);
+    EXPECT_TRUE(model->IsLODReady(2)) << "whole until the end of the frame";
+
+    meshes.SetBudget(std::numeric_limits<int32_t>::max());
+    model->GenerateLOD(2);  // gives the evicted mesh back before being told
+    meshes.ProcessEvictions();
+    EXPECT_TRUE(model->IsLODReady(2));
+    ASSERT_EQ(model->GetLOD(2).GetMeshes().size(), 2u);
+    for (const auto& m : model->GetLOD(2).GetMeshes()) EXPECT_EQ(m.mesh->retireFrame, -1);
     meshes.Release(newer);
 }
 
@@ -200,6 +223,10 @@ TEST_F(ShapeModelTest, ALevelEvictedWhileBeingStoredStaysEmpty) {
     meshes.SetBudget(1);
     auto model = Make(FilledAndOutlined());
     model->GenerateLOD(2);
+    // The level hears of it at the end of the frame, not inside its own call.
+    ASSERT_EQ(meshes.GetPendingEvictionCount(), 1u);
+    EXPECT_TRUE(model->IsLODReady(2));
+    meshes.ProcessEvictions();
     EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_NONE);
     EXPECT_TRUE(model->GetLOD(2).GetMeshes().empty());
     EXPECT_EQ(meshes.GetResidentBytes(), 0) << "the mesh made for the emptied level is given back";
@@ -214,6 +241,7 @@ TEST_F(ShapeModelTest, ALevelEvictedWhileItsDeferredUploadsRunStaysEmpty) {
     // Uploading the second mesh pushes the first one out, which empties the level mid-upload.
     meshes.SetBudget(1);
     meshes.ProcessUploads(1000.0);
+    meshes.ProcessEvictions();
     EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_NONE) << "an empty level must not count as ready";
     EXPECT_TRUE(model->GetLOD(2).GetMeshes().empty());
 }

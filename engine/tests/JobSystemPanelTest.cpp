@@ -1,6 +1,8 @@
 // The job-system debug panel, drawn into a headless Dear ImGui frame whose text is captured
 // through ImGui's own logging (which also opens every tree node).
 
+#include "engine/debugui/JobSystemPanel.h"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -15,16 +17,9 @@
 namespace talvo {
 namespace {
 
-// A kind whose input is a file path, shown with the "filepath" field.
-struct PathJob {
-    using Input = Path;
-    using Result = bool;
-    static constexpr const char* kName = "PathJob";
-    static Result Execute(Input, const std::atomic<bool>&) { return true; }
-    static void DrawInput(const Input& path) { DrawFilePathField(path); }
-};
+using testing::PathJob;
 
-class JobDebugPanelTest : public ::testing::Test {
+class JobSystemPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = JobSystem::SetInstance(&jobs);
@@ -49,7 +44,7 @@ protected:
         ImGui::NewFrame();
         ImGui::Begin("jobs");
         ImGui::LogToBuffer(99);
-        jobs.DrawDebugUI();
+        gui::DrawJobSystemPanel(jobs);
         std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
         ImGui::LogFinish();
         ImGui::End();
@@ -62,7 +57,7 @@ protected:
     IJobSystem* previous = nullptr;
 };
 
-TEST_F(JobDebugPanelTest, ShowsLevelsQueuesAndWaitingJobs) {
+TEST_F(JobSystemPanelTest, ShowsLevelsQueuesAndWaitingJobs) {
     EXPECT_NE(Draw().find("[ Pause all workers ]"), std::string::npos);
     jobs.PauseWorkers();
     JobHandle probe = jobs.Add<testing::ProbeJob>(jobs.GetDefaultJobQueue(0), {}, [](int32_t, std::string) {});
