@@ -1,4 +1,7 @@
-"""Writes the C++ of a checked schema: one header with every type, one source file per area."""
+"""Writes the C++ of a checked schema: a forward header, one header and one source file per area,
+and an umbrella header that includes every area's header."""
+
+import re
 
 from model import (cpp_default, cpp_type, declaration_order, enum_constant, flat_fields, group,
                    kind_tag, lower_first, upper_first)
@@ -23,32 +26,83 @@ def unknown_name(sum_decl):
 
 
 # ---------------------------------------------------------------------------------------------
-# Header
+# Headers: a forward header, one header per area and an umbrella header
 
 
-def emit_header(schema):
-    out = [BANNER, "#pragma once\n\n",
-           "#include <cstdint>\n#include <string>\n#include <utility>\n#include <vector>\n\n",
-           '#include "document/tinyzdom2/Runtime.h"\n\n',
-           "namespace talvo::tinyzdom2 {\n\n"]
-    classes = declaration_order(schema)
-    for decl in classes:
+def area_header_name(area):
+    return f"Model_{area}.h"
+
+
+def _include(name):
+    return f'#include "document/generated/{name}"\n'
+
+
+def emit_forward_header(schema):
+    """Forward declarations of every type, for headers that only name them, the X-macro lists of
+    the listed records' fields and the X-macro lists of every type by kind."""
+    out = [BANNER, "#pragma once\n\n", "namespace talvo::tinyzdom2 {\n\n"]
+    for decl in schema.order:
         out.append(f"class {decl.name};\n")
         if decl.kind == "sum":
             out.append(f"class {unknown_name(decl)};\n")
-    out.append("\n")
+    out.append("\n}  // namespace talvo::tinyzdom2\n")
+    for decl in schema.order:
+        if decl.listed:
+            out.append(_field_list_macro(decl))
+    out.append("\n// X(Type) for every type of a kind, in file order; variants include the unknown ones.\n")
+    variants = []
+    for decl in schema.of_kind("sum"):
+        variants += [v.name for v in decl.variants] + [unknown_name(decl)]
+    for kind, names in (("ENUMS", [d.name for d in schema.of_kind("enum")]),
+                        ("MIXINS", [d.name for d in schema.of_kind("mixin")]),
+                        ("RECORDS", [d.name for d in schema.of_kind("record")]),
+                        ("SUMS", [d.name for d in schema.of_kind("sum")]), ("VARIANTS", variants)):
+        out.append(_macro(f"TALVO_MODEL_{kind}", names))
+    return "".join(out)
+
+
+def _macro(name, items):
+    return f"#define {name}(X)" + "".join(f" \\\n    X({item})" for item in items) + "\n"
+
+
+def field_list_macro_name(decl):
+    return "TALVO_" + re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", decl.name).upper() + "_FIELDS"
+
+
+def _field_list_macro(decl):
+    names = [upper_first(f.field.name) for f in flat_fields(decl)]
+    return (f"\n// X(Name) for each field of {decl.name} in table order, where {decl.name}::Get##Name reads it.\n"
+            + _macro(field_list_macro_name(decl), names))
+
+
+def emit_area_header(schema, area, needed_areas):
+    """The types of one area, after the headers of the areas it needs (in area order)."""
+    out = [BANNER, "#pragma once\n\n",
+           "#include <cstdint>\n#include <string>\n#include <utility>\n#include <vector>\n\n",
+           '#include "document/tinyzdom2/Runtime.h"\n', _include("ModelFwd.h")]
+    out += [_include(area_header_name(other)) for other in needed_areas]
+    out.append("\nnamespace talvo::tinyzdom2 {\n\n")
     for decl in schema.of_kind("enum"):
-        out.append(_enum_class(decl))
-    for decl in classes:
+        if decl.area == area:
+            out.append(_enum_class(decl))
+    for decl in declaration_order(schema):
+        if decl.area != area:
+            continue
         out.append({"mixin": _mixin_class, "record": _record_class, "sum": _sum_class,
                     "variant": _variant_class}[decl.kind](decl))
         if decl.kind == "sum":
             out.append(_unknown_class(decl))
     for decl in schema.of_kind("sum"):
-        out.append(f"inline UniquePtr<{decl.name}> Create{decl.name}ByIndex(int index) "
-                   f"{{ return {decl.name}::CreateByIndex(index); }}\n")
+        if decl.area == area:
+            out.append(f"inline UniquePtr<{decl.name}> Create{decl.name}ByIndex(int index) "
+                       f"{{ return {decl.name}::CreateByIndex(index); }}\n")
     out.append("\n}  // namespace talvo::tinyzdom2\n")
     return "".join(out)
+
+
+def emit_umbrella_header(areas):
+    """Every area's header, for code that uses types of several areas."""
+    return "".join([BANNER, "#pragma once\n\n"] + [_include(area_header_name(area)) for area in areas])
 
 
 def _enum_class(decl):
@@ -240,7 +294,7 @@ def _unknown_class(sum_decl):
 
 def emit_source(schema, area):
     decls = [d for d in schema.order if d.area == area]
-    out = [BANNER, '#include "document/generated/Model.h"\n']
+    out = [BANNER, _include(area_header_name(area))]
     if any(d.init for d in decls):
         out.append('#include "document/tinyzdom2/SumInitializer.h"\n')
     if any(f.nonempty for d in decls for f in d.fields):

@@ -226,3 +226,41 @@ def declaration_order(schema):
             visit(decl, [])
     schema.class_order = order
     return order
+
+
+def area_needs(schema):
+    """For each area, the other areas it needs, each with its first use: (user, used)."""
+    needs = {}
+    for decl in schema.order:
+        needs.setdefault(decl.area, {})
+        for dep in dependencies(decl):
+            if dep.area != decl.area:
+                needs[decl.area].setdefault(dep.area, (decl, dep))
+    return needs
+
+
+def area_order(schema, areas):
+    """The areas in an order where each comes after those whose types it needs; an area header
+    includes the headers of the areas it needs, so two areas may not need each other."""
+    needs = area_needs(schema)
+    order = []
+    state = {}
+
+    def visit(area, path):
+        if state.get(area) == "done":
+            return
+        if state.get(area) == "active":
+            cycle = path[path.index(area):] + [area]
+            uses = [needs[a][b] for a, b in zip(cycle, cycle[1:])]
+            steps = " -> ".join(f"{a} ({user.name} uses {used.name})" for a, (user, used) in zip(cycle, uses))
+            raise SchemaError(f"{uses[0][0].where}: the areas need each other's types: {steps} -> {area}; "
+                              "move declarations so that one of them does not need the other")
+        state[area] = "active"
+        for other in needs.get(area, {}):
+            visit(other, path + [area])
+        state[area] = "done"
+        order.append(area)
+
+    for area in areas:
+        visit(area, [])
+    return order

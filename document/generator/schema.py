@@ -17,6 +17,9 @@ A description file holds declarations at column 0 and their members indented bel
       set inheritedField = 2.0            # another default for a field of a base
       strategy: Strategy nonempty         # a sum that always holds a variant (needs init)
 
+    record StyleBlock listed              # listed: ModelFwd.h gets TALVO_STYLE_BLOCK_FIELDS(X),
+      alpha: double?                      # X(Alpha) for each field in table order
+
     sum ZObject : Styled, Transformed     # the common fields follow the sum line
       id: string required
       variant ZGroup : HasChildren        # variants in index order; tag = name, first letter lowered
@@ -97,6 +100,7 @@ class Decl:
         self.fields = []
         self.overrides = []  # (field name, value, where)
         self.init = False
+        self.listed = False  # records: their field names go into an X-macro list
         self.later = False
         self.values = []  # enums: (text, later)
         self.variants = []  # sums
@@ -200,11 +204,12 @@ def parse_file(schema, path, area):
                 name, _, _ = _parse_head(rest, set(), where)
                 top = Decl("enum", name, area, where)
             elif keyword in ("mixin", "record", "sum"):
-                flags = {"record": {"init"}}.get(keyword, set())
+                flags = {"record": {"init", "listed"}}.get(keyword, set())
                 name, found, bases = _parse_head(rest, flags, where)
                 top = Decl(keyword, name, area, where)
                 top.bases = bases
                 top.init = "init" in found
+                top.listed = "listed" in found
             else:
                 raise SchemaError(f"{where}: expected enum, mixin, record or sum, found '{keyword}'")
             schema.add(top)

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "document/generated/Model.h"
+#include "document/generated/Model_media.h"
 
 namespace talvo::tinyzdom2 {
 

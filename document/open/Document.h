@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "document/generated/Model.h"
+#include "document/generated/Model_document.h"
 #include "document/open/FontFaceId.h"
 #include "document/open/PathPosition.h"
 #include "document/style/StyleSheet.h"

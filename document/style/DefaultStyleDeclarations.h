@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/generated/Model.h"
+#include "document/generated/Model_document.h"
 
 namespace talvo::tinyzdom2 {
 

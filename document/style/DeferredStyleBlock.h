@@ -5,11 +5,10 @@
 
 #include <array>
 
+#include "document/generated/ModelFwd.h"
 #include "document/style/StyleProperty.h"
 
 namespace talvo::tinyzdom2 {
-
-class StyleBlock;
 
 class DeferredStyleBlock {
 public:

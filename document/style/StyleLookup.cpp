@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "document/generated/Model_media.h"
+#include "document/generated/Model_objects.h"
+#include "document/generated/Model_topics.h"
 #include "document/tinyzdom2/VariantTag.h"
 
 namespace talvo::tinyzdom2 {

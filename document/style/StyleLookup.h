@@ -4,7 +4,7 @@
 // background and overview records under their own names with an empty id. Presence flags play no
 // part: an absent id is the empty id, absent classes are no classes.
 
-#include "document/generated/Model.h"
+#include "document/generated/ModelFwd.h"
 #include "document/style/StyleSheet.h"
 
 namespace talvo::tinyzdom2 {

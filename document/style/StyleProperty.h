@@ -1,36 +1,14 @@
 #pragma once
 // The 24 style properties of a StyleBlock, numbered in the order of its field table. Property k
-// owns slot k of a DeferredStyleBlock and picker k; the list below is the one place that names
-// them all, and a test holds it to StyleBlock::Fields().
+// owns slot k of a DeferredStyleBlock and picker k. The generator writes the list from the schema
+// description, where StyleBlock is a listed record.
 
 #include <cstddef>
 
+#include "document/generated/ModelFwd.h"
+
 // X(Name) for each property, where StyleBlock::Get##Name reads it.
-#define TALVO_STYLE_PROPERTIES(X)           \
-    X(Alpha)                                \
-    X(AttachPadding)                        \
-    X(BackgroundAlpha)                      \
-    X(BackgroundColor)                      \
-    X(BackgroundCornerRadius)               \
-    X(BackgroundPadding)                    \
-    X(BorderAlpha)                          \
-    X(BorderColor)                          \
-    X(BorderThickness)                      \
-    X(Color)                                \
-    X(ColorFilter)                          \
-    X(CornerRadius)                         \
-    X(DeprecatedBackgroundPaddingHorizontal) \
-    X(DeprecatedBackgroundPaddingVertical)  \
-    X(DisplayBackground)                    \
-    X(FillType)                             \
-    X(FontClass)                            \
-    X(GradEndAlpha)                         \
-    X(GradEndColor)                         \
-    X(GradStartAlpha)                       \
-    X(GradStartColor)                       \
-    X(Padding)                              \
-    X(Radius)                               \
-    X(Thickness)
+#define TALVO_STYLE_PROPERTIES(X) TALVO_STYLE_BLOCK_FIELDS(X)
 
 namespace talvo::tinyzdom2 {
 

@@ -8,7 +8,7 @@
 
 #include <type_traits>
 
-#include "document/generated/Model.h"
+#include "document/generated/Model_document.h"
 #include "document/style/DeferredStyleBlock.h"
 #include "document/style/StyleProperty.h"
 #include "document/style/StylePropertyPicker.h"

@@ -1,6 +1,6 @@
 #include "document/style/StylePropertyPicker.h"
 
-#include "document/generated/Model.h"
+#include "document/generated/Model_document.h"
 
 namespace talvo::tinyzdom2 {
 namespace {

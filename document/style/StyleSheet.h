@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "document/generated/Model.h"
+#include "document/generated/Model_document.h"
 #include "document/style/DeferredStyleBlock.h"
 #include "document/style/StylePropertyGetters.h"
 #include "document/style/StylePropertyPicker.h"

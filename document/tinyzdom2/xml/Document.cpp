@@ -4,7 +4,7 @@
 
 #include <tinyxml2.h>
 
-#include "document/generated/Model.h"
+#include "document/generated/Model_document.h"
 #include "document/tinyzdom2/xml/Deserializer.h"
 #include "document/tinyzdom2/xml/MessageText.h"
 #include "document/tinyzdom2/xml/PrintedText.h"
