@@ -8,6 +8,7 @@
 #include "platform/GLDevice.h"
 #include "platform/GLLog.h"
 #include "render/gl/BlitShaders.h"
+#include "render/gl/EmbeddedBlitShaders.h"
 #include "render/gl/GLProgram.h"
 #include "render/gl/NV12Tables.h"
 
@@ -67,9 +68,9 @@ bool GLBlitter::Prepare(const char* operation) {
 
 bool GLBlitter::CreateObjects(Objects* out) {
     TakeGLError();
-    const GLuint copyShader = Compile(GL_FRAGMENT_SHADER, kCopyFragmentShader, __LINE__, "Failed to compile pixel shader");
-    const GLuint nv12Shader = Compile(GL_FRAGMENT_SHADER, kNV12FragmentShader, __LINE__, "Failed to compile pixel shader");
-    const GLuint vertexShader = Compile(GL_VERTEX_SHADER, kQuadVertexShader, __LINE__, "Failed to compile vertex shader");
+    const GLuint copyShader = Compile(GL_FRAGMENT_SHADER, shaders::kBlitPsCopy, __LINE__, "Failed to compile pixel shader");
+    const GLuint nv12Shader = Compile(GL_FRAGMENT_SHADER, shaders::kBlitPsNv12, __LINE__, "Failed to compile pixel shader");
+    const GLuint vertexShader = Compile(GL_VERTEX_SHADER, shaders::kBlitVsQuad, __LINE__, "Failed to compile vertex shader");
     if (copyShader != 0 && nv12Shader != 0 && vertexShader != 0) {
         out->copyProgram = Link(vertexShader, copyShader, __LINE__, "Failed to create pixel shader");
         out->nv12Program =
