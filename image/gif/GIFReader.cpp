@@ -13,7 +13,14 @@ namespace {
 constexpr int32_t kPassStart[4] = {0, 4, 2, 1};
 constexpr int32_t kPassStep[4] = {8, 8, 4, 2};
 
-bool ReadRows(GifFileType* gif, const image::ImageFileInfo& info, const Palette& palette, const RowFunction& onRow) {
+// giflib's own failures are logged once here, with its text.
+bool Failed(const FileHandle& handle) {
+    log::Error("GIF::ReadProgressive: %s", handle.GetErrorText());
+    return false;
+}
+
+bool ReadRows(FileHandle& handle, const image::ImageFileInfo& info, const Palette& palette, const RowFunction& onRow) {
+    GifFileType* gif = handle.get();
     std::vector<GifPixelType> indices(static_cast<size_t>(info.width));
     std::vector<uint32_t> rgba(static_cast<size_t>(info.width));
     auto readRow = [&](int32_t y) {
@@ -27,19 +34,23 @@ bool ReadRows(GifFileType* gif, const image::ImageFileInfo& info, const Palette&
         const int32_t step = info.interlaced ? kPassStep[pass] : 1;
         for (int32_t y = start; y < info.height; y += step) {
             const int result = readRow(y);
-            if (result < 0) return false;
+            if (result < 0) return Failed(handle);
             if (result == 0) return true;
         }
     }
     return true;
 }
 
-bool ReadFirstImage(GifFileType* gif, const HeaderFunction& onHeader, const RowFunction& onRow) {
-    if (DGifGetImageDesc(gif) != GIF_OK) return false;
+bool ReadFirstImage(FileHandle& handle, const HeaderFunction& onHeader, const RowFunction& onRow) {
+    GifFileType* gif = handle.get();
+    if (DGifGetImageDesc(gif) != GIF_OK) return Failed(handle);
     AttachExtensions(gif);
     const SavedImage& image = gif->SavedImages[gif->ImageCount - 1];
     const ColorMapObject* map = GetColorMap(gif, image);
-    if (map == nullptr) return false;
+    if (map == nullptr) {
+        log::Error("GIF::ReadProgressive: the image has no colour map");
+        return false;
+    }
     const int32_t transparent = GetTransparentIndex(image);
     const image::ImageFileInfo info{
         .width = image.ImageDesc.Width,
@@ -56,7 +67,7 @@ bool ReadFirstImage(GifFileType* gif, const HeaderFunction& onHeader, const RowF
     if (!onHeader(info)) return true;
     Palette palette;
     BuildPalette(*map, transparent, palette);
-    return ReadRows(gif, info, palette, onRow);
+    return ReadRows(handle, info, palette, onRow);
 }
 
 }  // namespace
@@ -67,18 +78,19 @@ bool ReadProgressive(Stream& stream, const HeaderFunction& onHeader, const RowFu
     GifFileType* gif = handle.get();
     while (true) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif, &type) != GIF_OK) return false;
+        if (DGifGetRecordType(gif, &type) != GIF_OK) return Failed(handle);
         switch (type) {
         case UNDEFINED_RECORD_TYPE:
         case SCREEN_DESC_RECORD_TYPE:
+            log::Error("GIF::ReadProgressive: unexpected record %d", static_cast<int32_t>(type));
             return false;
         case EXTENSION_RECORD_TYPE:
-            if (!ReadExtensions(gif)) return false;
+            if (!ReadExtensions(gif)) return Failed(handle);
             break;
         case TERMINATE_RECORD_TYPE:
             return true;
         case IMAGE_DESC_RECORD_TYPE:
-            return ReadFirstImage(gif, onHeader, onRow);
+            return ReadFirstImage(handle, onHeader, onRow);
         default:
             break;
         }

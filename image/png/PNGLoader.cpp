@@ -6,6 +6,7 @@
 #include "foundation/fs/MemoryStream.h"
 #include "foundation/log/Log.h"
 #include "image/codecs/LoaderInput.h"
+#include "image/png/PNGChunkGuard.h"
 #include "image/png/PNGReader.h"
 
 namespace talvo::image {
@@ -77,6 +78,7 @@ bool PNGLoader::LoadImage(const uint8_t* bytes, int64_t size, ImageAllocPadding 
         log::Error("PNGLoader::LoadImage: invalid input");
         return false;
     }
+    if (!PNG::ChunkGuard(size).Feed(bytes, static_cast<size_t>(size))) return false;
     if (PNG::IsInterlaced16Bit(bytes, static_cast<size_t>(size))) return LoadInterlaced16Bit(bytes, size, padding, image);
     png_image png{};
     png.version = PNG_IMAGE_VERSION;

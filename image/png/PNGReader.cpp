@@ -1,4 +1,5 @@
 #include "image/png/PNGReader.h"
+#include "image/png/PNGChunkGuard.h"
 
 #include <png.h>
 
@@ -23,14 +24,27 @@ constexpr int32_t kChunkSize = 4096;
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
+struct GuardedStream {
+    Stream* stream;
+    ChunkGuard guard;
+};
+
+// Bytes left in the stream from its position; -1 when it cannot tell.
+int64_t Remaining(Stream& stream) {
+    const int64_t size = stream.GetSize();
+    const int64_t position = stream.GetPosition();
+    return size >= 0 && position >= 0 && size >= position ? size - position : -1;
+}
+
 void ReadFromStream(png_structp png, png_bytep data, size_t length) {
-    auto* stream = static_cast<Stream*>(png_get_io_ptr(png));
+    auto* input = static_cast<GuardedStream*>(png_get_io_ptr(png));
     size_t done = 0;
     while (done < length) {
-        const int32_t n = stream->Read(data + done, static_cast<int32_t>(std::min<size_t>(length - done, INT32_MAX)));
+        const int32_t n = input->stream->Read(data + done, static_cast<int32_t>(std::min<size_t>(length - done, INT32_MAX)));
         if (n <= 0) png_error(png, "unexpected end of file");
         done += static_cast<size_t>(n);
     }
+    if (!input->guard.Feed(data, length)) png_error(png, "chunk longer than the file");
 }
 
 image::ImageFileInfo InfoFromHeader(png_structp png, png_infop info) {
@@ -159,6 +173,10 @@ bool ReadImage(const uint8_t* bytes, size_t size, const HeaderFunction& onHeader
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
+    if (!ChunkGuard(static_cast<int64_t>(size)).Feed(bytes, size)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     MemoryInput input{.bytes = bytes, .size = size};
     png_set_read_fn(png, &input, ReadFromMemory);
     std::vector<png_bytep> rows;
@@ -189,7 +207,8 @@ bool GetImageInfo(Stream& stream, image::ImageFileInfo& info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         return false;
     }
-    png_set_read_fn(png, &stream, ReadFromStream);
+    GuardedStream input{.stream = &stream, .guard = ChunkGuard(Remaining(stream))};
+    png_set_read_fn(png, &input, ReadFromStream);
     const bool ok = ReadInfo(png, pngInfo, info);
     png_destroy_read_struct(&png, &pngInfo, nullptr);
     return ok;
@@ -197,6 +216,7 @@ bool GetImageInfo(Stream& stream, image::ImageFileInfo& info) {
 
 bool ReadProgressive(Stream& stream, const HeaderFunction& onHeader, const RowFunction& onRow) {
     uint8_t buffer[kChunkSize];
+    ChunkGuard guard(Remaining(stream));
     int32_t count = stream.Read(buffer, kChunkSize);
     if (count < 8 || png_sig_cmp(buffer, 0, 8) != 0) {
         log::Error("Not a PNG file: incorrect signature.");
@@ -213,7 +233,7 @@ bool ReadProgressive(Stream& stream, const HeaderFunction& onHeader, const RowFu
     png_set_progressive_read_fn(png, &context, OnProgressiveHeader, OnProgressiveRow, OnProgressiveEnd);
     bool result = false;
     while (true) {
-        if (count > 0 && !ProcessChunk(png, info, buffer, count)) break;
+        if (count > 0 && (!guard.Feed(buffer, static_cast<size_t>(count)) || !ProcessChunk(png, info, buffer, count))) break;
         if (context.stop) {
             result = true;
             break;

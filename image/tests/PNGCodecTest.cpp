@@ -277,3 +277,37 @@ TEST(PNGCodecTest, EmptyFilesAndNonPngStreamsFail) {
 
 }  // namespace
 }  // namespace talvo::image
+
+namespace talvo::image {
+namespace {
+
+// A valid small PNG with a tEXt chunk inserted after IHDR that declares about 2 GB.
+std::vector<uint8_t> PngWithHugeChunk() {
+    std::vector<uint8_t> bytes = NoisyPng(4, 4, 1);
+    const std::vector<uint8_t> chunk = {0x77, 0x00, 0x00, 0x00, 't', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v'};
+    bytes.insert(bytes.begin() + 33, chunk.begin(), chunk.end());
+    return bytes;
+}
+
+TEST(PNGCodecTest, AChunkLongerThanTheFileIsRefusedBeforeLibpngAllocatesIt) {
+    std::vector<uint8_t> bytes = PngWithHugeChunk();
+    const PNGLoader loader;
+    log::LogCapture capture;
+    MemoryStream whole(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ImageFile image;
+    EXPECT_FALSE(loader.LoadFromMemory(whole, image, ImageAllocPadding::Exact));
+    MemoryStream header(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ImageFileInfo info;
+    EXPECT_FALSE(loader.GetImageInfo(header, info));
+    MemoryStream rows(bytes.data(), static_cast<int32_t>(bytes.size()));
+    InlineImageLoaderCallbacks callbacks([](const ImageFileInfo&) { return true; }, [](const uint8_t*) { return true; });
+    EXPECT_FALSE(loader.LoadProgressive(rows, callbacks));
+    int32_t guardLines = 0;
+    for (const std::string& line : capture.Messages(log::LogLevel::Error)) {
+        guardLines += line == "PNG: a chunk declares 1996488704 bytes, more than the file holds" ? 1 : 0;
+    }
+    EXPECT_EQ(guardLines, 3);
+}
+
+}  // namespace
+}  // namespace talvo::image
