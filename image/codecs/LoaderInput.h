@@ -28,4 +28,12 @@ struct FileBytes {
 // larger than 2 GiB.
 FileBytes ReadWholeFile(File& file);
 
+// Reads the whole file and decodes its bytes with `decode(bytes, size)`; false for an empty or
+// unreadable file without calling it.
+template <class Decode>
+bool DecodeWholeFile(File& file, Decode decode) {
+    const FileBytes bytes = ReadWholeFile(file);
+    return bytes.size > 0 && decode(bytes.data.get(), bytes.size);
+}
+
 }  // namespace talvo::image

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/path/Path.h"
+#include "image/codecs/EncodedImage.h"
 
 namespace talvo::JPEG {
 
@@ -15,10 +16,7 @@ int64_t InitialOutputSize(int32_t width, int32_t height);
 [[nodiscard]] bool WriteImageFile(const Path& path, int32_t width, int32_t height, int32_t stride,
                                   const uint8_t* firstPixel, int32_t quality);
 
-struct EncodedImage {
-    bool failed = true;
-    std::vector<uint8_t> bytes;
-};
+using image::EncodedImage;
 EncodedImage EncodeImage(int32_t width, int32_t height, int32_t stride, const uint8_t* firstPixel, int32_t quality);
 
 }  // namespace talvo::JPEG

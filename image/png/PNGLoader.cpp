@@ -59,9 +59,7 @@ bool PNGLoader::LoadFromMemory(MemoryStream& stream, ImageFile& image, ImageAllo
 }
 
 bool PNGLoader::LoadFromFile(File& file, ImageFile& image, ImageAllocPadding padding) const {
-    const FileBytes bytes = ReadWholeFile(file);
-    if (bytes.size <= 0) return false;
-    return LoadImage(bytes.data.get(), bytes.size, padding, image);
+    return DecodeWholeFile(file, [&](const uint8_t* bytes, int32_t size) { return LoadImage(bytes, size, padding, image); });
 }
 
 bool PNGLoader::LoadProgressive(MemoryStream& stream, ImageLoaderCallbacks& callbacks) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/path/Path.h"
+#include "image/codecs/EncodedImage.h"
 
 namespace talvo {
 class Stream;
@@ -55,10 +56,7 @@ private:
 [[nodiscard]] bool WriteImageFile(const Path& path, int32_t width, int32_t height, int32_t stride,
                                   const uint8_t* firstPixel, int32_t channels, bool noFiltering);
 
-struct EncodedImage {
-    bool failed = true;
-    std::vector<uint8_t> bytes;
-};
+using image::EncodedImage;
 EncodedImage EncodeImage(int32_t width, int32_t height, int32_t stride, const uint8_t* firstPixel, int32_t channels,
                          bool noFiltering);
 

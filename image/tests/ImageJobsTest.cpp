@@ -24,19 +24,8 @@ namespace {
 
 using test::Px;
 
-class ImageJobsTest : public ::testing::Test {
+class ImageJobsTest : public test::TempFolderTest {
 protected:
-    Path File(const std::string& name) const { return Path(ROOT_NONE, folder_.File(name)); }
-    std::string Text(const std::string& name) const {
-        std::ostringstream out;
-        out << File(name);
-        return out.str();
-    }
-    int64_t FileCount() const {
-        return std::distance(std::filesystem::directory_iterator(folder_.Path()), std::filesystem::directory_iterator());
-    }
-
-    talvo::test::TempFolder folder_;
     const std::atomic<bool> notCancelled_{false};
 };
 

@@ -18,17 +18,7 @@ namespace {
 
 using test::Px;
 
-class RegistryWriterTest : public ::testing::Test {
-protected:
-    Path File(const std::string& name) const { return Path(ROOT_NONE, folder_.File(name)); }
-    // A path as log lines print it.
-    std::string Text(const std::string& name) const {
-        std::ostringstream out;
-        out << File(name);
-        return out.str();
-    }
-    talvo::test::TempFolder folder_;
-};
+using RegistryWriterTest = test::TempFolderTest;
 
 TEST_F(RegistryWriterTest, RecognitionIsByContentNotByName) {
     ImageDataPtr image = test::MakeImage(3, 2, 4, ImageAllocPadding::Even, [](int32_t x, int32_t) { return Px(static_cast<uint8_t>(x), 1, 2, 255); });
@@ -107,7 +97,7 @@ TEST_F(RegistryWriterTest, WriterJobUnpremultipliesAndAFailedWriteKeepsTheEarlie
     EXPECT_EQ(capture.Messages(log::LogLevel::Error).back(),
               "ImageWriterJob::Execute: Error saving while writing image to " + Text("shot.png"));
     EXPECT_EQ(test::ReadBytes(folder_.File("shot.png")), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(FileCount(), 1);
 }
 
 }  // namespace

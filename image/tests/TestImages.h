@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/path/Path.h"
+#include "foundation/tests/TempFolder.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/data/ImageData.h"
 
@@ -140,5 +142,22 @@ inline ImageDataPtr MakeImage(int32_t width, int32_t height, int32_t format, Ima
 constexpr uint32_t Px(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return uint32_t{r} | uint32_t{g} << 8 | uint32_t{b} << 16 | uint32_t{a} << 24;
 }
+
+// A fresh folder for files a test writes, with their paths as the file system and the log
+// lines name them.
+class TempFolderTest : public ::testing::Test {
+protected:
+    Path File(const std::string& name) const { return Path(ROOT_NONE, folder_.File(name)); }
+    std::string Text(const std::string& name) const {
+        std::ostringstream out;
+        out << File(name);
+        return out.str();
+    }
+    int64_t FileCount() const {
+        return std::distance(std::filesystem::directory_iterator(folder_.Path()), std::filesystem::directory_iterator());
+    }
+
+    talvo::test::TempFolder folder_;
+};
 
 }  // namespace talvo::image::test

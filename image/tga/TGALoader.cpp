@@ -56,9 +56,7 @@ bool TGALoader::LoadFromMemory(MemoryStream& stream, ImageFile& image, ImageAllo
 }
 
 bool TGALoader::LoadFromFile(File& file, ImageFile& image, ImageAllocPadding padding) const {
-    const FileBytes bytes = ReadWholeFile(file);
-    if (bytes.size <= 0) return false;
-    return Load(bytes.data.get(), bytes.size, padding, image);
+    return DecodeWholeFile(file, [&](const uint8_t* bytes, int32_t size) { return Load(bytes, size, padding, image); });
 }
 
 bool TGALoader::LoadProgressive(MemoryStream&, ImageLoaderCallbacks&) const {
