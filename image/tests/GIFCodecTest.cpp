@@ -25,10 +25,10 @@ std::string Gif(const std::string& name) {
 struct GifSpec {
     int32_t screenWidth, screenHeight;
     int32_t width, height;
-    std::vector<GifColorType> colours;  // a power of two in count
+    std::vector<GifColorType> colours = {};  // a power of two in count
     int32_t transparent = -1;
     bool interlaced = false;
-    std::vector<std::vector<uint8_t>> rows;
+    std::vector<std::vector<uint8_t>> rows = {};
 };
 
 int WriteToVector(GifFileType* gif, const GifByteType* bytes, int count) {
@@ -110,7 +110,9 @@ TEST(GIFCodecTest, TestDataFilesDecodeOrFailWithALoggedError) {
         for (int32_t y = 0; y < image->height; ++y) {
             for (int32_t x = 0; x < image->width; ++x) {
                 const uint32_t p = GetPixel(*image, x, y);
-                if ((p >> 24) == 0) ASSERT_EQ(p, 0u) << c.file;
+                if ((p >> 24) == 0) {
+                    ASSERT_EQ(p, 0u) << c.file;
+                }
             }
         }
     }

@@ -58,7 +58,9 @@ TEST(ResamplerTest, TransparentRegionsStayTransparentWithoutFringes) {
     // The blended column keeps the opaque colour: no white bleeding in from transparent pixels.
     for (int32_t x = 0; x < 6; ++x) {
         const uint32_t p = GetPixel(*out, x, 2);
-        if ((p >> 24) != 0) EXPECT_EQ(p & 0xFFFFFF, Px(200, 0, 0, 0)) << x;
+        if ((p >> 24) != 0) {
+            EXPECT_EQ(p & 0xFFFFFF, Px(200, 0, 0, 0)) << x;
+        }
     }
     // Same size is a slight blur, not a copy.
     ImageDataPtr stripes = test::MakeImage(6, 1, 3, ImageAllocPadding::Even,
