@@ -116,11 +116,13 @@ TEST(TGACodecTest, ColourIndicesOutsideTheMapAndShortInputAreRefused) {
     EXPECT_FALSE(Read(std::vector<uint8_t>(mapped.begin(), mapped.begin() + 21)));
     EXPECT_FALSE(Read(MakeTga(2, 3, 2, 24, 0x20, {}, 0, std::vector<uint8_t>(17, 9))));
     EXPECT_FALSE(Read(MakeTga(10, 3, 1, 32, 0x20, {}, 0, {0x82})));
+    // A huge picture declared by a few bytes is refused before it is allocated.
+    EXPECT_FALSE(Read(MakeTga(10, 20000, 10000, 32, 0x20, {}, 0, {0xFF, 1, 2, 3, 4})));
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               (std::vector<std::string>{"TGAReadImage: colour index 5 outside the colour map of 2 entries",
                                         "TGAReadImage: colour index 7 outside the colour map of 2 entries",
                                         "TGAReadImage: the pixel data ends early", "TGAReadImage: the pixel data ends early",
-                                        "TGAReadImage: the pixel data ends early"}));
+                                        "TGAReadImage: the pixel data ends early", "TGAReadImage: the pixel data ends early"}));
 }
 
 TEST(TGACodecTest, PixelRulesRunsAndPlacement) {

@@ -167,6 +167,15 @@ ImageDataPtr TGAReadImage(const uint8_t* bytes, int64_t length, ImageAllocPaddin
         p += mapBytes;
     }
     if (!CheckFormat(header)) return {};
+    // The fewest bytes the pixels can take (raw, or runs of 128); a file shorter than that is
+    // refused before the picture is allocated.
+    const int64_t count = int64_t{header.width} * header.height;
+    const int32_t bytesPerPixel = header.pixelDepth / 8;
+    const int64_t fewest = header.IsRunLength() ? (count + 127) / 128 * (1 + bytesPerPixel) : count * bytesPerPixel;
+    if (end - p < fewest) {
+        ShortInput();
+        return {};
+    }
     image.info.width = header.width;
     image.info.height = header.height;
     image.info.channels = header.Channels();
@@ -175,7 +184,6 @@ ImageDataPtr TGAReadImage(const uint8_t* bytes, int64_t length, ImageAllocPaddin
     if (!data) return data;
     const PixelConverter convert(header, map, mapEntryBytes);
     Placement place(header, *data);
-    const int64_t count = int64_t{header.width} * header.height;
     const bool ok = header.IsRunLength() ? DecodeRunLength(p, end, convert, place, count)
                                          : DecodeRaw(p, end, convert, place, count);
     if (!ok) data.reset();
