@@ -1,0 +1,63 @@
+#include "image/data/ImageData.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "foundation/log/Log.h"
+
+namespace talvo::image {
+
+int32_t ImageDataPtr::PaddedSize(int32_t size, ImageAllocPadding padding) {
+    switch (padding) {
+    case ImageAllocPadding::Even:
+        return static_cast<int32_t>((static_cast<int64_t>(size) + 1) & ~int64_t{1});
+    case ImageAllocPadding::PowerOfTwo: {
+        int64_t p = 2;
+        while (p < size) p <<= 1;
+        return p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p);
+    }
+    case ImageAllocPadding::Exact:
+    default:
+        return size;
+    }
+}
+
+int64_t ImageDataPtr::ComputeSize(int32_t width, int32_t height, ImageAllocPadding padding) {
+    return static_cast<int64_t>(sizeof(ImageData)) +
+           int64_t{4} * PaddedSize(width, padding) * PaddedSize(height, padding);
+}
+
+ImageDataPtr ImageDataPtr::Create(int32_t width, int32_t height, int32_t format, ImageAllocPadding padding) {
+    ImageDataPtr result;
+    if (width < 1 || height < 1) {
+        log::Error("ImageDataPtr::Create: invalid size %dx%d", width, height);
+        return result;
+    }
+    const int32_t allocWidth = PaddedSize(width, padding);
+    const int32_t allocHeight = PaddedSize(height, padding);
+    if (static_cast<int64_t>(allocWidth) * allocHeight > kMaxImagePixels) {
+        log::Error("ImageDataPtr::Create: %dx%d is larger than %d pixels", width, height, kMaxImagePixels);
+        return result;
+    }
+    void* memory = std::malloc(static_cast<size_t>(ComputeSize(width, height, padding)));
+    if (memory == nullptr) {
+        log::Error("ImageDataPtr::Create: out of memory for %dx%d", width, height);
+        return result;
+    }
+    auto* block = new (memory) ImageData{
+        .format = format,
+        .width = width,
+        .height = height,
+        .allocWidth = allocWidth,
+        .allocHeight = allocHeight,
+        .stride = allocWidth * 4,
+    };
+    result.block_.reset(block);
+    return result;
+}
+
+void ImageDataPtr::Free::operator()(ImageData* block) const {
+    std::free(block);
+}
+
+}  // namespace talvo::image

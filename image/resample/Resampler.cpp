@@ -1,0 +1,145 @@
+#include "image/resample/Resampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace talvo::image {
+namespace {
+
+constexpr float kInv255 = 0.003921569f;
+
+uint8_t ToByte(float value) {
+    return value > 255.0f ? 255 : static_cast<uint8_t>(value + 0.5f);
+}
+
+}  // namespace
+
+float ResamplerMagicFilter::Evaluate(float x) const {
+    if (std::fabs(x) > 1.5f) return 0.0f;
+    if (x < -0.5f) return 0.5f * (x + 1.5f) * (x + 1.5f);
+    if (x > 0.5f) return 0.5f * (x - 1.5f) * (x - 1.5f);
+    return 0.75f - x * x;
+}
+
+void Resampler::BuildContributions(int32_t sourceSize, int32_t destinationSize, const ResamplerFilter& filter,
+                                   std::vector<Contribution>& contributions, std::vector<float>& weights) {
+    const float scale = static_cast<float>(destinationSize) / static_cast<float>(sourceSize);
+    const float support = scale < 1.0f ? filter.Support() / scale : filter.Support();
+    const float filterScale = std::min(scale, 1.0f);
+    contributions.assign(static_cast<size_t>(destinationSize), Contribution{});
+    weights.clear();
+    weights.reserve(static_cast<size_t>(destinationSize) * (static_cast<size_t>(std::ceil(2 * support)) + 1));
+    for (int32_t i = 0; i < destinationSize; ++i) {
+        const float centre = (static_cast<float>(i) + 0.5f) / scale;
+        Contribution& c = contributions[static_cast<size_t>(i)];
+        c.first = std::min(std::max(static_cast<int32_t>(centre - support), 0), sourceSize - 1);
+        c.last = std::min(std::max(static_cast<int32_t>(centre + support), 0), sourceSize - 1);
+        c.count = c.last - c.first + 1;
+        c.weightOffset = static_cast<int32_t>(weights.size());
+        float sum = 0.0f;
+        for (int32_t j = c.first; j <= c.last; ++j) {
+            const float w = filter.Evaluate((centre - static_cast<float>(j) - 0.5f) * filterScale);
+            weights.push_back(w);
+            sum += w;
+        }
+        if (sum != 0.0f) {
+            for (int32_t k = 0; k < c.count; ++k) weights[static_cast<size_t>(c.weightOffset + k)] /= sum;
+        }
+    }
+}
+
+void Resampler::Setup(int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth, int32_t destinationHeight) {
+    const ResamplerMagicFilter filter;
+    destinationWidth_ = destinationWidth;
+    destinationHeight_ = destinationHeight;
+    BuildContributions(sourceWidth, destinationWidth, filter, horizontal_, horizontalWeights_);
+    BuildContributions(sourceHeight, destinationHeight, filter, vertical_, verticalWeights_);
+}
+
+void Resampler::Process(int32_t first, int32_t last, const uint8_t* source, int32_t sourceStride,
+                        uint8_t* destination, int32_t destinationStride) {
+    const int32_t sourceRowBase = FirstSourceRow(first);
+    for (int32_t a = first; a <= last; a += kBlockSize) {
+        const int32_t b = std::min(a + kBlockSize - 1, last);
+        for (int32_t p = 0; p < destinationWidth_; p += kBlockSize) {
+            const int32_t q = std::min(p + kBlockSize - 1, destinationWidth_ - 1);
+            ProcessBlock(a, b, p, q, source, sourceStride, sourceRowBase, destination, destinationStride, first);
+        }
+    }
+}
+
+void Resampler::ProcessBlock(int32_t a, int32_t b, int32_t p, int32_t q, const uint8_t* source, int32_t sourceStride,
+                             int32_t sourceRowBase, uint8_t* destination, int32_t destinationStride,
+                             int32_t firstOutputRow) {
+    const int32_t rowFirst = FirstSourceRow(a);
+    const int32_t rowLast = LastSourceRow(b);
+    const int32_t columnFirst = horizontal_[static_cast<size_t>(p)].first;
+    const int32_t columnLast = horizontal_[static_cast<size_t>(q)].last;
+    intermediate_.resize(static_cast<size_t>(rowLast - rowFirst + 1) * kBlockSize * 4);
+    row_.resize(static_cast<size_t>(columnLast - columnFirst + 1) * 4);
+
+    // Horizontal pass: each source row the block needs, into one intermediate row.
+    for (int32_t r = rowFirst; r <= rowLast; ++r) {
+        const uint8_t* in = source + static_cast<int64_t>(r - sourceRowBase) * sourceStride + int64_t{columnFirst} * 4;
+        float* premultiplied = row_.data();
+        for (int32_t x = columnFirst; x <= columnLast; ++x, in += 4, premultiplied += 4) {
+            const float f = static_cast<float>(in[3]) * kInv255;
+            premultiplied[0] = static_cast<float>(in[0]) * f;
+            premultiplied[1] = static_cast<float>(in[1]) * f;
+            premultiplied[2] = static_cast<float>(in[2]) * f;
+            premultiplied[3] = static_cast<float>(in[3]);
+        }
+        float* out = intermediate_.data() + static_cast<size_t>(r - rowFirst) * kBlockSize * 4;
+        for (int32_t j = p; j <= q; ++j, out += 4) {
+            const Contribution& c = horizontal_[static_cast<size_t>(j)];
+            const float* w = horizontalWeights_.data() + c.weightOffset;
+            const float* px = row_.data() + static_cast<size_t>(c.first - columnFirst) * 4;
+            float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (int32_t k = 0; k < c.count; ++k, px += 4) {
+                s0 += w[k] * px[0];
+                s1 += w[k] * px[1];
+                s2 += w[k] * px[2];
+                s3 += w[k] * px[3];
+            }
+            out[0] = s0;
+            out[1] = s1;
+            out[2] = s2;
+            out[3] = s3;
+        }
+    }
+
+    // Vertical pass and conversion back to straight bytes.
+    for (int32_t i = a; i <= b; ++i) {
+        const Contribution& c = vertical_[static_cast<size_t>(i)];
+        const float* w = verticalWeights_.data() + c.weightOffset;
+        uint8_t* out = destination + static_cast<int64_t>(i - firstOutputRow) * destinationStride + int64_t{p} * 4;
+        for (int32_t j = p; j <= q; ++j, out += 4) {
+            float s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            const float* column = intermediate_.data() + static_cast<size_t>(c.first - rowFirst) * kBlockSize * 4 +
+                                  static_cast<size_t>(j - p) * 4;
+            for (int32_t k = 0; k < c.count; ++k, column += kBlockSize * 4) {
+                s0 += w[k] * column[0];
+                s1 += w[k] * column[1];
+                s2 += w[k] * column[2];
+                s3 += w[k] * column[3];
+            }
+            const float e = s3 != 0.0f ? 255.0f / s3 : 255.0f;
+            out[0] = ToByte(s0 * e);
+            out[1] = ToByte(s1 * e);
+            out[2] = ToByte(s2 * e);
+            out[3] = ToByte(s3);
+        }
+    }
+}
+
+ImageDataPtr Resize(const ImageData& image, int32_t width, int32_t height) {
+    ImageDataPtr result = ImageDataPtr::Create(width, height, image.format, ImageAllocPadding::Even);
+    if (!result) return result;
+    Resampler resampler;
+    resampler.Setup(image.width, image.height, width, height);
+    resampler.Process(0, height - 1, image.Row(resampler.FirstSourceRow(0)), image.stride, result->Pixels(),
+                      result->stride);
+    return result;
+}
+
+}  // namespace talvo::image
