@@ -7,7 +7,7 @@
 #include "foundation/fs/FileSystem.h"
 #include "foundation/fs/MemoryStream.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/tests/TempFolder.h"
+#include "foundation/testing/TempFolder.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/data/PixelOps.h"
 #include "image/png/PNGLoader.h"

@@ -5,8 +5,8 @@
 
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/tests/LogLines.h"
-#include "foundation/tests/TempFolder.h"
+#include "foundation/testing/LogLines.h"
+#include "foundation/testing/TempFolder.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/data/PixelOps.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/path/Path.h"
-#include "foundation/tests/TempFolder.h"
+#include "foundation/testing/TempFolder.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/data/ImageData.h"
 
