@@ -1,6 +1,6 @@
 #include "image/codecs/ImageWriter.h"
 
-#include "foundation/jobs/JobDebugView.h"
+#include "foundation/jobs/JobInputDescription.h"
 #include "foundation/log/Log.h"
 #include "image/data/PixelOps.h"
 #include "image/jpeg/JPEGWriter.h"
@@ -48,8 +48,8 @@ bool ImageWriterJob::Execute(Input input, const std::atomic<bool>&) {
     return true;
 }
 
-void ImageWriterJob::DrawInput(const Input& input) {
-    DrawFilePathField(input.path);
+JobInputDescription ImageWriterJob::Describe(const Input& input) {
+    return DescribeFilePath(input.path);
 }
 
 }  // namespace talvo::image

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "foundation/jobs/JobInputDescription.h"
 #include "foundation/path/Path.h"
 #include "image/data/ImageData.h"
 #include "image/data/ImageTypes.h"
@@ -37,7 +38,7 @@ struct ImageWriterJob {
     static constexpr const char* kName = "ImageWriterJob";
 
     static Result Execute(Input input, const std::atomic<bool>& cancelled);
-    static void DrawInput(const Input& input);
+    static JobInputDescription Describe(const Input& input);
 };
 
 }  // namespace talvo::image

@@ -5,7 +5,7 @@
 #include "foundation/fs/AtomicFileWriter.h"
 #include "foundation/fs/FileStream.h"
 #include "foundation/fs/FileSystem.h"
-#include "foundation/jobs/JobDebugView.h"
+#include "foundation/jobs/JobInputDescription.h"
 #include "foundation/log/Log.h"
 #include "image/jobs/AtomicFileStream.h"
 #include "image/jobs/Deinterlace.h"
@@ -52,8 +52,8 @@ bool DeinterlacerJob::Execute(Input input, const std::atomic<bool>&) {
     return true;
 }
 
-void DeinterlacerJob::DrawInput(const Input& input) {
-    DrawFilePathField(input.source);
+JobInputDescription DeinterlacerJob::Describe(const Input& input) {
+    return DescribeFilePath(input.source);
 }
 
 }  // namespace talvo::render

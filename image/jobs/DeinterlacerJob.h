@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "foundation/jobs/JobInputDescription.h"
 #include "foundation/path/Path.h"
 #include "image/data/ImageTypes.h"
 
@@ -25,7 +26,7 @@ struct DeinterlacerJob {
     static constexpr int64_t kBandBytes = 67108864;
 
     static Result Execute(Input input, const std::atomic<bool>& cancelled);
-    static void DrawInput(const Input& input);
+    static JobInputDescription Describe(const Input& input);
 };
 
 }  // namespace talvo::render

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/jobs/JobDebugView.h"
+#include "foundation/jobs/JobInputDescription.h"
 #include "foundation/log/Log.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/codecs/ImageWriter.h"
@@ -50,8 +50,8 @@ ResizeImageJobResult ResizeImageJob::Execute(Input input, const std::atomic<bool
     return {.ok = true, .width = info.width, .height = info.height, .resized = true, .path = copy};
 }
 
-void ResizeImageJob::DrawInput(const Input& input) {
-    DrawFilePathField(input.source);
+JobInputDescription ResizeImageJob::Describe(const Input& input) {
+    return DescribeFilePath(input.source);
 }
 
 GetImageInfoJobResult GetImageInfoJob::Execute(Input path, const std::atomic<bool>&) {
@@ -65,8 +65,8 @@ GetImageInfoJobResult GetImageInfoJob::Execute(Input path, const std::atomic<boo
     return result;
 }
 
-void GetImageInfoJob::DrawInput(const Input& path) {
-    DrawFilePathField(path);
+JobInputDescription GetImageInfoJob::Describe(const Input& path) {
+    return DescribeFilePath(path);
 }
 
 }  // namespace talvo::render

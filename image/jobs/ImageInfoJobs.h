@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/jobs/JobInputDescription.h"
 #include "foundation/path/Path.h"
 #include "image/codecs/ImageLoader.h"
 
@@ -32,7 +33,7 @@ struct ResizeImageJob {
     static constexpr const char* kName = "ResizeImageJob";
 
     static Result Execute(Input input, const std::atomic<bool>& cancelled);
-    static void DrawInput(const Input& input);
+    static JobInputDescription Describe(const Input& input);
 };
 
 struct GetImageInfoJobResult {
@@ -46,7 +47,7 @@ struct GetImageInfoJob {
     static constexpr const char* kName = "GetImageInfoJob";
 
     static Result Execute(Input path, const std::atomic<bool>& cancelled);
-    static void DrawInput(const Input& path);
+    static JobInputDescription Describe(const Input& path);
 };
 
 }  // namespace talvo::render
