@@ -220,6 +220,7 @@ void Renderer::BeginFrame() {
     ++frameNumber_;
     backend_->BeginFrame(frameNumber_);
     bufferManager_.BeginFrame(frameNumber_);
+    imageManager_.BeginFrame(frameNumber_);
     for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnBeginFrame(frameNumber_);
 }
 
@@ -229,6 +230,7 @@ void Renderer::EndFrame() {
     imageUploadQueue_.Process();
     meshManager_.ProcessUploads(kMeshUploadBudgetMs);
     meshManager_.FreeRetired(backend_->GetCompletedFrame());
+    imageManager_.FreeRetired(backend_->GetCompletedFrame());
     for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnEndFrame(frameNumber_);
     lastFrameTime_ = Clock::NowMs() - frameStartTime_;
     backend_->EndFrame();
