@@ -11,10 +11,15 @@
 namespace talvo::render {
 namespace {
 
-// Units the reset at pass begin clears; the pixel shaders use at most three.
-constexpr GLuint kResetTextureUnits = 3;
-
 GLboolean Bit(uint8_t mask, int bit) { return (mask >> bit) & 1 ? GL_TRUE : GL_FALSE; }
+
+bool SameLayout(const VertexLayout& a, const VertexLayout& b) {
+    if (a.attributeCount != b.attributeCount) return false;
+    for (int32_t i = 0; i < a.attributeCount; ++i) {
+        if (a.attributes[i].type != b.attributes[i].type) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -55,10 +60,13 @@ void GLPassDevice::BeginPass(IFramebuffer& framebuffer) {
         glBindSampler(unit, 0);
     }
     glActiveTexture(GL_TEXTURE0);
+    activeUnit_ = 0;
+    for (BoundTexture& bound : boundTextures_) bound = BoundTexture{};
+    for (BoundRange& bound : boundUniforms_) bound = BoundRange{};
     glBindVertexArray(vertexArray_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    indexBuffer_ = 0;
     hasIndexBuffer_ = false;
-    attributesPipeline_ = nullptr;
     attributesBuffer_ = 0;
 }
 
@@ -151,10 +159,23 @@ void GLPassDevice::BindTexture(int32_t slot, TextureObject& texture) {
     if (gl.GetTexture() == 0 || slot < 0 || slot >= textureUnits_) {
         return;
     }
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
-    glBindTexture(GL_TEXTURE_2D, gl.GetTexture());
-    glBindSampler(static_cast<GLuint>(slot), gl.GetSampler());
-    glActiveTexture(GL_TEXTURE0);
+    const BoundTexture next{gl.GetTexture(), gl.GetSampler()};
+    // Units past those the pass begin resets are not tracked and always bound.
+    BoundTexture unknown{0, 0};
+    const bool tracked = slot < static_cast<int32_t>(kResetTextureUnits);
+    BoundTexture& bound = tracked ? boundTextures_[slot] : unknown;
+    if (!tracked || bound.texture != next.texture) {
+        const auto unit = static_cast<GLuint>(slot);
+        if (activeUnit_ != unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            activeUnit_ = unit;
+        }
+        glBindTexture(GL_TEXTURE_2D, next.texture);
+    }
+    if (!tracked || bound.sampler != next.sampler) {
+        glBindSampler(static_cast<GLuint>(slot), next.sampler);
+    }
+    bound = next;
 }
 
 void GLPassDevice::BindUniforms(ShaderStage stage, uint32_t reference) {
@@ -162,13 +183,22 @@ void GLPassDevice::BindUniforms(ShaderStage stage, uint32_t reference) {
     if (buffer == 0) {
         return;
     }
+    const BoundRange next{buffer, UniformBlockOffsetBytes(reference), UniformBlockSizeBytes(reference)};
+    BoundRange& bound = boundUniforms_[stage == ShaderStage::Vertex ? 0 : 1];
+    if (bound.buffer == next.buffer && bound.offset == next.offset && bound.size == next.size) {
+        return;
+    }
+    bound = next;
     glBindBufferRange(GL_UNIFORM_BUFFER, stage == ShaderStage::Vertex ? kVertexBlockBinding : kFragmentBlockBinding,
-                      buffer, UniformBlockOffsetBytes(reference), UniformBlockSizeBytes(reference));
+                      buffer, next.offset, next.size);
 }
 
 void GLPassDevice::SetIndexBuffer(BufferObject& buffer, int32_t offset, bool uses32BitIndices) {
     const GLuint name = static_cast<BufferObjectGL&>(buffer).GetBuffer();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+    if (name != indexBuffer_) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+        indexBuffer_ = name;
+    }
     hasIndexBuffer_ = name != 0;
     indexOffset_ = offset;
     uses32BitIndices_ = uses32BitIndices;
@@ -176,16 +206,20 @@ void GLPassDevice::SetIndexBuffer(BufferObject& buffer, int32_t offset, bool use
 
 void GLPassDevice::SetWireframe(bool wireframe) { glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL); }
 
-bool GLPassDevice::SetUpVertices(const DrawCall& draw) {
+bool GLPassDevice::SetUpVertices(const DrawCall& draw, int32_t& firstVertex) {
     const GLuint buffer = draw.vertexBuffer != nullptr ? static_cast<BufferObjectGL*>(draw.vertexBuffer)->GetBuffer() : 0;
-    if (buffer == 0) {
+    if (buffer == 0 || draw.vertexOffset < 0) {
         return false;
     }
-    if (draw.pipeline == attributesPipeline_ && buffer == attributesBuffer_ && draw.vertexOffset == attributesOffset_) {
-        return true;
-    }
+    // Attributes point at the buffer's start (or at the offset's place within a vertex, for a mesh
+    // that does not start on a whole vertex); the whole vertices before the mesh become a base vertex.
     const VertexLayout& layout = draw.pipeline->GetDesc().layout;
     const GLsizei stride = draw.pipeline->GetVertexStride();
+    firstVertex = stride > 0 ? draw.vertexOffset / stride : 0;
+    const int32_t phase = draw.vertexOffset - firstVertex * stride;
+    if (buffer == attributesBuffer_ && phase == attributesPhase_ && SameLayout(layout, attributesLayout_)) {
+        return true;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     for (GLint i = 0; i < layout.attributeCount; ++i) {
         const GLVertexFormat format = ToGLVertexFormat(layout.attributes[i].type);
@@ -193,7 +227,7 @@ bool GLPassDevice::SetUpVertices(const DrawCall& draw) {
             glDisableVertexAttribArray(static_cast<GLuint>(i));
             continue;
         }
-        const uintptr_t offset = static_cast<uintptr_t>(draw.vertexOffset) + layout.GetAttributeOffset(i);
+        const uintptr_t offset = static_cast<uintptr_t>(phase) + layout.GetAttributeOffset(i);
         glVertexAttribPointer(static_cast<GLuint>(i), format.components, format.type, format.normalized, stride,
                               reinterpret_cast<const void*>(offset));
         glEnableVertexAttribArray(static_cast<GLuint>(i));
@@ -203,20 +237,21 @@ bool GLPassDevice::SetUpVertices(const DrawCall& draw) {
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     enabledAttributes_ = layout.attributeCount;
-    attributesPipeline_ = draw.pipeline;
+    attributesLayout_ = layout;
     attributesBuffer_ = buffer;
-    attributesOffset_ = draw.vertexOffset;
+    attributesPhase_ = phase;
     return true;
 }
 
 void GLPassDevice::Draw(const DrawCall& draw) {
     // Without a program OpenGL has nothing to draw with, and without vertices nothing to read.
     const GLenum mode = ToGLPrimitive(draw.primitive);
-    if (draw.pipeline == nullptr || draw.count <= 0 || mode == GL_NONE || !SetUpVertices(draw)) {
+    int32_t firstVertex = 0;
+    if (draw.pipeline == nullptr || draw.count <= 0 || mode == GL_NONE || !SetUpVertices(draw, firstVertex)) {
         return;
     }
     if (!draw.indexed) {
-        glDrawArrays(mode, draw.first, draw.count);
+        glDrawArrays(mode, firstVertex + draw.first, draw.count);
         return;
     }
     if (!hasIndexBuffer_) {
@@ -225,13 +260,17 @@ void GLPassDevice::Draw(const DrawCall& draw) {
     const uintptr_t indexSize = uses32BitIndices_ ? 4 : 2;
     const uintptr_t offset = static_cast<uintptr_t>(indexOffset_) + static_cast<uintptr_t>(draw.first) * indexSize;
     glDrawElementsBaseVertex(mode, draw.count, uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(offset), draw.baseVertex);
+                             reinterpret_cast<const void*>(offset), firstVertex + draw.baseVertex);
 }
 
 void GLPassDevice::EndPass(IFramebuffer& framebuffer) {
     static_cast<FramebufferGL&>(framebuffer).Resolve();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
+    if (activeUnit_ != 0) {
+        glActiveTexture(GL_TEXTURE0);
+        activeUnit_ = 0;
+    }
     uniforms_ = nullptr;
 }
 

@@ -2,10 +2,16 @@
 // Carries out replayed passes with OpenGL calls. There is no state-object reset in OpenGL, so each
 // pass begins by setting everything a pass relies on; clears open the scissor and write masks
 // first, since glClear obeys them and a clear of the back end does not.
+//
+// Within a pass the device remembers what it bound and skips calls that would change nothing:
+// vertex attributes stay set for a buffer and layout (a mesh further into the buffer is drawn with a
+// base vertex instead of new attribute pointers), and index buffer, textures, samplers and uniform
+// ranges are bound only when they differ.
 
 #include "platform/GL.h"
 #include "render/backend/PassDevice.h"
 #include "render/backend/PipelineStateBlock.h"
+#include "render/backend/RenderBackend.h"
 #include "render/gl/GLGeneration.h"
 
 namespace talvo::render {
@@ -38,8 +44,23 @@ public:
     void EndPass(IFramebuffer& framebuffer) override;
 
 private:
-    bool SetUpVertices(const DrawCall& draw);
+    // Binds the attributes for the draw's buffer and layout; false when there is nothing to read.
+    // `firstVertex` is the whole vertices the draw's vertex offset lies into the buffer.
+    bool SetUpVertices(const DrawCall& draw, int32_t& firstVertex);
     void RestoreWriteMasks();
+
+    // Units the reset at pass begin clears; the pixel shaders use at most three.
+    static constexpr GLuint kResetTextureUnits = 3;
+
+    struct BoundTexture {
+        GLuint texture = 0;
+        GLuint sampler = 0;
+    };
+    struct BoundRange {
+        GLuint buffer = 0;
+        uint32_t offset = 0;
+        uint32_t size = 0;
+    };
 
     GLGeneration generation_;
     GLuint vertexArray_ = 0;
@@ -48,12 +69,16 @@ private:
     bool hasDepthStencil_ = false;
     PipelineStateBlock blend_;         // the blend part and write mask last applied
     PipelineStateBlock depthStencil_;  // the depth and stencil parts last applied
-    // The vertex attributes set up last, so consecutive draws from one buffer set them once.
-    RenderPipelineState* attributesPipeline_ = nullptr;
+    // The vertex attributes set up last: for this buffer, layout and offset within a vertex.
+    VertexLayout attributesLayout_;
     GLuint attributesBuffer_ = 0;
-    int32_t attributesOffset_ = 0;
+    int32_t attributesPhase_ = 0;
     GLint enabledAttributes_ = 0;
+    GLuint indexBuffer_ = 0;
     bool hasIndexBuffer_ = false;
+    GLuint activeUnit_ = 0;
+    BoundTexture boundTextures_[kResetTextureUnits];
+    BoundRange boundUniforms_[2];    // vertex, fragment
     int32_t indexOffset_ = 0;
     bool uses32BitIndices_ = false;
 };

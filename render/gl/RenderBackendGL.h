@@ -43,7 +43,7 @@ private:
     RenderBackendGL() = default;
     bool Init();
     // Settings of the context every resource relies on.
-    static bool PrepareContext();
+    bool PrepareContext();
 
     GLFenceSource fences_;
     FrameTracker frames_{fences_};
