@@ -28,6 +28,7 @@ inline constexpr int32_t kMaxVertexAttributes = 8;
 struct DeviceCaps {
     int32_t maxTextureSize = 0;
     bool multisampling = false;  // more than one sample is available for 4 requested
+    int32_t uniformOffsetAlignment = 256;  // where a bound uniform range may start, in bytes
 };
 
 struct FramebufferDesc {

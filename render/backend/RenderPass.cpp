@@ -37,8 +37,24 @@ void RenderPass::Reserve(size_t recordSize) {
 void RenderPass::AppendUniforms(records::Opcode opcode, const void* bytes, int32_t size) {
     records::UniformsRecord record;
     record.opcode = opcode;
-    record.reference = uniformBuffer_->Upload(bytes, size);
+    record.reference = UploadUniforms(opcode == records::kVertexUniforms ? 0 : 1, bytes, size);
     Append(record);
+}
+
+uint32_t RenderPass::UploadUniforms(int32_t stage, const void* bytes, int32_t size) {
+    // A block equal to the last one of its stage is referenced again rather than uploaded twice:
+    // drawing sets the same colour transform or fill colour for run after run of draws.
+    LastBlock& last = lastBlocks_[stage];
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    if (last.reference != 0 && size > 0 && data != nullptr && last.bytes.size() == static_cast<size_t>(size) &&
+        std::memcmp(last.bytes.data(), data, last.bytes.size()) == 0) {
+        return last.reference;
+    }
+    last.reference = uniformBuffer_->Upload(bytes, size);
+    if (last.reference != 0 && data != nullptr) {
+        last.bytes.assign(data, data + size);
+    }
+    return last.reference;
 }
 
 void RenderPass::SetUniforms(const void* vertexBytes, int32_t vertexSize, const void* pixelBytes, int32_t pixelSize) {
@@ -153,6 +169,7 @@ void RenderPass::Discard() {
     size_ = 0;
     hasPendingClear_ = false;
     uniformBuffer_->Reset();
+    for (LastBlock& last : lastBlocks_) last.reference = 0;
 }
 
 }  // namespace talvo::render

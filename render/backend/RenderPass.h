@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "foundation/base/NonCopyable.h"
 #include "render/backend/BackendTypes.h"
@@ -27,7 +28,8 @@ public:
     IFramebuffer* GetFramebuffer() const { return framebuffer_; }
     UniformBuffer& GetUniformBuffer() { return *uniformBuffer_; }
 
-    // Uploads the blocks and appends the vertex then the pixel uniform record.
+    // Uploads the blocks and appends the vertex then the pixel uniform record. A block equal to the
+    // stage's previous one in this recording is not uploaded again; its record names the same block.
     void SetUniforms(const void* vertexBytes, int32_t vertexSize, const void* pixelBytes, int32_t pixelSize);
     void SetVertexUniforms(const void* bytes, int32_t size);
     void SetPixelUniforms(const void* bytes, int32_t size);
@@ -70,6 +72,8 @@ public:
 private:
     void Reserve(size_t recordSize);
     void AppendUniforms(records::Opcode opcode, const void* bytes, int32_t size);
+    // The reference of the block, uploaded unless it equals the stage's last one (0 vertex, 1 pixel).
+    uint32_t UploadUniforms(int32_t stage, const void* bytes, int32_t size);
     void AppendRect(records::Opcode opcode, int32_t x, int32_t y, int32_t width, int32_t height);
 
     IFramebuffer* framebuffer_;
@@ -79,6 +83,13 @@ private:
     size_t size_ = 0;
     bool hasPendingClear_ = false;
     records::ClearBlock pendingClear_;
+    // The last block uploaded for each stage in this recording; its reference stays valid until the
+    // pass is replayed or discarded.
+    struct LastBlock {
+        uint32_t reference = 0;
+        std::vector<uint8_t> bytes;
+    };
+    LastBlock lastBlocks_[2];
 };
 
 }  // namespace talvo::render

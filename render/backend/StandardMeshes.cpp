@@ -10,6 +10,12 @@ struct TexturedVertex {
     float x, y, u, v;
 };
 
+struct ColoredTexturedVertex {
+    float x, y, u, v;
+    ColorPack color;
+};
+static_assert(sizeof(ColoredTexturedVertex) == 20);
+
 struct InstancedVertex {
     float x, y, z, instance;
 };
@@ -43,6 +49,17 @@ MeshData BuildUnitQuad(float a, float b) {
 }
 
 MeshData BuildTexturedQuad(float a, float b) { return TexturedQuad({{a, a}, {b, a}, {b, b}, {a, b}}); }
+
+MeshData BuildColoredTexturedQuad(float a, float b, const ColorPack& color) {
+    const MeshData textured = BuildTexturedQuad(a, b);
+    MeshData mesh(4, 4, 0, false);
+    for (int32_t i = 0; i < 4; ++i) {
+        const TexturedVertex& corner = *textured.GetVertex<TexturedVertex>(i);
+        *mesh.GetVertex<ColoredTexturedVertex>(i) = {corner.x, corner.y, corner.u, corner.v, color};
+    }
+    mesh.AppendIndices(textured.GetIndexBytes().data(), textured.GetIndexCount());
+    return mesh;
+}
 
 MeshData BuildFullscreenQuad() { return TexturedQuad({{-1, 1}, {1, 1}, {1, -1}, {-1, -1}}); }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/types/Color.h"
 #include "render/geometry/MeshData.h"
 
 namespace talvo::render {
@@ -12,6 +13,8 @@ namespace talvo::render {
 MeshData BuildUnitQuad(float a, float b);
 // Vertex type 3 with texture coordinates (0, 0), (1, 0), (1, 1), (0, 1).
 MeshData BuildTexturedQuad(float a, float b);
+// Vertex type 4: the textured quad with one colour on every corner.
+MeshData BuildColoredTexturedQuad(float a, float b, const ColorPack& color);
 // Vertex type 3 in clip space; the first vertex is the top-left corner (-1, 1) with (0, 0).
 MeshData BuildFullscreenQuad();
 // `count` quads of vertex type 2, quad j with its instance number j, for the tiled pipelines.

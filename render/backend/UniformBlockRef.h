@@ -1,13 +1,14 @@
 #pragma once
 // The 32-bit reference of an uploaded uniform block: bits 24-31 the pool buffer, bits 16-23 the
-// size and bits 0-15 the offset, both in units of 256 bytes. 0 means the upload failed (a real
-// block is at least one unit long).
+// size and bits 0-15 the offset, both in units of 16 bytes (std140 sizes are whole units; where a
+// block starts follows the device's offset alignment, a multiple of the unit). 0 means the upload
+// failed (a real block is at least one unit long).
 
 #include <cstdint>
 
 namespace talvo::render {
 
-inline constexpr int32_t kUniformUnitBytes = 256;
+inline constexpr int32_t kUniformUnitBytes = 16;
 inline constexpr int32_t kMaxUniformPoolBuffers = 256;
 inline constexpr int32_t kMaxUniformBlockUnits = 255;
 

@@ -1,6 +1,7 @@
 #include "render/backend/UniformPool.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "foundation/log/Log.h"
 #include "render/backend/UniformBlockRef.h"
@@ -8,9 +9,12 @@
 namespace talvo::render {
 namespace {
 
-int32_t RoundUpToUnit(int32_t bytes) { return (bytes + kUniformUnitBytes - 1) / kUniformUnitBytes * kUniformUnitBytes; }
+int32_t RoundUp(int32_t bytes, int32_t step) { return (bytes + step - 1) / step * step; }
 
 }  // namespace
+
+UniformPool::UniformPool(const FrameTracker& frames, Storage& storage, int32_t alignment)
+    : frames_(frames), storage_(storage), alignment_(std::lcm(std::max(alignment, 1), kUniformUnitBytes)) {}
 
 uint32_t UniformPool::Upload(const void* bytes, int32_t length) {
     if (length < 0 || (bytes == nullptr && length > 0)) {
@@ -19,13 +23,13 @@ uint32_t UniformPool::Upload(const void* bytes, int32_t length) {
     }
     // Bound ranges are whole units; rounding up keeps a block's tail inside the range even when its
     // length is not a multiple of 16.
-    const int32_t units = std::max(1, RoundUpToUnit(length) / kUniformUnitBytes);
+    const int32_t units = std::max(1, RoundUp(length, kUniformUnitBytes) / kUniformUnitBytes);
     if (units > kMaxUniformBlockUnits) {
         log::Error("UniformBuffer::Upload: block of %d bytes is larger than %d bytes", length,
                    kMaxUniformBlockUnits * kUniformUnitBytes);
         return 0;
     }
-    if (current_ < 0 || offset_ + length > kBufferBytes) {
+    if (current_ < 0 || offset_ + units * kUniformUnitBytes > kBufferBytes) {
         Reset();
         if (!TakeBuffer()) {
             return 0;
@@ -36,7 +40,7 @@ uint32_t UniformPool::Upload(const void* bytes, int32_t length) {
     }
     const uint32_t reference = PackUniformBlockRef(static_cast<uint32_t>(current_), static_cast<uint32_t>(units),
                                                    static_cast<uint32_t>(offset_ / kUniformUnitBytes));
-    offset_ = RoundUpToUnit(offset_ + std::max(length, 1));
+    offset_ = RoundUp(offset_ + units * kUniformUnitBytes, alignment_);
     return reference;
 }
 

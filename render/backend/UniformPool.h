@@ -1,6 +1,6 @@
 #pragma once
-// The sub-allocation of uniform blocks shared by every back end: blocks go into 1 MB pool buffers
-// at 256-byte steps; a buffer is taken again only once the GPU finished the frame that last used it,
+// The sub-allocation of uniform blocks shared by every back end: blocks go into 1 MB pool buffers,
+// each at the next multiple of the device's offset alignment after the one before; a buffer is taken again only once the GPU finished the frame that last used it,
 // so an upload never overwrites what the GPU may still read. The back end supplies the storage.
 
 #include <cstdint>
@@ -24,7 +24,8 @@ public:
         virtual void Flush(int32_t buffer, int32_t begin, int32_t end) = 0;
     };
 
-    UniformPool(const FrameTracker& frames, Storage& storage) : frames_(frames), storage_(storage) {}
+    // `alignment`: the device's uniform offset alignment; raised to a multiple of the 16-byte unit.
+    UniformPool(const FrameTracker& frames, Storage& storage, int32_t alignment);
 
     // The block's reference (UniformBlockRef.h), or 0 when it cannot be placed.
     uint32_t Upload(const void* bytes, int32_t length);
@@ -34,12 +35,14 @@ public:
 
     size_t GetBufferCount() const { return lastUse_.size(); }
     int32_t GetCurrentBuffer() const { return current_; }
+    int32_t GetAlignment() const { return alignment_; }
 
 private:
     bool TakeBuffer();
 
     const FrameTracker& frames_;
     Storage& storage_;
+    int32_t alignment_;
     std::vector<int32_t> lastUse_;  // frame that last used each pool buffer
     int32_t current_ = -1;
     int32_t offset_ = 0;

@@ -71,7 +71,8 @@ BENCHMARK(BM_MeshFrame);
 // Texture lookups of 2,000 streamed images per frame.
 void BM_TextureCacheLookups(benchmark::State& state) {
     RecordingBackend backend;
-    TextureCache cache(backend, 512 * 1024 * 1024);
+    RetiredTextures retired;
+    TextureCache cache(backend, 512 * 1024 * 1024, retired);
     for (TextureCache::Key key = 1; key <= 2000; ++key) {
         cache.Create(key, 64, 64, TextureFormat::RGBA8, TextureFilter::Linear, TextureWrap::Clamp, false);
     }

@@ -2,6 +2,13 @@
 // meshes and debug lines recorded through render contexts, then the end of the frame (managers,
 // submission and the OpenGL replay). "per_item" is the time per drawn item, to compare against
 // later changes. Runs headless (SDL's offscreen driver unless another is set).
+//
+// The GL path: the "Calls" benchmarks count the OpenGL calls of the frame (GLCallCounter.h) for
+// three workloads (one mesh drawn over and over; 1,000 distinct meshes; images alternating between
+// two textures) and print GL calls and uniform bytes per recorded draw and GL draws per item, each
+// next to the figure before the leaner frame path ("*_before") and as a ratio to it. "TenThousand"
+// is a frame of 10,000 items (3,000 rectangles, images and meshes each and 1,000 lines) up to the
+// GPU's finish, as a fraction of the 16.67 ms slot, next to the earlier 260 %.
 
 #include <benchmark/benchmark.h>
 
@@ -9,15 +16,19 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/clock/Clock.h"
+#include "platform/GL.h"
 #include "platform/GLDevice.h"
 #include "platform/Platform.h"
 #include "render/backend/StandardMeshes.h"
+#include "render/bench/GLCallCounter.h"
 #include "render/core/Renderer.h"
 
 namespace talvo::render {
 namespace {
 
 constexpr int32_t kTargetSide = 64;
+constexpr double kSlotMs = 1000.0 / 60.0;
 
 class RendererFrame : public benchmark::Fixture {
 public:
@@ -31,9 +42,11 @@ public:
         }
         target_ = Renderer::Get().CreateRenderContextNamed("target", Size2i(kTargetSide), 0);
         image_ = Renderer::Get().CreateRenderContextNamed("image", Size2i(16), 0);
-        // The image context holds a picture from the first frame on.
+        otherImage_ = Renderer::Get().CreateRenderContextNamed("other image", Size2i(16), 0);
+        // The image contexts hold a picture from the first frame on.
         Renderer::Get().BeginFrame();
         image_->FillRectOpaque(0, 0, 16, 16, Color(0.2f, 0.4f, 0.6f));
+        otherImage_->FillRectOpaque(0, 0, 16, 16, Color(0.6f, 0.4f, 0.2f));
         Renderer::Get().EndFrame();
     }
 
@@ -69,6 +82,31 @@ protected:
         }
     }
 
+    // One mesh drawn `count` times at different places.
+    void DrawOneMesh(int32_t count) {
+        RenderPass& pass = *target_->GetRenderPass();
+        RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineSolidFill);
+        const float color[8] = {0.1f, 0.8f, 0.3f, 1.0f, 1.0f, 0, 0, 0};
+        GpuMesh* mesh = meshes_.front();
+        for (int32_t i = 0; i < count; ++i) {
+            float matrix[16];
+            RenderContext::RectMatrix(static_cast<float>(i % 60), 1, 4, 4, 1.0f, Size2i(kTargetSide), matrix);
+            GetMeshManager().Touch(mesh);
+            pass.SetPipeline(pipeline, PremultipliedAlphaState);
+            pass.SetUniforms(matrix, sizeof(matrix), color, sizeof(color));
+            pass.DrawMeshRange(mesh->vertexAllocation->buffer, mesh->vertexAllocation->offset,
+                               mesh->indexAllocation->buffer, mesh->indexAllocation->offset, false,
+                               PrimitiveKind::Triangles, 0, 0, 48);
+        }
+    }
+
+    void DrawAlternatingImages(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            const float x = static_cast<float>(i % 60);
+            target_->DrawImage(i % 2 == 0 ? *image_ : *otherImage_, x, 60 - x, 4, 4, Cxform(0.8f));
+        }
+    }
+
     void DrawRects(int32_t count) {
         for (int32_t i = 0; i < count; ++i) {
             const float x = static_cast<float>(i % 60);
@@ -94,6 +132,13 @@ protected:
     // Whole frames around `draw`; reports the time per item drawn.
     template <class Draw>
     static void RunFrames(benchmark::State& state, int64_t itemsPerFrame, Draw draw) {
+        // The driver builds its code for each new state on first use: not part of a frame's cost.
+        for (int warmUp = 0; warmUp < 3; ++warmUp) {
+            Renderer::Get().BeginFrame();
+            draw();
+            Renderer::Get().EndFrame();
+        }
+        bench::ResetGLCallCounts();
         for (auto _ : state) {
             Renderer::Get().BeginFrame();
             draw();
@@ -104,9 +149,28 @@ protected:
                                                             benchmark::Counter::kInvert);
     }
 
+    // Whole frames around `draw` with the GL calls counted: calls and uniform bytes per recorded
+    // draw and GL draws per item, each beside the figure before the leaner GL path.
+    template <class Draw>
+    static void CountFrames(benchmark::State& state, int64_t items, double callsBefore, Draw draw) {
+        RunFrames(state, items, draw);
+        const bench::GLCallCounts counts = bench::GetGLCallCounts();
+        const double perDraw = 1.0 / (static_cast<double>(items) * static_cast<double>(state.iterations()));
+        const double calls = static_cast<double>(counts.calls) * perDraw;
+        const double bytes = static_cast<double>(counts.uniformBytes) * perDraw;
+        state.counters["calls_per_draw"] = calls;
+        state.counters["calls_per_draw_before"] = callsBefore;
+        state.counters["calls_ratio"] = calls / callsBefore;
+        state.counters["gl_draws_per_item"] = static_cast<double>(counts.draws) * perDraw;
+        state.counters["uniform_bytes_per_draw"] = bytes;
+        state.counters["uniform_bytes_before"] = 512;
+        state.counters["uniform_bytes_ratio"] = bytes / 512;
+    }
+
     bool ready_ = false;
     RenderContext* target_ = nullptr;
     RenderContext* image_ = nullptr;
+    RenderContext* otherImage_ = nullptr;
     std::vector<GpuMesh*> meshes_;
 };
 
@@ -146,6 +210,53 @@ BENCHMARK_DEFINE_F(RendererFrame, Mixed)(benchmark::State& state) {
     });
 }
 BENCHMARK_REGISTER_F(RendererFrame, Mixed)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_DEFINE_F(RendererFrame, CallsOneMesh)(benchmark::State& state) {
+    MakeMeshes(1);
+    CountFrames(state, 1000, 4, [&] { DrawOneMesh(1000); });
+}
+BENCHMARK_REGISTER_F(RendererFrame, CallsOneMesh)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_DEFINE_F(RendererFrame, CallsDistinctMeshes)(benchmark::State& state) {
+    MakeMeshes(1000);
+    CountFrames(state, 1000, 8, [&] { DrawMeshes(); });
+}
+BENCHMARK_REGISTER_F(RendererFrame, CallsDistinctMeshes)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_DEFINE_F(RendererFrame, CallsAlternatingTextures)(benchmark::State& state) {
+    CountFrames(state, 1000, 8, [&] { DrawAlternatingImages(1000); });
+}
+BENCHMARK_REGISTER_F(RendererFrame, CallsAlternatingTextures)->Unit(benchmark::kMillisecond);
+
+// 10,000 items up to the GPU's finish, as a share of the frame slot.
+BENCHMARK_DEFINE_F(RendererFrame, TenThousand)(benchmark::State& state) {
+    MakeMeshes(3000);
+    double totalMs = 0;
+    int64_t frames = 0;
+    int64_t draws = 0;
+    auto frame = [&] {
+        bench::ResetGLCallCounts();
+        const double start = Clock::NowMs();
+        Renderer::Get().BeginFrame();
+        DrawRects(3000);
+        DrawImages(3000);
+        DrawMeshes();
+        DrawLines(1000);
+        Renderer::Get().EndFrame();
+        glFinish();
+        return Clock::NowMs() - start;
+    };
+    for (int warmUp = 0; warmUp < 3; ++warmUp) frame();
+    for (auto _ : state) {
+        totalMs += frame();
+        draws += bench::GetGLCallCounts().draws;
+        ++frames;
+    }
+    state.counters["slot_fraction"] = totalMs / static_cast<double>(frames) / kSlotMs;
+    state.counters["slot_fraction_before"] = 2.60;
+    state.counters["gl_draws"] = static_cast<double>(draws) / static_cast<double>(frames);
+}
+BENCHMARK_REGISTER_F(RendererFrame, TenThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace talvo::render

@@ -220,6 +220,7 @@ void Renderer::BeginFrame() {
     ++frameNumber_;
     backend_->BeginFrame(frameNumber_);
     bufferManager_.BeginFrame(frameNumber_);
+    imageManager_.BeginFrame(frameNumber_);
     for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnBeginFrame(frameNumber_);
 }
 
@@ -230,6 +231,7 @@ void Renderer::EndFrame() {
     meshManager_.ProcessUploads(kMeshUploadBudgetMs);
     meshManager_.ProcessEvictions();
     meshManager_.FreeRetired(backend_->GetCompletedFrame());
+    imageManager_.FreeRetired(backend_->GetCompletedFrame());
     for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnEndFrame(frameNumber_);
     lastFrameTime_ = Clock::NowMs() - frameStartTime_;
     backend_->EndFrame();

@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "foundation/types/Bounds2D.h"
 
 namespace talvo::render {
 
@@ -57,7 +60,27 @@ public:
     void ReserveVertices(int32_t count);
     void ReserveIndices(int32_t count);
 
+    // The rectangle the positions of vertices [first, first + count) span (every layout starts with
+    // an x, y pair of floats); empty for an empty range. The range is cut to the vertices there are.
+    TBounds2D<float> GetBounds(int32_t first, int32_t count) const;
+
+    // Appending. Indices keep the mesh's width; the operations that compute indices refuse (logged,
+    // nothing appended) a result a 16-bit mesh cannot hold, or a source of another vertex type.
+    // `count` vertices of this layout, vertex after vertex.
+    void AppendVertices(const void* vertices, int32_t count);
+    // `count` indices of this mesh's width.
+    void AppendIndices(const void* indices, int32_t count);
+    // 16-bit indices with `add` added to each.
+    [[nodiscard]] bool AppendIndices16(std::span<const uint16_t> indices, uint32_t add);
+    // The other mesh's vertices, and its indices with `vertexOffset` added (0: as they are).
+    [[nodiscard]] bool AppendMesh(const MeshData& other, uint32_t vertexOffset = 0);
+    // The source's vertices picked by `picks`, in that order, each with the next index of its own.
+    [[nodiscard]] bool AppendPickedVertices(const MeshData& source, std::span<const uint32_t> picks);
+
 private:
+    // False (logged under `method`) when a 16-bit mesh cannot hold `largest`.
+    bool FitsIndex(uint64_t largest, const char* method) const;
+
     std::vector<uint8_t> vertices_;
     std::vector<uint8_t> indices_;
     int32_t vertexType_;

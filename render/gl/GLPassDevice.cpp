@@ -1,5 +1,7 @@
 #include "render/gl/GLPassDevice.h"
 
+#include <algorithm>
+
 #include "render/backend/UniformBlockRef.h"
 #include "render/gl/BufferObjectGL.h"
 #include "render/gl/FramebufferGL.h"
@@ -11,10 +13,15 @@
 namespace talvo::render {
 namespace {
 
-// Units the reset at pass begin clears; the pixel shaders use at most three.
-constexpr GLuint kResetTextureUnits = 3;
-
 GLboolean Bit(uint8_t mask, int bit) { return (mask >> bit) & 1 ? GL_TRUE : GL_FALSE; }
+
+bool SameLayout(const VertexLayout& a, const VertexLayout& b) {
+    if (a.attributeCount != b.attributeCount) return false;
+    for (int32_t i = 0; i < a.attributeCount; ++i) {
+        if (a.attributes[i].type != b.attributes[i].type) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -49,25 +56,39 @@ void GLPassDevice::BeginPass(IFramebuffer& framebuffer) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_MULTISAMPLE);
     glUseProgram(0);
+    program_ = 0;
     for (GLuint unit = 0; unit < kResetTextureUnits; ++unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, 0);
         glBindSampler(unit, 0);
     }
     glActiveTexture(GL_TEXTURE0);
+    activeUnit_ = 0;
+    for (BoundTexture& bound : boundTextures_) bound = BoundTexture{};
+    for (BoundRange& bound : boundUniforms_) bound = BoundRange{};
+    stageUniforms_[0] = stageUniforms_[1] = 0;
+    run_.clear();
     glBindVertexArray(vertexArray_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    indexBuffer_ = 0;
     hasIndexBuffer_ = false;
-    attributesPipeline_ = nullptr;
     attributesBuffer_ = 0;
 }
 
-void GLPassDevice::ApplyPipeline(RenderPipelineState* pipeline) {
-    const auto* program = static_cast<RenderPipelineStateGL*>(pipeline);
-    glUseProgram(program != nullptr ? program->GetProgram() : 0);
+void GLPassDevice::UseProgram(GLuint program) {
+    if (program != program_) {
+        glUseProgram(program);
+        program_ = program;
+    }
+}
+
+void GLPassDevice::ApplyPipeline(RenderPipelineState*) {
+    // The program is bound when the draws that use it are issued.
+    FlushRun();
 }
 
 void GLPassDevice::ApplyBlendState(const PipelineStateBlock& state) {
+    FlushRun();
     blend_ = state;
     if (state.blendEnable != 0) {
         glEnable(GL_BLEND);
@@ -85,6 +106,7 @@ void GLPassDevice::ApplyBlendState(const PipelineStateBlock& state) {
 }
 
 void GLPassDevice::ApplyDepthStencilState(const PipelineStateBlock& state) {
+    FlushRun();
     depthStencil_ = state;
     if (state.depthEnable != 0) {
         glEnable(GL_DEPTH_TEST);
@@ -114,6 +136,7 @@ void GLPassDevice::RestoreWriteMasks() {
 }
 
 void GLPassDevice::Clear(const records::ClearBlock& clear) {
+    FlushRun();
     GLbitfield buffers = 0;
     if (clear.flags & kClearColor) {
         glClearColor(clear.color[0], clear.color[1], clear.color[2], clear.color[3]);
@@ -139,10 +162,12 @@ void GLPassDevice::Clear(const records::ClearBlock& clear) {
 }
 
 void GLPassDevice::SetViewport(const Rect2i& rect) {
+    FlushRun();
     glViewport(rect.x, rect.y, rect.width > 0 ? rect.width : 0, rect.height > 0 ? rect.height : 0);
 }
 
 void GLPassDevice::SetScissor(const Rect2i& rect) {
+    FlushRun();
     glScissor(rect.x, rect.y, rect.width > 0 ? rect.width : 0, rect.height > 0 ? rect.height : 0);
 }
 
@@ -151,41 +176,85 @@ void GLPassDevice::BindTexture(int32_t slot, TextureObject& texture) {
     if (gl.GetTexture() == 0 || slot < 0 || slot >= textureUnits_) {
         return;
     }
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(slot));
-    glBindTexture(GL_TEXTURE_2D, gl.GetTexture());
-    glBindSampler(static_cast<GLuint>(slot), gl.GetSampler());
-    glActiveTexture(GL_TEXTURE0);
+    const BoundTexture next{gl.GetTexture(), gl.GetSampler()};
+    // Units past those the pass begin resets are not tracked and always bound.
+    BoundTexture unknown{0, 0};
+    const bool tracked = slot < static_cast<int32_t>(kResetTextureUnits);
+    BoundTexture& bound = tracked ? boundTextures_[slot] : unknown;
+    if (tracked && bound.texture == next.texture && bound.sampler == next.sampler) {
+        return;
+    }
+    FlushRun();
+    if (!tracked || bound.texture != next.texture) {
+        const auto unit = static_cast<GLuint>(slot);
+        if (activeUnit_ != unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            activeUnit_ = unit;
+        }
+        glBindTexture(GL_TEXTURE_2D, next.texture);
+    }
+    if (!tracked || bound.sampler != next.sampler) {
+        glBindSampler(static_cast<GLuint>(slot), next.sampler);
+    }
+    bound = next;
 }
 
 void GLPassDevice::BindUniforms(ShaderStage stage, uint32_t reference) {
-    const GLuint buffer = uniforms_ != nullptr ? uniforms_->GetBuffer(UniformBlockBuffer(reference)) : 0;
+    // Bound with the draws that use it; a block outside the pool names nothing.
+    if (uniforms_ != nullptr && uniforms_->GetBuffer(UniformBlockBuffer(reference)) != 0) {
+        stageUniforms_[stage == ShaderStage::Vertex ? 0 : 1] = reference;
+    }
+}
+
+void GLPassDevice::BindRange(int32_t stage, uint32_t reference, uint32_t size) {
+    const GLuint buffer = reference != 0 ? uniforms_->GetBuffer(UniformBlockBuffer(reference)) : 0;
     if (buffer == 0) {
         return;
     }
-    glBindBufferRange(GL_UNIFORM_BUFFER, stage == ShaderStage::Vertex ? kVertexBlockBinding : kFragmentBlockBinding,
-                      buffer, UniformBlockOffsetBytes(reference), UniformBlockSizeBytes(reference));
+    const BoundRange next{buffer, UniformBlockOffsetBytes(reference), size != 0 ? size : UniformBlockSizeBytes(reference)};
+    BoundRange& bound = boundUniforms_[stage];
+    if (bound.buffer == next.buffer && bound.offset == next.offset && bound.size == next.size) {
+        return;
+    }
+    bound = next;
+    glBindBufferRange(GL_UNIFORM_BUFFER, stage == 0 ? kVertexBlockBinding : kFragmentBlockBinding, buffer, next.offset,
+                      next.size);
 }
 
 void GLPassDevice::SetIndexBuffer(BufferObject& buffer, int32_t offset, bool uses32BitIndices) {
     const GLuint name = static_cast<BufferObjectGL&>(buffer).GetBuffer();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+    if (name != indexBuffer_ || uses32BitIndices != uses32BitIndices_) {
+        FlushRun();
+    }
+    if (name != indexBuffer_) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+        indexBuffer_ = name;
+    }
     hasIndexBuffer_ = name != 0;
     indexOffset_ = offset;
     uses32BitIndices_ = uses32BitIndices;
 }
 
-void GLPassDevice::SetWireframe(bool wireframe) { glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL); }
+void GLPassDevice::SetWireframe(bool wireframe) {
+    FlushRun();
+    glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+}
 
-bool GLPassDevice::SetUpVertices(const DrawCall& draw) {
+bool GLPassDevice::SetUpVertices(const DrawCall& draw, int32_t& firstVertex) {
     const GLuint buffer = draw.vertexBuffer != nullptr ? static_cast<BufferObjectGL*>(draw.vertexBuffer)->GetBuffer() : 0;
-    if (buffer == 0) {
+    if (buffer == 0 || draw.vertexOffset < 0) {
         return false;
     }
-    if (draw.pipeline == attributesPipeline_ && buffer == attributesBuffer_ && draw.vertexOffset == attributesOffset_) {
-        return true;
-    }
+    // Attributes point at the buffer's start (or at the offset's place within a vertex, for a mesh
+    // that does not start on a whole vertex); the whole vertices before the mesh become a base vertex.
     const VertexLayout& layout = draw.pipeline->GetDesc().layout;
     const GLsizei stride = draw.pipeline->GetVertexStride();
+    firstVertex = stride > 0 ? draw.vertexOffset / stride : 0;
+    const int32_t phase = draw.vertexOffset - firstVertex * stride;
+    if (buffer == attributesBuffer_ && phase == attributesPhase_ && SameLayout(layout, attributesLayout_)) {
+        return true;
+    }
+    FlushRun();
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     for (GLint i = 0; i < layout.attributeCount; ++i) {
         const GLVertexFormat format = ToGLVertexFormat(layout.attributes[i].type);
@@ -193,7 +262,7 @@ bool GLPassDevice::SetUpVertices(const DrawCall& draw) {
             glDisableVertexAttribArray(static_cast<GLuint>(i));
             continue;
         }
-        const uintptr_t offset = static_cast<uintptr_t>(draw.vertexOffset) + layout.GetAttributeOffset(i);
+        const uintptr_t offset = static_cast<uintptr_t>(phase) + layout.GetAttributeOffset(i);
         glVertexAttribPointer(static_cast<GLuint>(i), format.components, format.type, format.normalized, stride,
                               reinterpret_cast<const void*>(offset));
         glEnableVertexAttribArray(static_cast<GLuint>(i));
@@ -203,35 +272,138 @@ bool GLPassDevice::SetUpVertices(const DrawCall& draw) {
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     enabledAttributes_ = layout.attributeCount;
-    attributesPipeline_ = draw.pipeline;
+    attributesLayout_ = layout;
     attributesBuffer_ = buffer;
-    attributesOffset_ = draw.vertexOffset;
+    attributesPhase_ = phase;
     return true;
 }
 
 void GLPassDevice::Draw(const DrawCall& draw) {
     // Without a program OpenGL has nothing to draw with, and without vertices nothing to read.
     const GLenum mode = ToGLPrimitive(draw.primitive);
-    if (draw.pipeline == nullptr || draw.count <= 0 || mode == GL_NONE || !SetUpVertices(draw)) {
+    int32_t firstVertex = 0;
+    if (draw.pipeline == nullptr || draw.count <= 0 || mode == GL_NONE || !SetUpVertices(draw, firstVertex)) {
         return;
     }
-    if (!draw.indexed) {
-        glDrawArrays(mode, draw.first, draw.count);
+    if (draw.indexed && !hasIndexBuffer_) {
         return;
     }
-    if (!hasIndexBuffer_) {
+    auto& pipeline = static_cast<RenderPipelineStateGL&>(*draw.pipeline);
+    RunDraw next;
+    next.count = draw.count;
+    next.vertexUniforms = stageUniforms_[0];
+    next.pixelUniforms = stageUniforms_[1];
+    if (draw.indexed) {
+        const uintptr_t indexSize = uses32BitIndices_ ? 4 : 2;
+        next.indexOffset = static_cast<uintptr_t>(indexOffset_) + static_cast<uintptr_t>(draw.first) * indexSize;
+        next.baseVertex = firstVertex + draw.baseVertex;
+    } else {
+        next.first = firstVertex + draw.first;
+    }
+    RunKind kind = RunKind::Single;
+    if (!run_.empty()) {
+        const bool sameRun = &pipeline == runPipeline_ && mode == runMode_ && draw.indexed == runIndexed_;
+        kind = sameRun && mergeDraws_ ? JoinedKind(next, pipeline) : RunKind::Single;
+        if (kind == RunKind::Single) {
+            FlushRun();
+        }
+    }
+    if (run_.empty()) {
+        runPipeline_ = &pipeline;
+        runMode_ = mode;
+        runIndexed_ = draw.indexed;
+    }
+    runKind_ = kind;
+    run_.push_back(next);
+    if (!mergeDraws_) {
+        FlushRun();
+    }
+}
+
+GLPassDevice::RunKind GLPassDevice::JoinedKind(const RunDraw& draw, RenderPipelineStateGL& pipeline) {
+    const RunDraw& first = run_.front();
+    if (draw.pixelUniforms != first.pixelUniforms) {
+        return RunKind::Single;
+    }
+    if (runKind_ != RunKind::Instances && draw.vertexUniforms == first.vertexUniforms) {
+        return run_.size() < kMaxRunDraws ? RunKind::SameUniforms : RunKind::Single;
+    }
+    if (runKind_ == RunKind::SameUniforms) {
+        return RunKind::Single;
+    }
+    // Instances: the same range, and this vertex block right after the previous one.
+    const bool sameRange = draw.first == first.first && draw.count == first.count &&
+                           draw.baseVertex == first.baseVertex && draw.indexOffset == first.indexOffset;
+    const uint32_t previous = run_.back().vertexUniforms;
+    if (!sameRange || draw.vertexUniforms == 0 || previous == 0 ||
+        UniformBlockBuffer(draw.vertexUniforms) != UniformBlockBuffer(previous) ||
+        UniformBlockSizeBytes(draw.vertexUniforms) != UniformBlockSizeBytes(previous) ||
+        UniformBlockOffsetBytes(draw.vertexUniforms) != UniformBlockOffsetBytes(previous) + UniformBlockSizeBytes(previous)) {
+        return RunKind::Single;
+    }
+    if (pipeline.GetInstancedProgram() == 0 ||
+        UniformBlockSizeBytes(previous) != static_cast<uint32_t>(pipeline.GetInstanceStride()) ||
+        run_.size() >= static_cast<size_t>(pipeline.GetMaxInstances())) {
+        return RunKind::Single;
+    }
+    return RunKind::Instances;
+}
+
+void GLPassDevice::FlushRun() {
+    if (run_.empty()) {
         return;
     }
-    const uintptr_t indexSize = uses32BitIndices_ ? 4 : 2;
-    const uintptr_t offset = static_cast<uintptr_t>(indexOffset_) + static_cast<uintptr_t>(draw.first) * indexSize;
-    glDrawElementsBaseVertex(mode, draw.count, uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                             reinterpret_cast<const void*>(offset), draw.baseVertex);
+    const RunDraw& first = run_.front();
+    const auto count = static_cast<GLsizei>(run_.size());
+    ++drawCalls_;
+    const GLenum indexType = uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const auto* firstIndex = reinterpret_cast<const void*>(first.indexOffset);
+    if (runKind_ == RunKind::Instances) {
+        BindRange(0, first.vertexUniforms, static_cast<uint32_t>(runPipeline_->GetInstanceStride()) * count);
+        BindRange(1, first.pixelUniforms);
+        UseProgram(runPipeline_->GetInstancedProgram());
+        if (runIndexed_) {
+            glDrawElementsInstancedBaseVertex(runMode_, first.count, indexType, firstIndex, count, first.baseVertex);
+        } else {
+            glDrawArraysInstanced(runMode_, first.first, first.count, count);
+        }
+        run_.clear();
+        return;
+    }
+    BindRange(0, first.vertexUniforms);
+    BindRange(1, first.pixelUniforms);
+    UseProgram(runPipeline_->GetProgram());
+    if (count == 1 && runIndexed_) {
+        glDrawElementsBaseVertex(runMode_, first.count, indexType, firstIndex, first.baseVertex);
+    } else if (count == 1) {
+        glDrawArrays(runMode_, first.first, first.count);
+    } else {
+        counts_.clear();
+        firsts_.clear();
+        offsets_.clear();
+        for (const RunDraw& draw : run_) {
+            counts_.push_back(draw.count);
+            firsts_.push_back(runIndexed_ ? draw.baseVertex : draw.first);
+            offsets_.push_back(reinterpret_cast<const void*>(draw.indexOffset));
+        }
+        if (runIndexed_) {
+            glMultiDrawElementsBaseVertex(runMode_, counts_.data(), indexType, offsets_.data(), count, firsts_.data());
+        } else {
+            glMultiDrawArrays(runMode_, firsts_.data(), counts_.data(), count);
+        }
+    }
+    run_.clear();
 }
 
 void GLPassDevice::EndPass(IFramebuffer& framebuffer) {
+    FlushRun();
     static_cast<FramebufferGL&>(framebuffer).Resolve();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
+    if (activeUnit_ != 0) {
+        glActiveTexture(GL_TEXTURE0);
+        activeUnit_ = 0;
+    }
     uniforms_ = nullptr;
 }
 

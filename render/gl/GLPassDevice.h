@@ -2,15 +2,30 @@
 // Carries out replayed passes with OpenGL calls. There is no state-object reset in OpenGL, so each
 // pass begins by setting everything a pass relies on; clears open the scissor and write masks
 // first, since glClear obeys them and a clear of the back end does not.
+//
+// Within a pass the device remembers what it bound and skips calls that would change nothing:
+// vertex attributes stay set for a buffer and layout (a mesh further into the buffer is drawn with a
+// base vertex instead of new attribute pointers), and index buffer, textures, samplers and uniform
+// ranges are bound only when they differ.
+//
+// Consecutive draws that share pipeline, state, textures and buffers are merged into one draw call:
+// draws with the same uniform blocks into one multi-draw, and draws of the same range whose vertex
+// blocks lie one after the other (the pixel block shared) into one instanced draw of the
+// pipeline's instanced program, each instance reading its own vertex block. OpenGL draws the
+// primitives of a draw call in order, so the picture is the same as from the separate draws.
+
+#include <vector>
 
 #include "platform/GL.h"
 #include "render/backend/PassDevice.h"
 #include "render/backend/PipelineStateBlock.h"
+#include "render/backend/RenderBackend.h"
 #include "render/gl/GLGeneration.h"
 
 namespace talvo::render {
 
 class UniformBufferGL;
+class RenderPipelineStateGL;
 
 class GLPassDevice final : public PassDevice {
 public:
@@ -22,6 +37,9 @@ public:
 
     // The uniform buffer of the pass about to be replayed.
     void SetUniformSource(UniformBufferGL* uniforms) { uniforms_ = uniforms; }
+    // Off: every draw is a draw call of its own (on by default).
+    void SetMergeDraws(bool merge) { mergeDraws_ = merge; }
+    int64_t GetDrawCallCount() const { return drawCalls_; }
 
     void BeginPass(IFramebuffer& framebuffer) override;
     void ApplyPipeline(RenderPipelineState* pipeline) override;
@@ -38,24 +56,76 @@ public:
     void EndPass(IFramebuffer& framebuffer) override;
 
 private:
-    bool SetUpVertices(const DrawCall& draw);
+    // Units the reset at pass begin clears; the pixel shaders use at most three.
+    static constexpr GLuint kResetTextureUnits = 3;
+    // Draws with the same uniforms merged into one multi-draw at most.
+    static constexpr size_t kMaxRunDraws = 4096;
+
+    struct BoundTexture {
+        GLuint texture = 0;
+        GLuint sampler = 0;
+    };
+    struct BoundRange {
+        GLuint buffer = 0;
+        uint32_t offset = 0;
+        uint32_t size = 0;
+    };
+    // A draw waiting in the run: where it reads and which uniform blocks it binds.
+    struct RunDraw {
+        GLint first = 0;  // first vertex of a draw without indices
+        GLsizei count = 0;
+        GLint baseVertex = 0;
+        uintptr_t indexOffset = 0;  // bytes into the index buffer
+        uint32_t vertexUniforms = 0;
+        uint32_t pixelUniforms = 0;
+    };
+    enum class RunKind { Single, SameUniforms, Instances };
+
+    // Binds the attributes for the draw's buffer and layout; false when there is nothing to read.
+    // `firstVertex` is the whole vertices the draw's vertex offset lies into the buffer.
+    bool SetUpVertices(const DrawCall& draw, int32_t& firstVertex);
     void RestoreWriteMasks();
+    // The kind of run the draw would make with the waiting ones; Single when it cannot join them.
+    RunKind JoinedKind(const RunDraw& draw, RenderPipelineStateGL& pipeline);
+    // Issues the waiting draws.
+    void FlushRun();
+    // A nonzero size binds that many bytes from the block's start.
+    void BindRange(int32_t stage, uint32_t reference, uint32_t size = 0);
+    void UseProgram(GLuint program);
 
     GLGeneration generation_;
     GLuint vertexArray_ = 0;
     GLint textureUnits_ = 0;
     UniformBufferGL* uniforms_ = nullptr;
     bool hasDepthStencil_ = false;
+    bool mergeDraws_ = true;
+    int64_t drawCalls_ = 0;
     PipelineStateBlock blend_;         // the blend part and write mask last applied
     PipelineStateBlock depthStencil_;  // the depth and stencil parts last applied
-    // The vertex attributes set up last, so consecutive draws from one buffer set them once.
-    RenderPipelineState* attributesPipeline_ = nullptr;
+    // The vertex attributes set up last: for this buffer, layout and offset within a vertex.
+    VertexLayout attributesLayout_;
     GLuint attributesBuffer_ = 0;
-    int32_t attributesOffset_ = 0;
+    int32_t attributesPhase_ = 0;
     GLint enabledAttributes_ = 0;
+    GLuint indexBuffer_ = 0;
     bool hasIndexBuffer_ = false;
     int32_t indexOffset_ = 0;
     bool uses32BitIndices_ = false;
+    GLuint activeUnit_ = 0;
+    GLuint program_ = 0;
+    BoundTexture boundTextures_[kResetTextureUnits];
+    BoundRange boundUniforms_[2];  // vertex, fragment
+    uint32_t stageUniforms_[2] = {0, 0};  // the blocks the next draw binds
+    // The run of draws not issued yet, all with one pipeline, primitive and index width.
+    std::vector<RunDraw> run_;
+    RunKind runKind_ = RunKind::Single;
+    RenderPipelineStateGL* runPipeline_ = nullptr;
+    GLenum runMode_ = GL_TRIANGLES;
+    bool runIndexed_ = false;
+    // Scratch arrays of a multi-draw.
+    std::vector<GLsizei> counts_;
+    std::vector<GLint> firsts_;
+    std::vector<const void*> offsets_;
 };
 
 }  // namespace talvo::render

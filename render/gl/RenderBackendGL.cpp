@@ -41,14 +41,15 @@ bool RenderBackendGL::Init() {
 }
 
 bool RenderBackendGL::PrepareContext() {
-    // Uniform blocks are bound at multiples of 256 bytes, which the context must accept.
+    // Uniform blocks are placed at the context's offset alignment; one beyond a pool buffer could
+    // place no second block.
     GLint alignment = 0;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
-    if (alignment <= 0 || kUniformUnitBytes % alignment != 0) {
-        log::Error("RenderBackendGL::Init: uniform buffer offset alignment %d does not divide %d", alignment,
-                   kUniformUnitBytes);
+    if (alignment <= 0 || alignment > UniformPool::kBufferBytes / 2) {
+        log::Error("RenderBackendGL::Init: uniform buffer offset alignment %d is not usable", alignment);
         return false;
     }
+    caps_.uniformOffsetAlignment = alignment;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     return true;
@@ -102,7 +103,7 @@ std::unique_ptr<IFramebuffer> RenderBackendGL::CreateOffscreenFramebuffer(const 
 }
 
 std::unique_ptr<UniformBuffer> RenderBackendGL::CreateUniformBuffer() {
-    return std::make_unique<UniformBufferGL>(frames_);
+    return std::make_unique<UniformBufferGL>(frames_, caps_.uniformOffsetAlignment);
 }
 
 void RenderBackendGL::ExecuteRenderPass(RenderPass& pass) {

@@ -38,12 +38,16 @@ public:
     void EndFrame() override { frames_.EndFrame(); }
 
     const FrameTracker& GetFrameTracker() const { return frames_; }
+    // Merging of consecutive compatible draws into one draw call (GLPassDevice.h); on by default.
+    void SetMergeDraws(bool merge) { device_.SetMergeDraws(merge); }
+    // OpenGL draw calls issued by replayed passes so far.
+    int64_t GetDrawCallCount() const { return device_.GetDrawCallCount(); }
 
 private:
     RenderBackendGL() = default;
     bool Init();
     // Settings of the context every resource relies on.
-    static bool PrepareContext();
+    bool PrepareContext();
 
     GLFenceSource fences_;
     FrameTracker frames_{fences_};

@@ -1,17 +1,31 @@
 #include "render/gl/RenderPipelineStateGL.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/log/Log.h"
 #include "platform/GLLog.h"
 #include "render/gl/GLProgram.h"
 #include "render/gl/GLCodes.h"
+#include "render/gl/InstancedShader.h"
 #include "render/gl/ShaderSources.h"
 
 namespace talvo::render {
 namespace {
 
 constexpr const char* kOperation = "RenderPipelineStateGL";
+// Instances per draw at most: enough that a run costs few draws, few enough to keep the array small.
+constexpr GLint kMaxInstancesPerDraw = 512;
+
+// The std140 size of the program's "Vertex" block; 0 without one.
+GLint VertexBlockSize(GLuint program) {
+    const GLuint index = glGetUniformBlockIndex(program, "Vertex");
+    GLint size = 0;
+    if (index != GL_INVALID_INDEX) {
+        glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+    }
+    return size;
+}
 
 GLuint CompileStage(GLenum stage, const char* text, int line) {
     if (text == nullptr) {
@@ -104,7 +118,53 @@ std::unique_ptr<RenderPipelineStateGL> RenderPipelineStateGL::Create(const Pipel
 RenderPipelineStateGL::~RenderPipelineStateGL() {
     if (generation_.IsCurrent()) {
         glDeleteProgram(program_);
+        if (instancedProgram_ != 0) glDeleteProgram(instancedProgram_);
     }
+}
+
+GLuint RenderPipelineStateGL::GetInstancedProgram() {
+    if (!instancedTried_) {
+        instancedTried_ = true;
+        MakeInstancedProgram();
+    }
+    return instancedProgram_;
+}
+
+void RenderPipelineStateGL::MakeInstancedProgram() {
+    const GLint blockSize = VertexBlockSize(program_);
+    GLint maxBlockSize = 0;
+    glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &maxBlockSize);
+    const char* vertexText = GetVertexShaderText(GetDesc().vertexShader);
+    const char* pixelText = GetPixelShaderText(GetDesc().pixelShader);
+    if (blockSize <= 0 || vertexText == nullptr || pixelText == nullptr) return;
+    const GLint count = std::min(maxBlockSize / blockSize, kMaxInstancesPerDraw);
+    const std::string source = MakeInstancedVertexShader(vertexText, count);
+    if (source.empty()) return;
+    // Without an instanced program the draws of a run are simply drawn one by one: a failure here
+    // costs speed only and is not reported as an error.
+    const GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, source.c_str());
+    const GLuint pixelShader = CompileShader(GL_FRAGMENT_SHADER, pixelText);
+    GLuint program = 0;
+    if (vertexShader != 0 && pixelShader != 0) {
+        program = LinkProgram(vertexShader, pixelShader);
+    }
+    glDeleteShader(vertexShader);
+    glDeleteShader(pixelShader);
+    platform::TakeGLError();
+    // The array's elements must lie exactly one uploaded block apart.
+    if (program == 0 || VertexBlockSize(program) != blockSize * count) {
+        log::Debug("RenderPipelineStateGL: %s draws without instancing", GetDesc().name);
+        if (program != 0) glDeleteProgram(program);
+        return;
+    }
+    // Made while a pass replays: the pass's current program stays current.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    BindBlocksAndSamplers(program, GetDesc().pixelShader);
+    glUseProgram(static_cast<GLuint>(current));
+    instancedProgram_ = program;
+    instanceStride_ = blockSize;
+    maxInstances_ = count;
 }
 
 }  // namespace talvo::render

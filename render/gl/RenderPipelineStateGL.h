@@ -22,11 +22,23 @@ public:
 
     GLuint GetProgram() const { return program_; }
 
+    // The program that draws a run of instances, each with its own copy of the vertex uniform block
+    // (InstancedShader.h); made on first use, 0 when the shaders allow none.
+    GLuint GetInstancedProgram();
+    // Bytes from one instance's vertex block to the next, and the most instances one draw may have.
+    int32_t GetInstanceStride() const { return instanceStride_; }
+    int32_t GetMaxInstances() const { return maxInstances_; }
+
 private:
     RenderPipelineStateGL(const PipelineDesc& desc, GLuint program) : RenderPipelineState(desc), program_(program) {}
+    void MakeInstancedProgram();
 
     GLGeneration generation_;
     GLuint program_;
+    bool instancedTried_ = false;
+    GLuint instancedProgram_ = 0;
+    int32_t instanceStride_ = 0;
+    int32_t maxInstances_ = 0;
 };
 
 }  // namespace talvo::render

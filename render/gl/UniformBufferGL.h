@@ -14,7 +14,7 @@ namespace talvo::render {
 
 class UniformBufferGL final : public UniformBuffer, private UniformPool::Storage {
 public:
-    explicit UniformBufferGL(const FrameTracker& frames) : pool_(frames, *this) {}
+    UniformBufferGL(const FrameTracker& frames, int32_t alignment) : pool_(frames, *this, alignment) {}
     ~UniformBufferGL() override;
 
     uint32_t Upload(const void* bytes, int32_t length) override { return pool_.Upload(bytes, length); }

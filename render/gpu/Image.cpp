@@ -57,7 +57,7 @@ bool Image::Upload(const void* pixels) {
 }
 
 void Image::ReleaseTexture() {
-    ownTexture_.reset();
+    manager_.GetRetiredTextures().Retire(std::move(ownTexture_));
     if (cacheManaged_) {
         if (TextureCache* cache = manager_.GetTextureCache()) cache->Remove(CacheKey(this));
     }

@@ -8,17 +8,19 @@ void ImageManager::Init(int32_t maxTextureSize, int32_t textureBudgetBytes) {
     maxTextureSize_ = maxTextureSize;
     ReleaseTextures();
     cache_.reset();
-    if (backend_ != nullptr) cache_ = std::make_unique<TextureCache>(*backend_, textureBudgetBytes);
+    if (backend_ != nullptr) cache_ = std::make_unique<TextureCache>(*backend_, textureBudgetBytes, retired_);
 }
 
 void ImageManager::ReleaseTextures() {
     for (auto& [name, image] : images_) image->ReleaseTexture();
     if (cache_ != nullptr) cache_->Clear();
+    retired_.FreeAll();
 }
 
 void ImageManager::Shutdown() {
     images_.clear();
     cache_.reset();
+    retired_.FreeAll();
 }
 
 Image* ImageManager::CreateImage(const std::string& name, bool cacheManaged, TextureFormat format, TextureWrap wrap,

@@ -2,7 +2,10 @@
 // The registry of named images and the texture cache of the cache-managed ones.
 //
 // For the renderer: SetBackend when the back end exists, Init(largest texture side, texture budget)
-// at start and after a device reset, ReleaseTextures when the device is lost, Shutdown at the end.
+// at start and after a device reset, BeginFrame(frame) at every frame's start and
+// FreeRetired(back end's GetCompletedFrame()) at its end, ReleaseTextures when the device is lost,
+// Shutdown at the end. Textures given up (evicted, released, replaced) wait in the retired list
+// until the frame they were given up in has completed.
 // Built-in images and streaming images from files are not part of it yet.
 
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include "foundation/base/NonCopyable.h"
 #include "render/backend/RenderBackend.h"
 #include "render/gpu/Image.h"
+#include "render/gpu/RetiredTextures.h"
 #include "render/gpu/TextureCache.h"
 
 namespace talvo::render {
@@ -27,7 +31,9 @@ public:
 
     // A new, empty texture cache with that budget (replacing any earlier one).
     void Init(int32_t maxTextureSize, int32_t textureBudgetBytes);
-    // Every image gives up its texture and the cache is emptied.
+    void BeginFrame(int32_t frame) { retired_.SetFrame(frame); }
+    void FreeRetired(int32_t completedFrame) { retired_.FreeUpTo(completedFrame); }
+    // Every image gives up its texture and the cache is emptied; with the device gone, nothing waits.
     void ReleaseTextures();
     // Destroys every image and the texture cache.
     void Shutdown();
@@ -42,11 +48,13 @@ public:
     Image* FindImage(const std::string& name) const;
 
     TextureCache* GetTextureCache() { return cache_.get(); }
+    RetiredTextures& GetRetiredTextures() { return retired_; }
     int32_t GetMaxTextureSize() const { return maxTextureSize_; }
     size_t GetImageCount() const { return images_.size(); }
 
 private:
     RenderBackend* backend_ = nullptr;
+    RetiredTextures retired_;  // outlives the cache and the images, which retire into it
     std::unique_ptr<TextureCache> cache_;
     int32_t maxTextureSize_ = 0;
     std::unordered_map<std::string, std::unique_ptr<Image>> images_;

@@ -4,8 +4,8 @@
 
 namespace talvo::render {
 
-TextureCache::TextureCache(RenderBackend& backend, int32_t budgetBytes)
-    : backend_(backend), highWaterMark_(static_cast<int32_t>(static_cast<float>(budgetBytes) * 0.95f)) {}
+TextureCache::TextureCache(RenderBackend& backend, int32_t budgetBytes, RetiredTextures& retired)
+    : backend_(backend), retired_(retired), highWaterMark_(static_cast<int32_t>(static_cast<float>(budgetBytes) * 0.95f)) {}
 
 TextureObject* TextureCache::Create(Key key, int32_t width, int32_t height, TextureFormat format,
                                     TextureFilter filter, TextureWrap wrap, bool mipmapped) {
@@ -56,6 +56,7 @@ bool TextureCache::Remove(Key key) {
 }
 
 void TextureCache::Clear() {
+    for (auto& [key, entry] : entries_) retired_.Retire(std::move(entry.texture));
     entries_.clear();
     useOrder_.clear();
     usedBytes_ = 0;
@@ -71,6 +72,7 @@ TextureCacheStats TextureCache::GetStats() const {
 void TextureCache::Erase(std::unordered_map<Key, Entry>::iterator it) {
     usedBytes_ -= it->second.texture->GetByteSize() + kEntryOverhead;
     useOrder_.erase(it->second.use);
+    retired_.Retire(std::move(it->second.texture));
     entries_.erase(it);
 }
 

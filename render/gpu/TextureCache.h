@@ -4,7 +4,8 @@
 // manager uses the address of its own per-image record), valid exactly as long as that record.
 //
 // A texture larger than the whole budget stays as the cache's only entry rather than being
-// destroyed while its creator holds it.
+// destroyed while its creator holds it. Evicted and removed textures go to the retired list, since
+// passes recorded this frame may still draw them.
 
 #include <cstdint>
 #include <list>
@@ -13,6 +14,7 @@
 
 #include "foundation/base/NonCopyable.h"
 #include "render/backend/RenderBackend.h"
+#include "render/gpu/RetiredTextures.h"
 
 namespace talvo::render {
 
@@ -30,7 +32,7 @@ public:
     // Bookkeeping bytes counted per entry on top of the texture's own size.
     static constexpr int32_t kEntryOverhead = 16;
 
-    TextureCache(RenderBackend& backend, int32_t budgetBytes);
+    TextureCache(RenderBackend& backend, int32_t budgetBytes, RetiredTextures& retired);
     ~TextureCache() = default;
 
     // The texture of `key` (now the most recent) or a new one; null when the back end cannot make
@@ -42,6 +44,7 @@ public:
     // Counts a lookup (and a hit); a found key becomes the most recent.
     TextureObject* Get(Key key);
     bool Remove(Key key);
+    // Retires every texture.
     void Clear();
     // The least recently used key; 0 when empty.
     Key OldestKey() const { return useOrder_.empty() ? 0 : useOrder_.front(); }
@@ -56,6 +59,7 @@ private:
     void Erase(std::unordered_map<Key, Entry>::iterator it);
 
     RenderBackend& backend_;
+    RetiredTextures& retired_;
     std::unordered_map<Key, Entry> entries_;
     std::list<Key> useOrder_;  // least recently used first
     int32_t highWaterMark_;

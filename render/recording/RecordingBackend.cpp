@@ -148,7 +148,7 @@ std::unique_ptr<IFramebuffer> RecordingBackend::CreateOffscreenFramebuffer(const
 }
 
 std::unique_ptr<UniformBuffer> RecordingBackend::CreateUniformBuffer() {
-    return std::make_unique<RecordingUniformBuffer>(frames_);
+    return std::make_unique<RecordingUniformBuffer>(frames_, caps_.uniformOffsetAlignment);
 }
 
 void RecordingBackend::ExecuteRenderPass(RenderPass& pass) {

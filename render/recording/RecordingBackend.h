@@ -93,7 +93,7 @@ private:
 
 class RecordingUniformBuffer final : public UniformBuffer, private UniformPool::Storage {
 public:
-    explicit RecordingUniformBuffer(const FrameTracker& frames) : pool_(frames, *this) {}
+    RecordingUniformBuffer(const FrameTracker& frames, int32_t alignment) : pool_(frames, *this, alignment) {}
 
     uint32_t Upload(const void* bytes, int32_t length) override { return pool_.Upload(bytes, length); }
     void Flush() override { pool_.Flush(); }

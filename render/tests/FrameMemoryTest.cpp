@@ -68,27 +68,40 @@ protected:
     const UniformPool& Pool() const { return static_cast<RecordingUniformBuffer&>(*buffer).GetPool(); }
 };
 
-TEST_F(UniformPoolTest, BlocksGoAt256ByteStepsWithSizesInUnits) {
+// Blocks start at the device's offset alignment (raised to a multiple of 16 bytes) and take whole
+// 16-byte units: 260 bytes take 17, so a block's tail is never cut off its bound range.
+TEST_F(UniformPoolTest, BlocksGoAtTheDeviceAlignmentWithSizesInUnits) {
+    const int32_t lengths[] = {20, 64, 352, 0, 260, 256};
+    const uint32_t sizeUnits[] = {2, 4, 22, 1, 17, 16};
     struct Case {
-        int32_t length;
-        uint32_t offsetUnits;
-        uint32_t sizeUnits;
+        int32_t alignment;
+        int32_t poolAlignment;
+        uint32_t offsetUnits[6];
     };
-    // 260 bytes need two units; rounding the length down to 16-byte constants first would bind
-    // only one and cut the block's tail off.
-    const Case cases[] = {{20, 0, 1}, {64, 1, 1}, {352, 2, 2}, {0, 4, 1}, {260, 5, 2}, {256, 7, 1}};
+    const Case cases[] = {
+        {256, 256, {0, 16, 32, 64, 80, 112}},
+        {16, 16, {0, 2, 6, 28, 29, 46}},
+        {4, 16, {0, 2, 6, 28, 29, 46}},
+        {48, 48, {0, 3, 9, 33, 36, 54}},
+    };
     for (const Case& c : cases) {
-        const uint32_t reference = buffer->Upload(bytes.data(), c.length);
-        EXPECT_EQ(reference, PackUniformBlockRef(0, c.sizeUnits, c.offsetUnits)) << c.length;
+        RecordingBackend device(DeviceCaps{.maxTextureSize = 4096, .multisampling = true,
+                                           .uniformOffsetAlignment = c.alignment});
+        auto uniforms = device.CreateUniformBuffer();
+        EXPECT_EQ(static_cast<RecordingUniformBuffer&>(*uniforms).GetPool().GetAlignment(), c.poolAlignment);
+        for (size_t i = 0; i < std::size(lengths); ++i) {
+            EXPECT_EQ(uniforms->Upload(bytes.data(), lengths[i]), PackUniformBlockRef(0, sizeUnits[i], c.offsetUnits[i]))
+                << c.alignment << ": " << lengths[i];
+        }
     }
 }
 
 TEST_F(UniformPoolTest, FullBufferMovesToAnotherUntilTheGpuFinishedTheFirst) {
     backend.BeginFrame(0);
-    for (uint32_t i = 0; i < 16; ++i) {
-        EXPECT_EQ(buffer->Upload(bytes.data(), 255 * 256), PackUniformBlockRef(0, 255, i * 255));
+    // 4,080-byte blocks at 4,096-byte steps: the last of 256 ends at 1 MB exactly.
+    for (uint32_t i = 0; i < 256; ++i) {
+        ASSERT_EQ(buffer->Upload(bytes.data(), 4080), PackUniformBlockRef(0, 255, i * 256)) << i;
     }
-    EXPECT_EQ(buffer->Upload(bytes.data(), 4096), PackUniformBlockRef(0, 16, 4080));  // ends at 1 MB exactly
     EXPECT_EQ(buffer->Upload(bytes.data(), 16), PackUniformBlockRef(1, 1, 0));  // would end past 1 MB
     buffer->Reset();
     EXPECT_EQ(buffer->Upload(bytes.data(), 16), PackUniformBlockRef(2, 1, 0));  // frame 0 still in flight
@@ -107,10 +120,10 @@ TEST_F(UniformPoolTest, FullBufferMovesToAnotherUntilTheGpuFinishedTheFirst) {
 
 TEST_F(UniformPoolTest, BlocksThatCannotBeReferencedFail) {
     log::LogCapture capture;
-    EXPECT_EQ(buffer->Upload(bytes.data(), 255 * 256 + 1), 0u);
+    EXPECT_EQ(buffer->Upload(bytes.data(), 255 * 16 + 1), 0u);
     EXPECT_EQ(buffer->Upload(nullptr, 16), 0u);
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
-              (std::vector<std::string>{"UniformBuffer::Upload: block of 65281 bytes is larger than 65280 bytes",
+              (std::vector<std::string>{"UniformBuffer::Upload: block of 4081 bytes is larger than 4080 bytes",
                                         "UniformBuffer::Upload: invalid block of 16 bytes"}));
     EXPECT_EQ(buffer->Upload(bytes.data(), 16), PackUniformBlockRef(0, 1, 0));
 }

@@ -1,10 +1,13 @@
 // The OpenGL back end's conventions and state handling, checked in pixels.
+#include <utility>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <SDL2/SDL.h>
 
 #include "render/gl/testing/GLFixture.h"
 #include "foundation/log/LogCapture.h"
+#include "platform/GL.h"
 #include "platform/GLDevice.h"
 #include "platform/GLWindow.h"
 #include "platform/Platform.h"
@@ -273,6 +276,125 @@ TEST_F(GLBackendTest, IndexWidthsPrimitivesAndBaseVertex) {
         EXPECT_EQ(pixels[0] == (RGBA{255, 0, 0, 255}), c.leftFilled) << static_cast<int>(c.primitive);
         EXPECT_EQ(pixels[3] == (RGBA{255, 0, 0, 255}), c.rightFilled) << static_cast<int>(c.primitive);
     }
+}
+
+// Meshes further into one buffer are drawn with a base vertex over attributes set once, also when
+// a mesh does not start on a whole vertex; textures alternate between draws; uniform blocks sit at
+// the device's offset alignment.
+TEST_F(GLBackendTest, MeshesAtVertexOffsetsAlternatingTexturesAndAlignedUniforms) {
+    EXPECT_EQ(backend->GetDeviceCaps().uniformOffsetAlignment, [] {
+        GLint alignment = 0;
+        glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+        return alignment;
+    }());
+    // Three quads of type 0 for the thirds of clip space: at bytes 0, 36 (half a vertex further)
+    // and 68 of one buffer.
+    std::vector<float> vertices;
+    for (int third = 0; third < 3; ++third) {
+        const float left = -1 + 2 * third / 3.0f, right = left + 2 / 3.0f;
+        vertices.insert(vertices.end(), {left, 1, right, 1, right, -1, left, -1});
+        if (third == 0) vertices.push_back(0);
+    }
+    BufferObject* buffer = MakeVertices(vertices);
+    BufferObject* indices = MakeIndices16({0, 1, 3, 3, 1, 2});
+    const uint8_t texels[2][4] = {{255, 255, 0, 255}, {0, 255, 255, 255}};
+    TextureObject* textures[2] = {MakeTexture(1, 1, TextureFormat::RGBA8, texels[0]),
+                                  MakeTexture(1, 1, TextureFormat::RGBA8, texels[1])};
+    const RGBA colours[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {255, 255, 255, 255}};
+    const int32_t offsets[3] = {0, 36, 68};
+
+    Target target = MakeTarget(6, 2, FramebufferDesc{}, kClear);
+    RenderPass& pass = *target.pass;
+    solidVertex = Block(64).M(0, glm::mat4(1.0f));
+    for (int third = 0; third < 3; ++third) {
+        const Block pixel = Block(32).F(0, {colours[third].r / 255.0f, colours[third].g / 255.0f,
+                                            colours[third].b / 255.0f, 1, 1});
+        pass.SetUniforms(solidVertex.Data(), solidVertex.Size(), pixel.Data(), pixel.Size());
+        pass.SetPipeline(pipelines.GetPipeline(kPipelineSolidFill), OpaqueState);
+        pass.DrawMeshRange(buffer, offsets[third], indices, 0, false, PrimitiveKind::Triangles, 0, 0, 6);
+    }
+    backend->ExecuteRenderPass(pass);
+    auto pixels = Read(target);
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(pixels[x], colours[x / 2]) << x;
+        EXPECT_EQ(pixels[6 + x], colours[x / 2]) << x;
+    }
+
+    // The textured pipeline over the thirds (type 3 quads), the textures alternating A, B, A.
+    std::vector<float> textured;
+    for (int third = 0; third < 3; ++third) {
+        const float left = -1 + 2 * third / 3.0f, right = left + 2 / 3.0f;
+        textured.insert(textured.end(), {left, 1, 0, 0, right, 1, 1, 0, right, -1, 1, 1, left, -1, 0, 1});
+    }
+    BufferObject* texturedBuffer = MakeVertices(textured);
+    const Block vertex = Block(96).M(0, glm::mat4(1.0f)).F(64, {1, 0, 0}).F(80, {0, 1, 0});
+    const Block identity = Block(32).F(0, {1, 1, 1, 1});
+    for (int third = 0; third < 3; ++third) {
+        pass.SetUniforms(vertex.Data(), vertex.Size(), identity.Data(), identity.Size());
+        pass.SetPipeline(pipelines.GetPipeline(kPipelineTexture2D), OpaqueState);
+        pass.SetTexture(textures[third % 2]);
+        pass.DrawMeshRange(texturedBuffer, third * 64, indices, 0, false, PrimitiveKind::Triangles, 0, 0, 6);
+    }
+    backend->ExecuteRenderPass(pass);
+    pixels = Read(target);
+    for (int x = 0; x < 6; ++x) {
+        const uint8_t* texel = texels[(x / 2) % 2];
+        EXPECT_EQ(pixels[x], (RGBA{texel[0], texel[1], texel[2], texel[3]})) << x;
+    }
+}
+
+// Runs of compatible draws become single draw calls (instances with their own vertex blocks, or
+// one multi-draw for shared blocks), and the picture stays exactly that of the separate draws,
+// overlapping translucent quads included.
+TEST_F(GLBackendTest, MergedDrawsDrawTheSamePicture) {
+    BufferObject* quad = MakeVertices({0, 0, 1, 0, 1, 1, 0, 1});
+    BufferObject* indices = MakeIndices16({0, 1, 3, 3, 1, 2, 0, 1, 3});
+    const uint8_t texel[4] = {0, 128, 255, 255};
+    TextureObject* texture = MakeTexture(1, 1, TextureFormat::RGBA8, texel);
+    const Block red = Block(32).F(0, {1, 0, 0, 0.5f, 1});
+    const Block green = Block(32).F(0, {0, 1, 0, 0.4f, 1});
+    const Block identity = Block(32).F(0, {1, 1, 1, 1});
+    auto at = [](float x, float y, float w, float h) {
+        return PixelMatrix(32, 32) * glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f)) *
+               glm::scale(glm::mat4(1.0f), glm::vec3(w, h, 1.0f));
+    };
+    auto draw = [&](RenderPass& pass, const Block& vertex, const Block& pixel, int32_t pipeline, int32_t first,
+                    int32_t count) {
+        pass.SetUniforms(vertex.Data(), vertex.Size(), pixel.Data(), pixel.Size());
+        pass.SetPipeline(pipelines.GetPipeline(pipeline), PremultipliedAlphaState);
+        pass.DrawMeshRange(quad, 0, indices, 0, false, PrimitiveKind::Triangles, 0, first, count);
+    };
+    auto render = [&](bool merge) {
+        backend->SetMergeDraws(merge);
+        Target target = MakeTarget(32, 32, FramebufferDesc{}, kClear);
+        RenderPass& pass = *target.pass;
+        for (int i = 0; i < 20; ++i) {  // one quad at many places, one colour
+            draw(pass, Block(64).M(0, at(i, i * 0.7f, 8, 6)), red, kPipelineSolidFill, 0, 6);
+        }
+        for (int i = 0; i < 10; ++i) {  // another colour
+            draw(pass, Block(64).M(0, at(20 - i, i * 2.0f, 5, 9)), green, kPipelineSolidFill, 0, 6);
+        }
+        const Block fixed = Block(64).M(0, at(4, 20, 10, 10));
+        for (int i = 0; i < 6; ++i) {  // the same blocks over alternating ranges
+            draw(pass, fixed, i < 3 ? green : red, kPipelineSolidFill, (i % 2) * 6, i % 2 == 0 ? 6 : 3);
+        }
+        pass.SetTexture(texture);
+        for (int i = 0; i < 5; ++i) {  // textured quads: the textured vertex block
+            const Block vertex = Block(96).M(0, at(i * 5.0f, 26, 4, 4)).F(64, {1, 0, 0}).F(80, {0, 1, 0});
+            draw(pass, vertex, identity, kPipelineTexture2D, 0, 6);
+        }
+        const int64_t before = backend->GetDrawCallCount();
+        backend->ExecuteRenderPass(pass);
+        return std::make_pair(Read(target), backend->GetDrawCallCount() - before);
+    };
+    const auto [separate, separateDraws] = render(false);
+    const auto [merged, mergedDraws] = render(true);
+    EXPECT_EQ(separateDraws, 41);
+    EXPECT_LE(mergedDraws, 10);
+    int different = 0;
+    for (size_t i = 0; i < separate.size(); ++i) different += separate[i] != merged[i] ? 1 : 0;
+    EXPECT_EQ(different, 0);
+    EXPECT_NE(separate[32 * 3 + 5], kClear);  // something was drawn
 }
 
 TEST_F(GLBackendTest, MultisampledTargetIsResolvedAtPassEnd) {

@@ -91,6 +91,22 @@ TEST_F(GLPipelineTest, UniformFieldsSitAtTheirByteOffsets) {
     }
 }
 
+// Every pipeline whose vertex shader has a uniform block can draw runs as instances: its instanced
+// program builds, and one instance's block lies one std140 block size after the previous one.
+TEST_F(GLPipelineTest, EveryPipelineWithAVertexBlockHasAnInstancedProgram) {
+    for (int32_t i = 0; i < kPipelineCount; ++i) {
+        auto* pipeline = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(i));
+        const GLuint block = glGetUniformBlockIndex(pipeline->GetProgram(), "Vertex");
+        GLint size = 0;
+        if (block != GL_INVALID_INDEX) {
+            glGetActiveUniformBlockiv(pipeline->GetProgram(), block, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+        }
+        EXPECT_EQ(pipeline->GetInstancedProgram() != 0, size > 0) << GetPipelineRow(i).name;
+        EXPECT_EQ(pipeline->GetInstanceStride(), size) << GetPipelineRow(i).name;
+        EXPECT_GE(pipeline->GetMaxInstances(), size > 0 ? 2 : 0) << GetPipelineRow(i).name;
+    }
+}
+
 TEST_F(GLPipelineTest, ShaderThatDoesNotBuildIsAFailureWithTheCompilerMessage) {
     PipelineDesc desc = MakePipelineDesc(0);
     desc.pixelShader = static_cast<PixelShaderId>(kPixelShaderCount);

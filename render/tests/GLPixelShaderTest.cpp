@@ -120,10 +120,9 @@ TEST_F(GLPixelShaderTest, SolidDashedAndVertexColours) {
     EXPECT_TRUE(Near(Render(lines, debug)[0], 1, 0, 0, 128 / 255.0f));
 }
 
-// PS 4 through VS 2: two colours between the begin and end offsets along p0 -> p1. The inverse
-// base pairs its components (x, y) and (z, w) here, unlike VS 3.
+// PS 4 through VS 2: two colours between the begin and end offsets along p0 -> p1.
 TEST_F(GLPixelShaderTest, SimpleLinearGradient) {
-    Block vertex = Block(104).M(0, PixelMatrix(1, 8)).F(64, {0, 1, 0, 0}).F(88, {0, 0, 8, 0});
+    Block vertex = Block(104).M(0, PixelMatrix(1, 8)).F(64, {0, 0, 1, 0}).F(88, {0, 0, 8, 0});
     Block pixel = Block(48).F(0, {1, 0, 0, 1, 0, 0, 1, 1}).F(32, {0.25f, 0.75f, 1});
     Target target = MakeTarget(1, 8);
     const auto pixels = Render(target, PixelQuad(kPipelineSimpleLinearGradient, &vertex, &pixel, 1, 8));
@@ -179,6 +178,32 @@ TEST_F(GLPixelShaderTest, ComplexGradientStopsAndSpreads) {
         pixels = Render(target, PixelQuad(kPipelineComplexGradient, &vertex, &pixel, 8, 1));
         const float v = c.atOneAndAQuarter;
         EXPECT_TRUE(Near(pixels[2], v, v, v, 1)) << c.repeat << c.reflect;
+    }
+}
+
+// A stop repeated at one offset is a hard edge: a pixel right on it takes the later colour, and a
+// pixel on the last stop (repeated to fill the fifteen entries) takes the last colour, where the
+// weight's 0 / 0 would be undefined.
+TEST_F(GLPixelShaderTest, ComplexGradientPixelsRightOnARepeatedStop) {
+    // Stops 0 black, 0.5 red, 0.5 green, 1 white; the offset is the same over the whole quad.
+    Block pixel(344);
+    pixel.F(0, {0, 0, 1, 0}).F(16, {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1}).F(256, {0, 0.5f, 0.5f});
+    for (int k = 3; k < 15; ++k) {
+        pixel.F(16 + 16 * k, {1, 1, 1, 1}).F(256 + 4 * k, {1});
+    }
+    pixel.F(256 + 60, {1}).F(324, {1}).I(328, {1, 4, 0, 0});
+    struct Case {
+        float offset;
+        RGBA expected;
+    };
+    for (const Case& c : {Case{0.5f, {0, 255, 0, 255}}, Case{1.0f, {255, 255, 255, 255}},
+                          Case{0.25f, {128, 0, 0, 255}}}) {
+        Block vertex = Block(96).M(0, PixelMatrix(2, 2)).F(80, {c.offset, 0});
+        Target target = MakeTarget(2, 2);
+        const auto pixels = Render(target, PixelQuad(kPipelineComplexGradient, &vertex, &pixel, 2, 2));
+        for (const RGBA& p : pixels) {
+            EXPECT_TRUE(Near(p, c.expected.r / 255.0f, c.expected.g / 255.0f, c.expected.b / 255.0f, 1)) << c.offset;
+        }
     }
 }
 

@@ -1,4 +1,7 @@
 // The vertex shaders' placement and texcoord formulas, checked in pixels.
+#include <algorithm>
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "render/gl/testing/GLFixture.h"
@@ -44,7 +47,7 @@ TEST_F(GLVertexShaderTest, TextureMatrixOrientsTheImage) {
 }
 
 // VS 3 pairs the inverse base's components (x, z) and (y, w): with only z set, the gradient runs
-// down the target. (VS 2 pairs them (x, y) and (z, w), checked by the linear gradient test.)
+// down the target.
 TEST_F(GLVertexShaderTest, RadialGradientBasePairing) {
     Block vertex = Block(96).M(0, PixelMatrix(1, 8)).F(64, {0, 0, 1, 0});
     Block pixel(344);
@@ -62,6 +65,70 @@ TEST_F(GLVertexShaderTest, RadialGradientBasePairing) {
     for (int y = 0; y < 8; ++y) {
         const float v = (y + 0.5f) / 8;  // the offset is q.x / 8 with q.x = y + 0.5
         EXPECT_TRUE(Near(pixels[y], v, v, v, 1)) << y;
+    }
+}
+
+// Both gradient vertex programs read the inverse matrix as the fill writes it, (m0, m1, m3, m4) and
+// (m6, m7) of a column-major 3 x 3 matrix: under a rotated and skewed (non-symmetric) matrix the
+// two-stop and the three-stop linear gradients match the analytic picture in every pixel.
+TEST_F(GLVertexShaderTest, LinearGradientsUnderARotatedAndSkewedMatrix) {
+    constexpr int kSide = 16;
+    const double angle = 30.0 * 3.14159265358979 / 180.0;
+    // Pixel -> gradient space: rotation by 30 degrees, a skew, a scale to 1/16 and a shift.
+    const double m[9] = {std::cos(angle) / 16, -std::sin(angle) / 16, 0, (std::sin(angle) + 0.4) / 16,
+                         std::cos(angle) / 16, 0, -0.3, 0.1, 1};
+    const float p0[2] = {0.1f, 0.2f};
+    const float p1[2] = {0.9f, 0.6f};
+    auto offsetAt = [&](int x, int y) {
+        const double px = x + 0.5, py = y + 0.5;
+        const double qx = px * m[0] + py * m[3] + m[6] - p0[0];
+        const double qy = px * m[1] + py * m[4] + m[7] - p0[1];
+        const double ux = p1[0] - p0[0], uy = p1[1] - p0[1];
+        return (qx * ux + qy * uy) / (ux * ux + uy * uy);
+    };
+    Block vertex = Block(112)
+                       .M(0, PixelMatrix(kSide, kSide))
+                       .F(64, {float(m[0]), float(m[1]), float(m[3]), float(m[4])})
+                       .F(80, {float(m[6]), float(m[7]), p0[0], p0[1], p1[0], p1[1]});
+    Draw draw;
+    draw.vertices = {0, 0, kSide, 0, kSide, kSide, 0, kSide};
+    draw.vertexBlock = &vertex;
+
+    // Two stops: red at 0 to blue at 1.
+    Block simple = Block(48).F(0, {1, 0, 0, 1, 0, 0, 1, 1}).F(32, {0, 1, 1});
+    // Three stops: red at 0, green at 0.5, blue at 1.
+    Block complex(344);
+    complex.F(0, {p0[0], p0[1], p1[0], p1[1]}).F(16, {1, 0, 0, 1, 0, 1, 0, 1}).F(256, {0, 0.5f});
+    for (int k = 2; k < 15; ++k) {
+        complex.F(16 + 16 * k, {0, 0, 1, 1}).F(256 + 4 * k, {1});
+    }
+    complex.F(256 + 60, {1}).F(324, {1}).I(328, {1, 3, 0, 0});
+
+    struct Case {
+        int32_t pipeline;
+        const Block* pixel;
+        bool threeStops;
+    };
+    for (const Case& c : {Case{kPipelineSimpleLinearGradient, &simple, false},
+                          Case{kPipelineComplexGradient, &complex, true}}) {
+        draw.pipeline = c.pipeline;
+        draw.pixelBlock = c.pixel;
+        Target target = MakeTarget(kSide, kSide);
+        const auto pixels = Render(target, draw);
+        int wrong = 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const float t = static_cast<float>(std::clamp(offsetAt(x, y), 0.0, 1.0));
+                float r = 1 - t, g = 0, b = t;
+                if (c.threeStops) {
+                    r = std::max(0.0f, 1 - 2 * t);
+                    g = 1 - std::abs(2 * t - 1);
+                    b = std::max(0.0f, 2 * t - 1);
+                }
+                if (!Near(pixels[y * kSide + x], r, g, b, 1)) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pipeline " << c.pipeline;
     }
 }
 

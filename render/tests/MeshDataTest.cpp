@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
+#include "foundation/log/LogCapture.h"
+#include "render/backend/StandardMeshes.h"
 #include "render/geometry/MeshData.h"
 
 namespace talvo::render {
@@ -53,6 +57,108 @@ TEST(MeshDataTest, ResizingZeroesNewBytesAndCopiesAreDeep) {
     EXPECT_EQ(*copy.GetIndices32(3), 0x12345678u);
     EXPECT_EQ(copy.GetVertexType(), 0);
     EXPECT_TRUE(copy.Uses32BitIndices());
+}
+
+std::vector<uint32_t> Indices(const MeshData& mesh) {
+    std::vector<uint32_t> indices;
+    for (int32_t i = 0; i < mesh.GetIndexCount(); ++i) indices.push_back(mesh.GetIndex(i));
+    return indices;
+}
+
+std::vector<float> Xs(const MeshData& mesh) {
+    std::vector<float> xs;
+    for (int32_t i = 0; i < mesh.GetVertexCount(); ++i) xs.push_back(mesh.GetVertex<PositionVertex>(i)->x);
+    return xs;
+}
+
+TEST(MeshDataTest, BoundsOfAVertexRange) {
+    MeshData mesh(5, 4, 0, false);  // positions sit at the start of every layout, here 28 bytes apart
+    const float positions[4][2] = {{1, 5}, {-2, 3}, {4, -1}, {0, 9}};
+    for (int32_t i = 0; i < 4; ++i) std::memcpy(mesh.GetVertex<StrokeVertex>(i), positions[i], 8);
+    struct Case {
+        int32_t first, count;
+        TBounds2D<float> expected;
+    };
+    const Case cases[] = {
+        {0, 4, TBounds2D<float>({-2, -1}, {4, 9})},
+        {1, 2, TBounds2D<float>({-2, -1}, {4, 3})},
+        {3, 1, TBounds2D<float>({0, 9}, {0, 9})},
+        {2, 10, TBounds2D<float>({0, -1}, {4, 9})},  // cut to the mesh
+        {1, 0, TBounds2D<float>()},                  // empty: min +FLT_MAX, max -FLT_MAX
+    };
+    for (const Case& c : cases) {
+        const TBounds2D<float> bounds = mesh.GetBounds(c.first, c.count);
+        EXPECT_EQ(bounds.min, c.expected.min) << c.first << "+" << c.count;
+        EXPECT_EQ(bounds.max, c.expected.max) << c.first << "+" << c.count;
+    }
+}
+
+TEST(MeshDataTest, AppendingVerticesIndicesAndMeshes) {
+    MeshData mesh(0, 0, 0, false);
+    const PositionVertex raw[2] = {{1, 10}, {2, 20}};
+    mesh.AppendVertices(raw, 2);
+    const uint16_t rawIndices[3] = {0, 1, 1};
+    mesh.AppendIndices(rawIndices, 3);
+    const uint16_t quad[6] = {0, 1, 3, 3, 1, 2};
+    EXPECT_TRUE(mesh.AppendIndices16(quad, 100));
+    EXPECT_EQ(Indices(mesh), (std::vector<uint32_t>{0, 1, 1, 100, 101, 103, 103, 101, 102}));
+
+    // A whole mesh as it is, then with its indices shifted; a 32-bit source joins a 16-bit mesh.
+    MeshData other(0, 2, 2, true);
+    *other.GetVertex<PositionVertex>(0) = {3, 30};
+    *other.GetVertex<PositionVertex>(1) = {4, 40};
+    *other.GetIndices32(0) = 1;
+    *other.GetIndices32(1) = 0;
+    MeshData whole(0, 0, 0, false);
+    EXPECT_TRUE(whole.AppendMesh(other));
+    EXPECT_TRUE(whole.AppendMesh(other, 2));
+    EXPECT_EQ(Xs(whole), (std::vector<float>{3, 4, 3, 4}));
+    EXPECT_EQ(Indices(whole), (std::vector<uint32_t>{1, 0, 3, 2}));
+    EXPECT_EQ(whole.GetByteSize(), 4 * 8 + 4 * 2);
+
+    // Vertices picked by an index list get indices of their own, counted on from the mesh's end.
+    const uint32_t picks[3] = {1, 0, 1};
+    EXPECT_TRUE(whole.AppendPickedVertices(other, picks));
+    EXPECT_EQ(Xs(whole), (std::vector<float>{3, 4, 3, 4, 4, 3, 4}));
+    EXPECT_EQ(Indices(whole), (std::vector<uint32_t>{1, 0, 3, 2, 4, 5, 6}));
+}
+
+TEST(MeshDataTest, AppendsThatWouldBreakTheMeshAreRefused) {
+    MeshData mesh(0, 1, 1, false);
+    const MeshData before = mesh;
+    const uint16_t indices[2] = {0, 65000};
+    const uint32_t outside[1] = {5};
+    MeshData other(3, 1, 1, false);
+    log::LogCapture capture;
+    EXPECT_FALSE(mesh.AppendIndices16(indices, 1000));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error,
+                                 "MeshData::AppendIndices16: index 66000 does not fit the mesh's 16-bit indices"));
+    EXPECT_FALSE(mesh.AppendMesh(before, 65536));
+    EXPECT_FALSE(mesh.AppendMesh(other));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "MeshData::AppendMesh: vertex type 3 cannot join a mesh of type 0"));
+    EXPECT_FALSE(mesh.AppendPickedVertices(before, outside));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "MeshData::AppendPickedVertices: vertex 5 of 1"));
+    EXPECT_EQ(mesh.GetVertexBytes(), before.GetVertexBytes());
+    EXPECT_EQ(mesh.GetIndexBytes(), before.GetIndexBytes());
+
+    MeshData wide(0, 0, 0, true);
+    EXPECT_TRUE(wide.AppendIndices16(indices, 1000));
+    EXPECT_EQ(Indices(wide), (std::vector<uint32_t>{1000, 66000}));
+}
+
+TEST(MeshDataTest, ColouredTexturedQuadCarriesOneColourOnEveryCorner) {
+    const MeshData quad = BuildColoredTexturedQuad(0, 2, ColorPack(10, 20, 30, 40));
+    ASSERT_EQ(quad.GetVertexType(), 4);
+    ASSERT_EQ(quad.GetVertexCount(), 4);
+    EXPECT_EQ(Indices(quad), (std::vector<uint32_t>{0, 1, 3, 3, 1, 2}));
+    const float corners[4][4] = {{0, 0, 0, 0}, {2, 0, 1, 0}, {2, 2, 1, 1}, {0, 2, 0, 1}};
+    for (int32_t i = 0; i < 4; ++i) {
+        const uint8_t* vertex = quad.GetVertexBytes().data() + 20 * i;
+        float floats[4];
+        std::memcpy(floats, vertex, sizeof(floats));
+        EXPECT_TRUE(std::equal(floats, floats + 4, corners[i])) << i;
+        EXPECT_EQ(std::vector<uint8_t>(vertex + 16, vertex + 20), (std::vector<uint8_t>{10, 20, 30, 40})) << i;
+    }
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(PassReplayerTest, TexturesAndUniformsReachTheirSlotsAndStages) {
     ASSERT_EQ(uniforms.size(), 2u);
     EXPECT_EQ(uniforms[0].stage, ShaderStage::Vertex);
     EXPECT_EQ(uniforms[1].stage, ShaderStage::Pixel);
-    ASSERT_EQ(uniforms[1].uniformBytes.size(), 256u);
+    ASSERT_EQ(uniforms[1].uniformBytes.size(), 32u);
     float seen = 0;
     std::memcpy(&seen, uniforms[1].uniformBytes.data() + 4, sizeof(seen));
     EXPECT_EQ(seen, 2.5f);

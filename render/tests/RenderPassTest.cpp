@@ -72,10 +72,37 @@ TEST_F(RenderPassTest, UniformRecordsCarryTheUploadedReferences) {
     pass.SetUniforms(vertex, sizeof(vertex), pixel, sizeof(pixel));
     ASSERT_EQ(pass.GetSize(), 32u);
     EXPECT_EQ(At<uint8_t>(pass, 0), 5);
-    EXPECT_EQ(At<uint32_t>(pass, 8), PackUniformBlockRef(0, 1, 0));
+    // Sizes in 16-byte units; the pixel block starts at the next multiple of the alignment (256).
+    EXPECT_EQ(At<uint32_t>(pass, 8), PackUniformBlockRef(0, 6, 0));
     EXPECT_EQ(At<uint32_t>(pass, 12), 0u);
     EXPECT_EQ(At<uint8_t>(pass, 16), 6);
-    EXPECT_EQ(At<uint32_t>(pass, 24), PackUniformBlockRef(0, 1, 1));
+    EXPECT_EQ(At<uint32_t>(pass, 24), PackUniformBlockRef(0, 2, 16));
+}
+
+// A block equal to its stage's last one is not uploaded again; a changed block, or any block after
+// the pass was replayed or discarded, is.
+TEST_F(RenderPassTest, RepeatedBlocksShareTheirUpload) {
+    const uint8_t vertexA[64] = {1};
+    const uint8_t vertexB[64] = {2};
+    const uint8_t pixel[32] = {3};
+    auto references = [&] {
+        pass.SetUniforms(vertexA, sizeof(vertexA), pixel, sizeof(pixel));
+        pass.SetUniforms(vertexB, sizeof(vertexB), pixel, sizeof(pixel));
+        pass.SetUniforms(vertexB, sizeof(vertexB), pixel, 16);
+        std::vector<uint32_t> found;
+        for (size_t at = 0; at < pass.GetSize(); at += 16) found.push_back(At<uint32_t>(pass, at + 8));
+        return found;
+    };
+    const std::vector<uint32_t> first = references();
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_NE(first[0], first[2]);  // another vertex block
+    EXPECT_EQ(first[1], first[3]);  // the same pixel block
+    EXPECT_EQ(first[2], first[4]);
+    EXPECT_NE(first[3], first[5]);  // a shorter one is another block
+    EXPECT_EQ(first[5], PackUniformBlockRef(0, 1, 48));
+    pass.Discard();
+    const std::vector<uint32_t> again = references();
+    EXPECT_NE(again[1], first[3]);  // a new recording uploads anew
 }
 
 TEST_F(RenderPassTest, StreamGrowsBeforeARecordWouldReachItsEnd) {

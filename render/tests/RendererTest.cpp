@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "render/recording/RecordingBackend.h"
 #include "render/backend/StandardMeshes.h"
 #include "render/core/Renderer.h"
+#include "render/gpu/ImageManager.h"
 
 namespace talvo::render {
 namespace {
@@ -431,6 +433,49 @@ TEST_F(RendererTest, FramePagesAndReleasedMeshesWaitForTheGPU) {
     frame();
     EXPECT_EQ(pages[4], pages[0]);
     EXPECT_EQ(meshes.GetRetiredCount(), 0u);
+}
+
+// An image drawn early in a frame and evicted by a later upload of the same frame is replayed at the
+// end of the frame: its texture must still be there, and it goes only once the GPU is done.
+TEST_F(RendererTest, EvictedTexturesWaitForTheGPU) {
+    RecordingBackend& backend = Start();
+    ImageManager& images = GetImageManager();
+    images.Init(4096, 1'000'000);  // room for two 500 x 200 textures
+    RenderContext* target = renderer.CreateRenderContextNamed("target", Size2i(8), 0);
+    auto makeImage = [&](const char* name, uint8_t value) {
+        Image* image = images.CreateImage(name, true, TextureFormat::RGBA8, TextureWrap::Clamp,
+                                          TextureFilter::Linear, 0);
+        EXPECT_TRUE(image->Create(500, 200, TextureFormat::RGBA8));
+        EXPECT_TRUE(image->Upload(std::vector<uint8_t>(400'000, value).data()));
+        return image;
+    };
+    auto frame = [&] {
+        renderer.BeginFrame();
+        renderer.EndFrame();
+    };
+
+    renderer.BeginFrame();
+    Image* first = makeImage("first", 0x5A);
+    auto* drawn = static_cast<RecordingTexture*>(first->GetTexture());
+    target->DrawImage(*first, 0, 0, 8, 8, Cxform());
+    makeImage("second", 1);
+    makeImage("third", 2);  // evicts the first
+    EXPECT_FALSE(first->IsLoaded());
+    backend.ClearCalls();
+    renderer.EndFrame();
+    const auto binds = std::count_if(backend.GetCalls().begin(), backend.GetCalls().end(), [&](const RecordedCall& call) {
+        return call.kind == CallKind::BindTexture && call.texture == drawn;
+    });
+    EXPECT_EQ(binds, 1);
+    EXPECT_EQ(drawn->GetPixels(), std::vector<uint8_t>(400'000, 0x5A));
+    EXPECT_EQ(images.GetRetiredTextures().GetCount(), 1u);
+
+    frame();
+    EXPECT_EQ(images.GetRetiredTextures().GetCount(), 1u);  // the GPU has not finished
+    backend.SignalFences();
+    frame();
+    frame();
+    EXPECT_EQ(images.GetRetiredTextures().GetCount(), 0u);
 }
 
 TEST_F(RendererTest, DebugLinesAreDrawnFromFrameMemoryAndForgotten) {

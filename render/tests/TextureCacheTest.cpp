@@ -20,7 +20,8 @@ protected:
     }
 
     RecordingBackend backend;
-    TextureCache cache{backend, 1'000'000};
+    RetiredTextures retired;
+    TextureCache cache{backend, 1'000'000, retired};
 };
 
 TEST_F(TextureCacheTest, TheLeastRecentlyUsedEntryMakesRoom) {
@@ -92,10 +93,35 @@ TEST_F(TextureCacheTest, ATextureLargerThanTheBudgetStaysAsTheOnlyEntry) {
     EXPECT_EQ(cache.GetStats().usedBytes, kEntry);
 }
 
+// Passes recorded this frame may still draw an evicted or removed texture: it waits, alive and
+// unchanged, until the frame it left the cache in has completed.
+TEST_F(TextureCacheTest, EvictedAndRemovedTexturesWaitForTheirFrame) {
+    retired.SetFrame(7);
+    auto* first = static_cast<RecordingTexture*>(Add(1));
+    const std::vector<uint8_t> picture(400'000, 0x5A);
+    first->UpdateRegion(0, 0, 500, 200, picture.data());
+    Add(2);
+    Add(3);  // evicts 1
+    EXPECT_EQ(cache.Get(1), nullptr);
+    ASSERT_EQ(retired.GetCount(), 1u);
+    EXPECT_EQ(first->GetPixels(), picture);
+    retired.SetFrame(8);
+    EXPECT_TRUE(cache.Remove(2));
+    retired.FreeUpTo(6);
+    EXPECT_EQ(retired.GetCount(), 2u);
+    retired.FreeUpTo(7);
+    EXPECT_EQ(retired.GetCount(), 1u);  // the removal of frame 8 still waits
+    cache.Clear();
+    EXPECT_EQ(retired.GetCount(), 2u);
+    retired.FreeAll();
+    EXPECT_EQ(retired.GetCount(), 0u);
+}
+
 class TextureCacheGLTest : public test::GLTest {};
 
 TEST_F(TextureCacheGLTest, ATextureTheDeviceCannotMakeIsNotCached) {
-    TextureCache cache(*backend, 1'000'000);
+    RetiredTextures retired;
+    TextureCache cache(*backend, 1'000'000, retired);
     log::LogCapture capture;
     EXPECT_EQ(cache.Create(1, 4, 4, static_cast<TextureFormat>(9), TextureFilter::Linear, TextureWrap::Clamp, false),
               nullptr);

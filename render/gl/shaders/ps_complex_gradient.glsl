@@ -1,4 +1,5 @@
 #include "include/ps_prelude.glsl"
+#include "include/ps_gradient_weight.glsl"
 // Gradient of up to 15 colours, linear or radial, padded, repeated or reflected.
 layout(std140) uniform Fragment {
     vec2 fsu_grad_p0;
@@ -16,7 +17,7 @@ in vec2 v_grad_pos;
 #include "include/ps_radial_offset.glsl"
 float Stop(int k) { return fsu_grad_steps[k >> 2][k & 3]; }
 vec4 Blend(vec4 color, int k, float offset) {
-    return mix(color, fsu_grad_colors[k], clamp((offset - Stop(k - 1)) / (Stop(k) - Stop(k - 1)), 0.0, 1.0));
+    return mix(color, fsu_grad_colors[k], GradientWeight(offset, Stop(k - 1), Stop(k)));
 }
 void main() {
     float offset;

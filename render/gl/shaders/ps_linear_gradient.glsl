@@ -1,4 +1,5 @@
 #include "include/ps_prelude.glsl"
+#include "include/ps_gradient_weight.glsl"
 // Two-colour linear gradient.
 layout(std140) uniform Fragment {
     vec4 fsu_grad_colors[2];
@@ -8,6 +9,6 @@ layout(std140) uniform Fragment {
 };
 in float v_offset;
 void main() {
-    float weight = clamp((v_offset - fsu_grad_steps_begin) / (fsu_grad_steps_end - fsu_grad_steps_begin), 0.0, 1.0);
+    float weight = GradientWeight(v_offset, fsu_grad_steps_begin, fsu_grad_steps_end);
     o_color = Premultiply(mix(fsu_grad_colors[0], fsu_grad_colors[1], weight), fsu_alpha);
 }

@@ -1,4 +1,5 @@
 #include "include/ps_prelude.glsl"
+#include "include/ps_gradient_weight.glsl"
 // Two-colour radial gradient with a focal point.
 layout(std140) uniform Fragment {
     vec2 fsu_grad_p0;
@@ -13,6 +14,6 @@ in vec2 v_grad_pos;
 #include "include/ps_radial_offset.glsl"
 void main() {
     float offset = RadialOffset(v_grad_pos, fsu_grad_p0, fsu_grad_p1, fsu_radius);
-    float weight = clamp((offset - fsu_grad_steps_begin) / (fsu_grad_steps_end - fsu_grad_steps_begin), 0.0, 1.0);
+    float weight = GradientWeight(offset, fsu_grad_steps_begin, fsu_grad_steps_end);
     o_color = Premultiply(mix(fsu_grad_colors[0], fsu_grad_colors[1], weight), fsu_alpha);
 }

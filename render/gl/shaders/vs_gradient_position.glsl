@@ -1,4 +1,5 @@
 #include "include/vs_prelude.glsl"
+#include "include/vs_gradient_point.glsl"
 // Radial and complex gradients; the point in gradient space.
 layout(std140) uniform Vertex {
     mat4 vsu_mvp_matrix;
@@ -10,5 +11,5 @@ out vec2 v_grad_pos;
 void main() {
     gl_Position = vsu_mvp_matrix * vec4(a_position, 0.0, 1.0);
     FIX_CLIPSPACE(gl_Position);
-    v_grad_pos = vec2(dot(vsu_grad_inv_base.xz, a_position), dot(vsu_grad_inv_base.yw, a_position)) + vsu_grad_inv_offset;
+    v_grad_pos = GradientPoint(vsu_grad_inv_base, vsu_grad_inv_offset, a_position);
 }

@@ -1,0 +1,89 @@
+#include "render/bench/GLCallCounter.h"
+
+#include <dlfcn.h>
+
+#include <unordered_set>
+
+#include "platform/GL.h"
+
+namespace talvo::render::bench {
+namespace {
+
+GLCallCounts counts;
+GLuint copyWriteBuffer = 0;
+std::unordered_set<GLuint> uniformBuffers;
+
+template <class Fn>
+Fn Real(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+GLCallCounts GetGLCallCounts() { return counts; }
+void ResetGLCallCounts() { counts = GLCallCounts{}; }
+
+}  // namespace talvo::render::bench
+
+using talvo::render::bench::Real;
+using talvo::render::bench::counts;
+
+// An entry point that is counted and forwarded; `extra` runs before forwarding.
+#define TALVO_COUNTED(name, params, args, extra)                      \
+    extern "C" void name params {                                     \
+        ++counts.calls;                                               \
+        extra;                                                        \
+        static const auto real = Real<void(*) params>(#name);         \
+        real args;                                                    \
+    }
+
+#define TALVO_DRAW ++counts.draws
+
+TALVO_COUNTED(glBindBuffer, (GLenum target, GLuint buffer), (target, buffer),
+              if (target == GL_COPY_WRITE_BUFFER) talvo::render::bench::copyWriteBuffer = buffer)
+TALVO_COUNTED(glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data),
+              (target, offset, size, data),
+              if (target == GL_COPY_WRITE_BUFFER &&
+                  talvo::render::bench::uniformBuffers.count(talvo::render::bench::copyWriteBuffer) != 0)
+                  counts.uniformBytes += size)
+TALVO_COUNTED(glBindBufferRange, (GLenum target, GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size),
+              (target, index, buffer, offset, size),
+              if (target == GL_UNIFORM_BUFFER) talvo::render::bench::uniformBuffers.insert(buffer))
+TALVO_COUNTED(glVertexAttribPointer,
+              (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer),
+              (index, size, type, normalized, stride, pointer), )
+TALVO_COUNTED(glEnableVertexAttribArray, (GLuint index), (index), )
+TALVO_COUNTED(glDisableVertexAttribArray, (GLuint index), (index), )
+TALVO_COUNTED(glVertexAttribDivisor, (GLuint index, GLuint divisor), (index, divisor), )
+TALVO_COUNTED(glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count), TALVO_DRAW)
+TALVO_COUNTED(glDrawArraysInstanced, (GLenum mode, GLint first, GLsizei count, GLsizei instances),
+              (mode, first, count, instances), TALVO_DRAW)
+TALVO_COUNTED(glDrawElementsBaseVertex,
+              (GLenum mode, GLsizei count, GLenum type, const void* indices, GLint baseVertex),
+              (mode, count, type, indices, baseVertex), TALVO_DRAW)
+TALVO_COUNTED(glDrawElementsInstancedBaseVertex,
+              (GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instances, GLint baseVertex),
+              (mode, count, type, indices, instances, baseVertex), TALVO_DRAW)
+TALVO_COUNTED(glMultiDrawElementsBaseVertex,
+              (GLenum mode, const GLsizei* count, GLenum type, const void* const* indices, GLsizei drawCount,
+               const GLint* baseVertex),
+              (mode, count, type, indices, drawCount, baseVertex), TALVO_DRAW)
+TALVO_COUNTED(glActiveTexture, (GLenum texture), (texture), )
+TALVO_COUNTED(glBindTexture, (GLenum target, GLuint texture), (target, texture), )
+TALVO_COUNTED(glBindSampler, (GLuint unit, GLuint sampler), (unit, sampler), )
+TALVO_COUNTED(glUseProgram, (GLuint program), (program), )
+TALVO_COUNTED(glBindVertexArray, (GLuint array), (array), )
+TALVO_COUNTED(glEnable, (GLenum cap), (cap), )
+TALVO_COUNTED(glDisable, (GLenum cap), (cap), )
+TALVO_COUNTED(glBlendFunc, (GLenum src, GLenum dst), (src, dst), )
+TALVO_COUNTED(glBlendEquation, (GLenum mode), (mode), )
+TALVO_COUNTED(glBlendColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a), )
+TALVO_COUNTED(glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a), )
+TALVO_COUNTED(glDepthMask, (GLboolean flag), (flag), )
+TALVO_COUNTED(glDepthFunc, (GLenum func), (func), )
+TALVO_COUNTED(glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask), )
+TALVO_COUNTED(glStencilMask, (GLuint mask), (mask), )
+TALVO_COUNTED(glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass), )
+TALVO_COUNTED(glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height), )
+TALVO_COUNTED(glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height), )
+TALVO_COUNTED(glPolygonMode, (GLenum face, GLenum mode), (face, mode), )
