@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "render/recording/RecordingBackend.h"
@@ -41,20 +42,27 @@ void BM_FrameAllocQuads(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameAllocQuads);
 
-// A canvas frame: 5,000 resident meshes drawn (touched), 100 new ones and 100 released, uploads and
-// freeing at the end of the frame.
-void BM_MeshFrame(benchmark::State& state) {
+// A canvas frame: n resident meshes, 100 new ones and 100 released, uploads and freeing at the end
+// of the frame; with `touch`, every resident mesh is drawn (touched) too. The releases go round the
+// residents oldest first, so the blocks freed lie all over the pools. The frame's share of a
+// 16.67 ms slot is the counter "slot_pct"; the runs at 1,250, 5,000 and 20,000 meshes show how it
+// grows with n.
+void RunMeshFrames(benchmark::State& state, bool touch) {
+    const auto residentCount = static_cast<size_t>(state.range(0));
     RecordingBackend backend;
     BufferManager buffers(&backend);
     MeshManager meshes(buffers);
     const MeshData data(0, 64, 96, false);
     std::vector<GpuMesh*> resident;
-    for (int i = 0; i < 5000; ++i) resident.push_back(meshes.CreateMesh(data, nullptr, 0));
+    for (size_t i = 0; i < residentCount; ++i) resident.push_back(meshes.CreateMesh(data, nullptr, 0));
     int32_t frame = 0;
     size_t next = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         RunFrame(backend, buffers, ++frame);
-        for (GpuMesh* mesh : resident) meshes.Touch(mesh);
+        if (touch) {
+            for (GpuMesh* mesh : resident) meshes.Touch(mesh);
+        }
         for (int i = 0; i < 100; ++i) {
             meshes.Release(resident[next]);
             resident[next] = meshes.CreateMesh(data, nullptr, 0);
@@ -64,9 +72,18 @@ void BM_MeshFrame(benchmark::State& state) {
         meshes.ProcessEvictions();
         meshes.FreeRetired(backend.GetCompletedFrame());
     }
-    state.SetItemsProcessed(state.iterations() * (5000 + 200));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    constexpr double kSlotSeconds = 1.0 / 60.0;
+    state.counters["slot_pct"] = seconds / double(state.iterations()) / kSlotSeconds * 100.0;
 }
-BENCHMARK(BM_MeshFrame);
+
+// The whole frame, every resident mesh touched.
+void BM_MeshFrame(benchmark::State& state) { RunMeshFrames(state, true); }
+BENCHMARK(BM_MeshFrame)->Arg(1250)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// Only the 100 releases and 100 creations with the end of the frame: the mesh freeing itself.
+void BM_MeshFreeing(benchmark::State& state) { RunMeshFrames(state, false); }
+BENCHMARK(BM_MeshFreeing)->Arg(1250)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 // Texture lookups of 2,000 streamed images per frame.
 void BM_TextureCacheLookups(benchmark::State& state) {

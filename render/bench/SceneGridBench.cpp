@@ -1,8 +1,15 @@
-// Visible-set queries of a render scene of 100,000 entities through its spatial grid, against a scan
-// of every entity's world bounds, at several zoom levels. The counters give both times per query and
-// their ratio (scan time / grid time).
+// Visible-set queries of a render scene through its spatial grid, against the plainest fair
+// baseline: one pass over a contiguous array of every entity's world bounds. Both answer the same
+// views, and the benchmark stops with an error if their answers differ.
+//
+// Warm runs repeat the views with the caches as the queries leave them; cold runs push the grid
+// (or the array) out of the caches before every query and time the query alone. The baseline is
+// timed outside the benchmark loop, a few passes over the views, so it neither runs in every
+// iteration nor disturbs the grid's caches. Counters: grid_us and scan_us per query, their ratio
+// (scan / grid) and the entities found per query.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -15,15 +22,18 @@ namespace talvo::render {
 namespace {
 
 constexpr int kEntityCount = 100000;
-constexpr int kGroupCount = 100;
+constexpr int kEntitiesPerGroup = 1000;
 constexpr double kCanvasSize = 20000.0;
 constexpr double kGroupSize = 2000.0;
 constexpr int kViewsPerIteration = 16;
+constexpr int kScanPasses = 3;
+constexpr int kColdIterations = 8;
 
-// A canvas of 100 groups (topics) of 1,000 shapes each, 5 to 120 units large; each group spreads its
-// shapes over 2,000 units square somewhere on the canvas.
+// A canvas of groups (topics) of 1,000 shapes each, 5 to 120 units large; each group spreads its
+// shapes over 2,000 units square somewhere on a 20,000-unit canvas. Beside the scene, the world
+// bounds of every entity in one contiguous array: the baseline's data.
 struct Canvas {
-    Canvas() {
+    explicit Canvas(int entityCount) : entityCount(entityCount) {
         std::mt19937 random(5);
         std::uniform_real_distribution<double> position(0.0, kCanvasSize - kGroupSize);
         std::uniform_real_distribution<double> local(0.0, kGroupSize);
@@ -33,26 +43,39 @@ struct Canvas {
             models.push_back(std::make_unique<LoadingProxyModelImpl>(
                 TBounds2D<float>(glm::vec2(0.0f), glm::vec2(w, h)), nullptr));
         }
+        const int groupCount = std::max(1, entityCount / kEntitiesPerGroup);
         std::vector<EntityGroupImpl*> groups;
-        for (int g = 0; g < kGroupCount; ++g) {
+        for (int g = 0; g < groupCount; ++g) {
             groups.push_back(scene.CreateEntityGroup());
             groups.back()->SetTransform(Affine2D(glm::dvec2(position(random), position(random))));
         }
-        for (int i = 0; i < kEntityCount - kGroupCount; ++i) {
+        for (int i = 0; i < entityCount - groupCount; ++i) {
             EntityImpl* e = scene.CreateEntity(models[i % models.size()].get());
-            groups[i % kGroupCount]->AddChild(e);
+            groups[i % groupCount]->AddChild(e);
             e->SetTransform(Affine2D(glm::dvec2(local(random), local(random))));
         }
         scene.UpdateGrid();
+        for (const std::unique_ptr<EntityImpl>& e : scene.GetEntities()) {
+            bounds.push_back(e->GetWorldBounds());
+            entities.push_back(e.get());
+        }
     }
 
+    int entityCount;
     std::vector<std::unique_ptr<LoadingProxyModelImpl>> models;
     SceneImpl scene;
+    std::vector<TBounds2D<double>> bounds;
+    std::vector<EntityImpl*> entities;
 };
 
-Canvas& GetCanvas() {
-    static Canvas canvas;
-    return canvas;
+// One canvas at a time: the large ones are made once for all the runs that use them.
+Canvas& GetCanvas(int entityCount) {
+    static std::unique_ptr<Canvas> canvas;
+    if (!canvas || canvas->entityCount != entityCount) {
+        canvas.reset();
+        canvas = std::make_unique<Canvas>(entityCount);
+    }
+    return *canvas;
 }
 
 std::vector<TBounds2D<double>> Views(double zoom) {
@@ -67,49 +90,106 @@ std::vector<TBounds2D<double>> Views(double zoom) {
     return views;
 }
 
-void Scan(SceneImpl& scene, const TBounds2D<double>& view, std::vector<EntityImpl*>& out) {
-    for (const std::unique_ptr<EntityImpl>& e : scene.GetEntities()) {
-        e->UpdateWorldTransform();
-        if (e->GetWorldBounds().Intersects(view)) out.push_back(e.get());
+void ScanContiguous(const Canvas& canvas, const TBounds2D<double>& view, std::vector<EntityImpl*>& out) {
+    const size_t n = canvas.bounds.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (canvas.bounds[i].Intersects(view)) out.push_back(canvas.entities[i]);
     }
 }
 
-// Seconds for answering every view; `found` grows by the entities found.
+// Writes over a buffer larger than the last-level cache.
+void EvictCaches() {
+    static std::vector<uint8_t> trash(96 << 20, 1);
+    for (size_t i = 0; i < trash.size(); i += 64) trash[i] = static_cast<uint8_t>(trash[i] + 1);
+    benchmark::ClobberMemory();
+}
+
+// Seconds for answering every view, each after an eviction when `cold`; `found` grows by the
+// entities found.
 template <class Query>
-double TimeQueries(const std::vector<TBounds2D<double>>& views, std::vector<EntityImpl*>& out, double& found,
-                   Query query) {
-    const auto start = std::chrono::steady_clock::now();
+double TimeQueries(const std::vector<TBounds2D<double>>& views, bool cold, std::vector<EntityImpl*>& out,
+                   double& found, Query query) {
+    double seconds = 0.0;
     for (const TBounds2D<double>& view : views) {
+        if (cold) EvictCaches();
         out.clear();
+        const auto start = std::chrono::steady_clock::now();
         query(view, out);
-        found += double(out.size());
         benchmark::DoNotOptimize(out.data());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        found += double(out.size());
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return seconds;
+}
+
+// True when the grid and the scan return the same set for every view.
+bool SameAnswers(const Canvas& canvas, const std::vector<TBounds2D<double>>& views) {
+    std::vector<EntityImpl*> grid, scan;
+    for (const TBounds2D<double>& view : views) {
+        grid.clear();
+        scan.clear();
+        canvas.scene.QueryGrid(view, grid);
+        ScanContiguous(canvas, view, scan);
+        std::sort(grid.begin(), grid.end());
+        std::sort(scan.begin(), scan.end());
+        if (grid != scan) return false;
+    }
+    return true;
 }
 
 // Zoom z shows 1 / z of the canvas's width.
-void BM_VisibleSet(benchmark::State& state) {
-    SceneImpl& scene = GetCanvas().scene;
-    const std::vector<TBounds2D<double>> views = Views(double(state.range(0)));
+void RunVisibleSet(benchmark::State& state, int entityCount, double zoom, bool cold) {
+    const Canvas& canvas = GetCanvas(entityCount);
+    const std::vector<TBounds2D<double>> views = Views(zoom);
+    if (!SameAnswers(canvas, views)) {
+        state.SkipWithError("the grid and the scan disagree");
+        return;
+    }
     std::vector<EntityImpl*> out;
-    out.reserve(kEntityCount);
-    double gridSeconds = 0.0, scanSeconds = 0.0;
-    double found = 0.0, scanFound = 0.0;
+    out.reserve(canvas.entities.size());
+    double gridSeconds = 0.0, found = 0.0;
     for (auto _ : state) {
-        const double grid = TimeQueries(views, out, found, [&](const auto& v, auto& o) { scene.QueryGrid(v, o); });
-        scanSeconds += TimeQueries(views, out, scanFound, [&](const auto& v, auto& o) { Scan(scene, v, o); });
-        gridSeconds += grid;
-        state.SetIterationTime(grid);
+        const double seconds =
+            TimeQueries(views, cold, out, found, [&](const auto& v, auto& o) { canvas.scene.QueryGrid(v, o); });
+        gridSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    double scanSeconds = 0.0, scanFound = 0.0;
+    for (int pass = 0; pass < kScanPasses; ++pass) {
+        scanSeconds += TimeQueries(views, cold, out, scanFound, [&](const auto& v, auto& o) { ScanContiguous(canvas, v, o); });
     }
     const double queries = double(state.iterations()) * kViewsPerIteration;
-    state.counters["grid_us"] = gridSeconds / queries * 1e6;
-    state.counters["scan_us"] = scanSeconds / queries * 1e6;
-    state.counters["ratio"] = scanSeconds / gridSeconds;
+    const double gridUs = gridSeconds / queries * 1e6;
+    const double scanUs = scanSeconds / (kScanPasses * kViewsPerIteration) * 1e6;
+    state.counters["grid_us"] = gridUs;
+    state.counters["scan_us"] = scanUs;
+    state.counters["ratio"] = scanUs / gridUs;
     state.counters["found"] = found / queries;  // entities per query, groups and root included
-    if (found != scanFound) state.SkipWithError("the grid and the scan disagree");
 }
-BENCHMARK(BM_VisibleSet)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// 100,000 entities at zooms 1 to 1024, warm (arg 2 = 0) and cold (arg 2 = 1).
+void BM_VisibleSet(benchmark::State& state) {
+    RunVisibleSet(state, kEntityCount, double(state.range(0)), state.range(1) != 0);
+}
+BENCHMARK(BM_VisibleSet)
+    ->ArgsProduct({{1, 16, 256, 1024}, {0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisibleSet)
+    ->ArgsProduct({{16, 256, 1024}, {1}})
+    ->Iterations(kColdIterations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// How the query cost grows with the entity count at a fixed deep zoom (warm): 10,000 to 1,000,000
+// entities on the same canvas.
+void BM_VisibleSetScaling(benchmark::State& state) { RunVisibleSet(state, int(state.range(0)), 1024.0, false); }
+BENCHMARK(BM_VisibleSetScaling)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace talvo::render

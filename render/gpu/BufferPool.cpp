@@ -18,6 +18,7 @@ BufferAllocation* FreeBlockOf(IntrusiveListNode* node) {
 }  // namespace
 
 BufferPool::~BufferPool() {
+    freeIndex_.clear();
     while (blocks_.IsLinked()) {
         DestroyBlock(BlockOf(blocks_.next));
     }
@@ -57,6 +58,8 @@ BufferAllocation* BufferPool::Alloc(const void* data, int32_t size) {
         hole->buffer = CreatePage(kPageSize);
         hole->size = kPageSize;
         hole->pool = this;
+        hole->pageSerial = nextPageSerial_++;
+        freeIndex_.insert(hole);
         static_cast<BufferBlockLink*>(hole)->MoveBefore(blocks_.next);
         static_cast<BufferFreeLink*>(hole)->MoveBefore(freeBlocks_.next);
     }
@@ -67,6 +70,7 @@ BufferAllocation* BufferPool::Alloc(const void* data, int32_t size) {
     block->size = size;
     block->state = kBlockInPage;
     block->pool = this;
+    block->pageSerial = hole->pageSerial;
     block->buffer->Update(block->offset, size, data);
     static_cast<BufferBlockLink*>(block)->MoveBefore(static_cast<BufferBlockLink*>(hole));
     hole->offset += size;
@@ -100,14 +104,11 @@ void BufferPool::Free(BufferAllocation* block) {
     block->state = kBlockFree;
 
     // Keep the free list in block-list order: go in front of the next free block that follows.
-    IntrusiveListNode* insertBefore = &freeBlocks_;
-    for (IntrusiveListNode* node = block->BufferBlockLink::next; node != &blocks_; node = node->next) {
-        if (BlockOf(node)->state == kBlockFree) {
-            insertBefore = static_cast<BufferFreeLink*>(BlockOf(node));
-            break;
-        }
-    }
+    const auto following = freeIndex_.upper_bound(block);
+    IntrusiveListNode* insertBefore =
+        following == freeIndex_.end() ? static_cast<IntrusiveListNode*>(&freeBlocks_) : static_cast<BufferFreeLink*>(*following);
     static_cast<BufferFreeLink*>(block)->MoveBefore(insertBefore);
+    freeIndex_.insert(following, block);
 
     auto sameBuffer = [&](IntrusiveListNode* node) { return node != &blocks_ && BlockOf(node)->buffer == block->buffer; };
     if (!sameBuffer(block->BufferBlockLink::prev) && !sameBuffer(block->BufferBlockLink::next)) {
@@ -150,6 +151,7 @@ void BufferPool::DestroyPage(BufferObject* buffer, int32_t capacity) {
 }
 
 void BufferPool::DestroyBlock(BufferAllocation* block) {
+    if (block->state == kBlockFree) freeIndex_.erase(block);
     // Both links unlink themselves.
     delete block;
 }

@@ -2,9 +2,14 @@
 // Long-lived GPU memory for vertex or index data, carved out of 4 MB static pages with a first-fit
 // free list; anything larger gets a buffer of its own. Freed neighbours coalesce and a page whose
 // blocks are all free is released.
+//
+// The free list keeps the blocks' order (searches start where the last one succeeded, so it is a
+// ring in block order); a freed block finds its place in it through an ordered index of the free
+// blocks, in logarithmic time however many blocks are in use.
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "foundation/base/IntrusiveList.h"
@@ -31,6 +36,8 @@ struct BufferAllocation : BufferBlockLink, BufferFreeLink {
     int32_t size = 0;
     int32_t state = kBlockFree;
     BufferPool* pool = nullptr;
+    // The page's place among the pool's pages: newer pages come first in the block list.
+    uint32_t pageSerial = 0;
 };
 
 class BufferPool : NonCopyable {
@@ -60,13 +67,23 @@ private:
     void DestroyPage(BufferObject* buffer, int32_t capacity);
     // The neighbour of `block` in the block list when it is a free block of the same buffer.
     BufferAllocation* FreeNeighbour(BufferAllocation* block, IntrusiveListNode* node);
-    static void DestroyBlock(BufferAllocation* block);
+    void DestroyBlock(BufferAllocation* block);
+
+    // Block-list order of the blocks in pages: newer page first, then by offset. A free block's
+    // offset grows as allocations are carved from its front, which never passes another free block.
+    struct BlockOrder {
+        bool operator()(const BufferAllocation* a, const BufferAllocation* b) const {
+            return a->pageSerial != b->pageSerial ? a->pageSerial > b->pageSerial : a->offset < b->offset;
+        }
+    };
 
     BufferKind kind_;
     RenderBackend* backend_;
     std::vector<std::unique_ptr<BufferObject>> pages_;
     BufferBlockLink blocks_;
     BufferFreeLink freeBlocks_;
+    std::set<BufferAllocation*, BlockOrder> freeIndex_;
+    uint32_t nextPageSerial_ = 0;
     int32_t pageCount_ = 0;
     int32_t liveCount_ = 0;
     int32_t pageBytes_ = 0;

@@ -158,7 +158,9 @@ void SceneImpl::UpdateGrid() {
         for (IntrusiveListNode* n = dirtyEntities_.next; n != &dirtyEntities_; n = n->next) {
             moved.Extend(EntityWorldBounds(EntityImpl::FromDirtyNode(n)));
         }
-        rebuild = !grid_->GetBounds().Contains(moved);
+        // A scene that outgrew its grid's cells gets a finer grid.
+        rebuild = !grid_->GetBounds().Contains(moved) ||
+                  EntityGridLevelCount(entities_.size()) > grid_->GetLevelCount();
     }
     if (rebuild) {
         RebuildGrid();
@@ -178,7 +180,7 @@ void SceneImpl::RebuildGrid() {
         bounds = root_->GetWorldBounds().ScaledAboutCenter(double(kGridMargin));
     }
     grid_.reset();
-    grid_ = std::make_unique<EntityGrid>(bounds, kEntityGridLevelCount, EntityWorldBounds);
+    grid_ = std::make_unique<EntityGrid>(bounds, EntityGridLevelCount(entities_.size()), EntityWorldBounds);
     for (const std::unique_ptr<EntityImpl>& entity : entities_) grid_->Insert(entity.get());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A hierarchical spatial grid of items (entity or object pointers) keyed by their bounds, for asking
-// which items overlap a region. Each item sits in the finest cell that holds its whole bounds
-// (SpatialGridLayout); insertion and removal are constant time.
+// which items overlap a region. Each item sits in one loose cell, of the level that matches its
+// size (SpatialGridLayout); insertion and removal are constant time. Levels that hold no item are
+// skipped by queries.
 //
 // The grid does not watch its items: it keeps the bounds an item had when inserted, next to the item
 // in its cell, and queries test those (so a query reads contiguous memory instead of visiting every
@@ -9,6 +10,8 @@
 // whose bounds lie outside the grid is clamped into the border cells, so queries that overlap the
 // grid still find it, though less cheaply, until the owner builds a larger grid.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -31,11 +34,14 @@ public:
     void Insert(Item item) {
         Remove(item);
         const TBounds2D<double> bounds = boundsOf_(item);
-        const GridCellRange r = GetCellRange(bounds);
-        const int32_t cell = CellIndex(r.level, r.column, r.row);
+        const GridCell home = GetHomeCell(bounds);
+        const int32_t cell = CellIndex(home.level, home.column, home.row);
         std::vector<Entry>& items = cells_[cell];
-        locations_[item] = {cell, static_cast<int32_t>(items.size())};
+        locations_[item] = {cell, home.level, static_cast<int32_t>(items.size())};
         items.push_back({item, bounds});
+        ++levelItemCounts_[home.level];
+        // Never shrinks: a query grown by more than needed is only a little slower.
+        levelReach_[home.level] = std::max(levelReach_[home.level], home.reach);
     }
 
     // The cell's last item takes the removed one's place. False when the item is not in the grid.
@@ -44,6 +50,7 @@ public:
         if (found == locations_.end()) return false;
         const Location at = found->second;
         locations_.erase(found);
+        --levelItemCounts_[at.level];
         std::vector<Entry>& items = cells_[at.cell];
         if (at.position + 1 != static_cast<int32_t>(items.size())) {
             items[at.position] = items.back();
@@ -57,37 +64,32 @@ public:
     std::size_t GetItemCount() const { return locations_.size(); }
 
     // Appends, without clearing `out`, every item whose bounds overlap `q` (interiors only: touching
-    // along an edge is no overlap), each once. Items of a cell come in the cell's order.
+    // along an edge is no overlap), each once. Levels come coarse to fine, and the items of a cell
+    // in the cell's order.
     void Query(const TBounds2D<double>& q, std::vector<Item>& out) const {
         if (!GetBounds().Intersects(q)) return;
-        const GridCellRange r = GetCellRange(q);
-        const int32_t finest = GetLevelCount() - 1;
-        // The covered range, coarse to fine: only its border cells can hold items reaching outside q.
-        for (int32_t k = r.level; k <= finest; ++k) {
-            const int32_t s = finest - k;
-            const int32_t cx0 = r.x0 >> s, cx1 = r.x1 >> s;
-            const int32_t cy0 = r.y0 >> s, cy1 = r.y1 >> s;
-            for (int32_t row = cy0; row <= cy1; ++row) {
-                for (int32_t column = cx0; column <= cx1; ++column) {
+        for (int32_t k = 0; k < GetLevelCount(); ++k) {
+            if (levelItemCounts_[k] == 0) continue;
+            const double reach = levelReach_[k];
+            const GridCellBlock b = GetQueryBlock(q, k, reach);
+            for (int32_t row = b.y0; row <= b.y1; ++row) {
+                for (int32_t column = b.x0; column <= b.x1; ++column) {
                     const std::vector<Entry>& items = cells_[CellIndex(k, column, row)];
-                    if (row == cy0 || row == cy1 || column == cx0 || column == cx1) {
-                        AppendOverlapping(items, q, out);
-                    } else {
+                    if (items.empty()) continue;
+                    if (CellInside(q, k, column, row, reach)) {
                         for (const Entry& e : items) out.push_back(e.item);
+                    } else {
+                        AppendOverlapping(items, q, out);
                     }
                 }
             }
-        }
-        // Items of the ancestors are larger than the range's cell and may or may not reach q.
-        for (int32_t k = r.level - 1; k >= 0; --k) {
-            const int32_t s = r.level - k;
-            AppendOverlapping(cells_[CellIndex(k, r.column >> s, r.row >> s)], q, out);
         }
     }
 
 private:
     struct Location {
         int32_t cell;
+        int32_t level;
         int32_t position;
     };
 
@@ -105,6 +107,10 @@ private:
     BoundsOf boundsOf_;
     std::vector<std::vector<Entry>> cells_;
     std::unordered_map<Item, Location> locations_;
+    // Per level, inside the object as a query reads them at every level: the items, and the
+    // farthest any of them reached from its centre, in finest cells.
+    std::array<int32_t, kMaxLevelCount> levelItemCounts_{};
+    std::array<double, kMaxLevelCount> levelReach_{};
 };
 
 }  // namespace talvo::render

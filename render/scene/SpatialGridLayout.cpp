@@ -6,24 +6,34 @@
 namespace talvo::render {
 
 namespace {
-// 4^12 cells at the finest level are already far beyond any use; the bound keeps the shifts defined.
-constexpr int32_t kMaxLevelCount = 12;
+// In finest-cell units: covers the rounding of the scaled coordinates, so that a query never
+// misses a cell by an ulp.
+constexpr double kMargin = 1.0 / 64.0;
+
+// A width below one unit truncates to 0 and the scale would be infinite: that axis is degenerate,
+// and every coordinate of it maps to 0.
+double ScaleOf(int32_t cells, double extent) {
+    const double scale = cells / std::trunc(extent);
+    return std::isfinite(scale) ? scale : 0.0;
+}
+
+// Half the side of a cell `shift` levels above the finest, in finest-cell units.
+double HalfCell(int32_t shift) { return std::ldexp(1.0, shift - 1); }
+
 }  // namespace
 
 SpatialGridLayout::SpatialGridLayout(const TBounds2D<double>& bounds, int32_t levelCount)
     : bounds_(bounds),
       levelCount_(std::clamp(levelCount, 1, kMaxLevelCount)),
       cellsPerSide_(1 << (levelCount_ - 1)),
-      // A width below one unit truncates to 0 and the scale becomes infinite; ToCell then sends
-      // every coordinate of that axis to 0.
-      scaleX_(cellsPerSide_ / std::trunc(bounds.GetWidth())),
-      scaleY_(cellsPerSide_ / std::trunc(bounds.GetHeight())),
+      scaleX_(ScaleOf(cellsPerSide_, bounds.GetWidth())),
+      scaleY_(ScaleOf(cellsPerSide_, bounds.GetHeight())),
       offsetX_(-bounds.min.x),
       offsetY_(-bounds.min.y) {
-    levelStart_.reserve(levelCount_ + 1);
+    // 4^11 cells at the finest level are already far beyond any use; the bound keeps the shifts defined.
     int32_t start = 0;
     for (int32_t k = 0; k <= levelCount_; ++k) {
-        levelStart_.push_back(start);
+        levelStart_[k] = start;
         start += 1 << (2 * k);
     }
 }
@@ -35,25 +45,42 @@ int32_t SpatialGridLayout::ToCell(double scaled) const {
     return static_cast<int32_t>(std::clamp(t, 0.0, double(cellsPerSide_ - 1)));
 }
 
-GridCellRange SpatialGridLayout::GetCellRange(const TBounds2D<double>& b) const {
-    GridCellRange r;
-    r.x0 = ToCell((b.min.x + offsetX_) * scaleX_);
-    r.y0 = ToCell((b.min.y + offsetY_) * scaleY_);
-    r.x1 = ToCell((b.max.x + offsetX_) * scaleX_);
-    r.y1 = ToCell((b.max.y + offsetY_) * scaleY_);
-    int32_t level = levelCount_ - 1;
-    int32_t dx = r.x0 ^ r.x1;
-    int32_t dy = r.y0 ^ r.y1;
-    while ((dx | dy) != 0) {
-        dx >>= 1;
-        dy >>= 1;
-        --level;
-    }
+GridCell SpatialGridLayout::GetHomeCell(const TBounds2D<double>& b) const {
+    const double x0 = ScaleX(b.min.x), x1 = ScaleX(b.max.x);
+    const double y0 = ScaleY(b.min.y), y1 = ScaleY(b.max.y);
+    const double size = std::max(x1 - x0, y1 - y0);
+    const double centreX = (x0 + x1) * 0.5, centreY = (y0 + y1) * 0.5;
+    const int32_t finest = levelCount_ - 1;
+    // Written so that NaN fails every test and goes to the root.
+    if (!(std::isfinite(size) && std::isfinite(centreX) && std::isfinite(centreY))) return {};
+    int32_t shift = 0;
+    while (shift < finest && !(size <= std::ldexp(1.0, shift))) ++shift;
+    if (!(size <= std::ldexp(1.0, shift))) return {};
+    return {.level = finest - shift,
+            .column = ToCell(centreX) >> shift,
+            .row = ToCell(centreY) >> shift,
+            .reach = std::max(0.0, size * 0.5)};
+}
+
+GridCellBlock SpatialGridLayout::GetQueryBlock(const TBounds2D<double>& q, int32_t level, double reach) const {
     const int32_t shift = levelCount_ - 1 - level;
-    r.level = level;
-    r.column = r.x0 >> shift;
-    r.row = r.y0 >> shift;
-    return r;
+    const double grow = std::min(reach, HalfCell(shift)) + kMargin;
+    return {.x0 = ToCell(ScaleX(q.min.x) - grow) >> shift,
+            .y0 = ToCell(ScaleY(q.min.y) - grow) >> shift,
+            .x1 = ToCell(ScaleX(q.max.x) + grow) >> shift,
+            .y1 = ToCell(ScaleY(q.max.y) + grow) >> shift};
+}
+
+bool SpatialGridLayout::CellInside(const TBounds2D<double>& q, int32_t level, int32_t column, int32_t row,
+                                   double reach) const {
+    const int32_t last = (1 << level) - 1;
+    if (column == 0 || row == 0 || column == last || row == last) return false;
+    // On a degenerate axis everything is in column (or row) 0, a border cell.
+    const int32_t shift = levelCount_ - 1 - level;
+    const double side = std::ldexp(1.0, shift);
+    const double grow = std::min(reach, HalfCell(shift)) + kMargin;
+    return ScaleX(q.min.x) < column * side - grow && (column + 1) * side + grow < ScaleX(q.max.x) &&
+           ScaleY(q.min.y) < row * side - grow && (row + 1) * side + grow < ScaleY(q.max.y);
 }
 
 }  // namespace talvo::render

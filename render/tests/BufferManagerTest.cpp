@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "foundation/log/LogCapture.h"
@@ -181,6 +184,61 @@ TEST(BufferPoolTest, FirstFitRotatesTheFreeListToTheBlockUsed) {
     EXPECT_EQ(free[2]->offset, holeOffsets[0]);
     EXPECT_EQ(free[3]->offset, holeOffsets[1]);
     EXPECT_EQ(pool.GetPageCount(), 1);
+}
+
+TEST(BufferPoolTest, AFreedBlockGoesBeforeTheNextFreeBlockOfTheBlockOrder) {
+    // Blocks of several pages freed and allocated at random. The block order is the newest page
+    // first, then by offset; a freed block (with whatever it coalesced with) must sit in the free
+    // list just before the free block that follows it in that order, or last when none follows.
+    RecordingBackend backend;
+    BufferPool pool(BufferKind::Vertex, &backend);
+    const std::vector<uint8_t> data(BufferPool::kPageSize / 5, 1);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int32_t> size(1, BufferPool::kPageSize / 5);
+    std::map<const BufferObject*, int32_t> pageAge;  // creation count of each live page's buffer
+    int32_t pagesMade = 0;
+    std::vector<BufferAllocation*> live;
+    auto blockOrder = [&](const BufferAllocation* a, const BufferAllocation* b) {
+        const int32_t ageA = pageAge.at(a->buffer), ageB = pageAge.at(b->buffer);
+        return ageA != ageB ? ageA > ageB : a->offset < b->offset;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        if (live.size() < 12 || (live.size() < 40 && random() % 2 == 0)) {
+            const int32_t pagesBefore = pool.GetPageCount();
+            live.push_back(pool.Alloc(data.data(), size(random)));
+            if (pool.GetPageCount() > pagesBefore) pageAge[live.back()->buffer] = pagesMade++;
+            continue;
+        }
+        const size_t pick = random() % live.size();
+        BufferAllocation* block = live[pick];
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(pick));
+        const BufferObject* buffer = block->buffer;
+        const int32_t offset = block->offset;
+        const int32_t pagesBefore = pool.GetPageCount();
+        pool.Free(block);
+        if (pool.GetPageCount() < pagesBefore) {
+            pageAge.erase(buffer);
+            continue;
+        }
+        const std::vector<const BufferAllocation*> free = pool.GetFreeBlocks();
+        const auto freed = std::find_if(free.begin(), free.end(), [&](const BufferAllocation* b) {
+            return b->buffer == buffer && b->offset <= offset && offset < b->offset + b->size;
+        });
+        ASSERT_NE(freed, free.end()) << "step " << step;
+        const BufferAllocation* follower = nullptr;
+        for (const BufferAllocation* b : free) {
+            if (blockOrder(*freed, b) && (follower == nullptr || blockOrder(b, follower))) follower = b;
+        }
+        if (follower == nullptr) {
+            EXPECT_EQ(freed + 1, free.end()) << "step " << step;
+        } else {
+            ASSERT_NE(freed + 1, free.end()) << "step " << step;
+            EXPECT_EQ(freed[1], follower) << "step " << step;
+        }
+    }
+    for (BufferAllocation* block : live) pool.Free(block);
+    EXPECT_EQ(pool.GetPageCount(), 0);
+    EXPECT_TRUE(pool.GetFreeBlocks().empty());
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ struct Item {
 
 using ItemGrid = SpatialGrid<const Item*>;
 
+// More than any level's half cell: the query blocks grow by half a cell.
+constexpr double kFullReach = 1e9;
+
 int boundsTests = 0;
 
 Box BoundsOf(const Item* item) {
@@ -38,7 +41,7 @@ std::vector<const Item*> Query(const ItemGrid& grid, const Box& q) {
     return out;
 }
 
-TEST(SpatialGridLayout, LevelTableAndCellRanges) {
+TEST(SpatialGridLayout, LevelTableAndHomeCells) {
     SpatialGridLayout layout(B(0, 0, 64, 64), 7);
     EXPECT_EQ(layout.GetCellsPerSide(), 64);
     EXPECT_EQ(layout.GetCellCount(), 5461);
@@ -49,28 +52,68 @@ TEST(SpatialGridLayout, LevelTableAndCellRanges) {
     struct Case {
         const char* what;
         Box b;
-        GridCellRange expected;  // level, column, row, x0, y0, x1, y1
+        GridCell expected;  // level, column, row
     };
     const Case cases[] = {
-        {"inside one finest cell", B(10.2, 3.1, 10.8, 3.9), {6, 10, 3, 10, 3, 10, 3}},
-        {"straddling 10|11 climbs one level", B(10.5, 3, 11.9, 3.5), {5, 5, 1, 10, 3, 11, 3}},
-        {"straddling the centre needs the root", B(31, 31, 33, 33), {0, 0, 0, 31, 31, 33, 33}},
-        {"beyond the grid is clamped", B(-50, 70, -10, 900), {6, 0, 63, 0, 63, 0, 63}},
-        {"negative coordinates truncate toward zero", B(-0.5, 0.5, 0.5, 0.9), {6, 0, 0, 0, 0, 0, 0}},
-        {"huge coordinates are clamped", B(-1e300, -1e300, 1e300, 1e300), {0, 0, 0, 0, 0, 63, 63}},
-        {"NaN maps to 0", B(NAN, NAN, 5.5, NAN), {3, 0, 0, 0, 0, 5, 0}},
+        {"inside one finest cell", B(10.2, 3.1, 10.8, 3.9), {6, 10, 3}},
+        {"straddling 10|11 stays at the finest level, by its centre", B(10.5, 3, 11.4, 3.5), {6, 10, 3}},
+        {"straddling the centre stays small", B(31.5, 31.5, 32.4, 32.4), {6, 31, 31}},
+        {"a cell wide", B(7, 7, 8, 8), {6, 7, 7}},
+        {"a little more than a cell high goes one level up", B(7, 7, 7.5, 8.1), {5, 3, 3}},
+        {"the size sets the level, the centre the cell", B(20, 40, 35, 41), {2, 1, 2}},
+        {"as large as the grid", B(0, 0, 64, 64), {0, 0, 0}},
+        {"beyond the grid is clamped", B(-50, 70, -49, 900), {0, 0, 0}},
+        {"small beyond the grid is clamped", B(-50, 70, -49.5, 70.5), {6, 0, 63}},
+        {"negative coordinates truncate toward zero", B(-0.5, 0.5, 0.5, 0.9), {6, 0, 0}},
+        {"huge bounds go to the root", B(-1e300, -1e300, 1e300, 1e300), {0, 0, 0}},
+        {"NaN goes to the root", B(NAN, NAN, 5.5, NAN), {0, 0, 0}},
+        {"infinity goes to the root", B(1, 1, INFINITY, 2), {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const GridCellRange r = layout.GetCellRange(c.b);
-        EXPECT_EQ(r.level, c.expected.level);
-        EXPECT_EQ(r.column, c.expected.column);
-        EXPECT_EQ(r.row, c.expected.row);
-        EXPECT_EQ(r.x0, c.expected.x0);
-        EXPECT_EQ(r.y0, c.expected.y0);
-        EXPECT_EQ(r.x1, c.expected.x1);
-        EXPECT_EQ(r.y1, c.expected.y1);
+        const GridCell cell = layout.GetHomeCell(c.b);
+        EXPECT_EQ(cell.level, c.expected.level);
+        EXPECT_EQ(cell.column, c.expected.column);
+        EXPECT_EQ(cell.row, c.expected.row);
     }
+}
+
+TEST(SpatialGridLayout, QueryBlocksCoverTheGrownCellsAndOnlyInnerCellsAreInside) {
+    SpatialGridLayout layout(B(0, 0, 64, 64), 7);
+    struct Case {
+        Box q;
+        int32_t level;
+        GridCellBlock expected;
+    };
+    const Case cases[] = {
+        {B(10.2, 3.1, 10.8, 3.9), 6, {9, 2, 11, 4}},     // grown by half a cell, and a little
+        {B(10.6, 3.6, 10.8, 3.9), 6, {10, 3, 11, 4}},
+        {B(10.2, 3.1, 10.8, 3.9), 3, {0, 0, 1, 0}},      // cells of 8: grown by 4
+        {B(-100, -100, 200, 200), 6, {0, 0, 63, 63}},    // clamped
+        {B(10, 10, 12, 12), 0, {0, 0, 0, 0}},
+    };
+    // No item reaches further than half a cell; when they reach less, the block is smaller.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.q);
+        const GridCellBlock b = layout.GetQueryBlock(c.q, c.level, kFullReach);
+        EXPECT_EQ(b.x0, c.expected.x0);
+        EXPECT_EQ(b.y0, c.expected.y0);
+        EXPECT_EQ(b.x1, c.expected.x1);
+        EXPECT_EQ(b.y1, c.expected.y1);
+    }
+    const GridCellBlock near = layout.GetQueryBlock(B(10.2, 3.1, 10.8, 3.9), 3, 0.1);
+    EXPECT_EQ(near.x0, 1);
+    EXPECT_EQ(near.x1, 1);
+
+    // Cell (10, 10) of the finest level holds items within 9.5 .. 11.5.
+    EXPECT_TRUE(layout.CellInside(B(9.4, 9.4, 11.6, 11.6), 6, 10, 10, kFullReach));
+    EXPECT_FALSE(layout.CellInside(B(9.5, 9.4, 11.6, 11.6), 6, 10, 10, kFullReach));
+    EXPECT_FALSE(layout.CellInside(B(9.4, 9.4, 11.6, 11.5), 6, 10, 10, kFullReach));
+    EXPECT_TRUE(layout.CellInside(B(9.8, 9.8, 11.2, 11.2), 6, 10, 10, 0.1));
+    // Border cells may hold items clamped in from beyond the grid.
+    EXPECT_FALSE(layout.CellInside(B(-1e9, -1e9, 1e9, 1e9), 6, 0, 10, kFullReach));
+    EXPECT_FALSE(layout.CellInside(B(-1e9, -1e9, 1e9, 1e9), 6, 10, 63, kFullReach));
+    EXPECT_FALSE(layout.CellInside(B(-1e9, -1e9, 1e9, 1e9), 0, 0, 0, kFullReach));
 }
 
 TEST(SpatialGridLayout, DegenerateContentFallsIntoColumnOrRowZero) {
@@ -78,7 +121,7 @@ TEST(SpatialGridLayout, DegenerateContentFallsIntoColumnOrRowZero) {
         const char* what;
         Box grid;
         Box b;
-        int32_t x1, y1;
+        int32_t column, row;
     };
     const Case cases[] = {
         // The width truncates to 0: every x ends in column 0, the y axis still works.
@@ -90,10 +133,19 @@ TEST(SpatialGridLayout, DegenerateContentFallsIntoColumnOrRowZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const GridCellRange r = SpatialGridLayout(c.grid, 7).GetCellRange(c.b);
-        EXPECT_EQ(r.x1, c.x1);
-        EXPECT_EQ(r.y1, c.y1);
-        EXPECT_EQ(r.level, 6);
+        const SpatialGridLayout layout(c.grid, 7);
+        const GridCell cell = layout.GetHomeCell(c.b);
+        if (cell.level == 6) {
+            EXPECT_EQ(cell.column, c.column);
+            EXPECT_EQ(cell.row, c.row);
+        } else {
+            EXPECT_EQ(cell.level, 0) << "only the root is an alternative";
+        }
+        const GridCellBlock block = layout.GetQueryBlock(c.b, 6, kFullReach);
+        EXPECT_LE(block.x0, c.column);
+        EXPECT_GE(block.x1, c.column);
+        EXPECT_LE(block.y0, c.row);
+        EXPECT_GE(block.y1, c.row);
     }
 }
 
@@ -106,24 +158,34 @@ TEST(SpatialGrid, QueryFindsExactlyTheOverlappingItemsOnce) {
         const double x = position(random), y = position(random);
         item.bounds = B(x, y, x + size(random) * size(random) / 60.0, y + size(random));
     }
-    ItemGrid grid(B(0, 0, 1000, 1000), 7, BoundsOf);
-    for (const Item& item : items) grid.Insert(&item);
-    EXPECT_EQ(grid.GetItemCount(), items.size());
+    // A few straddling the grid's middle lines and its edges, and some larger than the grid.
+    for (int i = 0; i < 20; ++i) {
+        const double t = position(random);
+        items.push_back({B(499.5, t, 500.5, t + 1)});
+        items.push_back({B(t, 999.9, t + 0.2, 1000.1)});
+        items.push_back({B(t - 1500, -10, t + 1500, t)});
+    }
+    for (int32_t levels : {1, 4, 7, 10}) {
+        SCOPED_TRACE(levels);
+        ItemGrid grid(B(0, 0, 1000, 1000), levels, BoundsOf);
+        for (const Item& item : items) grid.Insert(&item);
+        EXPECT_EQ(grid.GetItemCount(), items.size());
 
-    for (int i = 0; i < 300; ++i) {
-        const double x = position(random), y = position(random);
-        const double w = i % 3 == 0 ? size(random) * 10.0 : size(random);
-        const Box q = B(x, y, x + w, y + size(random));
-        std::vector<const Item*> found = Query(grid, q);
-        std::set<const Item*> unique(found.begin(), found.end());
-        ASSERT_EQ(unique.size(), found.size()) << "an item came twice";
-        std::set<const Item*> expected;
-        if (grid.GetBounds().Intersects(q)) {
-            for (const Item& item : items) {
-                if (item.bounds.Intersects(q)) expected.insert(&item);
+        for (int i = 0; i < 300; ++i) {
+            const double x = position(random), y = position(random);
+            const double w = i % 3 == 0 ? size(random) * 10.0 : size(random) / (1 + i % 5);
+            const Box q = B(x, y, x + w, y + size(random));
+            std::vector<const Item*> found = Query(grid, q);
+            std::set<const Item*> unique(found.begin(), found.end());
+            ASSERT_EQ(unique.size(), found.size()) << "an item came twice";
+            std::set<const Item*> expected;
+            if (grid.GetBounds().Intersects(q)) {
+                for (const Item& item : items) {
+                    if (item.bounds.Intersects(q)) expected.insert(&item);
+                }
             }
+            ASSERT_EQ(unique, expected) << q;
         }
-        ASSERT_EQ(unique, expected) << q;
     }
 }
 
