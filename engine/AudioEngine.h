@@ -10,7 +10,7 @@ namespace talvo {
 class AudioEngineImpl {
 public:
     virtual ~AudioEngineImpl() = default;
-    virtual bool Init() = 0;
+    [[nodiscard]] virtual bool Init() = 0;
     virtual void Shutdown() = 0;
 };
 
@@ -22,7 +22,7 @@ public:
     // Replaces (and destroys) the implementation; null removes it.
     void SetImplementation(std::unique_ptr<AudioEngineImpl> impl);
     // False, with an error, when no implementation is installed.
-    bool Init();
+    [[nodiscard]] bool Init();
     void Shutdown();
 
 private:

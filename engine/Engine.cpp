@@ -71,7 +71,8 @@ bool Engine::Init(const EngineInitParams& params, platform::IRunLoop* runLoop) {
         log::Warn("Config file path not configured in EngineInitParams");
     } else {
         log::Info("Loading config file from %s", FileSystem::Get().ToNativePath(params.config_file));
-        config.LoadFile(params.config_file);  // the store reports its own failures
+        // The store logs its own failures; without the file the defaults stand.
+        static_cast<void>(config.LoadFile(params.config_file));
     }
     if (params.config_data.isObject()) config.Merge(params.config_data);
 

@@ -16,13 +16,13 @@ public:
     // Made on first use (thread-safe) and destroyed at process exit.
     static IEngine& Get();
 
-    bool Init(const EngineInitParams& params, platform::IRunLoop* runLoop) override;
-    bool InitGraphics(platform::Window* window, const platform::GraphicsSettings& settings,
+    [[nodiscard]] bool Init(const EngineInitParams& params, platform::IRunLoop* runLoop) override;
+    [[nodiscard]] bool InitGraphics(platform::Window* window, const platform::GraphicsSettings& settings,
                       const RendererOptions& options) override;
     void ShutdownGraphics() override;
     bool IsGraphicsInitialized() override { return renderSystem_ != nullptr; }
     bool ValidateGraphicsDevice(bool* recreated) override;
-    bool InitAudio() override;
+    [[nodiscard]] bool InitAudio() override;
     void ShutdownAudio() override;
     bool IsAudioInitialized() override { return audioEngine_ != nullptr; }
     void Shutdown() override;

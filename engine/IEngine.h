@@ -26,14 +26,14 @@ public:
     // The init status after Init failed because the platform has no host service.
     static constexpr int32_t kNoHostInterface = 128;
 
-    virtual bool Init(const EngineInitParams& params, platform::IRunLoop* runLoop) = 0;
-    virtual bool InitGraphics(platform::Window* window, const platform::GraphicsSettings& settings,
+    [[nodiscard]] virtual bool Init(const EngineInitParams& params, platform::IRunLoop* runLoop) = 0;
+    [[nodiscard]] virtual bool InitGraphics(platform::Window* window, const platform::GraphicsSettings& settings,
                               const RendererOptions& options) = 0;
     virtual void ShutdownGraphics() = 0;
     virtual bool IsGraphicsInitialized() = 0;
     // Checks the device and recreates it after a loss; `recreated` tells whether it was.
     virtual bool ValidateGraphicsDevice(bool* recreated) = 0;
-    virtual bool InitAudio() = 0;
+    [[nodiscard]] virtual bool InitAudio() = 0;
     virtual void ShutdownAudio() = 0;
     virtual bool IsAudioInitialized() = 0;
     virtual void Shutdown() = 0;

@@ -57,7 +57,7 @@ protected:
 class IRenderSystem : public Service<IRenderSystem> {
 public:
     // Starts the renderer on the GPU manager's device; false on failure.
-    virtual bool InitWithBackend(const RendererOptions& options) = 0;
+    [[nodiscard]] virtual bool InitWithBackend(const RendererOptions& options) = 0;
     // Releases everything the renderer holds; also called after a failed InitWithBackend.
     virtual void Shutdown() = 0;
     virtual bool IsDeviceValid() = 0;

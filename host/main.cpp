@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     log::Info("talvo-viewer: opening %s", documentPath.GetString());
 
     viewer::Document document;
-    const int result = viewer::Document::OpenFromFile(documentPath, &document);
+    const viewer::OpenResult result = viewer::Document::OpenFromFile(documentPath, &document);
     if (result != viewer::Document::kOpened && result != viewer::Document::kOpenedWithUnknownItems) {
         return 1;
     }

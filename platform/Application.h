@@ -24,7 +24,7 @@ struct RunParams {
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
-    virtual bool Init() = 0;
+    [[nodiscard]] virtual bool Init() = 0;
     virtual void Shutdown() = 0;
 };
 

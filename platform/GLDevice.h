@@ -25,7 +25,7 @@ public:
     static GLDevice& Get();
 
     void Configure(Window* window, const GraphicsSettings& settings) override;
-    bool Init() override;
+    [[nodiscard]] bool Init() override;
     void Shutdown() override;
     bool IsDeviceLost() override;
     bool RecreateDevice() override;
@@ -41,7 +41,7 @@ public:
     bool IsSoftwareRenderer() const { return softwareRenderer_; }
 
     // Makes the context current on `surface`, or on the device's own hidden window when null.
-    bool MakeCurrent(SDL_Window* surface = nullptr);
+    [[nodiscard]] bool MakeCurrent(SDL_Window* surface = nullptr);
 
     // The largest supported sample count for an internal format (GL_RGBA8, ...), starting at
     // `count` and halving. False when none is found or the format cannot be queried.
@@ -58,7 +58,7 @@ private:
     GLDevice() = default;
     ~GLDevice();
 
-    bool InitInternal();
+    [[nodiscard]] bool InitInternal();
 
     SDL_Window* deviceWindow_ = nullptr;
     void* context_ = nullptr;

@@ -17,11 +17,11 @@ public:
 
     // A size with a zero side takes the window's drawable size. A negative interval becomes 1;
     // an interval the driver refuses is lowered to one it accepts.
-    bool CreateSurface(const Size2i& size, int32_t swapInterval) override;
+    [[nodiscard]] bool CreateSurface(const Size2i& size, int32_t swapInterval) override;
     void ReleaseSurface() override { DestroySurface(); }
     void DestroySurface() override;
     Size2i GetDrawableSize() const override;
-    bool SetDrawableSize(const Size2i& size) override;
+    [[nodiscard]] bool SetDrawableSize(const Size2i& size) override;
     void Present() override;
     // Returns at once where presenting waits for the display; elsewhere (software rendering, no
     // display) holds the caller to one frame per 16.67 ms slot, so a frame loop never spins.
@@ -35,7 +35,7 @@ public:
 private:
     // False once the context the surface was made in is gone (device recreated or shut down).
     bool HasSurface() const;
-    bool CreateRenderTargetResources(const Size2i& size);
+    [[nodiscard]] bool CreateRenderTargetResources(const Size2i& size);
     void ApplySwapInterval();
 
     int32_t swapInterval_ = 1;

@@ -17,7 +17,7 @@ class IGPUManager {
 public:
     // Called before Init with the window graphics start on; nothing needs it on this platform.
     virtual void Configure(Window* window, const GraphicsSettings& settings) = 0;
-    virtual bool Init() = 0;
+    [[nodiscard]] virtual bool Init() = 0;
     virtual void Shutdown() = 0;
     virtual bool IsDeviceLost() = 0;
     // Builds a complete new device; objects others made on the old one must be made again.

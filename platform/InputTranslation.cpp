@@ -98,7 +98,9 @@ void TranslateButton(const SDL_MouseButtonEvent& button, TranslatedInput& out) {
 
 void TranslateWheel(const SDL_MouseWheelEvent& wheel, TranslatedInput& out) {
     out.consumed = true;
-    const auto notches = static_cast<int32_t>(std::lround(wheel.preciseY * 120.0f));
+    // Some drivers report the opposite sign and say so.
+    const float y = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.preciseY : wheel.preciseY;
+    const auto notches = static_cast<int32_t>(std::lround(y * 120.0f));
     if (notches == 0) {
         return;
     }

@@ -27,7 +27,7 @@ struct DisplayInfo {
 // starts SDL's video and event subsystems and loads OpenGL. A second call replaces the platform
 // record and its host service. False when SDL cannot start (no display); the host service is
 // registered all the same.
-bool Init(const std::string& applicationName);
+[[nodiscard]] bool Init(const std::string& applicationName);
 // Lets go of the GPU device if it is still up, stops SDL and deletes the platform record with
 // its reference to the host service.
 void Shutdown();

@@ -10,7 +10,7 @@ namespace talvo::platform {
 
 class SDLClipboard final : public HostClipboard {
 public:
-    bool SetText(const std::string& text) override;
+    [[nodiscard]] bool SetText(const std::string& text) override;
     bool GetText(std::string& text) override;
 };
 

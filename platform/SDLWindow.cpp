@@ -105,7 +105,7 @@ bool SDLWindow::IsDrawable() const {
     return width > 0 && height > 0 && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) == 0;
 }
 
-void SDLWindow::SetCursor(int32_t kind) {
+void SDLWindow::SetCursor(CursorKind kind) {
     Window::SetCursor(kind);
     if (window_ != nullptr) {
         ApplyCursor();

@@ -19,7 +19,7 @@ public:
     glm::vec2 GetSize() const override;
     float GetScaleFactor() const override;
     bool IsDrawable() const override;
-    void SetCursor(int32_t kind) override;
+    void SetCursor(CursorKind kind) override;
     // The SDL_Window.
     void* GetNativeHandle() const override { return window_; }
     // Nothing to let go of at this level.
@@ -27,7 +27,7 @@ public:
 
     // Links the object to an SDL window. The window must be made for OpenGL: the engine's
     // context can be shown in no other kind.
-    bool Attach(SDL_Window* window);
+    [[nodiscard]] bool Attach(SDL_Window* window);
     // Unlinks the object: the SDL window's events no longer reach it.
     void Detach();
     SDL_Window* GetSDLWindow() const { return window_; }

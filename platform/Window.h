@@ -41,18 +41,18 @@ public:
     virtual glm::vec2 GetSize() const = 0;
     // Drawable pixels per point.
     virtual float GetScaleFactor() const = 0;
-    virtual bool CreateSurface(const Size2i& size, int32_t swapInterval) = 0;
+    [[nodiscard]] virtual bool CreateSurface(const Size2i& size, int32_t swapInterval) = 0;
     virtual void ReleaseSurface() = 0;
     // Size of the surface's back buffer; (0, 0) without a surface.
     virtual Size2i GetDrawableSize() const = 0;
-    virtual bool SetDrawableSize(const Size2i& size) = 0;
+    [[nodiscard]] virtual bool SetDrawableSize(const Size2i& size) = 0;
     virtual void Present() = 0;
     virtual void WaitForVerticalBlank() {}
     virtual bool IsDrawable() const { return true; }
     // Null restores the delegate that handles nothing.
     virtual void SetDelegate(WindowDelegate* delegate);
-    virtual void SetCursor(int32_t kind) { cursor_ = kind; }
-    virtual int32_t GetCursor() const { return cursor_; }
+    virtual void SetCursor(CursorKind kind) { cursor_ = kind; }
+    virtual CursorKind GetCursor() const { return cursor_; }
     virtual void* GetNativeHandle() const { return nullptr; }
 
     // Hands the event to the delegate; gives its answer.
@@ -64,7 +64,7 @@ public:
     void SetNeedsDisplay(bool needsDisplay) { needsDisplay_ = needsDisplay; }
 
 protected:
-    int32_t cursor_ = kCursorArrow;
+    CursorKind cursor_ = kCursorArrow;
 
 private:
     bool needsDisplay_ = true;

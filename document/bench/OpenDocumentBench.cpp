@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include <malloc.h>
 #include <tinyxml2.h>
 
 #include "document/generated/Model.h"
@@ -113,6 +114,16 @@ void BM_OpenDocument(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// Heap bytes a loaded document holds per byte of its text: the figure behind the size limit.
+double MemoryPerDocumentByte() {
+    const std::string& text = DocumentText();
+    const std::size_t before = mallinfo2().uordblks;
+    auto document = std::make_unique<viewer::Document>();
+    if (viewer::Document::OpenFromXml(text, document.get()) != viewer::Document::kOpened) return 0.0;
+    const std::size_t after = mallinfo2().uordblks;
+    return static_cast<double>(after - before) / static_cast<double>(text.size());
+}
+
 BENCHMARK(BM_TinyXml2Parse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -150,6 +161,7 @@ int main(int argc, char** argv) {
     if (parse > 0.0 && open > 0.0) {
         std::printf("open %.1f ms, tinyxml2 parse alone %.1f ms, ratio %.2f\n", open, parse, open / parse);
     }
+    std::printf("memory of an open document: %.1f bytes per byte of text\n", talvo::MemoryPerDocumentByte());
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,7 @@
 // libFuzzer target: opens a document from arbitrary XML text and, when it opens, asks it every
-// question the viewer asks, writes it back, reopens the text and writes the calculated styles.
+// question the viewer asks and writes the calculated styles. Its oracle is the round trip: what
+// the reader accepted, the writer writes without a problem, and reading that text again gives a
+// document deep-equal to the first.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +9,9 @@
 
 #include "document/open/Document.h"
 #include "document/style/StyleLookup.h"
+#include "document/tinyzdom2/DeepEqual.h"
 #include "document/tinyzdom2/xml/CalculatedStyles.h"
+#include "document/tinyzdom2/xml/Document.h"
 #include "foundation/log/Log.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -19,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace talvo;
     viewer::Document document;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (viewer::Document::OpenFromXml(text, &document) != viewer::Document::kOpened) {
+    const viewer::OpenResult opened = viewer::Document::OpenFromXml(text, &document);
+    if (opened != viewer::Document::kOpened && opened != viewer::Document::kOpenedWithUnknownItems) {
         return 0;
     }
     document.GetAspectRatio();
@@ -33,13 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (object) tinyzdom2::GetStyle(*object, document.GetStyleSheet()).ResolveAll();
     }
 
-    // What was written must read back.
-    const std::string written = document.ToXml();
-    viewer::Document reopened;
-    if (viewer::Document::OpenFromXml(written, &reopened) != viewer::Document::kOpened) {
-        __builtin_trap();
+    std::string written;
+    if (!tinyzdom2::xml::WriteDocumentToString(document.GetRoot(), written)) {
+        __builtin_trap();  // the reader took something the writer cannot write
+    }
+    tinyzdom2::talvo reread;
+    if (tinyzdom2::xml::ReadDocumentFromString(written, reread).Failed()) {
+        __builtin_trap();  // the written text does not read back
+    }
+    if (!tinyzdom2::DeepComparer::FirstDifference(document.GetRoot(), reread).empty()) {
+        __builtin_trap();  // saving would change the document
     }
     std::string styles;
-    tinyzdom2::xml::WriteCalculatedStylesToString(document.GetRoot(), styles);
+    // Problems of the styles writer are logged; the fuzzer looks for crashes there only.
+    static_cast<void>(tinyzdom2::xml::WriteCalculatedStylesToString(document.GetRoot(), styles));
     return 0;
 }

@@ -1,10 +1,12 @@
 #include "document/open/Document.h"
 
+#include <atomic>
 #include <limits>
 #include <utility>
 
 #include "document/media/FontFlags.h"
 #include "document/open/FontFile.h"
+#include "document/tinyzdom2/DeepEqual.h"
 #include "document/tinyzdom2/xml/Document.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
@@ -33,7 +35,34 @@ private:
     std::vector<std::string>& ids_;
 };
 
+std::atomic<int64_t>& MaxDocumentBytes() {
+    static std::atomic<int64_t> bytes{Document::kDefaultMaxDocumentBytes};
+    return bytes;
+}
+
 }  // namespace
+
+void Document::SetMaxDocumentBytes(int64_t bytes) {
+    MaxDocumentBytes() = bytes;
+}
+
+int64_t Document::GetMaxDocumentBytes() {
+    return MaxDocumentBytes();
+}
+
+std::ostream& operator<<(std::ostream& out, OpenResult result) {
+    switch (result) {
+        case OpenResult::kOpened:
+            return out << "kOpened";
+        case OpenResult::kOpenedWithUnknownItems:
+            return out << "kOpenedWithUnknownItems";
+        case OpenResult::kNotOpened:
+            return out << "kNotOpened";
+        case OpenResult::kUnreadable:
+            return out << "kUnreadable";
+    }
+    return out << "OpenResult(" << static_cast<int32_t>(result) << ")";
+}
 
 Document::Document() : root_(std::make_unique<talvo>()) {}
 
@@ -42,9 +71,14 @@ Document::Document(talvo root)
       root_(std::make_unique<talvo>(std::move(root))),
       styleSheet_(StyleSheet::Build(root_->GetDocumentStyle())) {}
 
-int Document::OpenFromXml(const std::string& xml, Document* out) {
+OpenResult Document::OpenFromXml(const std::string& xml, Document* out) {
     if (out == nullptr) {
         log::Error("Document::OpenFromXml: no document to open into");
+        return kNotOpened;
+    }
+    if (static_cast<int64_t>(xml.size()) > GetMaxDocumentBytes()) {
+        log::Error("Talvo open failed: the document is too large (%s bytes, the limit is %s)", xml.size(),
+                   GetMaxDocumentBytes());
         return kNotOpened;
     }
     talvo root;
@@ -61,7 +95,13 @@ int Document::OpenFromXml(const std::string& xml, Document* out) {
     return kOpened;
 }
 
-int Document::OpenFromFile(const Path& path, Document* out) {
+OpenResult Document::OpenFromFile(const Path& path, Document* out) {
+    const int64_t fileSize = FileSystem::Get().GetFileSize(path);
+    if (fileSize > GetMaxDocumentBytes()) {
+        log::Error("Talvo open failed: document %s is too large (%s bytes, the limit is %s)", path, fileSize,
+                   GetMaxDocumentBytes());
+        return kUnreadable;
+    }
     int32_t size = 0;
     const std::unique_ptr<uint8_t[]> data = FileSystem::Get().ReadFile(path, size);
     if (!data) {
@@ -73,20 +113,36 @@ int Document::OpenFromFile(const Path& path, Document* out) {
 
 std::string Document::ToXml() const {
     std::string text;
-    xml::WriteDocumentToString(*root_, text);
+    // The writer has logged each problem; callers that must know use Serialize.
+    if (!xml::WriteDocumentToString(*root_, text)) log::Warn("Document::ToXml: the text is incomplete");
     return text;
 }
 
-void Document::Serialize(const Path& path) const {
-    const std::string text = ToXml();
+bool Document::Serialize(const Path& path) const {
+    std::string text;
+    if (!xml::WriteDocumentToString(*root_, text)) {
+        log::Error("Document::Serialize: the document cannot be written faithfully; %s is left as it was", path);
+        return false;
+    }
+    // Whatever the writer missed shows when the text is read again: it must give the same document.
+    talvo reread;
+    const DeserializeResult result = xml::ReadDocumentFromString(text, reread);
+    const std::string difference = result.Failed() ? std::string() : DeepComparer::FirstDifference(*root_, reread);
+    if (result.Failed() || !difference.empty()) {
+        log::Error("Document::Serialize: the written text does not read back (%s); %s is left as it was",
+                   result.Failed() ? result.Message() : "differs at " + difference, path);
+        return false;
+    }
     if (text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
         log::Error("Document::Serialize: document too large to write (%s bytes)", text.size());
-        return;
+        return false;
     }
     const int32_t written = FileSystem::Get().WriteFile(path, text.data(), static_cast<int32_t>(text.size()));
     if (written != static_cast<int32_t>(text.size())) {
         log::Error("Document::Serialize: serialization failed (%s)", written);
+        return false;
     }
+    return true;
 }
 
 int Document::GetAspectRatio() const {

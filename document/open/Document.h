@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,18 @@ struct FontSource {
     int32_t origin = 0;
 };
 
+// The numbers are the program's exit codes of an open and stay as they are.
+enum class OpenResult : int32_t {
+    kOpened = 0,
+    kOpenedWithUnknownItems = 1,
+    kNotOpened = 2,
+    kUnreadable = 3,
+};
+std::ostream& operator<<(std::ostream& out, OpenResult result);
+
 class Document {
 public:
-    enum OpenResult : int {
-        kOpened = 0,
-        kOpenedWithUnknownItems = 1,
-        kNotOpened = 2,
-        kUnreadable = 3,
-    };
+    using enum OpenResult;
 
     using FontFaceCallback = std::function<void(const std::string& file, const FontFaceId&, const FontSource&)>;
     using FontClassCallback = std::function<void(const std::string& className, const FontFaceId&)>;
@@ -43,12 +48,23 @@ public:
     Document(Document&&) noexcept = default;
     Document& operator=(Document&&) noexcept = default;
 
-    // On success `out` holds the new document; on failure it is left as it was.
-    static int OpenFromXml(const std::string& xml, Document* out);
-    static int OpenFromFile(const Path& path, Document* out);
+    // The largest document text opened, by default kDefaultMaxDocumentBytes: opening takes about
+    // 20 bytes of memory per byte of text, so a huge file must not take the process down.
+    static constexpr int64_t kDefaultMaxDocumentBytes = int64_t{64} << 20;
+    static void SetMaxDocumentBytes(int64_t bytes);
+    static int64_t GetMaxDocumentBytes();
 
+    // On success `out` holds the new document; on failure it is left as it was. A text over the
+    // size limit is not opened (a file over it is not even read).
+    [[nodiscard]] static OpenResult OpenFromXml(const std::string& xml, Document* out);
+    [[nodiscard]] static OpenResult OpenFromFile(const Path& path, Document* out);
+
+    // The document text; problems of the writer are logged and the text holds what it could write.
     std::string ToXml() const;
-    void Serialize(const Path& path) const;
+    // Writes the document text over the file. A document whose text would not read back equal
+    // (the writer reported problems, or reading it again gives something else) is refused with a
+    // logged error, and the file is left as it was.
+    [[nodiscard]] bool Serialize(const Path& path) const;
 
     bool IsLoaded() const { return loaded_; }
     const tinyzdom2::talvo& GetRoot() const { return *root_; }

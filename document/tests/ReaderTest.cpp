@@ -27,8 +27,8 @@ struct MessageCase {
 const MessageCase kMessageCases[] = {
     // Parsing and the document element.
     {"", "XML_ERROR_EMPTY_DOCUMENT", false},
-    {"<talvo><a></talvo>", "XML_ERROR_MISMATCHED_ELEMENT (str1=XMLElement name=a) (line 1)", false},
-    {"<talvo>\n<a x='1' x='2'/></talvo>", "XML_ERROR_PARSING_ATTRIBUTE (str1=XMLElement name=a) (line 2)", false},
+    {"<talvo><a></talvo>", "XML_ERROR_MISMATCHED_ELEMENT (str1=XMLElement name=a)", false},
+    {"<talvo>\n<a x='1' x='2'/></talvo>", "XML_ERROR_PARSING_ATTRIBUTE (str1=XMLElement name=a)", false},
     {"<!-- only a comment -->", "Root XML element is null", false},
     {R"(<xRecord type="talvo"/>)", "invalid record type: xRecord - expected: talvo", false},
     {R"(<Talvo/>)", "invalid record type: Talvo - expected: talvo", false},
@@ -139,7 +139,7 @@ TEST(ReaderTest, TooDeepDocumentFailsClearly) {
     }
     DeserializeResult result = Read(text);
     EXPECT_TRUE(result.Failed());
-    EXPECT_EQ(result.Message(), "XML_ELEMENT_DEPTH_EXCEEDED (str1=Element nesting is too deep.) (line 1)");
+    EXPECT_EQ(result.Message(), "XML_ELEMENT_DEPTH_EXCEEDED (str1=Element nesting is too deep.)");
 }
 
 TEST(ReaderTest, AcceptsEveryFormTheFormatAllows) {

@@ -244,10 +244,11 @@ TEST(TopicsXmlTest, FirstProblemGivesItsMessage) {
 
 TEST(TopicsXmlTest, UnknownBoundsAreKeptAndUnknownLayoutInfoIsDropped) {
     talvo bounds;
-    xml::ReadDocumentFromString(
+    // The read reports the unknown constructor of the layout info; what it kept is the subject here.
+    static_cast<void>(xml::ReadDocumentFromString(
         InOverview("<xFields>" + XField("overviewBounds", XConstructor("overviewLayoutById", "overviewBounds")) +
                    "</xFields>"),
-        bounds);
+        bounds));
     ASSERT_EQ(bounds.GetOverview().GetOverviewBounds()->GetKind(), 2);
     EXPECT_STREQ(static_cast<const UnknownOverviewBounds&>(*bounds.GetOverview().GetOverviewBounds()).GetTag(),
                  "overviewLayoutById");

@@ -44,7 +44,7 @@ public:
     }
     ~FakeRenderSystem() { RegisterService<IRenderSystem>([] { return std::shared_ptr<IRenderSystem>(); }); }
 
-    bool InitWithBackend(const RendererOptions&) override {
+    [[nodiscard]] bool InitWithBackend(const RendererOptions&) override {
         calls.push_back("InitWithBackend");
         initialized = initSucceeds;
         return initSucceeds;

@@ -1,24 +1,25 @@
 #include "foundation/config/EngineConfig.h"
 
-#include <json/reader.h>
-
 #include <cstring>
 #include <memory>
 
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
+#include "foundation/serial/JsonText.h"
 
 namespace talvo {
 namespace {
 
-// Parses text up to its first zero byte; comments are allowed.
+// Parses text up to its first zero byte by the strict reading (depth limit, errors returned,
+// never thrown); comments are allowed in settings.
 bool ParseJson(std::string_view text, Json::Value& out) {
     text = text.substr(0, text.find('\0'));
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
+    std::string error;
+    if (!serial::ParseJsonStrict(text, out, error, serial::JsonComments::Allowed)) {
+        log::Warn("EngineConfig: the settings text is not JSON: %s", error);
+        return false;
+    }
+    return true;
 }
 
 std::optional<int32_t> ToInt(const Json::Value& v) {

@@ -29,8 +29,8 @@ public:
 
     // Replace the whole store with the JSON object in the file / text (comments allowed). On
     // failure the store keeps what it held.
-    bool LoadFile(const Path& path);
-    bool LoadString(std::string_view text);
+    [[nodiscard]] bool LoadFile(const Path& path);
+    [[nodiscard]] bool LoadString(std::string_view text);
     // Copies every member of `overrides` over the store's member of the same name (whole values,
     // nested objects are not merged). False when `overrides` is not an object.
     bool Merge(const Json::Value& overrides);

@@ -1,5 +1,6 @@
 #include "foundation/format/Format.h"
 
+#include <cctype>
 #include <locale>
 #include <sstream>
 
@@ -75,17 +76,62 @@ void SetUpStream(std::ostringstream& os, const Spec& s) {
         case 'a': case 'A': os.setf(std::ios_base::fixed | std::ios_base::scientific, std::ios_base::floatfield); break;
         default: break;
     }
-    if (s.conv == 'X' || s.conv == 'E' || s.conv == 'G' || s.conv == 'A') os.setf(std::ios_base::uppercase);
+    if (std::strchr("XEFGA", s.conv) != nullptr) os.setf(std::ios_base::uppercase);
     if (s.alt) os.setf(std::ios_base::showbase | std::ios_base::showpoint);
     if (s.plus || s.space) os.setf(std::ios_base::showpos);
     if (s.precision >= 0 && s.conv != 's') os.precision(s.precision);
-    if (s.left) {
-        os.setf(std::ios_base::left, std::ios_base::adjustfield);
-    } else if (s.zero) {
-        os.setf(std::ios_base::internal, std::ios_base::adjustfield);
-        os.fill('0');
+    // No width here: the stream would pad the first piece a composite value writes, not the whole.
+}
+
+bool IsIntegerConversion(char conv) { return std::strchr("diouxX", conv) != nullptr; }
+
+// The sign and the "0x" of a number's text: zeros of a precision or of the '0' flag go after them.
+std::size_t NumberPrefixLength(const std::string& text) {
+    std::size_t n = 0;
+    if (n < text.size() && (text[n] == '+' || text[n] == '-' || text[n] == ' ')) ++n;
+    if (n + 1 < text.size() && text[n] == '0' && (text[n + 1] == 'x' || text[n + 1] == 'X')) n += 2;
+    return n;
+}
+
+bool IsDigits(const std::string& text, std::size_t from) {
+    if (from >= text.size()) return false;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
     }
-    if (s.width > 0) os.width(s.width);
+    return true;
+}
+
+// The value's whole text, as printf shapes it: sign, precision, then width and flags.
+void Shape(std::string& text, const Spec& s) {
+    if (s.conv == 'F' && (text.find("inf") != std::string::npos || text.find("nan") != std::string::npos)) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (s.space && !s.plus && !text.empty() && text[0] == '+') text[0] = ' ';
+    if (s.conv == 's' && s.precision >= 0 && text.size() > static_cast<std::size_t>(s.precision)) {
+        text.resize(static_cast<std::size_t>(s.precision));
+    }
+    const std::size_t prefix = NumberPrefixLength(text);
+    const bool integer = IsIntegerConversion(s.conv) && IsDigits(text, prefix);
+    if (integer && s.precision >= 0) {
+        // A precision is the least number of digits of an integer.
+        const std::size_t digits = text.size() - prefix;
+        if (s.precision == 0 && text.compare(prefix, std::string::npos, "0") == 0) {
+            text.erase(prefix);
+        } else if (digits < static_cast<std::size_t>(s.precision)) {
+            text.insert(prefix, static_cast<std::size_t>(s.precision) - digits, '0');
+        }
+    }
+    if (s.width <= 0 || text.size() >= static_cast<std::size_t>(s.width)) return;
+    const std::size_t fill = static_cast<std::size_t>(s.width) - text.size();
+    const bool numeric = std::strchr("diouxXeEfFgGaA", s.conv) != nullptr && prefix < text.size() &&
+                         std::isxdigit(static_cast<unsigned char>(text[prefix]));
+    if (s.left) {
+        text.append(fill, ' ');
+    } else if (s.zero && numeric && !(integer && s.precision >= 0)) {
+        text.insert(prefix, fill, '0');
+    } else {
+        text.insert(0, fill, ' ');
+    }
 }
 
 }  // namespace
@@ -122,11 +168,7 @@ void FormatArgs(std::string& out, const char* fmt, const Arg* args, std::size_t 
         const Arg& arg = args[argIndex];
         arg.print(os, arg.value, spec.conv, spec.conv == 's' ? spec.precision : -1);
         std::string text = os.str();
-        if (spec.space && !spec.plus) {
-            // "% d": a space where the stream wrote '+'.
-            std::size_t plusAt = text.find('+');
-            if (plusAt != std::string::npos) text[plusAt] = ' ';
-        }
+        Shape(text, spec);
         out += text;
         next = argIndex + 1;
         p = after;

@@ -2,7 +2,9 @@
 // printf-style formatting with stream semantics: every argument is written with its operator<<,
 // so "%s" takes any printable value (numbers, bools as 1/0, Path, glm types), "%d" of an
 // unsigned prints it unsigned, and the conversion letter only sets the stream's flags
-// (base, float notation, width, fill, precision). A malformed format never throws: a
+// (base, float notation, precision). The value's whole text is then shaped as printf would: "%.Ns"
+// keeps its first N bytes, an integer's precision is its least number of digits, and the width
+// pads the whole text (zeros after the sign for '0'). A malformed format never throws: a
 // conversion without an argument or with an unknown letter is copied to the output as written.
 // Output never depends on the process locale.
 

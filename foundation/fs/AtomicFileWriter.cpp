@@ -1,19 +1,33 @@
 #include "foundation/fs/AtomicFileWriter.h"
 
 #include "foundation/fs/FileSystem.h"
+#include "foundation/fs/PosixFileOps.h"
 #include "foundation/fs/TempName.h"
+#include "foundation/log/Log.h"
 
 namespace talvo {
 
-AtomicFileWriter::AtomicFileWriter(FileSystem& fs, const Path& destination)
-    : fs_(fs), destination_(destination), temp_(destination.GetRoot(), TempSiblingName(destination.GetString())) {}
+AtomicFileWriter::AtomicFileWriter(FileSystem& fs, const Path& destination) : fs_(fs), destination_(destination) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
     Discard();
 }
 
 bool AtomicFileWriter::Open() {
-    file_ = fs_.OpenFile(temp_, FS_WRITE);
+    if (!fs_.CreateParentDirectories(destination_)) return false;
+    // A link is written through: its target gets the new content and the link stays a link.
+    const std::string target = posix::ReplacementTarget(fs_.ToNativePath(destination_));
+    if (target.empty()) return false;
+    destination_ = Path(ROOT_NONE, target);
+    posix::RemoveStaleTempSiblings(target);
+    // The new file keeps the old one's permissions; a new file gets those of a plain create.
+    const int32_t permissions = posix::PermissionsOf(target);
+    // The name cannot be guessed and the create is exclusive, so nothing planted there is used;
+    // a clash with a file of that name is only retried.
+    for (int attempt = 0; attempt < 4 && !file_; ++attempt) {
+        temp_ = Path(ROOT_NONE, TempSiblingName(target));
+        file_ = fs_.CreateNewFile(temp_, permissions);
+    }
     pending_ = file_ != nullptr;
     return pending_;
 }
@@ -28,11 +42,11 @@ bool AtomicFileWriter::Write(const void* data, int32_t count) {
 }
 
 bool AtomicFileWriter::Commit() {
-    if (!file_ || failed_) {
+    // Synced before the rename: a power loss must find the old file or the whole new one.
+    if (!file_ || failed_ || !file_->Sync()) {
         Discard();
         return false;
     }
-    file_->Flush();
     file_.reset();
     // Closing may be where a full disk shows; the size on disk is the final word.
     if (fs_.GetFileSize(temp_) != written_ || !fs_.MoveFile(temp_, destination_)) {
@@ -40,12 +54,18 @@ bool AtomicFileWriter::Commit() {
         return false;
     }
     pending_ = false;
+    // The rename is in place; a failed folder sync is logged but does not undo it.
+    if (!posix::SyncFolder(fs_.ToNativePath(destination_.GetParent()))) {
+        log::Warn("AtomicFileWriter::Commit: %s is replaced but its folder could not be synced", destination_);
+    }
     return true;
 }
 
 void AtomicFileWriter::Discard() {
     file_.reset();
-    if (pending_) fs_.DeleteFile(temp_);
+    if (pending_ && !fs_.DeleteFile(temp_)) {
+        log::Error("AtomicFileWriter::Discard: the temporary file %s could not be removed", temp_);
+    }
     pending_ = false;
 }
 

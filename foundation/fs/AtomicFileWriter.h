@@ -21,11 +21,11 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // Creates missing parent folders and the temporary file.
-    bool Open();
+    [[nodiscard]] bool Open();
     // False when not every byte was taken.
-    bool Write(const void* data, int32_t count);
+    [[nodiscard]] bool Write(const void* data, int32_t count);
     // Closes the temporary file, checks its size and renames it over the destination.
-    bool Commit();
+    [[nodiscard]] bool Commit();
 
 private:
     void Discard();

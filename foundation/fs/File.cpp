@@ -2,7 +2,7 @@
 
 namespace talvo {
 
-const char* FileOpenModeName(int32_t mode) {
+const char* FileOpenModeName(FileOpenMode mode) {
     switch (mode) {
         case FS_READ: return "FS_READ";
         case FS_WRITE: return "FS_WRITE";

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <ostream>
 
+#include "foundation/fs/SeekOrigin.h"
+
 namespace talvo {
 
 enum FileOpenMode : int32_t {
@@ -14,7 +16,7 @@ enum FileOpenMode : int32_t {
 };
 
 // "FS_READ", "FS_WRITE", "FS_APPEND", or "FS_UNKNOWN" for any other value.
-const char* FileOpenModeName(int32_t mode);
+const char* FileOpenModeName(FileOpenMode mode);
 std::ostream& operator<<(std::ostream& out, FileOpenMode mode);
 
 class File {
@@ -32,9 +34,14 @@ public:
     virtual int64_t GetSize() = 0;
     // Position, -1 on an error.
     virtual int64_t Tell() = 0;
-    // Origin 0 beginning, 1 current position, 2 end. Returns the new position, -1 on an error.
-    virtual int64_t Seek(int64_t offset, int32_t origin) = 0;
+    // Returns the new position, -1 on an error.
+    virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
     virtual void Flush() = 0;
+    // Puts the written bytes on the storage device; false when that failed.
+    [[nodiscard]] virtual bool Sync() {
+        Flush();
+        return true;
+    }
 };
 
 }  // namespace talvo

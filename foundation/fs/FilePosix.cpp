@@ -10,9 +10,9 @@
 namespace talvo {
 namespace {
 
-int OpenFlags(int32_t mode) {
+int OpenFlags(FileOpenMode mode) {
     switch (mode) {
-        case FS_READ: return O_RDONLY;
+        case FS_READ: return O_RDONLY | O_NONBLOCK;
         case FS_WRITE: return O_RDWR | O_CREAT | O_TRUNC;
         // No O_APPEND: writes go to the position, which starts at 0 until the caller seeks.
         case FS_APPEND: return O_RDWR | O_CREAT;
@@ -20,8 +20,8 @@ int OpenFlags(int32_t mode) {
     }
 }
 
-int Whence(int32_t origin) {
-    return origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+int Whence(SeekOrigin origin) {
+    return origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
 }
 
 }  // namespace
@@ -40,7 +40,45 @@ std::unique_ptr<FilePosix> FilePosix::Open(const std::string& path, FileOpenMode
         log::Error("FilePosix::Open: open() failed for %s (mode %s): 0x%x", path, FileOpenModeName(mode), errno);
         return nullptr;
     }
-    return std::unique_ptr<FilePosix>(new FilePosix(fd, path));
+    std::unique_ptr<FilePosix> file(new FilePosix(fd, path));
+    if (mode != FS_READ) return file;
+    // Only regular files are read (a folder fails at its first read): a pipe or a device would
+    // block the reader or never end. The open above does not wait for a pipe's writer; reads block
+    // as usual once that is cleared.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        log::Error("FilePosix::Open: %s is not a regular file (mode %s)", path, FileOpenModeName(mode));
+        return nullptr;
+    }
+    return file;
+}
+
+std::unique_ptr<FilePosix> FilePosix::CreateNew(const std::string& path, int32_t permissions) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd == -1 && errno == EINTR);
+    if (fd == -1) {
+        log::Error("FilePosix::CreateNew: open() failed for %s: 0x%x", path, errno);
+        return nullptr;
+    }
+    std::unique_ptr<FilePosix> file(new FilePosix(fd, path));
+    // The creation mode passes through the umask; an exact mode is set on the open file itself.
+    if (permissions >= 0 && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0) {
+        log::Error("FilePosix::CreateNew: fchmod() of %s failed: 0x%x", path, errno);
+        file.reset();
+        ::unlink(path.c_str());
+        return nullptr;
+    }
+    return file;
+}
+
+bool FilePosix::Sync() {
+    if (::fsync(fd_) != 0) {
+        log::Error("FilePosix::Sync: fsync() of %s failed: 0x%x", path_, errno);
+        return false;
+    }
+    return true;
 }
 
 FilePosix::~FilePosix() {
@@ -86,13 +124,14 @@ int64_t FilePosix::GetSize() {
 }
 
 int64_t FilePosix::Tell() {
-    return Seek(0, 1);
+    return Seek(0, SeekOrigin::Current);
 }
 
-int64_t FilePosix::Seek(int64_t offset, int32_t origin) {
+int64_t FilePosix::Seek(int64_t offset, SeekOrigin origin) {
     const off_t at = ::lseek(fd_, static_cast<off_t>(offset), Whence(origin));
     if (at == static_cast<off_t>(-1)) {
-        log::Error("FilePosix::Seek: lseek() to %s offset, %s origin on %s failed: 0x%x", offset, origin, path_, errno);
+        log::Error("FilePosix::Seek: lseek() to %s offset, %s origin on %s failed: 0x%x", offset,
+                   static_cast<int32_t>(origin), path_, errno);
         return -1;
     }
     return at;

@@ -14,6 +14,9 @@ public:
     // Opens a native path. FS_APPEND starts at position 0 like the other modes; the file system
     // moves such a file to its end. Logs and returns null on failure.
     static std::unique_ptr<FilePosix> Open(const std::string& path, FileOpenMode mode);
+    // Creates a file for reading and writing that must not exist yet, never through a symbolic
+    // link, with exactly the permission bits given (those of a plain create for -1).
+    static std::unique_ptr<FilePosix> CreateNew(const std::string& path, int32_t permissions);
     ~FilePosix() override;
 
     int32_t Read(void* destination, int32_t count) override;
@@ -21,8 +24,9 @@ public:
     int64_t GetSize() override;
     int64_t Tell() override;
     // Any origin other than 0 and 1 seeks from the end.
-    int64_t Seek(int64_t offset, int32_t origin) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
     void Flush() override {}
+    bool Sync() override;
 
     const std::string& GetPath() const { return path_; }
 

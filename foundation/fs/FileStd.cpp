@@ -3,7 +3,7 @@
 namespace talvo {
 namespace {
 
-const char* FopenMode(int32_t mode) {
+const char* FopenMode(FileOpenMode mode) {
     switch (mode) {
         case FS_READ: return "rb";
         case FS_WRITE: return "w+b";
@@ -49,8 +49,8 @@ int32_t FileStd::Write(const void* source, int32_t count) {
 int64_t FileStd::GetSize() {
     const int64_t position = Tell();
     if (position < 0) return -1;
-    const int64_t size = Seek(0, 2);
-    Seek(position, 0);
+    const int64_t size = Seek(0, SeekOrigin::End);
+    Seek(position, SeekOrigin::Begin);
     return size;
 }
 
@@ -58,9 +58,9 @@ int64_t FileStd::Tell() {
     return ::ftello(stream_);
 }
 
-int64_t FileStd::Seek(int64_t offset, int32_t origin) {
+int64_t FileStd::Seek(int64_t offset, SeekOrigin origin) {
     // A failed seek reports -1 rather than the unchanged position.
-    if (::fseeko(stream_, static_cast<off_t>(offset), origin) != 0) return -1;
+    if (::fseeko(stream_, static_cast<off_t>(offset), static_cast<int>(origin)) != 0) return -1;
     return Tell();
 }
 

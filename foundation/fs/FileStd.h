@@ -20,7 +20,7 @@ public:
     int32_t Write(const void* source, int32_t count) override;
     int64_t GetSize() override;
     int64_t Tell() override;
-    int64_t Seek(int64_t offset, int32_t origin) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
     void Flush() override;
 
 private:

@@ -42,13 +42,13 @@ int64_t FileStream::GetPosition() {
     return filePosition < 0 ? -1 : filePosition - remaining_;
 }
 
-int64_t FileStream::Seek(int64_t offset, int32_t origin) {
+int64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
     const int64_t current = GetPosition();
     if (current < 0) return -1;
     int64_t target;
-    if (origin == 0) {
+    if (origin == SeekOrigin::Begin) {
         target = offset;
-    } else if (origin == 2) {
+    } else if (origin == SeekOrigin::End) {
         const int64_t size = file_->GetSize();
         if (size < 0) return -1;
         target = size + offset;
@@ -63,7 +63,7 @@ int64_t FileStream::Seek(int64_t offset, int32_t origin) {
     }
     offset_ = 0;
     remaining_ = 0;
-    return file_->Seek(target, 0);
+    return file_->Seek(target, SeekOrigin::Begin);
 }
 
 }  // namespace talvo

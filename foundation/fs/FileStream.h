@@ -21,7 +21,7 @@ public:
     int64_t GetPosition() override;
     // Moves inside the buffer when the target is there; otherwise drops it and seeks the file.
     // Returns the new position, -1 when the file cannot seek there.
-    int64_t Seek(int64_t offset, int32_t origin) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
 
     // Reads the next block, dropping what was left of the buffer. Returns File::Read's result.
     int32_t Refill();

@@ -42,13 +42,18 @@ public:
     void Shutdown() override {}
 
     std::unique_ptr<File> OpenFile(const Path& path, FileOpenMode mode) override {
-        if (mode == FS_WRITE || mode == FS_APPEND) CreateParentDirectories(path);  // a failure shows as a failed open
+        // A failure to create the folders shows as a failed open, which is logged.
+        if (mode == FS_WRITE || mode == FS_APPEND) static_cast<void>(CreateParentDirectories(path));
         const std::string native = ToNativePath(path);
         std::unique_ptr<File> file = path.GetRoot() == ROOT_RESOURCES
                                          ? backend_->OpenFileForPath(path.GetString(), native, mode)
                                          : backend_->OpenFile(native, mode);
-        if (file && mode == FS_APPEND) file->Seek(0, 2);
+        if (file && mode == FS_APPEND) file->Seek(0, SeekOrigin::End);
         return file;
+    }
+
+    std::unique_ptr<File> CreateNewFile(const Path& path, int32_t permissions) override {
+        return backend_->CreateNewFile(ToNativePath(path), permissions);
     }
 
     std::unique_ptr<uint8_t[]> ReadFile(const Path& path, int32_t& size) override {

@@ -41,12 +41,15 @@ public:
 
     // FS_WRITE and FS_APPEND create missing parent folders; an FS_APPEND file starts at its end.
     virtual std::unique_ptr<File> OpenFile(const Path& path, FileOpenMode mode) = 0;
+    // A file that must not exist yet, never created through a symbolic link; see
+    // IFileSystemBackend::CreateNewFile. Creates no folders.
+    virtual std::unique_ptr<File> CreateNewFile(const Path& path, int32_t permissions) = 0;
     // The whole file with one zero byte after it; size is the file's size, -1 when it cannot be
     // opened. Null on failure.
     virtual std::unique_ptr<uint8_t[]> ReadFile(const Path& path, int32_t& size) = 0;
     // Replaces the file's content (creating missing parent folders) and returns the bytes written,
     // -1 on failure. The new content appears whole or not at all.
-    virtual int32_t WriteFile(const Path& path, const void* data, int32_t length) = 0;
+    [[nodiscard]] virtual int32_t WriteFile(const Path& path, const void* data, int32_t length) = 0;
     virtual std::vector<DirectoryEntry> ListDirectory(const Path& folder) = 0;
     // An id outside 0 to 8 gives root 1.
     virtual Path GetRootPath(int32_t root) const = 0;
@@ -58,19 +61,19 @@ public:
     virtual std::string ToNativePath(const Path& path) const = 0;
     void ToNativePath(std::string& out, const Path& path) const { out = ToNativePath(path); }
     // The folder and all missing parents; true when it exists already.
-    virtual bool CreateDirectories(const Path& folder) = 0;
-    virtual bool CreateParentDirectories(const Path& path) = 0;
+    [[nodiscard]] virtual bool CreateDirectories(const Path& folder) = 0;
+    [[nodiscard]] virtual bool CreateParentDirectories(const Path& path) = 0;
     virtual bool Exists(const Path& path) = 0;
     // A file, or a folder with everything in it.
-    virtual bool DeleteFile(const Path& path) = 0;
+    [[nodiscard]] virtual bool DeleteFile(const Path& path) = 0;
     // Fails when the destination exists; creates no folders.
-    virtual bool CopyFile(const Path& source, const Path& destination) = 0;
+    [[nodiscard]] virtual bool CopyFile(const Path& source, const Path& destination) = 0;
     // Replaces an existing destination; creates no folders.
-    virtual bool MoveFile(const Path& source, const Path& destination) = 0;
+    [[nodiscard]] virtual bool MoveFile(const Path& source, const Path& destination) = 0;
     // A new stored zip archive of the files, each under its file name alone.
-    virtual bool CreateArchive(const std::vector<Path>& files, const Path& archive) = 0;
+    [[nodiscard]] virtual bool CreateArchive(const std::vector<Path>& files, const Path& archive) = 0;
     // Creates the folder and extracts every entry of the archive into it.
-    virtual bool ExtractArchive(const Path& archive, const Path& folder) = 0;
+    [[nodiscard]] virtual bool ExtractArchive(const Path& archive, const Path& folder) = 0;
     // The path joined to its root folder (root NONE after Init); a root-NONE path is unchanged.
     virtual Path ResolvePath(const Path& path) const = 0;
     // The backend's home folder as a root-NONE path; root DEFAULT and empty when there is none.

@@ -35,16 +35,19 @@ public:
     // For resources: a backend may serve them by their root-relative name from a bundle.
     virtual std::unique_ptr<File> OpenFileForPath(const std::string& relative, const std::string& path,
                                                   FileOpenMode mode) = 0;
+    // A file that must not exist yet, created never through a symbolic link, for reading and
+    // writing, with exactly those permission bits (-1: those of a plain create).
+    virtual std::unique_ptr<File> CreateNewFile(const std::string& path, int32_t permissions) = 0;
     // A file or a folder.
     virtual bool Exists(const std::string& path) = 0;
     // One level; an existing folder counts as success.
-    virtual bool CreateDirectory(const std::string& path) = 0;
+    [[nodiscard]] virtual bool CreateDirectory(const std::string& path) = 0;
     // A file, or a folder with everything in it.
-    virtual bool DeleteFile(const std::string& path) = 0;
+    [[nodiscard]] virtual bool DeleteFile(const std::string& path) = 0;
     // Fails when the destination exists.
-    virtual bool CopyFile(const std::string& source, const std::string& destination) = 0;
+    [[nodiscard]] virtual bool CopyFile(const std::string& source, const std::string& destination) = 0;
     // Replaces an existing destination.
-    virtual bool MoveFile(const std::string& source, const std::string& destination) = 0;
+    [[nodiscard]] virtual bool MoveFile(const std::string& source, const std::string& destination) = 0;
     // One level, "." and ".." included, in the order the operating system gives; empty on failure.
     virtual std::vector<DirectoryEntry> ListDirectory(const std::string& folder) = 0;
     // Bytes; -1 on failure.

@@ -154,8 +154,8 @@ int32_t MemoryStream::Write(const void* source, int32_t count) {
     return n;
 }
 
-int64_t MemoryStream::Seek(int64_t offset, int32_t origin) {
-    const int64_t base = origin == 0 ? 0 : origin == 2 ? length_ : position_;
+int64_t MemoryStream::Seek(int64_t offset, SeekOrigin origin) {
+    const int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::End ? length_ : position_;
     const int64_t upper = owned_ ? kMaxBuffer : capacity_;  // an owned buffer grows when written there
     position_ = static_cast<int32_t>(std::clamp<int64_t>(base + offset, 0, upper));
     return position_;
@@ -168,7 +168,7 @@ int64_t MemoryStream::WriteStream(Stream& source, int32_t count) {
     }
     if (&source == this) {
         const int64_t before = position_;
-        return Seek(count, 1) - before;
+        return Seek(count, SeekOrigin::Current) - before;
     }
     // No room is made for bytes the source does not have.
     const int64_t available = source.GetSize() - source.GetPosition();

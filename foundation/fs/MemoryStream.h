@@ -29,7 +29,7 @@ public:
     int64_t GetMaxSize() override { return owned_ ? -1 : capacity_; }
     int64_t GetSize() override { return length_; }
     int64_t GetPosition() override { return position_; }
-    int64_t Seek(int64_t offset, int32_t origin) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t WriteStream(Stream& source, int32_t count) override;
 
     // Become a read-only or a writable view at position 0, releasing an owned buffer.

@@ -13,6 +13,6 @@ namespace talvo {
 int32_t WritePath(Stream& stream, const Path& path);
 // Reads a path written by WritePath and normalises its string again. On a short or corrupt record
 // the path is left as it was and false is returned.
-bool ReadPath(Stream& stream, Path& path);
+[[nodiscard]] bool ReadPath(Stream& stream, Path& path);
 
 }  // namespace talvo

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include "foundation/fs/TempName.h"
 #include "foundation/log/Log.h"
 
 namespace talvo::posix {
@@ -107,6 +109,64 @@ bool CopyNewFile(const std::string& source, const std::string& destination) {
     ::close(from);
     if (!ok) ::unlink(destination.c_str());
     return ok;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string ReplacementTarget(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        log::Error("ReplacementTarget: the link %s leads nowhere: 0x%x", path, errno);
+        return std::string();
+    }
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+int32_t PermissionsOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int32_t>(st.st_mode & 07777);
+}
+
+void RemoveStaleTempSiblings(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsStaleTempSiblingName(entry->d_name, base)) continue;
+        struct stat st;
+        // Only files (or links) of ours; a folder of that name is left alone.
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) {
+            log::Info("RemoveStaleTempSiblings: removed %s/%s, left by an interrupted save", folder, entry->d_name);
+        }
+    }
+    ::closedir(dir);
+}
+
+bool SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        log::Error("SyncFolder: fsync() of %s failed: 0x%x", folder, errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 }  // namespace talvo::posix

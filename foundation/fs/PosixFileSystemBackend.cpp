@@ -102,6 +102,10 @@ std::unique_ptr<File> PosixFileSystemBackend::OpenFileForPath(const std::string&
     return OpenFile(path, mode);
 }
 
+std::unique_ptr<File> PosixFileSystemBackend::CreateNewFile(const std::string& path, int32_t permissions) {
+    return FilePosix::CreateNew(path, permissions);
+}
+
 bool PosixFileSystemBackend::Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;

@@ -23,13 +23,14 @@ public:
     std::unique_ptr<File> OpenFile(const std::string& path, FileOpenMode mode) override;
     std::unique_ptr<File> OpenFileForPath(const std::string& relative, const std::string& path,
                                           FileOpenMode mode) override;
+    std::unique_ptr<File> CreateNewFile(const std::string& path, int32_t permissions) override;
     bool Exists(const std::string& path) override;
-    bool CreateDirectory(const std::string& path) override;
-    bool DeleteFile(const std::string& path) override;
-    bool CopyFile(const std::string& source, const std::string& destination) override;
+    [[nodiscard]] bool CreateDirectory(const std::string& path) override;
+    [[nodiscard]] bool DeleteFile(const std::string& path) override;
+    [[nodiscard]] bool CopyFile(const std::string& source, const std::string& destination) override;
     // rename(); across file systems a file is copied beside the destination, renamed into place
     // and its source unlinked. Folders cannot move across file systems.
-    bool MoveFile(const std::string& source, const std::string& destination) override;
+    [[nodiscard]] bool MoveFile(const std::string& source, const std::string& destination) override;
     std::vector<DirectoryEntry> ListDirectory(const std::string& folder) override;
     int64_t GetFileSize(const std::string& path) override;
     int64_t GetModificationTime(const std::string& path) override;

@@ -19,12 +19,12 @@ int32_t SizeCalculatorStream::Write(const void*, int32_t count) {
     return count;
 }
 
-int64_t SizeCalculatorStream::Seek(int64_t offset, int32_t origin) {
-    if (origin == 2) {
+int64_t SizeCalculatorStream::Seek(int64_t offset, SeekOrigin origin) {
+    if (origin == SeekOrigin::End) {
         log::Error("SizeCalculatorStream SEEK_END not supported.");
         count_ = 0;
     } else {
-        count_ = ClampCount((origin == 0 ? 0 : int64_t{count_}) + offset);
+        count_ = ClampCount((origin == SeekOrigin::Begin ? 0 : int64_t{count_}) + offset);
     }
     return count_;
 }

@@ -15,7 +15,7 @@ public:
     int64_t GetSize() override { return count_; }
     int64_t GetPosition() override { return count_; }
     // From the end is not supported: logged, and the count becomes 0.
-    int64_t Seek(int64_t offset, int32_t origin) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
 
 private:
     int32_t count_ = 0;

@@ -170,7 +170,7 @@ int32_t Stream::WriteCString(const char* value) {
 int64_t Stream::WriteStream(Stream& source, int32_t count) {
     if (&source == this) {
         const int64_t before = GetPosition();
-        return Seek(count, 1) - before;
+        return Seek(count, SeekOrigin::Current) - before;
     }
     int32_t remaining = std::min(count, ClampToInt32(source.GetSize() - source.GetPosition()));
     if (remaining < 1) return 0;
@@ -183,7 +183,7 @@ int64_t Stream::WriteStream(Stream& source, int32_t count) {
         if (put < 0) break;
         total += put;
         if (put < got) {
-            source.Seek(put - got, 1);  // leave the unwritten bytes to be read again
+            source.Seek(put - got, SeekOrigin::Current);  // leave the unwritten bytes to be read again
             break;
         }
         remaining -= got;

@@ -4,11 +4,12 @@
 // strings. The unsuffixed number operations are little-endian.
 //
 // Byte counts of single reads and writes are 32-bit (0 at the end of data, negative on error);
-// sizes, positions and seek offsets are 64-bit. Seek origins: 0 beginning, 1 current position,
-// 2 end; the stream kinds treat any other value like 1.
+// sizes, positions and seek offsets are 64-bit. An origin outside SeekOrigin counts like Current.
 
 #include <cstdint>
 #include <string>
+
+#include "foundation/fs/SeekOrigin.h"
 
 namespace talvo {
 
@@ -24,11 +25,11 @@ public:
     virtual int64_t GetMaxSize() = 0;
     virtual int64_t GetSize() = 0;
     virtual int64_t GetPosition() = 0;
-    virtual int64_t Seek(int64_t offset, int32_t origin) = 0;
+    virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
     // Copies up to `count` bytes from the source's position; returns the bytes copied.
     virtual int64_t WriteStream(Stream& source, int32_t count);
 
-    int64_t Rewind() { return Seek(0, 0); }
+    int64_t Rewind() { return Seek(0, SeekOrigin::Begin); }
 
     // Typed readers return what Read returned; the value is only stored when that is its width.
     int32_t ReadU8(uint8_t& value);

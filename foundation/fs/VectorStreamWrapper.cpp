@@ -25,8 +25,8 @@ int32_t VectorStreamWrapper::Write(const void* source, int32_t count) {
     return count;
 }
 
-int64_t VectorStreamWrapper::Seek(int64_t offset, int32_t origin) {
-    const int64_t base = origin == 0 ? 0 : origin == 2 ? GetSize() : position_;
+int64_t VectorStreamWrapper::Seek(int64_t offset, SeekOrigin origin) {
+    const int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::End ? GetSize() : position_;
     position_ = static_cast<int32_t>(std::clamp<int64_t>(base + offset, 0, std::numeric_limits<int32_t>::max()));
     return position_;
 }

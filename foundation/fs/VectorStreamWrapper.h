@@ -19,7 +19,7 @@ public:
     int64_t GetMaxSize() override { return -1; }
     int64_t GetSize() override { return static_cast<int64_t>(vector_->size()); }
     int64_t GetPosition() override { return position_; }
-    int64_t Seek(int64_t offset, int32_t origin) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
 
 private:
     std::vector<uint8_t>* vector_;

@@ -38,7 +38,7 @@ public:
     void AddText(std::string text, const Path& name);
     // Writes every file entry, then every text entry, in the order added. On failure no archive
     // is left at the path by this call. The entries stay for another Write.
-    bool Write(const Path& archive, ZipCompression compression);
+    [[nodiscard]] bool Write(const Path& archive, ZipCompression compression);
 
 private:
     struct FileEntry {
@@ -62,13 +62,13 @@ public:
     bool ListEntries(std::vector<ZipEntry>& entries) const;
     // A folder entry only creates the destination's parent folder. `viaMemory` reads the entry
     // whole and writes it through FileSystem::WriteFile; otherwise it streams to the file.
-    bool ExtractEntry(const ZipEntry& entry, const Path& destination, bool viaMemory) const;
+    [[nodiscard]] bool ExtractEntry(const ZipEntry& entry, const Path& destination, bool viaMemory) const;
     // Every entry below the folder entry, to destination + its full name. True when at least one
     // matched and all of them were extracted.
-    bool ExtractFolder(const ZipEntry& folder, const Path& destination, bool viaMemory) const;
+    [[nodiscard]] bool ExtractFolder(const ZipEntry& folder, const Path& destination, bool viaMemory) const;
     // Every entry to destination + its name. Nothing is written when any entry is refused; the
     // first failing extraction stops.
-    bool ExtractAll(const Path& destination, bool viaMemory) const;
+    [[nodiscard]] bool ExtractAll(const Path& destination, bool viaMemory) const;
     // The entry's bytes (exactly its size, no terminator); null for a folder or on failure.
     std::unique_ptr<uint8_t[]> ReadEntry(const ZipEntry& entry, uint32_t& size) const;
     // Empty when the entry cannot be read.
@@ -79,8 +79,8 @@ private:
 };
 
 // A stored archive of the files, each entry named by its source's file name alone.
-bool CreateZipArchive(const std::vector<Path>& files, const Path& archive);
+[[nodiscard]] bool CreateZipArchive(const std::vector<Path>& files, const Path& archive);
 // ZipReader::ExtractAll; the folder itself is not created here.
-bool ExtractZipArchive(const Path& archive, const Path& folder, bool viaMemory);
+[[nodiscard]] bool ExtractZipArchive(const Path& archive, const Path& folder, bool viaMemory);
 
 }  // namespace talvo

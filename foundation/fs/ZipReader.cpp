@@ -22,6 +22,8 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr uint64_t kRatioSlack = 1024;
 // An entry read into memory is handed on with a 32-bit size.
 constexpr uint64_t kMaxInMemorySize = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+// The most that all entries of one archive may expand to together.
+constexpr uint64_t kMaxArchiveExpansion = uint64_t{4} << 30;
 // MS-DOS attribute bit that marks a folder.
 constexpr zip_uint32_t kDosDirectoryAttribute = 0x10;
 
@@ -129,22 +131,65 @@ bool StatEntry(const OpenArchive& archive, zip_uint64_t index, zip_stat_t& st) {
            (st.valid & ZIP_STAT_COMP_METHOD) != 0;
 }
 
-// The index of the entry, by the library's case-blind lookup of its stored name, else by a
-// comparison in normal form (names with '\' separators, folders marked by attribute alone).
-// -1 (logged) when it is not there or the archive did not open.
+// Refuses (logged) an archive whose entries share their compressed bytes: entries that do not
+// overlap fit into the file together, so more compressed bytes than the file holds means some
+// are read several times (a small archive expanding without bound, each entry within its ratio).
+// Also refuses an archive that would expand beyond kMaxArchiveExpansion in all.
+bool CheckArchive(const OpenArchive& archive) {
+    if (!archive) return false;
+    uint64_t compressed = 0;
+    uint64_t expanded = 0;
+    for (zip_uint64_t i = 0; i < archive.Count(); ++i) {
+        zip_stat_t st;
+        if (!StatEntry(archive, i, st)) {
+            log::Error("Error reading file stat in archive %s", archive.Native());
+            return false;
+        }
+        compressed += st.comp_size;
+        expanded += st.size;
+        if (archive.Size() < 0 || compressed > static_cast<uint64_t>(archive.Size())) {
+            log::Error("ZipReader::CheckArchive: entries of %s overlap (%s compressed bytes in a file of %s)",
+                       archive.Native(), compressed, archive.Size());
+            return false;
+        }
+        if (expanded > kMaxArchiveExpansion) {
+            log::Error("ZipReader::CheckArchive: %s expands to more than %s bytes", archive.Native(),
+                       kMaxArchiveExpansion);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The index of the entry: the stored name that matches exactly, else the one entry whose name in
+// normal form (names with '\' separators, folders marked by attribute alone) matches exactly,
+// else the one that matches ignoring case; several of those are ambiguous. -1 (logged) when it
+// is not there or the archive did not open.
 zip_int64_t Locate(const OpenArchive& archive, const ZipEntry& entry) {
     if (!archive) return -1;
     zip_t* zip = archive.Get();
-    const zip_int64_t found = zip_name_locate(zip, SearchedName(entry).c_str(), ZIP_FL_NOCASE);
+    const zip_int64_t found = zip_name_locate(zip, SearchedName(entry).c_str(), 0);
     if (found >= 0) return found;
-    const std::string wanted = string::ToLower(entry.path.GetString());
+    const std::string& exact = entry.path.GetString();
+    const std::string wanted = string::ToLower(exact);
+    zip_int64_t caseBlind = -1;
+    int caseBlindCount = 0;
     for (zip_uint64_t i = 0; i < archive.Count(); ++i) {
         const char* name = zip_get_name(zip, i, 0);
         if (name == nullptr) continue;
         const ZipEntry candidate = MakeEntry(zip, i, name);
-        if (candidate.isDirectory == entry.isDirectory && string::ToLower(candidate.path.GetString()) == wanted) {
-            return static_cast<zip_int64_t>(i);
+        if (candidate.isDirectory != entry.isDirectory) continue;
+        if (candidate.path.GetString() == exact) return static_cast<zip_int64_t>(i);
+        if (string::ToLower(candidate.path.GetString()) == wanted) {
+            caseBlind = static_cast<zip_int64_t>(i);
+            ++caseBlindCount;
         }
+    }
+    if (caseBlindCount == 1) return caseBlind;
+    if (caseBlindCount > 1) {
+        log::Error("File %s matches %s entries of the archive that differ only in case", SearchedName(entry),
+                   caseBlindCount);
+        return -1;
     }
     log::Error("File %s can not be found in archive", SearchedName(entry));
     return -1;
@@ -245,14 +290,14 @@ bool ZipReader::ListEntries(std::vector<ZipEntry>& entries) const {
 bool ZipReader::ExtractEntry(const ZipEntry& entry, const Path& destination, bool viaMemory) const {
     OpenArchive archive(archive_);
     const zip_int64_t index = Locate(archive, entry);
-    if (index < 0) return false;
+    if (index < 0 || !CheckArchive(archive)) return false;
     return ExtractIndex(archive, static_cast<zip_uint64_t>(index), destination, viaMemory);
 }
 
 bool ZipReader::ExtractFolder(const ZipEntry& folder, const Path& destination, bool viaMemory) const {
     OpenArchive archive(archive_);
     std::vector<ZipEntry> entries;
-    if (!archive || !ListOpen(archive, entries)) return false;
+    if (!archive || !ListOpen(archive, entries) || !CheckArchive(archive)) return false;
     const std::string prefix = folder.path.GetString() + "/";
     bool matched = false;
     bool ok = true;
@@ -269,7 +314,7 @@ bool ZipReader::ExtractFolder(const ZipEntry& folder, const Path& destination, b
 bool ZipReader::ExtractAll(const Path& destination, bool viaMemory) const {
     OpenArchive archive(archive_);
     std::vector<ZipEntry> entries;
-    if (!archive || !ListOpen(archive, entries)) return false;
+    if (!archive || !ListOpen(archive, entries) || !CheckArchive(archive)) return false;
     // Every entry is checked before the first is written, so a hostile archive writes nothing.
     for (zip_uint64_t i = 0; i < entries.size(); ++i) {
         zip_stat_t st;
@@ -287,7 +332,7 @@ std::unique_ptr<uint8_t[]> ZipReader::ReadEntry(const ZipEntry& entry, uint32_t&
     if (entry.isDirectory) return nullptr;
     OpenArchive archive(archive_);
     const zip_int64_t index = Locate(archive, entry);
-    if (index < 0) return nullptr;
+    if (index < 0 || !CheckArchive(archive)) return nullptr;
     zip_stat_t st;
     if (!StatEntry(archive, static_cast<zip_uint64_t>(index), st)) {
         log::Error("Could not read stat for file %s", entry.path.GetString());

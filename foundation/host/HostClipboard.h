@@ -10,7 +10,7 @@ class HostClipboard {
 public:
     virtual ~HostClipboard() = default;
     // False when the text could not be placed.
-    virtual bool SetText(const std::string& text) = 0;
+    [[nodiscard]] virtual bool SetText(const std::string& text) = 0;
     // False when the clipboard holds no text or cannot be read.
     virtual bool GetText(std::string& text) = 0;
 };

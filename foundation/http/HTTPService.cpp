@@ -109,6 +109,11 @@ public:
         scheduler_ = scheduler;
     }
 
+    bool HasScheduler() {
+        std::lock_guard<std::mutex> gate(gate_);
+        return scheduler_ != nullptr;
+    }
+
     void Clear() {
         std::lock_guard<SpinLock> guard(lock_);
         requests_.clear();
@@ -158,10 +163,19 @@ void HTTPService::CancelAllRequests() {
 
 void HTTPService::Shutdown() {
     table_->SetScheduler(nullptr);
-    CancelAllRequests();
+    for (unsigned id : table_->Ids()) Cancel(id, FileRemoval::Now);
+}
+
+bool HTTPService::AcceptsRequests(const char* caller, const HTTPRequest& request,
+                                  const HTTPCompletionCallback& callback) {
+    if (table_->HasScheduler()) return true;
+    log::Error("%s: the service is not running, request for %s refused", caller, request.GetUrl());
+    if (callback) callback(0, HTTPResponse{{}, HTTP_NOT_SENT});
+    return false;
 }
 
 unsigned HTTPService::SendRequest(const HTTPRequest& request, HTTPCompletionCallback callback) {
+    if (!AcceptsRequests("HTTPService::SendRequest", request, callback)) return 0;
     IHTTPServiceBackend* backend = GetHTTPServiceBackend();
     if (backend == nullptr) {
         log::Error("HTTPService::SendRequest: no transport, request for %s failed", request.GetUrl());
@@ -180,6 +194,7 @@ unsigned HTTPService::DownloadFile(const HTTPRequest& request, const Path& desti
         log::Error("HTTPService::DownloadFile: File path is empty!");
         return 0;
     }
+    if (!AcceptsRequests("HTTPService::DownloadFile", request, callback)) return 0;
     Path temporaryPath = destination;
     temporaryPath.ReplaceExtension(destination.GetExtension() + "_" + std::to_string(++downloadCounter_));
     RequestInfo info{std::move(callback), false, destination, temporaryPath};
@@ -205,10 +220,18 @@ unsigned HTTPService::FailAtOnce(RequestInfo info) {
 }
 
 void HTTPService::CancelRequest(unsigned requestId) {
+    Cancel(requestId, FileRemoval::InTheBackground);
+}
+
+void HTTPService::Cancel(unsigned requestId, FileRemoval removal) {
     bool stopTransport = false;
     std::optional<Path> fileToDelete;
     if (!table_->Cancel(requestId, stopTransport, fileToDelete)) return;
-    if (fileToDelete) RemoveDownloadedFileAsync(*fileToDelete);
+    if (fileToDelete && removal == FileRemoval::Now) {
+        FileDeleteJob::Execute(*fileToDelete, std::atomic<bool>(false));
+    } else if (fileToDelete) {
+        RemoveDownloadedFileAsync(*fileToDelete);
+    }
     // Told outside the table's lock: a transport may wait in Cancel for a thread that is just
     // reporting this request's reply, which needs the lock.
     if (stopTransport) {

@@ -5,7 +5,9 @@
 // file beside the destination that is moved into place only for a 200 reply.
 //
 // Without a transport a request fails at once: it still gets an id and its callback runs on the
-// main thread with HTTP_NOT_SENT, so that callers waiting for it finish.
+// main thread with HTTP_NOT_SENT, so that callers waiting for it finish. Outside Init..Shutdown
+// there is no main thread to complete on: a request is refused with a logged error, id 0 and its
+// callback run at once with HTTP_NOT_SENT.
 
 #include <cstdint>
 #include <memory>
@@ -30,8 +32,8 @@ public:
     // Cancels every outstanding request, in no particular order.
     void CancelAllRequests();
     // Stops handing replies to the main thread (later ones are dropped, a download's temporary
-    // file deleted) and cancels every outstanding request. Runs before the job system and the
-    // scheduler stop, so that cancelled downloads are cleaned up in the background as usual.
+    // file deleted) and cancels every outstanding request. The temporary files of downloads whose
+    // reply has arrived are deleted here and now: the job system's stop drops queued jobs.
     void Shutdown();
 
     unsigned SendRequest(const HTTPRequest& request, HTTPCompletionCallback callback) override;
@@ -46,8 +48,13 @@ private:
     struct RequestInfo;
     class Table;
 
+    enum class FileRemoval { InTheBackground, Now };
+
     // Stores a request that no transport took and queues its failure for the main thread.
     unsigned FailAtOnce(RequestInfo info);
+    // False (logged, the callback told at once) outside Init..Shutdown.
+    bool AcceptsRequests(const char* caller, const HTTPRequest& request, const HTTPCompletionCallback& callback);
+    void Cancel(unsigned requestId, FileRemoval removal);
 
     // Shared with the callbacks handed to the transport and with queued completions, so that a
     // reply arriving after the service is gone finds a closed table instead of freed memory.

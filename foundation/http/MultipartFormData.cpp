@@ -1,5 +1,7 @@
 #include "foundation/http/MultipartFormData.h"
 
+#include "foundation/base/RandomHex.h"
+
 namespace talvo {
 namespace {
 
@@ -17,9 +19,9 @@ std::string QuotedParameter(const std::string& value) {
     return out;
 }
 
-void AppendPartStart(std::string& body, const std::string& name) {
+void AppendPartStart(std::string& body, const std::string& boundary, const std::string& name) {
     body += "--";
-    body += kMultipartBoundary;
+    body += boundary;
     body += "\r\nContent-Disposition: form-data; name=";
     body += QuotedParameter(name);
 }
@@ -29,22 +31,23 @@ void AppendPartStart(std::string& body, const std::string& name) {
 HTTPRequest MakeMultipartFormDataRequest(const std::string& url, const std::map<std::string, std::string>& fields,
                                          HTTPHeaders headers, const std::string& fileFieldName,
                                          const std::string& fileName, const std::vector<uint8_t>& fileData) {
-    headers.try_emplace("Content-Type", std::string("multipart/form-data; boundary=") + kMultipartBoundary);
+    const std::string boundary = std::string(kMultipartBoundary) + "-" + RandomHex(32);
+    headers.try_emplace("Content-Type", "multipart/form-data; boundary=" + boundary);
 
     std::string body;
     for (const auto& [name, value] : fields) {
-        AppendPartStart(body, name);
+        AppendPartStart(body, boundary, name);
         body += "\r\n\r\n";
         body += value;
         body += "\r\n";
     }
-    AppendPartStart(body, fileFieldName);
+    AppendPartStart(body, boundary, fileFieldName);
     body += "; filename=";
     body += QuotedParameter(fileName);
     body += "\r\nContent-Type: application/octet-stream\r\n\r\n";
     body.append(fileData.begin(), fileData.end());
     body += "\r\n--";
-    body += kMultipartBoundary;
+    body += boundary;
     body += "--\r\n";
 
     return HTTPRequest(url, HTTP_POST, headers, body);

@@ -10,6 +10,8 @@
 
 namespace talvo {
 
+// Every request's boundary is this followed by "-" and 32 random hexadecimal digits, so that no
+// field or file can hold it by chance or by design.
 inline constexpr const char* kMultipartBoundary = "0xKhTmLbOuNdArY";
 
 // A POST request to `url` whose body holds one part per field (in the map's order), then the

@@ -19,6 +19,34 @@ LoggerState& State() {
 
 constexpr const char* kLevelNames[] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR"};
 
+// Outside text (document text, entry names, URLs) reaches messages, so control characters are
+// written as escapes and no message can forge a line of its own. A single line feed that ends
+// the message stays: some messages have always ended with one.
+std::string EscapeControls(const std::string& message) {
+    static const char kHex[] = "0123456789abcdef";
+    const std::size_t end = !message.empty() && message.back() == '\n' ? message.size() - 1 : message.size();
+    std::string out;
+    out.reserve(message.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(message[i]);
+        if (c >= 0x20 && c != 0x7F) {
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    if (end != message.size()) out += '\n';
+    return out;
+}
+
 }  // namespace
 
 const char* LevelName(LogLevel level) {
@@ -29,15 +57,18 @@ const char* LevelName(LogLevel level) {
 void Write(LogLevel level, const char* category, const std::string& message) {
     LoggerState& state = State();
     if (!state.enabled || level < state.minLevel) return;
-    for (LogSink sink : state.sinks) sink(level, category, message);
+    const std::string escaped = EscapeControls(message);
+    for (LogSink sink : state.sinks) sink(level, category, escaped);
 }
 
 void SetSink(LogSink sink) {
-    State().sinks.assign(1, sink);
+    // Null leaves no sink: lines are dropped.
+    State().sinks.clear();
+    if (sink != nullptr) State().sinks.push_back(sink);
 }
 
 void AddSink(LogSink sink) {
-    State().sinks.push_back(sink);
+    if (sink != nullptr) State().sinks.push_back(sink);
 }
 
 void SetEnabled(bool enabled) {

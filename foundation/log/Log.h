@@ -22,7 +22,7 @@ const char* LevelName(LogLevel level);
 
 void Write(LogLevel level, const char* category, const std::string& message);
 
-void SetSink(LogSink sink);  // replaces every registered sink
+void SetSink(LogSink sink);  // replaces every registered sink; null leaves none
 void AddSink(LogSink sink);
 void SetEnabled(bool enabled);
 void SetMinLevel(LogLevel level);

@@ -38,31 +38,36 @@ public:
     std::string error;
 };
 
-const Json::CharReaderBuilder& StrictBuilder() {
-    static const Json::CharReaderBuilder builder = [] {
-        Json::CharReaderBuilder b;
-        Json::CharReaderBuilder::strictMode(&b.settings_);
-        b["strictRoot"] = false;  // the grammar allows any value at the top
-        b["stackLimit"] = kMaxDepth;
-        return b;
-    }();
-    return builder;
+Json::CharReaderBuilder MakeStrictBuilder(JsonComments comments) {
+    Json::CharReaderBuilder b;
+    Json::CharReaderBuilder::strictMode(&b.settings_);
+    b["strictRoot"] = false;  // the grammar allows any value at the top
+    b["stackLimit"] = kMaxDepth;
+    b["allowComments"] = comments == JsonComments::Allowed;
+    return b;
+}
+
+const Json::CharReaderBuilder& StrictBuilder(JsonComments comments) {
+    static const Json::CharReaderBuilder refused = MakeStrictBuilder(JsonComments::Refused);
+    static const Json::CharReaderBuilder allowed = MakeStrictBuilder(JsonComments::Allowed);
+    return comments == JsonComments::Allowed ? allowed : refused;
 }
 
 }  // namespace
 
-bool ParseJsonStrict(std::string_view text, Json::Value& out, std::string& error) {
+bool ParseJsonStrict(std::string_view text, Json::Value& out, std::string& error, JsonComments comments) {
     // The grammar check stops at a NUL byte as at the end of the text; no JSON text holds one.
     if (text.find('\0') != std::string_view::npos) {
         error = "NUL byte in JSON text";
         return false;
     }
     GrammarCheck grammar;
-    if (!nlohmann::json::sax_parse(text, &grammar, nlohmann::json::input_format_t::json, true, false)) {
+    if (!nlohmann::json::sax_parse(text, &grammar, nlohmann::json::input_format_t::json, true,
+                                  comments == JsonComments::Allowed)) {
         error = grammar.error.empty() ? "invalid JSON" : grammar.error;
         return false;
     }
-    std::unique_ptr<Json::CharReader> reader(StrictBuilder().newCharReader());
+    std::unique_ptr<Json::CharReader> reader(StrictBuilder(comments).newCharReader());
     Json::Value value;
     std::string message;
     bool ok = false;

@@ -13,9 +13,13 @@
 
 namespace talvo::serial {
 
+// Whether "//" and "/* */" comments may stand between tokens (hand-written settings files).
+enum class JsonComments { Refused, Allowed };
+
 // On success replaces `out` and returns true; otherwise leaves `out` as it was, puts a
 // description of the fault into `error` and returns false. Never throws.
-bool ParseJsonStrict(std::string_view text, Json::Value& out, std::string& error);
+[[nodiscard]] bool ParseJsonStrict(std::string_view text, Json::Value& out, std::string& error,
+                                   JsonComments comments = JsonComments::Refused);
 
 // The value as compact JSON text: no white space between tokens and no trailing newline.
 std::string PrintJsonCompact(const Json::Value& value);

@@ -112,7 +112,7 @@ private:
     ErrorCode ResolveReferences();
     ErrorCode TakeObjects(std::unique_ptr<ReferableBase>& root, ObjectList& objects);
     // Reads a number node into a floating value; `limit` is the largest magnitude accepted.
-    bool ReadFloating(double& out, double limit);
+    [[nodiscard]] bool ReadFloating(double& out, double limit);
 
     const Json::Value* current_;
     const Json::Value& value_;

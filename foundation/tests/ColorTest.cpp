@@ -37,6 +37,8 @@ TEST(Color, PackedForms) {
     EXPECT_EQ(pack, ColorPack(255, 128, 0, 255));
     EXPECT_NE(pack, ColorPack(255, 128, 0, 254));
 
+    EXPECT_EQ(ColorPack(Color(-0.5f, 2.0f, std::nanf(""), 1e30f)), ColorPack(0, 255, 0, 255)) << "clamped";
+    EXPECT_EQ(Color(-1e30f, 1.01f, 0.0f, -0.0f).ToRGBA32(), 0x00FF0000u);
     EXPECT_EQ(Color(0x336699u, 1.5f).a, 1.0f);
     EXPECT_EQ(Color(0x336699u, -0.2f).a, 0.0f);
     EXPECT_EQ(Color(0x336699u, 0.5f).ToRGBA32(), 0x33669980u);

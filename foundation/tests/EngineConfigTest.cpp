@@ -131,6 +131,17 @@ TEST(EngineConfig, FailuresAreLoggedAndKeepTheStore) {
     EXPECT_EQ(config.GetInt("k"), 5);
 }
 
+TEST(EngineConfig, DeepNestingIsRefusedNotThrown) {
+    EngineConfig config;
+    ASSERT_TRUE(config.LoadString(R"({"k": 1})"));
+    log::LogCapture capture;
+    const std::string deep = "{\"k\": " + std::string(1000, '[') + std::string(1000, ']') + "}";
+    EXPECT_FALSE(config.LoadString(deep));
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error), std::vector<std::string>{"Config file parsing failed"});
+    EXPECT_EQ(config.GetInt("k"), 1);
+    EXPECT_EQ(EngineConfig::ParseConfigData(deep), Json::Value(Json::objectValue));
+}
+
 TEST(EngineConfig, ConfigDataParsesToAnObjectOrNothing) {
     EXPECT_EQ(EngineConfig::ParseConfigData(""), Json::Value(Json::objectValue));
     log::LogCapture capture;

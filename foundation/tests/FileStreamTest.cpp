@@ -33,9 +33,10 @@ public:
     }
     int64_t GetSize() override { return static_cast<int64_t>(content_.size()); }
     int64_t Tell() override { return pos_; }
-    int64_t Seek(int64_t offset, int32_t origin) override {
+    int64_t Seek(int64_t offset, SeekOrigin origin) override {
         ++seeks;
-        const int64_t target = (origin == 0 ? 0 : origin == 1 ? pos_ : GetSize()) + offset;
+        const int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? pos_ : GetSize();
+        const int64_t target = base + offset;
         if (target < 0 || failSeeks) return -1;
         pos_ = static_cast<int32_t>(target);
         return pos_;
@@ -64,20 +65,20 @@ TEST(FileStream, ReadsWholeBlocksAndSeeksInsideThem) {
     EXPECT_EQ(file.reads, 2) << "small reads are served from whole blocks";
     EXPECT_EQ(s.GetPosition(), 6);
     EXPECT_EQ(s.GetBufferedSize(), 4);
-    EXPECT_EQ(s.Seek(-2, 1), 4);
-    EXPECT_EQ(s.Seek(3, 1), 7);
+    EXPECT_EQ(s.Seek(-2, SeekOrigin::Current), 4);
+    EXPECT_EQ(s.Seek(3, SeekOrigin::Current), 7);
     EXPECT_EQ(file.seeks, 0) << "both targets lie inside the current block";
     while (s.Read(&c, 1) == 1) got.push_back(c);
     EXPECT_EQ(got, "012345789");
     EXPECT_EQ(file.reads, 4) << "one more block and one empty read at the end";
     EXPECT_EQ(s.GetPosition(), 10);
 
-    EXPECT_EQ(s.Seek(3, 0), 3);
+    EXPECT_EQ(s.Seek(3, SeekOrigin::Begin), 3);
     EXPECT_EQ(file.seeks, 1);
     char buf[5] = {};
     EXPECT_EQ(s.Read(buf, 5), 5);
     EXPECT_EQ(std::string(buf, 5), "34567");
-    EXPECT_EQ(s.Seek(-4, 2), 6);
+    EXPECT_EQ(s.Seek(-4, SeekOrigin::End), 6);
     EXPECT_EQ(s.Read(buf, 5), 4);
     EXPECT_EQ(std::string(buf, 4), "6789");
     EXPECT_EQ(s.GetSize(), 10);
@@ -88,8 +89,8 @@ TEST(FileStream, AFailedFileSeekIsReported) {
     CountingFile file("0123456789");
     FileStream s(file, 4);
     file.failSeeks = true;
-    EXPECT_EQ(s.Seek(9, 0), -1);
-    EXPECT_EQ(s.Seek(-1, 0), -1);
+    EXPECT_EQ(s.Seek(9, SeekOrigin::Begin), -1);
+    EXPECT_EQ(s.Seek(-1, SeekOrigin::Begin), -1);
 }
 
 TEST(FileStream, TypedDataThroughARealFile) {
@@ -114,7 +115,7 @@ TEST(FileStream, TypedDataThroughARealFile) {
 
     // A corrupt length is checked against what the file still holds.
     in.Rewind();
-    EXPECT_EQ(in.Seek(5, 1), 5);
+    EXPECT_EQ(in.Seek(5, SeekOrigin::Current), 5);
     log::LogCapture capture;
     EXPECT_EQ(in.ReadString(s), -1);
     EXPECT_EQ(s, "hello");

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -42,7 +43,7 @@ public:
     int32_t Write(const void* s, int32_t n) override { return inner_->Write(s, std::min(n, 4)); }
     int64_t GetSize() override { return inner_->GetSize(); }
     int64_t Tell() override { return inner_->Tell(); }
-    int64_t Seek(int64_t o, int32_t w) override { return inner_->Seek(o, w); }
+    int64_t Seek(int64_t o, SeekOrigin w) override { return inner_->Seek(o, w); }
     void Flush() override {}
 
 private:
@@ -53,6 +54,10 @@ class ShortWriteBackend : public PosixFileSystemBackend {
 public:
     std::unique_ptr<File> OpenFile(const std::string& path, FileOpenMode mode) override {
         std::unique_ptr<File> file = PosixFileSystemBackend::OpenFile(path, mode);
+        return file ? std::make_unique<ShortWriteFile>(std::move(file)) : nullptr;
+    }
+    std::unique_ptr<File> CreateNewFile(const std::string& path, int32_t permissions) override {
+        std::unique_ptr<File> file = PosixFileSystemBackend::CreateNewFile(path, permissions);
         return file ? std::make_unique<ShortWriteFile>(std::move(file)) : nullptr;
     }
 };
@@ -182,6 +187,53 @@ TEST_F(FileSystemTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "FileSystemImpl::WriteFile"));
     EXPECT_EQ(dir_.ReadFile("data/doc.txt"), "old content");
     EXPECT_THAT(Names("data"), UnorderedElementsAre("doc.txt"));
+}
+
+TEST_F(FileSystemTest, WritingKeepsThePermissionsAndWritesThroughALink) {
+    const std::string real = dir_.WriteFile("data/real.txt", "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink(real.c_str(), dir_.File("data/link.txt").c_str()), 0);
+    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "link.txt"), "new", 3), 3);
+    EXPECT_TRUE(stdfs::is_symlink(dir_.File("data/link.txt"))) << "the link is not replaced";
+    EXPECT_EQ(dir_.ReadFile("data/real.txt"), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_THAT(Names("data"), UnorderedElementsAre("real.txt", "link.txt"));
+}
+
+TEST_F(FileSystemTest, WritingRemovesTemporaryFilesOfInterruptedSaves) {
+    dir_.WriteFile("data/doc.txt", "old");
+    // Left by a process that is gone (no process has that id), and one of a running process.
+    dir_.WriteFile("data/doc.txt.tmp-2147483646-0123456789abcdef", "half a save");
+    const std::string running = "doc.txt.tmp-" + std::to_string(::getpid()) + "-0";
+    dir_.WriteFile("data/" + running, "a save in progress");
+    dir_.WriteFile("data/other.txt.tmp-2147483646-0", "not ours to remove");
+    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "doc.txt"), "new", 3), 3);
+    EXPECT_THAT(Names("data"), UnorderedElementsAre("doc.txt", running, "other.txt.tmp-2147483646-0"));
+}
+
+TEST_F(FileSystemTest, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {
+    const std::string target = dir_.WriteFile("data/target.txt", "keep");
+    ASSERT_EQ(::symlink(target.c_str(), dir_.File("data/planted").c_str()), 0);
+    log::LogCapture capture;
+    EXPECT_EQ(fs().CreateNewFile(Path(ROOT_APPDATA, "planted"), -1), nullptr);
+    EXPECT_EQ(fs().CreateNewFile(Path(ROOT_APPDATA, "target.txt"), -1), nullptr);
+    EXPECT_EQ(dir_.ReadFile("data/target.txt"), "keep");
+    EXPECT_NE(fs().CreateNewFile(Path(ROOT_APPDATA, "fresh.txt"), 0600), nullptr);
+    struct stat st;
+    ASSERT_EQ(::stat(dir_.File("data/fresh.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(FileSystemTest, OnlyRegularFilesAreRead) {
+    // A pipe would block the reader until some writer came; a folder is no file either.
+    stdfs::create_directories(dir_.File("data/folder"));
+    ASSERT_EQ(::mkfifo(dir_.File("data/pipe").c_str(), 0600), 0);
+    log::LogCapture capture;
+    EXPECT_EQ(Read(Path(ROOT_APPDATA, "pipe")), "<none>");
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "is not a regular file"));
+    EXPECT_EQ(Read(Path(ROOT_APPDATA, "folder")), "<none>");
 }
 
 TEST_F(FileSystemTest, WriteThatCannotOpenLogsTheRelativePath) {

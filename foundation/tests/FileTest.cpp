@@ -51,16 +51,16 @@ TEST_P(FileKinds, ReadWriteSeekAndSize) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Write("hello world", 11), 11);
     EXPECT_EQ(file->Tell(), 11);
-    EXPECT_EQ(file->Seek(-5, 1), 6);
+    EXPECT_EQ(file->Seek(-5, SeekOrigin::Current), 6);
     EXPECT_EQ(file->GetSize(), 11);
     EXPECT_EQ(file->Tell(), 6) << "GetSize moves the position";
     char buf[16] = {};
     EXPECT_EQ(file->Read(buf, 16), 5);
     EXPECT_EQ(std::string(buf, 5), "world");
     EXPECT_EQ(file->Read(buf, 16), 0) << "the end of the file is not an error";
-    EXPECT_EQ(file->Seek(2, 0), 2);
+    EXPECT_EQ(file->Seek(2, SeekOrigin::Begin), 2);
     EXPECT_EQ(file->Write("LL", 2), 2);
-    EXPECT_EQ(file->Seek(-1, 2), 10);
+    EXPECT_EQ(file->Seek(-1, SeekOrigin::End), 10);
     file->Flush();
     file.reset();
     EXPECT_EQ(dir_.ReadFile("rw.bin"), "heLLo world");
@@ -70,7 +70,7 @@ TEST_P(FileKinds, FailuresAreNotReportedAsSuccess) {
     log::LogCapture capture;
     auto file = Open(dir_.WriteFile("r.bin", "abc"), FS_READ);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->Seek(-5, 0), -1) << "a failed seek must not look like position 0";
+    EXPECT_EQ(file->Seek(-5, SeekOrigin::Begin), -1) << "a failed seek must not look like position 0";
     EXPECT_EQ(file->Tell(), 0);
     EXPECT_EQ(file->Write("xyz", 3), -1) << "a file opened for reading takes no bytes";
 
@@ -94,7 +94,7 @@ TEST(FilePosix, LogsEachFailureWithPathAndErrno) {
     EXPECT_EQ(FilePosix::Open(present, static_cast<FileOpenMode>(9)), nullptr);
     auto file = FilePosix::Open(present, FS_READ);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->Seek(-1, 0), -1);
+    EXPECT_EQ(file->Seek(-1, SeekOrigin::Begin), -1);
     EXPECT_EQ(file->Write("x", 1), -1);
     auto folder = FilePosix::Open(dir.Path(), FS_READ);
     ASSERT_NE(folder, nullptr);
@@ -124,7 +124,7 @@ TEST(FilePosix, UnknownSeekOriginSeeksFromTheEnd) {
     test::TempFolder dir;
     auto file = FilePosix::Open(dir.WriteFile("f", "0123456789"), FS_READ);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->Seek(-3, 7), 7);
+    EXPECT_EQ(file->Seek(-3, static_cast<SeekOrigin>(7)), 7);
 }
 
 // FileStd appends through the C library's "a+" mode, FilePosix writes where the position is
@@ -135,7 +135,7 @@ TEST(FileOpenMode, AppendWritesWhereEachKindSays) {
     {
         auto file = FileStd::Open(path, FS_APPEND);
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(file->Seek(0, 0), 0);
+        EXPECT_EQ(file->Seek(0, SeekOrigin::Begin), 0);
         EXPECT_EQ(file->Write("ab", 2), 2);
     }
     EXPECT_EQ(dir.ReadFile("a.txt"), "0123ab");
@@ -144,7 +144,7 @@ TEST(FileOpenMode, AppendWritesWhereEachKindSays) {
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->Tell(), 0);
         EXPECT_EQ(file->Write("XY", 2), 2);
-        EXPECT_EQ(file->Seek(0, 2), 6);
+        EXPECT_EQ(file->Seek(0, SeekOrigin::End), 6);
         EXPECT_EQ(file->Write("!", 1), 1);
     }
     EXPECT_EQ(dir.ReadFile("a.txt"), "XY23ab!");

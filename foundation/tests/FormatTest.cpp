@@ -42,6 +42,14 @@ TEST(Format, ConversionsFollowStreamSemantics) {
         {Format("%lld %zu %hu", 1LL << 40, std::size_t{3}, 9), "1099511627776 3 9"},
         {Format("100%%"), "100%"},
         {Format("%s", static_cast<const char*>(nullptr)), "(null)"},
+        // The whole text first, then width, precision and flags.
+        {Format("%10s|%-6s|", "abc", "ab"), "       abc|ab    |"},
+        {Format("%10s|%.2s|%8s", Printable{3}, Printable{4}, 1.5), "      P(3)|P(|     1.5"},
+        {Format("%.2s|%.1s", 12345, true), "12|1"},
+        {Format("%F %e", 1.0 / 0.0, -1.0 / 0.0), "INF -inf"},
+        {Format("% e|% d|% d", -1234.5, 7, -7), "-1.234500e+03| 7|-7"},
+        {Format("%.3d|%.3d|%-6.3d|%06.3d|%.0d", 5, -5, 5, 5, 0), "005|-005|005   |   005|"},
+        {Format("%#06x|%08.3f|%05s", 255, -1.5, "ab"), "0x00ff|-001.500|   ab"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }

@@ -79,6 +79,31 @@ TEST(HTTPRequest, StreamFormRepeatedHeaderAndTruncation) {
     EXPECT_EQ(read.GetUrl(), "u");
 }
 
+// The expected text with the fixed part of the boundary replaced by the request's whole boundary,
+// which is random per request.
+std::string WithBoundary(const std::string& expected, const HTTPRequest& r) {
+    const std::string& body = r.GetBody();
+    const std::string boundary = body.substr(2, body.find("\r\n") - 2);
+    std::string out;
+    for (std::size_t at = 0;;) {
+        const std::size_t found = expected.find(kMultipartBoundary, at);
+        out += expected.substr(at, found - at);
+        if (found == std::string::npos) return out;
+        out += boundary;
+        at = found + std::string(kMultipartBoundary).size();
+    }
+}
+
+TEST(MultipartFormData, EveryRequestHasItsOwnUnguessableBoundary) {
+    const HTTPRequest a = MakeMultipartFormDataRequest("u", {}, {}, "f", "", {});
+    const HTTPRequest b = MakeMultipartFormDataRequest("u", {}, {}, "f", "", {});
+    const std::string type = a.GetHeaders().at("Content-Type");
+    EXPECT_EQ(type.rfind("multipart/form-data; boundary=0xKhTmLbOuNdArY-", 0), 0u) << type;
+    EXPECT_EQ(type.size(), std::string("multipart/form-data; boundary=0xKhTmLbOuNdArY-").size() + 32);
+    EXPECT_NE(type, b.GetHeaders().at("Content-Type"));
+    EXPECT_EQ(a.GetBody().find(type.substr(type.find('=') + 1)), 2u) << "the body uses the header's boundary";
+}
+
 TEST(MultipartFormData, ExactBytes) {
     std::vector<uint8_t> data = {'x', 0, 'y'};
     HTTPRequest r = MakeMultipartFormDataRequest("http://h/up", {{"b", "2"}, {"a", "1"}}, {{"X-Key", "k"}}, "file",
@@ -86,9 +111,10 @@ TEST(MultipartFormData, ExactBytes) {
     EXPECT_EQ(r.GetUrl(), "http://h/up");
     EXPECT_EQ(r.GetMethod(), HTTP_POST);
     EXPECT_EQ(r.GetHeaders(),
-              (HTTPHeaders{{"X-Key", "k"}, {"Content-Type", "multipart/form-data; boundary=0xKhTmLbOuNdArY"}}));
+              (HTTPHeaders{{"X-Key", "k"},
+                           {"Content-Type", WithBoundary("multipart/form-data; boundary=0xKhTmLbOuNdArY", r)}}));
     EXPECT_EQ(r.GetBody(),
-              "--0xKhTmLbOuNdArY\r\n"
+              WithBoundary("--0xKhTmLbOuNdArY\r\n"
               "Content-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n"
               "--0xKhTmLbOuNdArY\r\n"
               "Content-Disposition: form-data; name=\"b\"\r\n\r\n2\r\n"
@@ -96,7 +122,7 @@ TEST(MultipartFormData, ExactBytes) {
               "Content-Disposition: form-data; name=\"file\"; filename=\"f.bin\"\r\n"
               "Content-Type: application/octet-stream\r\n\r\n"
               "x\0y"
-              "\r\n--0xKhTmLbOuNdArY--\r\n"s);
+              "\r\n--0xKhTmLbOuNdArY--\r\n"s, r));
 }
 
 TEST(MultipartFormData, NoFieldsEmptyFileAndGivenContentType) {
@@ -105,13 +131,14 @@ TEST(MultipartFormData, NoFieldsEmptyFileAndGivenContentType) {
     EXPECT_EQ(r.GetHeaders().at("Content-Type"), "text/plain");
     EXPECT_EQ(r.GetHeaders().at("content-type"), "x");
     EXPECT_EQ(r.GetBody(),
-              "--0xKhTmLbOuNdArY\r\n"
+              WithBoundary("--0xKhTmLbOuNdArY\r\n"
               "Content-Disposition: form-data; name=\"f\"; filename=\"\"\r\n"
               "Content-Type: application/octet-stream\r\n\r\n"
-              "\r\n--0xKhTmLbOuNdArY--\r\n");
+              "\r\n--0xKhTmLbOuNdArY--\r\n", r));
 
     HTTPRequest lower = MakeMultipartFormDataRequest("u", {}, {{"content-type", "x"}}, "f", "", {});
-    EXPECT_EQ(lower.GetHeaders().at("Content-Type"), "multipart/form-data; boundary=0xKhTmLbOuNdArY");
+    EXPECT_EQ(lower.GetHeaders().at("Content-Type"),
+              WithBoundary("multipart/form-data; boundary=0xKhTmLbOuNdArY", lower));
     EXPECT_EQ(lower.GetHeaders().at("content-type"), "x");
 }
 
@@ -120,13 +147,13 @@ TEST(MultipartFormData, NamesCannotBreakOutOfTheirHeader) {
         "u", {{"n\"\r\nX-Evil: 1", "v\r\nkept"}}, {}, "f\"; filename=\"other", "a\r\nContent-Type: text/html\r\n\r\n<b>",
         {});
     EXPECT_EQ(r.GetBody(),
-              "--0xKhTmLbOuNdArY\r\n"
+              WithBoundary("--0xKhTmLbOuNdArY\r\n"
               "Content-Disposition: form-data; name=\"n%22%0D%0AX-Evil: 1\"\r\n\r\nv\r\nkept\r\n"
               "--0xKhTmLbOuNdArY\r\n"
               "Content-Disposition: form-data; name=\"f%22; filename=%22other\"; "
               "filename=\"a%0D%0AContent-Type: text/html%0D%0A%0D%0A<b>\"\r\n"
               "Content-Type: application/octet-stream\r\n\r\n"
-              "\r\n--0xKhTmLbOuNdArY--\r\n");
+              "\r\n--0xKhTmLbOuNdArY--\r\n", r));
 }
 
 }  // namespace

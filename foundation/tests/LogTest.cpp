@@ -74,5 +74,23 @@ TEST_F(LogTest, ShorthandsUseEngineCategory) {
     EXPECT_EQ(lines[0].message, "Renderer::Shutdown: renderer is not initialized");
 }
 
+TEST_F(LogTest, ControlCharactersCannotForgeALine) {
+    ::testing::internal::CaptureStdout();
+    Error("Zip: entry %s not found", "a.txt\nERROR\tfake\tforged line\r\x1b[2J\x7f");
+    Write(LogLevel::Info, "c", "ends with a line feed\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ERROR\ttalvo_log:default\tZip: entry a.txt\\nERROR\\tfake\\tforged line\\r\\x1b[2J\\x7f not found\n"
+              "INFO\tc\tends with a line feed\n\n");
+}
+
+TEST_F(LogTest, ANullSinkDropsLines) {
+    SetSink(nullptr);
+    Write(LogLevel::Error, "c", "nowhere");
+    AddSink(nullptr);
+    AddSink(&SinkF);
+    Write(LogLevel::Error, "c", "somewhere");
+    EXPECT_EQ(Received(), (std::vector<std::string>{"f:somewhere"}));
+}
+
 }  // namespace
 }  // namespace talvo::log

@@ -38,15 +38,15 @@ TEST(MemoryStream, OwnedBufferGrowsByWholeSteps) {
 TEST(MemoryStream, GrowingKeepsContentAndSeekingPastTheEndLeavesZeros) {
     MemoryStream s(4, 4);
     s.Write("abcd", 4);
-    EXPECT_EQ(s.Seek(2, 2), 6);
+    EXPECT_EQ(s.Seek(2, SeekOrigin::End), 6);
     EXPECT_EQ(s.Write("xy", 2), 2);
     EXPECT_EQ(s.GetSize(), 8);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.GetData()), 8), std::string("abcd\0\0xy", 8));
-    EXPECT_EQ(s.Seek(1, 0), 1);
+    EXPECT_EQ(s.Seek(1, SeekOrigin::Begin), 1);
     char buf[3];
     EXPECT_EQ(s.Read(buf, 3), 3);
     EXPECT_EQ(std::string(buf, 3), "bcd");
-    EXPECT_EQ(s.Seek(100, 0), 100) << "an owned buffer has no upper cap";
+    EXPECT_EQ(s.Seek(100, SeekOrigin::Begin), 100) << "an owned buffer has no upper cap";
     EXPECT_EQ(s.Read(buf, 3), 0);
 }
 
@@ -55,13 +55,13 @@ TEST(MemoryStream, WritableViewNeverGrows) {
     MemoryStream s(buffer, 4, 10);
     EXPECT_EQ(s.GetSize(), 4);
     EXPECT_EQ(s.GetMaxSize(), 10);
-    EXPECT_EQ(s.Seek(8, 0), 8);
+    EXPECT_EQ(s.Seek(8, SeekOrigin::Begin), 8);
     EXPECT_EQ(s.Write("12345", 5), 2);
     EXPECT_EQ(s.GetSize(), 10);
     EXPECT_EQ(buffer[8], '1');
     EXPECT_EQ(buffer[9], '2');
     EXPECT_EQ(s.Write("z", 1), 0);
-    EXPECT_EQ(s.Seek(50, 0), 10) << "a view caps the position at its capacity";
+    EXPECT_EQ(s.Seek(50, SeekOrigin::Begin), 10) << "a view caps the position at its capacity";
     EXPECT_FALSE(s.Reserve(1));
     EXPECT_EQ(s.WritableData(), buffer);
 
@@ -88,7 +88,7 @@ TEST(MemoryStream, ReadOnlyStreamsRefuseWrites) {
                                         "MemoryStream::WriteStream: attempted to write to a read-only stream",
                                         "MemoryStream::WritableData: attempted to access read-only stream"}));
     EXPECT_EQ(empty.GetMaxSize(), 0);
-    EXPECT_EQ(empty.Seek(5, 0), 0);
+    EXPECT_EQ(empty.Seek(5, SeekOrigin::Begin), 0);
 }
 
 TEST(MemoryStream, CopyDuplicatesOwnedBuffersAndSharesViews) {
@@ -152,7 +152,7 @@ TEST(MemoryStream, WriteStreamReadsStraightIntoTheBuffer) {
     EXPECT_EQ(view.WriteStream(from, 100), 5);
     EXPECT_EQ(from.GetPosition(), 5);
 
-    EXPECT_EQ(to.Seek(10, 0), 10);
+    EXPECT_EQ(to.Seek(10, SeekOrigin::Begin), 10);
     EXPECT_EQ(to.WriteStream(to, 7), 7) << "copying a stream onto itself only moves the position";
     EXPECT_EQ(to.GetPosition(), 17);
 }

@@ -27,7 +27,7 @@ public:
     int64_t GetMaxSize() override { return -1; }
     int64_t GetSize() override { return -1; }
     int64_t GetPosition() override { return inner_.GetPosition(); }
-    int64_t Seek(int64_t o, int32_t origin) override { return inner_.Seek(o, origin); }
+    int64_t Seek(int64_t o, SeekOrigin origin) override { return inner_.Seek(o, origin); }
 
 private:
     Bytes bytes_;
@@ -210,7 +210,7 @@ public:
     int64_t GetMaxSize() override { return -1; }
     int64_t GetSize() override { return inner_.GetSize(); }
     int64_t GetPosition() override { return inner_.GetPosition(); }
-    int64_t Seek(int64_t o, int32_t origin) override { return inner_.Seek(o, origin); }
+    int64_t Seek(int64_t o, SeekOrigin origin) override { return inner_.Seek(o, origin); }
 
     std::vector<int32_t> reads;
     const Bytes& Data() const { return bytes_; }
@@ -232,7 +232,7 @@ TEST(Stream, WriteStreamCopiesThroughABoundedBuffer) {
     EXPECT_EQ(from.reads, (std::vector<int32_t>{32768, 32768, 32768, 1696}));
 
     EXPECT_EQ(to.WriteStream(from, 100), 0) << "the source is at its end";
-    from.Seek(99990, 0);
+    from.Seek(99990, SeekOrigin::Begin);
     EXPECT_EQ(to.WriteStream(from, 100), 10) << "no more than the source holds";
     EXPECT_EQ(to.WriteStream(to, 0), 0);
 }
@@ -248,10 +248,10 @@ TEST(Stream, WriteStreamLeavesUnwrittenBytesInTheSource) {
 TEST(VectorStreamWrapper, WritesInsertAndFillGapsWithZeros) {
     Bytes v;
     VectorStreamWrapper s(v);
-    EXPECT_EQ(s.Seek(5, 0), 5);
+    EXPECT_EQ(s.Seek(5, SeekOrigin::Begin), 5);
     EXPECT_EQ(s.Write("ab", 2), 2);
     EXPECT_EQ(v, (Bytes{0, 0, 0, 0, 0, 'a', 'b'}));
-    EXPECT_EQ(s.Seek(-2, 2), 5);
+    EXPECT_EQ(s.Seek(-2, SeekOrigin::End), 5);
     EXPECT_EQ(s.Write("XY", 2), 2);
     EXPECT_EQ(v, (Bytes{0, 0, 0, 0, 0, 'X', 'Y', 'a', 'b'})) << "bytes after the position move back";
     EXPECT_EQ(s.GetPosition(), 7);
@@ -266,9 +266,9 @@ TEST(Stream, SeekBeforeTheBeginningStopsAtZero) {
     MemoryStream memory(16, 16);
     SizeCalculatorStream counter;
     for (Stream* s : std::initializer_list<Stream*>{&vector, &memory, &counter}) {
-        EXPECT_EQ(s->Seek(-5, 0), 0);
+        EXPECT_EQ(s->Seek(-5, SeekOrigin::Begin), 0);
         EXPECT_EQ(s->GetPosition(), 0);
-        EXPECT_EQ(s->Seek(-5, 1), 0);
+        EXPECT_EQ(s->Seek(-5, SeekOrigin::Current), 0);
     }
 }
 
@@ -280,11 +280,11 @@ TEST(SizeCalculatorStream, CountsBytesWithoutStoringThem) {
     EXPECT_EQ(s.GetPosition(), 10);
     EXPECT_EQ(WritePath(s, Path(ROOT_CACHE, "x/y")), 11);
     EXPECT_EQ(s.GetSize(), 21);
-    EXPECT_EQ(s.Seek(-1, 1), 20);
-    EXPECT_EQ(s.Seek(3, 0), 3);
+    EXPECT_EQ(s.Seek(-1, SeekOrigin::Current), 20);
+    EXPECT_EQ(s.Seek(3, SeekOrigin::Begin), 3);
 
     log::LogCapture capture;
-    EXPECT_EQ(s.Seek(0, 2), 0);
+    EXPECT_EQ(s.Seek(0, SeekOrigin::End), 0);
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               std::vector<std::string>{"SizeCalculatorStream SEEK_END not supported."});
 }

@@ -275,6 +275,98 @@ TEST_F(ZipTest, DeclaredSizesThatLieFailCleanly) {
     }
 }
 
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void AppendU16(std::string& out, uint32_t v) {
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>((v >> 8) & 0xff);
+}
+void AppendU32(std::string& out, uint32_t v) {
+    AppendU16(out, v & 0xffff);
+    AppendU16(out, v >> 16);
+}
+
+// A stored archive whose `count` entries all point at the one copy of `data` at its start.
+std::string OverlappingArchive(const std::string& data, int count) {
+    std::string out = "PK\x03\x04";
+    AppendU16(out, 10);  // version needed
+    AppendU16(out, 0);   // flags
+    AppendU16(out, 0);   // stored
+    AppendU32(out, 0);   // time and date
+    AppendU32(out, Crc32(data));
+    AppendU32(out, static_cast<uint32_t>(data.size()));
+    AppendU32(out, static_cast<uint32_t>(data.size()));
+    AppendU16(out, 2);  // name length
+    AppendU16(out, 0);  // extra length
+    out += "e0" + data;
+    const size_t central = out.size();
+    for (int i = 0; i < count; ++i) {
+        out += "PK\x01\x02";
+        AppendU16(out, 20);  // made by
+        AppendU16(out, 10);
+        AppendU16(out, 0);
+        AppendU16(out, 0);
+        AppendU32(out, 0);
+        AppendU32(out, Crc32(data));
+        AppendU32(out, static_cast<uint32_t>(data.size()));
+        AppendU32(out, static_cast<uint32_t>(data.size()));
+        AppendU16(out, 2);
+        AppendU32(out, 0);  // extra and comment lengths
+        AppendU32(out, 0);  // disk number and internal attributes
+        AppendU32(out, 0);  // external attributes
+        AppendU32(out, 0);  // local header offset
+        out += "e" + std::to_string(i);
+    }
+    const size_t centralSize = out.size() - central;
+    out += "PK\x05\x06";
+    AppendU32(out, 0);
+    AppendU16(out, static_cast<uint32_t>(count));
+    AppendU16(out, static_cast<uint32_t>(count));
+    AppendU32(out, static_cast<uint32_t>(centralSize));
+    AppendU32(out, static_cast<uint32_t>(central));
+    AppendU16(out, 0);
+    return out;
+}
+
+TEST_F(ZipTest, EntriesSharingTheirBytesAreRefused) {
+    // Ten entries of 4000 bytes from a file of about 4.5 KB: each alone is plausible.
+    dir_.WriteFile("one.zip", OverlappingArchive(std::string(4000, 'z'), 1));
+    EXPECT_TRUE(ExtractZipArchive(At("one.zip"), At("one"), false)) << "the hand-made archive is sound";
+    dir_.WriteFile("bomb.zip", OverlappingArchive(std::string(4000, 'z'), 9));
+    for (bool viaMemory : {false, true}) {
+        log::LogCapture capture;
+        EXPECT_FALSE(ExtractZipArchive(At("bomb.zip"), At("out"), viaMemory));
+        EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "ZipReader::CheckArchive: entries of "));
+        EXPECT_THAT(Tree("out"), IsEmpty());
+    }
+    uint32_t size = 0;
+    EXPECT_EQ(ZipReader(At("bomb.zip")).ReadEntry({false, Path(ROOT_DEFAULT, "e3")}, size), nullptr);
+}
+
+TEST_F(ZipTest, LookupPrefersTheExactNameAndRefusesAmbiguousCaseMatches) {
+    ZipWriter writer;
+    writer.AddText("upper", Path(ROOT_DEFAULT, "A.txt"));
+    writer.AddText("lower", Path(ROOT_DEFAULT, "a.txt"));
+    writer.AddText("only", Path(ROOT_DEFAULT, "b.txt"));
+    writer.AddText("first", Path(ROOT_DEFAULT, "C.txt"));
+    writer.AddText("second", Path(ROOT_DEFAULT, "c.TXT"));
+    ASSERT_TRUE(writer.Write(At("case.zip"), ZipCompression::Store));
+    const ZipReader reader(At("case.zip"));
+    EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "a.txt")}), "lower");
+    EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "A.txt")}), "upper");
+    EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "B.TXT")}), "only") << "the one case-blind match";
+    log::LogCapture capture;
+    EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "c.txt")}), "");
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "File c.txt matches 2 entries of the archive"));
+}
+
 TEST_F(ZipTest, DamagedArchivesFailWithAClearError) {
     std::string bytes = OneEntryArchive("a.txt", std::string(3000, 'q'), ZipCompression::Store);
     const size_t local = ReadU32(bytes, bytes.find("PK\x01\x02") + kCentralLocalHeaderOffset);

@@ -15,7 +15,12 @@ constexpr float kByteToUnit = 0.003921569f;
 
 float ByteAt(uint32_t value, int shift) { return static_cast<float>((value >> shift) & 0xFFu) * kByteToUnit; }
 
-uint32_t ToByte(float c) { return static_cast<uint32_t>(std::trunc(c * 255.0f + 0.5f)); }
+// Components outside 0..1 (and NaN) are clamped first: the conversion of an out-of-range float
+// to an integer is undefined.
+uint32_t ToByte(float c) {
+    const float unit = std::isnan(c) ? 0.0f : std::clamp(c, 0.0f, 1.0f);
+    return static_cast<uint32_t>(std::trunc(unit * 255.0f + 0.5f));
+}
 
 }  // namespace
 

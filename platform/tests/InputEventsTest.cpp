@@ -102,9 +102,10 @@ struct Input {
         e.button.y = y;
         return e;
     }
-    SDL_Event Wheel(float x, float y, int mouseX, int mouseY) const {
+    SDL_Event Wheel(float x, float y, int mouseX, int mouseY, bool flipped = false) const {
         SDL_Event e{};
         e.type = SDL_MOUSEWHEEL;
+        e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
         e.wheel.windowID = window;
         e.wheel.preciseX = x;
         e.wheel.preciseY = y;
@@ -225,6 +226,7 @@ TEST_F(InputEventsTest, SDLEventsBecomeTheWindowDelegatesInputEvents) {
         {"wheel: 120 per notch at the mouse position, sideways gives nothing",
          {in.Wheel(0, 1, 9, 10), in.Wheel(0, -2, 9, 10), in.Wheel(0, 0.5f, 9, 10), in.Wheel(1, 0, 9, 10)},
          {Wheel(9, 10, 120), Wheel(9, 10, -240), Wheel(9, 10, 60)}},
+        {"a flipped wheel turns the other way", {in.Wheel(0, -1, 9, 10, true)}, {Wheel(9, 10, 120)}},
     };
     // One run, in order: the mouse position carries from one case to the next as it would.
     for (const Case& c : cases) {

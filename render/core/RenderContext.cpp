@@ -52,7 +52,8 @@ void RenderContext::SetSize(const Size2i& size) {
     size_ = size;
     if (framebuffer_ == nullptr) return;
     if (window_ != nullptr) {
-        window_->SetDrawableSize(size);
+        // The window logs a resize it could not make; the context is rebuilt at the new size anyway.
+        static_cast<void>(window_->SetDrawableSize(size));
     }
     pass_.reset();
     framebuffer_.reset();

@@ -96,7 +96,7 @@ std::vector<ElementStyle> CollectStyleList(const talvo& root, const StyleSheet& 
 void WriteCalculatedStyles(const talvo& root, tinyxml2::XMLNode* parent);
 
 // The export as a document of its own, printed as the document writer prints.
-bool WriteCalculatedStylesToString(const talvo& root, std::string& out);
-bool WriteCalculatedStylesToStream(const talvo& root, Stream& stream);
+[[nodiscard]] bool WriteCalculatedStylesToString(const talvo& root, std::string& out);
+[[nodiscard]] bool WriteCalculatedStylesToStream(const talvo& root, Stream& stream);
 
 }  // namespace talvo::tinyzdom2::xml

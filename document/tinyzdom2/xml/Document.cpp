@@ -6,6 +6,7 @@
 
 #include "document/generated/Model_document.h"
 #include "document/tinyzdom2/xml/Deserializer.h"
+#include "document/tinyzdom2/xml/Escape.h"
 #include "document/tinyzdom2/xml/MessageText.h"
 #include "document/tinyzdom2/xml/PrintedText.h"
 #include "document/tinyzdom2/xml/Serializer.h"
@@ -16,7 +17,8 @@ namespace talvo::tinyzdom2::xml {
 namespace {
 
 // tinyxml2 9 keeps one error text, "Error=NAME ErrorID=N (0xN) Line number=N", followed by
-// ": detail" when the parser gave a detail; the detail is the part after that prefix.
+// ": detail" when the parser gave a detail; the detail is the part after that prefix. Like every
+// other reader message, it names no line.
 std::string ParseErrorMessage(const tinyxml2::XMLDocument& document) {
     std::string message = document.ErrorName();
     const char* text = document.ErrorStr();
@@ -25,10 +27,32 @@ std::string ParseErrorMessage(const tinyxml2::XMLDocument& document) {
             message += " (str1=" + DocumentText(detail + 2) + ")";
         }
     }
-    if (document.ErrorLineNum() > 0) {
-        message += " (line " + std::to_string(document.ErrorLineNum()) + ")";
-    }
     return message;
+}
+
+// The first attribute value or text below the element (decoded) that the writer could not write
+// back as it is; empty when there is none. The reader refuses such documents, so that whatever
+// it accepts saves and reopens unchanged.
+std::string FindUnwritableText(const tinyxml2::XMLElement* root) {
+    std::vector<const tinyxml2::XMLElement*> pending{root};
+    while (!pending.empty()) {
+        const tinyxml2::XMLElement* element = pending.back();
+        pending.pop_back();
+        for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
+            if (!IsWritableXmlText(a->Value())) {
+                return "invalid character in attribute \"" + DocumentText(a->Name()) + "\" of <" +
+                       DocumentText(element->Name()) + ">";
+            }
+        }
+        for (const tinyxml2::XMLNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling()) {
+            if (const tinyxml2::XMLElement* childElement = child->ToElement()) {
+                pending.push_back(childElement);
+            } else if (const tinyxml2::XMLText* text = child->ToText(); text && !IsWritableXmlText(text->Value())) {
+                return "invalid character in the text of <" + DocumentText(element->Name()) + ">";
+            }
+        }
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -61,6 +85,9 @@ DeserializeResult ParseDocument(const char* text, talvo& root) {
     const tinyxml2::XMLElement* element = document.RootElement();
     if (element == nullptr) {
         return DeserializeResult::Error("Root XML element is null");
+    }
+    if (const std::string unwritable = FindUnwritableText(element); !unwritable.empty()) {
+        return DeserializeResult::Error(unwritable);
     }
     return DeserializeDocument(element, root);
 }

@@ -27,10 +27,10 @@ inline constexpr const char* kSchemaNamespace = "http://schema.talvo.invalid/sch
 
 // Fills a default-constructed root from the document text. The first problem ends the read; a
 // failed result means the root must be discarded. Nothing is logged here.
-DeserializeResult ReadDocumentFromString(const std::string& text, talvo& root);
+[[nodiscard]] DeserializeResult ReadDocumentFromString(const std::string& text, talvo& root);
 // Reads the whole stream (4096 bytes at a time, up to the first short read), then parses it.
-DeserializeResult ReadDocumentFromStream(Stream& stream, talvo& root);
-DeserializeResult ParseDocument(const char* text, talvo& root);
+[[nodiscard]] DeserializeResult ReadDocumentFromStream(Stream& stream, talvo& root);
+[[nodiscard]] DeserializeResult ParseDocument(const char* text, talvo& root);
 DeserializeResult DeserializeDocument(const tinyxml2::XMLElement* element, talvo& root);
 
 // Writes the root as the document element of `document`. Returns the problems met: values that
@@ -38,9 +38,9 @@ DeserializeResult DeserializeDocument(const tinyxml2::XMLElement* element, talvo
 std::vector<std::string> WriteDocumentRoot(const talvo& root, tinyxml2::XMLDocument& document);
 // Prints the document into `out`. Each problem is logged at ERROR and makes the result false;
 // `out` then still holds what could be written.
-bool WriteDocumentToString(const talvo& root, std::string& out);
+[[nodiscard]] bool WriteDocumentToString(const talvo& root, std::string& out);
 // The same, writing the printed text to the stream; a failed write is logged and returns false.
-bool WriteDocumentToStream(const talvo& root, Stream& stream);
+[[nodiscard]] bool WriteDocumentToStream(const talvo& root, Stream& stream);
 
 // Appends an element "styleBlock" with the block's fields under `parent`, starting in the plain
 // form. Returns the problems met, as WriteDocumentRoot does.

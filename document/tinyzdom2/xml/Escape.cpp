@@ -63,6 +63,18 @@ std::string FilterXmlChars(std::string_view text) {
     return out;
 }
 
+bool IsWritableXmlText(std::string_view text) {
+    const char* cursor = text.data();
+    const char* end = cursor + text.size();
+    uint32_t c = 0;
+    while (cursor < end) {
+        if (!DecodeUtf8(cursor, end, c) || !AllowedInXml(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string EscapeC1Controls(std::string_view text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;

@@ -21,6 +21,8 @@ enum class EscapeMode {
 std::string EscapeXmlText(std::string_view text, EscapeMode mode);
 // Keeps the code points XML 1.0 allows; drops the others and invalid UTF-8.
 std::string FilterXmlChars(std::string_view text);
+// True when the text is valid UTF-8 of code points XML 1.0 allows: what the writer puts back as it is.
+bool IsWritableXmlText(std::string_view text);
 // Writes U+007F..U+0084 and U+0086..U+009F as numeric character references.
 std::string EscapeC1Controls(std::string_view text);
 

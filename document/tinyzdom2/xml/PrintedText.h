@@ -17,6 +17,6 @@ namespace talvo::tinyzdom2::xml {
 std::string PrintedText(const tinyxml2::XMLDocument& document);
 
 // Writes all of the text; a failed write is logged under `caller` and returns false.
-bool WriteTextToStream(const std::string& text, Stream& stream, const char* caller);
+[[nodiscard]] bool WriteTextToStream(const std::string& text, Stream& stream, const char* caller);
 
 }  // namespace talvo::tinyzdom2::xml

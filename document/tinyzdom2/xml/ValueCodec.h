@@ -18,7 +18,7 @@ void WriteValue(const PrimitiveValue<K>& value, tinyxml2::XMLNode* parent, bool 
 
 // Reads the value; on failure `out` keeps its content and the result holds one message.
 template <PrimitiveKind K>
-DeserializeResult ReadValue(const tinyxml2::XMLElement* element, PrimitiveValue<K>* out);
+[[nodiscard]] DeserializeResult ReadValue(const tinyxml2::XMLElement* element, PrimitiveValue<K>* out);
 
 #define TALVO_DECLARE_VALUE_CODEC(K)                                                                        \
     template <>                                                                                             \

@@ -290,6 +290,33 @@ TEST_F(HTTPServiceTest, ShutdownCancelsAndDropsLateReplies) {
     EXPECT_FALSE(Exists("a.bin"));
 }
 
+TEST_F(HTTPServiceTest, ShutdownDeletesArrivedDownloadsAtOnce) {
+    unsigned arrived = service.DownloadFile(Get(), File("a.bin"), Record());
+    transport.ReplyFromThread(arrived, HTTP_OK, "body");
+    const Path temporary = transport.TemporaryPath(arrived);
+    ASSERT_TRUE(FileSystem::Get().Exists(temporary));
+    service.Shutdown();
+    jobs.Stop();  // drops whatever is still queued
+    EXPECT_FALSE(FileSystem::Get().Exists(temporary));
+}
+
+TEST_F(HTTPServiceTest, RequestsOutsideInitAndShutdownAreRefused) {
+    HTTPService idle;
+    LogCapture capture;
+    EXPECT_EQ(idle.SendRequest(Get("http://h/r"), Record()), 0u);
+    EXPECT_EQ(idle.DownloadFile(Get("http://h/d"), File("d.bin"), Record()), 0u);
+    service.Shutdown();
+    EXPECT_EQ(service.SendRequest(Get("http://h/s"), Record()), 0u);
+    EXPECT_EQ(capture.Messages(LogLevel::Error),
+              (std::vector<std::string>{
+                  "HTTPService::SendRequest: the service is not running, request for http://h/r refused",
+                  "HTTPService::DownloadFile: the service is not running, request for http://h/d refused",
+                  "HTTPService::SendRequest: the service is not running, request for http://h/s refused"}));
+    ASSERT_EQ(completions.size(), 3u) << "every callback runs, at once";
+    for (const Completion& c : completions) EXPECT_EQ(c.code, HTTP_NOT_SENT);
+    EXPECT_EQ(transport.Calls(), 0);
+}
+
 TEST_F(HTTPServiceTest, RepliesAfterTheServiceIsGoneAreDropped) {
     auto gone = std::make_unique<HTTPService>();
     gone->Init(&main);
