@@ -11,6 +11,8 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include <hb.h>
+
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
 #include "text/fonts/DefaultFontData.h"
@@ -94,6 +96,21 @@ int DecomposeCubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to
     return 0;
 }
 
+// HarfBuzz reads tables through FreeType: each one copied into a buffer the blob owns.
+hb_blob_t* LoadSfntTable(hb_face_t*, hb_tag_t tag, void* userData) {
+    FT_Face face = static_cast<FT_Face>(userData);
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0 || length == 0) return nullptr;
+    auto* buffer = static_cast<FT_Byte*>(std::malloc(length));
+    if (buffer == nullptr) return nullptr;
+    if (FT_Load_Sfnt_Table(face, tag, 0, buffer, &length) != 0) {
+        std::free(buffer);
+        return nullptr;
+    }
+    return hb_blob_create(reinterpret_cast<const char*>(buffer), static_cast<unsigned>(length),
+                          HB_MEMORY_MODE_WRITABLE, buffer, std::free);
+}
+
 }  // namespace
 
 std::size_t GlyphCodeHash::operator()(uint32_t code) const { return Fnv1aWord(code); }
@@ -104,13 +121,28 @@ FaceRecord::FaceRecord(FT_Face face, std::unique_ptr<FontFileSource> source)
     : face_(face), source_(std::move(source)), metrics_(ComputeFaceMetrics(face)) {}
 
 FaceRecord::~FaceRecord() {
+    if (shapingFace_ != nullptr) hb_face_destroy(shapingFace_);
     FT_Done_Face(face_);
+    glyphTable_.clear();
     glyphInfo_.clear();
     source_.reset();  // the stream record, then the file
 }
 
+GlyphInfo& FaceRecord::InfoOf(uint32_t glyph) {
+    if (glyphTable_.empty() && face_->num_glyphs > 0) glyphTable_.resize(static_cast<std::size_t>(face_->num_glyphs));
+    return glyph < glyphTable_.size() ? glyphTable_[glyph] : glyphInfo_[glyph];
+}
+
+uint32_t FaceRecord::GetCharIndex(uint32_t codePoint) {
+    if (codePoint >= kCachedCharCount) return FT_Get_Char_Index(face_, codePoint);
+    if (charIndexCache_.empty()) charIndexCache_.assign(kCachedCharCount, kNoGlyph);
+    uint32_t& glyph = charIndexCache_[codePoint];
+    if (glyph == kNoGlyph) glyph = FT_Get_Char_Index(face_, codePoint);
+    return glyph;
+}
+
 const int32_t* FaceRecord::GetGlyphAdvance(uint32_t glyph) {
-    GlyphInfo& info = glyphInfo_[glyph];
+    GlyphInfo& info = InfoOf(glyph);
     if (!info.advanceLoaded) {
         info.advanceLoaded = 1;
         FT_Fixed advance = 0;
@@ -121,7 +153,7 @@ const int32_t* FaceRecord::GetGlyphAdvance(uint32_t glyph) {
 }
 
 const GlyphExtents* FaceRecord::GetGlyphExtents(uint32_t glyph) {
-    GlyphInfo& info = glyphInfo_[glyph];
+    GlyphInfo& info = InfoOf(glyph);
     if (!info.extentsLoaded) {
         info.extentsLoaded = 1;
         info.extentsError = FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE);
@@ -134,6 +166,14 @@ const GlyphExtents* FaceRecord::GetGlyphExtents(uint32_t glyph) {
         }
     }
     return info.extentsError == 0 ? &info.extents : nullptr;
+}
+
+hb_face_t* FaceRecord::GetShapingFace() {
+    if (shapingFace_ == nullptr) {
+        shapingFace_ = hb_face_create_for_tables(LoadSfntTable, face_, nullptr);
+        hb_face_set_upem(shapingFace_, face_->units_per_EM);
+    }
+    return shapingFace_;
 }
 
 bool FaceRecord::ConvertBitmap(FT_Library library, const FT_Bitmap& bitmap) {

@@ -76,6 +76,11 @@ struct GlyphCodeHash {
 using GlyphOutlineMap = std::unordered_map<uint32_t, GlyphOutline, GlyphCodeHash>;
 
 struct FontFileSource;
+}  // namespace talvo::text
+
+struct hb_face_t;
+
+namespace talvo::text {
 
 // One FreeType face with its metrics and glyph caches.
 class FaceRecord {
@@ -88,9 +93,15 @@ public:
 
     FT_Face GetFTFace() const { return face_; }
     const FaceMetrics& GetMetrics() const { return metrics_; }
+    // The glyph of a character in the selected character map, 0 when there is none.
+    uint32_t GetCharIndex(uint32_t codePoint);
     // Unscaled advance / ink box of a glyph; null when FreeType cannot load it (now or before).
     const int32_t* GetGlyphAdvance(uint32_t glyph);
     const GlyphExtents* GetGlyphExtents(uint32_t glyph);
+
+    // The HarfBuzz face over this face's tables, made on first use and kept while the face lives:
+    // table copies, lookup accelerators and shape plans are built once per face, not per paragraph.
+    hb_face_t* GetShapingFace();
 
     // An 8-bit copy of a bitmap in another pixel mode or with padded rows, rows of its width.
     bool ConvertBitmap(FT_Library library, const FT_Bitmap& bitmap);
@@ -100,8 +111,18 @@ private:
     FT_Face face_;
     std::unique_ptr<FontFileSource> source_;
     FaceMetrics metrics_;
+    GlyphInfo& InfoOf(uint32_t glyph);
+
+    // Per glyph, made on first request: a table over the face's glyph count (entries keep their
+    // addresses), and a map for indices beyond it.
+    std::vector<GlyphInfo> glyphTable_;
     std::unordered_map<uint32_t, GlyphInfo> glyphInfo_;
+    // Glyphs of the first code points (Latin), kNoGlyph until looked up.
+    static constexpr uint32_t kCachedCharCount = 0x250;
+    static constexpr uint32_t kNoGlyph = 0xFFFFFFFFu;
+    std::vector<uint32_t> charIndexCache_;
     std::vector<uint8_t> converted_;
+    hb_face_t* shapingFace_ = nullptr;
 };
 
 class FontManager {

@@ -49,57 +49,51 @@ bool ParagraphView::IsSpaceRun(const TextRun& run) const {
 // --- Shaping ---
 
 void ParagraphView::Shape() {
-    runs_.clear();
+    auto shaped = std::make_shared<ShapedText>();
     const std::u32string& text = paragraph_->GetText();
     const uint32_t length = paragraph_->GetLength();
+    shaped->breaks = FindLineBreaks(text);
+    if (shaped->breaks.empty()) shaped->breaks.push_back(-static_cast<int32_t>(length));
+    shaped_ = shaped;
     if (length == 0) return;
+    shaped->runs.reserve(length);
     TextShaper shaper;  // a fresh HarfBuzz font cache for each paragraph
     shaper.SetFontProvider(fontManager_);
     std::u32string shaping;
     std::vector<uint32_t> separators;
     uint32_t unitStart = 0;
     uint32_t segmentStart = 0;
-    CharacterStyleContainer merged = GetMergedStyleAt(0);
-    for (uint32_t c = 0; c < length; ++c) {
-        bool unitEnds = c + 1 == length;
-        if (!unitEnds) {
-            const CharacterStyleContainer* own = paragraph_->GetStyleAt(c);
-            const CharacterStyleContainer* nextOwn = paragraph_->GetStyleAt(c + 1);
-            // Pooled styles: the same object is the same style (and the same colour).
-            if (own != nextOwn) {
-                CharacterStyleContainer nextMerged = nextOwn->MergedWith(defaultStyle_);
-                if (!SameShapingUnit(merged, nextMerged)) {
-                    unitEnds = true;
-                } else if (own->GetColor() != nextOwn->GetColor()) {
-                    shaping.append(text, segmentStart, c + 1 - segmentStart);
-                    separators.push_back(static_cast<uint32_t>(shaping.size()));
-                    shaping.push_back(kSeparator);
-                    segmentStart = c + 1;
-                }
-                if (unitEnds) {
-                    shaping.append(text, segmentStart, c + 1 - segmentStart);
-                    ShapeText(shaper, GetFontMetrics(merged), static_cast<int32_t>(unitStart), shaping, separators);
-                    shaping.clear();
-                    separators.clear();
-                    unitStart = segmentStart = c + 1;
-                }
-                merged = std::move(nextMerged);
-                continue;
-            }
-        }
-        if (unitEnds) {
+    CharacterStyleContainer merged = GetMergedStyleAt(0);  // of character c
+    // Shapes the unit that ends with character `last`.
+    auto shapeUnit = [&](uint32_t last) {
+        shaping.append(text, segmentStart, last + 1 - segmentStart);
+        ShapeText(shaper, GetFontMetrics(merged), static_cast<int32_t>(unitStart), shaping, separators, shaped->runs);
+        shaping.clear();
+        separators.clear();
+        unitStart = segmentStart = last + 1;
+    };
+    for (uint32_t c = 0; c + 1 < length; ++c) {
+        const CharacterStyleContainer* own = paragraph_->GetStyleAt(c);
+        const CharacterStyleContainer* nextOwn = paragraph_->GetStyleAt(c + 1);
+        if (own == nextOwn) continue;  // pooled styles: the same object is the same style and colour
+        CharacterStyleContainer nextMerged = nextOwn->MergedWith(defaultStyle_);
+        if (!SameShapingUnit(merged, nextMerged)) {
+            shapeUnit(c);
+        } else if (own->GetColor() != nextOwn->GetColor()) {
             shaping.append(text, segmentStart, c + 1 - segmentStart);
-            ShapeText(shaper, GetFontMetrics(merged), static_cast<int32_t>(unitStart), shaping, separators);
-            shaping.clear();
-            separators.clear();
-            unitStart = segmentStart = c + 1;
+            separators.push_back(static_cast<uint32_t>(shaping.size()));
+            shaping.push_back(kSeparator);
+            segmentStart = c + 1;
         }
+        merged = std::move(nextMerged);
     }
+    shapeUnit(length - 1);
 }
 
 void ParagraphView::ShapeText(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart,
-                              std::u32string_view text, const std::vector<uint32_t>& separators) {
-    ShapeUnit(shaper, metrics, unitStart, text, separators, runs_);
+                              std::u32string_view text, const std::vector<uint32_t>& separators,
+                              std::vector<TextRun>& runs) {
+    ShapeUnit(shaper, metrics, unitStart, text, separators, runs);
 }
 
 // --- Line filling ---
@@ -107,7 +101,7 @@ void ParagraphView::ShapeText(TextShaper& shaper, const FontMetrics& metrics, in
 void ParagraphView::LayoutLines(double wrapWidth, double minWidth) {
     FillLines(wrapWidth, minWidth);
     decorations_.clear();
-    if (runs_.empty()) return;
+    if (GetRuns().empty()) return;
     for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i);
 }
 
@@ -116,7 +110,7 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     const FontMetrics base = GetFontMetrics(paragraph_->GetLength() > 0
                                                 ? GetMergedStyleAt(0)
                                                 : paragraph_->GetDefaultStyle().MergedWith(defaultStyle_));
-    if (runs_.empty()) {
+    if (GetRuns().empty()) {
         lines_.push_back(LineInfo{.runCount = 0, .width = 0.0, .widthWithTrailing = 0.0, .ascent = base.ascent,
                                   .descent = base.descent, .lineGap = base.lineGap, .spaceCount = 0});
         height_ = lines_.back().Height();
@@ -126,8 +120,7 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     const double indent = GetIndent() * kIndentStep;
     const double available = wrapWidth < 0.0 ? std::numeric_limits<double>::infinity() : wrapWidth - indent;
 
-    std::vector<int32_t> breaks = FindLineBreaks(paragraph_->GetText());
-    if (breaks.empty()) breaks.push_back(-static_cast<int32_t>(paragraph_->GetLength()));
+    const std::vector<int32_t>& breaks = shaped_->breaks;
     std::size_t nextBreak = 0;
 
     struct OpenLine {
@@ -158,10 +151,10 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
                                   .spaceCount = line.spaces});
         height_ += lines_.back().Height();
     };
-    const auto runCount = static_cast<int32_t>(runs_.size());
+    const auto runCount = static_cast<int32_t>(GetRuns().size());
     int32_t h = 0;
     auto add = [&]() {
-        const TextRun& run = runs_[static_cast<std::size_t>(h)];
+        const TextRun& run = GetRuns()[static_cast<std::size_t>(h)];
         if (IsSpaceRun(run)) {
             word.spaces += 1;
             word.spaceWidth += run.advanceX;
@@ -178,14 +171,14 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         bool commit = false;
         if (h < runCount) {
             // Opportunities inside a cluster start no run: pass over them.
-            const int32_t start = runs_[static_cast<std::size_t>(h)].start;
+            const int32_t start = GetRuns()[static_cast<std::size_t>(h)].start;
             while (nextBreak < breaks.size() && std::abs(breaks[nextBreak]) < start) ++nextBreak;
             if (nextBreak < breaks.size() && std::abs(breaks[nextBreak]) == start) {
                 end = false;
                 ++nextBreak;
                 commit = true;
-            } else if (h == word.firstRun || IsSpaceRun(runs_[static_cast<std::size_t>(h)]) ||
-                       word.width + runs_[static_cast<std::size_t>(h)].advanceX <= available) {
+            } else if (h == word.firstRun || IsSpaceRun(GetRuns()[static_cast<std::size_t>(h)]) ||
+                       word.width + GetRuns()[static_cast<std::size_t>(h)].advanceX <= available) {
                 commit = false;
             } else {
                 commit = true;  // the word alone has outgrown the line: broken before run h
@@ -273,22 +266,34 @@ double ParagraphView::GetJustifyExtra(int32_t line) const {
     return paragraph_->GetAlignment() == ParagraphAlignment::Justify ? JustifyExtraFor(line) : 0.0;
 }
 
-std::vector<PlacedRun> ParagraphView::GetLineRuns(int32_t line) const {
-    std::vector<PlacedRun> placed;
-    if (line < 0 || line >= GetLineCount() || lines_[static_cast<std::size_t>(line)].runCount == 0) return placed;
+template <class Visit>
+void ParagraphView::VisitLineRuns(int32_t line, Visit&& visit) const {
+    if (line < 0 || line >= GetLineCount() || lines_[static_cast<std::size_t>(line)].runCount == 0) return;
     const auto [first, count] = GetLineRunSpan(line);
     double x = GetLineStartX(line);
     double y = 0.0;
     const double extra = GetJustifyExtra(line);
-    placed.reserve(static_cast<std::size_t>(count));
     for (int32_t i = first; i < first + count; ++i) {
-        const TextRun& run = runs_[static_cast<std::size_t>(i)];
-        placed.push_back(PlacedRun{.runIndex = i, .run = &run, .x = x, .y = y,
-                                   .style = GetMergedStyleAt(static_cast<uint32_t>(run.start))});
+        const TextRun& run = GetRuns()[static_cast<std::size_t>(i)];
+        visit(i, run, x, y);
         x += run.advanceX;
         if (IsSpaceRun(run)) x += extra;
         y += run.advanceY;
     }
+}
+
+std::vector<PlacedRun> ParagraphView::GetLineRuns(int32_t line) const {
+    std::vector<PlacedRun> placed;
+    const CharacterStyleContainer* lastOwn = nullptr;  // pooled: neighbours mostly share one style
+    CharacterStyleContainer merged;
+    VisitLineRuns(line, [&](int32_t index, const TextRun& run, double x, double y) {
+        const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
+        if (own != lastOwn) {
+            merged = own->MergedWith(defaultStyle_);
+            lastOwn = own;
+        }
+        placed.push_back(PlacedRun{.runIndex = index, .run = &run, .x = x, .y = y, .style = merged});
+    });
     return placed;
 }
 
@@ -343,32 +348,39 @@ void ParagraphView::BuildDecorations(int32_t line) {
         group.reset();
         piece.reset();
     };
-    for (const PlacedRun& placed : GetLineRuns(line)) {
-        const CharacterStyleContainer style = placed.style.MergedWith(defaultStyle_);
-        if (style != previousStyle) {
-            previousStyle = style;
-            if (inGroup && !UnderlinedOrLink(style)) {
-                closeGroup();
-                inGroup = false;
-            } else if (!inGroup && UnderlinedOrLink(style)) {
-                inGroup = true;
-                group.reset();
-                piece.reset();
-            }
-            if (!previousColor || style.GetColor() != *previousColor) {
-                if (inGroup && group && piece) group->pieces.push_back(*piece);
-                piece.reset();
-                previousColor = style.GetColor();
+    const CharacterStyleContainer* lastOwn = nullptr;
+    bool isLink = false;  // of the current run's style
+    VisitLineRuns(line, [&](int32_t, const TextRun& run, double x, double) {
+        // A run with the same pooled style as the one before cannot change the style.
+        const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
+        if (own != lastOwn) {
+            lastOwn = own;
+            CharacterStyleContainer style = own->MergedWith(defaultStyle_);
+            isLink = style.GetUrl();
+            if (style != previousStyle) {
+                if (inGroup && !UnderlinedOrLink(style)) {
+                    closeGroup();
+                    inGroup = false;
+                } else if (!inGroup && UnderlinedOrLink(style)) {
+                    inGroup = true;
+                    group.reset();
+                    piece.reset();
+                }
+                if (!previousColor || style.GetColor() != *previousColor) {
+                    if (inGroup && group && piece) group->pieces.push_back(*piece);
+                    piece.reset();
+                    previousColor = style.GetColor();
+                }
+                previousStyle = std::move(style);
             }
         }
-        if (!inGroup) continue;
-        const TextRun& run = *placed.run;
+        if (!inGroup) return;
         const bool space = IsSpaceRun(run);
-        if (space && !group) continue;  // leading spaces get no underline
+        if (space && !group) return;  // leading spaces get no underline
         if (!group) {
-            group = Group{.x = static_cast<float>(placed.x), .yOffset = run.underlinePosition,
+            group = Group{.x = static_cast<float>(x), .yOffset = run.underlinePosition,
                           .thickness = run.underlineThickness, .charIndex = run.start,
-                          .isLink = static_cast<uint8_t>(placed.style.GetUrl() ? 1 : 0), .pieces = {}};
+                          .isLink = static_cast<uint8_t>(isLink ? 1 : 0), .pieces = {}};
         } else if (run.underlinePosition < group->yOffset) {
             group->yOffset = run.underlinePosition;
             group->thickness = run.underlineThickness;
@@ -376,7 +388,7 @@ void ParagraphView::BuildDecorations(int32_t line) {
         if (!piece) piece = Piece{.color = previousColor.value_or(0), .w1 = 0.0, .w2 = 0.0};
         piece->w2 += run.advanceX + (space && justified ? extra : 0.0);
         if (!space) piece->w1 = piece->w2;
-    }
+    });
     closeGroup();
     for (const Group& g : groups) {
         float x = g.x;

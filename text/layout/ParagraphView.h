@@ -6,6 +6,7 @@
 // Lengths are layout units (a font size of N gives an em of N); y grows downward.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -89,9 +90,9 @@ public:
     const CharacterStyleContainer& GetDefaultStyle() const { return defaultStyle_; }
     double GetWidth() const { return width_; }
     double GetHeight() const { return height_; }
-    const std::vector<TextRun>& GetRuns() const { return runs_; }
-    TextRun GetRun(int32_t i) const { return runs_[static_cast<std::size_t>(i)]; }
-    int32_t GetRunCount() const { return static_cast<int32_t>(runs_.size()); }
+    const std::vector<TextRun>& GetRuns() const { return shaped_->runs; }
+    TextRun GetRun(int32_t i) const { return shaped_->runs[static_cast<std::size_t>(i)]; }
+    int32_t GetRunCount() const { return static_cast<int32_t>(shaped_->runs.size()); }
     std::vector<LineInfo> GetLines() const { return lines_; }
     LineInfo GetLine(int32_t i) const { return lines_[static_cast<std::size_t>(i)]; }
     int32_t GetLineCount() const { return static_cast<int32_t>(lines_.size()); }
@@ -121,10 +122,19 @@ public:
     HitResult HitTest(uint32_t baseIndex, CaretPoint point) const;
 
 private:
+    // What shaping made: never changed afterwards, so copies of a view share it.
+    struct ShapedText {
+        std::vector<TextRun> runs;
+        std::vector<int32_t> breaks;  // line-break opportunities of the text
+    };
+
     void ShapeText(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart, std::u32string_view text,
-                   const std::vector<uint32_t>& separators);
+                   const std::vector<uint32_t>& separators, std::vector<TextRun>& runs);
     void FillLines(double wrapWidth, double minWidth);
     void BuildDecorations(int32_t line);
+    // Calls visit(run index, run, x, y) for each run of the line, placed as GetLineRuns places them.
+    template <class Visit>
+    void VisitLineRuns(int32_t line, Visit&& visit) const;
     // First character of line `line` + 1's first run: where line `line` ends.
     uint32_t GetLineEnd(int32_t line) const;
     double JustifyExtraFor(int32_t line) const;
@@ -135,7 +145,7 @@ private:
     CharacterStyleContainer defaultStyle_;
     double width_ = 0.0;
     double height_ = 0.0;
-    std::vector<TextRun> runs_;
+    std::shared_ptr<const ShapedText> shaped_;
     std::vector<LineInfo> lines_;
     std::vector<TextDecoration> decorations_;
 };

@@ -13,7 +13,7 @@ std::pair<int32_t, int32_t> ParagraphView::GetLineRunSpan(int32_t line) const {
 std::pair<uint32_t, uint32_t> ParagraphView::GetRunCharSpan(int32_t firstRun, int32_t runCount) const {
     const uint32_t length = paragraph_->GetLength();
     auto runStart = [&](int32_t run) {
-        return run >= 0 && run < GetRunCount() ? static_cast<uint32_t>(runs_[static_cast<std::size_t>(run)].start) : length;
+        return run >= 0 && run < GetRunCount() ? static_cast<uint32_t>(GetRuns()[static_cast<std::size_t>(run)].start) : length;
     };
     const uint32_t first = runStart(firstRun);
     return {first, runStart(firstRun + runCount) - first};
@@ -22,7 +22,7 @@ std::pair<uint32_t, uint32_t> ParagraphView::GetRunCharSpan(int32_t firstRun, in
 uint32_t ParagraphView::GetLineEnd(int32_t line) const {
     const auto [first, count] = GetLineRunSpan(line);
     const int32_t next = first + count;
-    return next < GetRunCount() ? static_cast<uint32_t>(runs_[static_cast<std::size_t>(next)].start)
+    return next < GetRunCount() ? static_cast<uint32_t>(GetRuns()[static_cast<std::size_t>(next)].start)
                                 : paragraph_->GetLength();
 }
 

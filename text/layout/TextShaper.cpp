@@ -4,31 +4,15 @@
 #include <cstdlib>
 #include <utility>
 
-#include FT_TRUETYPE_TABLES_H
-
 #include "foundation/log/Log.h"
 
 namespace talvo::text {
 namespace {
 
-hb_blob_t* LoadTable(hb_face_t*, hb_tag_t tag, void* userData) {
-    FT_Face face = static_cast<FT_Face>(userData);
-    FT_ULong length = 0;
-    if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0 || length == 0) return nullptr;
-    auto* buffer = static_cast<FT_Byte*>(std::malloc(length));
-    if (buffer == nullptr) return nullptr;
-    if (FT_Load_Sfnt_Table(face, tag, 0, buffer, &length) != 0) {
-        std::free(buffer);
-        return nullptr;
-    }
-    return hb_blob_create(reinterpret_cast<const char*>(buffer), static_cast<unsigned>(length),
-                          HB_MEMORY_MODE_WRITABLE, buffer, std::free);
-}
-
 FaceRecord& Record(void* fontData) { return *static_cast<FaceRecord*>(fontData); }
 
 hb_bool_t NominalGlyph(hb_font_t*, void* fontData, hb_codepoint_t unicode, hb_codepoint_t* glyph, void*) {
-    *glyph = FT_Get_Char_Index(Record(fontData).GetFTFace(), unicode);
+    *glyph = Record(fontData).GetCharIndex(unicode);
     return *glyph != 0;
 }
 
@@ -72,6 +56,22 @@ hb_bool_t GlyphName(hb_font_t*, void* fontData, hb_codepoint_t glyph, char* name
     return size == 0 || name[0] != '\0';
 }
 
+// One immutable set of font functions serves every HarfBuzz font; each font holds a reference.
+hb_font_funcs_t* SharedFontFuncs() {
+    static hb_font_funcs_t* const funcs = [] {
+        hb_font_funcs_t* f = hb_font_funcs_create();
+        hb_font_funcs_set_nominal_glyph_func(f, NominalGlyph, nullptr, nullptr);
+        hb_font_funcs_set_variation_glyph_func(f, VariationGlyph, nullptr, nullptr);
+        hb_font_funcs_set_glyph_h_advance_func(f, HorizontalAdvance, nullptr, nullptr);
+        hb_font_funcs_set_glyph_extents_func(f, Extents, nullptr, nullptr);
+        hb_font_funcs_set_glyph_contour_point_func(f, ContourPoint, nullptr, nullptr);
+        hb_font_funcs_set_glyph_name_func(f, GlyphName, nullptr, nullptr);
+        hb_font_funcs_make_immutable(f);
+        return f;
+    }();
+    return funcs;
+}
+
 // Whether a script leaves the current segment's script in place.
 bool IsNeutralScript(hb_script_t script) { return script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_COMMON; }
 
@@ -81,18 +81,8 @@ bool IsNeutralScript(hb_script_t script) { return script == HB_SCRIPT_INHERITED 
 
 HarfBuzzFont::HarfBuzzFont(FaceRecord& record) {
     FT_Face ftFace = record.GetFTFace();
-    funcs_ = hb_font_funcs_create();
-    hb_face_t* face = hb_face_create_for_tables(LoadTable, ftFace, nullptr);
-    hb_face_set_upem(face, ftFace->units_per_EM);
-    font_ = hb_font_create(face);
-    hb_face_destroy(face);
-    hb_font_funcs_set_nominal_glyph_func(funcs_, NominalGlyph, nullptr, nullptr);
-    hb_font_funcs_set_variation_glyph_func(funcs_, VariationGlyph, nullptr, nullptr);
-    hb_font_funcs_set_glyph_h_advance_func(funcs_, HorizontalAdvance, nullptr, nullptr);
-    hb_font_funcs_set_glyph_extents_func(funcs_, Extents, nullptr, nullptr);
-    hb_font_funcs_set_glyph_contour_point_func(funcs_, ContourPoint, nullptr, nullptr);
-    hb_font_funcs_set_glyph_name_func(funcs_, GlyphName, nullptr, nullptr);
-    hb_font_funcs_make_immutable(funcs_);
+    funcs_ = hb_font_funcs_reference(SharedFontFuncs());
+    font_ = hb_font_create(record.GetShapingFace());
     hb_font_set_funcs(font_, funcs_, &record, nullptr);
     FT_Set_Char_Size(ftFace, 0, 0, 0, 0);
     // Font units in, font units out.
@@ -121,6 +111,15 @@ void TextShaper::SetFontProvider(FontManager* provider) {
     fontProvider_ = provider;
 }
 
+TextShaper::~TextShaper() {
+    if (buffer_ != nullptr) hb_buffer_destroy(buffer_);
+}
+
+hb_buffer_t* TextShaper::GetBuffer() {
+    if (buffer_ == nullptr) buffer_ = hb_buffer_create();
+    return buffer_;
+}
+
 hb_font_t* TextShaper::GetFont(FaceHandle face) {
     if (fontProvider_ == nullptr) return nullptr;
     if (const auto found = fonts_.find(face); found != fonts_.end()) return found->second.Get();
@@ -136,9 +135,9 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
     hb_font_t* font = shaper.GetFont(metrics.faceId);
     if (font == nullptr || text.empty()) return;
 
-    std::vector<GlyphRecord> glyphs;
-    glyphs.reserve(text.size());
-    hb_buffer_t* buffer = hb_buffer_create();
+    std::vector<GlyphRecord>& glyphs = shaper.GetScratchGlyphs();
+    glyphs.clear();
+    hb_buffer_t* buffer = shaper.GetBuffer();
     hb_feature_t features[2];
     unsigned featureCount = 0;
     if (metrics.disableLigatures) hb_feature_from_string("-liga", -1, &features[featureCount++]);
@@ -185,7 +184,6 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         current = script;
     }
     shapeSegment(segmentStart, text.size());
-    hb_buffer_destroy(buffer);
 
     // Characters of the paragraph before shaping-text index `cluster`: the separators are not counted.
     auto local = [&](uint32_t cluster) {
@@ -201,16 +199,16 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
             ++g;
             continue;
         }
-        TextRun run;
         const int32_t first = local(cluster);
         int64_t sumX = 0;
         int64_t sumY = 0;
+        const std::size_t from = g;
         while (g < glyphs.size() && glyphs[g].cluster == cluster) {
             sumX += glyphs[g].xAdvance;
             sumY += glyphs[g].yAdvance;
-            run.glyphs.push_back(glyphs[g]);
             ++g;
         }
+        TextRun& run = runs.emplace_back();
         run.start = unitStart + first;
         run.length = (g < glyphs.size() ? local(glyphs[g].cluster) : realLength) - first;
         run.scale = metrics.scale;
@@ -222,7 +220,7 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         run.underlineThickness = metrics.underlineThickness;
         run.advanceX = static_cast<double>(sumX) * metrics.scale;
         run.advanceY = static_cast<double>(sumY) * metrics.scale;
-        runs.push_back(std::move(run));
+        for (std::size_t i = from; i < g; ++i) run.glyphs.push_back(glyphs[i]);
     }
 }
 

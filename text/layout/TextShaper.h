@@ -37,15 +37,24 @@ class TextShaper {
 public:
     TextShaper() = default;
     explicit TextShaper(FontManager* provider) : fontProvider_(provider) {}
+    ~TextShaper();
+    TextShaper(const TextShaper&) = delete;
+    TextShaper& operator=(const TextShaper&) = delete;
 
     // A second call warns and still replaces the provider.
     void SetFontProvider(FontManager* provider);
     // Null without a provider or when the provider has no record for the face.
     hb_font_t* GetFont(FaceHandle face);
 
+    // One buffer and one glyph list serve every unit the shaper shapes.
+    hb_buffer_t* GetBuffer();
+    std::vector<GlyphRecord>& GetScratchGlyphs() { return glyphs_; }
+
 private:
     FontManager* fontProvider_ = nullptr;
     std::unordered_map<FaceHandle, HarfBuzzFont, FaceHandle::Hasher> fonts_;
+    hb_buffer_t* buffer_ = nullptr;
+    std::vector<GlyphRecord> glyphs_;
 };
 
 // Shapes one unit (consecutive characters in one font) and appends one run per glyph cluster.

@@ -8,6 +8,7 @@
 #include "foundation/log/LogCapture.h"
 #include "text/content/Paragraph.h"
 #include "text/layout/ParagraphView.h"
+#include "text/layout/TextShaper.h"
 #include "text/tests/LayoutFixtures.h"
 #include "text/tests/StyleFixtures.h"
 
@@ -90,6 +91,34 @@ TEST_F(ShapingTest, LegacyFacesShapeWithoutLigaturesAndKerning) {
     EXPECT_NEAR(view.GetLine(0).ascent, 21.7, 0.03);
     EXPECT_NEAR(view.GetLine(0).descent, -5.05, 0.03);
     EXPECT_EQ(view.GetLine(0).lineGap, 0.0);
+}
+
+// A subset of DejaVu Sans with its 'kern' table and without GPOS and post tables (made with
+// fontTools for this test).
+TEST_F(ShapingTest, FacesWithOnlyAKernTableAreShapedWithoutKerning) {
+    const std::string file = TALVO_SOURCE_DIR "/text/tests/data/dejavu-kern-only-no-post.ttf";
+    const FaceHandle face = fonts.LoadFontFile(Path(ROOT_NONE, file));
+    const FaceMetrics* metrics = fonts.GetFaceMetrics(face);
+    ASSERT_NE(metrics, nullptr);
+    EXPECT_EQ(metrics->hasKernTable, 1);
+    EXPECT_EQ(metrics->hasGposTable, 0);
+    // No post table: the underline comes from the descender (-483).
+    EXPECT_EQ(metrics->underlinePosition, -242);
+    EXPECT_EQ(metrics->underlineThickness, 120);
+    // hb-shape --features=-kern: [1=0+1401|4=1+1401|1=2+1401|3=3+1251|1=4+1401|2=5+1423]
+    EXPECT_EQ(Describe(Shape(file, "AVATAR")), "[1=0+1401]1[4=1+1401]1[1=2+1401]1[3=3+1251]1[1=4+1401]1[2=5+1423]1");
+}
+
+TEST_F(ShapingTest, ShaperTakesItsProviderOnce) {
+    TextShaper shaper;
+    EXPECT_EQ(shaper.GetFont(FaceHandle::Default()), nullptr);
+    log::LogCapture capture;
+    shaper.SetFontProvider(&fonts);
+    ASSERT_NE(shaper.GetFont(FaceHandle::Default()), nullptr);
+    EXPECT_EQ(shaper.GetFont(FaceHandle::Default()), shaper.GetFont(FaceHandle::Default()));
+    EXPECT_EQ(shaper.GetFont(FaceHandle::UserFont(4)), nullptr);
+    shaper.SetFontProvider(&fonts);
+    EXPECT_EQ(capture.Messages(log::LogLevel::Warn), std::vector<std::string>{"TextShaper is already initialized"});
 }
 
 TEST_F(ShapingTest, ColourChangesSplitContextWithoutRunsOrIndexShifts) {
