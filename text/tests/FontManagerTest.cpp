@@ -38,6 +38,13 @@ TEST(FontManagerTest, DefaultFaceHasArimoDesignMetrics) {
     EXPECT_EQ(metrics->hasGposTable, 1);
     EXPECT_EQ(fonts.GetFace(FaceHandle::GlyphMap(1)), nullptr);
     EXPECT_EQ(fonts.GetFace(FaceHandle::UserFont(0)), nullptr);
+
+    // FreeType restarted while the manager lives.
+    fonts.Shutdown();
+    EXPECT_EQ(fonts.GetFaceMetrics(FaceHandle::Default()), nullptr);
+    fonts.Init();
+    ASSERT_NE(fonts.GetFaceMetrics(FaceHandle::Default()), nullptr);
+    EXPECT_EQ(fonts.GetFaceMetrics(FaceHandle::Default())->unitsPerEm, 2048);
 }
 
 TEST(FontManagerTest, LoadsFilesOnceWithOrWithoutTheMarker) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "foundation/log/LogCapture.h"
+#include "foundation/testing/TempFolder.h"
 #include "text/content/Paragraph.h"
 #include "text/layout/ParagraphView.h"
 #include "text/layout/TextShaper.h"
@@ -109,6 +110,20 @@ TEST_F(ShapingTest, FacesWithOnlyAKernTableAreShapedWithoutKerning) {
     EXPECT_EQ(Describe(Shape(file, "AVATAR")), "[1=0+1401]1[4=1+1401]1[1=2+1401]1[3=3+1251]1[1=4+1401]1[2=5+1423]1");
 }
 
+// A corrupt document font: the default face stands in, and later layouts neither reopen the file
+// nor log it again.
+TEST_F(ShapingTest, CorruptFontFileFallsBackToTheDefaultFaceOnce) {
+    const test::TempFolder folder;
+    const std::string corrupt = folder.WriteFile("corrupt.ttf", std::string(300, '\x7f'));
+    log::LogCapture capture;
+    for (int layout = 0; layout < 3; ++layout) {
+        const std::vector<TextRun> runs = Shape(corrupt, "abc");
+        ASSERT_EQ(runs.size(), 3u);
+        EXPECT_EQ(runs[0].glyphs[0].key.face, FaceHandle::Default());
+    }
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error).size(), 1u);
+}
+
 TEST_F(ShapingTest, ShaperTakesItsProviderOnce) {
     TextShaper shaper;
     EXPECT_EQ(shaper.GetFont(FaceHandle::Default()), nullptr);
@@ -135,9 +150,9 @@ TEST_F(ShapingTest, ColourChangesSplitContextWithoutRunsOrIndexShifts) {
     EXPECT_EQ(Describe(view.GetRuns()), "[82=0+605]1[73=1+344]1[1967=2+602]2[70=4+480]1[72=5+564]1");
 }
 
-// The whole paragraph text reaches HarfBuzz with explicit lengths: U+0000 does not cut a unit short,
-// and a unit never reads the text of the next one.
-TEST_F(ShapingTest, EmbeddedNulAndUnitBoundariesAreKept) {
+// Each script segment and each unit reaches HarfBuzz with its explicit length: U+0000 does not cut
+// a unit short, and a segment never takes in the text after it.
+TEST_F(ShapingTest, SegmentsAndUnitsAreShapedExactly) {
     const std::u32string text(U"a\0b c", 5);
     CharacterStyleContainer big = DefaultCharacterStyle;
     big.SetFontSize(48.0f);
@@ -152,6 +167,12 @@ TEST_F(ShapingTest, EmbeddedNulAndUnitBoundariesAreKept) {
     }
     EXPECT_EQ(view.GetRun(4).size, 48.0f);
     EXPECT_EQ(view.GetRun(3).size, 24.0f);
+
+    // Latin, then Greek: two segments in one unit, every character shaped once.
+    const Paragraph mixed("abc 12 αβγ", ParagraphFormat(), DefaultCharacterStyle);
+    const ParagraphView mixedView(fonts, nullptr, mixed, -1.0, 0.0, DefaultCharacterStyle);
+    ASSERT_EQ(mixedView.GetRunCount(), 10);
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(mixedView.GetRun(i).start, i);
 }
 
 }  // namespace

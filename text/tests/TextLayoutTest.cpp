@@ -166,7 +166,7 @@ TEST_F(TextLayoutTest, RelayoutAndEditsKeepShapedViews) {
     layout.Relayout();
     EXPECT_NE(layout.GetParagraphViewPtr(0), first);  // a copy laid out again
     EXPECT_EQ(&layout.GetParagraphView(0).GetParagraph(), &first->GetParagraph());
-    EXPECT_EQ(layout.GetParagraphView(0).GetRuns().size(), first->GetRuns().size());
+    EXPECT_EQ(&layout.GetParagraphView(0).GetRuns(), &first->GetRuns());  // not shaped again
     EXPECT_EQ(layout.GetParagraphView(0).GetLineCount(), 3);
     EXPECT_EQ(first->GetLineCount(), 1);  // the shared view is untouched
 }
