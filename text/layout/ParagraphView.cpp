@@ -1,0 +1,406 @@
+#include "text/layout/ParagraphView.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "text/unicode/LineBreak.h"
+
+namespace talvo::text {
+namespace {
+
+constexpr char32_t kSeparator = 0x200C;  // ZERO WIDTH NON-JOINER: no ligature or joining across a colour change
+
+// Characters of one shaping unit share font, size, weight, style, underline and link.
+bool SameShapingUnit(const CharacterStyleContainer& a, const CharacterStyleContainer& b) {
+    return a.GetFontFamily() == b.GetFontFamily() && a.GetFontSize() == b.GetFontSize() &&
+           a.GetFontWeight() == b.GetFontWeight() && a.GetFontStyle() == b.GetFontStyle() &&
+           a.GetUnderline() == b.GetUnderline() && a.GetUrl() == b.GetUrl();
+}
+
+bool UnderlinedOrLink(const CharacterStyleContainer& style) { return style.GetUnderline() || style.GetUrl(); }
+
+}  // namespace
+
+ParagraphView::ParagraphView(FontManager& fontManager, IFontRegistry* fontRegistry, const Paragraph& paragraph,
+                             double wrapWidth, double minWidth, const CharacterStyleContainer& defaultStyle)
+    : paragraph_(&paragraph), fontManager_(&fontManager), fontRegistry_(fontRegistry), defaultStyle_(defaultStyle) {
+    Shape();
+    LayoutLines(wrapWidth, minWidth);
+}
+
+FontMetrics ParagraphView::GetFontMetrics(const CharacterStyleContainer& style) const {
+    return ResolveFontMetrics(*fontManager_, fontRegistry_, style);
+}
+
+CharacterStyleContainer ParagraphView::GetMergedStyleAt(uint32_t index) const {
+    return paragraph_->GetStyleAt(index)->MergedWith(defaultStyle_);
+}
+
+int32_t ParagraphView::GetIndent() const { return paragraph_->GetIndentLevel(); }
+
+bool ParagraphView::IsSpaceRun(const TextRun& run) const {
+    return run.length == 1 && run.start >= 0 && static_cast<uint32_t>(run.start) < paragraph_->GetLength() &&
+           paragraph_->GetText()[static_cast<std::size_t>(run.start)] == U' ';
+}
+
+// --- Shaping ---
+
+void ParagraphView::Shape() {
+    auto shaped = std::make_shared<ShapedText>();
+    const std::u32string& text = paragraph_->GetText();
+    const uint32_t length = paragraph_->GetLength();
+    shaped->breaks = FindLineBreaks(text);
+    if (shaped->breaks.empty()) shaped->breaks.push_back(-static_cast<int32_t>(length));
+    shaped_ = shaped;
+    if (length == 0) return;
+    shaped->runs.reserve(length);
+    TextShaper shaper;  // a fresh HarfBuzz font cache for each paragraph
+    shaper.SetFontProvider(fontManager_);
+    std::u32string shaping;
+    std::vector<uint32_t> separators;
+    uint32_t unitStart = 0;
+    uint32_t segmentStart = 0;
+    CharacterStyleContainer merged = GetMergedStyleAt(0);  // of character c
+    // Shapes the unit that ends with character `last`.
+    auto shapeUnit = [&](uint32_t last) {
+        shaping.append(text, segmentStart, last + 1 - segmentStart);
+        ShapeText(shaper, GetFontMetrics(merged), static_cast<int32_t>(unitStart), shaping, separators, shaped->runs);
+        shaping.clear();
+        separators.clear();
+        unitStart = segmentStart = last + 1;
+    };
+    for (uint32_t c = 0; c + 1 < length; ++c) {
+        const CharacterStyleContainer* own = paragraph_->GetStyleAt(c);
+        const CharacterStyleContainer* nextOwn = paragraph_->GetStyleAt(c + 1);
+        if (own == nextOwn) continue;  // pooled styles: the same object is the same style and colour
+        CharacterStyleContainer nextMerged = nextOwn->MergedWith(defaultStyle_);
+        if (!SameShapingUnit(merged, nextMerged)) {
+            shapeUnit(c);
+        } else if (own->GetColor() != nextOwn->GetColor()) {
+            shaping.append(text, segmentStart, c + 1 - segmentStart);
+            separators.push_back(static_cast<uint32_t>(shaping.size()));
+            shaping.push_back(kSeparator);
+            segmentStart = c + 1;
+        }
+        merged = std::move(nextMerged);
+    }
+    shapeUnit(length - 1);
+}
+
+void ParagraphView::ShapeText(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart,
+                              std::u32string_view text, const std::vector<uint32_t>& separators,
+                              std::vector<TextRun>& runs) {
+    ShapeUnit(shaper, metrics, unitStart, text, separators, runs);
+}
+
+// --- Line filling ---
+
+void ParagraphView::LayoutLines(double wrapWidth, double minWidth) {
+    FillLines(wrapWidth, minWidth);
+    decorations_.clear();
+    if (GetRuns().empty()) return;
+    for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i);
+}
+
+void ParagraphView::FillLines(double wrapWidth, double minWidth) {
+    lines_.clear();
+    const FontMetrics base = GetFontMetrics(paragraph_->GetLength() > 0
+                                                ? GetMergedStyleAt(0)
+                                                : paragraph_->GetDefaultStyle().MergedWith(defaultStyle_));
+    if (GetRuns().empty()) {
+        lines_.push_back(LineInfo{.runCount = 0, .width = 0.0, .widthWithTrailing = 0.0, .ascent = base.ascent,
+                                  .descent = base.descent, .lineGap = base.lineGap, .spaceCount = 0});
+        height_ = lines_.back().Height();
+        width_ = 0.0;
+        return;
+    }
+    const double indent = GetIndent() * kIndentStep;
+    const double available = wrapWidth < 0.0 ? std::numeric_limits<double>::infinity() : wrapWidth - indent;
+
+    const std::vector<int32_t>& breaks = shaped_->breaks;
+    std::size_t nextBreak = 0;
+
+    struct OpenLine {
+        int32_t firstRun = 0;
+        int32_t runCount = 0;
+        double width = 0.0;     // W
+        double trailing = 0.0;  // T
+        double ascent = 0.0;
+        double descent = 0.0;
+        double lineGap = 0.0;
+        int32_t spaces = 0;         // S
+        int32_t pendingSpaces = 0;  // P
+    } line;
+    struct OpenWord {
+        int32_t firstRun = 0;
+        double width = 0.0;        // M: non-space advance
+        double spaceWidth = 0.0;   // L
+        int32_t spaces = 0;        // N
+        double ascent = 0.0;
+        double descent = 0.0;
+        double lineGap = 0.0;
+    } word;
+
+    height_ = 0.0;
+    auto closeLine = [&](double width, double withTrailing) {
+        lines_.push_back(LineInfo{.runCount = line.runCount, .width = width, .widthWithTrailing = withTrailing,
+                                  .ascent = line.ascent, .descent = line.descent, .lineGap = line.lineGap,
+                                  .spaceCount = line.spaces});
+        height_ += lines_.back().Height();
+    };
+    const auto runCount = static_cast<int32_t>(GetRuns().size());
+    int32_t h = 0;
+    auto add = [&]() {
+        const TextRun& run = GetRuns()[static_cast<std::size_t>(h)];
+        if (IsSpaceRun(run)) {
+            word.spaces += 1;
+            word.spaceWidth += run.advanceX;
+        } else {
+            word.width += run.advanceX;
+        }
+        word.ascent = std::max(word.ascent, static_cast<double>(run.ascent));
+        word.descent = std::min(word.descent, static_cast<double>(run.descent));
+        word.lineGap = std::max(word.lineGap, static_cast<double>(run.lineGap));
+        ++h;
+    };
+    while (h <= runCount) {
+        bool end = true;
+        bool commit = false;
+        if (h < runCount) {
+            // Opportunities inside a cluster start no run: pass over them.
+            const int32_t start = GetRuns()[static_cast<std::size_t>(h)].start;
+            while (nextBreak < breaks.size() && std::abs(breaks[nextBreak]) < start) ++nextBreak;
+            if (nextBreak < breaks.size() && std::abs(breaks[nextBreak]) == start) {
+                end = false;
+                ++nextBreak;
+                commit = true;
+            } else if (h == word.firstRun || IsSpaceRun(GetRuns()[static_cast<std::size_t>(h)]) ||
+                       word.width + GetRuns()[static_cast<std::size_t>(h)].advanceX <= available) {
+                commit = false;
+            } else {
+                commit = true;  // the word alone has outgrown the line: broken before run h
+            }
+        } else {
+            commit = true;
+        }
+        if (!commit) {
+            add();
+            continue;
+        }
+        if (line.runCount > 0 && line.width + line.trailing + word.width > available) {
+            closeLine(line.width, line.width + line.trailing);
+            line = OpenLine{.firstRun = word.firstRun};
+        }
+        line.spaces += line.pendingSpaces;
+        line.runCount = h - line.firstRun;
+        line.ascent = std::max(line.ascent, word.ascent);
+        line.descent = std::min(line.descent, word.descent);
+        line.lineGap = std::max(line.lineGap, word.lineGap);
+        const double merged = line.width + line.trailing + word.width;
+        if (end) {
+            closeLine(merged, merged + word.spaceWidth);
+            line = OpenLine{.firstRun = h};
+            if (h == runCount) break;
+        } else {
+            line.width = merged;
+            line.trailing = word.spaceWidth;
+            line.pendingSpaces = word.spaces;
+        }
+        word = OpenWord{.firstRun = h};
+        if (h < runCount) add();
+    }
+
+    width_ = 0.0;
+    for (const LineInfo& info : lines_) {
+        width_ = wrapWidth > 0.0 ? std::max(minWidth, wrapWidth)
+                                 : std::max(minWidth, std::max(width_, info.widthWithTrailing + indent));
+    }
+}
+
+// --- Placing lines ---
+
+double ParagraphView::GetLineStartX(int32_t line) const {
+    const double w = lines_[static_cast<std::size_t>(line)].width;
+    const double indent = GetIndent() * kIndentStep;
+    switch (paragraph_->GetAlignment()) {
+        case ParagraphAlignment::Left:
+        case ParagraphAlignment::Justify:
+            return indent;
+        case ParagraphAlignment::Center:
+            return (width_ - w + indent) / 2.0;
+        case ParagraphAlignment::Right:
+            return width_ - w;
+    }
+    return 0.0;
+}
+
+double ParagraphView::GetLineEndX(int32_t line, bool withTrailing) const {
+    const LineInfo& info = lines_[static_cast<std::size_t>(line)];
+    const double indent = GetIndent() * kIndentStep;
+    double end = 0.0;
+    switch (paragraph_->GetAlignment()) {
+        case ParagraphAlignment::Right:
+        case ParagraphAlignment::Justify:
+            end = width_;
+            break;
+        case ParagraphAlignment::Center:
+            end = (width_ + info.width + indent) / 2.0;
+            break;
+        case ParagraphAlignment::Left:
+            end = indent + info.width;
+            break;
+    }
+    return withTrailing ? end + (info.widthWithTrailing - info.width) : end;
+}
+
+double ParagraphView::JustifyExtraFor(int32_t line) const {
+    const LineInfo& info = lines_[static_cast<std::size_t>(line)];
+    if (line + 1 >= GetLineCount() || info.spaceCount <= 0) return 0.0;
+    return (width_ - GetIndent() * kIndentStep - info.width) / info.spaceCount;
+}
+
+double ParagraphView::GetJustifyExtra(int32_t line) const {
+    return paragraph_->GetAlignment() == ParagraphAlignment::Justify ? JustifyExtraFor(line) : 0.0;
+}
+
+template <class Visit>
+void ParagraphView::VisitLineRuns(int32_t line, Visit&& visit) const {
+    if (line < 0 || line >= GetLineCount() || lines_[static_cast<std::size_t>(line)].runCount == 0) return;
+    const auto [first, count] = GetLineRunSpan(line);
+    double x = GetLineStartX(line);
+    double y = 0.0;
+    const double extra = GetJustifyExtra(line);
+    for (int32_t i = first; i < first + count; ++i) {
+        const TextRun& run = GetRuns()[static_cast<std::size_t>(i)];
+        visit(i, run, x, y);
+        x += run.advanceX;
+        if (IsSpaceRun(run)) x += extra;
+        y += run.advanceY;
+    }
+}
+
+std::vector<PlacedRun> ParagraphView::GetLineRuns(int32_t line) const {
+    std::vector<PlacedRun> placed;
+    const CharacterStyleContainer* lastOwn = nullptr;  // pooled: neighbours mostly share one style
+    CharacterStyleContainer merged;
+    VisitLineRuns(line, [&](int32_t index, const TextRun& run, double x, double y) {
+        const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
+        if (own != lastOwn) {
+            merged = own->MergedWith(defaultStyle_);
+            lastOwn = own;
+        }
+        placed.push_back(PlacedRun{.runIndex = index, .run = &run, .x = x, .y = y, .style = merged});
+    });
+    return placed;
+}
+
+LineMetricsInfo ParagraphView::GetLineInfo(int32_t line) const {
+    const LineInfo& info = lines_[static_cast<std::size_t>(line)];
+    const auto [first, count] = GetLineRunSpan(line);
+    const auto [firstChar, charCount] = GetRunCharSpan(first, count);
+    (void)charCount;
+    const uint32_t nextLineStart = GetLineEnd(line);
+    return LineMetricsInfo{.charCount = static_cast<int32_t>(nextLineStart) - static_cast<int32_t>(firstChar),
+                           .width = info.width,
+                           .widthWithTrailing = info.widthWithTrailing,
+                           .startX = static_cast<float>(GetLineStartX(line)),
+                           .endX = static_cast<float>(GetLineEndX(line, false)),
+                           .ascent = info.ascent,
+                           .descent = info.descent,
+                           .lineGap = info.lineGap,
+                           .height = info.Height()};
+}
+
+// --- Decorations ---
+
+void ParagraphView::BuildDecorations(int32_t line) {
+    if (!paragraph_->HasUnderlinedText() && !UnderlinedOrLink(defaultStyle_)) return;
+    const double extra = JustifyExtraFor(line);
+    const bool justified = paragraph_->GetAlignment() == ParagraphAlignment::Justify;
+
+    struct Piece {
+        uint32_t color = 0;
+        double w1 = 0.0;  // up to the end of the last non-space run
+        double w2 = 0.0;  // everything
+    };
+    struct Group {
+        float x = 0.0f;
+        float yOffset = 0.0f;
+        float thickness = 0.0f;
+        int32_t charIndex = 0;
+        uint8_t isLink = 0;
+        std::vector<Piece> pieces;
+    };
+    std::vector<Group> groups;
+    CharacterStyleContainer previousStyle;
+    bool inGroup = false;
+    std::optional<Group> group;
+    std::optional<Piece> piece;
+    std::optional<uint32_t> previousColor;
+    auto closeGroup = [&]() {
+        if (group) {
+            if (piece) group->pieces.push_back(*piece);
+            groups.push_back(std::move(*group));
+        }
+        group.reset();
+        piece.reset();
+    };
+    const CharacterStyleContainer* lastOwn = nullptr;
+    bool isLink = false;  // of the current run's style
+    VisitLineRuns(line, [&](int32_t, const TextRun& run, double x, double) {
+        // A run with the same pooled style as the one before cannot change the style.
+        const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
+        if (own != lastOwn) {
+            lastOwn = own;
+            CharacterStyleContainer style = own->MergedWith(defaultStyle_);
+            isLink = style.GetUrl();
+            if (style != previousStyle) {
+                if (inGroup && !UnderlinedOrLink(style)) {
+                    closeGroup();
+                    inGroup = false;
+                } else if (!inGroup && UnderlinedOrLink(style)) {
+                    inGroup = true;
+                    group.reset();
+                    piece.reset();
+                }
+                if (!previousColor || style.GetColor() != *previousColor) {
+                    if (inGroup && group && piece) group->pieces.push_back(*piece);
+                    piece.reset();
+                    previousColor = style.GetColor();
+                }
+                previousStyle = std::move(style);
+            }
+        }
+        if (!inGroup) return;
+        const bool space = IsSpaceRun(run);
+        if (space && !group) return;  // leading spaces get no underline
+        if (!group) {
+            group = Group{.x = static_cast<float>(x), .yOffset = run.underlinePosition,
+                          .thickness = run.underlineThickness, .charIndex = run.start,
+                          .isLink = static_cast<uint8_t>(isLink ? 1 : 0), .pieces = {}};
+        } else if (run.underlinePosition < group->yOffset) {
+            group->yOffset = run.underlinePosition;
+            group->thickness = run.underlineThickness;
+        }
+        if (!piece) piece = Piece{.color = previousColor.value_or(0), .w1 = 0.0, .w2 = 0.0};
+        piece->w2 += run.advanceX + (space && justified ? extra : 0.0);
+        if (!space) piece->w1 = piece->w2;
+    });
+    closeGroup();
+    for (const Group& g : groups) {
+        float x = g.x;
+        for (std::size_t k = 0; k < g.pieces.size(); ++k) {
+            const Piece& p = g.pieces[k];
+            const auto width = static_cast<float>(k + 1 == g.pieces.size() ? p.w1 : p.w2);
+            decorations_.push_back(TextDecoration{.x = x, .yOffset = g.yOffset, .width = width, .thickness = g.thickness,
+                                                  .color = p.color, .lineIndex = line, .charIndex = g.charIndex,
+                                                  .isLink = g.isLink});
+            x += width;
+        }
+    }
+}
+
+}  // namespace talvo::text

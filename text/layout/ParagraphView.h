@@ -1,0 +1,153 @@
+#pragma once
+// The laid-out form of one paragraph: its text shaped into one run per glyph cluster (once, at
+// construction), the runs filled into lines at a wrap width, placed by the paragraph's alignment
+// (with justification), and the underline and link decorations of every line. Line filling can be
+// repeated on a copy for another width without shaping again; a view is never changed while shared.
+// Lengths are layout units (a font size of N gives an em of N); y grows downward.
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "text/content/Paragraph.h"
+#include "text/fonts/FontManager.h"
+#include "text/fonts/IFontRegistry.h"
+#include "text/layout/FontMetrics.h"
+#include "text/layout/TextRun.h"
+#include "text/layout/TextShaper.h"
+
+namespace talvo::text {
+
+struct LineInfo {
+    int32_t runCount = 0;
+    double width = 0.0;              // without the trailing spaces of the last word
+    double widthWithTrailing = 0.0;
+    double ascent = 0.0;             // largest run ascent
+    double descent = 0.0;            // smallest (most negative) run descent
+    double lineGap = 0.0;            // largest run line gap
+    int32_t spaceCount = 0;          // spaces between words: the justification gaps
+
+    double Height() const { return ascent - descent + lineGap; }
+};
+
+struct PlacedRun {
+    int32_t runIndex = 0;
+    const TextRun* run = nullptr;
+    double x = 0.0;  // from the line's left edge
+    double y = 0.0;  // from the baseline
+    CharacterStyleContainer style;  // merged style of the run's first character
+};
+
+struct TextDecoration {
+    float x = 0.0f;
+    float yOffset = 0.0f;  // underline position: drawn at baseline - yOffset
+    float width = 0.0f;
+    float thickness = 0.0f;
+    uint32_t color = 0;
+    int32_t lineIndex = 0;
+    int32_t charIndex = 0;  // paragraph index of the decorated group's first character
+    uint8_t isLink = 0;
+};
+
+struct LineMetricsInfo {
+    int32_t charCount = 0;
+    double width = 0.0;
+    double widthWithTrailing = 0.0;
+    double startX = 0.0;
+    double endX = 0.0;
+    double ascent = 0.0;
+    double descent = 0.0;
+    double lineGap = 0.0;
+    double height = 0.0;
+};
+
+struct CaretPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct HitResult {
+    uint32_t position = 0;
+    bool trailing = false;
+
+    bool operator==(const HitResult&) const = default;
+};
+
+class ParagraphView {
+public:
+    static constexpr double kIndentStep = 36.0;
+
+    // Shapes, then lays out at `wrapWidth` (above 0 fixed, 0 no room, below 0 never wraps) and at
+    // least `minWidth` wide. `paragraph` must outlive the view.
+    ParagraphView(FontManager& fontManager, IFontRegistry* fontRegistry, const Paragraph& paragraph, double wrapWidth,
+                  double minWidth, const CharacterStyleContainer& defaultStyle);
+
+    void Shape();
+    void LayoutLines(double wrapWidth, double minWidth);
+
+    const Paragraph& GetParagraph() const { return *paragraph_; }
+    const CharacterStyleContainer& GetDefaultStyle() const { return defaultStyle_; }
+    double GetWidth() const { return width_; }
+    double GetHeight() const { return height_; }
+    const std::vector<TextRun>& GetRuns() const { return shaped_->runs; }
+    TextRun GetRun(int32_t i) const { return shaped_->runs[static_cast<std::size_t>(i)]; }
+    int32_t GetRunCount() const { return static_cast<int32_t>(shaped_->runs.size()); }
+    std::vector<LineInfo> GetLines() const { return lines_; }
+    LineInfo GetLine(int32_t i) const { return lines_[static_cast<std::size_t>(i)]; }
+    int32_t GetLineCount() const { return static_cast<int32_t>(lines_.size()); }
+    std::vector<TextDecoration> GetDecorations() const { return decorations_; }
+    const std::vector<TextDecoration>& Decorations() const { return decorations_; }
+
+    FontMetrics GetFontMetrics(const CharacterStyleContainer& style) const;
+    // The merged style of a character: its own set attributes over the layout's default style.
+    CharacterStyleContainer GetMergedStyleAt(uint32_t index) const;
+    int32_t GetIndent() const;
+
+    double GetLineStartX(int32_t line) const;
+    double GetLineEndX(int32_t line, bool withTrailing) const;
+    double GetJustifyExtra(int32_t line) const;
+    std::vector<PlacedRun> GetLineRuns(int32_t line) const;
+    LineMetricsInfo GetLineInfo(int32_t line) const;
+    bool IsSpaceRun(const TextRun& run) const;
+
+    // Caret, hit testing and line lookup.
+    int32_t GetLineIndexForChar(uint32_t index, bool trailing) const;
+    LineInfo GetLineForChar(uint32_t index, bool trailing) const;
+    // (first run, run count)
+    std::pair<int32_t, int32_t> GetLineRunSpan(int32_t line) const;
+    // (first character, character count)
+    std::pair<uint32_t, uint32_t> GetRunCharSpan(int32_t firstRun, int32_t runCount) const;
+    CaretPoint GetCaretPosition(uint32_t index, double yTop, bool trailing) const;
+    HitResult HitTest(uint32_t baseIndex, CaretPoint point) const;
+
+private:
+    // What shaping made: never changed afterwards, so copies of a view share it.
+    struct ShapedText {
+        std::vector<TextRun> runs;
+        std::vector<int32_t> breaks;  // line-break opportunities of the text
+    };
+
+    void ShapeText(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart, std::u32string_view text,
+                   const std::vector<uint32_t>& separators, std::vector<TextRun>& runs);
+    void FillLines(double wrapWidth, double minWidth);
+    void BuildDecorations(int32_t line);
+    // Calls visit(run index, run, x, y) for each run of the line, placed as GetLineRuns places them.
+    template <class Visit>
+    void VisitLineRuns(int32_t line, Visit&& visit) const;
+    // First character of line `line` + 1's first run: where line `line` ends.
+    uint32_t GetLineEnd(int32_t line) const;
+    double JustifyExtraFor(int32_t line) const;
+
+    const Paragraph* paragraph_;
+    FontManager* fontManager_;
+    IFontRegistry* fontRegistry_;
+    CharacterStyleContainer defaultStyle_;
+    double width_ = 0.0;
+    double height_ = 0.0;
+    std::shared_ptr<const ShapedText> shaped_;
+    std::vector<LineInfo> lines_;
+    std::vector<TextDecoration> decorations_;
+};
+
+}  // namespace talvo::text

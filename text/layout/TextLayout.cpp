@@ -1,0 +1,197 @@
+#include "text/layout/TextLayout.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <limits>
+
+namespace talvo::text {
+namespace {
+
+constexpr float kGlyphSpaceEm = 24.0f;
+
+}  // namespace
+
+TextLayout::TextLayout(FontManager& fontManager, IFontRegistry* fontRegistry, const TextContent& content,
+                       const CharacterStyleContainer& defaultStyle)
+    : fontManager_(&fontManager), fontRegistry_(fontRegistry), content_(&content), defaultStyle_(defaultStyle) {
+    Build();
+}
+
+ParagraphViewPtr TextLayout::MakeView(uint32_t paragraph) const {
+    return MakeShared<ParagraphView>(*fontManager_, fontRegistry_, content_->GetParagraph(paragraph),
+                                     content_->GetWidth(), 0.0, defaultStyle_);
+}
+
+void TextLayout::Build() {
+    views_.clear();
+    views_.reserve(content_->GetParagraphCount());
+    for (uint32_t i = 0; i < content_->GetParagraphCount(); ++i) views_.push_back(MakeView(i));
+    ApplyAutoWidthAlignment();
+}
+
+void TextLayout::SetDefaultStyle(const CharacterStyleContainer& style) {
+    defaultStyle_ = style;
+    Build();
+}
+
+void TextLayout::Relayout() {
+    RelayoutAll(content_->GetWidth(), 0.0);
+    ApplyAutoWidthAlignment();
+}
+
+void TextLayout::RelayoutAll(double wrapWidth, double minWidth) {
+    for (ParagraphViewPtr& view : views_) {
+        // Shared views are never changed: fill lines on a copy, runs and all, without shaping.
+        SharedPtr<ParagraphView> copy = MakeShared<ParagraphView>(*view);
+        copy->LayoutLines(wrapWidth, minWidth);
+        view = copy;
+    }
+}
+
+void TextLayout::UpdateParagraphs(const ParagraphRange& range) {
+    if (range.count == 0) return;
+    const auto oldCount = static_cast<int64_t>(views_.size());
+    const auto newCount = static_cast<int64_t>(content_->GetParagraphCount());
+    const int64_t first = std::min<int64_t>(range.first, newCount);
+    const int64_t last = std::min<int64_t>(static_cast<int64_t>(range.first) + range.count, newCount);
+    std::vector<ParagraphViewPtr> views;
+    views.reserve(static_cast<std::size_t>(newCount));
+    for (int64_t i = 0; i < std::min(first, oldCount); ++i) views.push_back(views_[static_cast<std::size_t>(i)]);
+    for (int64_t i = first; i < last; ++i) views.push_back(MakeView(static_cast<uint32_t>(i)));
+    // The old views after the edit; a range that does not match the views rebuilds the rest.
+    const int64_t keptFrom = oldCount + static_cast<int64_t>(range.first) + range.count - newCount;
+    for (int64_t i = std::max<int64_t>(keptFrom, 0); i < oldCount && static_cast<int64_t>(views.size()) < newCount; ++i) {
+        views.push_back(views_[static_cast<std::size_t>(i)]);
+    }
+    while (static_cast<int64_t>(views.size()) < newCount) views.push_back(MakeView(static_cast<uint32_t>(views.size())));
+    views_ = std::move(views);
+    ApplyAutoWidthAlignment();
+}
+
+void TextLayout::ApplyAutoWidthAlignment() {
+    if (content_->GetWidth() > 0.0) return;
+    const bool allLeft = std::all_of(views_.begin(), views_.end(), [](const ParagraphViewPtr& view) {
+        return view->GetParagraph().GetAlignment() == ParagraphAlignment::Left;
+    });
+    if (allLeft) return;
+    double widest = 0.0;
+    for (const ParagraphViewPtr& view : views_) widest = std::max(widest, view->GetWidth());
+    RelayoutAll(-1.0, widest);
+}
+
+double TextLayout::GetWidth() const {
+    if (content_->GetWidth() > 0.0) return content_->GetWidth();
+    double widest = 0.0;
+    for (const ParagraphViewPtr& view : views_) widest = std::max(widest, view->GetWidth());
+    return widest;
+}
+
+double TextLayout::GetHeight() const {
+    double height = 0.0;
+    for (const ParagraphViewPtr& view : views_) height += view->GetHeight();
+    return height;
+}
+
+int32_t TextLayout::GetLineCount() const {
+    int32_t count = 0;
+    for (const ParagraphViewPtr& view : views_) count += view->GetLineCount();
+    return count;
+}
+
+float TextLayout::GetTopOf(uint32_t index) const {
+    float top = 0.0f;
+    for (uint32_t i = 0; i < index && i < views_.size(); ++i) top += static_cast<float>(views_[i]->GetHeight());
+    return top;
+}
+
+BulletInstance TextLayout::GetBullet(const ParagraphView& view) const {
+    const CharacterStyleContainer style = view.GetParagraph().GetStyleAt(0)->MergedWith(defaultStyle_);
+    const double size = style.GetFontSize();
+    return BulletInstance{.centerX = static_cast<float>(view.GetLineStartX(0) - 0.5 * size),
+                          .centerY = static_cast<float>(view.GetLine(0).ascent - size / 3.42),
+                          .radius = static_cast<float>(size / 10.0),
+                          .color = style.GetColor()};
+}
+
+void TextLayout::BuildGlyphGeometry(TextModelData& data, float originX, float originY) const {
+    data.glyphs.clear();
+    data.bullets.clear();
+    data.decorations.clear();
+    data.bounds = TextBounds{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    float top = originY;
+    for (const ParagraphViewPtr& view : views_) {
+        if (view->GetParagraph().GetListKind() == ParagraphFormat::kBullet) {
+            BulletInstance bullet = GetBullet(*view);
+            bullet.centerX += originX;
+            bullet.centerY += top;
+            data.bullets.push_back(bullet);
+        }
+        for (int32_t i = 0; i < view->GetLineCount(); ++i) {
+            const LineInfo& line = view->GetLine(i);
+            const auto baseline = static_cast<float>(top + line.ascent);
+            bool decorated = false;
+            for (const PlacedRun& placed : view->GetLineRuns(i)) {
+                const CharacterStyleContainer style = placed.style.MergedWith(view->GetDefaultStyle());
+                decorated = decorated || style.GetUnderline() || style.GetUrl();
+                const TextRun& run = *placed.run;
+                double penX = placed.x;
+                double penY = placed.y;
+                for (const GlyphRecord& glyph : run.glyphs) {
+                    data.glyphs.push_back(GlyphInstance{
+                        .x = static_cast<float>(glyph.xOffset * run.scale + penX + originX),
+                        .y = static_cast<float>(penY + baseline - glyph.yOffset * run.scale),
+                        .scale = run.size / kGlyphSpaceEm,
+                        .color = style.GetColor(),
+                        .key = glyph.key});
+                    penX += glyph.xAdvance * run.scale;
+                    penY += glyph.yAdvance * run.scale;
+                }
+            }
+            if (decorated) {
+                for (const TextDecoration& d : view->Decorations()) {
+                    if (d.lineIndex != i) continue;
+                    data.decorations.push_back(DecorationInstance{.x = d.x + originX, .y = baseline - d.yOffset,
+                                                                  .width = d.width, .thickness = d.thickness,
+                                                                  .color = d.color, .lineIndex = d.lineIndex,
+                                                                  .charIndex = d.charIndex, .isLink = d.isLink});
+                }
+            }
+            top = static_cast<float>(baseline - line.descent + line.lineGap);
+        }
+    }
+    data.bounds = TextBounds{originX, originY, static_cast<float>(originX + GetWidth()),
+                             static_cast<float>(originY + GetHeight())};
+}
+
+void TextLayout::BuildGlyphGeometryCentered(TextModelData& data) const {
+    BuildGlyphGeometry(data, -static_cast<float>(GetWidth()) / 2.0f, -static_cast<float>(GetHeight()) / 2.0f);
+}
+
+std::pair<double, double> TextLayout::GetHorizontalInkExtent() const {
+    double minX = std::numeric_limits<double>::max();
+    double maxX = std::numeric_limits<double>::lowest();
+    for (const ParagraphViewPtr& view : views_) {
+        if (view->GetParagraph().GetListKind() == ParagraphFormat::kBullet) {
+            const BulletInstance bullet = GetBullet(*view);
+            minX = std::min(minX, static_cast<double>(bullet.centerX - bullet.radius));
+            maxX = std::max(maxX, static_cast<double>(bullet.centerX + bullet.radius));
+        }
+        for (int32_t i = 0; i < view->GetLineCount(); ++i) {
+            for (const PlacedRun& placed : view->GetLineRuns(i)) {
+                const TextRun& run = *placed.run;
+                if (run.glyphs.empty() || view->IsSpaceRun(run)) continue;
+                minX = std::min(minX, placed.x + run.glyphs.front().xBearing * run.scale);
+                maxX = std::max(maxX, placed.x + (run.glyphs.back().xBearing + run.glyphs.back().width) * run.scale);
+            }
+            for (const TextDecoration& d : view->Decorations()) {
+                if (d.lineIndex != i) continue;
+                minX = std::min(minX, static_cast<double>(d.x));
+                maxX = std::max(maxX, static_cast<double>(d.x + d.width));
+            }
+        }
+    }
+    if (minX > maxX) return {0.0, 0.0};
+    return {minX, maxX};
+}
+
+}  // namespace talvo::text

@@ -1,0 +1,54 @@
+#pragma once
+// The drawable form of laid-out text, handed to the render layer's text model: glyph instances,
+// list bullets, underline decorations and the text box. Glyph outlines and bounds live in a glyph
+// space of 24 units to the em, so a glyph's scale is its font size / 24.
+
+#include <cstdint>
+#include <vector>
+
+#include "text/fonts/FaceHandle.h"
+
+namespace talvo::text {
+
+struct GlyphInstance {
+    float x = 0.0f;  // glyph origin on the baseline
+    float y = 0.0f;
+    float scale = 0.0f;
+    uint32_t color = 0;
+    GlyphKey key;
+};
+
+// Drawn as a filled circle.
+struct BulletInstance {
+    float centerX = 0.0f;
+    float centerY = 0.0f;
+    float radius = 0.0f;
+    uint32_t color = 0;
+};
+
+struct DecorationInstance {
+    float x = 0.0f;
+    float y = 0.0f;  // baseline - underline position
+    float width = 0.0f;
+    float thickness = 0.0f;
+    uint32_t color = 0;
+    int32_t lineIndex = 0;
+    int32_t charIndex = 0;
+    uint8_t isLink = 0;
+};
+
+struct TextBounds {
+    float minX = 0.0f;
+    float minY = 0.0f;
+    float maxX = 0.0f;
+    float maxY = 0.0f;
+};
+
+struct TextModelData {
+    std::vector<GlyphInstance> glyphs;
+    std::vector<BulletInstance> bullets;
+    std::vector<DecorationInstance> decorations;
+    TextBounds bounds;
+};
+
+}  // namespace talvo::text

@@ -1,0 +1,227 @@
+#include "text/layout/TextShaper.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "foundation/log/Log.h"
+
+namespace talvo::text {
+namespace {
+
+FaceRecord& Record(void* fontData) { return *static_cast<FaceRecord*>(fontData); }
+
+hb_bool_t NominalGlyph(hb_font_t*, void* fontData, hb_codepoint_t unicode, hb_codepoint_t* glyph, void*) {
+    *glyph = Record(fontData).GetCharIndex(unicode);
+    return *glyph != 0;
+}
+
+hb_bool_t VariationGlyph(hb_font_t*, void* fontData, hb_codepoint_t unicode, hb_codepoint_t selector,
+                         hb_codepoint_t* glyph, void*) {
+    *glyph = FT_Face_GetCharVariantIndex(Record(fontData).GetFTFace(), unicode, selector);
+    return *glyph != 0;
+}
+
+hb_position_t HorizontalAdvance(hb_font_t*, void* fontData, hb_codepoint_t glyph, void*) {
+    const int32_t* advance = Record(fontData).GetGlyphAdvance(glyph);
+    return advance != nullptr ? *advance : 0;
+}
+
+hb_bool_t Extents(hb_font_t*, void* fontData, hb_codepoint_t glyph, hb_glyph_extents_t* extents, void*) {
+    const GlyphExtents* box = Record(fontData).GetGlyphExtents(glyph);
+    if (box == nullptr) return false;
+    extents->x_bearing = box->bearingX;
+    extents->y_bearing = box->bearingY;
+    extents->width = box->width;
+    extents->height = -box->height;
+    return true;
+}
+
+hb_bool_t ContourPoint(hb_font_t*, void* fontData, hb_codepoint_t glyph, unsigned pointIndex, hb_position_t* x,
+                       hb_position_t* y, void*) {
+    FT_Face face = Record(fontData).GetFTFace();
+    FT_Set_Char_Size(face, 0, 0, 0, 0);
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE ||
+        pointIndex >= static_cast<unsigned>(face->glyph->outline.n_points)) {
+        return false;
+    }
+    *x = static_cast<hb_position_t>(face->glyph->outline.points[pointIndex].x);
+    *y = static_cast<hb_position_t>(face->glyph->outline.points[pointIndex].y);
+    return true;
+}
+
+hb_bool_t GlyphName(hb_font_t*, void* fontData, hb_codepoint_t glyph, char* name, unsigned size, void*) {
+    FT_Face face = Record(fontData).GetFTFace();
+    if (FT_Get_Glyph_Name(face, glyph, name, size) != 0) return false;
+    return size == 0 || name[0] != '\0';
+}
+
+// One immutable set of font functions serves every HarfBuzz font; each font holds a reference.
+hb_font_funcs_t* SharedFontFuncs() {
+    static hb_font_funcs_t* const funcs = [] {
+        hb_font_funcs_t* f = hb_font_funcs_create();
+        hb_font_funcs_set_nominal_glyph_func(f, NominalGlyph, nullptr, nullptr);
+        hb_font_funcs_set_variation_glyph_func(f, VariationGlyph, nullptr, nullptr);
+        hb_font_funcs_set_glyph_h_advance_func(f, HorizontalAdvance, nullptr, nullptr);
+        hb_font_funcs_set_glyph_extents_func(f, Extents, nullptr, nullptr);
+        hb_font_funcs_set_glyph_contour_point_func(f, ContourPoint, nullptr, nullptr);
+        hb_font_funcs_set_glyph_name_func(f, GlyphName, nullptr, nullptr);
+        hb_font_funcs_make_immutable(f);
+        return f;
+    }();
+    return funcs;
+}
+
+// Whether a script leaves the current segment's script in place.
+bool IsNeutralScript(hb_script_t script) { return script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_COMMON; }
+
+}  // namespace
+
+// --- HarfBuzzFont ---
+
+HarfBuzzFont::HarfBuzzFont(FaceRecord& record) {
+    FT_Face ftFace = record.GetFTFace();
+    funcs_ = hb_font_funcs_reference(SharedFontFuncs());
+    font_ = hb_font_create(record.GetShapingFace());
+    hb_font_set_funcs(font_, funcs_, &record, nullptr);
+    FT_Set_Char_Size(ftFace, 0, 0, 0, 0);
+    // Font units in, font units out.
+    hb_font_set_scale(font_, ftFace->units_per_EM, ftFace->units_per_EM);
+    if (ftFace->size != nullptr) hb_font_set_ppem(font_, ftFace->size->metrics.x_ppem, ftFace->size->metrics.y_ppem);
+}
+
+HarfBuzzFont::~HarfBuzzFont() {
+    if (font_ != nullptr) hb_font_destroy(font_);
+    if (funcs_ != nullptr) hb_font_funcs_destroy(funcs_);
+}
+
+HarfBuzzFont::HarfBuzzFont(HarfBuzzFont&& other) noexcept
+    : font_(std::exchange(other.font_, nullptr)), funcs_(std::exchange(other.funcs_, nullptr)) {}
+
+HarfBuzzFont& HarfBuzzFont::operator=(HarfBuzzFont&& other) noexcept {
+    std::swap(font_, other.font_);
+    std::swap(funcs_, other.funcs_);
+    return *this;
+}
+
+// --- TextShaper ---
+
+void TextShaper::SetFontProvider(FontManager* provider) {
+    if (fontProvider_ != nullptr) log::Warn("TextShaper is already initialized");
+    fontProvider_ = provider;
+}
+
+TextShaper::~TextShaper() {
+    if (buffer_ != nullptr) hb_buffer_destroy(buffer_);
+}
+
+hb_buffer_t* TextShaper::GetBuffer() {
+    if (buffer_ == nullptr) buffer_ = hb_buffer_create();
+    return buffer_;
+}
+
+hb_font_t* TextShaper::GetFont(FaceHandle face) {
+    if (fontProvider_ == nullptr) return nullptr;
+    if (const auto found = fonts_.find(face); found != fonts_.end()) return found->second.Get();
+    FaceRecord* record = fontProvider_->GetFace(face);
+    if (record == nullptr) return nullptr;
+    return fonts_.emplace(face, HarfBuzzFont(*record)).first->second.Get();
+}
+
+// --- Shaping one unit ---
+
+void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart, std::u32string_view text,
+               const std::vector<uint32_t>& separators, std::vector<TextRun>& runs) {
+    hb_font_t* font = shaper.GetFont(metrics.faceId);
+    if (font == nullptr || text.empty()) return;
+
+    std::vector<GlyphRecord>& glyphs = shaper.GetScratchGlyphs();
+    glyphs.clear();
+    hb_buffer_t* buffer = shaper.GetBuffer();
+    hb_feature_t features[2];
+    unsigned featureCount = 0;
+    if (metrics.disableLigatures) hb_feature_from_string("-liga", -1, &features[featureCount++]);
+    if (metrics.disableKerning) hb_feature_from_string("-kern", -1, &features[featureCount++]);
+
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    auto shapeSegment = [&](std::size_t from, std::size_t to) {
+        hb_buffer_clear_contents(buffer);
+        // Explicit lengths: HarfBuzz sees exactly this segment, U+0000 included, and nothing after it.
+        const auto length = static_cast<int>(to - from);
+        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data() + from), length, 0, length);
+        hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        unsigned count = 0;
+        hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        for (unsigned j = 0; j < count; ++j) infos[j].cluster = static_cast<uint32_t>(from + j);
+        hb_shape(font, buffer, features, featureCount);
+        infos = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        for (unsigned j = 0; j < count; ++j) {
+            hb_glyph_extents_t extents{};
+            hb_font_get_glyph_extents(font, infos[j].codepoint, &extents);
+            glyphs.push_back(GlyphRecord{.key = GlyphKey(metrics.faceId, infos[j].codepoint),
+                                         .cluster = infos[j].cluster,
+                                         .xAdvance = positions[j].x_advance,
+                                         .yAdvance = positions[j].y_advance,
+                                         .xOffset = positions[j].x_offset,
+                                         .yOffset = positions[j].y_offset,
+                                         .xBearing = extents.x_bearing,
+                                         .width = extents.width});
+        }
+    };
+
+    hb_script_t current = HB_SCRIPT_INVALID;
+    std::size_t segmentStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const hb_script_t script = hb_unicode_script(unicode, static_cast<hb_codepoint_t>(text[i]));
+        if (IsNeutralScript(script)) continue;
+        if (current != HB_SCRIPT_INVALID && script != current) {
+            shapeSegment(segmentStart, i);
+            segmentStart = i;
+        }
+        current = script;
+    }
+    shapeSegment(segmentStart, text.size());
+
+    // Characters of the paragraph before shaping-text index `cluster`: the separators are not counted.
+    auto local = [&](uint32_t cluster) {
+        return static_cast<int32_t>(cluster) -
+               static_cast<int32_t>(std::lower_bound(separators.begin(), separators.end(), cluster) - separators.begin());
+    };
+    auto isSeparator = [&](uint32_t cluster) { return std::binary_search(separators.begin(), separators.end(), cluster); };
+    const auto realLength = static_cast<int32_t>(text.size() - separators.size());
+    std::size_t g = 0;
+    while (g < glyphs.size()) {
+        const uint32_t cluster = glyphs[g].cluster;
+        if (isSeparator(cluster)) {
+            ++g;
+            continue;
+        }
+        const int32_t first = local(cluster);
+        int64_t sumX = 0;
+        int64_t sumY = 0;
+        const std::size_t from = g;
+        while (g < glyphs.size() && glyphs[g].cluster == cluster) {
+            sumX += glyphs[g].xAdvance;
+            sumY += glyphs[g].yAdvance;
+            ++g;
+        }
+        TextRun& run = runs.emplace_back();
+        run.start = unitStart + first;
+        run.length = (g < glyphs.size() ? local(glyphs[g].cluster) : realLength) - first;
+        run.scale = metrics.scale;
+        run.size = metrics.size;
+        run.ascent = metrics.ascent;
+        run.descent = metrics.descent;
+        run.lineGap = metrics.lineGap;
+        run.underlinePosition = metrics.underlinePosition;
+        run.underlineThickness = metrics.underlineThickness;
+        run.advanceX = static_cast<double>(sumX) * metrics.scale;
+        run.advanceY = static_cast<double>(sumY) * metrics.scale;
+        for (std::size_t i = from; i < g; ++i) run.glyphs.push_back(glyphs[i]);
+    }
+}
+
+}  // namespace talvo::text

@@ -1,0 +1,67 @@
+#pragma once
+// Shaping with HarfBuzz over the font manager's FreeType faces: one HarfBuzz font per face, kept
+// for the life of the shaper (one paragraph's shaping), positions in font units.
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <hb.h>
+
+#include "text/fonts/FaceHandle.h"
+#include "text/fonts/FontManager.h"
+#include "text/layout/FontMetrics.h"
+#include "text/layout/TextRun.h"
+
+namespace talvo::text {
+
+// A HarfBuzz font and the font functions it reads glyph data through. Movable, not copyable.
+class HarfBuzzFont {
+public:
+    explicit HarfBuzzFont(FaceRecord& record);
+    ~HarfBuzzFont();
+    HarfBuzzFont(HarfBuzzFont&& other) noexcept;
+    HarfBuzzFont& operator=(HarfBuzzFont&& other) noexcept;
+    HarfBuzzFont(const HarfBuzzFont&) = delete;
+    HarfBuzzFont& operator=(const HarfBuzzFont&) = delete;
+
+    hb_font_t* Get() const { return font_; }
+
+private:
+    hb_font_t* font_ = nullptr;
+    hb_font_funcs_t* funcs_ = nullptr;
+};
+
+class TextShaper {
+public:
+    TextShaper() = default;
+    explicit TextShaper(FontManager* provider) : fontProvider_(provider) {}
+    ~TextShaper();
+    TextShaper(const TextShaper&) = delete;
+    TextShaper& operator=(const TextShaper&) = delete;
+
+    // A second call warns and still replaces the provider.
+    void SetFontProvider(FontManager* provider);
+    // Null without a provider or when the provider has no record for the face.
+    hb_font_t* GetFont(FaceHandle face);
+
+    // One buffer and one glyph list serve every unit the shaper shapes.
+    hb_buffer_t* GetBuffer();
+    std::vector<GlyphRecord>& GetScratchGlyphs() { return glyphs_; }
+
+private:
+    FontManager* fontProvider_ = nullptr;
+    std::unordered_map<FaceHandle, HarfBuzzFont, FaceHandle::Hasher> fonts_;
+    hb_buffer_t* buffer_ = nullptr;
+    std::vector<GlyphRecord> glyphs_;
+};
+
+// Shapes one unit (consecutive characters in one font) and appends one run per glyph cluster.
+// `text` is the unit's shaping text; `separators` are the increasing indices in it of the U+200C
+// inserted at colour changes, which no run represents. `unitStart` is the paragraph index of the
+// unit's first character. Each script segment is shaped left to right.
+void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart, std::u32string_view text,
+               const std::vector<uint32_t>& separators, std::vector<TextRun>& runs);
+
+}  // namespace talvo::text

@@ -1,0 +1,171 @@
+#include "text/fonts/FontManager.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "foundation/log/LogCapture.h"
+#include "foundation/testing/LogLines.h"
+#include "foundation/testing/TempFolder.h"
+#include "text/fonts/FontFileStream.h"
+#include "text/tests/LayoutFixtures.h"
+
+namespace talvo::text {
+namespace {
+
+using test::kArimo;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Path NativePath(const std::string& path) { return Path(ROOT_NONE, path); }
+
+// Design metrics of Arimo Regular as read with fontTools (hhea: no typographic-metrics flag).
+TEST(FontManagerTest, DefaultFaceHasArimoDesignMetrics) {
+    FontManager fonts;
+    const FaceMetrics* metrics = fonts.GetFaceMetrics(FaceHandle::Default());
+    ASSERT_NE(metrics, nullptr);
+    EXPECT_EQ(metrics->unitsPerEm, 2048);
+    EXPECT_EQ(metrics->ascender, 1854);
+    EXPECT_EQ(metrics->descender, -434);
+    EXPECT_EQ(metrics->lineGap, 67);
+    EXPECT_EQ(metrics->underlinePosition, -217);
+    EXPECT_EQ(metrics->underlineThickness, 150);
+    EXPECT_EQ(metrics->hasKernTable, 0);
+    EXPECT_EQ(metrics->hasGposTable, 1);
+    EXPECT_EQ(fonts.GetFace(FaceHandle::GlyphMap(1)), nullptr);
+    EXPECT_EQ(fonts.GetFace(FaceHandle::UserFont(0)), nullptr);
+
+    // FreeType restarted while the manager lives.
+    fonts.Shutdown();
+    EXPECT_EQ(fonts.GetFaceMetrics(FaceHandle::Default()), nullptr);
+    fonts.Init();
+    ASSERT_NE(fonts.GetFaceMetrics(FaceHandle::Default()), nullptr);
+    EXPECT_EQ(fonts.GetFaceMetrics(FaceHandle::Default())->unitsPerEm, 2048);
+}
+
+TEST(FontManagerTest, LoadsFilesOnceWithOrWithoutTheMarker) {
+    TALVO_REQUIRE_FONT(kArimo);
+    const test::TempFolder folder;
+    const std::string font = ReadBytes(kArimo);
+    const std::string plain = folder.WriteFile("plain.ttf", font);
+    const std::string marked =
+        folder.WriteFile("marked.ttf", std::string(reinterpret_cast<const char*>(kFontFileMarker), 16) + font);
+    FontManager fonts;
+    log::LogCapture capture;
+    const FaceHandle first = fonts.LoadFontFile(NativePath(plain));
+    const FaceHandle second = fonts.LoadFontFile(NativePath(marked));
+    EXPECT_EQ(first, FaceHandle::UserFont(0));
+    EXPECT_EQ(second, FaceHandle::UserFont(1));
+    EXPECT_EQ(fonts.LoadFontFile(NativePath(plain)), first);
+    ASSERT_NE(fonts.GetFaceMetrics(second), nullptr);
+    EXPECT_EQ(fonts.GetFaceMetrics(second)->ascender, 1854);
+    EXPECT_EQ(fonts.GetFaceMetrics(second)->unitsPerEm, fonts.GetFaceMetrics(first)->unitsPerEm);
+
+    // Missing files fail quietly and are looked for again next time.
+    EXPECT_FALSE(fonts.LoadFontFile(NativePath(folder.File("later.ttf"))).IsValid());
+    folder.WriteFile("later.ttf", font);
+    EXPECT_EQ(fonts.LoadFontFile(NativePath(folder.File("later.ttf"))), FaceHandle::UserFont(2));
+    EXPECT_TRUE(capture.Messages().empty());
+
+    // Ids are never handed out twice.
+    fonts.ClearUserFaces();
+    EXPECT_EQ(fonts.GetFace(first), nullptr);
+    EXPECT_EQ(fonts.LoadFontFile(NativePath(plain)), FaceHandle::UserFont(3));
+    EXPECT_EQ(fonts.AddGlyphMapFace({}), FaceHandle::GlyphMap(1));
+    EXPECT_EQ(fonts.AddGlyphMapFace({}), FaceHandle::GlyphMap(2));
+}
+
+// A corrupt file is refused once and logged once, not reopened by every later layout.
+TEST(FontManagerTest, RefusedFileIsRememberedAndLoggedOnce) {
+    const test::TempFolder folder;
+    const std::string corrupt = folder.WriteFile("corrupt.ttf", std::string(200, 'x'));
+    const std::string tiny = folder.WriteFile("tiny.ttf", "0123");
+    FontManager fonts;
+    log::LogCapture capture;
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(fonts.LoadFontFile(NativePath(corrupt)).IsValid());
+    EXPECT_FALSE(fonts.LoadFontFile(NativePath(tiny)).IsValid());
+    test::ExpectLines(capture.Messages(log::LogLevel::Error),
+                      {"FT_Error #2 loading font file: $NONE" + corrupt, "FT_Error #*"});
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, " loading font file: $NONE" + tiny));
+    EXPECT_FALSE(fonts.LoadFontFromMemory(reinterpret_cast<const uint8_t*>("junk"), 4).IsValid());
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "Could not load font from memory"));
+}
+
+TEST(FontManagerTest, OutlineAndBoundsShareTheGlyphSpace) {
+    FontManager fonts;
+    FaceRecord* face = fonts.GetFace(FaceHandle::Default());
+    ASSERT_NE(face, nullptr);
+    const GlyphKey h(FaceHandle::Default(), FT_Get_Char_Index(face->GetFTFace(), 'H'));
+    GlyphOutline outline;
+    ASSERT_TRUE(fonts.GetGlyphOutline(h, outline));
+    FloatRect bounds;
+    ASSERT_TRUE(fonts.GetGlyphBounds(h, bounds));
+    // y grows downward in the glyph space: the top of the ink is -minY.
+    EXPECT_NEAR(outline.GetBounds().minX, bounds.x, 1e-4);
+    EXPECT_NEAR(-outline.GetBounds().minY, bounds.y, 1e-4);
+    EXPECT_NEAR(outline.GetBounds().maxX - outline.GetBounds().minX, bounds.width, 1e-4);
+    EXPECT_NEAR(outline.GetBounds().maxY, 0.0, 1e-9);  // H sits on the baseline
+    // Arimo's cap height is 1409 units: 16.51 in 24 units to the em.
+    EXPECT_NEAR(bounds.y, 1409 * 24.0 / 2048, 1e-3);
+
+    GlyphBitmap bitmap;
+    EXPECT_TRUE(fonts.RenderGlyph(h, 24.0f, bitmap));
+    EXPECT_NE(bitmap.pixels, nullptr);
+    EXPECT_GT(bitmap.width, 10);
+    EXPECT_EQ(bitmap.bounds.y, 17.0f);
+    // A glyph FreeType cannot load: true with an empty bitmap.
+    EXPECT_TRUE(fonts.RenderGlyph(GlyphKey(FaceHandle::Default(), 999999), 24.0f, bitmap));
+    EXPECT_EQ(bitmap.pixels, nullptr);
+    EXPECT_EQ(bitmap.width, 0);
+    EXPECT_FALSE(fonts.GetGlyphOutline(GlyphKey(FaceHandle::Default(), 999999), outline));
+}
+
+TEST(FontManagerTest, GlyphMapFacesRenderTheirOutlines) {
+    FontManager fonts;
+    GlyphOutline square;  // 10 x 10 units standing on the baseline, y down
+    square.MoveTo(2, -10);
+    square.LineTo(12, -10);
+    square.LineTo(12, 0);
+    square.LineTo(2, 0);
+    square.LineTo(2, -10);
+    GlyphOutlineMap map;
+    map.emplace(65, square);
+    const FaceHandle face = fonts.AddGlyphMapFace(std::move(map));
+
+    FloatRect bounds;
+    ASSERT_TRUE(fonts.GetGlyphBounds(GlyphKey(face, 65), bounds));
+    EXPECT_EQ(bounds, (FloatRect{2.0f, 10.0f, 10.0f, 10.0f}));
+    EXPECT_FALSE(fonts.GetGlyphBounds(GlyphKey(face, 66), bounds));
+    GlyphOutline copy;
+    EXPECT_TRUE(fonts.GetGlyphOutline(GlyphKey(face, 65), copy));
+    EXPECT_EQ(copy.GetPoints().size(), 5u);
+
+    // At 48 px the square is 20 px a side: the integer point box rounded up to whole pixels.
+    GlyphBitmap bitmap;
+    ASSERT_TRUE(fonts.RenderGlyph(GlyphKey(face, 65), 48.0f, bitmap));
+    EXPECT_EQ(bitmap.width, 20);
+    EXPECT_EQ(bitmap.height, 20);
+    EXPECT_EQ(bitmap.bounds, (FloatRect{4.0f, 20.0f, 20.0f, 20.0f}));
+    ASSERT_NE(bitmap.pixels, nullptr);
+    EXPECT_EQ(bitmap.pixels[10 * 20 + 10], 255);
+    EXPECT_GT(bitmap.pixels[0], 200);
+
+    // A point far away would need a huge raster: refused instead of allocated.
+    GlyphOutline huge;
+    huge.MoveTo(0, 0);
+    huge.LineTo(1e6, 0);
+    huge.LineTo(0, 10);
+    GlyphOutlineMap hugeMap;
+    hugeMap.emplace(1, huge);
+    const FaceHandle hugeFace = fonts.AddGlyphMapFace(std::move(hugeMap));
+    log::LogCapture capture;
+    EXPECT_FALSE(fonts.RenderGlyph(GlyphKey(hugeFace, 1), 24.0f, bitmap));
+    test::ExpectLines(capture.Messages(log::LogLevel::Error), {"FontManager: could not render outline"});
+}
+
+}  // namespace
+}  // namespace talvo::text

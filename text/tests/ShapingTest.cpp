@@ -1,0 +1,179 @@
+// Shaping against the output of Debian's hb-shape (HarfBuzz 6.0.0) on the same fonts, taken with
+// --cluster-level=1 --direction=ltr --no-glyph-names.
+#include <gtest/gtest.h>
+
+#include <list>
+#include <sstream>
+
+#include "foundation/log/LogCapture.h"
+#include "foundation/testing/TempFolder.h"
+#include "text/content/Paragraph.h"
+#include "text/layout/ParagraphView.h"
+#include "text/layout/TextShaper.h"
+#include "text/tests/LayoutFixtures.h"
+#include "text/tests/StyleFixtures.h"
+
+namespace talvo::text {
+namespace {
+
+// The runs as hb-shape prints glyphs: "glyph=cluster@x,y+advance", one run per "[...]". Clusters
+// are paragraph indices of the runs.
+std::string Describe(const std::vector<TextRun>& runs) {
+    std::ostringstream out;
+    for (const TextRun& run : runs) {
+        out << "[";
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+            const GlyphRecord& g = run.glyphs[i];
+            if (i > 0) out << "|";
+            out << g.key.glyph << "=" << run.start;
+            if (g.xOffset != 0 || g.yOffset != 0) out << "@" << g.xOffset << "," << g.yOffset;
+            out << "+" << g.xAdvance;
+        }
+        out << "]" << run.length;
+    }
+    return out.str();
+}
+
+class ShapingTest : public ::testing::Test {
+protected:
+    std::vector<TextRun> Shape(const std::string& file, const std::string& utf8,
+                               const CharacterStyleContainer& extra = CharacterStyleContainer()) {
+        registry.Add(FontFaceId("Face", 0, 0), file);
+        const CharacterStyleContainer style = extra.MergedWith(test::FontStyle("Face"));
+        paragraphs.emplace_back(utf8, ParagraphFormat(), style);
+        const ParagraphView view(fonts, &registry, paragraphs.back(), -1.0, 0.0, DefaultCharacterStyle);
+        return view.GetRuns();
+    }
+
+    FontManager fonts;
+    test::FakeFontRegistry registry;
+    std::list<Paragraph> paragraphs;
+};
+
+TEST_F(ShapingTest, LatinKerningAndLigaturesMatchHbShape) {
+    TALVO_REQUIRE_FONT(test::kNotoSans);
+    // hb-shape: [82=0+605|1969=1+946|70=4+480|72=5+564|3=6+260|1967=7+602]
+    EXPECT_EQ(Describe(Shape(test::kNotoSans, "office fi")),
+              "[82=0+605]1[1969=1+946]3[70=4+480]1[72=5+564]1[3=6+260]1[1967=7+602]2");
+    // The default face (Arimo, kerning in GPOS): [36=0+1214|57=1+1214|36=2+1214|55=3+1099|36=4+1366|53=5+1479]
+    FontManager& manager = fonts;
+    Paragraph avatar("AVATAR", ParagraphFormat(), DefaultCharacterStyle);
+    const ParagraphView view(manager, nullptr, avatar, -1.0, 0.0, DefaultCharacterStyle);
+    EXPECT_EQ(Describe(view.GetRuns()), "[36=0+1214]1[57=1+1214]1[36=2+1214]1[55=3+1099]1[36=4+1366]1[53=5+1479]1");
+    // advanceX is in layout units: 1214 font units at 24 / 2048.
+    EXPECT_DOUBLE_EQ(view.GetRuns()[0].advanceX, 1214 * 24.0 / 2048.0);
+}
+
+TEST_F(ShapingTest, RightToLeftAndComplexScriptsAreShapedLeftToRightInTextOrder) {
+    TALVO_REQUIRE_FONT(test::kNotoArabic);
+    TALVO_REQUIRE_FONT(test::kNotoHebrew);
+    TALVO_REQUIRE_FONT(test::kNotoThai);
+    // [1076=0+1269|667=1+260|47=2+291|771=3+525]
+    EXPECT_EQ(Describe(Shape(test::kNotoArabic, "سلام")), "[1076=0+1269]1[667=1+260]1[47=2+291]1[771=3+525]1");
+    // [79=0@227,0+0|100=0@539,0+0|96=0+730|55=3@19,0+541|46=4@92,0+0|124=4+301|23=6+684]
+    EXPECT_EQ(Describe(Shape(test::kNotoHebrew, "שָׁלוֹם")),
+              "[79=0@227,0+0|100=0@539,0+0|96=0+730]3[55=3@19,0+541]1[46=4@92,0+0|124=4+301]2[23=6+684]1");
+    // [71=0+613|59=1+0|49=1@-29,0+0|86=1+406]
+    EXPECT_EQ(Describe(Shape(test::kNotoThai, "น้ำ")), "[71=0+613]1[59=1+0|49=1@-29,0+0|86=1+406]2");
+}
+
+TEST_F(ShapingTest, LegacyFacesShapeWithoutLigaturesAndKerning) {
+    TALVO_REQUIRE_FONT(test::kNotoSans);
+    registry.Add(FontFaceId("Face", 0, 0), test::kNotoSans, LookupLegacyFontMetrics("arial.swf"));
+    paragraphs.emplace_back("office fi", ParagraphFormat(), test::FontStyle("Face"));
+    log::LogCapture capture;
+    const ParagraphView view(fonts, &registry, paragraphs.back(), -1.0, 0.0, DefaultCharacterStyle);
+    // hb-shape --features=-liga: [82=0+605|73=1+344|73=2+344|76=3+258|70=4+480|72=5+564|3=6+260|73=7+344|76=8+258]
+    EXPECT_EQ(Describe(view.GetRuns()),
+              "[82=0+605]1[73=1+344]1[73=2+344]1[76=3+258]1[70=4+480]1[72=5+564]1[3=6+260]1[73=7+344]1[76=8+258]1");
+    // Logged once, by the call that loaded the face, though every unit and line resolves it.
+    EXPECT_EQ(capture.Messages(log::LogLevel::Info), std::vector<std::string>{"Using legacy metrics for Face:normal:normal"});
+    // The table's 21.7 / 5.05 at 24 px, up to the truncation to font units (NotoSans: 1000 per em).
+    EXPECT_NEAR(view.GetLine(0).ascent, 21.7, 0.03);
+    EXPECT_NEAR(view.GetLine(0).descent, -5.05, 0.03);
+    EXPECT_EQ(view.GetLine(0).lineGap, 0.0);
+}
+
+// A subset of DejaVu Sans with its 'kern' table and without GPOS and post tables (made with
+// fontTools for this test).
+TEST_F(ShapingTest, FacesWithOnlyAKernTableAreShapedWithoutKerning) {
+    const std::string file = TALVO_SOURCE_DIR "/text/tests/data/dejavu-kern-only-no-post.ttf";
+    const FaceHandle face = fonts.LoadFontFile(Path(ROOT_NONE, file));
+    const FaceMetrics* metrics = fonts.GetFaceMetrics(face);
+    ASSERT_NE(metrics, nullptr);
+    EXPECT_EQ(metrics->hasKernTable, 1);
+    EXPECT_EQ(metrics->hasGposTable, 0);
+    // No post table: the underline comes from the descender (-483).
+    EXPECT_EQ(metrics->underlinePosition, -242);
+    EXPECT_EQ(metrics->underlineThickness, 120);
+    // hb-shape --features=-kern: [1=0+1401|4=1+1401|1=2+1401|3=3+1251|1=4+1401|2=5+1423]
+    EXPECT_EQ(Describe(Shape(file, "AVATAR")), "[1=0+1401]1[4=1+1401]1[1=2+1401]1[3=3+1251]1[1=4+1401]1[2=5+1423]1");
+}
+
+// A corrupt document font: the default face stands in, and later layouts neither reopen the file
+// nor log it again.
+TEST_F(ShapingTest, CorruptFontFileFallsBackToTheDefaultFaceOnce) {
+    const test::TempFolder folder;
+    const std::string corrupt = folder.WriteFile("corrupt.ttf", std::string(300, '\x7f'));
+    log::LogCapture capture;
+    for (int layout = 0; layout < 3; ++layout) {
+        const std::vector<TextRun> runs = Shape(corrupt, "abc");
+        ASSERT_EQ(runs.size(), 3u);
+        EXPECT_EQ(runs[0].glyphs[0].key.face, FaceHandle::Default());
+    }
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error).size(), 1u);
+}
+
+TEST_F(ShapingTest, ShaperTakesItsProviderOnce) {
+    TextShaper shaper;
+    EXPECT_EQ(shaper.GetFont(FaceHandle::Default()), nullptr);
+    log::LogCapture capture;
+    shaper.SetFontProvider(&fonts);
+    ASSERT_NE(shaper.GetFont(FaceHandle::Default()), nullptr);
+    EXPECT_EQ(shaper.GetFont(FaceHandle::Default()), shaper.GetFont(FaceHandle::Default()));
+    EXPECT_EQ(shaper.GetFont(FaceHandle::UserFont(4)), nullptr);
+    shaper.SetFontProvider(&fonts);
+    EXPECT_EQ(capture.Messages(log::LogLevel::Warn), std::vector<std::string>{"TextShaper is already initialized"});
+}
+
+TEST_F(ShapingTest, ColourChangesSplitContextWithoutRunsOrIndexShifts) {
+    TALVO_REQUIRE_FONT(test::kNotoSans);
+    const CharacterStyleContainer face = test::FontStyle("Face");
+    registry.Add(FontFaceId("Face", 0, 0), test::kNotoSans);
+    // "ffi" with a colour change after the first f: no ffi ligature across it.
+    std::vector<CharacterStyleContainer> styles(6, face);
+    styles[2] = test::Colored(test::kRed).MergedWith(face);
+    styles[3] = styles[2];
+    paragraphs.emplace_back("office", ParagraphFormat(), styles);
+    const ParagraphView view(fonts, &registry, paragraphs.back(), -1.0, 0.0, DefaultCharacterStyle);
+    // Runs: o, f, then "fi" as a ligature (1967), c, e; the U+200C gives no run.
+    EXPECT_EQ(Describe(view.GetRuns()), "[82=0+605]1[73=1+344]1[1967=2+602]2[70=4+480]1[72=5+564]1");
+}
+
+// Each script segment and each unit reaches HarfBuzz with its explicit length: U+0000 does not cut
+// a unit short, and a segment never takes in the text after it.
+TEST_F(ShapingTest, SegmentsAndUnitsAreShapedExactly) {
+    const std::u32string text(U"a\0b c", 5);
+    CharacterStyleContainer big = DefaultCharacterStyle;
+    big.SetFontSize(48.0f);
+    std::vector<CharacterStyleContainer> styles(text.size(), DefaultCharacterStyle);
+    styles[4] = big;
+    const Paragraph paragraph(StyledString(text, styles), ParagraphFormat());
+    const ParagraphView view(fonts, nullptr, paragraph, -1.0, 0.0, DefaultCharacterStyle);
+    ASSERT_EQ(view.GetRunCount(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(view.GetRun(i).start, i);
+        EXPECT_EQ(view.GetRun(i).length, 1);
+    }
+    EXPECT_EQ(view.GetRun(4).size, 48.0f);
+    EXPECT_EQ(view.GetRun(3).size, 24.0f);
+
+    // Latin, then Greek: two segments in one unit, every character shaped once.
+    const Paragraph mixed("abc 12 αβγ", ParagraphFormat(), DefaultCharacterStyle);
+    const ParagraphView mixedView(fonts, nullptr, mixed, -1.0, 0.0, DefaultCharacterStyle);
+    ASSERT_EQ(mixedView.GetRunCount(), 10);
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(mixedView.GetRun(i).start, i);
+}
+
+}  // namespace
+}  // namespace talvo::text

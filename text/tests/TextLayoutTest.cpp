@@ -1,0 +1,175 @@
+#include "text/layout/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+#include "text/tests/LayoutFixtures.h"
+#include "text/tests/StyleFixtures.h"
+
+namespace talvo::text {
+namespace {
+
+ParagraphPtr MakeParagraph(const std::string& utf8, ParagraphFormat format = ParagraphFormat(),
+                           const CharacterStyleContainer& style = DefaultCharacterStyle) {
+    return MakeShared<Paragraph>(utf8, format, style);
+}
+
+class TextLayoutTest : public ::testing::Test {
+protected:
+    double LineHeight(const TextLayout& layout, uint32_t paragraph, int32_t line) {
+        return layout.GetParagraphView(paragraph).GetLine(line).Height();
+    }
+
+    FontManager fonts;
+};
+
+TEST_F(TextLayoutTest, WidthsFixedAndAutomatic) {
+    const TextContent fixed({MakeParagraph("short")}, 300.0);
+    EXPECT_EQ(TextLayout(fonts, nullptr, fixed, DefaultCharacterStyle).GetWidth(), 300.0);
+
+    // Left-aligned paragraphs keep their own widths.
+    const TextContent left({MakeParagraph("a"), MakeParagraph("a much longer line")}, -1.0);
+    const TextLayout leftLayout(fonts, nullptr, left, DefaultCharacterStyle);
+    EXPECT_LT(leftLayout.GetParagraphView(0).GetWidth(), leftLayout.GetParagraphView(1).GetWidth());
+    // One centred paragraph lays every paragraph out again at the widest width, centred inside it.
+    const TextContent mixed({MakeParagraph("a", ParagraphFormat(ParagraphAlignment::Center, 0, 0)),
+                             MakeParagraph("a much longer line")},
+                            -1.0);
+    const TextLayout layout(fonts, nullptr, mixed, DefaultCharacterStyle);
+    const double widest = layout.GetParagraphView(1).GetWidth();
+    EXPECT_EQ(layout.GetParagraphView(0).GetWidth(), widest);
+    EXPECT_EQ(layout.GetWidth(), widest);
+    const double a = layout.GetParagraphView(0).GetLine(0).width;
+    EXPECT_DOUBLE_EQ(layout.GetParagraphView(0).GetLineStartX(0), (widest - a) / 2);
+}
+
+TEST_F(TextLayoutTest, GlyphGeometryStacksParagraphsAndPlacesBullets) {
+    CharacterStyleContainer big = DefaultCharacterStyle;
+    big.SetFontSize(48.0f);
+    big.SetColor(test::kBlue);
+    const TextContent content({MakeParagraph("ab"), MakeParagraph("c", ParagraphFormat(ParagraphAlignment::Left, 1, 1), big)},
+                              -1.0);
+    const TextLayout layout(fonts, nullptr, content, DefaultCharacterStyle);
+    TextModelData data;
+    layout.BuildGlyphGeometry(data, 10.0f, 20.0f);
+    ASSERT_EQ(data.glyphs.size(), 3u);
+    const double ascent0 = layout.GetParagraphView(0).GetLine(0).ascent;
+    const double ascent1 = layout.GetParagraphView(1).GetLine(0).ascent;
+    EXPECT_FLOAT_EQ(data.glyphs[0].x, 10.0f);
+    EXPECT_FLOAT_EQ(data.glyphs[0].y, static_cast<float>(20.0 + ascent0));
+    EXPECT_FLOAT_EQ(data.glyphs[0].scale, 1.0f);
+    // The second paragraph's baseline: the first one's height plus its own ascent.
+    EXPECT_FLOAT_EQ(data.glyphs[2].y, static_cast<float>(20.0 + LineHeight(layout, 0, 0) + ascent1));
+    EXPECT_FLOAT_EQ(data.glyphs[2].x, 10.0f + 36.0f);
+    EXPECT_FLOAT_EQ(data.glyphs[2].scale, 2.0f);
+    EXPECT_EQ(data.glyphs[2].color, test::kBlue);
+    EXPECT_EQ(data.glyphs[2].key.face, FaceHandle::Default());
+    // The bullet: half a font size left of the line start, radius a tenth of the size.
+    ASSERT_EQ(data.bullets.size(), 1u);
+    EXPECT_FLOAT_EQ(data.bullets[0].centerX, 10.0f + 36.0f - 24.0f);
+    EXPECT_FLOAT_EQ(data.bullets[0].centerY, static_cast<float>(20.0 + LineHeight(layout, 0, 0) + ascent1 - 48.0 / 3.42));
+    EXPECT_FLOAT_EQ(data.bullets[0].radius, 4.8f);
+    EXPECT_EQ(data.bullets[0].color, test::kBlue);
+    EXPECT_TRUE(data.decorations.empty());
+    EXPECT_FLOAT_EQ(data.bounds.maxX, static_cast<float>(10.0 + layout.GetWidth()));
+    EXPECT_FLOAT_EQ(data.bounds.maxY, static_cast<float>(20.0 + layout.GetHeight()));
+
+    const TextContent bulletOnly({content.GetParagraphs()[1]}, -1.0);
+    const auto [inkMin, inkMax] = TextLayout(fonts, nullptr, bulletOnly, DefaultCharacterStyle).GetHorizontalInkExtent();
+    EXPECT_FLOAT_EQ(static_cast<float>(inkMin), 36.0f - 24.0f - 4.8f);  // the bullet's left edge
+    const TextRun& c = layout.GetParagraphView(1).GetRun(0);
+    EXPECT_DOUBLE_EQ(inkMax, 36.0 + (c.glyphs[0].xBearing + c.glyphs[0].width) * c.scale);
+}
+
+TEST_F(TextLayoutTest, CaretAndHitTestRoundTrip) {
+    // Wrapped, aligned and justified paragraphs, one of them empty.
+    auto content = TextContent({MakeParagraph("one two three four five", ParagraphFormat(ParagraphAlignment::Justify, 0, 0)),
+                                MakeParagraph(""),
+                                MakeParagraph("six seven", ParagraphFormat(ParagraphAlignment::Right, 0, 0)),
+                                MakeParagraph("eight nine ten", ParagraphFormat(ParagraphAlignment::Center, 1, 0))},
+                               120.0);
+    const TextLayout layout(fonts, nullptr, content, DefaultCharacterStyle);
+    ASSERT_GT(layout.GetParagraphLineCount(0), 1);
+    for (uint32_t position = 0; position <= content.GetLength(); ++position) {
+        const CaretPoint caret = layout.GetCaretPosition(position, false);
+        const HitResult hit = layout.HitTest({caret.x + 0.1, caret.y + 1.0});
+        EXPECT_EQ(hit.position, position) << "caret " << caret.x << "," << caret.y;
+    }
+    // Left of everything: the first character; below everything: the last position.
+    EXPECT_EQ(layout.HitTest({-50.0, 1.0}), (HitResult{0, false}));
+    EXPECT_EQ(layout.HitTest({0.0, 10000.0}), (HitResult{content.GetLength(), false}));
+    EXPECT_EQ(layout.GetCaretPosition(0, false).y, 0.0);
+}
+
+TEST_F(TextLayoutTest, LineEndsAndTrailingCarets) {
+    const TextContent content({MakeParagraph("aaa bbb")}, -1.0);
+    const TextLayout probe(fonts, nullptr, content, DefaultCharacterStyle);
+    const double wrap = probe.GetParagraphView(0).GetRun(0).advanceX * 3 + 1.0;  // "aaa " per line
+    const TextContent wrapped({MakeParagraph("aaa bbb")}, wrap);
+    const TextLayout layout(fonts, nullptr, wrapped, DefaultCharacterStyle);
+    const ParagraphView& view = layout.GetParagraphView(0);
+    ASSERT_EQ(view.GetLineCount(), 2);
+    EXPECT_EQ(view.GetLineIndexForChar(4, true), 0);
+    EXPECT_EQ(view.GetLineIndexForChar(4, false), 1);
+    const CaretPoint before = layout.GetCaretPosition(4, true);
+    const CaretPoint after = layout.GetCaretPosition(4, false);
+    EXPECT_DOUBLE_EQ(before.x, view.GetLineEndX(0, true));
+    EXPECT_EQ(before.y, 0.0);
+    EXPECT_DOUBLE_EQ(after.x, 0.0);
+    EXPECT_DOUBLE_EQ(after.y, view.GetLine(0).Height());
+    // Right of line 0's runs: the next line's first character, trailing.
+    EXPECT_EQ(layout.HitTest({wrap + 50.0, 1.0}), (HitResult{4, true}));
+
+    // Range rectangles: one character is exactly its advance; the whole paragraph is two
+    // rectangles, the first running to the line end with its trailing space.
+    const std::vector<FloatRect> one = layout.GetRangeRects(1, 1);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_FLOAT_EQ(one[0].x, static_cast<float>(view.GetRun(0).advanceX));
+    EXPECT_FLOAT_EQ(one[0].width, static_cast<float>(view.GetRun(1).advanceX));
+    EXPECT_FLOAT_EQ(one[0].y, static_cast<float>(-view.GetLine(0).lineGap));
+    const std::vector<FloatRect> all = layout.GetAllRects();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_FLOAT_EQ(all[0].width, static_cast<float>(view.GetLine(0).widthWithTrailing));
+    EXPECT_FLOAT_EQ(all[1].y, all[0].y + all[0].height);
+    EXPECT_TRUE(layout.GetRangeRects(8, 1).empty());
+    EXPECT_TRUE(layout.GetRangeRects(2, 0).empty());
+}
+
+TEST_F(TextLayoutTest, CaretInsideALigatureIsProportional) {
+    TALVO_REQUIRE_FONT(test::kNotoSans);
+    test::FakeFontRegistry registry;
+    registry.Add(FontFaceId("Noto", 0, 0), test::kNotoSans);
+    const TextContent content({MakeParagraph("fi", ParagraphFormat(), test::FontStyle("Noto"))}, -1.0);
+    const TextLayout layout(fonts, &registry, content, DefaultCharacterStyle);
+    const ParagraphView& view = layout.GetParagraphView(0);
+    ASSERT_EQ(view.GetRunCount(), 1);
+    EXPECT_DOUBLE_EQ(layout.GetCaretPosition(1, false).x, view.GetRun(0).advanceX / 2);
+    EXPECT_EQ(layout.HitTest({view.GetRun(0).advanceX * 0.6, 1.0}).position, 1u);
+    EXPECT_EQ(layout.HitTest({view.GetRun(0).advanceX * 0.2, 1.0}).position, 0u);
+}
+
+TEST_F(TextLayoutTest, RelayoutAndEditsKeepShapedViews) {
+    TextContent content({MakeParagraph("one"), MakeParagraph("two"), MakeParagraph("three")}, -1.0);
+    TextLayout layout(fonts, nullptr, content, DefaultCharacterStyle);
+    const ParagraphViewPtr first = layout.GetParagraphViewPtr(0);
+    const ParagraphViewPtr last = layout.GetParagraphViewPtr(2);
+    const ParagraphRange range = content.InsertUtf8(5, "X");  // inside "two"
+    layout.UpdateParagraphs(range);
+    EXPECT_EQ(layout.GetParagraphViewPtr(0), first);
+    EXPECT_EQ(layout.GetParagraphViewPtr(2), last);
+    EXPECT_EQ(layout.GetParagraphView(1).GetRunCount(), 4);
+    // A paragraph split in two: the views after it move along.
+    layout.UpdateParagraphs(content.InsertUtf8(5, "\n"));
+    ASSERT_EQ(layout.GetParagraphCount(), 4u);
+    EXPECT_EQ(layout.GetParagraphViewPtr(3), last);
+
+    content.SetWidth(20.0);
+    layout.Relayout();
+    EXPECT_NE(layout.GetParagraphViewPtr(0), first);  // a copy laid out again
+    EXPECT_EQ(&layout.GetParagraphView(0).GetParagraph(), &first->GetParagraph());
+    EXPECT_EQ(&layout.GetParagraphView(0).GetRuns(), &first->GetRuns());  // not shaped again
+    EXPECT_EQ(layout.GetParagraphView(0).GetLineCount(), 3);
+    EXPECT_EQ(first->GetLineCount(), 1);  // the shared view is untouched
+}
+
+}  // namespace
+}  // namespace talvo::text
