@@ -20,7 +20,7 @@ FileBytes ReadWholeFile(File& file) {
     const int64_t size = file.GetSize();
     if (size <= 0 || size > INT32_MAX) return result;
     result.data = std::make_unique<uint8_t[]>(static_cast<size_t>(size));
-    file.Seek(0, 0);
+    file.Seek(0, SeekOrigin::Begin);
     int32_t done = 0;
     while (done < size) {
         const int32_t n = file.Read(result.data.get() + done, static_cast<int32_t>(size - done));

@@ -22,7 +22,7 @@ public:
     int64_t GetMaxSize() override { return -1; }
     int64_t GetSize() override { return written_; }
     int64_t GetPosition() override { return written_; }
-    int64_t Seek(int64_t, int32_t) override { return -1; }
+    int64_t Seek(int64_t, SeekOrigin) override { return -1; }
 
 private:
     AtomicFileWriter& writer_;

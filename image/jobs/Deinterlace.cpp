@@ -87,7 +87,7 @@ bool DeinterlacePNG(Stream& input, Stream& output, int64_t maxBytes, bool noFilt
             if (!WriteBandRows(writer, band, count, width)) return false;
             rowsWritten += count;
         }
-        input.Seek(start, 0);
+        input.Seek(start, SeekOrigin::Begin);
         if (!decoded || failed) {
             writer.Finish();
             return false;
@@ -126,7 +126,7 @@ bool GIFDeinterlacer::OnRow(int32_t y, const uint8_t* pixels) {
 bool GIFDeinterlacer::Run() {
     const int64_t start = input_.GetPosition();
     while (true) {
-        input_.Seek(start, 0);
+        input_.Seek(start, SeekOrigin::Begin);
         ++passes_;
         const bool decoded = GIF::ReadProgressive(
             input_, [&](const ImageFileInfo& info) { return OnHeader(info.width, info.height, info.channels); },

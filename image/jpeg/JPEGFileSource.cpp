@@ -44,7 +44,7 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
     if (count <= 0) return;
     FileSource* self = Self(cinfo);
     if (static_cast<size_t>(count) > self->pub.bytes_in_buffer) {
-        self->file->Seek(count - static_cast<long>(self->pub.bytes_in_buffer), 1);
+        self->file->Seek(count - static_cast<long>(self->pub.bytes_in_buffer), SeekOrigin::Current);
         self->pub.next_input_byte = nullptr;
         self->pub.bytes_in_buffer = 0;
     } else {

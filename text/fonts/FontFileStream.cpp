@@ -11,7 +11,7 @@ unsigned long ReadFontStream(FT_Stream stream, unsigned long offset, unsigned ch
     auto* source = static_cast<FontFileSource*>(stream->descriptor.pointer);
     if (source == nullptr || source->file == nullptr) return 0;
     const int64_t position = static_cast<int64_t>(offset) + source->skip;
-    if (source->file->Seek(position, 0) != position) return count == 0 ? 1 : 0;  // a failed seek is an error
+    if (source->file->Seek(position, SeekOrigin::Begin) != position) return count == 0 ? 1 : 0;  // a failed seek is an error
     if (count == 0) return 0;
     unsigned long done = 0;
     while (done < count) {
@@ -37,7 +37,7 @@ std::unique_ptr<FontFileSource> MakeFontFileSource(std::unique_ptr<File> file) {
     if (size < 0 || size > static_cast<int64_t>(std::numeric_limits<long>::max())) return nullptr;
     auto source = std::make_unique<FontFileSource>();
     uint8_t head[sizeof(kFontFileMarker)] = {};
-    file->Seek(0, 0);
+    file->Seek(0, SeekOrigin::Begin);
     const int32_t read = file->Read(head, sizeof(head));
     const bool marked = read == static_cast<int32_t>(sizeof(head)) && std::memcmp(head, kFontFileMarker, sizeof(head)) == 0;
     source->skip = marked ? static_cast<int64_t>(sizeof(head)) : 0;
