@@ -141,15 +141,21 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             realMs_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            cpuMs_[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
     }
-    double Get(const std::string& name) const {
-        const auto it = realMs_.find(name);
-        return it != realMs_.end() ? it->second : 0.0;
-    }
+    double Get(const std::string& name) const { return Find(realMs_, name); }
+    // CPU time: steadier than real time on a loaded machine.
+    double GetCpu(const std::string& name) const { return Find(cpuMs_, name); }
 
 private:
+    static double Find(const std::map<std::string, double>& times, const std::string& name) {
+        const auto it = times.find(name);
+        return it != times.end() ? it->second : 0.0;
+    }
+
     std::map<std::string, double> realMs_;
+    std::map<std::string, double> cpuMs_;
 };
 
 }  // namespace
@@ -165,6 +171,9 @@ int main(int argc, char** argv) {
     const double second = reporter.Get("BM_SecondLayout");
     if (hb > 0.0 && first > 0.0) {
         std::printf("layout and shaping %.2f ms, hb_shape alone %.2f ms, ratio %.2f (goal <= 2)\n", first, hb, first / hb);
+        const double hbCpu = reporter.GetCpu("BM_HbShapeAlone");
+        const double firstCpu = reporter.GetCpu("BM_LayoutAndShape");
+        if (hbCpu > 0.0) std::printf("  in CPU time %.2f ms against %.2f ms, ratio %.2f\n", firstCpu, hbCpu, firstCpu / hbCpu);
     }
     if (first > 0.0 && second > 0.0) {
         std::printf("second layout %.3f ms, first %.2f ms, ratio %.3f\n", second, first, second / first);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/log/Log.h"
 #include "text/fonts/FontManager.h"
 #include "text/layout/TextShaper.h"
 
@@ -21,6 +22,12 @@ public:
 };
 
 }  // namespace
+
+// Refused fonts are logged; the fuzzer needs none of it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    talvo::log::SetEnabled(false);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace talvo::text;

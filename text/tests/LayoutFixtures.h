@@ -15,7 +15,6 @@ namespace talvo::test {
 
 inline const std::string kFontFolder = "/usr/share/fonts/truetype/";
 inline const std::string kArimo = kFontFolder + "croscore/Arimo-Regular.ttf";
-inline const std::string kDejaVuSans = kFontFolder + "dejavu/DejaVuSans.ttf";
 inline const std::string kNotoSans = kFontFolder + "noto/NotoSans-Regular.ttf";
 inline const std::string kNotoArabic = kFontFolder + "noto/NotoSansArabic-Regular.ttf";
 inline const std::string kNotoHebrew = kFontFolder + "noto/NotoSansHebrew-Regular.ttf";
