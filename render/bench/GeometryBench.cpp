@@ -10,7 +10,6 @@
 
 #include <GL/glu.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -23,6 +22,7 @@
 #include "render/geometry/Shape2D.h"
 #include "render/geometry/ShapeLOD.h"
 #include "render/geometry/Tessellation.h"
+#include "render/bench/ThreadCpuTime.h"
 
 namespace talvo::render {
 namespace {
@@ -107,14 +107,14 @@ TessJobResult TessellateAtLOD(const Shape2D& s) {
 void BM_Flatten(benchmark::State& state, Shape2D (*make)()) {
     Shape2D s = make();
     size_t points = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     for (auto _ : state) {
         std::vector<Polyline> lines = FlattenAll(s);
         points = 0;
         for (const Polyline& l : lines) points += l.size();
         benchmark::DoNotOptimize(lines);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadCpuSeconds() - start;
     state.counters["points"] = double(points);
     state.counters["ns_per_point"] = seconds * 1e9 / double(state.iterations()) / double(points);
 }
@@ -247,7 +247,7 @@ BENCHMARK_CAPTURE(BM_GluPasses, curvedPath1000, CurvedPathOf1000Points);
 BENCHMARK_CAPTURE(BM_GluPasses, glyph, GlyphOutline);
 BENCHMARK_CAPTURE(BM_GluPasses, path1000FillAndStroke, PathWithStroke);
 
-// Keeps each run's time and counters so the ratios can be printed after the table.
+// Keeps each run's CPU time and counters so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -255,7 +255,7 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             std::string name = run.run_name.str();
-            timeNs_[name] = run.GetAdjustedRealTime() * TimeUnitToNs(run.time_unit);
+            timeNs_[name] = run.GetAdjustedCPUTime() * TimeUnitToNs(run.time_unit);
             const auto perPoint = run.counters.find("ns_per_point");
             if (perPoint != run.counters.end()) perPointNs_[name] = perPoint->second.value;
         }
