@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/jobs/JobSystem.h"
+#include "foundation/jobs/WorkerWakeUp.h"
 #include "foundation/scheduler/EngineScheduler.h"
 
 namespace talvo {
@@ -28,7 +29,10 @@ struct NoopJob {
 };
 
 // The baseline: one worker thread taking callables from a locked queue and handing results to a
-// second locked queue that the main thread drains.
+// second locked queue that the main thread drains. The main thread looks at an atomic count before
+// it takes the results' lock, so its polling never holds up the worker. The worker idles and is
+// woken as the job system's workers are (WorkerWakeUp: it watches a moment before it sleeps), so
+// the ratio measures the job system's own work, not a different way of sleeping.
 class BareWorker {
 public:
     BareWorker() : thread_([this] { Run(); }) {}
@@ -37,7 +41,7 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        wake_.notify_one();
+        wake_.WakeAll();
         thread_.join();
     }
     void Post(int input, std::function<void(int)> done) {
@@ -45,14 +49,16 @@ public:
             std::lock_guard lock(mutex_);
             work_.push_back({input, std::move(done)});
         }
-        wake_.notify_one();
+        wake_.WakeOne();
     }
     // Runs the completions that came back; returns how many.
     int Drain() {
+        if (doneCount_.load(std::memory_order_acquire) == 0) return 0;
         std::vector<std::pair<int, std::function<void(int)>>> finished;
         {
             std::lock_guard lock(doneMutex_);
             finished.swap(done_);
+            doneCount_.store(0, std::memory_order_relaxed);
         }
         for (auto& [result, callback] : finished) callback(result);
         return static_cast<int>(finished.size());
@@ -62,25 +68,33 @@ private:
     void Run() {
         for (;;) {
             std::pair<int, std::function<void(int)>> item;
+            const uint64_t noted = wake_.Note();
             {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-                if (work_.empty()) return;
-                item = std::move(work_.front());
-                work_.pop_front();
+                std::lock_guard lock(mutex_);
+                if (stopping_) return;
+                if (!work_.empty()) {
+                    item = std::move(work_.front());
+                    work_.pop_front();
+                }
+            }
+            if (!item.second) {
+                wake_.WaitSince(noted);
+                continue;
             }
             const int result = NoopJob::Execute(item.first, {});
             std::lock_guard lock(doneMutex_);
             done_.emplace_back(result, std::move(item.second));
+            doneCount_.store(static_cast<int>(done_.size()), std::memory_order_release);
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    WorkerWakeUp wake_;
     std::deque<std::pair<int, std::function<void(int)>>> work_;
     bool stopping_ = false;
     std::mutex doneMutex_;
     std::vector<std::pair<int, std::function<void(int)>>> done_;
+    std::atomic<int> doneCount_{0};
     std::thread thread_;
 };
 

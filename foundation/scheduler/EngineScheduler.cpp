@@ -55,8 +55,10 @@ void EngineScheduler::RequestWakeUp(int32_t delayMs) {
 }
 
 void EngineScheduler::Append(std::unique_ptr<Operation> op, int32_t queue) {
-    std::lock_guard lock(queues_[queue].lock);
-    PushOperation(queues_[queue].operations, op.release());
+    TaskQueue& target = queues_[queue];
+    std::lock_guard lock(target.lock);
+    PushOperation(target.operations, op.release());
+    target.count.fetch_add(1, std::memory_order_release);
 }
 
 const Operation* EngineScheduler::PostTask(std::unique_ptr<Operation> op, int32_t queue) {
@@ -83,10 +85,7 @@ const Operation* EngineScheduler::PostDelayedTask(std::unique_ptr<Operation> op,
     return PostTaskAt(std::move(op), queue, clock_.NowMs() + delayMs);
 }
 
-bool EngineScheduler::QueueIsEmpty(TaskQueue& queue) {
-    std::lock_guard lock(queue.lock);
-    return !queue.operations.IsLinked();
-}
+bool EngineScheduler::QueueIsEmpty(TaskQueue& queue) { return queue.count.load(std::memory_order_acquire) == 0; }
 
 bool EngineScheduler::IsIdle() {
     if (!timed_.empty()) return false;
@@ -179,10 +178,13 @@ int32_t EngineScheduler::RunQueues(double budgetMs, double* nextDelayMs) {
 }
 
 EngineScheduler::TaskQueue* EngineScheduler::ChooseQueue() {
-    const double now = clock_.NowMs();
+    // The clock is read only when a queue that can be overdue has work.
+    double now = -kNever;
     for (int32_t i = kSchedulerQueueCount - 1; i >= 1; --i) {
         TaskQueue& queue = queues_[i];
-        if (queue.maxWait <= now - queue.lastRun && !QueueIsEmpty(queue)) return &queue;
+        if (QueueIsEmpty(queue)) continue;
+        if (now == -kNever) now = clock_.NowMs();
+        if (queue.maxWait <= now - queue.lastRun) return &queue;
     }
     for (TaskQueue& queue : queues_) {
         if (!QueueIsEmpty(queue)) return &queue;
@@ -198,9 +200,11 @@ bool EngineScheduler::RunOneOperation() {
         {
             std::lock_guard lock(queue->lock);
             op.reset(PopOperation(queue->operations));
+            if (op) queue->count.fetch_sub(1, std::memory_order_release);
         }
         if (!op || op->IsCancelled()) continue;
-        queue->lastRun = clock_.NowMs();
+        // Only the queues that can be overdue need the time of their last run.
+        if (queue != &queues_[0]) queue->lastRun = clock_.NowMs();
         op->Execute();
         if (op->GetCompletion()) op->GetCompletion()(*op);
         return true;
@@ -233,6 +237,7 @@ void EngineScheduler::Shutdown() {
         {
             std::lock_guard lock(queue.lock);
             doomed = std::move(queue.operations);
+            queue.count.store(0, std::memory_order_release);
             queue.lastRun = 0.0;
         }
         // Deleted outside the lock: an operation's destructor may post again.

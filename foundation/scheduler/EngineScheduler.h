@@ -5,6 +5,7 @@
 // due work in the time left over.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -56,6 +57,8 @@ private:
     struct TaskQueue {
         SpinLock lock;
         IntrusiveListNode operations;
+        // The operations linked, changed under the lock: polling an empty queue takes no lock.
+        std::atomic<int32_t> count{0};
         double lastRun = 0.0;
         double maxWait = 0.0;
     };

@@ -1,18 +1,28 @@
-// Flattening, stroking and tessellating typical canvas shapes, with the GLU tessellator's own
-// triangulation of the same flattened outlines as the floor.
+// Flattening, stroking and tessellating typical canvas shapes, each against a fair baseline, with
+// the ratios printed after the table:
+// - flattening: nanoseconds per output point of the curved outline against the straight one;
+// - tessellation: the whole shape tessellation against the same GLU passes on raw GLU (a boundary
+//   pass under the contour's winding rule, then triangulation of those boundaries under the same
+//   rule, and for a stroke the triangulation of its outlines, computed beforehand), on the same
+//   flattened outlines, with no bookkeeping around them.
 
 #include <benchmark/benchmark.h>
 
 #include <GL/glu.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "render/geometry/ContourFlattener.h"
+#include "render/geometry/GluTessellator.h"
 #include "render/geometry/PathStroker.h"
 #include "render/geometry/Shape2D.h"
 #include "render/geometry/ShapeLOD.h"
 #include "render/geometry/Tessellation.h"
+#include "render/bench/ThreadCpuTime.h"
 
 namespace talvo::render {
 namespace {
@@ -93,15 +103,20 @@ TessJobResult TessellateAtLOD(const Shape2D& s) {
     return Tessellate(s, float(p.strokerPrecision), float(p.angleTolerance), {});
 }
 
+// Counter ns_per_point: the time per point of the outlines made.
 void BM_Flatten(benchmark::State& state, Shape2D (*make)()) {
     Shape2D s = make();
     size_t points = 0;
+    const double start = ThreadCpuSeconds();
     for (auto _ : state) {
         std::vector<Polyline> lines = FlattenAll(s);
-        points = lines.empty() ? 0 : lines[0].size();
+        points = 0;
+        for (const Polyline& l : lines) points += l.size();
         benchmark::DoNotOptimize(lines);
     }
+    const double seconds = ThreadCpuSeconds() - start;
     state.counters["points"] = double(points);
+    state.counters["ns_per_point"] = seconds * 1e9 / double(state.iterations()) / double(points);
 }
 BENCHMARK_CAPTURE(BM_Flatten, path1000, PathOf1000Points);
 BENCHMARK_CAPTURE(BM_Flatten, curvedPath1000, CurvedPathOf1000Points);
@@ -137,70 +152,152 @@ Shape2D PathWithStroke() {
 }
 BENCHMARK_CAPTURE(BM_Tessellate, path1000FillAndStroke, PathWithStroke);
 
-// The floor: GLU triangulating the flattened outlines with the least possible bookkeeping.
-struct RawOutput {
-    std::vector<const GLdouble*> vertices;
-};
-void APIENTRY RawVertex(void* v, void* data) { static_cast<RawOutput*>(data)->vertices.push_back(static_cast<const GLdouble*>(v)); }
 void APIENTRY RawBegin(GLenum, void*) {}
 void APIENTRY RawEdge(GLboolean, void*) {}
 void APIENTRY RawEnd(void*) {}
-void APIENTRY RawCombine(GLdouble c[3], void*[4], GLfloat[4], void** out, void*) {
-    static thread_local std::vector<std::vector<GLdouble>> store;
-    store.push_back({c[0], c[1], c[2]});
-    *out = store.back().data();
+
+// The fair baseline of BM_Tessellate: the GLU passes the shape tessellation makes, on raw GLU.
+struct RawPasses {
+    std::vector<std::vector<GLdouble>> contours;  // the boundary pass's output
+    std::vector<GLdouble>* current = nullptr;
+    std::vector<const GLdouble*> triangles;
+    std::vector<std::vector<GLdouble>> combined;
+};
+void APIENTRY BoundaryBegin(GLenum, void* data) {
+    auto* raw = static_cast<RawPasses*>(data);
+    raw->current = &raw->contours.emplace_back();
+}
+void APIENTRY BoundaryVertex(void* v, void* data) {
+    const auto* c = static_cast<const GLdouble*>(v);
+    static_cast<RawPasses*>(data)->current->insert(static_cast<RawPasses*>(data)->current->end(), {c[0], c[1], 0.0});
+}
+void APIENTRY TriangleVertex(void* v, void* data) { static_cast<RawPasses*>(data)->triangles.push_back(static_cast<const GLdouble*>(v)); }
+void APIENTRY PassCombine(GLdouble c[3], void*[4], GLfloat[4], void** out, void* data) {
+    auto* raw = static_cast<RawPasses*>(data);
+    raw->combined.push_back({c[0], c[1], c[2]});
+    *out = raw->combined.back().data();
 }
 
-void BM_GluFloor(benchmark::State& state, Shape2D (*make)(), bool expandRoundedRect) {
-    Shape2D s = make();
-    if (expandRoundedRect) {  // GLU gets the rounded rectangle as the polygon of its flattened outline
-        Shape2D polygon;
-        polygon.ClosePath();
-        const Contour& c = s.GetContours()[0];
-        MeshData strip = RoundedRectMesh(c, float(GetShapeLODParams(kLOD).angleTolerance));
-        for (int i = 0; i < strip.GetVertexCount(); i += 2) {
-            const PositionVertex* v = strip.GetVertex<PositionVertex>(i);
-            i == 0 ? polygon.MoveTo(v->x, v->y) : polygon.LineTo(v->x, v->y);
-        }
-        for (int i = strip.GetVertexCount() - 1; i > 0; i -= 2) {
-            const PositionVertex* v = strip.GetVertex<PositionVertex>(i);
-            polygon.LineTo(v->x, v->y);
-        }
-        s = polygon;
+GLenum GluWinding(Winding w) {
+    switch (w) {
+        case Winding::NonZero: return GLU_TESS_WINDING_NONZERO;
+        case Winding::Positive: return GLU_TESS_WINDING_POSITIVE;
+        case Winding::Negative: return GLU_TESS_WINDING_NEGATIVE;
+        default: return GLU_TESS_WINDING_ODD;
     }
-    std::vector<Polyline> lines = FlattenAll(s);
+}
+
+void RunGluPass(GLUtesselator* tess, RawPasses& raw, std::vector<std::vector<GLdouble>>& contours, GLenum winding,
+                bool boundaryOnly) {
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, winding);
+    gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, boundaryOnly ? GL_TRUE : GL_FALSE);
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA,
+                    reinterpret_cast<_GLUfuncptr>(boundaryOnly ? BoundaryBegin : RawBegin));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA,
+                    reinterpret_cast<_GLUfuncptr>(boundaryOnly ? BoundaryVertex : TriangleVertex));
+    gluTessBeginPolygon(tess, &raw);
+    for (std::vector<GLdouble>& c : contours) {
+        gluTessBeginContour(tess);
+        for (size_t i = 0; i < c.size(); i += 3) gluTessVertex(tess, &c[i], &c[i]);
+        gluTessEndContour(tess);
+    }
+    gluTessEndPolygon(tess);
+}
+
+std::vector<std::vector<GLdouble>> CoordsOf(const std::vector<Polyline>& lines) {
     std::vector<std::vector<GLdouble>> coords;
     for (const Polyline& l : lines) {
         std::vector<GLdouble>& c = coords.emplace_back();
         for (glm::dvec2 p : l) c.insert(c.end(), {p.x, p.y, 0.0});
     }
+    return coords;
+}
+
+void BM_GluPasses(benchmark::State& state, Shape2D (*make)()) {
+    const Shape2D s = make();
+    const Contour& contour = s.GetContours()[0];
+    const GLenum winding = GluWinding(WindingFromTag(contour.tag));
+    std::vector<Polyline> lines = FlattenAll(s);
+    std::vector<std::vector<GLdouble>> outline = CoordsOf(lines);
+    // A stroke's outlines come from the stroker on our side; here they are made beforehand.
+    std::vector<std::vector<GLdouble>> strokeOutline;
+    if (contour.strokeStyle != 0) {
+        PathStroker stroker;
+        stroker.precision = GetShapeLODParams(kLOD).strokerPrecision;
+        strokeOutline = CoordsOf(stroker.GetStroke(lines, s.GetStrokeStyle(contour.strokeStyle)));
+    }
     GLUtesselator* tess = gluNewTess();
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(RawBegin));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(RawVertex));
     gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(RawEdge));
     gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(RawEnd));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(RawCombine));
-    RawOutput out;
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(PassCombine));
+    RawPasses raw;
     for (auto _ : state) {
-        out.vertices.clear();
-        gluTessBeginPolygon(tess, &out);
-        for (std::vector<GLdouble>& c : coords) {
-            gluTessBeginContour(tess);
-            for (size_t i = 0; i < c.size(); i += 3) gluTessVertex(tess, &c[i], &c[i]);
-            gluTessEndContour(tess);
-        }
-        gluTessEndPolygon(tess);
-        benchmark::DoNotOptimize(out.vertices.data());
+        raw = RawPasses();
+        RunGluPass(tess, raw, outline, winding, true);
+        std::vector<std::vector<GLdouble>> boundaries = std::move(raw.contours);
+        RunGluPass(tess, raw, boundaries, winding, false);
+        if (!strokeOutline.empty()) RunGluPass(tess, raw, strokeOutline, GLU_TESS_WINDING_ODD, false);
+        benchmark::DoNotOptimize(raw.triangles.data());
     }
-    state.counters["triangles"] = double(out.vertices.size() / 3);
+    state.counters["triangles"] = double(raw.triangles.size() / 3);
     gluDeleteTess(tess);
 }
-BENCHMARK_CAPTURE(BM_GluFloor, path1000, PathOf1000Points, false);
-BENCHMARK_CAPTURE(BM_GluFloor, curvedPath1000, CurvedPathOf1000Points, false);
-BENCHMARK_CAPTURE(BM_GluFloor, glyph, GlyphOutline, false);
-BENCHMARK_CAPTURE(BM_GluFloor, roundedRect, RoundedRect, true);
+BENCHMARK_CAPTURE(BM_GluPasses, path1000, PathOf1000Points);
+BENCHMARK_CAPTURE(BM_GluPasses, curvedPath1000, CurvedPathOf1000Points);
+BENCHMARK_CAPTURE(BM_GluPasses, glyph, GlyphOutline);
+BENCHMARK_CAPTURE(BM_GluPasses, path1000FillAndStroke, PathWithStroke);
+
+// Keeps each run's CPU time and counters so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            std::string name = run.run_name.str();
+            timeNs_[name] = run.GetAdjustedCPUTime() * TimeUnitToNs(run.time_unit);
+            const auto perPoint = run.counters.find("ns_per_point");
+            if (perPoint != run.counters.end()) perPointNs_[name] = perPoint->second.value;
+        }
+    }
+    void Print() const {
+        const auto curved = perPointNs_.find("BM_Flatten/curvedPath1000");
+        const auto straight = perPointNs_.find("BM_Flatten/path1000");
+        if (curved != perPointNs_.end() && straight != perPointNs_.end()) {
+            std::printf("flatten    curved %6.1f ns/point, straight %6.1f ns/point, ratio %.2f\n", curved->second,
+                        straight->second, curved->second / straight->second);
+        }
+        for (const char* shape : {"path1000", "curvedPath1000", "glyph", "path1000FillAndStroke"}) {
+            const auto ours = timeNs_.find(std::string("BM_Tessellate/") + shape);
+            const auto glu = timeNs_.find(std::string("BM_GluPasses/") + shape);
+            if (ours == timeNs_.end() || glu == timeNs_.end()) continue;
+            std::printf("tessellate %-22s %9.1f us, raw GLU passes %9.1f us, ratio %.2f\n", shape, ours->second / 1e3,
+                        glu->second / 1e3, ours->second / glu->second);
+        }
+    }
+
+private:
+    static double TimeUnitToNs(benchmark::TimeUnit unit) {
+        switch (unit) {
+            case benchmark::kSecond: return 1e9;
+            case benchmark::kMillisecond: return 1e6;
+            case benchmark::kMicrosecond: return 1e3;
+            default: return 1.0;
+        }
+    }
+    std::map<std::string, double> timeNs_;
+    std::map<std::string, double> perPointNs_;
+};
 
 }  // namespace
 }  // namespace talvo::render
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    talvo::render::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.Print();
+    benchmark::Shutdown();
+    return 0;
+}

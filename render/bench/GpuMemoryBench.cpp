@@ -5,13 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
 #include "render/recording/RecordingBackend.h"
 #include "render/gpu/BufferManager.h"
 #include "render/gpu/MeshManager.h"
 #include "render/gpu/TextureCache.h"
+#include "render/bench/ThreadCpuTime.h"
 
 namespace talvo::render {
 namespace {
@@ -57,7 +57,7 @@ void RunMeshFrames(benchmark::State& state, bool touch) {
     for (size_t i = 0; i < residentCount; ++i) resident.push_back(meshes.CreateMesh(data, nullptr, 0));
     int32_t frame = 0;
     size_t next = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     for (auto _ : state) {
         RunFrame(backend, buffers, ++frame);
         if (touch) {
@@ -72,7 +72,7 @@ void RunMeshFrames(benchmark::State& state, bool touch) {
         meshes.ProcessEvictions();
         meshes.FreeRetired(backend.GetCompletedFrame());
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadCpuSeconds() - start;
     constexpr double kSlotSeconds = 1.0 / 60.0;
     state.counters["slot_pct"] = seconds / double(state.iterations()) / kSlotSeconds * 100.0;
 }

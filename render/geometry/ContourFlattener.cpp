@@ -15,10 +15,16 @@ constexpr double kDuplicateDistance = 1e-12;
 // Bounds the points of one arc when its sweep or the tolerance is extreme (a corrupt file's angle of
 // millions of turns); far above what any level of detail asks for a few turns.
 constexpr uint64_t kMaxArcSegments = uint64_t{1} << 20;
+// A thread's scratch outline keeps its memory between contours up to this many points.
+constexpr size_t kKeptScratchPoints = size_t{1} << 16;
 
-void AppendCurve(Polyline& out, CurveSubdivider& curve) {
-    double x, y;
-    while (curve.NextPoint(x, y)) out.emplace_back(x, y);
+// The outline being built. Growing a fresh vector point by point for every contour costs
+// reallocation and fresh pages; the scratch keeps its capacity, and each finished outline is copied
+// once, at its final size, by the removal of duplicate points.
+Polyline& Scratch() {
+    thread_local Polyline scratch;
+    scratch.clear();
+    return scratch;
 }
 
 }  // namespace
@@ -36,17 +42,21 @@ void ContourFlattener::CloseIfNeeded(Polyline& p) const {
 void ContourFlattener::Flatten() {
     polylines_.clear();
     if (contour_.IsBareMove()) return;
-    polylines_.emplace_back();
+    Polyline& p = Scratch();
+    // An empty outline is not kept; a move after one starts it again.
+    auto finish = [&] {
+        CloseIfNeeded(p);
+        if (!p.empty()) polylines_.push_back(RemoveClosePoints(p, kDuplicateDistance));
+        p.clear();
+    };
     glm::dvec2 current(0.0);
     uint32_t verbAt = 0, pointAt = 0;
     Contour::Step step;
     while (contour_.ReadVerb(verbAt, pointAt, step)) {
         const glm::dvec2* e = step.entries;
-        Polyline& p = polylines_.back();
         switch (step.verb) {
             case VERB_MOVE:
-                CloseIfNeeded(p);
-                if (!p.empty()) polylines_.emplace_back();
+                finish();
                 current = e[0];
                 break;
             case VERB_LINE:
@@ -56,12 +66,12 @@ void ContourFlattener::Flatten() {
                 break;
             case VERB_QUAD:
                 quad_.Init(current, e[0], e[1]);
-                AppendCurve(p, quad_);
+                quad_.AppendRemaining(p);
                 current = e[1];
                 break;
             case VERB_CUBIC:
                 cubic_.Init(current, e[0], e[1], e[2]);
-                AppendCurve(p, cubic_);
+                cubic_.AppendRemaining(p);
                 current = e[2];
                 break;
             case VERB_ARC:
@@ -76,9 +86,8 @@ void ContourFlattener::Flatten() {
                 break;
         }
     }
-    CloseIfNeeded(polylines_.back());
-    for (Polyline& p : polylines_) p = RemoveClosePoints(p, kDuplicateDistance);
-    if (polylines_.back().empty()) polylines_.pop_back();
+    finish();
+    if (p.capacity() > kKeptScratchPoints) Polyline().swap(p);
 }
 
 void ContourFlattener::FlattenArc(Polyline& out, glm::dvec2 start, glm::dvec2 centre, double sweep,

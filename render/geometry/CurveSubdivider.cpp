@@ -23,7 +23,65 @@ double Dot(glm::dvec2 a, glm::dvec2 b) { return a.x * b.x + a.y * b.y; }
 
 double DistanceSquared(glm::dvec2 a, glm::dvec2 b) { return Dot(a - b, a - b); }
 
+// The turn between directions u and v: the cosine and sine of the angle, both times |u| |v|.
+struct Turn {
+    double cosine;
+    double sine;
+    double length;
+};
+
+Turn TurnOf(glm::dvec2 u, glm::dvec2 v) {
+    return {Dot(u, v), std::fabs(u.x * v.y - u.y * v.x), std::sqrt(Dot(u, u) * Dot(v, v))};
+}
+
+// Below this share of the lengths the products cannot tell a turn from the tolerance, and the arc
+// tangents decide; far above the rounding of either way.
+constexpr double kSettleMargin = 1e-9;
+
+enum class Verdict { Less, NotLess, Unsure };
+
+Verdict Compare(double value, double length) {
+    if (value > kSettleMargin * length) return Verdict::Less;
+    if (value < -kSettleMargin * length) return Verdict::NotLess;
+    return Verdict::Unsure;
+}
+
+// Whether the angle of `turn` is below the tolerance whose cosine is `cosTolerance` (a tolerance
+// below pi / 2): cosines fall as angles grow.
+Verdict TurnBelow(const Turn& turn, double cosTolerance) {
+    if (!(turn.length > 1e-150 && std::isfinite(turn.length))) return Verdict::Unsure;
+    return Compare(turn.cosine - cosTolerance * turn.length, turn.length);
+}
+
+// Whether the two turns' angles add up to less than the tolerance. Each must be below it, so both
+// are below pi / 2 and their sum below pi, where the cosine of the sum decides.
+Verdict TurnsBelow(const Turn& a, const Turn& b, double cosTolerance) {
+    const Verdict first = TurnBelow(a, cosTolerance), second = TurnBelow(b, cosTolerance);
+    if (first == Verdict::NotLess || second == Verdict::NotLess) return Verdict::NotLess;
+    if (first == Verdict::Unsure || second == Verdict::Unsure) return Verdict::Unsure;
+    const double length = a.length * b.length;
+    return Compare(a.cosine * b.cosine - a.sine * b.sine - cosTolerance * length, length);
+}
+
 }  // namespace
+
+bool CurveSubdivider::TurnLess(glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3) const {
+    // Products settle the clear cases at a fraction of the arc tangents' cost, with the same answer.
+    if (settleByProducts_) {
+        const Verdict verdict = TurnBelow(TurnOf(p2 - p1, p3 - p2), cosTolerance_);
+        if (verdict != Verdict::Unsure) return verdict == Verdict::Less;
+    }
+    return AngleDifference(Direction(p2, p3), Direction(p1, p2)) < angleTolerance;
+}
+
+bool CurveSubdivider::TurnsLess(glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3, glm::dvec2 p4) const {
+    if (settleByProducts_) {
+        const Verdict verdict = TurnsBelow(TurnOf(p2 - p1, p3 - p2), TurnOf(p3 - p2, p4 - p3), cosTolerance_);
+        if (verdict != Verdict::Unsure) return verdict == Verdict::Less;
+    }
+    const double a = Direction(p2, p3);
+    return AngleDifference(a, Direction(p1, p2)) + AngleDifference(Direction(p3, p4), a) < angleTolerance;
+}
 
 bool CurveSubdivider::NextPoint(double& x, double& y) {
     if (cursor_ >= points_.size()) return false;
@@ -33,9 +91,18 @@ bool CurveSubdivider::NextPoint(double& x, double& y) {
     return true;
 }
 
+void CurveSubdivider::AppendRemaining(std::vector<glm::dvec2>& out) {
+    if (cursor_ >= points_.size()) return;
+    // A range insert grows the vector geometrically and copies once.
+    out.insert(out.end(), points_.begin() + cursor_, points_.end());
+    cursor_ = static_cast<uint32_t>(points_.size());
+}
+
 void CurveSubdivider::Begin(glm::dvec2 first) {
     double tol = 0.5 / approximationScale;
     distanceToleranceSquare_ = tol * tol;
+    settleByProducts_ = settleAnglesByProducts && angleTolerance > 0.0 && angleTolerance < kPi / 2;
+    cosTolerance_ = std::cos(angleTolerance);
     points_.clear();
     points_.push_back(first);
 }
@@ -62,7 +129,7 @@ void QuadSubdivider::Recurse(glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3, int de
                 points_.push_back(p123);
                 return;
             }
-            if (AngleDifference(Direction(p2, p3), Direction(p1, p2)) < angleTolerance) {
+            if (TurnLess(p1, p2, p3)) {
                 points_.push_back(p123);
                 return;
             }
@@ -138,9 +205,7 @@ void CubicSubdivider::Recurse(glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3, glm::
                     points_.push_back(p23);
                     return;
                 }
-                double da = kind == 1 ? AngleDifference(Direction(p3, p4), Direction(p2, p3))
-                                      : AngleDifference(Direction(p2, p3), Direction(p1, p2));
-                if (da < angleTolerance) {
+                if (kind == 1 ? TurnLess(p2, p3, p4) : TurnLess(p1, p2, p3)) {
                     points_.push_back(p2);
                     points_.push_back(p3);
                     return;
@@ -154,10 +219,7 @@ void CubicSubdivider::Recurse(glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3, glm::
                     points_.push_back(p23);
                     return;
                 }
-                double a = Direction(p2, p3);
-                double da1 = AngleDifference(a, Direction(p1, p2));
-                double da2 = AngleDifference(Direction(p3, p4), a);
-                if (da1 + da2 < angleTolerance) {
+                if (TurnsLess(p1, p2, p3, p4)) {
                     points_.push_back(p23);
                     return;
                 }

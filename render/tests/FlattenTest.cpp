@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "render/geometry/ArcGeometry.h"
+#include "render/geometry/CurveSubdivider.h"
 #include "render/geometry/Shape2D.h"
 #include "render/geometry/ShapeLOD.h"
 
@@ -149,6 +152,38 @@ TEST(PolylineReduction, SimplifyPolyline) {
     Polyline corner{{0, 0}, {5, 0.1}, {10, 0}, {10, 10}};
     EXPECT_EQ(SimplifyPolyline(corner, 0.5), (Polyline{{0, 0}, {10, 0}, {10, 10}}));
     EXPECT_TRUE(SimplifyPolyline({}, 1).empty());
+}
+
+TEST(CurveSubdivider, AngleTestsBySettlingGiveTheArcTangentsAnswers) {
+    // Random curves, some nearly straight and some with cusps or repeated points, at every LOD's
+    // angle tolerance and a few more: the points must be exactly those of the arc tangents alone.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> coordinate(-400.0, 400.0);
+    std::uniform_real_distribution<double> jitter(-0.5, 0.5);
+    auto point = [&] { return glm::dvec2(coordinate(random), coordinate(random)); };
+    std::vector<double> tolerances = {0.0, 1e-12, 0.01, 0.3, 1.2, 1.6, 3.0};
+    for (int lod = 0; lod < kShapeLODCount; ++lod) tolerances.push_back(GetShapeLODParams(lod).angleTolerance);
+    for (double tolerance : tolerances) {
+        for (double scale : {0.05, 1.0, 8.0}) {
+            for (int i = 0; i < 300; ++i) {
+                glm::dvec2 p[4] = {point(), point(), point(), point()};
+                if (i % 5 == 1) p[2] = p[1] + glm::dvec2(jitter(random), jitter(random));  // a tight turn
+                if (i % 5 == 2) p[1] = p[0];                                               // a repeated point
+                if (i % 5 == 3) p[2] = p[0] + (p[3] - p[0]) * 0.6 + glm::dvec2(0.0, jitter(random) * 1e-3);
+                CubicSubdivider cubic[2];
+                QuadSubdivider quad[2];
+                for (int exact = 0; exact < 2; ++exact) {
+                    cubic[exact].approximationScale = quad[exact].approximationScale = scale;
+                    cubic[exact].angleTolerance = quad[exact].angleTolerance = tolerance;
+                    cubic[exact].settleAnglesByProducts = quad[exact].settleAnglesByProducts = exact == 0;
+                    cubic[exact].Init(p[0], p[1], p[2], p[3]);
+                    quad[exact].Init(p[0], p[1], p[3]);
+                }
+                ASSERT_EQ(cubic[0].Points(), cubic[1].Points()) << "tolerance " << tolerance << " curve " << i;
+                ASSERT_EQ(quad[0].Points(), quad[1].Points()) << "tolerance " << tolerance << " curve " << i;
+            }
+        }
+    }
 }
 
 TEST(ShapeLOD, Table) {

@@ -1,0 +1,15 @@
+#pragma once
+// The benchmark thread's CPU time: on a shared machine the wall clock also counts the time the
+// thread waited for a core.
+
+#include <ctime>
+
+namespace talvo::render {
+
+inline double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+}  // namespace talvo::render
