@@ -66,38 +66,30 @@ protected:
         }
     }
 
+    // Every managed mesh once, all at one place.
     void DrawMeshes() {
-        RenderPass& pass = *target_->GetRenderPass();
-        RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineSolidFill);
         float matrix[16];
         RenderContext::RectMatrix(1, 1, 4, 4, 1.0f, Size2i(kTargetSide), matrix);
-        const float color[8] = {0.1f, 0.8f, 0.3f, 1.0f, 1.0f, 0, 0, 0};
-        for (GpuMesh* mesh : meshes_) {
-            GetMeshManager().Touch(mesh);
-            pass.SetPipeline(pipeline, PremultipliedAlphaState);
-            pass.SetUniforms(matrix, sizeof(matrix), color, sizeof(color));
-            pass.DrawMeshRange(mesh->vertexAllocation->buffer, mesh->vertexAllocation->offset,
-                               mesh->indexAllocation->buffer, mesh->indexAllocation->offset, false,
-                               PrimitiveKind::Triangles, 0, 0, 48);
-        }
+        for (GpuMesh* mesh : meshes_) DrawMesh(*mesh, matrix);
     }
 
     // One mesh drawn `count` times at different places.
     void DrawOneMesh(int32_t count) {
-        RenderPass& pass = *target_->GetRenderPass();
-        RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineSolidFill);
-        const float color[8] = {0.1f, 0.8f, 0.3f, 1.0f, 1.0f, 0, 0, 0};
-        GpuMesh* mesh = meshes_.front();
         for (int32_t i = 0; i < count; ++i) {
             float matrix[16];
             RenderContext::RectMatrix(static_cast<float>(i % 60), 1, 4, 4, 1.0f, Size2i(kTargetSide), matrix);
-            GetMeshManager().Touch(mesh);
-            pass.SetPipeline(pipeline, PremultipliedAlphaState);
-            pass.SetUniforms(matrix, sizeof(matrix), color, sizeof(color));
-            pass.DrawMeshRange(mesh->vertexAllocation->buffer, mesh->vertexAllocation->offset,
-                               mesh->indexAllocation->buffer, mesh->indexAllocation->offset, false,
-                               PrimitiveKind::Triangles, 0, 0, 48);
+            DrawMesh(*meshes_.front(), matrix);
         }
+    }
+
+    void DrawMesh(GpuMesh& mesh, const float (&matrix)[16]) {
+        static constexpr float kColor[8] = {0.1f, 0.8f, 0.3f, 1.0f, 1.0f, 0, 0, 0};
+        RenderPass& pass = *target_->GetRenderPass();
+        GetMeshManager().Touch(&mesh);
+        pass.SetPipeline(GetPipelineTable().GetPipeline(kPipelineSolidFill), PremultipliedAlphaState);
+        pass.SetUniforms(matrix, sizeof(matrix), kColor, sizeof(kColor));
+        pass.DrawMeshRange(mesh.vertexAllocation->buffer, mesh.vertexAllocation->offset, mesh.indexAllocation->buffer,
+                           mesh.indexAllocation->offset, false, PrimitiveKind::Triangles, 0, 0, 48);
     }
 
     void DrawAlternatingImages(int32_t count) {
