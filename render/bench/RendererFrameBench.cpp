@@ -4,8 +4,8 @@
 // later changes. Runs headless (SDL's offscreen driver unless another is set).
 //
 // The GL path: the "Calls" benchmarks count the OpenGL calls of the frame (GLCallCounter.h) for
-// three workloads (one mesh drawn over and over; 1,000 distinct meshes; images alternating between
-// two textures) and print GL calls and uniform bytes per recorded draw and GL draws per item, each
+// three workloads (one mesh drawn over and over; 1,000 distinct meshes, all at one place or each
+// at its own; images alternating between two textures) and print GL calls and uniform bytes per recorded draw and GL draws per item, each
 // next to the figure before the leaner frame path ("*_before") and as a ratio to it. "TenThousand"
 // is a frame of 10,000 items (3,000 rectangles, images and meshes each and 1,000 lines) up to the
 // GPU's finish, as a fraction of the 16.67 ms slot, next to the earlier 260 %.
@@ -23,6 +23,7 @@
 #include "render/backend/StandardMeshes.h"
 #include "render/bench/GLCallCounter.h"
 #include "render/core/Renderer.h"
+#include "render/gl/RenderBackendGL.h"
 
 namespace talvo::render {
 namespace {
@@ -66,38 +67,33 @@ protected:
         }
     }
 
-    void DrawMeshes() {
-        RenderPass& pass = *target_->GetRenderPass();
-        RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineSolidFill);
+    // Every managed mesh once, all at one place, or each at a place of its own.
+    void DrawMeshes(bool placed = false) {
         float matrix[16];
         RenderContext::RectMatrix(1, 1, 4, 4, 1.0f, Size2i(kTargetSide), matrix);
-        const float color[8] = {0.1f, 0.8f, 0.3f, 1.0f, 1.0f, 0, 0, 0};
-        for (GpuMesh* mesh : meshes_) {
-            GetMeshManager().Touch(mesh);
-            pass.SetPipeline(pipeline, PremultipliedAlphaState);
-            pass.SetUniforms(matrix, sizeof(matrix), color, sizeof(color));
-            pass.DrawMeshRange(mesh->vertexAllocation->buffer, mesh->vertexAllocation->offset,
-                               mesh->indexAllocation->buffer, mesh->indexAllocation->offset, false,
-                               PrimitiveKind::Triangles, 0, 0, 48);
+        for (size_t i = 0; i < meshes_.size(); ++i) {
+            if (placed) RenderContext::RectMatrix(static_cast<float>(i % 60), 1, 4, 4, 1.0f, Size2i(kTargetSide), matrix);
+            DrawMesh(*meshes_[i], matrix);
         }
     }
 
     // One mesh drawn `count` times at different places.
     void DrawOneMesh(int32_t count) {
-        RenderPass& pass = *target_->GetRenderPass();
-        RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineSolidFill);
-        const float color[8] = {0.1f, 0.8f, 0.3f, 1.0f, 1.0f, 0, 0, 0};
-        GpuMesh* mesh = meshes_.front();
         for (int32_t i = 0; i < count; ++i) {
             float matrix[16];
             RenderContext::RectMatrix(static_cast<float>(i % 60), 1, 4, 4, 1.0f, Size2i(kTargetSide), matrix);
-            GetMeshManager().Touch(mesh);
-            pass.SetPipeline(pipeline, PremultipliedAlphaState);
-            pass.SetUniforms(matrix, sizeof(matrix), color, sizeof(color));
-            pass.DrawMeshRange(mesh->vertexAllocation->buffer, mesh->vertexAllocation->offset,
-                               mesh->indexAllocation->buffer, mesh->indexAllocation->offset, false,
-                               PrimitiveKind::Triangles, 0, 0, 48);
+            DrawMesh(*meshes_.front(), matrix);
         }
+    }
+
+    void DrawMesh(GpuMesh& mesh, const float (&matrix)[16]) {
+        static constexpr float kColor[8] = {0.1f, 0.8f, 0.3f, 1.0f, 1.0f, 0, 0, 0};
+        RenderPass& pass = *target_->GetRenderPass();
+        GetMeshManager().Touch(&mesh);
+        pass.SetPipeline(GetPipelineTable().GetPipeline(kPipelineSolidFill), PremultipliedAlphaState);
+        pass.SetUniforms(matrix, sizeof(matrix), kColor, sizeof(kColor));
+        pass.DrawMeshRange(mesh.vertexAllocation->buffer, mesh.vertexAllocation->offset, mesh.indexAllocation->buffer,
+                           mesh.indexAllocation->offset, false, PrimitiveKind::Triangles, 0, 0, 48);
     }
 
     void DrawAlternatingImages(int32_t count) {
@@ -223,13 +219,22 @@ BENCHMARK_DEFINE_F(RendererFrame, CallsDistinctMeshes)(benchmark::State& state) 
 }
 BENCHMARK_REGISTER_F(RendererFrame, CallsDistinctMeshes)->Unit(benchmark::kMillisecond);
 
+// The same meshes each at a place of its own: no two draws share a vertex block.
+BENCHMARK_DEFINE_F(RendererFrame, CallsDistinctPlacedMeshes)(benchmark::State& state) {
+    MakeMeshes(1000);
+    CountFrames(state, 1000, 8, [&] { DrawMeshes(true); });
+}
+BENCHMARK_REGISTER_F(RendererFrame, CallsDistinctPlacedMeshes)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_DEFINE_F(RendererFrame, CallsAlternatingTextures)(benchmark::State& state) {
     CountFrames(state, 1000, 8, [&] { DrawAlternatingImages(1000); });
 }
 BENCHMARK_REGISTER_F(RendererFrame, CallsAlternatingTextures)->Unit(benchmark::kMillisecond);
 
 // 10,000 items up to the GPU's finish, as a share of the frame slot.
+// Argument 1: draws merged in the GL back end (the default); 0: every draw a draw call of its own.
 BENCHMARK_DEFINE_F(RendererFrame, TenThousand)(benchmark::State& state) {
+    static_cast<RenderBackendGL*>(Renderer::Get().GetBackend())->SetMergeDraws(state.range(0) != 0);
     MakeMeshes(3000);
     double totalMs = 0;
     int64_t frames = 0;
@@ -256,7 +261,7 @@ BENCHMARK_DEFINE_F(RendererFrame, TenThousand)(benchmark::State& state) {
     state.counters["slot_fraction_before"] = 2.60;
     state.counters["gl_draws"] = static_cast<double>(draws) / static_cast<double>(frames);
 }
-BENCHMARK_REGISTER_F(RendererFrame, TenThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_REGISTER_F(RendererFrame, TenThousand)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace talvo::render
