@@ -331,6 +331,9 @@ TEST_F(RendererTest, HooksFollowTheFrameCycleResetsAndShutdownUntilRemoved) {
     renderer.AddHook(&hook);  // once only
     renderer.AddHook(&removed);
     renderer.RemoveHook(&removed);
+    // Frame numbers are never reset, so earlier tests in the same process move them on.
+    const std::string first = std::to_string(renderer.GetFrameNumber() + 1);
+    const std::string second = std::to_string(renderer.GetFrameNumber() + 2);
     renderer.BeginFrame();
     renderer.EndFrame();
     renderer.ResetDevice();
@@ -338,8 +341,8 @@ TEST_F(RendererTest, HooksFollowTheFrameCycleResetsAndShutdownUntilRemoved) {
     renderer.EndFrame();
     renderer.Shutdown();
     renderer.RemoveHook(&hook);
-    EXPECT_EQ(hook.journal, (std::vector<std::string>{"begin 1", "end 1", "release", "restore", "begin 2", "end 2",
-                                                      "shutdown"}));
+    EXPECT_EQ(hook.journal, (std::vector<std::string>{"begin " + first, "end " + first, "release", "restore",
+                                                      "begin " + second, "end " + second, "shutdown"}));
     EXPECT_TRUE(removed.journal.empty());
 }
 
