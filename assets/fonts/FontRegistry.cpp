@@ -1,15 +1,8 @@
 #include "assets/fonts/FontRegistry.h"
 
-#include <functional>
-
 namespace talvo::viewer {
 
-std::size_t FontFaceIdHash::operator()(const FontFaceId& id) const {
-    std::size_t h = std::hash<std::string>()(id.family);
-    h ^= std::hash<int32_t>()(id.weight) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    h ^= std::hash<int32_t>()(id.style) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    return h;
-}
+std::size_t FontFaceIdHash::operator()(const FontFaceId& id) const { return id.Hash(); }
 
 void FontRegistry::Clear() {
     fontClasses_.clear();

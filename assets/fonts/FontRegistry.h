@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "document/open/FontFaceId.h"
+#include "text/fonts/FontFaceId.h"
 #include "foundation/path/Path.h"
 
 namespace talvo::text {
@@ -15,6 +15,8 @@ struct LegacyFontMetrics;  // fixed metrics of an old converted font, owned by t
 }
 
 namespace talvo::viewer {
+
+using FontFaceId = text::FontFaceId;
 
 // A face loaded by the font manager; 0 means none.
 using FaceHandle = uint32_t;

@@ -1,26 +1,11 @@
 #pragma once
-// The key of one font face: its family name, weight and style.
+// The key of one font face (family, weight, style): the text module's, under the name the document's
+// font enumeration uses.
 
-#include <compare>
-#include <cstdint>
-#include <ostream>
-#include <string>
+#include "text/fonts/FontFaceId.h"
 
 namespace talvo::viewer {
 
-struct FontFaceId {
-    static constexpr int32_t kNormal = 0;
-    static constexpr int32_t kBold = 1;
-    static constexpr int32_t kItalic = 1;
-
-    std::string family;
-    int32_t weight = kNormal;
-    int32_t style = kNormal;
-
-    friend auto operator<=>(const FontFaceId&, const FontFaceId&) = default;
-    friend std::ostream& operator<<(std::ostream& out, const FontFaceId& id) {
-        return out << id.family << '/' << id.weight << '/' << id.style;
-    }
-};
+using FontFaceId = text::FontFaceId;
 
 }  // namespace talvo::viewer
