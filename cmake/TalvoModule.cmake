@@ -11,6 +11,8 @@
 
 # Reads the layer table into TALVO_LAYER_FOLDER_<target>, TALVO_LAYER_USES_<target> and TALVO_LAYERS.
 function(talvo_read_layers file)
+  # An edited table reconfigures the build.
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
   file(STRINGS ${file} lines)
   set(targets)
   foreach(line IN LISTS lines)
