@@ -5,6 +5,7 @@
 #include "foundation/log/LogCapture.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/scene/SceneQueries.h"
+#include "viewer/scene/ZPath.h"
 #include "viewer/tests/SceneDocuments.h"
 
 namespace talvo::viewer {
@@ -158,6 +159,23 @@ TEST(TopicsTest, AnUnknownPositionKeepsTheDefaultFocusing) {
     EXPECT_EQ(planet.GetRect().max, glm::dvec2(5, 10));
     const OrientedBox page = TopicOf(loaded.scene, "page").GetFocusBox();
     EXPECT_EQ(page.GetRect().max, glm::dvec2(2, 3));
+}
+
+TEST(TopicsTest, SubtopicsFollowThePathAndOffPathTopicsGoLast) {
+    tz::talvo root = NewRoot();
+    AddPlanet(root, "planet", Children(Child("p1", "content"), Child("p2", "content"), Child("p3", "content")),
+              Wrap(0));
+    for (const char* id : {"p1", "p2", "p3"}) AddPage(root, id, {});
+    root.MutablePath().push_back(FlyTo("p3"));
+    root.MutablePath().push_back(FlyTo("p2"));
+    root.MutablePath().push_back(FlyTo("p3"));  // the last step that targets a topic counts
+    LoadedScene loaded(std::move(root));
+    ZPath path;
+    path.Build(loaded.document->GetRoot().GetPath(), std::nullopt, loaded.scene);
+    loaded.scene.OrderSubtopicsByPath(path.GetSteps());
+    std::vector<std::string> order;
+    for (const TopicInfo* t : TopicOf(loaded.scene, "planet").GetSubtopics()) order.push_back(t->GetContainer()->GetId());
+    EXPECT_EQ(order, (std::vector<std::string>{"p2", "p3", "p1"}));
 }
 
 TEST(FocusingTest, WrapFrameRotationOrientsTheBox) {
