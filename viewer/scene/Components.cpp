@@ -33,8 +33,8 @@ VideoType ParseVideoType(const std::string& text) {
 }
 
 TBounds2D<float> CenteredRect(double width, double height) {
-    const float hw = static_cast<float>(width / 2.0);
-    const float hh = static_cast<float>(height / 2.0);
+    const float hw = ToFloat(width / 2.0);
+    const float hh = ToFloat(height / 2.0);
     return TBounds2D<float>(glm::vec2(-hw, -hh), glm::vec2(hw, hh));
 }
 
@@ -59,7 +59,7 @@ HasFillComponent::HasFillComponent(const ElementStyle& style)
       gradStartColor(StyleColor(style.GetGradStartColor())) {}
 
 TBounds2D<float> CircularComponent::GetLocalBounds() const {
-    const float r = static_cast<float>(radius);
+    const float r = ToFloat(radius);
     return TBounds2D<float>(glm::vec2(-r, -r), glm::vec2(r, r));
 }
 
@@ -82,16 +82,15 @@ TransformedImageComponent::TransformedImageComponent(const tinyzdom2::Transforme
       isFlipped(image.GetIsFlipped()) {
     if (image.GetMask()) {
         const tinyzdom2::Rectangle& m = *image.GetMask();
-        mask = TBounds2D<float>(glm::vec2(static_cast<float>(m.x), static_cast<float>(m.y)),
-                                glm::vec2(static_cast<float>(m.x + m.w), static_cast<float>(m.y + m.h)));
+        mask = TBounds2D<float>(glm::vec2(ToFloat(m.x), ToFloat(m.y)), glm::vec2(ToFloat(m.x + m.w), ToFloat(m.y + m.h)));
     }
 }
 
 TBounds2D<float> TransformedImageComponent::GetLocalBounds() const {
     const double w = mask ? mask->GetWidth() : width;
     const double h = mask ? mask->GetHeight() : height;
-    const float hx = static_cast<float>(w * scaleX / 2.0);
-    const float hy = static_cast<float>(h * scaleY / 2.0);
+    const float hx = ToFloat(w * scaleX / 2.0);
+    const float hy = ToFloat(h * scaleY / 2.0);
     return TBounds2D<float>(glm::vec2(-hx, -hy), glm::vec2(hx, hy));
 }
 

@@ -1,8 +1,17 @@
 #include "viewer/scene/Conversions.h"
 
+#include <limits>
+
 #include "document/media/FontFlags.h"
 
 namespace talvo::viewer {
+
+float ToFloat(double value) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (value > kMax) return std::numeric_limits<float>::max();
+    if (value < -kMax) return -std::numeric_limits<float>::max();
+    return static_cast<float>(value);
+}
 
 std::string TextOrEmpty(const tinyzdom2::Maybe<std::string>& text) { return text ? *text : std::string(); }
 
@@ -62,7 +71,7 @@ ColorFilter ConvertColorFilter(const tinyzdom2::ColorFilter* filter) {
     return {.r = c.red * kByteScale,
             .g = c.green * kByteScale,
             .b = c.blue * kByteScale,
-            .amount = static_cast<float>(blend.GetBlendAlpha())};
+            .amount = ToFloat(blend.GetBlendAlpha())};
 }
 
 }  // namespace talvo::viewer

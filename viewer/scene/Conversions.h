@@ -28,6 +28,9 @@ struct ColorFilter {
 // The viewer's fill types; an unrecognised document fill type is solid.
 enum class FillType : int32_t { Linear = 0, Radial = 1, Solid = 2 };
 
+// Narrowed into the float range (a NaN stays NaN): document values are outside input.
+float ToFloat(double value);
+
 std::string TextOrEmpty(const tinyzdom2::Maybe<std::string>& text);
 FillType ConvertFillType(const tinyzdom2::FillType& type);
 SimilarityTransform ConvertTransform(const tinyzdom2::Transform2D& t);

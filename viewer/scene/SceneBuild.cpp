@@ -160,6 +160,8 @@ void Scene::LinkChildren() {
     for (ZObject* object : objects_) {
         if (!object->IsContainerKind()) continue;
         std::vector<ZObject*> children = ResolveIds(CollectChildIds(object->GetDocumentObject()));
+        // Document ids can close a loop; a link that would is left out, so the tree stays a tree.
+        std::erase_if(children, [&](const ZObject* child) { return WouldContainItself(object, child); });
         for (ZObject* child : children) child->SetParent(object);
         object->SetChildren(children);
     }

@@ -24,7 +24,7 @@ TBounds2D<float> ZGroup::GetLocalBounds() const {
     }
     const glm::dvec2 center = box.GetCenter();
     const glm::dvec2 half = box.GetSize() / (2.0 * placement.scale);
-    return TBounds2D<float>(glm::vec2(center - half), glm::vec2(center + half));
+    return ToFloatBounds(TBounds2D<double>(center - half, center + half));
 }
 
 ZCircle::ZCircle(Scene* scene, const tinyzdom2::ZCircle& doc, const ElementStyle& style, const SceneBuildOptions&)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
+#include "foundation/log/Log.h"
 #include "viewer/scene/Scene.h"
 #include "viewer/scene/SceneObjects.h"
 
@@ -99,6 +101,27 @@ std::vector<ZObject*> CollectRootChapterContainers(const std::vector<ZObject*>& 
         if (IsChapterTopic(TopicOf(obj)) && !obj->HasParent()) roots.push_back(obj);
     }
     return roots;
+}
+
+bool IsInSubtree(const ZObject* root, const ZObject* object) {
+    // Iterative, and each object once: children lists may share objects.
+    std::vector<const ZObject*> pending{root};
+    std::unordered_set<const ZObject*> seen{root};
+    while (!pending.empty()) {
+        const ZObject* next = pending.back();
+        pending.pop_back();
+        if (next == object) return true;
+        for (const ZObject* child : next->GetChildren()) {
+            if (seen.insert(child).second) pending.push_back(child);
+        }
+    }
+    return false;
+}
+
+bool WouldContainItself(const ZObject* parent, const ZObject* child) {
+    if (!IsInSubtree(child, parent)) return false;
+    log::Warn("Scene: \"%s\" is not linked below \"%s\": it would contain itself", child->GetId(), parent->GetId());
+    return true;
 }
 
 OrientedBox GetObjectBox(const ZObject* obj) {

@@ -39,6 +39,12 @@ ZObject* GetNavigationParent(const ZObject* obj);
 // Top-level stack and planet chapter containers, in input order.
 std::vector<ZObject*> CollectRootChapterContainers(const std::vector<ZObject*>& objects);
 
+// Whether `object` is `root` or lies below it through children lists (which a scene keeps free of
+// cycles, so the walk ends).
+bool IsInSubtree(const ZObject* root, const ZObject* object);
+// Whether linking `child` below `parent` would close a cycle; logs a warning when it would.
+bool WouldContainItself(const ZObject* parent, const ZObject* child);
+
 // The object's bounds in its placement; empty for a placement of scale 0.
 OrientedBox GetObjectBox(const ZObject* obj);
 // The object box scaled about its centre by the padding factor, unless that is 0.

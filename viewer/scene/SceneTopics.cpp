@@ -71,6 +71,7 @@ void AssignTopicChildren(const Scene& scene, const std::vector<tinyzdom2::topicC
             log::Warn("Missing entity \"%s\" from scene", child.GetChild());
             continue;
         }
+        if (WouldContainItself(&container, object)) continue;
         childObjects.push_back(object);
         object->SetParent(&container);
         if (IsTopicContainer(object)) {
@@ -105,6 +106,7 @@ void BuildPage(const Scene& scene, const tinyzdom2::Page& page, ZTopicContainer&
             log::Warn("Missing entity \"%s\" from scene", id);
             continue;
         }
+        if (WouldContainItself(&container, child)) continue;
         child->SetTopicRole(TopicRole::Content);
         child->SetParent(&container);
         if (IsTopicContainer(child)) {

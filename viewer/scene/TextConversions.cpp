@@ -23,7 +23,7 @@ CharacterStyleContainer ConvertSpanStyle(const tinyzdom2::spanStyle& style) {
     CharacterStyleContainer out;
     if (style.GetColor()) out.SetColor(PackOpaque(*style.GetColor()));
     if (style.GetFontFamily()) out.SetFont(*style.GetFontFamily());
-    if (style.GetFontSize()) out.SetFontSize(static_cast<float>(*style.GetFontSize()));
+    if (style.GetFontSize()) out.SetFontSize(ToFloat(*style.GetFontSize()));
     if (style.GetFontWeight()) out.SetFontWeight(ConvertFontWeight(*style.GetFontWeight()));
     if (style.GetFontStyle()) out.SetFontStyle(ConvertFontStyle(*style.GetFontStyle()));
     if (style.GetUnderline()) out.SetUnderline(*style.GetUnderline());
@@ -34,7 +34,7 @@ CharacterStyleContainer ConvertLegacySpanStyle(const tinyzdom2::TextSpan& span) 
     CharacterStyleContainer out;
     if (span.hasColor) out.SetColor(PackOpaque(span.color));
     if (span.hasFont) out.SetFont(span.font);
-    if (span.hasSize) out.SetFontSize(static_cast<float>(span.size));
+    if (span.hasSize) out.SetFontSize(ToFloat(span.size));
     if (span.hasWeight) out.SetFontWeight(span.weight != 0 ? 1 : 0);
     if (span.hasStyle) out.SetFontStyle(span.style != 0 ? 1 : 0);
     if (span.hasUnderline) out.SetUnderline(span.underline);

@@ -1,9 +1,6 @@
 #include "viewer/scene/ZObject.h"
 
-#include <limits>
 #include <sstream>
-
-#include <glm/common.hpp>
 
 namespace talvo::viewer {
 
@@ -35,8 +32,7 @@ TBounds2D<double> ToWorldBounds(const TBounds2D<float>& local, const SimilarityT
 
 TBounds2D<float> ToFloatBounds(const TBounds2D<double>& bounds) {
     if (bounds.IsEmpty()) return {};
-    constexpr double kMax = std::numeric_limits<float>::max();
-    auto narrow = [](glm::dvec2 p) { return glm::vec2(glm::clamp(p, glm::dvec2(-kMax), glm::dvec2(kMax))); };
+    auto narrow = [](glm::dvec2 p) { return glm::vec2(ToFloat(p.x), ToFloat(p.y)); };
     return TBounds2D<float>(narrow(bounds.min), narrow(bounds.max));
 }
 

@@ -60,6 +60,28 @@ TEST(SceneLoadTest, ConvertedDocumentsLinkChildrenAndSkipMissingOnes) {
     EXPECT_FALSE(loaded.scene.FindObject("zoom")->HasParent());
 }
 
+TEST(SceneLoadTest, ChildLinksThatWouldCloseALoopAreLeftOut) {
+    tz::talvo root = NewRoot(tz::TalvoType::kConvertedFromMoren);
+    AddObject<tz::ZGroup>(root, "self").MutableChildren() = {"self"};
+    AddObject<tz::ZGroup>(root, "g").MutableChildren() = {"h"};
+    AddObject<tz::ZGroup>(root, "h").MutableChildren() = {"g", "leaf"};
+    AddRect(root, "leaf", 2, 2);
+    log::LogCapture capture;
+    LoadedScene loaded(std::move(root));
+    EXPECT_EQ(capture.Messages(log::LogLevel::Warn),
+              (std::vector<std::string>{"Scene: \"self\" is not linked below \"self\": it would contain itself",
+                                        "Scene: \"g\" is not linked below \"h\": it would contain itself"}));
+    const ZObject* h = loaded.scene.FindObject("h");
+    EXPECT_EQ(h->GetChildren(), std::vector<ZObject*>{loaded.scene.FindObject("leaf")});
+    EXPECT_EQ(h->GetParent(), loaded.scene.FindObject("g"));
+    EXPECT_FALSE(loaded.scene.FindObject("g")->HasParent());
+    EXPECT_EQ(loaded.scene.FindObject("g")->GetLocalBounds().GetSize(), glm::vec2(2, 2));
+    loaded.scene.InvalidateBounds();
+    ZObject* leaf = loaded.scene.FindObject("leaf");
+    leaf->SetContentChanged(true);
+    loaded.scene.Update(0.0);  // climbs leaf, h, g and stops
+}
+
 TEST(SceneLoadTest, ContentGroupsOfTheOverview) {
     tz::talvo root = NewRoot();
     for (const char* id : {"pair", "single"}) {

@@ -101,6 +101,21 @@ TEST(TopicsTest, ChildrenAreSortedByBehaviourWithTheSceneRoles) {
     EXPECT_TRUE(IsInChildTopicOf(&planet, scene.FindObject("inner")));
 }
 
+TEST(TopicsTest, TopicsThatListEachOtherDoNotLoop) {
+    tz::talvo root = NewRoot();
+    AddPlanet(root, "a", Children(Child("b", "content")), Wrap(0));
+    AddPlanet(root, "b", Children(Child("a", "content"), Child("r", "visual")), Wrap(0));
+    AddPage(root, "p", {"p"});
+    AddRect(root, "r", 10, 10);
+    log::LogCapture capture;
+    LoadedScene loaded(std::move(root));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "Scene: \"a\" is not linked below \"b\": it would contain itself"));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "Scene: \"p\" is not linked below \"p\": it would contain itself"));
+    const OrientedBox a = TopicOf(loaded.scene, "a").GetFocusBox();
+    EXPECT_EQ(a.GetRect().max, glm::dvec2(5, 5));
+    EXPECT_EQ(TopicOf(loaded.scene, "b").GetParentTopic(), &TopicOf(loaded.scene, "a"));
+}
+
 TEST(TopicsTest, LinearStructureBaselineIsTheTopicShape) {
     tz::talvo root = NewRoot();
     auto& planet = AddPlanet(root, "planet", Children(Child("shape", "content"), Child("title", "content")), Wrap(0));
