@@ -1,0 +1,70 @@
+#pragma once
+// Small documents for the scene tests, made in the document model: objects added to the root's
+// canvas list with an id and a placement, topics, path steps, and a loaded scene over them.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/generated/Model.h"
+#include "document/open/Document.h"
+#include "viewer/scene/Scene.h"
+
+namespace talvo::viewer::testing {
+
+namespace tz = tinyzdom2;
+
+inline tz::talvo NewRoot(int32_t type = tz::TalvoType::kKesto) {
+    tz::talvo root;
+    root.SetTalvoType(tz::TalvoType(type));
+    return root;
+}
+
+template <class T>
+T& AddObject(tz::talvo& root, const std::string& id, tz::Transform2D placement = {}) {
+    auto object = std::make_unique<T>();
+    object->SetId(id);
+    object->SetLocalToWorld(placement);
+    T& added = *object;
+    root.MutableZObjects().push_back(std::move(object));
+    return added;
+}
+
+inline tz::ZRectangleFrame& AddRect(tz::talvo& root, const std::string& id, double w, double h,
+                                    tz::Transform2D placement = {}) {
+    auto& rect = AddObject<tz::ZRectangleFrame>(root, id, placement);
+    rect.SetWidth(w);
+    rect.SetHeight(h);
+    return rect;
+}
+
+template <class T>
+std::unique_ptr<T> Make() {
+    return std::make_unique<T>();
+}
+
+inline tz::topicChild Child(const std::string& id, const char* behaviour) {
+    tz::topicChild child;
+    child.SetChild(id);
+    child.SetBehaviour(tz::TopicChildBehaviour::Create(behaviour));
+    return child;
+}
+
+inline tz::UniquePtr<tz::PathStep> FlyTo(const std::string& id) {
+    auto step = std::make_unique<tz::FlyToObject>();
+    step->SetTarget(id);
+    return step;
+}
+
+// A document and the scene loaded from it; the scene points into the document.
+struct LoadedScene {
+    explicit LoadedScene(tz::talvo root, const SceneOptions& options = {})
+        : document(std::make_unique<Document>(std::move(root))) {
+        scene.Load(document.get(), options);
+    }
+    std::unique_ptr<Document> document;
+    Scene scene;
+};
+
+}  // namespace talvo::viewer::testing
