@@ -5,10 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "foundation/jobs/JobSystem.h"
-#include "foundation/scheduler/EngineScheduler.h"
 #include "foundation/testing/TempFolder.h"
-#include "foundation/testing/TestJobs.h"
 #include "render/core/ImageResourceManager.h"
 #include "render/gpu/ImageManager.h"
 #include "render/gpu/ImageUploadQueue.h"
@@ -26,33 +23,21 @@ protected:
         images.SetBackend(&backend);
         images.SetUploadQueue(&uploads);
         images.Init(4096, 1 << 24);
-        previous = JobSystem::SetInstance(&jobs);
-        JobSystemParams params;
-        params.number_of_workers = 1;
-        jobs.Start(&main, params);
+        jobs.Start();
     }
     void TearDown() override {
         models.DestroyAll();
         resources.DestroyAll();
         jobs.Stop();
-        main.Shutdown();
-        JobSystem::SetInstance(previous == &jobs ? nullptr : previous);
     }
-    void Settle() {
-        ASSERT_TRUE(talvo::testing::WaitFor([&] {
-            main.Flush();
-            return jobs.IsIdle() && main.IsIdle();
-        }));
-    }
+    void Settle() { ASSERT_TRUE(jobs.Settle()); }
 
     RecordingBackend backend;
     ImageManager images;
     ImageUploadQueue uploads{images};
     ImageResourceManager resources{images};
     ModelManager models;
-    JobSystem jobs;
-    EngineScheduler main;
-    IJobSystem* previous = nullptr;
+    test::ImageTestJobs jobs;
     talvo::test::TempFolder folder;
 };
 

@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "foundation/config/EngineConfig.h"
-#include "foundation/jobs/JobSystem.h"
-#include "foundation/scheduler/EngineScheduler.h"
 #include "foundation/testing/TempFolder.h"
-#include "foundation/testing/TestJobs.h"
 #include "platform/GLDevice.h"
 #include "platform/Platform.h"
 #include "render/core/Renderer.h"
@@ -34,15 +31,10 @@ protected:
         ASSERT_TRUE(platform::Init("talvo-render-image-tests"));
         ASSERT_TRUE(platform::GLDevice::Get().Init());
         ASSERT_TRUE(renderer.InitWithBackend(nullptr));
-        previous = JobSystem::SetInstance(&jobs);
-        JobSystemParams params;
-        params.number_of_workers = 1;
-        jobs.Start(&main, params);
+        jobs.Start();
     }
     void TearDown() override {
         jobs.Stop();
-        main.Shutdown();
-        JobSystem::SetInstance(previous == &jobs ? nullptr : previous);
         if (renderer.IsInitialized()) renderer.Shutdown();
         platform::GLDevice::Get().Shutdown();
         platform::Shutdown();
@@ -53,12 +45,7 @@ protected:
         for (int32_t frame = 0; frame < 20 && !done(); ++frame) {
             renderer.BeginFrame();
             renderer.EndFrame();
-            if (!talvo::testing::WaitFor([&] {
-                    main.Flush();
-                    return jobs.IsIdle() && main.IsIdle();
-                })) {
-                return false;
-            }
+            if (!jobs.Settle()) return false;
         }
         return done();
     }
@@ -80,9 +67,7 @@ protected:
     }
 
     Renderer& renderer = Renderer::Get();
-    JobSystem jobs;
-    EngineScheduler main;
-    IJobSystem* previous = nullptr;
+    test::ImageTestJobs jobs;
     talvo::test::TempFolder folder;
 };
 
