@@ -179,7 +179,7 @@ void ImageUploadQueue::Clear() {
     std::vector<std::unique_ptr<UploadRequest>> dropped;
     dropped.swap(uploads_);
     for (auto& request : dropped) {
-        if (request->callback != nullptr) request->callback->OnImageUploaded(request->image, false);
+        if (request->callback != nullptr) request->callback->OnUploadDropped(request->image);
     }
     for (StreamingRequest* request : Snapshot(streaming_)) {
         if (!IsListed(request)) continue;

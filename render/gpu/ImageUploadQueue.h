@@ -33,8 +33,10 @@ using PixelBufferPtr = std::shared_ptr<const PixelBuffer>;
 class IImageUploadCallback {
 public:
     virtual ~IImageUploadCallback() = default;
-    // True after the request was served, false when it was dropped.
+    // True after the request was served, false when it was refused.
     virtual void OnImageUploaded(Image* image, bool success) = 0;
+    // The request was dropped with the device (Clear): nothing failed, the pixels may go.
+    virtual void OnUploadDropped(Image* image) { OnImageUploaded(image, false); }
 };
 
 // Milliseconds from a request to its service: the exact mean up to 300 samples, then a moving average.
@@ -91,7 +93,7 @@ public:
 
     // The per-frame step: uploads first, then the order of the decode jobs.
     void Process();
-    // Drops every upload (telling each callback) and cancels every streaming request.
+    // Drops every upload (telling each callback, OnUploadDropped) and cancels every streaming request.
     void Clear();
 
     size_t GetCount() const { return uploads_.size(); }

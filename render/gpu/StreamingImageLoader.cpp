@@ -68,4 +68,9 @@ void StreamingImageLoader::OnImageUploaded(Image* image, bool success) {
     if (callback_ != nullptr) callback_->OnLoadFinished(image, success);
 }
 
+void StreamingImageLoader::OnUploadDropped(Image*) {
+    uploadRequest_ = nullptr;
+    pixels_.reset();
+}
+
 }  // namespace talvo::render

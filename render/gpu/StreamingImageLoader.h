@@ -34,6 +34,8 @@ public:
     void PrioritizeJob() override;
     void CancelJob() override;
     void OnImageUploaded(Image* image, bool success) override;
+    // A device loss is no failure: the loader goes back to idle and the next Load streams again.
+    void OnUploadDropped(Image* image) override;
 
     const Path& GetPath() const { return path_; }
     bool HasFailed() const { return failed_; }

@@ -73,6 +73,32 @@ TEST_F(ImageModelTest, TheModelFollowsItsResource) {
     EXPECT_FALSE(video->IsLoaded());
 }
 
+TEST_F(ImageModelTest, ADeviceLossWhileAnUploadWaitsIsNoFailure) {
+    const Path path = test::WriteQuadrantPng(folder, "waiting.png", 4, 4);
+    FileImage* file = resources.CreateFileImage(path, false, 0);
+    std::vector<bool> calls;
+    file->Load([&](bool ok) { calls.push_back(ok); });
+    uploads.Process();  // issues the decode job
+    Settle();           // the pixels wait in the upload queue
+    ASSERT_EQ(uploads.GetCount(), 1u);
+
+    // What the renderer does around a device reset.
+    resources.NotifyDeviceLost();
+    uploads.Clear();
+    images.ReleaseAllTextures();
+    images.Reset(4096, 1 << 24);
+    resources.NotifyDeviceRestored();
+    EXPECT_TRUE(file->IsLoading());
+    EXPECT_TRUE(calls.empty()) << "nothing failed";
+    for (int32_t frame = 0; frame < 3 && !file->IsLoaded(); ++frame) {
+        uploads.Process();
+        Settle();
+    }
+    EXPECT_TRUE(file->IsLoaded());
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    EXPECT_EQ(file->GetSize(), Size2i(4, 4));
+}
+
 TEST_F(ImageModelTest, ScaledImagesShowAShrunkCopyThatLivesAsLongAsTheModel) {
     struct Case {
         int32_t width, height;
