@@ -100,6 +100,7 @@ TEST_F(RenderImageGLTest, AnImageFileIsDrawnUprightAndComesBackAfterADeviceLoss)
     Image* image = file->GetImpl()->GetImage();
     ASSERT_TRUE(RunFramesUntil([&] { return image->IsLoaded(); }));
     ExpectQuadrants(DrawAndRead(*file, *context));
+    models.DestroyAll();
     GetImageResourceManager().ReleaseResource(file);
     EXPECT_EQ(GetImageManager().FindImage(path.GetString()), nullptr);
 }
