@@ -29,17 +29,8 @@ ResizeImageJobResult ResizeImageJob::Execute(Input input, const std::atomic<bool
         log::Error("ResizeImageJob::Execute: %s is not a file name", input.name);
         return failed;
     }
-    const float aspect = static_cast<float>(info.width) / static_cast<float>(info.height);
-    int32_t width = input.maxSize;
-    int32_t height = input.maxSize;
-    if (aspect > 1.0f) {
-        height = static_cast<int32_t>(static_cast<float>(input.maxSize) / aspect);
-    } else {
-        width = static_cast<int32_t>(aspect * static_cast<float>(input.maxSize));
-    }
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    image::ImageDataPtr scaled = image::LoadAndResizeImage(input.source, width, height);
+    const Size2i fitted = FitSize(info.width, info.height, input.maxSize);
+    image::ImageDataPtr scaled = image::LoadAndResizeImage(input.source, fitted.width, fitted.height);
     if (!scaled || cancelled) return failed;
     // The scaled pixels are straight colour already (the resampler and the alpha-weighted
     // halving both give straight alpha), so they are written as they are.
@@ -48,6 +39,18 @@ ResizeImageJobResult ResizeImageJob::Execute(Input input, const std::atomic<bool
     copy.ReplaceExtension(input.source.GetExtension());
     if (!image::WriteImage(*scaled, copy, info.format, 0)) return failed;
     return {.ok = true, .width = info.width, .height = info.height, .resized = true, .path = copy};
+}
+
+Size2i ResizeImageJob::FitSize(int32_t width, int32_t height, int32_t maxSize) {
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    int32_t fittedWidth = maxSize;
+    int32_t fittedHeight = maxSize;
+    if (aspect > 1.0f) {
+        fittedHeight = static_cast<int32_t>(static_cast<float>(maxSize) / aspect);
+    } else {
+        fittedWidth = static_cast<int32_t>(aspect * static_cast<float>(maxSize));
+    }
+    return Size2i(std::max(fittedWidth, 1), std::max(fittedHeight, 1));
 }
 
 JobInputDescription ResizeImageJob::Describe(const Input& input) {

@@ -8,6 +8,7 @@
 
 #include "foundation/jobs/JobInputDescription.h"
 #include "foundation/path/Path.h"
+#include "foundation/types/IntegerGeometry.h"
 #include "image/codecs/ImageLoader.h"
 
 namespace talvo::render {
@@ -34,6 +35,8 @@ struct ResizeImageJob {
 
     static Result Execute(Input input, const std::atomic<bool>& cancelled);
     static JobInputDescription Describe(const Input& input);
+    // The size of the copy of a width x height image: the larger side becomes maxSize.
+    static Size2i FitSize(int32_t width, int32_t height, int32_t maxSize);
 };
 
 struct GetImageInfoJobResult {

@@ -6,8 +6,8 @@
 //
 // For the renderer: construct it with the image manager; NotifyDeviceLost before device objects
 // are released, NotifyDeviceRestored after pipelines and shared meshes exist again, DestroyAll at
-// shutdown. Only in-memory data images exist so far; the file, tiled, GIF, ZEB and video kinds come
-// with the image subsystem, as further Create<Impl> slots.
+// shutdown. Data, file and video images exist so far; the tiled, GIF and ZEB kinds come as further
+// Create<Impl> slots.
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +15,10 @@
 #include <utility>
 
 #include "foundation/base/NonCopyable.h"
-#include "render/core/ImageResource.h"
+#include "foundation/path/Path.h"
+#include "render/models/FileImage.h"
+#include "render/models/ImageResource.h"
+#include "render/models/VideoImage.h"
 #include "render/gpu/TrackedObjects.h"
 
 namespace talvo::render {
@@ -48,6 +51,16 @@ public:
     DataImage* CreateDataImage(const std::string& name, const void* pixels, int32_t width, int32_t height,
                                TextureFormat format, bool mipmapped) {
         return Create<DataImageImpl>(images_, name, pixels, width, height, format, mipmapped);
+    }
+
+    // Nothing is read until the resource's Load or LoadSynchronously.
+    FileImage* CreateFileImage(const Path& path, bool cacheManaged, int32_t flags) {
+        return Create<FileImageImpl>(images_, path, cacheManaged, flags);
+    }
+    // Without a size the render image is made by the first Resize.
+    VideoImage* CreateVideoImage(const std::string& name) { return Create<VideoImageImpl>(images_, name); }
+    VideoImage* CreateVideoImage(const std::string& name, int32_t width, int32_t height, TextureFormat format) {
+        return Create<VideoImageImpl>(images_, name, width, height, format);
     }
 
     void DestroyAll() { resources_.DestroyAll(); }

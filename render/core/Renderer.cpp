@@ -85,7 +85,8 @@ bool Renderer::Init(std::unique_ptr<RenderBackend> backend, bool withBackend, te
         }
         bufferManager_.SetBackend(backend_.get());
         imageManager_.SetBackend(backend_.get());
-        ApplyMemoryBudgets();
+        imageManager_.SetUploadQueue(&imageUploadQueue_);
+        ApplyMemoryBudgets(false);
         CreateDeviceObjects();
     }
     imageAnimation_ = true;
@@ -94,11 +95,17 @@ bool Renderer::Init(std::unique_ptr<RenderBackend> backend, bool withBackend, te
     return true;
 }
 
-void Renderer::ApplyMemoryBudgets() {
+void Renderer::ApplyMemoryBudgets(bool afterReset) {
     platform::UpdateDisplayInfo();
     budgets_ = ComputeMemoryBudgets(GetRendererSettings(), platform::GetDisplayInfo());
     meshManager_.SetBudget(static_cast<int32_t>(budgets_.meshBytes));
-    imageManager_.Init(backend_->GetDeviceCaps().maxTextureSize, static_cast<int32_t>(budgets_.textureBytes));
+    const int32_t maxTextureSize = backend_->GetDeviceCaps().maxTextureSize;
+    const auto textureBudget = static_cast<int32_t>(budgets_.textureBytes);
+    if (afterReset) {
+        imageManager_.Reset(maxTextureSize, textureBudget);
+    } else {
+        imageManager_.Init(maxTextureSize, textureBudget);
+    }
 }
 
 void Renderer::CreateDeviceObjects() {
@@ -130,6 +137,7 @@ void Renderer::Shutdown() {
         imageManager_.Shutdown();
         ReleaseMeshesAndBuffers();
         imageManager_.SetBackend(nullptr);
+        imageManager_.SetUploadQueue(nullptr);
         bufferManager_.SetBackend(nullptr);
         backend_.reset();
     }
@@ -159,11 +167,11 @@ void Renderer::ResetDevice() {
         context->ReleaseGPUResources();
     }
     pipelines_.ReleasePipelines();
-    imageManager_.ReleaseTextures();
+    imageManager_.ReleaseAllTextures();
     ReleaseMeshesAndBuffers();
     // ...then the back end takes the new device and everything is rebuilt in dependency order.
     backend_->ResetDevice();
-    ApplyMemoryBudgets();
+    ApplyMemoryBudgets(true);
     for (auto& context : contexts_) {
         context->RecreateGPUResources();
     }
@@ -218,6 +226,8 @@ void Renderer::BeginFrame() {
     if (!CheckBackend("BeginFrame")) return;
     frameStartTime_ = Clock::NowMs();
     ++frameNumber_;
+    imageManager_.SetFrameNumber(frameNumber_);
+    imageUploadQueue_.SetFrameStartTime(frameStartTime_);
     backend_->BeginFrame(frameNumber_);
     bufferManager_.BeginFrame(frameNumber_);
     imageManager_.BeginFrame(frameNumber_);

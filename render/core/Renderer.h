@@ -112,7 +112,8 @@ private:
 
     bool Init(std::unique_ptr<RenderBackend> backend, bool withBackend, text::FontManager* fontManager);
     // Budgets from the settings and the display, handed to the mesh and texture caches.
-    void ApplyMemoryBudgets();
+    // Init of the image manager at start, its Reset after a device reset.
+    void ApplyMemoryBudgets(bool afterReset);
     void CreateDeviceObjects();
     // Every mesh first (their pool blocks), then the frame pages.
     void ReleaseMeshesAndBuffers();
@@ -123,7 +124,7 @@ private:
     bool initialized_ = false;
     std::unique_ptr<RenderBackend> backend_;
     ImageManager imageManager_;
-    ImageUploadQueue imageUploadQueue_;
+    ImageUploadQueue imageUploadQueue_{imageManager_};
     RenderPipelineManager pipelines_;
     BufferManager bufferManager_;
     MeshManager meshManager_{bufferManager_};

@@ -4,77 +4,120 @@
 #include "render/gpu/ImageManager.h"
 
 namespace talvo::render {
-namespace {
-
-TextureCache::Key CacheKey(const Image* image) { return reinterpret_cast<TextureCache::Key>(image); }
-
-}  // namespace
 
 Image::Image(ImageManager& manager, std::string name, bool cacheManaged, TextureFormat format, TextureWrap wrap,
-             TextureFilter filter, int32_t flags)
+             TextureFilter filter, int32_t flags, std::unique_ptr<IImageLoader> loader)
     : manager_(manager),
       name_(std::move(name)),
       cacheManaged_(cacheManaged),
+      loader_(std::move(loader)),
       format_(format),
       wrap_(wrap),
       filter_(filter),
       flags_(flags) {}
 
-Image::~Image() { ReleaseTexture(); }
+Image::~Image() {
+    // The loader first: a streaming loader takes its requests out of the queue while the image is whole.
+    loader_.reset();
+    ReleaseTexture();
+}
 
 bool Image::Create(int32_t width, int32_t height, TextureFormat format) {
-    ReleaseTexture();
-    size_ = Size2i(width, height);
+    return CreateTexture(width, height, width, height, format);
+}
+
+bool Image::CreateWithTextureSize(int32_t width, int32_t height, int32_t textureWidth, int32_t textureHeight,
+                                  TextureFormat format) {
+    return CreateTexture(width, height, textureWidth, textureHeight, format);
+}
+
+bool Image::CreateTexture(int32_t width, int32_t height, int32_t textureWidth, int32_t textureHeight,
+                          TextureFormat format) {
     format_ = format;
-    const bool mipmapped = (flags_ & kImageMipmapped) != 0;
     TextureObject* texture = nullptr;
     if (cacheManaged_) {
-        if (TextureCache* cache = manager_.GetTextureCache()) {
-            texture = cache->Create(CacheKey(this), width, height, format, filter_, wrap_, mipmapped);
-        }
+        texture = manager_.AllocateCachedTexture(*this, textureWidth, textureHeight);
     } else if (RenderBackend* backend = manager_.GetBackend()) {
-        ownTexture_ = backend->CreateTexture(width, height, format, filter_, nullptr, mipmapped);
-        if (ownTexture_ != nullptr && ownTexture_->GetNativeTexture() != 0) {
-            ownTexture_->SetWrapMode(wrap_);
-            texture = ownTexture_.get();
-        } else {
-            ownTexture_.reset();
-        }
+        ownTexture_.reset();
+        ownTexture_ = backend->CreateTexture(textureWidth, textureHeight, format, filter_, nullptr,
+                                             (flags_ & kImageMipmapped) != 0);
+        if (ownTexture_ != nullptr && ownTexture_->GetNativeTexture() == 0) ownTexture_.reset();
+        texture = ownTexture_.get();
     }
     if (texture == nullptr) {
-        log::Error("Image::Create: could not create the texture of %s", name_);
+        log::Error("Failed to create texture for image %s @ %p", name_, static_cast<const void*>(this));
         return false;
     }
+    texture->SetWrapMode(wrap_);
+    size_ = Size2i(width, height);
+    textureSize_ = Size2i(textureWidth, textureHeight);
     return true;
 }
 
 bool Image::Upload(const void* pixels) {
-    TextureObject* texture = GetTexture();
+    Touch();
+    TextureObject* texture = CurrentTexture();
     if (texture == nullptr || pixels == nullptr) return false;
-    texture->UpdateRegion(0, 0, size_.width, size_.height, pixels);
+    // Rows are texture width x the texture's own bytes per texel apart: a one- or two-byte index
+    // image is packed tighter than RGBA.
+    texture->UpdateRegion(0, 0, texture->GetWidth(), texture->GetHeight(), pixels);
+    loaded_ = true;
+    return true;
+}
+
+bool Image::UploadRegion(const Rect2i& rect, const void* pixels) {
+    Touch();
+    TextureObject* texture = CurrentTexture();
+    if (texture == nullptr || pixels == nullptr) return false;
+    texture->UpdateRegion(rect.x, rect.y, rect.width, rect.height, pixels);
     loaded_ = true;
     return true;
 }
 
 void Image::ReleaseTexture() {
     manager_.GetRetiredTextures().Retire(std::move(ownTexture_));
-    if (cacheManaged_) {
-        if (TextureCache* cache = manager_.GetTextureCache()) cache->Remove(CacheKey(this));
+    if (hasCacheEntry_) manager_.ReleaseCachedTexture(*this);
+    if (loaded_) {
+        loaded_ = false;
+        size_ = Size2i(1, 1);
+        textureSize_ = Size2i(1, 1);
     }
-    loaded_ = false;
+}
+
+void Image::DropEvictedTexture() {
+    if (cacheManaged_ && loaded_ && !manager_.IsResident(*this)) loaded_ = false;
+}
+
+void Image::RequestLoad() { RequestLoadAt(manager_.GetFrameNumber()); }
+
+void Image::RequestLoadAt(int32_t frame) {
+    DropEvictedTexture();
+    if (!loaded_) {
+        lastUsedFrame_ = frame;
+        if (loader_ != nullptr) loader_->Load(*this);
+    } else if (frame < lastUsedFrame_) {
+        lastUsedFrame_ = frame;  // only a never-stamped image
+    }
+}
+
+int32_t Image::Touch() {
+    lastUsedFrame_ = manager_.GetFrameNumber();
+    return lastUsedFrame_;
+}
+
+TextureObject* Image::CurrentTexture() {
+    if (!cacheManaged_) return ownTexture_.get();
+    return manager_.GetCachedTexture(*this);
 }
 
 TextureObject* Image::GetTexture() {
-    if (!cacheManaged_) return ownTexture_.get();
-    TextureCache* cache = manager_.GetTextureCache();
-    return cache == nullptr ? nullptr : cache->Get(CacheKey(this));
+    Touch();
+    return CurrentTexture();
 }
 
-bool Image::IsLoaded() const {
-    if (!loaded_) return false;
-    if (!cacheManaged_) return ownTexture_ != nullptr;
-    TextureCache* cache = manager_.GetTextureCache();
-    return cache != nullptr && cache->Contains(CacheKey(this));
+bool Image::IsLoaded() {
+    DropEvictedTexture();
+    return loaded_;
 }
 
 }  // namespace talvo::render

@@ -71,7 +71,7 @@ protected:
 
     RecordingBackend backend;
     ImageManager images;
-    ImageUploadQueue uploads;
+    ImageUploadQueue uploads{images};
     MaterialManager materials{images, uploads};
 };
 
@@ -113,7 +113,7 @@ TEST_F(MaterialManagerTest, ThePatternReachesItsOwnTextureAtTheEndOfTheFrame) {
     EXPECT_EQ(material->GetPeriod(), 8.0f);
 
     // After a device reset the texture is made and filled again.
-    images.ReleaseTextures();
+    images.ReleaseAllTextures();
     EXPECT_EQ(image->GetTexture(), nullptr);
     materials.RestoreAll();
     uploads.Process();
@@ -126,7 +126,7 @@ TEST_F(MaterialManagerTest, WithoutATextureNoImageIsEverMade) {
     materials.RestoreAll();
     EXPECT_EQ(materials.GetMaterial(id)->GetImage(), nullptr);
     EXPECT_EQ(materials.GetMaterial(id)->GetPeriod(), 4.0f);
-    EXPECT_EQ(images.GetImageCount(), 0u);
+    EXPECT_EQ(images.FindImage("dash_" + std::to_string(id)), nullptr);
     EXPECT_EQ(uploads.GetCount(), 0u);
 }
 

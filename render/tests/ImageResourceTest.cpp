@@ -8,6 +8,7 @@
 #include "render/gpu/Image.h"
 #include "render/gpu/ImageManager.h"
 #include "render/core/ImageResourceManager.h"
+#include "render/gpu/ImageUploadQueue.h"
 
 namespace talvo::render {
 namespace {
@@ -36,12 +37,14 @@ class ImageResourceTest : public ::testing::Test {
 protected:
     ImageResourceTest() {
         images.SetBackend(&backend);
+        images.SetUploadQueue(&uploads);
         images.Init(4096, 1'000'000);
     }
     ~ImageResourceTest() override { resources.DestroyAll(); }
 
     RecordingBackend backend;
     ImageManager images;
+    ImageUploadQueue uploads{images};
     ImageResourceManager resources{images};
     std::vector<std::string> journal;
 };
@@ -120,6 +123,64 @@ TEST_F(ImageResourceTest, CacheManagedImagesLoseTheirTextureToEviction) {
 
     images.RemoveImage(second);
     EXPECT_EQ(images.GetTextureCache()->GetStats().entryCount, 0);
+}
+
+TEST_F(ImageResourceTest, VideoImagesComeBackAtTheSizeTheyLastHad) {
+    VideoImage* unsized = resources.CreateVideoImage("video");
+    EXPECT_EQ(unsized->GetImpl()->GetStatus(), kImageNotLoaded);
+    EXPECT_EQ(unsized->GetKind(), kVideoImage);
+    EXPECT_EQ(unsized->GetTexture(), nullptr);
+    EXPECT_FALSE(unsized->UpdateFromPixels(std::vector<uint8_t>(4).data()));
+    unsized->Resize(8, 4, TextureFormat::RGBA8);
+    EXPECT_EQ(unsized->GetImpl()->GetStatus(), kImageNotLoaded) << "resizing does not change the status";
+    const std::vector<uint8_t> frame(8 * 4 * 4, 200);
+    EXPECT_TRUE(unsized->UpdateFromPixels(frame.data()));
+    EXPECT_EQ(unsized->GetSize(), Size2i(8, 4));
+
+    VideoImage* sized = resources.CreateVideoImage("sized", 2, 2, TextureFormat::RGBA8);
+    EXPECT_TRUE(sized->IsLoaded());
+    EXPECT_TRUE(resources.CreateVideoImage("sized", 2, 2, TextureFormat::RGBA8)->IsFailed());
+    sized->Resize(6, 6, TextureFormat::RGBA8);
+
+    // Device loss and restore: each comes back at its current size, not at 0 x 0 or its first size.
+    resources.NotifyDeviceLost();
+    images.ReleaseAllTextures();
+    images.Reset(4096, 1'000'000);
+    resources.NotifyDeviceRestored();
+    ASSERT_NE(unsized->GetTexture(), nullptr);
+    EXPECT_EQ(unsized->GetImpl()->GetImage()->GetTextureSize(), Size2i(8, 4));
+    EXPECT_EQ(sized->GetImpl()->GetImage()->GetTextureSize(), Size2i(6, 6));
+}
+
+TEST_F(ImageResourceTest, FileImagesMakeTheirRenderImageOnceAndFailWhenTheNameIsTaken) {
+    const Path path(ROOT_NONE, "/nonexistent/picture.png");
+    FileImage* file = resources.CreateFileImage(path, false, 0);
+    EXPECT_EQ(file->GetSize(), Size2i(1, 1));
+    EXPECT_EQ(file->GetTexture(), nullptr);
+    std::vector<bool> calls;
+    file->Load([&](bool ok) { calls.push_back(ok); });
+    EXPECT_TRUE(file->IsLoading());
+    Image* image = images.FindImage(path.GetString());
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->IsLoading()) << "a streaming request is waiting";
+    file->Load([&](bool ok) { calls.push_back(ok); });
+    EXPECT_EQ(images.FindImage(path.GetString()), image);
+    EXPECT_EQ(uploads.GetStreamingCount(), 1u);
+
+    FileImage* twin = resources.CreateFileImage(path, false, 0);
+    twin->Load([&](bool ok) { calls.push_back(ok); });
+    EXPECT_TRUE(twin->IsFailed());
+    EXPECT_EQ(calls, std::vector<bool>{false}) << "only the twin has finished";
+    EXPECT_FALSE(twin->LoadSynchronously());
+
+    // Synchronous loading of a file that cannot be read fails at once.
+    FileImage* other = resources.CreateFileImage(Path(ROOT_NONE, "/nonexistent/other.png"), false, 0);
+    EXPECT_FALSE(other->LoadSynchronously());
+    EXPECT_TRUE(other->IsFailed());
+
+    resources.ReleaseResource(file);
+    EXPECT_EQ(images.FindImage(path.GetString()), nullptr);
+    EXPECT_EQ(uploads.GetStreamingCount(), 0u) << "the request went with the image";
 }
 
 }  // namespace

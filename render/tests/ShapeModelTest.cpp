@@ -98,7 +98,7 @@ protected:
     ManualClock clock;
     MeshManager meshes{buffers, clock};
     ImageManager images;
-    ImageUploadQueue uploads;
+    ImageUploadQueue uploads{images};
     MaterialManager materials{images, uploads};
     JobSystem jobs;
     EngineScheduler main;

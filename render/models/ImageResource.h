@@ -40,6 +40,7 @@ public:
     ~ImageResourceImpl() override = default;
 
     int32_t GetType() const { return type_; }
+    int32_t GetKind() const { return type_; }
     int32_t GetStatus() const { return status_; }
     bool IsFailed() const { return status_ == kImageFailed; }
 
@@ -82,6 +83,7 @@ public:
     // Deferred while the callbacks run.
     void RemoveStateCallback(int32_t id) { impl_->RemoveListener(id); }
     Size2i GetSize() const { return impl_->GetSize(); }
+    int32_t GetKind() const { return impl_->GetKind(); }
 
 protected:
     ImageResourceImpl* impl_ = nullptr;

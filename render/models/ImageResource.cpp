@@ -1,4 +1,4 @@
-#include "render/core/ImageResource.h"
+#include "render/models/ImageResource.h"
 
 #include "foundation/log/Log.h"
 #include "render/gpu/Image.h"
@@ -15,6 +15,7 @@ int32_t ImageResourceImpl::OnLoaded(std::function<void(bool)> callback) {
 }
 
 void ImageResourceImpl::SetStatus(int32_t status) {
+    if (status == status_) return;  // a repeated final status calls nobody twice
     status_ = status;
     if (status == kImageLoaded || status == kImageFailed) {
         listeners_.NotifyAndClear(status == kImageLoaded);

@@ -1,0 +1,63 @@
+#include "render/models/VideoImage.h"
+
+#include "render/gpu/Image.h"
+#include "render/gpu/ImageManager.h"
+
+namespace talvo::render {
+
+void VideoImage::Resize(int32_t width, int32_t height, TextureFormat format) { GetImpl()->Resize(width, height, format); }
+
+bool VideoImage::UpdateFromPixels(const void* pixels) {
+    Image* image = GetImpl()->GetImage();
+    return image != nullptr && image->Upload(pixels);
+}
+
+void VideoImage::UpdateFromTexture(NativeHandle source, int32_t sourceKind) {
+    Image* image = GetImpl()->GetImage();
+    if (image == nullptr) return;
+    if (TextureObject* texture = image->GetTexture()) texture->UpdateFromTexture(source, sourceKind);
+}
+
+VideoImageImpl* VideoImage::GetImpl() const { return static_cast<VideoImageImpl*>(impl_); }
+
+TextureObject* VideoImage::GetTexture() {
+    Image* image = GetImpl()->GetImage();
+    return image != nullptr ? image->GetTexture() : nullptr;
+}
+
+VideoImageImpl::VideoImageImpl(ImageManager& images, std::string name)
+    : ImageResourceBase(kVideoImage), images_(images), name_(std::move(name)) {}
+
+VideoImageImpl::VideoImageImpl(ImageManager& images, std::string name, int32_t width, int32_t height,
+                               TextureFormat format)
+    : ImageResourceBase(kVideoImage), images_(images), name_(std::move(name)), createdSize_(width, height) {
+    const bool made = MakeImage() && image_->Create(width, height, format);
+    SetStatus(made ? kImageLoaded : kImageFailed);
+}
+
+VideoImageImpl::~VideoImageImpl() {
+    if (image_ != nullptr) images_.RemoveImage(name_);
+}
+
+bool VideoImageImpl::MakeImage() {
+    if (image_ == nullptr) {
+        image_ = images_.CreateImage(name_, false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, 0);
+    }
+    return image_ != nullptr;
+}
+
+void VideoImageImpl::Resize(int32_t width, int32_t height, TextureFormat format) {
+    if (!MakeImage()) return;
+    // The size to restore after a device reset is the one the video has now, not the one it was
+    // made with (an unsized image would otherwise come back at 0 x 0).
+    if (image_->Create(width, height, format)) createdSize_ = Size2i(width, height);
+}
+
+void VideoImageImpl::OnDeviceRestored() {
+    if (image_ == nullptr || createdSize_.width <= 0 || createdSize_.height <= 0) return;
+    (void)image_->Create(createdSize_.width, createdSize_.height, image_->GetFormat());
+}
+
+Size2i VideoImageImpl::GetSize() const { return image_ != nullptr ? image_->GetSize() : Size2i(1, 1); }
+
+}  // namespace talvo::render

@@ -1,0 +1,75 @@
+#pragma once
+// Image files for the render image tests, written on the spot into a temporary folder, and the
+// job system whose completions the tests deliver on their own thread.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/jobs/JobSystem.h"
+#include "foundation/path/Path.h"
+#include "foundation/scheduler/EngineScheduler.h"
+#include "foundation/testing/TempFolder.h"
+#include "foundation/testing/TestJobs.h"
+#include "image/codecs/ImageWriter.h"
+#include "image/data/ImageData.h"
+
+namespace talvo::render::test {
+
+// A width x height PNG whose four quadrants are red, green (top) and blue, white (bottom).
+inline Path WriteQuadrantPng(const talvo::test::TempFolder& folder, const std::string& name, int32_t width,
+                             int32_t height) {
+    image::ImageDataPtr pixels = image::ImageDataPtr::Create(width, height, 4, image::ImageAllocPadding::Exact);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = pixels->Row(y) + x * 4;
+            const bool right = x >= width / 2;
+            const bool bottom = y >= height / 2;
+            p[0] = (!bottom && !right) || (bottom && right) ? 255 : 0;
+            p[1] = (!bottom && right) || (bottom && right) ? 255 : 0;
+            p[2] = bottom ? 255 : 0;
+            p[3] = 255;
+        }
+    }
+    Path path(ROOT_NONE, folder.File(name));
+    EXPECT_TRUE(image::WriteImage(*pixels, path, image::ImageFileFormat::PNG, 0));
+    return path;
+}
+
+// The outside test data: ../shared/testdata beside the checkout, or where TALVO_TESTDATA says.
+inline std::string TestDataFile(const std::string& file) {
+    const char* custom = std::getenv("TALVO_TESTDATA");
+    return (custom != nullptr ? std::string(custom) : std::string(TALVO_SOURCE_DIR "/../shared/testdata")) + "/" + file;
+}
+
+// One worker; completions run on the test's thread in Settle.
+class ImageTestJobs {
+public:
+    void Start() {
+        previous_ = JobSystem::SetInstance(&jobs_);
+        JobSystemParams params;
+        params.number_of_workers = 1;
+        jobs_.Start(&main_, params);
+    }
+    void Stop() {
+        jobs_.Stop();
+        main_.Shutdown();
+        JobSystem::SetInstance(previous_ == &jobs_ ? nullptr : previous_);
+    }
+    // Runs completions until the job system has nothing left; false when that takes too long.
+    bool Settle() {
+        return talvo::testing::WaitFor([&] {
+            main_.Flush();
+            return jobs_.IsIdle() && main_.IsIdle();
+        });
+    }
+
+private:
+    JobSystem jobs_;
+    EngineScheduler main_;
+    IJobSystem* previous_ = nullptr;
+};
+
+}  // namespace talvo::render::test
