@@ -22,7 +22,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
 def read_layers(path):
-    folders, uses, order = {}, {}, []
+    folders, uses = {}, {}
     with open(path, encoding="utf-8") as table:
         for number, line in enumerate(table, 1):
             line = line.strip()
@@ -34,8 +34,7 @@ def read_layers(path):
                 if name not in folders:
                     sys.exit(f"{path}:{number}: {target} uses {name}, which is not listed above it")
             folders[target], uses[target] = folder, used
-            order.append(target)
-    return folders, uses, order
+    return folders, uses
 
 
 class Layers:
@@ -143,7 +142,7 @@ def main():
     parser.add_argument("--layers", help="the layer table (default: <root>/cmake/layers.txt)")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
-    folders, uses, _ = read_layers(args.layers or os.path.join(root, "cmake", "layers.txt"))
+    folders, uses = read_layers(args.layers or os.path.join(root, "cmake", "layers.txt"))
     generated = args.generated if args.generated and os.path.isdir(args.generated) else None
     problems = check(root, generated, Layers(folders, uses))
     for problem in problems:
