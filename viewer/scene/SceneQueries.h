@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/types/Bounds2D.h"
-#include "viewer/scene/OrientedBox.h"
+#include "viewer/camera/OrientedBox.h"
 #include "viewer/scene/TopicInfo.h"
 
 namespace talvo::viewer {
