@@ -6,6 +6,7 @@
 
 #include "assets/manager/IMediaAssetManager.h"
 #include "assets/viewer/AssetManager.h"
+#include "assets/viewer/VimeoMetadata.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/http/IHTTPService.h"
 #include "foundation/log/Log.h"
@@ -89,9 +90,10 @@ void AssetManager::OnVimeoMetadata(const std::string& key, unsigned, int32_t sta
     AssetDownloadItem* entry = FindEntry(key);
     if (entry == nullptr || entry->state != kEntryCreated || entry->asset.GetState() != kAssetPending) return;
     entry->request.Release();
-    if (parsed && status == HTTP_OK && document.isArray() && !document.empty() && document[0].isObject() &&
-        document[0].isMember("thumbnail_large") && document[0]["thumbnail_large"].isString()) {
-        entry->asset.url = document[0]["thumbnail_large"].asString();
+    const std::optional<std::string> imageUrl =
+        parsed && status == HTTP_OK ? ReadVimeoThumbnailUrl(document) : std::nullopt;
+    if (imageUrl) {
+        entry->asset.url = *imageUrl;
         InitFullAssetDownload(key, *entry);
         return;
     }
