@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assets/tests/AssetManagerFixture.h"
+#include "foundation/config/EngineConfig.h"
 #include "foundation/http/HTTPService.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/metrics/Metrics.h"
@@ -21,6 +22,23 @@ protected:
     std::list<Heard> heard;
     std::vector<AssetObserver> observers;
 };
+
+TEST(AssetManagerSettings, ReadFromTheConfiguration) {
+    EngineConfig config;
+    const viewer::AssetManagerSettings defaults = viewer::AssetManagerSettings::FromConfig(config);
+    EXPECT_TRUE(defaults.downloadsEnabled);
+    EXPECT_FALSE(defaults.streamingEnabled);
+    EXPECT_EQ(defaults.maxRetryCount, 10);
+    ASSERT_TRUE(config.LoadString(R"({"viewer.assets.disable_download": true, "viewer.assets.enable_streaming": true,
+        "viewer.assets.max_retry_count": 3, "viewer.assets.use_youtube_proxy": true, "assets.hosts.font_cdn": "f.test"})"));
+    const viewer::AssetManagerSettings set = viewer::AssetManagerSettings::FromConfig(config);
+    EXPECT_FALSE(set.downloadsEnabled);
+    EXPECT_TRUE(set.streamingEnabled);
+    EXPECT_EQ(set.maxRetryCount, 3);
+    EXPECT_TRUE(set.urlFlags.useYoutubeProxy);
+    EXPECT_FALSE(set.urlFlags.forceHttps);
+    EXPECT_EQ(set.hosts.fontCdnHost, "f.test");
+}
 
 TEST_F(AssetDownloadsTest, SixSlotsGoToFontsAndMarkedAssetsFirst) {
     for (int i = 0; i < 4; ++i) observers.push_back(Add("early" + std::to_string(i), AssetKind::Image));
