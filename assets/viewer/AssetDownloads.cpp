@@ -2,7 +2,6 @@
 // (at most six at a time, in download order), retried with a growing delay when worth it.
 
 #include <algorithm>
-#include <cmath>
 
 #include "assets/manager/IMediaAssetManager.h"
 #include "assets/viewer/AssetManager.h"
@@ -119,7 +118,8 @@ void AssetManager::RunRetryPass(double now) {
     }
     lastRetryTime_ = now;
     ++retryCount_;
-    retryDelay_ = static_cast<int32_t>(std::lround(std::pow(2.0, retryCount_)));
+    // 2, 4, 8 ... seconds; a configured retry count beyond 30 stays at the largest delay an int holds.
+    retryDelay_ = int32_t{1} << std::min(retryCount_, 30);
     for (const std::string& key : retryList_) {
         // A key released and requested again since its failure has a new entry of its own that
         // is not waiting for this pass (it may be queued already).

@@ -8,15 +8,16 @@
 namespace talvo::viewer {
 
 void AssetManager::RequestAssetFileUrls(const std::string& assetId, InfoCallback callback) {
-    ++infoRequestCount_;
-    AskMediaAssetManager(assetId, std::move(callback));
-}
-
-void AssetManager::AskMediaAssetManager(const std::string& assetId, InfoCallback callback) {
     if (mediaAssetManager_ == nullptr || !documentToken_) {
         log::Error("AssetManager::RequestAssetFileUrls: no document is open, question for %s dropped", assetId);
         return;
     }
+    ++infoRequestCount_;
+    AskMediaAssetManager(assetId, std::move(callback));
+}
+
+// Only called while a document is open: Clear empties the pending list with the token.
+void AssetManager::AskMediaAssetManager(const std::string& assetId, InfoCallback callback) {
     std::weak_ptr<const bool> document = documentToken_;
     mediaAssetManager_->RequestAssetInfos(
         {assetId}, [this, document, assetId, callback = std::move(callback)](
