@@ -18,7 +18,8 @@ void StartFileDeleteJob(const Path& path) {
     JobHandle handle =
         jobs->Add<FileDeleteJob>(jobs->GetDefaultJobQueue(2), path, [path](int32_t, bool deleted) {
             if (!deleted) {
-                log::Warn("AssetManager::StartFileDeleteJob: Couldn't delete removed asset: %s", path.ToNativeString());
+                log::Warn("AssetManager::StartFileDeleteJob: Couldn't delete removed asset: %s",
+                          FileSystem::Get().ToNativePath(path));
             }
         });
     handle.Release();
