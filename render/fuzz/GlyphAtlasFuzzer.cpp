@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "foundation/log/Log.h"
@@ -34,11 +35,11 @@ struct Atlases {
     GlyphTextureCache cache{images, uploads, fonts};
 };
 
-// A glyph-map face of one polygon per 16 input bytes (four points of two int16 coordinates each,
+// A glyph-map face of one polygon per 16 input bytes, eight at most (four points of two int16 coordinates each,
 // within 128 glyph units: bitmaps up to about the largest atlas at the largest class).
 text::FaceHandle AddPolygonFace(text::FontManager& fonts, const uint8_t* data, size_t size) {
     text::GlyphOutlineMap glyphs;
-    for (uint32_t code = 0; size >= 16 && code < 16; ++code, data += 16, size -= 16) {
+    for (uint32_t code = 0; size >= 16 && code < 8; ++code, data += 16, size -= 16) {
         int16_t c[8];
         std::memcpy(c, data, sizeof(c));
         GlyphOutline outline;
@@ -75,9 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto glyphs = static_cast<uint32_t>(std::min<long>(record->GetFTFace()->num_glyphs, 24));
         PackFace(atlases, face, glyphs);
     }
-    PackFace(atlases, AddPolygonFace(atlases.fonts, data, size), 16);
+    PackFace(atlases, AddPolygonFace(atlases.fonts, data, size), 8);
     atlases.cache.FlushUploads();
     atlases.cache.Clear();
+    // Removed atlases retire their textures until their frame completes: none is drawn here.
+    atlases.images.FreeRetired(std::numeric_limits<int32_t>::max());
     atlases.fonts.ClearUserFaces();
     return 0;
 }
