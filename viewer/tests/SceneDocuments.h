@@ -3,6 +3,7 @@
 // canvas list with an id and a placement, topics, path steps, and a loaded scene over them.
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,14 @@ inline tz::UniquePtr<tz::PathStep> FlyTo(const std::string& id) {
     auto step = std::make_unique<tz::FlyToObject>();
     step->SetTarget(id);
     return step;
+}
+
+// The text a value prints.
+template <class T>
+std::string Printed(const T& value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
 }
 
 // A document and the scene loaded from it; the scene points into the document.
