@@ -104,9 +104,7 @@ TEST(AnimationCurveTest, SamplesKeysSegmentsAndLoops) {
 }
 
 TEST(AlphaFadeClipTest, HoldsThenFadesLinearly) {
-    tz::talvo root = NewRoot();
-    AddRect(root, "r", 10, 10);
-    LoadedScene loaded(std::move(root));
+    LoadedScene loaded(RootWithRects({"r"}));
     ZObject* r = loaded.scene.FindObject("r");
     const struct {
         float from, to, delay, duration;

@@ -14,9 +14,7 @@ namespace {
 using namespace testing;
 
 TEST(NavigationCommandTest, PrintsKindAndPayload) {
-    tz::talvo root = NewRoot();
-    AddRect(root, "a1", 10, 10);
-    LoadedScene loaded(std::move(root));
+    LoadedScene loaded(RootWithRects({"a1"}));
     ZObject* a1 = loaded.scene.FindObject("a1");
     const Camera camera({1.5, 2.0}, 90.0f, {800.0, 600.0});
     const struct {
@@ -69,10 +67,7 @@ TEST(NavigationCommandTest, PayloadFollowsTheKind) {
 }
 
 TEST(NavigationCommandTest, EqualityComparesKindAndPayload) {
-    tz::talvo root = NewRoot();
-    AddRect(root, "a", 10, 10);
-    AddRect(root, "b", 10, 10);
-    LoadedScene loaded(std::move(root));
+    LoadedScene loaded(RootWithRects({"a", "b"}));
     ZObject* a = loaded.scene.FindObject("a");
     ZObject* b = loaded.scene.FindObject("b");
 
@@ -103,10 +98,7 @@ TEST(NavigationCommandTest, RotateFilterCancelsOnlyRotations) {
 }
 
 TEST(ObjectIdSignalTest, FollowsTheIdOfTheSourceObject) {
-    tz::talvo root = NewRoot();
-    AddRect(root, "same", 10, 10);
-    AddRect(root, "other", 10, 10);
-    LoadedScene loaded(std::move(root));
+    LoadedScene loaded(RootWithRects({"same", "other"}));
     ZObject* same = loaded.scene.FindObject("same");
     ZObject* other = loaded.scene.FindObject("other");
 

@@ -79,10 +79,7 @@ TEST(PathPositionTest, PrintsOrdersAndIndexes) {
 }
 
 TEST(PathLookupTest, FindsTargetsAndFadeIns) {
-    tz::talvo root = NewRoot();
-    AddRect(root, "a", 10, 10);
-    AddRect(root, "b", 10, 10);
-    LoadedScene loaded(std::move(root));
+    LoadedScene loaded(RootWithRects({"a", "b"}));
     ZObject* objectA = loaded.scene.FindObject("a");
     ZObject* objectB = loaded.scene.FindObject("b");
     ZPath path = PathOf({1, 0, 0});

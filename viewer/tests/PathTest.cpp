@@ -170,9 +170,7 @@ tz::talvo RootForNotes(const char* editorPathKind = "editorPathV1") {
 }
 
 TEST(ZPathTest, ActionsAndSoundsPrintAndCompare) {
-    tz::talvo root = NewRoot();
-    AddRect(root, "a1", 10, 10);
-    LoadedScene loaded(std::move(root));
+    LoadedScene loaded(RootWithRects({"a1"}));
     ZObject* a1 = loaded.scene.FindObject("a1");
 
     EXPECT_EQ(Printed(FadeAction{.fadeIn = true}), "FadeInAction()");
