@@ -24,6 +24,24 @@ void CopyColor(const Color& c, float out[4]) {
     out[3] = c.a;
 }
 
+template <class Block>
+void SetPoints(Block& block, glm::vec2 p0, glm::vec2 p1) {
+    block.gradP0[0] = p0.x;
+    block.gradP0[1] = p0.y;
+    block.gradP1[0] = p1.x;
+    block.gradP1[1] = p1.y;
+}
+
+// The two stops of a simple gradient with its alpha.
+template <class Block>
+void SetTwoStops(Block& block, const std::vector<GradientStop>& stops, float alpha) {
+    CopyColor(stops[0].color, block.gradColors[0]);
+    CopyColor(stops[1].color, block.gradColors[1]);
+    block.gradStepsBegin = stops[0].offset;
+    block.gradStepsEnd = stops[1].offset;
+    block.alpha = alpha;
+}
+
 }  // namespace
 
 bool SetPipeline(RenderPass& pass, int32_t pipelineIndex, const PipelineStateBlock& state) {
@@ -87,10 +105,7 @@ bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<
     vertex.gradInvBase[3] = m[1][1];
     vertex.gradInvOffset[0] = m[2][0];
     vertex.gradInvOffset[1] = m[2][1];
-    vertex.gradP0[0] = p0.x;
-    vertex.gradP0[1] = p0.y;
-    vertex.gradP1[0] = p1.x;
-    vertex.gradP1[1] = p1.y;
+    SetPoints(vertex, p0, p1);
 
     const std::vector<GradientStop>& stops = gradient.stops;
     if (stops.empty()) return false;
@@ -98,36 +113,22 @@ bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<
     if (simple && gradient.r == 0.0f) {
         if (!SetPipeline(pass, kPipelineSimpleLinearGradient, state)) return false;
         LinearGradientBlock pixel{};
-        CopyColor(stops[0].color, pixel.gradColors[0]);
-        CopyColor(stops[1].color, pixel.gradColors[1]);
-        pixel.gradStepsBegin = stops[0].offset;
-        pixel.gradStepsEnd = stops[1].offset;
-        pixel.alpha = alpha;
+        SetTwoStops(pixel, stops, alpha);
         pass.SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
         return true;
     }
     if (simple) {
         if (!SetPipeline(pass, kPipelineSimpleRadialGradient, state)) return false;
         RadialGradientBlock pixel{};
-        pixel.gradP0[0] = p0.x;
-        pixel.gradP0[1] = p0.y;
-        pixel.gradP1[0] = p1.x;
-        pixel.gradP1[1] = p1.y;
-        CopyColor(stops[0].color, pixel.gradColors[0]);
-        CopyColor(stops[1].color, pixel.gradColors[1]);
-        pixel.gradStepsBegin = stops[0].offset;
-        pixel.gradStepsEnd = stops[1].offset;
+        SetPoints(pixel, p0, p1);
+        SetTwoStops(pixel, stops, alpha);
         pixel.radius = gradient.r;
-        pixel.alpha = alpha;
         pass.SetUniforms(&vertex, sizeof(GradientVertexBlock), &pixel, sizeof(pixel));
         return true;
     }
     if (!SetPipeline(pass, kPipelineComplexGradient, state)) return false;
     ComplexGradientBlock pixel{};
-    pixel.gradP0[0] = p0.x;
-    pixel.gradP0[1] = p0.y;
-    pixel.gradP1[0] = p1.x;
-    pixel.gradP1[1] = p1.y;
+    SetPoints(pixel, p0, p1);
     const int32_t count = std::min<int32_t>(static_cast<int32_t>(stops.size()), kComplexGradientStops);
     float* steps = &pixel.gradSteps[0][0];
     for (int32_t i = 0; i < kComplexGradientStops; ++i) {
