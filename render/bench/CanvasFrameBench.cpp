@@ -2,7 +2,8 @@
 // walk at three zoom levels: the whole canvas, a typical part of it and a close-up. Prints the
 // frame's CPU time on the render thread as a fraction of the 16.67 ms slot, and the GL calls, GL
 // state changes and draws per entity drawn. Runs headless (SDL's offscreen driver unless another
-// is set).
+// is set). "walk_fraction" is the canvas walk's share of the slot, recording only; the rest of
+// "slot_fraction" is the end of the frame, where the pass is replayed into the GL driver.
 
 #include <benchmark/benchmark.h>
 
@@ -101,10 +102,13 @@ protected:
         return params;
     }
 
-    RenderSceneResult Frame(const ViewParams& view) {
+    // One frame; adds the CPU seconds of the canvas walk alone (recording, before the replay).
+    RenderSceneResult Frame(const ViewParams& view, double* walkSeconds = nullptr) {
         Renderer::Get().BeginFrame();
         target_->Clear();
+        const double start = ThreadCpuSeconds();
         const RenderSceneResult result = CanvasRenderer::Get().RenderScene(*target_, *scene_->GetImpl(), view, false);
+        if (walkSeconds != nullptr) *walkSeconds += ThreadCpuSeconds() - start;
         Renderer::Get().EndFrame();
         return result;
     }
@@ -124,6 +128,7 @@ BENCHMARK_DEFINE_F(CanvasFrame, TenThousandEntities)(benchmark::State& state) {
         glFinish();
     }
     double cpuSeconds = 0;
+    double walkSeconds = 0;
     int64_t frames = 0;
     bench::GLCallCounts counts;
     int64_t drawn = 0;
@@ -131,7 +136,7 @@ BENCHMARK_DEFINE_F(CanvasFrame, TenThousandEntities)(benchmark::State& state) {
         CanvasRenderer::Get().ResetStatistics();
         bench::ResetGLCallCounts();
         const double start = ThreadCpuSeconds();
-        Frame(view);
+        Frame(view, &walkSeconds);
         cpuSeconds += ThreadCpuSeconds() - start;
         const bench::GLCallCounts frame = bench::GetGLCallCounts();
         counts.calls += frame.calls;
@@ -143,6 +148,8 @@ BENCHMARK_DEFINE_F(CanvasFrame, TenThousandEntities)(benchmark::State& state) {
     }
     const double perEntity = drawn > 0 ? 1.0 / static_cast<double>(drawn) : 0.0;
     state.counters["slot_fraction"] = cpuSeconds * 1000.0 / static_cast<double>(frames) / kSlotMs;
+    // The rest of the frame is the end of frame: the replay into the GL driver.
+    state.counters["walk_fraction"] = walkSeconds * 1000.0 / static_cast<double>(frames) / kSlotMs;
     state.counters["entities_drawn"] = static_cast<double>(drawn) / static_cast<double>(frames);
     state.counters["gl_calls_per_entity"] = static_cast<double>(counts.calls) * perEntity;
     state.counters["state_changes_per_entity"] = static_cast<double>(counts.stateChanges) * perEntity;
