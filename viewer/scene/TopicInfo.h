@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "viewer/scene/OrientedBox.h"
+#include "viewer/camera/OrientedBox.h"
 
 namespace talvo::viewer {
 

@@ -222,6 +222,25 @@ TEST(FocusingTest, FocusBoxesFitTheAspectRatio) {
     EXPECT_EQ(box.GetRect().max, glm::dvec2(1));
 }
 
+TEST(FocusingTest, FocusCameraShowsTheFocusBox) {
+    tz::talvo root = NewRoot();
+    AddRect(root, "turned", 100, 50, {10, 20, 2, std::numbers::pi / 2});
+    AddRect(root, "flat", 10, 10, {5, 5, 0, 0});
+    LoadedScene loaded(std::move(root));
+    bool valid = false;
+    const Camera camera = GetFocusCamera(loaded.scene.FindObject("turned"), 1.0, &valid);
+    EXPECT_TRUE(valid);
+    EXPECT_NEAR(camera.px, 10, 1e-9);
+    EXPECT_NEAR(camera.py, 20, 1e-9);
+    EXPECT_FLOAT_EQ(camera.r, 270.0f);
+    EXPECT_EQ(camera.GetSize(), glm::dvec2(200, 200));
+
+    EXPECT_EQ(GetFocusCamera(loaded.scene.FindObject("flat"), 1.0, &valid), Camera());
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(GetFocusCamera(nullptr, 1.0, &valid), Camera());
+    EXPECT_FALSE(valid);
+}
+
 TEST(OverviewTest, BoundsFromThePlacementOrFixed) {
     tz::talvo root = NewRoot();
     root.MutableOverview().SetMinimumScale(tz::Transform2D{0, 0, 10, 0});

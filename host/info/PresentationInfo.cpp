@@ -1,0 +1,99 @@
+#include "host/info/PresentationInfo.h"
+
+#include <fstream>
+
+#include <json/value.h>
+
+#include "foundation/base/Strings.h"
+#include "foundation/serial/JsonMember.h"
+#include "foundation/serial/JsonText.h"
+
+namespace talvo::host {
+
+namespace {
+
+// The file is a handful of members; anything far larger is not one and is not read into memory.
+constexpr std::streamoff kMaxFileBytes = 1 << 20;
+
+Json::Value ReadJsonFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return {};
+    }
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxFileBytes) {
+        return {};
+    }
+    in.seekg(0);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!in.read(text.data(), size)) {
+        return {};
+    }
+    Json::Value value;
+    std::string error;
+    if (!serial::ParseJsonStrict(text, value, error)) {
+        return {};
+    }
+    return value;
+}
+
+// Each reader stores the member when it has the expected type and the field's default otherwise.
+void ReadString(const Json::Value& root, const char* key, std::string& field) {
+    const Json::Value* member = serial::detail::FindMember(root, key);
+    if (member != nullptr) {
+        field = member->isString() ? member->asString() : "none";
+    }
+}
+
+void ReadBool(const Json::Value& root, const char* key, bool& field) {
+    const Json::Value* member = serial::detail::FindMember(root, key);
+    if (member != nullptr) {
+        field = member->isBool() && member->asBool();
+    }
+}
+
+void ReadInt(const Json::Value& root, const char* key, int32_t& field) {
+    const Json::Value* member = serial::detail::FindMember(root, key);
+    if (member != nullptr) {
+        // isInt: an integer that fits 32 bits; 2.5 or 1e12 are not this member's type.
+        field = member->isInt() ? member->asInt() : 0;
+    }
+}
+
+bool ContainsIgnoringAsciiCase(std::string text, std::string_view word) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text.find(word) != std::string::npos;
+}
+
+}  // namespace
+
+PresentationInfo::PresentationInfo(std::string path) : path(std::move(path)) { ReadPresentationInfo(); }
+
+void PresentationInfo::ReadPresentationInfo() {
+    const Json::Value root = ReadJsonFile(path);
+    ReadString(root, "oid", oid);
+    ReadString(root, "lid", lid);
+    ReadString(root, "exporter", exporter);
+    ReadString(root, "export_id", export_id);
+    if (const Json::Value* member = serial::detail::FindMember(root, "title"); member != nullptr) {
+        title = member->isString() ? string::ToWide(member->asString()) : u"none";
+    }
+    ReadBool(root, "has_voice_over", has_voice_over);
+    ReadBool(root, "has_background_music", has_background_music);
+    ReadInt(root, "owner_id", owner_id);
+    ReadInt(root, "logo_type", logo_type);
+}
+
+bool PresentationInfo::IsEditionExport() const {
+    return ContainsIgnoringAsciiCase(exporter, "vandor") || ContainsIgnoringAsciiCase(exporter, "kesto");
+}
+
+std::string PresentationInfo::GetAnalyticsPresentationId() const {
+    return oid.empty() || oid == "none" ? lid : oid;
+}
+
+}  // namespace talvo::host
