@@ -45,7 +45,8 @@ public:
     virtual void Clear(const records::ClearBlock& clear) = 0;
     virtual void SetViewport(const Rect2i& rect) = 0;
     virtual void SetScissor(const Rect2i& rect) = 0;
-    virtual void BindTexture(int32_t slot, TextureObject& texture) = 0;
+    // `wrap` null: the texture's own wrap mode; otherwise this binding's.
+    virtual void BindTexture(int32_t slot, TextureObject& texture, const TextureWrap* wrap) = 0;
     // A nonzero uniform block reference.
     virtual void BindUniforms(ShaderStage stage, uint32_t reference) = 0;
     virtual void SetIndexBuffer(BufferObject& buffer, int32_t offset, bool uses32BitIndices) = 0;

@@ -53,9 +53,13 @@ struct TextureRecord {
     TextureObject* texture = nullptr;
 };
 
+// `wrap` overrides the texture's own wrap mode for this binding: 0 keeps it, otherwise the
+// TextureWrap code + 1. The mode travels with the draw, so binding one texture with two modes in a
+// frame gives each draw its own.
 struct TextureAtSlotRecord {
     uint8_t opcode = kTextureAtSlot;
-    uint8_t pad[3] = {};
+    uint8_t wrap = 0;
+    uint8_t pad[2] = {};
     int32_t slot = 0;
     TextureObject* texture = nullptr;
 };
@@ -138,7 +142,8 @@ inline constexpr uint32_t kRecordSize[kOpcodeCount] = {24, 24, 16, 16, 48, 16, 1
 
 static_assert(sizeof(RectRecord) == 24 && offsetof(RectRecord, x) == 4 && offsetof(RectRecord, height) == 16);
 static_assert(sizeof(TextureRecord) == 16 && offsetof(TextureRecord, texture) == 8);
-static_assert(sizeof(TextureAtSlotRecord) == 16 && offsetof(TextureAtSlotRecord, slot) == 4 &&
+static_assert(sizeof(TextureAtSlotRecord) == 16 && offsetof(TextureAtSlotRecord, wrap) == 1 &&
+              offsetof(TextureAtSlotRecord, slot) == 4 &&
               offsetof(TextureAtSlotRecord, texture) == 8);
 static_assert(sizeof(PipelineRecord) == 48 && offsetof(PipelineRecord, pipeline) == 8 &&
               offsetof(PipelineRecord, state) == 16);

@@ -65,14 +65,16 @@ private:
             case records::kTexture: {
                 const auto record = Read<records::TextureRecord>(at);
                 if (record.texture != nullptr) {
-                    device_.BindTexture(0, *record.texture);
+                    device_.BindTexture(0, *record.texture, nullptr);
                 }
                 break;
             }
             case records::kTextureAtSlot: {
                 const auto record = Read<records::TextureAtSlotRecord>(at);
                 if (record.texture != nullptr) {
-                    device_.BindTexture(record.slot, *record.texture);
+                    const auto wrap = static_cast<TextureWrap>(static_cast<int32_t>(record.wrap) - 1);
+                    device_.BindTexture(record.slot, *record.texture,
+                                        record.wrap != 0 && IsKnownWrap(wrap) ? &wrap : nullptr);
                 }
                 break;
             }

@@ -79,6 +79,14 @@ void RenderPass::SetTextureAtSlot(TextureObject* texture, int32_t slot) {
     Append(record);
 }
 
+void RenderPass::SetTextureAtSlot(TextureObject* texture, int32_t slot, TextureWrap wrap) {
+    records::TextureAtSlotRecord record;
+    record.wrap = static_cast<uint8_t>(static_cast<int32_t>(wrap) + 1);
+    record.slot = slot;
+    record.texture = texture;
+    Append(record);
+}
+
 void RenderPass::AppendRect(records::Opcode opcode, int32_t x, int32_t y, int32_t width, int32_t height) {
     records::RectRecord record;
     record.opcode = opcode;

@@ -35,6 +35,8 @@ public:
     void SetPixelUniforms(const void* bytes, int32_t size);
     void SetTexture(TextureObject* texture);
     void SetTextureAtSlot(TextureObject* texture, int32_t slot);
+    // The texture sampled with `wrap` by the following draws, whatever its own mode.
+    void SetTextureAtSlot(TextureObject* texture, int32_t slot, TextureWrap wrap);
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
     void SetScissor(int32_t x, int32_t y, int32_t width, int32_t height);
     void SetWireframe(bool wireframe);
@@ -51,6 +53,9 @@ public:
     // record; later ones are clear records at their place in the stream.
     void Clear(const float color[4], uint8_t flags, uint8_t stencil);
 
+    // Cuts the stream back to `size` bytes (a length GetSize gave earlier in this recording); the
+    // pending clear stays.
+    void Truncate(size_t size) { size_ = size < size_ ? size : size_; }
     // Drops everything recorded: the stream, the pending clear and the open uniform block.
     void Discard();
 

@@ -38,6 +38,7 @@ using talvo::render::bench::counts;
     }
 
 #define TALVO_DRAW ++counts.draws
+#define TALVO_STATE ++counts.stateChanges
 
 TALVO_COUNTED(glBindBuffer, (GLenum target, GLuint buffer), (target, buffer),
               if (target == GL_COPY_WRITE_BUFFER) talvo::render::bench::copyWriteBuffer = buffer)
@@ -69,21 +70,21 @@ TALVO_COUNTED(glMultiDrawElementsBaseVertex,
                const GLint* baseVertex),
               (mode, count, type, indices, drawCount, baseVertex), TALVO_DRAW)
 TALVO_COUNTED(glActiveTexture, (GLenum texture), (texture), )
-TALVO_COUNTED(glBindTexture, (GLenum target, GLuint texture), (target, texture), )
-TALVO_COUNTED(glBindSampler, (GLuint unit, GLuint sampler), (unit, sampler), )
-TALVO_COUNTED(glUseProgram, (GLuint program), (program), )
-TALVO_COUNTED(glBindVertexArray, (GLuint array), (array), )
-TALVO_COUNTED(glEnable, (GLenum cap), (cap), )
-TALVO_COUNTED(glDisable, (GLenum cap), (cap), )
-TALVO_COUNTED(glBlendFunc, (GLenum src, GLenum dst), (src, dst), )
-TALVO_COUNTED(glBlendEquation, (GLenum mode), (mode), )
-TALVO_COUNTED(glBlendColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a), )
-TALVO_COUNTED(glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a), )
-TALVO_COUNTED(glDepthMask, (GLboolean flag), (flag), )
-TALVO_COUNTED(glDepthFunc, (GLenum func), (func), )
-TALVO_COUNTED(glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask), )
-TALVO_COUNTED(glStencilMask, (GLuint mask), (mask), )
-TALVO_COUNTED(glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass), )
+TALVO_COUNTED(glBindTexture, (GLenum target, GLuint texture), (target, texture), TALVO_STATE)
+TALVO_COUNTED(glBindSampler, (GLuint unit, GLuint sampler), (unit, sampler), TALVO_STATE)
+TALVO_COUNTED(glUseProgram, (GLuint program), (program), TALVO_STATE)
+TALVO_COUNTED(glBindVertexArray, (GLuint array), (array), TALVO_STATE)
+TALVO_COUNTED(glEnable, (GLenum cap), (cap), TALVO_STATE)
+TALVO_COUNTED(glDisable, (GLenum cap), (cap), TALVO_STATE)
+TALVO_COUNTED(glBlendFunc, (GLenum src, GLenum dst), (src, dst), TALVO_STATE)
+TALVO_COUNTED(glBlendEquation, (GLenum mode), (mode), TALVO_STATE)
+TALVO_COUNTED(glBlendColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a), TALVO_STATE)
+TALVO_COUNTED(glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a), TALVO_STATE)
+TALVO_COUNTED(glDepthMask, (GLboolean flag), (flag), TALVO_STATE)
+TALVO_COUNTED(glDepthFunc, (GLenum func), (func), TALVO_STATE)
+TALVO_COUNTED(glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask), TALVO_STATE)
+TALVO_COUNTED(glStencilMask, (GLuint mask), (mask), TALVO_STATE)
+TALVO_COUNTED(glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass), TALVO_STATE)
 TALVO_COUNTED(glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height), )
 TALVO_COUNTED(glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height), )
 TALVO_COUNTED(glPolygonMode, (GLenum face, GLenum mode), (face, mode), )

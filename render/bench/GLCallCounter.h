@@ -11,6 +11,7 @@ namespace talvo::render::bench {
 struct GLCallCounts {
     int64_t calls = 0;         // every counted entry point
     int64_t draws = 0;         // draw calls of any kind
+    int64_t stateChanges = 0;  // program, texture, sampler, vertex array and fixed-function state binds
     int64_t uniformBytes = 0;  // bytes written into buffers that are bound as uniform ranges
 };
 

@@ -8,21 +8,13 @@
 #include "foundation/types/HueColor.h"
 #include "render/backend/PipelineTable.h"
 #include "render/backend/UniformBlocks.h"
+#include "render/core/BoxFilter.h"
 #include "render/core/Renderer.h"
 #include "render/gpu/BufferManager.h"
 #include "render/core/UIDrawing.h"
 #include "render/models/UIModel.h"
 
 namespace talvo::render {
-
-namespace {
-
-ColorTransformBlock MakeCxformBlock(const Cxform& cxform) {
-    return ColorTransformBlock{{cxform.scale.x, cxform.scale.y, cxform.scale.z, cxform.scale.w},
-                               {cxform.offset.x, cxform.offset.y, cxform.offset.z, cxform.offset.w}};
-}
-
-}  // namespace
 
 RenderContextDesc::RenderContextDesc(std::string contextName, uint32_t flags) : name(std::move(contextName)) {
     if ((flags & 1u) != 0) {
@@ -264,17 +256,7 @@ void RenderContext::DrawImageFiltered(IRenderImage& image, float x, float y, flo
     const float sy = scale_ * h / (texH * uv.height);
     // An empty or turned-over rectangle covers no pixel, and its sample count would be infinite.
     if (!(sx > 0.0f && sy > 0.0f && std::isfinite(sx) && std::isfinite(sy))) return;
-    const int32_t nx = static_cast<int32_t>(std::ceil(0.5f / sx));
-    const int32_t ny = static_cast<int32_t>(std::ceil(0.5f / sy));
-    BoxFilterBlock block{};
-    block.sampleCount[0] = nx;
-    block.sampleCount[1] = ny;
-    block.startOffset[0] = -static_cast<float>(nx - 1) / texW;
-    block.startOffset[1] = -static_cast<float>(ny - 1) / texH;
-    block.sampleDist[0] = 2.0f / texW;
-    block.sampleDist[1] = 2.0f / texH;
-    block.sampleWeight = 1.0f / (static_cast<float>(nx) * static_cast<float>(ny));
-    block.cxform = MakeCxformBlock(Cxform());
+    const BoxFilterBlock block = BuildBoxFilterBlock(Size2i(texture->GetWidth(), texture->GetHeight()), sx, sy, Cxform());
     RecordTexturedQuad(*texture, kPipelineTexture2DBoxFilter, x, y, w, h, uv, orientation, &block, sizeof(block));
 }
 

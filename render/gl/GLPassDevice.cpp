@@ -171,12 +171,12 @@ void GLPassDevice::SetScissor(const Rect2i& rect) {
     glScissor(rect.x, rect.y, rect.width > 0 ? rect.width : 0, rect.height > 0 ? rect.height : 0);
 }
 
-void GLPassDevice::BindTexture(int32_t slot, TextureObject& texture) {
-    const auto& gl = static_cast<const TextureObjectGL&>(texture);
+void GLPassDevice::BindTexture(int32_t slot, TextureObject& texture, const TextureWrap* wrap) {
+    auto& gl = static_cast<TextureObjectGL&>(texture);
     if (gl.GetTexture() == 0 || slot < 0 || slot >= textureUnits_) {
         return;
     }
-    const BoundTexture next{gl.GetTexture(), gl.GetSampler()};
+    const BoundTexture next{gl.GetTexture(), wrap != nullptr ? gl.GetSampler(*wrap) : gl.GetSampler()};
     // Units past those the pass begin resets are not tracked and always bound.
     BoundTexture unknown{0, 0};
     const bool tracked = slot < static_cast<int32_t>(kResetTextureUnits);

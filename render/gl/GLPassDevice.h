@@ -48,7 +48,7 @@ public:
     void Clear(const records::ClearBlock& clear) override;
     void SetViewport(const Rect2i& rect) override;
     void SetScissor(const Rect2i& rect) override;
-    void BindTexture(int32_t slot, TextureObject& texture) override;
+    void BindTexture(int32_t slot, TextureObject& texture, const TextureWrap* wrap) override;
     void BindUniforms(ShaderStage stage, uint32_t reference) override;
     void SetIndexBuffer(BufferObject& buffer, int32_t offset, bool uses32BitIndices) override;
     void SetWireframe(bool wireframe) override;

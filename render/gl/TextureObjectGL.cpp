@@ -55,7 +55,7 @@ TextureObjectGL::TextureObjectGL(int32_t width, int32_t height, TextureFormat fo
         texture_ = 0;
         return;
     }
-    CreateSampler();
+    sampler_ = CreateSampler(wrap_);
 }
 
 TextureObjectGL::~TextureObjectGL() {
@@ -65,36 +65,49 @@ TextureObjectGL::~TextureObjectGL() {
     const GLuint textures[] = {texture_, luma_, chroma_};
     glDeleteTextures(3, textures);
     glDeleteSamplers(1, &sampler_);
+    glDeleteSamplers(1, &otherWrapSampler_);
 }
 
-void TextureObjectGL::CreateSampler() {
-    glGenSamplers(1, &sampler_);
-    ApplySamplerParameters();
-    glSamplerParameterf(sampler_, GL_TEXTURE_LOD_BIAS, 0.0f);
-    glSamplerParameterf(sampler_, GL_TEXTURE_MIN_LOD, -FLT_MAX);
-    glSamplerParameterf(sampler_, GL_TEXTURE_MAX_LOD, FLT_MAX);
-    glSamplerParameteri(sampler_, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+GLuint TextureObjectGL::CreateSampler(TextureWrap wrap) {
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    ApplySamplerParameters(sampler, wrap);
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, 0.0f);
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, -FLT_MAX);
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, FLT_MAX);
+    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, GL_NONE);
     const GLfloat border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glSamplerParameterfv(sampler_, GL_TEXTURE_BORDER_COLOR, border);
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
     if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
         platform::LogGLFailure("TextureObjectGL", __LINE__, error, "Failed to create sampler state");
-        glDeleteSamplers(1, &sampler_);
-        sampler_ = 0;
+        glDeleteSamplers(1, &sampler);
+        sampler = 0;
     }
+    return sampler;
 }
 
-void TextureObjectGL::ApplySamplerParameters() {
+void TextureObjectGL::ApplySamplerParameters(GLuint sampler, TextureWrap wrapMode) {
     const bool linear = filter_ == TextureFilter::Linear;
     GLint minFilter = linear ? GL_LINEAR : GL_NEAREST;
     if (mipmapped_) {
         minFilter = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
     }
-    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, minFilter);
-    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-    const GLint wrap = wrap_ == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, wrap);
-    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, wrap);
-    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_R, wrap);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    const GLint wrap = wrapMode == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrap);
+}
+
+GLuint TextureObjectGL::GetSampler(TextureWrap wrap) {
+    if (sampler_ == 0 || wrap == wrap_) {
+        return sampler_;
+    }
+    if (otherWrapSampler_ == 0) {
+        otherWrapSampler_ = CreateSampler(wrap);
+    }
+    return otherWrapSampler_ != 0 ? otherWrapSampler_ : sampler_;
 }
 
 void TextureObjectGL::SetWrapMode(TextureWrap wrap) {
@@ -102,12 +115,15 @@ void TextureObjectGL::SetWrapMode(TextureWrap wrap) {
         return;
     }
     wrap_ = wrap;
+    // The other mode's sampler is made again for whichever mode is now the other one.
+    glDeleteSamplers(1, &otherWrapSampler_);
+    otherWrapSampler_ = 0;
     if (!IsKnownWrap(wrap)) {
         glDeleteSamplers(1, &sampler_);
         sampler_ = 0;
         return;
     }
-    ApplySamplerParameters();
+    ApplySamplerParameters(sampler_, wrap_);
 }
 
 void TextureObjectGL::SetFilter(TextureFilter filter) {
@@ -115,7 +131,10 @@ void TextureObjectGL::SetFilter(TextureFilter filter) {
         return;
     }
     filter_ = CheckedFilter(filter);
-    ApplySamplerParameters();
+    ApplySamplerParameters(sampler_, wrap_);
+    if (otherWrapSampler_ != 0) {
+        ApplySamplerParameters(otherWrapSampler_, wrap_ == TextureWrap::Repeat ? TextureWrap::Clamp : TextureWrap::Repeat);
+    }
 }
 
 void TextureObjectGL::RegenerateMips() {

@@ -23,19 +23,23 @@ public:
     GLuint GetTexture() const { return texture_; }
     // 0 when the texture has none (an unknown wrap mode): the texture's own parameters apply.
     GLuint GetSampler() const { return sampler_; }
+    // The sampler of the texture's filter with `wrap` instead of its own mode, made on first use;
+    // the texture's own sampler when the modes agree.
+    GLuint GetSampler(TextureWrap wrap);
     // Copies `rect` of the read framebuffer's colour to this texture's origin.
     void CopyFromFramebuffer(GLuint framebuffer, const Rect2i& rect);
 
 private:
     void WriteRegion(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels) override;
-    void CreateSampler();
-    void ApplySamplerParameters();
+    GLuint CreateSampler(TextureWrap wrap);
+    void ApplySamplerParameters(GLuint sampler, TextureWrap wrap);
     void RegenerateMips();
     bool CreateNV12Planes();
 
     GLGeneration generation_;
     GLuint texture_ = 0;
     GLuint sampler_ = 0;
+    GLuint otherWrapSampler_ = 0;  // the wrap mode that is not the texture's own
     GLuint luma_ = 0;    // NV12 input, made on first use
     GLuint chroma_ = 0;
 };

@@ -157,6 +157,33 @@ void ShapeModelImpl::BuildFills() {
         fills_.push_back(ShapeFill{stroke.fill, stroke.screenSpace, stroke.width, stroke.dash.dashPattern,
                                    stroke.dash.dashOffset, stroke.dash.dashScale, material});
     }
+    for (ShapeFill& fill : fills_) {
+        if (const BitmapFillDef* bitmap = fill.fill.GetBitmap()) fill.bitmapFillBinding = GetBitmapFillBinding(*bitmap);
+    }
+}
+
+void BitmapFillBinding::SetMatrix(const glm::mat3& shapeToImage) {
+    matrix = shapeToImage;
+    inverse = CofactorInverse(shapeToImage);
+}
+
+const BitmapFillBinding* ShapeModelImpl::GetBitmapFillBinding(const BitmapFillDef& fill) {
+    std::vector<std::unique_ptr<BitmapFillBinding>>& bindings = bitmapFillBindings_[fill.imageId];
+    for (const auto& binding : bindings) {
+        if (binding->matrix == fill.matrix) return binding.get();
+    }
+    auto binding = std::make_unique<BitmapFillBinding>();
+    binding->imageModel = fill.imageModel;
+    binding->wrapMode = fill.wrapMode;
+    binding->SetMatrix(fill.matrix);
+    bindings.push_back(std::move(binding));
+    return bindings.back().get();
+}
+
+void ShapeModelImpl::SetBitmapFillMatrix(const glm::mat3& shapeToImage) {
+    for (auto& [id, bindings] : bitmapFillBindings_) {
+        for (auto& binding : bindings) binding->SetMatrix(shapeToImage);
+    }
 }
 
 void ShapeModelImpl::SetStrokeScaleRatio(const Affine2D& t) {

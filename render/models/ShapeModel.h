@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/jobs/JobHandle.h"
@@ -27,6 +28,17 @@
 
 namespace talvo::render {
 
+// How a bitmap fill of the shape meets its image: one per image and distinct fill matrix. The
+// matrix takes shape coordinates to image pixels; its inverse places the image in the shape.
+struct BitmapFillBinding {
+    ImageModelImpl* imageModel = nullptr;
+    int32_t wrapMode = WRAP_REPEAT;
+    glm::mat3 matrix{1.0f};
+    glm::mat3 inverse{1.0f};
+
+    void SetMatrix(const glm::mat3& shapeToImage);
+};
+
 // The draw parameters of one style of the shape: its fill styles in order, then its stroke styles.
 struct ShapeFill {
     FillStyle fill{Color(0.0f, 0.0f, 0.0f, 1.0f)};
@@ -37,6 +49,8 @@ struct ShapeFill {
     float dashScale = 1.0f;
     // The pattern texture of a dashed screen-space stroke; null otherwise.
     DashedLineMaterial* dashMaterial = nullptr;
+    // The binding of a bitmap fill; null for other fills.
+    const BitmapFillBinding* bitmapFillBinding = nullptr;
 };
 
 class ShapeModelImpl final : public RenderModelBase<ShapeModel> {
@@ -98,6 +112,11 @@ public:
     const ShapeFill& GetFill(int32_t index) const { return fills_[index]; }
     bool IsGlyphShape() const { return isGlyphShape_; }
 
+    // The binding of a bitmap fill: the one of its image whose matrix equals the fill's, else a new one.
+    const BitmapFillBinding* GetBitmapFillBinding(const BitmapFillDef& fill);
+    // Gives every bitmap-fill binding of the model this shape-to-image matrix.
+    void SetBitmapFillMatrix(const glm::mat3& shapeToImage);
+
     bool HasDashedScreenSpaceStroke() const { return hasDashedScreenSpaceStroke_; }
     float GetStrokeScaleRatio() const { return strokeScaleRatio_; }
     // The length of the transformed y axis over that of the transformed x axis.
@@ -127,6 +146,7 @@ private:
     const MaterialManager* materials_;
     std::array<LOD, kShapeLODCount> lods_;
     std::vector<ShapeFill> fills_;
+    std::unordered_map<uint32_t, std::vector<std::unique_ptr<BitmapFillBinding>>> bitmapFillBindings_;
     bool isGlyphShape_;
     float strokeScaleRatio_ = 1.0f;
     bool hasDashedStroke_;

@@ -184,10 +184,11 @@ void RecordingBackend::SetViewport(const Rect2i& rect) { Record(CallKind::SetVie
 
 void RecordingBackend::SetScissor(const Rect2i& rect) { Record(CallKind::SetScissor).rect = rect; }
 
-void RecordingBackend::BindTexture(int32_t slot, TextureObject& texture) {
+void RecordingBackend::BindTexture(int32_t slot, TextureObject& texture, const TextureWrap* wrap) {
     RecordedCall& call = Record(CallKind::BindTexture);
     call.slot = slot;
     call.texture = &texture;
+    call.wrap = wrap != nullptr ? static_cast<int32_t>(*wrap) : -1;
 }
 
 void RecordingBackend::BindUniforms(ShaderStage stage, uint32_t reference) {

@@ -42,6 +42,7 @@ struct RecordedCall {
     Rect2i rect;                                // SetViewport, SetScissor
     int32_t slot = 0;                           // BindTexture
     TextureObject* texture = nullptr;           // BindTexture
+    int32_t wrap = -1;                          // BindTexture: its wrap mode, -1 for the texture's own
     ShaderStage stage = ShaderStage::Vertex;    // BindUniforms
     uint32_t reference = 0;                     // BindUniforms
     std::vector<uint8_t> uniformBytes;          // BindUniforms: the bound range as the GPU would see it
@@ -177,7 +178,7 @@ private:
     void Clear(const records::ClearBlock& clear) override;
     void SetViewport(const Rect2i& rect) override;
     void SetScissor(const Rect2i& rect) override;
-    void BindTexture(int32_t slot, TextureObject& texture) override;
+    void BindTexture(int32_t slot, TextureObject& texture, const TextureWrap* wrap) override;
     void BindUniforms(ShaderStage stage, uint32_t reference) override;
     void SetIndexBuffer(BufferObject& buffer, int32_t offset, bool uses32BitIndices) override;
     void SetWireframe(bool wireframe) override;

@@ -1,6 +1,8 @@
 #include "render/scene/Scene.h"
 
+#include "render/models/ImageModel.h"
 #include "render/models/ModelHandles.h"
+#include "render/scene/ImageEntity.h"
 
 namespace talvo::render {
 
@@ -18,6 +20,11 @@ Entity* Scene::CreateEntity(ShapeModel* model) { return impl_->CreateEntity(Impl
 Entity* Scene::CreateEntity(TextModel* model) { return impl_->CreateEntity(ImplOf(model))->GetHandle(); }
 Entity* Scene::CreateEntity(LoadingProxyModel* model) { return impl_->CreateEntity(ImplOf(model))->GetHandle(); }
 Entity* Scene::CreateUIEntity(UIModel* model) { return impl_->CreateEntity(ImplOf(model))->GetHandle(); }
+ImageEntity* Scene::CreateImageEntity(ImageModel* model) {
+    auto* impl = model != nullptr ? static_cast<ImageModelImpl*>(model->GetModelImpl()) : nullptr;
+    return impl_->CreateImageEntity(impl)->GetHandle();
+}
+
 EntityGroup* Scene::CreateEntityGroup() { return impl_->CreateEntityGroup()->GetHandle(); }
 
 EntityGroup* Scene::CreateEntityTree(const std::vector<EntityTreeRecord>& records, const std::vector<ShapeModel*>& models) {

@@ -11,6 +11,8 @@
 
 namespace talvo::render {
 
+class ImageEntity;
+class ImageModel;
 class LoadingProxyModel;
 class ShapeModel;
 class TextModel;
@@ -27,6 +29,7 @@ public:
     Entity* CreateEntity(TextModel* model);
     Entity* CreateEntity(LoadingProxyModel* model);
     Entity* CreateUIEntity(UIModel* model);
+    ImageEntity* CreateImageEntity(ImageModel* model);
     EntityGroup* CreateEntityGroup();
     // Record i with modelIndex m draws shape model `models[m]`.
     EntityGroup* CreateEntityTree(const std::vector<EntityTreeRecord>& records, const std::vector<ShapeModel*>& models);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/log/Log.h"
+#include "render/scene/ImageEntity.h"
 
 namespace talvo::render {
 
@@ -41,6 +42,10 @@ T* SceneImpl::Register(std::unique_ptr<T> entity) {
 
 EntityImpl* SceneImpl::CreateEntity(RenderModelImpl* model) {
     return Register(std::make_unique<EntityImpl>(this, model));
+}
+
+ImageEntityImpl* SceneImpl::CreateImageEntity(ImageModelImpl* model) {
+    return Register(std::make_unique<ImageEntityImpl>(this, model));
 }
 
 EntityGroupImpl* SceneImpl::CreateEntityGroup() {

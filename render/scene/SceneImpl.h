@@ -15,6 +15,8 @@
 
 namespace talvo::render {
 
+class ImageEntityImpl;
+class ImageModelImpl;
 class RenderModelImpl;
 
 // One entity of a tree description: a group when modelIndex is -1, else an entity of that model.
@@ -37,6 +39,7 @@ public:
     // Every new entity is registered and becomes the last child of the root.
     EntityImpl* CreateEntity(RenderModelImpl* model);
     EntityGroupImpl* CreateEntityGroup();
+    ImageEntityImpl* CreateImageEntity(ImageModelImpl* model);
     // A new group below the root holding the described entities; the records' children follow
     // their groups in the reverse order of each chain. Indices out of range and links that would
     // make a group its own ancestor are logged and left out.

@@ -129,6 +129,35 @@ TEST_F(ShapeModelTest, SynchronousLevelsAreUploadedAtOnce) {
     EXPECT_TRUE(rounded->IsLODReady(1));
 }
 
+TEST_F(ShapeModelTest, BitmapFillsShareOneBindingPerImageAndMatrix) {
+    // Two fills of image 7 with one matrix, a third with another matrix, a stroke like the first.
+    const glm::mat3 twice(glm::vec3(2, 0, 0), glm::vec3(0, 2, 0), glm::vec3(0, 0, 1));
+    const glm::mat3 moved(glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(5, 0, 1));
+    auto shape = Square();
+    const int32_t red = static_cast<int32_t>(shape->SetStyle(FillStyle(kRed))) - 1;
+    const int32_t a = static_cast<int32_t>(shape->SetStyle(FillStyle(BitmapFillDef(7, nullptr, WRAP_CLAMP, twice)))) - 1;
+    const int32_t b = static_cast<int32_t>(shape->SetStyle(FillStyle(BitmapFillDef(7, nullptr, WRAP_CLAMP, moved)))) - 1;
+    const auto stroke = static_cast<int32_t>(shape->GetFillStyles().size());  // the first stroke style
+    shape->SetStrokeStyle(StrokeStyle(FillStyle(BitmapFillDef(7, nullptr, WRAP_CLAMP, twice)), 1.0f, CAP_BUTT,
+                                      CAP_BUTT, JOIN_MITER, 3.0f));
+    auto model = Make(std::move(shape));
+    model->GenerateLOD(1);
+    const BitmapFillBinding* first = model->GetFill(a).bitmapFillBinding;
+    const BitmapFillBinding* second = model->GetFill(b).bitmapFillBinding;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(model->GetFill(stroke).bitmapFillBinding, first);
+    EXPECT_EQ(model->GetFill(red).bitmapFillBinding, nullptr);
+    EXPECT_EQ(first->wrapMode, WRAP_CLAMP);
+    // The stored matrix takes shape units to image pixels; the inverse places the image.
+    EXPECT_EQ(first->matrix, glm::mat3(glm::vec3(0.5f, 0, 0), glm::vec3(0, 0.5f, 0), glm::vec3(0, 0, 1)));
+    model->SetBitmapFillMatrix(moved);
+    EXPECT_EQ(first->matrix, moved);
+    EXPECT_EQ(second->matrix, moved);
+    EXPECT_EQ(first->inverse, glm::mat3(glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(-5, 0, 1)));
+}
+
 TEST_F(ShapeModelTest, TheModelManagerMakesShapeModelsOnTheRenderersManagers) {
     ModelManager models;
     ModelPtr<ShapeModel> handle = MakeShapeModel(models, GetMeshManager(), &GetMaterialManager(), Square());

@@ -1,0 +1,219 @@
+#include "render/canvas/CanvasRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/log/Log.h"
+#include "render/canvas/DrawPrimitives.h"
+#include "render/core/RenderContext.h"
+#include "render/core/Renderer.h"
+#include "render/models/ImageModel.h"
+#include "render/models/LoadingProxyModel.h"
+#include "render/models/ShapeModel.h"
+#include "render/models/UIModel.h"
+#include "render/scene/SceneImpl.h"
+#include "render/scene/Transforms.h"
+
+namespace talvo::render {
+
+CanvasRenderer::CanvasRenderer(Renderer& renderer) : renderer_(renderer) { renderer_.AddHook(this); }
+
+CanvasRenderer::~CanvasRenderer() {
+    blur_.ReleaseContexts();
+    renderer_.RemoveHook(this);
+}
+
+CanvasRenderer& CanvasRenderer::Get() {
+    static CanvasRenderer canvas(Renderer::Get());
+    return canvas;
+}
+
+glm::mat4 CanvasRenderer::ComputeDrawMatrix(const EntityImpl& entity, const ViewState& view) {
+    const Affine2D& t = entity.GetWorldTransformRef();
+    const glm::dmat4& v = view.viewProjection;
+    glm::dvec4 x = t.linear[0][0] * v[0] + t.linear[0][1] * v[1];
+    glm::dvec4 y = t.linear[1][0] * v[0] + t.linear[1][1] * v[1];
+    glm::dvec4 o = t.translation.x * v[0] + t.translation.y * v[1] + v[3];
+    x.w = 0.0;
+    y.w = 0.0;
+    o.w = v[3].w;
+    return glm::mat4(glm::vec4(x), glm::vec4(y), glm::vec4(v[2]), glm::vec4(o));
+}
+
+TBounds2D<float> CanvasRenderer::GetVisibleLocalRect(const EntityImpl& entity, const ViewState& view) {
+    TBounds2D<double> region = view.visibleRegion;
+    if (view.IsProjective()) {
+        // The view's region at the depth of the entity's origin rather than at view depth 1.
+        const glm::dvec2 origin = entity.GetWorldTransformRef().translation;
+        const glm::dvec4 clip = view.viewProjection * glm::dvec4(origin, 0.0, 1.0);
+        const glm::dmat4 inverse = glm::inverse(view.viewProjection);
+        region = TBounds2D<double>();
+        for (double cy : {-1.0, 1.0}) {
+            for (double cx : {-1.0, 1.0}) {
+                const glm::dvec4 q = inverse * glm::dvec4(cx * clip.w, cy * clip.w, clip.z, clip.w);
+                if (!std::isfinite(q.x / q.w) || !std::isfinite(q.y / q.w)) return {};
+                region.Extend(glm::dvec2(q.x / q.w, q.y / q.w));
+            }
+        }
+    }
+    if (region.IsEmpty()) return {};
+    return InverseTransformBounds(entity.GetWorldTransformRef(), region);
+}
+
+RenderSceneResult CanvasRenderer::RenderScene(RenderContext& context, SceneImpl& scene, const ViewParams& viewParams,
+                                              bool discardIfIncomplete) {
+    RenderPass* pass = context.GetRenderPass();
+    if (!context.GetDesc().stencil || pass == nullptr) {
+        log::Error("Renderer::RenderScene: a stencil buffer is required for canvas rendering");
+        return RenderSceneResult{};
+    }
+    if (!scene.IsPrepared()) {
+        // The first frame of a scene has a coarse mesh for every shape.
+        for (const auto& entity : scene.GetEntities()) {
+            RenderModelImpl* model = entity->GetModel();
+            if (model != nullptr && model->GetKind() == kModelShape) static_cast<ShapeModelImpl*>(model)->EnsureLOD(1);
+        }
+        scene.SetPrepared(true);
+    }
+    scene.UpdateGrid();
+    visible_.clear();
+    const ViewState view(viewParams, context.GetScale());
+    if (view.IsProjective()) {
+        scene.GetAllEntities(visible_);
+    } else {
+        scene.QueryGrid(view.visibleRegion, visible_);
+    }
+    stats_.gridCulled += static_cast<int32_t>(scene.GetEntityCount() - visible_.size());
+
+    // The world length two pixels cover at the depth of the canvas.
+    const glm::dmat4& v = view.view;
+    const double depth = -(v[3][0] * v[2][0] + v[3][1] * v[2][1] + v[3][2] * v[2][2]);
+    const double w = depth * view.projection[2][3] + view.projection[3][3];
+    const double threshold = view.sizeThreshold * w;
+    const auto kept = std::partition(visible_.begin(), visible_.end(), [&](EntityImpl* entity) {
+        if (!entity->IsVisible()) return false;
+        if (entity->GetWorldAlpha() == 0.0f) {
+            ++stats_.alphaCulled;
+            return false;
+        }
+        if (entity->GetWorldBoundsDiagonal() < threshold) {
+            ++stats_.sizeCulled;
+            return false;
+        }
+        return true;
+    });
+    visible_.erase(kept, visible_.end());
+
+    const size_t streamLength = pass->GetSize();
+    EntityImpl* root = scene.GetRoot();
+    RenderSceneResult result;
+    if (root != nullptr) result = RenderEntities(context, *root, visible_, view);
+    if (discardIfIncomplete && (result.contentPending || result.belowDesiredQuality)) {
+        pass->Truncate(streamLength);
+    }
+    return result;
+}
+
+RenderSceneResult CanvasRenderer::RenderEntities(RenderContext& context, EntityImpl& root,
+                                                 const std::vector<EntityImpl*>& visibleEntities, const ViewState& view) {
+    pass_ = context.GetRenderPass();
+    if (pass_ == nullptr) return RenderSceneResult{};
+    view_ = &view;
+    const float noColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    pass_->Clear(noColor, kClearStencil, 0);
+    pass_->SetViewport(static_cast<int32_t>(view.viewport.x + 0.5f), static_cast<int32_t>(view.viewport.y + 0.5f),
+                       static_cast<int32_t>(view.viewport.z + 0.5f), static_cast<int32_t>(view.viewport.w + 0.5f));
+    result_ = RenderSceneResult{};
+    ++drawCounter_;
+    for (EntityImpl* entity : visibleEntities) entity->SetVisibleStamp(drawCounter_);
+    maskStack_.clear();
+    recordingMask_ = false;
+    DrawEntityTree(root);
+    const Size2i size = context.GetSize();
+    pass_->SetViewport(0, 0, size.width, size.height);
+    pass_ = nullptr;
+    view_ = nullptr;
+    return result_;
+}
+
+PipelineStateBlock CanvasRenderer::DrawState() const {
+    return EntityDrawState(static_cast<int32_t>(maskStack_.size()), recordingMask_);
+}
+
+void CanvasRenderer::DrawEntityTree(EntityImpl& entity) {
+    if (entity.GetVisibleStamp() != drawCounter_ || entity.IsMask()) return;
+    EntityImpl* mask = entity.GetMask();
+    if (mask != nullptr) {
+        // A mask that was culled hides what it masks.
+        if (mask->GetVisibleStamp() != drawCounter_) return;
+        DrawMask(*mask);
+    }
+    if (DrawEntity(entity) && HasChildList(entity.GetKind())) {
+        auto* group = static_cast<EntityGroupImpl*>(&entity);
+        for (IntrusiveListNode* node = group->GetChildList()->next; node != group->GetChildList(); node = node->next) {
+            DrawEntityTree(*EntityImpl::FromSiblingNode(node));
+        }
+    }
+    if (mask != nullptr) {
+        maskStack_.pop_back();
+        DrawMaskCover(*mask, static_cast<int32_t>(maskStack_.size()));
+    }
+}
+
+void CanvasRenderer::DrawMask(EntityImpl& mask) {
+    recordingMask_ = true;
+    DrawMaskTree(mask);
+    recordingMask_ = false;
+    maskStack_.push_back(&mask);
+}
+
+void CanvasRenderer::DrawMaskTree(EntityImpl& entity) {
+    if (entity.GetVisibleStamp() != drawCounter_) return;
+    // Masks inside a mask are not honoured there: the subtree is plain geometry.
+    if (DrawEntity(entity) && HasChildList(entity.GetKind())) {
+        auto* group = static_cast<EntityGroupImpl*>(&entity);
+        for (IntrusiveListNode* node = group->GetChildList()->next; node != group->GetChildList(); node = node->next) {
+            DrawMaskTree(*EntityImpl::FromSiblingNode(node));
+        }
+    }
+}
+
+void CanvasRenderer::DrawMaskCover(EntityImpl& mask, int32_t depthAfterPop) {
+    // The walk keeps draw matrices of drawn entities only; a group mask has none of its own, so
+    // the cover's is computed here for every kind of mask.
+    mask.UpdateWorldTransform();
+    const glm::mat4 matrix = MapUnitQuad(ComputeDrawMatrix(mask, *view_), mask.GetBounds());
+    FillUnitQuad(*pass_, matrix, Color(0.0f, 1.0f, 0.0f, 1.0f), MaskCoverState(depthAfterPop));
+}
+
+bool CanvasRenderer::DrawEntity(EntityImpl& entity) {
+    ++stats_.entitiesVisited;
+    if (entity.GetKind() != ENTITY_KIND_GROUP) entity.SetDrawMatrix(ComputeDrawMatrix(entity, *view_));
+    RenderModelImpl* model = entity.GetModel();
+    if (model == nullptr) return true;
+    switch (model->GetKind()) {
+        case kModelImage: {
+            ImageResource* resource = static_cast<ImageModelImpl*>(model)->GetImageResource();
+            if (resource != nullptr) DrawImageEntity(entity, *resource->GetImpl());
+            break;
+        }
+        case kModelShape:
+            DrawShapeEntity(entity, *static_cast<ShapeModelImpl*>(model));
+            break;
+        case kModelText:
+            DrawTextEntity(entity);
+            break;
+        case kModelUI:
+            DrawUIEntity(entity, *static_cast<UIModelImpl*>(model));
+            break;
+        case kModelLoadingProxy:
+            static_cast<LoadingProxyModelImpl*>(model)->Update();
+            break;
+        default:
+            // Vector graphics, impostors and scaled images are drawn through other entities.
+            break;
+    }
+    return true;
+}
+
+}  // namespace talvo::render

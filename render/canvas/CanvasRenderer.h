@@ -1,0 +1,125 @@
+#pragma once
+// Draws a 2D canvas scene into a render context. The scene's grid gives the entities that can be
+// visible; those that cannot contribute a pixel (hidden, fully transparent, smaller than two
+// pixels) are dropped, and the entity tree is walked in order with masks in the stencil buffer.
+// Every entity is drawn with what is ready now (a shape's nearest ready level of detail, a
+// placeholder while an image loads); the result says whether the frame was complete.
+//
+// The walk's state (current pass, mask stack, result) lives here for the duration of one
+// RenderEntities, which must not be re-entered. Frame-loop thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "foundation/base/NonCopyable.h"
+#include "foundation/types/Bounds2D.h"
+#include "render/canvas/BlurPasses.h"
+#include "render/canvas/CanvasDrawState.h"
+#include "render/core/RendererHook.h"
+#include "render/scene/ViewState.h"
+
+namespace talvo::render {
+
+class EntityImpl;
+class ImageResourceImpl;
+class RenderContext;
+class Renderer;
+class SceneImpl;
+class ShapeModelImpl;
+class TextureObject;
+class UIModelImpl;
+struct BitmapFillBinding;
+struct GpuMesh;
+struct ShapeFill;
+
+// What one frame's canvas draws did (reset by ResetStatistics).
+struct CanvasStatistics {
+    int32_t entitiesVisited = 0;
+    int32_t entitiesDrawn = 0;
+    int32_t gridCulled = 0;
+    int32_t alphaCulled = 0;
+    int32_t sizeCulled = 0;
+    int32_t shapesDrawn = 0;
+    int32_t imagesDrawn = 0;
+    int32_t videosDrawn = 0;
+    int32_t texturedDraws = 0;
+    int32_t uiModelsDrawn = 0;
+};
+
+class CanvasRenderer final : public RendererHook, NonCopyable {
+public:
+    explicit CanvasRenderer(Renderer& renderer);
+    ~CanvasRenderer() override;
+
+    // The process-wide canvas drawing of the process-wide renderer.
+    static CanvasRenderer& Get();
+
+    // Draws the scene into the context. Without a stencil buffer the context is refused (logged)
+    // and nothing is recorded. With `discardIfIncomplete`, an incomplete frame leaves the context's
+    // stream as it was before the call.
+    RenderSceneResult RenderScene(RenderContext& context, SceneImpl& scene, const ViewParams& viewParams,
+                                  bool discardIfIncomplete);
+    // The walk itself, for any root and any list of entities that passed culling.
+    RenderSceneResult RenderEntities(RenderContext& context, EntityImpl& root,
+                                     const std::vector<EntityImpl*>& visibleEntities, const ViewState& view);
+
+    // Whether everything these entities need to be drawn at the wanted quality is loaded; asks for
+    // what is missing (every entity is examined). Groups are ready; an image that failed is ready.
+    bool AreEntitiesReady(const std::vector<EntityImpl*>& entities, const ViewState& view);
+
+    BlurPasses& GetBlurPasses() { return blur_; }
+    const CanvasStatistics& GetStatistics() const { return stats_; }
+    void ResetStatistics() { stats_ = CanvasStatistics{}; }
+
+    // The part of the view that the entity's local space shows.
+    static TBounds2D<float> GetVisibleLocalRect(const EntityImpl& entity, const ViewState& view);
+    // Local coordinates to clip space for an entity with this world transform.
+    static glm::mat4 ComputeDrawMatrix(const EntityImpl& entity, const ViewState& view);
+
+    void OnReleaseDeviceObjects() override { blur_.ReleaseContexts(); }
+    void OnShutdown() override { blur_.ReleaseContexts(); }
+
+private:
+    void DrawEntityTree(EntityImpl& entity);
+    void DrawMask(EntityImpl& mask);
+    void DrawMaskTree(EntityImpl& entity);
+    void DrawMaskCover(EntityImpl& mask, int32_t depthAfterPop);
+    bool DrawEntity(EntityImpl& entity);
+    PipelineStateBlock DrawState() const;
+
+    // Shapes.
+    void DrawShapeEntity(EntityImpl& entity, ShapeModelImpl& model);
+    void DrawShapeFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range, const ShapeFill& fill);
+    void DrawBitmapFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range, const ShapeFill& fill);
+    void DrawMeshWithPipeline(int32_t pipelineIndex, const PipelineStateBlock& state, const GpuMesh& mesh,
+                              const DrawRange& range, TextureObject* texture, const TextureWrap* wrap);
+
+    // Images.
+    void DrawImageEntity(EntityImpl& entity, ImageResourceImpl& resource);
+    // Tiled pyramids draw their visible tiles; until their model is here they draw the placeholder.
+    void DrawTiledImageEntity(EntityImpl& entity, ImageResourceImpl& resource);
+    void DrawTexturedQuad(EntityImpl& entity, const glm::mat4& quadMatrix, TextureObject* texture,
+                          const glm::vec4& uvRect);
+    void DrawPlaceholderImage(EntityImpl& entity);
+
+    // Texts: drawn from the text model's glyph pages and outlines once that model is here.
+    void DrawTextEntity(EntityImpl& entity);
+    void DrawUIEntity(EntityImpl& entity, UIModelImpl& model);
+
+    Renderer& renderer_;
+    BlurPasses blur_;
+    CanvasStatistics stats_;
+
+    // The walk's state.
+    RenderPass* pass_ = nullptr;
+    const ViewState* view_ = nullptr;
+    std::vector<EntityImpl*> maskStack_;
+    bool recordingMask_ = false;
+    RenderSceneResult result_;
+    std::vector<EntityImpl*> visible_;
+    int32_t drawCounter_ = 0;
+};
+
+}  // namespace talvo::render

@@ -1,0 +1,160 @@
+#include "render/canvas/DrawPrimitives.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "render/backend/PipelineTable.h"
+#include "render/backend/UniformBlocks.h"
+#include "render/core/Renderer.h"
+
+namespace talvo::render {
+
+namespace {
+
+constexpr int32_t kComplexGradientStops = 15;
+
+void CopyMatrix(const glm::mat4& matrix, float out[16]) { std::memcpy(out, glm::value_ptr(matrix), sizeof(float) * 16); }
+
+void CopyColor(const Color& c, float out[4]) {
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+template <class Block>
+void SetPoints(Block& block, glm::vec2 p0, glm::vec2 p1) {
+    block.gradP0[0] = p0.x;
+    block.gradP0[1] = p0.y;
+    block.gradP1[0] = p1.x;
+    block.gradP1[1] = p1.y;
+}
+
+// The two stops of a simple gradient with its alpha.
+template <class Block>
+void SetTwoStops(Block& block, const std::vector<GradientStop>& stops, float alpha) {
+    CopyColor(stops[0].color, block.gradColors[0]);
+    CopyColor(stops[1].color, block.gradColors[1]);
+    block.gradStepsBegin = stops[0].offset;
+    block.gradStepsEnd = stops[1].offset;
+    block.alpha = alpha;
+}
+
+}  // namespace
+
+bool SetPipeline(RenderPass& pass, int32_t pipelineIndex, const PipelineStateBlock& state) {
+    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(pipelineIndex);
+    if (pipeline == nullptr) return false;
+    pass.SetPipeline(pipeline, state);
+    return true;
+}
+
+bool SetSolidFill(RenderPass& pass, const glm::mat4& matrix, const Color& colour, float alpha,
+                  const PipelineStateBlock& state) {
+    if (!SetPipeline(pass, kPipelineSolidFill, state)) return false;
+    MvpVertexBlock vertex{};
+    CopyMatrix(matrix, vertex.mvpMatrix);
+    SolidFillBlock pixel{};
+    CopyColor(colour, pixel.color);
+    pixel.alpha = alpha;
+    pass.SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
+    return true;
+}
+
+void FillUnitQuad(RenderPass& pass, const glm::mat4& matrix, const Color& colour, const PipelineStateBlock& state) {
+    if (SetSolidFill(pass, matrix, colour, 1.0f, state)) DrawUnitQuad(pass);
+}
+
+void DrawUnitQuad(RenderPass& pass) { Renderer::Get().GetSharedMeshes().Draw(pass, kSharedUnitQuad); }
+
+void DrawTexturedUnitQuad(RenderPass& pass, int32_t pipelineIndex, TextureObject* texture,
+                          const PipelineStateBlock& state) {
+    if (!SetPipeline(pass, pipelineIndex, state)) return;
+    pass.SetTextureAtSlot(texture, 0);
+    Renderer::Get().GetSharedMeshes().Draw(pass, kSharedTexturedQuad);
+}
+
+void DrawFullscreenQuad(RenderPass& pass, int32_t pipelineIndex, const PipelineStateBlock& state) {
+    if (!SetPipeline(pass, pipelineIndex, state)) return;
+    Renderer::Get().GetSharedMeshes().Draw(pass, kSharedFullscreenQuad);
+}
+
+bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<float>& bounds, const Gradient& gradient,
+                     float alpha, const PipelineStateBlock& state) {
+    const glm::mat3& m = gradient.matrix;
+    glm::vec2 p0(gradient.x0, gradient.y0);
+    glm::vec2 p1(gradient.x1, gradient.y1);
+    if (gradient.unit == UNIT_RATIO) {
+        // Relative points go onto the box, then into gradient space.
+        const glm::vec2 origin = bounds.min;
+        const glm::vec2 size = bounds.max - bounds.min;
+        const auto place = [&](glm::vec2 p) {
+            const glm::vec2 q = origin + size * p;
+            return glm::vec2(q.x * m[0][0] + q.y * m[1][0] + m[2][0], q.x * m[0][1] + q.y * m[1][1] + m[2][1]);
+        };
+        p0 = place(p0);
+        p1 = place(p1);
+    }
+    LinearGradientVertexBlock vertex{};
+    CopyMatrix(matrix, vertex.mvpMatrix);
+    vertex.gradInvBase[0] = m[0][0];
+    vertex.gradInvBase[1] = m[0][1];
+    vertex.gradInvBase[2] = m[1][0];
+    vertex.gradInvBase[3] = m[1][1];
+    vertex.gradInvOffset[0] = m[2][0];
+    vertex.gradInvOffset[1] = m[2][1];
+    SetPoints(vertex, p0, p1);
+
+    const std::vector<GradientStop>& stops = gradient.stops;
+    if (stops.empty()) return false;
+    const bool simple = stops.size() == 2 && gradient.spread == SPREAD_PAD;
+    if (simple && gradient.r == 0.0f) {
+        if (!SetPipeline(pass, kPipelineSimpleLinearGradient, state)) return false;
+        LinearGradientBlock pixel{};
+        SetTwoStops(pixel, stops, alpha);
+        pass.SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
+        return true;
+    }
+    if (simple) {
+        if (!SetPipeline(pass, kPipelineSimpleRadialGradient, state)) return false;
+        RadialGradientBlock pixel{};
+        SetPoints(pixel, p0, p1);
+        SetTwoStops(pixel, stops, alpha);
+        pixel.radius = gradient.r;
+        pass.SetUniforms(&vertex, sizeof(GradientVertexBlock), &pixel, sizeof(pixel));
+        return true;
+    }
+    if (!SetPipeline(pass, kPipelineComplexGradient, state)) return false;
+    ComplexGradientBlock pixel{};
+    SetPoints(pixel, p0, p1);
+    const int32_t count = std::min<int32_t>(static_cast<int32_t>(stops.size()), kComplexGradientStops);
+    float* steps = &pixel.gradSteps[0][0];
+    for (int32_t i = 0; i < kComplexGradientStops; ++i) {
+        // Entries past the last stop repeat it, so the shader's search never meets garbage.
+        const GradientStop& stop = stops[static_cast<size_t>(std::min(i, count - 1))];
+        CopyColor(stop.color, pixel.gradColors[i]);
+        steps[i] = stop.offset;
+    }
+    steps[kComplexGradientStops] = stops[static_cast<size_t>(count - 1)].offset;
+    pixel.radius = gradient.r;
+    pixel.alpha = alpha;
+    pixel.gradLinear = gradient.r == 0.0f && count > 1 ? 1 : 0;
+    pixel.count = count;
+    pixel.spreadRepeat = gradient.spread == SPREAD_REPEAT ? 1 : 0;
+    pixel.spreadReflect = gradient.spread == SPREAD_REFLECT ? 1 : 0;
+    pass.SetUniforms(&vertex, sizeof(GradientVertexBlock), &pixel, sizeof(pixel));
+    return true;
+}
+
+glm::mat4 MapUnitQuad(const glm::mat4& matrix, const TBounds2D<float>& rect) {
+    const glm::vec2 size = rect.max - rect.min;
+    glm::mat4 out = matrix;
+    out[0] = matrix[0] * size.x;
+    out[1] = matrix[1] * size.y;
+    out[3] = matrix[3] + matrix[0] * rect.min.x + matrix[1] * rect.min.y;
+    return out;
+}
+
+}  // namespace talvo::render

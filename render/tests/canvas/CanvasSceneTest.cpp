@@ -1,0 +1,189 @@
+// The canvas walk on the OpenGL back end: scenes of shapes and images drawn into an offscreen
+// context with a stencil buffer, read back as pixels.
+
+#include "render/tests/canvas/CanvasFixture.h"
+
+#include <string>
+
+#include "foundation/log/LogCapture.h"
+#include "render/backend/UniformBlocks.h"
+#include "render/canvas/DrawPrimitives.h"
+#include "render/models/ImageModel.h"
+#include "render/scene/ImageEntity.h"
+
+namespace talvo::render::test {
+namespace {
+
+const Color kRed(1, 0, 0);
+const Color kBlue(0, 0, 1);
+
+using CanvasSceneTest = CanvasTest;
+
+TEST_F(CanvasSceneTest, ContextWithoutStencilIsRefusedAndNothingIsRecorded) {
+    RenderContext* context = MakeCanvasContext(8, 8, false);
+    ASSERT_NE(context, nullptr);
+    scene->CreateEntity(MakeShape(Rect(0, 0, 8, 8, FillStyle(kRed))));
+    log::LogCapture capture;
+    const RenderSceneResult result =
+        CanvasRenderer::Get().RenderScene(*context, *scene->GetImpl(), PixelView(8, 8), false);
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              std::vector<std::string>{"Renderer::RenderScene: a stencil buffer is required for canvas rendering"});
+    EXPECT_FALSE(result.contentPending);
+    EXPECT_FALSE(result.belowDesiredQuality);
+    EXPECT_TRUE(std::isinf(result.nextFrameTime));
+    EXPECT_EQ(context->GetRenderPass()->GetSize(), 0u);
+    EXPECT_FALSE(context->GetRenderPass()->HasPendingClear());
+}
+
+TEST_F(CanvasSceneTest, ShapesLandWhereTheCameraPutsThem) {
+    RenderContext* context = MakeCanvasContext(16, 16);
+    ASSERT_NE(context, nullptr);
+    scene->CreateEntity(MakeShape(Rect(0, 0, 8, 16, FillStyle(kRed))));
+    Entity* right = scene->CreateEntity(MakeShape(Rect(0, 0, 8, 16, FillStyle(kBlue))));
+    right->SetTransform(Affine2D(glm::dvec2(8, 0)));
+    right->SetAlpha(0.5f);
+    const std::vector<RGBA> pixels = DrawScene(*context);
+    EXPECT_TRUE(Near(At(pixels, 16, 1, 1), 1, 0, 0, 1));
+    EXPECT_TRUE(Near(At(pixels, 16, 7, 15), 1, 0, 0, 1));
+    EXPECT_TRUE(Near(At(pixels, 16, 8, 0), 0, 0, 0.5f, 0.5f));
+    EXPECT_TRUE(Near(At(pixels, 16, 15, 15), 0, 0, 0.5f, 0.5f));
+}
+
+TEST_F(CanvasSceneTest, MaskedEntityIsColouredOnlyInsideItsCircle) {
+    RenderContext* context = MakeCanvasContext(32, 32);
+    ASSERT_NE(context, nullptr);
+    Entity* square = scene->CreateEntity(MakeShape(Rect(0, 0, 32, 32, FillStyle(kRed))));
+    Entity* circle = scene->CreateEntity(MakeShape(Circle(16, 16, 10, FillStyle(kBlue))));
+    square->SetMask(circle);
+    // A sibling after the masked square: the cover has put the stencil back, so it draws whole.
+    scene->CreateEntity(MakeShape(Rect(0, 0, 4, 32, FillStyle(kBlue))));
+    const std::vector<RGBA> pixels = DrawScene(*context);
+    EXPECT_TRUE(Near(At(pixels, 32, 16, 16), 1, 0, 0, 1));     // centre: red, the blue mask is never coloured
+    EXPECT_TRUE(Near(At(pixels, 32, 16, 8), 1, 0, 0, 1));      // inside, near the top
+    EXPECT_TRUE(Near(At(pixels, 32, 30, 30), 0, 0, 0, 0));     // corner: outside the circle
+    EXPECT_TRUE(Near(At(pixels, 32, 16, 2), 0, 0, 0, 0));      // above the circle
+    EXPECT_TRUE(Near(At(pixels, 32, 1, 16), 0, 0, 1, 1));      // the sibling, where the circle is not
+}
+
+TEST_F(CanvasSceneTest, GroupMaskIsCoveredWithItsOwnMatrix) {
+    RenderContext* context = MakeCanvasContext(32, 32);
+    ASSERT_NE(context, nullptr);
+    Entity* square = scene->CreateEntity(MakeShape(Rect(0, 0, 32, 32, FillStyle(kRed))));
+    // The mask is a group placed away from the origin holding the left half of the canvas.
+    EntityGroup* mask = scene->CreateEntityGroup();
+    mask->SetTransform(Affine2D(glm::dvec2(8, 0)));
+    Entity* half = scene->CreateEntity(MakeShape(Rect(0, 0, 8, 32, FillStyle(kBlue))));
+    mask->AddChild(half);
+    square->SetMask(mask);
+    // Drawn after the masked square over the mask's place: visible only if the cover reset it.
+    scene->CreateEntity(MakeShape(Rect(8, 0, 16, 32, FillStyle(kBlue))));
+    const std::vector<RGBA> pixels = DrawScene(*context);
+    EXPECT_TRUE(Near(At(pixels, 32, 2, 16), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(At(pixels, 32, 20, 16), 0, 0, 0, 0));
+    EXPECT_TRUE(Near(At(pixels, 32, 12, 16), 0, 0, 1, 1));
+}
+
+TEST_F(CanvasSceneTest, GradientSpreadsPadReflectAndRepeat) {
+    // One horizontal gradient from x 0 (black) to x 8 (white) over a 32-unit strip: pad holds
+    // white past 8, reflect comes back down, repeat starts again from black.
+    const std::vector<GradientStop> stops = {{Color(0, 0, 0, 1), 0.0f}, {Color(1, 1, 1, 1), 1.0f}};
+    // Pixel centres sit at x + 0.5: x 4 is 0.5625 of the way for all three; past the first
+    // period pad holds white, reflect comes back down and repeat starts again.
+    struct Case {
+        GradientSpread spread;
+        float at4, at10, at12, at20;
+    };
+    const Case cases[] = {
+        {SPREAD_PAD, 0.5625f, 1.0f, 1.0f, 1.0f},
+        {SPREAD_REFLECT, 0.5625f, 0.6875f, 0.4375f, 0.5625f},
+        {SPREAD_REPEAT, 0.5625f, 0.3125f, 0.5625f, 0.5625f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spread);
+        // A scene of its own: the first frame of a scene primes its shapes.
+        renderer.DestroyScene(scene);
+        scene = renderer.CreateScene();
+        RenderContext* context = MakeCanvasContext(32, 4);
+        ASSERT_NE(context, nullptr);
+        scene->CreateEntity(MakeShape(Rect(0, 0, 32, 4, CreateLinearGradient(0, 0, 8, 0, stops, c.spread, UNIT_POINT))));
+        const std::vector<RGBA> pixels = DrawScene(*context);
+        for (const auto& [x, expected] : {std::pair{4, c.at4}, {10, c.at10}, {12, c.at12}, {20, c.at20}}) {
+            EXPECT_TRUE(Near(At(pixels, 32, x, 2), expected, expected, expected, 1, 6.0f)) << "x " << x;
+        }
+        renderer.DestroyRenderContext(context);
+    }
+}
+
+TEST_F(CanvasSceneTest, CulledEntitiesAreCountedAndNotDrawn) {
+    RenderContext* context = MakeCanvasContext(16, 16);
+    ASSERT_NE(context, nullptr);
+    Entity* clear = scene->CreateEntity(MakeShape(Rect(0, 0, 16, 16, FillStyle(kRed))));
+    clear->SetAlpha(0.0f);
+    scene->CreateEntity(MakeShape(Rect(4, 4, 5, 5, FillStyle(kRed))));  // one pixel: below two
+    CanvasRenderer::Get().ResetStatistics();
+    const std::vector<RGBA> pixels = DrawScene(*context);
+    EXPECT_EQ(CanvasRenderer::Get().GetStatistics().alphaCulled, 1);
+    EXPECT_EQ(CanvasRenderer::Get().GetStatistics().sizeCulled, 1);
+    for (const RGBA& p : pixels) ASSERT_EQ(p, RGBA{}) << p;
+}
+
+TEST_F(CanvasSceneTest, IncompleteFrameIsDiscardedWhenAsked) {
+    RenderContext* context = MakeCanvasContext(16, 16);
+    ASSERT_NE(context, nullptr);
+    // A picture file still loading (no worker reads it here): its placeholder is drawn and the
+    // frame is incomplete.
+    FileImage* file = GetImageResourceManager().CreateFileImage(Path(0, "/nonexistent/picture.png"), false, 0);
+    scene->CreateEntity(MakeShape(Rect(0, 0, 16, 16, FillStyle(kBlue))));
+    ImageEntity* picture = scene->CreateImageEntity(CreateImageModel(GetModelManager(), file));
+    picture->SetTransform(Affine2D(glm::dmat2(16.0)));
+    renderer.BeginFrame();
+    RenderPass* pass = context->GetRenderPass();
+    pass->Clear(ClearAll::kColor, kClearColor, 0);
+    pass->SetViewport(0, 0, 16, 16);
+    const size_t before = pass->GetSize();
+    const RenderSceneResult result =
+        CanvasRenderer::Get().RenderScene(*context, *scene->GetImpl(), PixelView(16, 16), true);
+    EXPECT_TRUE(result.contentPending);
+    EXPECT_EQ(pass->GetSize(), before);
+    renderer.EndFrame();
+}
+
+TEST_F(CanvasSceneTest, RepeatedBitmapFillDoesNotLeakIntoLaterImageDraws) {
+    // A two-texel picture, red then blue, filtered linearly: sampled with repeat, its left edge
+    // would blend in the blue of its right edge.
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 0, 255, 255};
+    DataImage* data = GetImageResourceManager().CreateDataImage("wrap", texels, 2, 1, TextureFormat::RGBA8, false);
+    ImageModel* model = CreateImageModel(GetModelManager(), data);
+    auto* impl = static_cast<ImageModelImpl*>(model->GetModelImpl());
+    // The fill repeats the picture, four units a texel, over the left half of the canvas.
+    const glm::mat3 imageToShape(glm::vec3(4, 0, 0), glm::vec3(0, 4, 0), glm::vec3(0, 0, 1));
+    scene->CreateEntity(MakeShape(Rect(0, 0, 32, 8, FillStyle(BitmapFillDef(1, impl, WRAP_REPEAT, imageToShape)))));
+    // The same picture as an image entity over the right half, eight units a texel.
+    ImageEntity* image = scene->CreateImageEntity(model);
+    image->SetTransform(Affine2D(glm::dmat2(16.0, 0.0, 0.0, 8.0), glm::dvec2(32, 0)));
+    RenderContext* context = MakeCanvasContext(64, 8);
+    ASSERT_NE(context, nullptr);
+    RenderSceneResult result;
+    const std::vector<RGBA> pixels = DrawScene(*context, &result);
+    EXPECT_FALSE(result.contentPending);
+    // The fill wraps: the texel to the left of the first one is the blue of the last.
+    EXPECT_GT(At(pixels, 64, 0, 4).b, 64);
+    EXPECT_TRUE(Near(At(pixels, 64, 2, 4), 1, 0, 0, 1, 40));
+    // The image is clamped at its edge: its first column is pure red.
+    EXPECT_TRUE(Near(At(pixels, 64, 32, 4), 1, 0, 0, 1));
+    EXPECT_TRUE(Near(At(pixels, 64, 63, 4), 0, 0, 1, 1));
+}
+
+TEST_F(CanvasSceneTest, CropThatMissesTheImageLeavesEmptyBounds) {
+    const uint8_t pixels[4 * 4 * 4] = {};
+    DataImage* data = GetImageResourceManager().CreateDataImage("crop", pixels, 4, 4, TextureFormat::RGBA8, false);
+    ImageEntity* entity = scene->CreateImageEntity(CreateImageModel(GetModelManager(), data));
+    EXPECT_EQ(entity->GetBounds(), TBounds2D<float>(glm::vec2(0, 0), glm::vec2(4, 4)));
+    entity->SetCrop(10, 10, 2, 2);
+    EXPECT_TRUE(entity->GetBounds().IsEmpty());
+    entity->SetCrop(1, 1, 2, 8);
+    EXPECT_EQ(entity->GetBounds(), TBounds2D<float>(glm::vec2(1, 1), glm::vec2(3, 4)));
+}
+
+}  // namespace
+}  // namespace talvo::render::test
