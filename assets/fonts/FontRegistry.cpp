@@ -2,8 +2,6 @@
 
 namespace talvo::viewer {
 
-std::size_t FontFaceIdHash::operator()(const FontFaceId& id) const { return id.Hash(); }
-
 void FontRegistry::Clear() {
     fontClasses_.clear();
     fonts_.clear();
@@ -26,7 +24,7 @@ void FontRegistry::SetLegacyMetrics(const FontFaceId& key, const text::LegacyFon
     fonts_[key].legacyMetrics = metrics;
 }
 
-void FontRegistry::SetFaceId(const FontFaceId& key, FaceHandle face) {
+void FontRegistry::SetFaceId(const FontFaceId& key, text::FaceHandle face) {
     fonts_[key].faceId = face;
 }
 

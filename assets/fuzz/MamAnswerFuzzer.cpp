@@ -1,7 +1,7 @@
 // libFuzzer target for the readers of outside media-asset text: the media asset service's reply
 // (through the JSON response adapter and the client's schema checks and parser) and the two
-// storage-model documents the asset registry reads back. The first byte picks the reader; a
-// document that reads must write and read again.
+// storage-model documents the asset registry reads back, and the Vimeo metadata reply. The first
+// byte picks the reader; a document that reads must write and read again.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "assets/manager/MediaAssetManager.h"
 #include "assets/service/HTTPHelpers.h"
 #include "assets/service/MasClient.h"
+#include "assets/viewer/VimeoMetadata.h"
 #include "foundation/log/Log.h"
 
 namespace {
@@ -53,6 +54,14 @@ void ReadResultList(const std::string& text) {
     }
 }
 
+void ReadVimeoReply(const std::string& body) {
+    viewer::JSONResponseCallback adapter([](unsigned, HTTPResponseCode, Json::Value& document, bool parsed) {
+        if (!parsed) return;
+        (void)viewer::ReadVimeoThumbnailUrl(document);
+    });
+    adapter(1, HTTPResponse{std::vector<uint8_t>(body.begin(), body.end()), HTTP_OK});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -63,10 +72,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
         case 0: ReadServiceReply(text); break;
         case 1: ReadDescription(text); break;
-        default: ReadResultList(text); break;
+        case 2: ReadResultList(text); break;
+        default: ReadVimeoReply(text); break;
     }
     return 0;
 }

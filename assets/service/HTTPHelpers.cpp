@@ -6,6 +6,7 @@
 
 #include "foundation/http/IHTTPService.h"
 #include "foundation/log/Log.h"
+#include "foundation/url/URLCoding.h"
 
 namespace talvo::viewer {
 
@@ -54,7 +55,7 @@ void JSONResponseCallback::operator()(unsigned requestId, HTTPResponse response)
 unsigned DownloadFile(DownloadItem& item) {
     IHTTPService* service = GetHTTPService();
     if (service == nullptr) {
-        log::Error("DownloadFile: no HTTP service for %s", item.url);
+        log::Error("DownloadFile: no HTTP service for %s", UrlForLog(item.url));
         return 0;
     }
     HTTPRequest request(item.url, HTTP_GET, {}, "");
@@ -62,8 +63,9 @@ unsigned DownloadFile(DownloadItem& item) {
     return service->DownloadFile(request, item.path, [target](unsigned requestId, HTTPResponse response) {
         target->failed = response.code != HTTP_OK;
         target->retryable = IsRetryableHTTPStatus(static_cast<unsigned>(response.code));
-        if (target->onComplete) {
-            target->onComplete(requestId, *target);
+        // A copy: the completion may free the item, and the function with it.
+        if (DownloadItem::Completion completion = target->onComplete) {
+            completion(requestId, *target);
         }
     });
 }

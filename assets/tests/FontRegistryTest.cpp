@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "assets/fonts/FontRegistry.h"
+#include <filesystem>
 
-namespace talvo::text {
-struct LegacyFontMetrics {
-    int ascent;
-};
-}  // namespace talvo::text
+#include "assets/fonts/FontRegistry.h"
+#include "text/fonts/FontManager.h"
+#include "text/layout/FontMetrics.h"
 
 namespace talvo::viewer {
 namespace {
@@ -44,20 +42,20 @@ TEST(FontRegistry, StyleAndWeightFallbacks) {
 TEST(FontRegistry, EntriesAreCreatedByAnySetterAndKeepTheirFace) {
     FontRegistry registry;
     const FontFaceId key{"Sans", 0, 0};
-    registry.SetFaceId(key, 7);
+    registry.SetFaceId(key, text::FaceHandle::UserFont(7));
     FontFaceId matched;
     FontRegistryEntry* entry = registry.Find(key, matched);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->fontPath, Path(ROOT_DEFAULT));
     EXPECT_EQ(entry->legacyMetrics, nullptr);
 
-    const text::LegacyFontMetrics metrics{12};
+    const text::LegacyFontMetrics metrics{.ascent = 0.75f, .descent = -0.25f};
     registry.SetFontPath(key, Path(ROOT_DEFAULT, "fonts/a.ttf"));
     registry.SetFontPath(key, Path(ROOT_DEFAULT, "fonts/b.ttf"));
     registry.SetLegacyMetrics(key, &metrics);
-    for (int i = 0; i < 100; ++i) registry.SetFaceId({"Other" + std::to_string(i), 0, 0}, 1);
+    for (int i = 0; i < 100; ++i) registry.SetFaceId({"Other" + std::to_string(i), 0, 0}, text::FaceHandle::UserFont(1));
     EXPECT_EQ(registry.Find(key, matched), entry);  // entries do not move
-    EXPECT_EQ(entry->faceId, 7u);
+    EXPECT_EQ(entry->faceId, text::FaceHandle::UserFont(7));
     EXPECT_EQ(entry->fontPath.GetString(), "fonts/b.ttf");
     EXPECT_EQ(entry->legacyMetrics, &metrics);
 
@@ -72,6 +70,29 @@ TEST(FontRegistry, FontClassesMatchExactly) {
     ASSERT_NE(registry.FindFontClass("title"), nullptr);
     EXPECT_EQ(*registry.FindFontClass("title"), (FontFaceId{"Serif", 0, 0}));
     EXPECT_EQ(registry.FindFontClass("Title"), nullptr);
+}
+
+// The layout resolves a bold request through the registry's fallback to the regular face, loads
+// that file once and keeps the face under the key it was found under.
+TEST(FontRegistry, FeedsTheTextLayout) {
+    const std::string arimo = "/usr/share/fonts/truetype/croscore/Arimo-Regular.ttf";
+    if (!std::filesystem::exists(arimo)) GTEST_SKIP() << "font not installed: " << arimo;
+    text::FontManager fonts;
+    FontRegistry registry;
+    const FontFaceId regular{"Doc Sans", 0, 0};
+    registry.SetFontPath(regular, Path(ROOT_NONE, arimo));
+    registry.SetLegacyMetrics(regular, text::LookupLegacyFontMetrics("arial.swf"));
+
+    CharacterStyleContainer style;
+    style.SetFont("Doc Sans");
+    style.SetFontWeight(FontFaceId::kBold);
+    style.SetFontSize(24.0f);
+    const text::FontMetrics first = text::ResolveFontMetrics(fonts, &registry, style);
+    ASSERT_TRUE(first.faceId.IsUserFont());
+    EXPECT_EQ(first.disableKerning, 1);  // the legacy metrics were applied
+    FontFaceId matched;
+    EXPECT_EQ(registry.Find(regular, matched)->faceId, first.faceId);
+    EXPECT_EQ(text::ResolveFontMetrics(fonts, &registry, style).faceId, first.faceId);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/scheduler/IEngineScheduler.h"
 #include "foundation/sync/SpinLock.h"
+#include "foundation/url/URLCoding.h"
 
 namespace talvo {
 
@@ -169,7 +170,7 @@ void HTTPService::Shutdown() {
 bool HTTPService::AcceptsRequests(const char* caller, const HTTPRequest& request,
                                   const HTTPCompletionCallback& callback) {
     if (table_->HasScheduler()) return true;
-    log::Error("%s: the service is not running, request for %s refused", caller, request.GetUrl());
+    log::Error("%s: the service is not running, request for %s refused", caller, UrlForLog(request.GetUrl()));
     if (callback) callback(0, HTTPResponse{{}, HTTP_NOT_SENT});
     return false;
 }
@@ -178,7 +179,7 @@ unsigned HTTPService::SendRequest(const HTTPRequest& request, HTTPCompletionCall
     if (!AcceptsRequests("HTTPService::SendRequest", request, callback)) return 0;
     IHTTPServiceBackend* backend = GetHTTPServiceBackend();
     if (backend == nullptr) {
-        log::Error("HTTPService::SendRequest: no transport, request for %s failed", request.GetUrl());
+        log::Error("HTTPService::SendRequest: no transport, request for %s failed", UrlForLog(request.GetUrl()));
         return FailAtOnce(RequestInfo{std::move(callback)});
     }
     unsigned id = backend->SendRequest(request, [table = table_](unsigned replyId, HTTPResponse response) {
@@ -201,7 +202,7 @@ unsigned HTTPService::DownloadFile(const HTTPRequest& request, const Path& desti
 
     IHTTPServiceBackend* backend = GetHTTPServiceBackend();
     if (backend == nullptr) {
-        log::Error("HTTPService::DownloadFile: no transport, download of %s failed", request.GetUrl());
+        log::Error("HTTPService::DownloadFile: no transport, download of %s failed", UrlForLog(request.GetUrl()));
         return FailAtOnce(std::move(info));
     }
     unsigned id = backend->DownloadFile(request, temporaryPath,

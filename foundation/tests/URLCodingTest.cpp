@@ -84,5 +84,16 @@ TEST(URLCoding, QueryStringsAndJoin) {
     EXPECT_EQ(JoinStrings({}, "/"), "");
 }
 
+TEST(URLCoding, LoggedUrlsLeaveOutQueryAndFragment) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://h/a/b.png?X-Signature=secret&exp=1", "https://h/a/b.png"},
+        {"https://h/page#access_token=secret", "https://h/page"},
+        {"https://h/a#f?q", "https://h/a"},
+        {"https://h/plain.png", "https://h/plain.png"},
+        {"?only", ""},
+    };
+    for (const auto& [url, logged] : cases) EXPECT_EQ(UrlForLog(url), logged) << url;
+}
+
 }  // namespace
 }  // namespace talvo

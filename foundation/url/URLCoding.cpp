@@ -165,4 +165,8 @@ std::string JoinStrings(const std::vector<std::string>& strings, const std::stri
     return out;
 }
 
+std::string UrlForLog(const std::string& url) {
+    return url.substr(0, url.find_first_of("?#"));
+}
+
 }  // namespace talvo

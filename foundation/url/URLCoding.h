@@ -30,6 +30,10 @@ std::string NormalizeURL(const std::string& url);
 std::string MakeQueryString(const std::map<std::string, std::string>& parameters);
 std::string MakeRawQueryString(const std::map<std::string, std::string>& parameters);
 
+// The URL as log lines show it: without its query string and fragment, which may carry tokens
+// or signatures that must not reach a log.
+std::string UrlForLog(const std::string& url);
+
 std::string JoinStrings(const std::vector<std::string>& strings, const std::string& separator);
 
 }  // namespace talvo

@@ -24,9 +24,15 @@
 #include "image/data/PixelOps.h"
 #include "image/jpeg/JPEGWriter.h"
 #include "image/png/PNGWriter.h"
+#include "image/bench/BenchSupport.h"
 
 namespace talvo::image {
 namespace {
+
+using bench::Now;
+using bench::PeakRssKb;
+using bench::ResetPeakRss;
+using bench::Seconds;
 
 constexpr int32_t kSide = 4096;
 
@@ -62,17 +68,6 @@ const std::vector<uint8_t>& JpegBytes() {
         return JPEG::EncodeImage(kSide, kSide, image->stride, image->Pixels(), 90).bytes;
     }();
     return bytes;
-}
-
-// Thread CPU time: the machine may be shared, and both sides are timed the same way.
-double Now() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double Seconds(double since) {
-    return Now() - since;
 }
 
 // Time spent in each step of ours, summed over iterations.
@@ -164,43 +159,8 @@ void BM_Jpeg4096DecodePremultiplyMipsVsLibjpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_Jpeg4096DecodePremultiplyMipsVsLibjpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int64_t PeakRssKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-    }
-    return -1;
-}
-
-void ResetPeakRss() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// A 16384 x 16384 PNG streamed to a file row by row (a simple pattern so that it stays small).
-std::string WriteHugePng() {
-    constexpr int32_t kHuge = 16384;
-    const std::string file = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") + "/talvo-bench-16k.png";
-    std::unique_ptr<File> out = FileSystem::Get().OpenFile(Path(ROOT_NONE, file), FS_WRITE);
-    FileStream stream(*out, 65536);
-    PNG::ImageWriter writer;
-    if (!writer.Init(stream, kHuge, kHuge, 4, true, 0)) std::abort();
-    std::vector<uint8_t> row(static_cast<size_t>(kHuge) * 4);
-    for (int32_t y = 0; y < kHuge; ++y) {
-        for (int32_t x = 0; x < kHuge; ++x) {
-            row[static_cast<size_t>(x) * 4] = static_cast<uint8_t>(x);
-            row[static_cast<size_t>(x) * 4 + 1] = static_cast<uint8_t>(y);
-            row[static_cast<size_t>(x) * 4 + 2] = static_cast<uint8_t>(x ^ y);
-            row[static_cast<size_t>(x) * 4 + 3] = 255;
-        }
-        if (!writer.WriteRow(row.data())) std::abort();
-    }
-    if (!writer.Finish()) std::abort();
-    return file;
-}
-
 void BM_Png16384ProgressivePeakMemory(benchmark::State& state) {
-    const std::string file = WriteHugePng();
+    const std::string file = bench::WriteHugePng("talvo-bench-16k.png");
     int64_t rows = 0;
     int64_t before = 0, peak = 0;
     for (auto _ : state) {

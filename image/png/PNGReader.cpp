@@ -98,10 +98,9 @@ void OnProgressiveHeader(png_structp png, png_infop info) {
 void OnProgressiveRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
     auto* context = static_cast<ProgressiveContext*>(png_get_progressive_ptr(png));
     if (row == nullptr || context->stop) return;
-    if (!(*context->onRow)(pass, static_cast<int32_t>(rowNumber), row)) {
-        context->stop = true;
-        png_process_data_pause(png, 0);
-    }
+    // No png_process_data_pause here: from inside a row it leaves libpng's buffer count broken
+    // (it loops for ever over the rest of the chunk). The chunk is finished with its rows ignored.
+    if (!(*context->onRow)(pass, static_cast<int32_t>(rowNumber), row)) context->stop = true;
 }
 
 void OnProgressiveEnd(png_structp png, png_infop) {

@@ -247,14 +247,18 @@ TEST(PNGCodecTest, ProgressiveReadEndsCleanlyOrReportsATruncatedStream) {
 }
 
 TEST(PNGCodecTest, ProgressiveStopsWhenTheReceiverSaysSo) {
-    std::vector<uint8_t> bytes = NoisyPng(16, 16, 3);
-    for (int32_t stopAfter : {0, 1, 5}) {
-        MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-        int32_t rows = 0;
-        InlineImageLoaderCallbacks callbacks([&](const ImageFileInfo&) { return stopAfter > 0; },
-                                             [&](const uint8_t*) { return ++rows < stopAfter; });
-        EXPECT_TRUE(PNGLoader().LoadProgressive(stream, callbacks));
-        EXPECT_EQ(rows, stopAfter);
+    // The larger picture's data spans many read chunks: a stop in the middle of one must end the
+    // read, not leave libpng spinning over the rest of the chunk.
+    for (const int32_t height : {16, 200}) {
+        const std::vector<uint8_t> bytes = NoisyPng(height == 16 ? 16 : 300, height, 3);
+        for (int32_t stopAfter : {0, 1, 5, 150}) {
+            MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+            int32_t rows = 0;
+            InlineImageLoaderCallbacks callbacks([&](const ImageFileInfo&) { return stopAfter > 0; },
+                                                 [&](const uint8_t*) { return ++rows < stopAfter; });
+            EXPECT_TRUE(PNGLoader().LoadProgressive(stream, callbacks));
+            EXPECT_EQ(rows, std::min(stopAfter, height)) << height;
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 //
 // For the renderer: construct it with the image manager; NotifyDeviceLost before device objects
 // are released, NotifyDeviceRestored after pipelines and shared meshes exist again, DestroyAll at
-// shutdown. Data, file and video images exist so far; the tiled, GIF and ZEB kinds come as further
+// shutdown. Data, file, tiled and video images exist so far; the GIF and ZEB kinds come as further
 // Create<Impl> slots.
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "foundation/path/Path.h"
 #include "render/models/FileImage.h"
 #include "render/models/ImageResource.h"
+#include "render/models/TiledImage.h"
 #include "render/models/VideoImage.h"
 #include "render/gpu/TrackedObjects.h"
 
@@ -61,6 +62,24 @@ public:
     VideoImage* CreateVideoImage(const std::string& name) { return Create<VideoImageImpl>(images_, name); }
     VideoImage* CreateVideoImage(const std::string& name, int32_t width, int32_t height, TextureFormat format) {
         return Create<VideoImageImpl>(images_, name, width, height, format);
+    }
+
+    // Tiled images: generated from a source file into the tile cache under cacheRoot (by default the
+    // cache root) on first Touch, given their levels from outside, or made from pixels (loaded at once).
+    TiledImage* CreateTiledImage(const std::string& name, const Path& source, const Path& cacheRoot,
+                                 bool powerOfTwoLevels, bool deleteSourceWhenDone) {
+        return Create<TiledImageImpl>(images_, name, source, cacheRoot, powerOfTwoLevels, deleteSourceWhenDone);
+    }
+    TiledImage* CreateTiledImage(const std::string& name, const Path& source, bool powerOfTwoLevels,
+                                 bool deleteSourceWhenDone) {
+        return CreateTiledImage(name, source, Path(ROOT_CACHE), powerOfTwoLevels, deleteSourceWhenDone);
+    }
+    TiledImage* CreateTiledImage(const std::string& name, const Path& cacheRoot) {
+        return Create<TiledImageImpl>(images_, name, cacheRoot);
+    }
+    TiledImage* CreateTiledImage(const std::string& name) { return CreateTiledImage(name, Path(ROOT_CACHE)); }
+    TiledImage* CreateTiledImage(const std::string& name, const image::ImageData& pixels) {
+        return Create<TiledImageImpl>(images_, name, pixels);
     }
 
     void DestroyAll() { resources_.DestroyAll(); }

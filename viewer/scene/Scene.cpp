@@ -26,6 +26,7 @@ void Scene::Reset() {
     store_.Clear();
     objects_.clear();
     contentGroups_.clear();
+    cameraController_ = CameraController();
     background_.reset();
     spatialGrid_.reset();
     InvalidateBoundsCaches();
@@ -157,7 +158,8 @@ void Scene::UpdateSpatialEntry(ZObject* object) {
     if (object->GetOwner() == nullptr && object->GetParent() != nullptr) UpdateSpatialEntry(object->GetParent());
 }
 
-void Scene::Update(double) {
+void Scene::Update(double time) {
+    cameraController_.Update(time);
     std::vector<ZObject*> changed;
     for (ZObject* object : store_.GetAll()) {
         if (!object->IsContentChanged()) continue;
@@ -177,6 +179,16 @@ int32_t Scene::AddBoundsListener(BoundsListener listener) {
 }
 
 void Scene::RemoveBoundsListener(int32_t id) { boundsListeners_.erase(id); }
+
+bool Scene::HasChanged() {
+    if (!changed_) changed_ = cameraController_.GetCamera() != lastCamera_;
+    return changed_;
+}
+
+void Scene::ClearChanged() {
+    lastCamera_ = cameraController_.GetCamera();
+    changed_ = false;
+}
 
 void Scene::SetContentOpacity(float opacity) {
     if (opacity == contentOpacity_) return;

@@ -13,6 +13,7 @@
 
 #include "document/open/Document.h"
 #include "render/scene/SpatialGrid.h"
+#include "viewer/camera/CameraController.h"
 #include "viewer/scene/SceneBackground.h"
 #include "viewer/scene/SceneEntityStore.h"
 #include "viewer/scene/SceneLayer.h"
@@ -67,6 +68,9 @@ public:
     SceneLayer* GetSecondLayer() const { return layers_[1].get(); }
     const std::vector<ZObject*>& GetObjects() const { return objects_; }
     const SceneEntityStore& GetStore() const { return store_; }
+    // The single writer of the current camera.
+    CameraController& GetCameraController() { return cameraController_; }
+    const CameraController& GetCameraController() const { return cameraController_; }
 
     // Union of the world bounds of every object but topic containers.
     TBounds2D<double> GetContentBounds() const;
@@ -77,7 +81,8 @@ public:
     void RebuildSpatialGrid();
     void UpdateSpatialEntry(ZObject* object);
 
-    // Re-files every object whose view changed its bounds and tells the bounds listeners.
+    // Moves the camera, then re-files every object whose view changed its bounds and tells the
+    // bounds listeners.
     void Update(double time);
     int32_t AddBoundsListener(BoundsListener listener);
     void RemoveBoundsListener(int32_t id);
@@ -89,9 +94,10 @@ public:
     float GetBackgroundOpacity() const;
     bool IsOnCanvasVideoPlaybackEnabled() const;
 
-    bool HasChanged() const { return changed_; }
+    // Also true when the camera moved since the last ClearChanged; a moved camera sets the flag.
+    bool HasChanged();
     void SetChanged() { changed_ = true; }
-    void ClearChanged() { changed_ = false; }
+    void ClearChanged();
 
     // Sets each topic container's placement and bounds from its topic's focus box.
     void PlaceTopicContainers();
@@ -118,6 +124,7 @@ private:
     SceneEntityStore store_;
     std::vector<ZObject*> objects_;
     std::unordered_map<std::string, std::vector<ZObject*>> contentGroups_;
+    CameraController cameraController_;
     mutable CachedBounds paddedBounds_;
     mutable CachedBounds contentBounds_;
     std::unique_ptr<SceneBackground> background_;
@@ -126,6 +133,7 @@ private:
     std::unordered_map<int32_t, BoundsListener> boundsListeners_;
     int32_t lastListenerId_ = 0;
     float contentOpacity_ = 1.0f;
+    Camera lastCamera_;  // the camera at the last ClearChanged
     bool changed_ = true;
 };
 

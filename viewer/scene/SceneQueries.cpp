@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "foundation/log/Log.h"
+#include "viewer/camera/CameraFraming.h"
 #include "viewer/scene/Scene.h"
 #include "viewer/scene/SceneObjects.h"
 
@@ -155,6 +156,13 @@ OrientedBox GetFocusBox(const ZObject* obj, double aspect) {
     const double h = b.GetRect().GetHeight();
     const glm::dvec2 size = w > h * aspect ? glm::dvec2(w, w / aspect) : glm::dvec2(h * aspect, h);
     return OrientedBox(TBounds2D<double>::FromCenterSize(b.GetRect().GetCenter(), size), b.GetTransform());
+}
+
+Camera GetFocusCamera(const ZObject* obj, double aspect, bool* valid) {
+    const OrientedBox box = GetFocusBox(obj, aspect);
+    const bool usable = box.GetTransform().scale != 0.0 && !box.IsEmpty();
+    if (valid != nullptr) *valid = usable;
+    return usable ? CameraForOrientedBox(box) : Camera();
 }
 
 TBounds2D<double> GetOverviewBounds(const Scene& scene) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/types/Bounds2D.h"
+#include "viewer/camera/Camera.h"
 #include "viewer/camera/OrientedBox.h"
 #include "viewer/scene/TopicInfo.h"
 
@@ -52,6 +53,9 @@ OrientedBox GetPaddedObjectBox(const ZObject* obj);
 void ScaleByPadding(TBounds2D<double>& box, double padding);
 // The padded object box widened to the aspect ratio (width over height) about its centre.
 OrientedBox GetFocusBox(const ZObject* obj, double aspect);
+// The camera that shows the focus box; the default camera, and `valid` false, when the box is empty
+// or its placement has no scale.
+Camera GetFocusCamera(const ZObject* obj, double aspect, bool* valid = nullptr);
 TBounds2D<double> GetOverviewBounds(const Scene& scene);
 
 }  // namespace talvo::viewer

@@ -137,6 +137,26 @@ bool ZPath::HasMultiplePositions() const {
     return steps_.size() > 1 || !steps_.front().actions.empty();
 }
 
+std::ostream& operator<<(std::ostream& out, const ZPathSound& sound) {
+    return out << "ZPathSound(" << sound.media.GetOnlineAssetId() << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const FadeAction& action) {
+    out << (action.fadeIn ? "FadeInAction(" : "FadeOutAction(");
+    for (size_t i = 0; i < action.objects.size(); ++i) {
+        if (i > 0) out << ",";
+        out << static_cast<const void*>(action.objects[i]);
+    }
+    return out << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const ZoomToAction& action) {
+    if (action.target == nullptr) return out << "ZoomToOverview()";
+    out << "ZoomToAction(";
+    PrintObject(out, *action.target);
+    return out << ")";
+}
+
 std::ostream& operator<<(std::ostream& out, const PathStep& step) {
     out << "PathStep(";
     if (!step.presenterNote.empty()) out << "presenterNote=" << step.presenterNote << ",";

@@ -24,23 +24,31 @@ struct ZPathSound {
     int32_t pathLength = 0;
     int32_t mediaLength = 0;
     MediaAsset media;
+
+    bool operator==(const ZPathSound&) const = default;
 };
 
 struct FadeAction {
     bool fadeIn = true;
     // May hold null for a target that is not in the scene; consumers skip it.
     std::vector<ZObject*> objects;
+
+    bool operator==(const FadeAction&) const = default;
 };
 
 // A null target zooms to the overview.
 struct ZoomToAction {
     ZObject* target = nullptr;
+
+    bool operator==(const ZoomToAction&) const = default;
 };
 
 struct ZPathAction {
     std::variant<std::monostate, FadeAction, ZoomToAction> action;
     std::string narrative;
     std::vector<ZPathSound> sounds;
+
+    bool operator==(const ZPathAction&) const = default;
 };
 
 struct PathStep {
@@ -72,5 +80,11 @@ private:
 
 std::ostream& operator<<(std::ostream& out, const ZPath& path);
 std::ostream& operator<<(std::ostream& out, const PathStep& step);
+// "ZPathSound(<online asset id>)".
+std::ostream& operator<<(std::ostream& out, const ZPathSound& sound);
+// "FadeInAction(0x1,0x2)" or "FadeOutAction(...)": the object addresses.
+std::ostream& operator<<(std::ostream& out, const FadeAction& action);
+// "ZoomToAction([RectangleFrame id:a1])" or "ZoomToOverview()".
+std::ostream& operator<<(std::ostream& out, const ZoomToAction& action);
 
 }  // namespace talvo::viewer

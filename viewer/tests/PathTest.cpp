@@ -169,6 +169,40 @@ tz::talvo RootForNotes(const char* editorPathKind = "editorPathV1") {
     return root;
 }
 
+TEST(ZPathTest, ActionsAndSoundsPrintAndCompare) {
+    LoadedScene loaded(RootWithRects({"a1"}));
+    ZObject* a1 = loaded.scene.FindObject("a1");
+
+    EXPECT_EQ(Printed(FadeAction{.fadeIn = true}), "FadeInAction()");
+    std::ostringstream address;
+    address << static_cast<const void*>(a1);
+    EXPECT_EQ(Printed(FadeAction{.fadeIn = false, .objects = {a1, a1}}),
+              "FadeOutAction(" + address.str() + "," + address.str() + ")");
+    EXPECT_EQ(Printed(ZoomToAction{}), "ZoomToOverview()");
+    EXPECT_EQ(Printed(ZoomToAction{a1}), "ZoomToAction([RectangleFrame id:a1])");
+    EXPECT_EQ(Printed(ZPathSound{}), "ZPathSound()");
+    EXPECT_EQ(Printed(ZPathSound{.media = MediaAsset("file.mp3", "online-7", "offline-7", "https://x.invalid/a")}),
+              "ZPathSound(online-7)");
+
+    const ZPathSound sound{.loop = true, .pathLength = 2, .media = MediaAsset("f", "on", "off", "u")};
+    ZPathSound differentMedia = sound;
+    differentMedia.media = MediaAsset("f", "on", "off", "u2");
+    EXPECT_EQ(sound, ZPathSound(sound));
+    EXPECT_NE(sound, differentMedia);
+    EXPECT_NE((FadeAction{.objects = {a1}}), (FadeAction{.objects = {a1, a1}}));
+    EXPECT_EQ(ZoomToAction{}, ZoomToAction{nullptr});
+
+    ZPathAction a{.action = ZoomToAction{a1}, .narrative = "n", .sounds = {sound}};
+    ZPathAction b = a;
+    EXPECT_EQ(a, b);
+    b.narrative = "N";
+    EXPECT_NE(a, b);
+    b = a;
+    b.action = FadeAction{.objects = {a1}};
+    EXPECT_NE(a, b);
+    EXPECT_EQ(ZPathAction{}, ZPathAction{});
+}
+
 TEST(PresenterNoteTest, SetsTheStepNoteInAllThreePlaces) {
     PathFixture f(RootForNotes());
     ASSERT_TRUE(PresentEditingUtils::SetPresenterNote({0, 0}, "", *f.loaded.document, f.path));

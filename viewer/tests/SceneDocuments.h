@@ -2,7 +2,9 @@
 // Small documents for the scene tests, made in the document model: objects added to the root's
 // canvas list with an id and a placement, topics, path steps, and a loaded scene over them.
 
+#include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,21 @@ inline tz::UniquePtr<tz::PathStep> FlyTo(const std::string& id) {
     auto step = std::make_unique<tz::FlyToObject>();
     step->SetTarget(id);
     return step;
+}
+
+// A kesto document of 10 x 10 rectangles with the given ids.
+inline tz::talvo RootWithRects(std::initializer_list<const char*> ids) {
+    tz::talvo root = NewRoot();
+    for (const char* id : ids) AddRect(root, id, 10, 10);
+    return root;
+}
+
+// The text a value prints.
+template <class T>
+std::string Printed(const T& value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
 }
 
 // A document and the scene loaded from it; the scene points into the document.

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "foundation/log/LogCapture.h"
+#include "viewer/camera/FlightTransitions.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/tests/SceneDocuments.h"
 
@@ -11,6 +12,34 @@ namespace talvo::viewer {
 namespace {
 
 using namespace testing;
+
+TEST(SceneCameraTest, AMovedCameraCountsAsAChange) {
+    LoadedScene loaded(NewRoot());
+    CameraController& controller = loaded.scene.GetCameraController();
+    loaded.scene.ClearChanged();
+    EXPECT_FALSE(loaded.scene.HasChanged());
+
+    controller.PanTo({300.0, 0.0});
+    loaded.scene.Update(1.0);
+    EXPECT_FALSE(loaded.scene.HasChanged()) << "the first update has no frame time: the camera stays";
+    loaded.scene.Update(1.1);
+    EXPECT_TRUE(loaded.scene.HasChanged());
+    // The flag stays raised until cleared, even once the camera is back.
+    controller.SetCamera(Camera());
+    EXPECT_TRUE(loaded.scene.HasChanged());
+    loaded.scene.ClearChanged();
+    EXPECT_FALSE(loaded.scene.HasChanged());
+
+    // A reload starts from a fresh controller: the old flight is dropped without its callback.
+    int ended = 0;
+    controller.StartTransition(std::make_unique<SlideshowTransition>(Camera(), Camera({5.0, 0.0}, 0.0f, {10.0, 10.0}), 1.0f),
+                               [&] { ++ended; });
+    loaded.scene.Reset();
+    EXPECT_FALSE(loaded.scene.GetCameraController().IsInTransition());
+    loaded.scene.Update(5.0);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(loaded.scene.GetCameraController().GetCamera(), Camera());
+}
 
 TEST(SceneEntityTest, SettersRaiseTheSceneFlagOnlyOnChange) {
     tz::talvo root = NewRoot();

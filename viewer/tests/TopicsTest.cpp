@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "foundation/log/LogCapture.h"
+#include "viewer/navigation/PathVideoIndex.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/scene/SceneQueries.h"
 #include "viewer/scene/ZPath.h"
@@ -220,6 +221,97 @@ TEST(FocusingTest, FocusBoxesFitTheAspectRatio) {
     OrientedBox box(TBounds2D<double>(glm::dvec2(0), glm::dvec2(1)), 0.0);
     box.ExtendBy(OrientedBox());
     EXPECT_EQ(box.GetRect().max, glm::dvec2(1));
+}
+
+TEST(FocusingTest, FocusCameraShowsTheFocusBox) {
+    tz::talvo root = NewRoot();
+    AddRect(root, "turned", 100, 50, {10, 20, 2, std::numbers::pi / 2});
+    AddRect(root, "flat", 10, 10, {5, 5, 0, 0});
+    LoadedScene loaded(std::move(root));
+    bool valid = false;
+    const Camera camera = GetFocusCamera(loaded.scene.FindObject("turned"), 1.0, &valid);
+    EXPECT_TRUE(valid);
+    EXPECT_NEAR(camera.px, 10, 1e-9);
+    EXPECT_NEAR(camera.py, 20, 1e-9);
+    EXPECT_FLOAT_EQ(camera.r, 270.0f);
+    EXPECT_EQ(camera.GetSize(), glm::dvec2(200, 200));
+
+    EXPECT_EQ(GetFocusCamera(loaded.scene.FindObject("flat"), 1.0, &valid), Camera());
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(GetFocusCamera(nullptr, 1.0, &valid), Camera());
+    EXPECT_FALSE(valid);
+}
+
+std::vector<std::string> VisibleIds(const Scene& scene, const ObjectSet& set) {
+    std::vector<std::string> ids;
+    for (const ZObject* object : scene.GetObjects()) {
+        if (set.Contains(object)) ids.push_back(object->GetId());
+    }
+    return ids;
+}
+
+TEST(VisibilityTest, TopicSetsShowATopicWithItsSurroundings) {
+    tz::talvo root = NewRoot();
+    AddPlanet(root, "planet",
+              Children(Child("content", "content"), Child("cover", "cover"), Child("visual", "visual"),
+                       Child("master", "master"), Child("page", "visual")),
+              Wrap(0));
+    for (const char* id : {"content", "cover", "visual", "master"}) AddRect(root, id, 10, 10);
+    AddPage(root, "page", {"inner"});
+    AddRect(root, "inner", 4, 4);
+    AddStack(root, "stack", Children(Child("scover", "cover"), Child("scontent", "content")), Wrap(0));
+    AddRect(root, "scover", 10, 10);
+    AddRect(root, "scontent", 10, 10);
+    AddRect(root, "loose", 10, 10);
+    LoadedScene loaded(std::move(root));
+    const Scene& scene = loaded.scene;
+    VisibilityContext context;
+    context.Reset(scene.GetObjects(), {});
+
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(VisibleIds(scene, context.GetTopicVisibility(&TopicOf(scene, "planet"))),
+              (Ids{"planet", "content", "visual", "master", "page", "inner"}));
+    EXPECT_EQ(VisibleIds(scene, context.GetTopicVisibility(&TopicOf(scene, "stack"))), (Ids{"stack", "scover"}));
+    // The page sees its parent's container, visuals and masters.
+    EXPECT_EQ(VisibleIds(scene, context.GetTopicVisibility(&TopicOf(scene, "page"))),
+              (Ids{"planet", "visual", "master", "page", "inner"}));
+    // The overview hides the insides of top-level chapters but their covers and visuals.
+    EXPECT_EQ(VisibleIds(scene, context.GetTopicVisibility(nullptr)),
+              (Ids{"planet", "cover", "visual", "stack", "scover", "loose"}));
+}
+
+TEST(VisibilityTest, VideoIndexListsTheVisibleEmbeddedVideosOfEachPosition) {
+    tz::talvo root = NewRoot();
+    AddPlanet(root, "planet", Children(Child("v1", "content"), Child("v2", "content")), Wrap(0));
+    AddObject<tz::ZVideo>(root, "v1").SetVideoType("video");
+    AddObject<tz::ZVideo>(root, "v2").SetVideoType("video");
+    AddObject<tz::ZVideo>(root, "outside").SetVideoType("video");
+    LoadedScene loaded(std::move(root), SceneOptions{.onCanvasVideoPlayback = true});
+    const Scene& scene = loaded.scene;
+    ZObject* planet = scene.FindObject("planet");
+    ZObject* v1 = scene.FindObject("v1");
+    ZObject* v2 = scene.FindObject("v2");
+    ASSERT_EQ(v1->GetKind(), ZObjectKind::VideoEmbedded);
+
+    ZPath path;
+    path.GetSteps().push_back(PathStep{.target = planet});
+    path.GetSteps().push_back(PathStep{.target = v2});
+    path.GetSteps().push_back(PathStep{.target = nullptr, .actions = std::vector<ZPathAction>(1)});
+    path.GetSteps()[2].actions[0].action = FadeAction{.fadeIn = false, .objects = {scene.FindObject("outside")}};
+    VisibilityContext context;
+    context.Reset(scene.GetObjects(), path.GetSteps());
+    PathVideoIndex index;
+    index.Build(path.GetSteps(), context, scene.GetObjects());
+    EXPECT_EQ(index.VideosAt(PathPosition{0, 0}), (std::vector<ZObject*>{v1, v2}));
+    EXPECT_EQ(index.VideosAt(PathPosition{1, 0}), (std::vector<ZObject*>{v2})) << "the target video alone";
+    EXPECT_EQ(index.VideosAt(PathPosition{2, 0}), (std::vector<ZObject*>{scene.FindObject("outside")}));
+    EXPECT_TRUE(index.VideosAt(PathPosition{2, 1}).empty()) << "faded out by then";
+
+    ZPath single;
+    single.GetSteps().push_back(PathStep{.target = planet});
+    PathVideoIndex none;
+    none.Build(single.GetSteps(), context, scene.GetObjects());
+    EXPECT_TRUE(none.VideosAt(PathPosition{0, 0}).empty());
 }
 
 TEST(OverviewTest, BoundsFromThePlacementOrFixed) {

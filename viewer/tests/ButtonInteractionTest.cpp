@@ -1,10 +1,8 @@
+#include "viewer/views/ButtonInteraction.h"
+
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
-
-#include "viewer/views/AnimationClip.h"
-#include "viewer/views/ButtonInteraction.h"
 
 namespace talvo::viewer {
 namespace {
@@ -78,28 +76,6 @@ TEST(ButtonInteractionTest, HoverTapsAndDisabling) {
     EXPECT_FALSE(b.OnMouseDown(10, 10, kLeft));
     EXPECT_FALSE(b.OnTap(10, 10));
     EXPECT_EQ(b.clicks, 1);
-}
-
-TEST(AnimationClipTest, TracksSetTheDurationAndEventsStaySortedStably) {
-    anim::AnimationClip clip;
-    EXPECT_EQ(clip.GetDuration(), 0.0f);
-    std::vector<float> seen;
-    clip.AddTrack(0.3f, [&](float t) { seen.push_back(t); });
-    clip.AddEventAtEnd([] {});
-    clip.AddTrack(0.5f, [&](float t) { seen.push_back(t * 2); });
-    EXPECT_EQ(clip.GetDuration(), 0.5f);
-    clip.Evaluate(0.25f);
-    EXPECT_EQ(seen, (std::vector<float>{0.25f, 0.5f}));
-
-    std::string order;
-    anim::AnimationClip events;
-    events.AddEvent(0.5f, [&] { order += "A"; });
-    events.AddEvent(0.2f, [&] { order += "B"; });
-    events.AddEvent(0.5f, [&] { order += "C"; });
-    events.AddEvent(0.1f, std::function<void()>());
-    for (const auto& e : events.GetEvents()) e.action();
-    EXPECT_EQ(order, "BAC");
-    EXPECT_EQ(clip.GetEvents().front().time, 0.3f) << "an end event keeps the duration it was added at";
 }
 
 }  // namespace

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/fs/FileSystem.h"
+#include "foundation/log/LogCapture.h"
+#include "image/codecs/ImageRegistry.h"
+#include "image/codecs/ImageWriter.h"
+#include "image/data/PixelOps.h"
+#include "image/resample/Resampler.h"
+#include "image/tests/TestImages.h"
+#include "image/tiles/MipPyramid.h"
+#include "image/tiles/MipmapJobs.h"
+#include "image/tiles/MipmapLoader.h"
+#include "image/tiles/MipmapLoaderJobResult.h"
+#include "image/tiles/MipmapWriter.h"
+#include "image/tiles/TilePaths.h"
+
+namespace talvo::image {
+namespace {
+
+using render::MipmapLoaderJobResult;
+
+// A picture with detail in every channel, alpha included, so resampling and halving show.
+ImageDataPtr Pattern(int32_t width, int32_t height, bool opaque = false) {
+    ImageDataPtr image = ImageDataPtr::Create(width, height, opaque ? 3 : 4, ImageAllocPadding::Even);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* p = image->Row(y);
+        for (int32_t x = 0; x < width; ++x, p += 4) {
+            p[0] = static_cast<uint8_t>(x * 7 + y);
+            p[1] = static_cast<uint8_t>(y * 5 + (x >> 3));
+            p[2] = static_cast<uint8_t>((x ^ y) * 3);
+            p[3] = opaque ? 255 : static_cast<uint8_t>(128 + ((x + y) & 127));
+        }
+    }
+    return image;
+}
+
+// An Adam7-interlaced RGBA PNG written with libpng itself.
+bool WriteInterlacedPng(const std::string& file, const ImageData& image) {
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(out);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    for (int32_t y = 0; y < image.height; ++y) rows.push_back(const_cast<png_bytep>(image.Row(y)));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(out) == 0;
+}
+
+test::Rgba Crop(const ImageData& image, const Rect2i& r) {
+    test::Rgba out{r.width, r.height, {}};
+    for (int32_t y = r.y; y < r.y + r.height; ++y) {
+        const uint8_t* row = image.Row(y) + int64_t{r.x} * 4;
+        out.pixels.insert(out.pixels.end(), row, row + int64_t{r.width} * 4);
+    }
+    return out;
+}
+
+class MipmapTest : public test::TempFolderTest {
+protected:
+    Path WritePng(const std::string& name, const ImageData& image) {
+        const Path path = File(name);
+        EXPECT_TRUE(WriteImage(image, path, ImageFileFormat::PNG, 0));
+        return path;
+    }
+    Path Tile(int32_t level, int32_t tile) const { return TileFilePath(File("tiles"), level, tile, ImageFileFormat::PNG); }
+
+    const std::atomic<bool> notCancelled_{false};
+};
+
+TEST_F(MipmapTest, LevelBlocksPackPowerOfTwoLevelsBehindAHeader) {
+    MipmapLoaderJobResult chain(4, 200, 150, 3);
+    ASSERT_FALSE(chain.IsFailed());
+    EXPECT_EQ(chain.GetLevelOffset(0), 0);
+    EXPECT_EQ(chain.GetLevelOffset(1), 262168);
+    EXPECT_EQ(chain.GetLevelOffset(2), 327728);
+    EXPECT_EQ(chain.GetSize(), 344172);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(chain.GetLevelImage(0)), chain.GetBlock() + 36);
+    const ImageData& last = *chain.GetLevelImage(2);
+    EXPECT_EQ((std::vector<int32_t>{last.format, last.width, last.height, last.allocWidth, last.allocHeight, last.stride}),
+              (std::vector<int32_t>{4, 50, 38, 64, 64, 256}));
+    EXPECT_EQ(chain.GetLevelImage(3), nullptr);
+
+    MipmapLoaderJobResult tiny(4, 1, 1, 2);
+    EXPECT_EQ(tiny.GetLevelOffset(1), 40);
+    EXPECT_EQ(tiny.GetSize(), 36 + 80);
+
+    MipmapLoaderJobResult empty;
+    EXPECT_TRUE(empty.IsFailed());
+    EXPECT_EQ(empty.GetSize(), 36);
+    EXPECT_EQ(empty.GetLevelImage(0), nullptr);
+}
+
+TEST_F(MipmapTest, MoreLevelsThanTheHeaderHoldsAreRefused) {
+    // Eight offsets fit the header; a ninth would overwrite the failed flag and the first pixels.
+    EXPECT_FALSE(MipmapLoaderJobResult(4, 256, 256, 8).IsFailed());
+    log::LogCapture capture;
+    for (int32_t count : {9, 12, 0, -1}) {
+        MipmapLoaderJobResult refused(4, 256, 256, count);
+        EXPECT_TRUE(refused.IsFailed()) << count;
+        EXPECT_EQ(refused.GetSize(), 36) << count;
+    }
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error).size(), 4u);
+    ImageDataPtr source = Pattern(256, 256);
+    EXPECT_TRUE(MipmapLoaderJobResult::MakeSmallLevels(source.get(), 9).IsFailed());
+}
+
+TEST_F(MipmapTest, SmallLevelsArePremultipliedAndHalvedWithExtendedEdges) {
+    ImageDataPtr source = Pattern(5, 3);
+    MipmapLoaderJobResult chain = MipmapLoaderJobResult::MakeSmallLevels(source.get(), 3);
+    ASSERT_FALSE(chain.IsFailed());
+    ImageDataPtr expected = CloneImageData(*source);
+    PremultiplyAlphaInPlace(*expected);
+    const ImageData& level0 = *chain.GetLevelImage(0);
+    EXPECT_EQ(test::Compare(test::FromImage(level0), test::FromImage(*expected)).max, 0);
+    // Level 1 pixel (2, 1) averages column 4 and its replica, row 2 and its replica.
+    const ImageData& level1 = *chain.GetLevelImage(1);
+    EXPECT_EQ(level1.width, 3);
+    EXPECT_EQ(level1.height, 2);
+    for (int32_t c = 0; c < 4; ++c) EXPECT_EQ(level1.Row(1)[2 * 4 + c], level0.Row(2)[4 * 4 + c]) << c;
+    const ImageData& level2 = *chain.GetLevelImage(2);
+    EXPECT_EQ(level2.width, 2);
+    EXPECT_EQ(level2.height, 1);
+    // Edges are extended into the padding, the last level's too.
+    EXPECT_EQ(GetPixel(level1, 3, 1), GetPixel(level1, 2, 1));
+    EXPECT_EQ(GetPixel(level2, 1, 1), GetPixel(level2, 1, 0));
+    EXPECT_TRUE(MipmapLoaderJobResult::MakeSmallLevels(nullptr, 3).IsFailed());
+}
+
+TEST_F(MipmapTest, PyramidLevelsEqualResamplingTheWholeImage) {
+    // Level 1 has the source's size (resampled at scale 1), then two smaller levels; the last keeps
+    // all its rows. Fed row by row, each level must equal the resampler run over the whole level above.
+    ImageDataPtr source = Pattern(301, 397);
+    const std::vector<MipPyramid::LevelSpec> specs = {{301, 397, 0}, {301, 397, 0}, {151, 199, 0}, {40, 30, 30}};
+    ImageDataPtr l1 = Resize(*source, 301, 397);
+    ImageDataPtr l2 = Resize(*l1, 151, 199);
+    ImageDataPtr l3 = Resize(*l2, 40, 30);
+
+    MipPyramid pyramid;
+    ASSERT_TRUE(pyramid.Init(specs));
+    std::vector<int32_t> capacity;
+    for (int32_t i = 0; i < 4; ++i) capacity.push_back(pyramid.GetLevel(i).capacityRows);
+    std::vector<std::vector<uint8_t>> level2Rows(199);
+    int32_t deepest = 0;
+    for (int32_t y = 0; y < source->height; ++y) {
+        const int32_t before = pyramid.GetLevel(1).lastRow;
+        deepest = std::max(deepest, pyramid.AddRow(source->Row(y)));
+        // No level-1 row appears before the last source row it needs is there.
+        for (int32_t r = before + 1; r <= pyramid.GetLevel(1).lastRow; ++r) {
+            EXPECT_LE(pyramid.GetLevel(1).resampler.LastSourceRow(r), y);
+        }
+        for (int32_t r = pyramid.GetLevel(2).firstRow; r <= pyramid.GetLevel(2).lastRow; ++r) {
+            if (level2Rows[static_cast<size_t>(r)].empty()) {
+                level2Rows[static_cast<size_t>(r)].assign(pyramid.GetRow(2, r), pyramid.GetRow(2, r) + 151 * 4);
+            }
+        }
+        // The windows stay within the bound set at the start.
+        for (int32_t i = 0; i < 4; ++i) {
+            const MipPyramid::Level& level = pyramid.GetLevel(i);
+            ASSERT_LE(level.lastRow - level.firstRow + 1, capacity[static_cast<size_t>(i)]) << i << " at row " << y;
+        }
+    }
+    EXPECT_EQ(deepest, 3);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_TRUE(pyramid.GetLevel(i).IsComplete()) << i;
+    for (int32_t r = 0; r < 199; ++r) {
+        ASSERT_EQ(level2Rows[static_cast<size_t>(r)], std::vector<uint8_t>(l2->Row(r), l2->Row(r) + 151 * 4)) << r;
+    }
+    for (int32_t r = 0; r < 30; ++r) {
+        ASSERT_EQ(std::vector<uint8_t>(pyramid.GetRow(3, r), pyramid.GetRow(3, r) + 40 * 4),
+                  std::vector<uint8_t>(l3->Row(r), l3->Row(r) + 40 * 4)) << r;
+    }
+    // Level 1 has no kept rows: only a window of it is left.
+    EXPECT_GT(pyramid.GetLevel(1).firstRow, 0);
+}
+
+TEST_F(MipmapTest, TrimmingPastTheLastRowEmptiesTheWindow) {
+    MipPyramid pyramid;
+    ASSERT_TRUE(pyramid.Init({{8, 100, 0}, {8, 100, 100}}));
+    ImageDataPtr source = Pattern(8, 100);
+    for (int32_t y = 0; y < 100; ++y) pyramid.AddRow(source->Row(y));
+    pyramid.TrimLevel(1, 49);
+    EXPECT_EQ(pyramid.GetLevel(1).firstRow, 50);
+    pyramid.TrimLevel(1, 500);
+    EXPECT_EQ(pyramid.GetLevel(1).firstRow, pyramid.GetLevel(1).lastRow + 1);
+    EXPECT_FALSE(pyramid.Init({{8, 0, 0}}));
+}
+
+TEST_F(MipmapTest, ProgressiveTilesAreCropsOfTheResampledLevels) {
+    ImageDataPtr source = Pattern(700, 530);
+    const Path png = WritePng("source.png", *source);
+    const std::vector<TileLayout> levels = {{700, 530, 128, 4}, {350, 265, 128, 4}, {175, 133, 128, 4}};
+    MipmapWriter writer(png, levels, ImageFileFormat::PNG, true, 0,
+                        [&](const Path&, int32_t level, int32_t tile, ImageFileFormat) { return Tile(level, tile); });
+    ASSERT_TRUE(writer.WriteAll());
+
+    ImageDataPtr expected = Resize(*source, 700, 530);
+    for (size_t level = 0; level < levels.size(); ++level) {
+        if (level > 0) expected = Resize(*expected, levels[level].width, levels[level].height);
+        for (int32_t t = 0; t < levels[level].GetTileCount(); ++t) {
+            const test::Rgba tile = test::Decode(Tile(static_cast<int32_t>(level), t).GetString());
+            ASSERT_EQ(test::Compare(tile, Crop(*expected, levels[level].GetTileRect(t))).max, 0) << level << "/" << t;
+        }
+    }
+}
+
+TEST_F(MipmapTest, SimpleTilesKeepSoundFilesAndRewriteDamagedOnes) {
+    ImageDataPtr source = Pattern(300, 200, true);
+    const Path png = WritePng("source.png", *source);
+    const std::vector<TileLayout> levels = {{300, 200, 128, 4}, {150, 100, 128, 4}};
+    struct Written {
+        int32_t level, tile;
+        bool fresh;
+    };
+    auto run = [&] {
+        std::vector<Written> written;
+        MipmapWriter writer(png, levels, ImageFileFormat::PNG, false, 0,
+                            [&](const Path&, int32_t level, int32_t tile, ImageFileFormat) { return Tile(level, tile); },
+                            [&](const Path&, int32_t level, const TileLayout&, int32_t tile, bool fresh) {
+                                written.push_back({level, tile, fresh});
+                            });
+        EXPECT_TRUE(writer.WriteNext());  // level 0; level 1 remains
+        EXPECT_FALSE(writer.IsDone());
+        EXPECT_FALSE(writer.WriteNext());
+        EXPECT_TRUE(writer.Succeeded());
+        return written;
+    };
+    EXPECT_EQ(run().size(), 6u + 2u);
+    // Level 0 in simple mode is the source itself (no resampling at equal size).
+    EXPECT_EQ(test::Compare(test::Decode(Tile(0, 4).GetString()), Crop(*source, levels[0].GetTileRect(4))).max, 0);
+
+    // A tile of the wrong size (an older pyramid) and a truncated one are written again; the rest stay.
+    ImageDataPtr wrong = Pattern(10, 10);
+    ASSERT_TRUE(WriteImage(*wrong, Tile(0, 1), ImageFileFormat::PNG, 0));
+    std::filesystem::resize_file(Tile(1, 0).GetString(), 20);
+    log::LogCapture capture;
+    std::vector<std::pair<int32_t, int32_t>> fresh;
+    for (const Written& w : run()) {
+        if (w.fresh) fresh.emplace_back(w.level, w.tile);
+    }
+    EXPECT_EQ(fresh, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {1, 0}}));
+    EXPECT_EQ(test::Decode(Tile(0, 1).GetString()).width, levels[0].GetTileRect(1).width);
+    EXPECT_EQ(test::Decode(Tile(1, 0).GetString()).width, 128);
+}
+
+TEST_F(MipmapTest, AFailedTileWriteFailsTheJobInBothModes) {
+    ImageDataPtr source = Pattern(300, 200);
+    const Path png = WritePng("source.png", *source);
+    for (bool progressive : {false, true}) {
+        const std::string tiles = folder_.File(progressive ? "p" : "s");
+        // A folder where tile 2 of level 0 belongs: the write cannot succeed.
+        std::filesystem::create_directories(tiles + "/0_2.png");
+        render::MipmapWriterJobInput input{.source = png,
+                                           .tileFolder = Path(ROOT_NONE, tiles),
+                                           .levels = {{300, 200, 128, 4}, {150, 100, 128, 4}},
+                                           .format = ImageFileFormat::PNG,
+                                           .progressive = progressive,
+                                           .deleteSource = true};
+        log::LogCapture capture;
+        const render::MipmapWriterJobResult result = render::MipmapWriterJob::Execute(input, notCancelled_);
+        EXPECT_TRUE(result.failed) << progressive;
+        EXPECT_FALSE(capture.Messages(log::LogLevel::Error).empty()) << progressive;
+        EXPECT_TRUE(std::filesystem::exists(png.GetString())) << "the source is kept after a failure";
+        // Every tile file that is there is whole: the writes go through a temporary name.
+        for (const auto& entry : std::filesystem::directory_iterator(tiles)) {
+            if (entry.is_directory()) continue;
+            EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+            EXPECT_GT(test::Decode(entry.path().string()).width, 0) << entry.path();
+        }
+    }
+}
+
+TEST_F(MipmapTest, WriterJobSkipsAFullCacheAndStopsWhenCancelled) {
+    ImageDataPtr source = Pattern(300, 200);
+    const Path png = WritePng("source.png", *source);
+    render::MipmapWriterJobInput input{.source = png,
+                                       .tileFolder = File("tiles"),
+                                       .levels = {{300, 200, 128, 4}, {150, 100, 128, 4}, {75, 50, 128, 4}},
+                                       .format = ImageFileFormat::PNG};
+    const std::atomic<bool> cancelled{true};
+    render::MipmapWriterJobResult result = render::MipmapWriterJob::Execute(input, cancelled);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.levelOffsets, (std::vector<int32_t>{0, 6, 8}));
+    ASSERT_EQ(result.tilePaths.size(), 9u);
+    EXPECT_EQ(result.tilePaths[7], Tile(1, 1));
+
+    result = render::MipmapWriterJob::Execute(input, notCancelled_);
+    EXPECT_FALSE(result.failed);
+    for (const Path& tile : result.tilePaths) EXPECT_TRUE(FileSystem::Get().Exists(tile)) << tile;
+
+    // Every tile there: done without reading the source, which may even be gone.
+    std::filesystem::remove(png.GetString());
+    input.deleteSource = true;
+    log::LogCapture capture;
+    result = render::MipmapWriterJob::Execute(input, notCancelled_);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(result.tilePaths.size(), 9u);
+    EXPECT_TRUE(capture.Messages(log::LogLevel::Error).empty());
+}
+
+TEST_F(MipmapTest, SmallLevelsComeFromTheirCacheFileWhenItIsSound) {
+    ImageDataPtr source = Pattern(400, 300);
+    const Path png = WritePng("source.png", *source);
+    render::SmallMipmapLoaderJobInput input{.level = 2,
+                                            .levelCount = 2,
+                                            .format = ImageFileFormat::PNG,
+                                            .source = png,
+                                            .cacheFolder = File("tiles"),
+                                            .levels = {{400, 300, 512, 8}, {200, 150, 512, 8}, {100, 75, 512, 8}}};
+    MipmapLoaderJobResult made = render::LoadMipmapCached(input, notCancelled_);
+    ASSERT_FALSE(made.IsFailed());
+    EXPECT_EQ(made.GetLevelImage(0)->width, 100);
+    EXPECT_EQ(made.GetLevelImage(1)->width, 50);
+    EXPECT_GT(made.GetSourceSize(), 0);
+    ASSERT_TRUE(FileSystem::Get().Exists(Tile(2, 0)));
+
+    // Next run: from the cache file, without the source.
+    std::filesystem::remove(png.GetString());
+    MipmapLoaderJobResult cached = render::LoadMipmapCached(input, notCancelled_);
+    ASSERT_FALSE(cached.IsFailed());
+    EXPECT_EQ(test::Compare(test::FromImage(*cached.GetLevelImage(0)), test::FromImage(*made.GetLevelImage(0))).max, 0);
+
+    // A damaged cache file is made again from the source.
+    WritePng("source.png", *source);
+    std::filesystem::resize_file(Tile(2, 0).GetString(), 100);
+    log::LogCapture capture;
+    MipmapLoaderJobResult rebuilt = render::LoadMipmapCached(input, notCancelled_);
+    ASSERT_FALSE(rebuilt.IsFailed());
+    EXPECT_EQ(test::Compare(test::FromImage(*rebuilt.GetLevelImage(0)), test::FromImage(*made.GetLevelImage(0))).max, 0);
+    EXPECT_EQ(test::Decode(Tile(2, 0).GetString()).width, 100);
+    EXPECT_FALSE(capture.Messages(log::LogLevel::Error).empty());
+
+    // SkipCacheWrite alone writes nothing; with ReloadAfterWrite the file is written and read back.
+    std::filesystem::remove_all(folder_.File("tiles"));
+    input.flags = render::kMipmapSkipCacheWrite;
+    EXPECT_FALSE(render::LoadMipmapCached(input, notCancelled_).IsFailed());
+    EXPECT_FALSE(FileSystem::Get().Exists(Tile(2, 0)));
+    input.flags = render::kMipmapSkipCacheWrite | render::kMipmapReloadAfterWrite;
+    EXPECT_FALSE(render::LoadMipmapCached(input, notCancelled_).IsFailed());
+    EXPECT_TRUE(FileSystem::Get().Exists(Tile(2, 0)));
+
+    // A missing source without a cache file: a failed result with the reason logged.
+    std::filesystem::remove_all(folder_.File("tiles"));
+    input.source = File("missing.png");
+    EXPECT_TRUE(render::LoadMipmapCached(input, notCancelled_).IsFailed());
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error).back(),
+              "LoadMipmapCached: couldn't generate mipmap 2 for " + Text("missing.png"));
+}
+
+TEST_F(MipmapTest, InterlacedSourcesNeedTheSimpleRoadOrARewrite) {
+    ImageDataPtr source = Pattern(120, 90);
+    ASSERT_TRUE(WriteInterlacedPng(folder_.File("interlaced.png"), *source));
+    const std::vector<TileLayout> levels = {{120, 90, 512, 8}, {60, 45, 512, 8}};
+    log::LogCapture capture;
+    EXPECT_FALSE(MipmapLoader::LoadLevel(File("interlaced.png"), 1, levels, true));
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              std::vector<std::string>{"Interlaced image encountered in progressive MipmapLoader"});
+    ImageDataPtr simple = MipmapLoader::LoadLevel(File("interlaced.png"), 1, levels, false);
+    ASSERT_TRUE(simple);
+    EXPECT_EQ(simple->width, 60);
+    MipmapWriter writer(File("interlaced.png"), levels, ImageFileFormat::PNG, true, 0,
+                        [&](const Path&, int32_t level, int32_t tile, ImageFileFormat) { return Tile(level, tile); });
+    EXPECT_FALSE(writer.WriteAll());
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error).back(), "Interlaced image encountered in progressive MipmapWriter");
+}
+
+}  // namespace
+}  // namespace talvo::image

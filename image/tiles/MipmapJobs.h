@@ -1,0 +1,88 @@
+#pragma once
+// The job kinds that make a tiled pyramid's pixels on worker threads: loading the packed static
+// levels from a tile file, making the first static level from the source (reusing its cache
+// file), and writing every tile of the dynamic levels.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/jobs/JobInputDescription.h"
+#include "foundation/path/Path.h"
+#include "image/data/ImageTypes.h"
+#include "image/tiles/MipmapLoaderJobResult.h"
+#include "image/tiles/TileLayout.h"
+
+namespace talvo::render {
+
+struct MipmapLoaderJobInput {
+    Path path;
+    int32_t levelCount = 1;
+};
+
+// The static levels from the first static level's tile file.
+struct MipmapLoaderJob {
+    using Input = MipmapLoaderJobInput;
+    using Result = MipmapLoaderJobResult;
+    static constexpr const char* kName = "MipmapLoaderJob";
+
+    static Result Execute(Input input, const std::atomic<bool>& cancelled);
+    static JobInputDescription Describe(const Input& input);
+};
+
+enum MipmapLoadFlags : uint8_t {
+    kMipmapProgressive = 1 << 0,
+    kMipmapSkipCacheWrite = 1 << 1,
+    kMipmapReloadAfterWrite = 1 << 2,
+};
+
+struct SmallMipmapLoaderJobInput {
+    int32_t level = 0;
+    int32_t levelCount = 1;  // levels the result packs
+    image::ImageFileFormat format = image::ImageFileFormat::PNG;
+    uint8_t flags = 0;  // MipmapLoadFlags
+    Path source;
+    Path cacheFolder;
+    std::vector<image::TileLayout> levels;  // levels 0 to `level`
+};
+
+// The level's single-tile cache file when it is there and sound; otherwise the level made from
+// the source, written to the cache file.
+MipmapLoaderJobResult LoadMipmapCached(const SmallMipmapLoaderJobInput& input, const std::atomic<bool>& cancelled);
+
+struct SmallMipmapLoaderJob {
+    using Input = SmallMipmapLoaderJobInput;
+    using Result = MipmapLoaderJobResult;
+    static constexpr const char* kName = "SmallMipmapLoaderJob";
+
+    static Result Execute(Input input, const std::atomic<bool>& cancelled) { return LoadMipmapCached(input, cancelled); }
+    static JobInputDescription Describe(const Input& input);
+};
+
+struct MipmapWriterJobInput {
+    Path source;
+    Path tileFolder;
+    std::vector<image::TileLayout> levels;  // level 0 first
+    image::ImageFileFormat format = image::ImageFileFormat::PNG;
+    bool progressive = false;
+    bool deleteSource = false;  // after every tile was written
+};
+
+struct MipmapWriterJobResult {
+    bool failed = true;  // also when cancelled
+    std::vector<Path> tilePaths;       // every tile of every level, level by level
+    std::vector<int32_t> levelOffsets;  // index in tilePaths of each level's first tile
+    double elapsed = 0;
+    int64_t sourceSize = 0;
+};
+
+struct MipmapWriterJob {
+    using Input = MipmapWriterJobInput;
+    using Result = MipmapWriterJobResult;
+    static constexpr const char* kName = "MipmapWriterJob";
+
+    static Result Execute(Input input, const std::atomic<bool>& cancelled);
+    static JobInputDescription Describe(const Input& input);
+};
+
+}  // namespace talvo::render

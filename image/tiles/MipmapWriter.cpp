@@ -1,0 +1,153 @@
+#include "image/tiles/MipmapWriter.h"
+
+#include "foundation/log/Log.h"
+#include "image/codecs/ImageRegistry.h"
+#include "image/codecs/ImageWriter.h"
+#include "image/tiles/LoadAndResizeImage.h"
+#include "image/tiles/TileFiles.h"
+
+namespace talvo::image {
+
+MipmapWriter::MipmapWriter(Path source, std::vector<TileLayout> levels, ImageFileFormat format, bool progressive,
+                           int32_t writeOption, TilePathFunction tilePath, TileWrittenCallback tileWritten)
+    : source_(std::move(source)),
+      levels_(std::move(levels)),
+      format_(format),
+      progressive_(progressive),
+      writeOption_(writeOption),
+      tilePath_(std::move(tilePath)),
+      tileWritten_(std::move(tileWritten)) {}
+
+bool MipmapWriter::WriteNext() {
+    if (IsDone()) return false;
+    if (!progressive_) return WriteSimpleNext() && !IsDone();
+    WriteProgressive();
+    return false;
+}
+
+bool MipmapWriter::WriteAll() {
+    while (WriteNext()) {
+    }
+    return Succeeded();
+}
+
+void MipmapWriter::Abort() {
+    aborted_ = true;
+    success_ = false;
+}
+
+bool MipmapWriter::WriteTile(int32_t level, const TileLayout& layout, int32_t tile, int32_t stride,
+                             const uint8_t* origin) {
+    const Path path = tilePath_(source_, level, tile, format_);
+    const Rect2i rect = layout.GetTileRect(tile);
+    const TileFileState state = CheckTileFile(path, rect.width, rect.height);
+    if (state == TileFileState::Damaged) {
+        log::Warn("MipmapWriter::WriteTile: tile file '%s' is damaged; writing it again", path);
+    }
+    if (state != TileFileState::Sound) {
+        if (!WriteImage(stride, origin, channels_, rect.width, rect.height, path, format_, writeOption_)) return false;
+    }
+    if (tileWritten_) tileWritten_(path, level, layout, tile, state != TileFileState::Sound);
+    return true;
+}
+
+bool MipmapWriter::WriteSimpleNext() {
+    const TileLayout& layout = levels_[static_cast<size_t>(levelsWritten_)];
+    if (first_) {
+        first_ = false;
+        current_ = LoadAndResizeImage(source_, layout.width, layout.height);
+    } else if (current_) {
+        current_ = NextMipLevel(*current_, layout.width, layout.height);
+    }
+    if (!current_) {
+        log::Error("MipmapWriter::WriteSimpleNext: failed to generate mipmap %s for '%s'", levelsWritten_, source_);
+        Abort();
+        return false;
+    }
+    channels_ = current_->format;
+    for (int32_t t = 0; t < layout.GetTileCount(); ++t) {
+        const Rect2i rect = layout.GetTileRect(t);
+        const auto* origin = reinterpret_cast<const uint8_t*>(current_->PixelAt(rect.x, rect.y));
+        if (!WriteTile(levelsWritten_, layout, t, current_->stride, origin)) {
+            log::Error("MipmapWriter::WriteSimpleNext: failed to write mipmap %s for '%s'", levelsWritten_, source_);
+            Abort();
+            return false;
+        }
+    }
+    levelsWritten_ += 1;
+    if (levelsWritten_ == static_cast<int32_t>(levels_.size())) success_ = true;
+    return true;
+}
+
+void MipmapWriter::WriteProgressive() {
+    states_.clear();
+    for (const TileLayout& layout : levels_) states_.push_back({layout, 0});
+    const bool decoded = LoadImageProgressive(source_, *this);
+    // A decode that stopped early (interlaced source, failed tile) has not written every tile.
+    bool complete = true;
+    for (const LevelWriteState& state : states_) complete = complete && state.nextTileRow >= state.layout.tilesY;
+    success_ = decoded && !aborted_ && complete;
+    if (decoded && !aborted_ && !complete) {
+        log::Error("MipmapWriter::WriteProgressive: '%s' ended before every tile was written", source_);
+    }
+    levelsWritten_ = static_cast<int32_t>(levels_.size());
+}
+
+bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
+    if (info.interlaced) {
+        log::Error("Interlaced image encountered in progressive MipmapWriter");
+        Abort();
+        return false;
+    }
+    channels_ = info.channels;
+    std::vector<MipPyramid::LevelSpec> specs{{info.width, info.height, 0}};
+    for (const TileLayout& layout : levels_) specs.push_back({layout.width, layout.height, layout.tileSize});
+    if (!pyramid_.Init(specs)) {
+        log::Error("MipmapWriter::OnImageInfo: cannot build levels of a %d x %d image", info.width, info.height);
+        Abort();
+        return false;
+    }
+    return true;
+}
+
+bool MipmapWriter::OnRows(const uint8_t* row) {
+    const int32_t levels = pyramid_.AddRow(row);
+    for (int32_t i = 0; i < levels && !aborted_; ++i) WriteReadyTileRows(i);
+    return !aborted_;
+}
+
+void MipmapWriter::WriteReadyTileRows(int32_t level) {
+    LevelWriteState& state = states_[static_cast<size_t>(level)];
+    const TileLayout& layout = state.layout;
+    const int32_t last = pyramid_.GetLevel(level + 1).lastRow;
+    while (state.nextTileRow < layout.tilesY) {
+        const Rect2i rect = layout.GetTileRect(state.nextTileRow * layout.tilesX);
+        if (last < rect.y + rect.height - 1) break;
+        if (!WriteTileRow(level, state.nextTileRow)) {
+            Abort();
+            return;
+        }
+        state.nextTileRow += 1;
+    }
+    const int32_t nextY =
+        state.nextTileRow < layout.tilesY ? layout.GetTileRect(state.nextTileRow * layout.tilesX).y : layout.height;
+    pyramid_.TrimLevel(level + 1, nextY - 1);
+}
+
+bool MipmapWriter::WriteTileRow(int32_t level, int32_t tileRow) {
+    const TileLayout& layout = states_[static_cast<size_t>(level)].layout;
+    const MipPyramid::Level& rows = pyramid_.GetLevel(level + 1);
+    for (int32_t j = 0; j < layout.tilesX; ++j) {
+        const int32_t tile = tileRow * layout.tilesX + j;
+        const Rect2i rect = layout.GetTileRect(tile);
+        const uint8_t* origin = pyramid_.GetRow(level + 1, rect.y) + int64_t{rect.x} * 4;
+        if (!WriteTile(level, layout, tile, rows.width * 4, origin)) {
+            log::Error("MipmapWriter::WriteTileRow: failed to write mipmap %s tile %s for '%s'", level, tile, source_);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace talvo::image
+

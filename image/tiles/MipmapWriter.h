@@ -1,0 +1,74 @@
+#pragma once
+// Writes every tile file of a list of levels from a source image. Simple mode makes one level per
+// WriteNext (level 0 resized from the source, each further level from the one before), so the
+// caller can stop between levels; progressive mode decodes the source row by row into a
+// MipPyramid in the first WriteNext and writes each row of tiles as soon as its rows, borders
+// included, are there. Tile files that exist and are sound are kept; a damaged one is written
+// again. Every write goes to a temporary name first, so no half tile is ever left behind.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "foundation/path/Path.h"
+#include "image/codecs/ImageLoader.h"
+#include "image/data/ImageData.h"
+#include "image/data/ImageTypes.h"
+#include "image/tiles/MipPyramid.h"
+#include "image/tiles/TileLayout.h"
+
+namespace talvo::image {
+
+using TilePathFunction = std::function<Path(const Path& source, int32_t level, int32_t tile, ImageFileFormat format)>;
+// (tile path, level, layout, tile index, newly written)
+using TileWrittenCallback =
+    std::function<void(const Path& tile, int32_t level, const TileLayout& layout, int32_t index, bool newlyWritten)>;
+
+class MipmapWriter final : public ImageLoaderCallbacks {
+public:
+    MipmapWriter(Path source, std::vector<TileLayout> levels, ImageFileFormat format, bool progressive,
+                 int32_t writeOption, TilePathFunction tilePath, TileWrittenCallback tileWritten = nullptr);
+
+    // One step; true while more remains and nothing failed.
+    bool WriteNext();
+    // Steps until done; returns Succeeded.
+    bool WriteAll();
+    bool IsDone() const { return aborted_ || levelsWritten_ >= static_cast<int32_t>(levels_.size()); }
+    bool Succeeded() const { return IsDone() && success_; }
+
+    bool OnImageInfo(const ImageFileInfo& info) override;
+    bool OnRows(const uint8_t* row) override;
+
+private:
+    struct LevelWriteState {
+        TileLayout layout;
+        int32_t nextTileRow = 0;
+    };
+
+    bool WriteSimpleNext();
+    void WriteProgressive();
+    void WriteReadyTileRows(int32_t level);
+    bool WriteTileRow(int32_t level, int32_t tileRow);
+    // Writes the tile whose top-left pixel is `origin` unless a sound file is there; false when
+    // the write failed.
+    bool WriteTile(int32_t level, const TileLayout& layout, int32_t tile, int32_t stride, const uint8_t* origin);
+    void Abort();
+
+    Path source_;
+    std::vector<TileLayout> levels_;
+    ImageFileFormat format_;
+    bool progressive_;
+    int32_t writeOption_;
+    TilePathFunction tilePath_;
+    TileWrittenCallback tileWritten_;
+    bool aborted_ = false;
+    bool success_ = true;
+    bool first_ = true;
+    ImageDataPtr current_;
+    MipPyramid pyramid_;
+    std::vector<LevelWriteState> states_;
+    int32_t levelsWritten_ = 0;
+    int32_t channels_ = 4;
+};
+
+}  // namespace talvo::image

@@ -1,0 +1,169 @@
+#include "render/models/TiledMipmapGenerator.h"
+
+#include "foundation/config/EngineConfig.h"
+#include "foundation/jobs/JobSystem.h"
+#include "foundation/log/Log.h"
+#include "image/jobs/DeinterlacerJob.h"
+#include "image/jobs/ImageInfoJobs.h"
+#include "image/tiles/MipLevels.h"
+#include "image/tiles/MipmapJobs.h"
+#include "image/tiles/TilePaths.h"
+#include "render/models/TiledImage.h"
+
+namespace talvo::render {
+namespace {
+
+constexpr int32_t kGeneratorJobPriority = 1;
+
+int32_t GeneratorQueue() {
+    return JobSystem::Get()->GetDefaultJobQueue(kGeneratorJobPriority);
+}
+
+bool ForceCompressedMipmaps() {
+    return EngineConfig::Get().GetBool("core.renderer.force_compressed_mipmaps").value_or(false);
+}
+
+}  // namespace
+
+TiledMipmapGenerator::TiledMipmapGenerator(TiledImageImpl& owner, Path source, Path cacheFolder,
+                                           bool powerOfTwoLevels, bool deleteSourceWhenDone)
+    : owner_(owner),
+      source_(std::move(source)),
+      cacheFolder_(std::move(cacheFolder)),
+      powerOfTwoLevels_(powerOfTwoLevels),
+      deleteSourceWhenDone_(deleteSourceWhenDone) {}
+
+TiledMipmapGenerator::~TiledMipmapGenerator() {
+    job_.Cancel();
+}
+
+void TiledMipmapGenerator::Start() {
+    job_.Cancel();
+    workingSource_ = source_;
+    GetImageInfoAsync();
+}
+
+void TiledMipmapGenerator::Touch() {
+    job_.MoveToFront();
+}
+
+void TiledMipmapGenerator::CancelJob() {
+    job_.Cancel();
+}
+
+void TiledMipmapGenerator::GetImageInfoAsync() {
+    job_ = JobSystem::Get()->Add<GetImageInfoJob>(GeneratorQueue(), workingSource_,
+                                                  [this](int32_t, GetImageInfoJobResult result) {
+                                                      if (result.failed) {
+                                                          log::Error("TiledMipmapGenerator: failed to get image info of %s",
+                                                                     workingSource_);
+                                                          owner_.MarkFailed();  // destroys this generator
+                                                          return;
+                                                      }
+                                                      OnImageInfo(result.info);
+                                                  });
+}
+
+void TiledMipmapGenerator::OnImageInfo(const image::ImageFileInfo& info) {
+    sourceFormat_ = info.format;
+    tileFormat_ = sourceFormat_ == image::ImageFileFormat::JPEG ? image::ImageFileFormat::JPEG : image::ImageFileFormat::PNG;
+    const int64_t pixels = int64_t{info.width} * info.height;
+    if (pixels > kLargestSimplePixels) {
+        progressive_ = true;
+        needsDeinterlacing_ = info.interlaced;
+    } else {
+        needsDeinterlacing_ = progressive_ && info.interlaced;
+    }
+    layouts_ = image::ComputeLevelLayouts(static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height),
+                                          {.border = 8, .minimumSize = 64, .tileSize = 512, .powerOfTwo = powerOfTwoLevels_});
+    owner_.BuildLevels(info.width, info.height, layouts_);
+    DeinterlaceSourceImage();
+}
+
+void TiledMipmapGenerator::DeinterlaceSourceImage() {
+    if (!needsDeinterlacing_) {
+        GenerateStaticMiplevelsAsync();
+        return;
+    }
+    Path destination = cacheFolder_;
+    destination.Append(workingSource_.GetStem() + "-di.png");
+    job_ = JobSystem::Get()->Add<DeinterlacerJob>(
+        GeneratorQueue(),
+        DeinterlacerJobInput{.source = workingSource_,
+                             .destination = destination,
+                             .format = sourceFormat_,
+                             .deleteSource = deleteSourceWhenDone_},
+        [this, destination](int32_t, bool success) {
+            if (!success) {
+                log::Error("TiledImageImpl::DeinterlaceSourceImage: couldn't deinterlace image %s", source_);
+                owner_.MarkFailed();
+                return;
+            }
+            workingSource_ = destination;
+            GenerateStaticMiplevelsAsync();
+        });
+}
+
+void TiledMipmapGenerator::GenerateStaticMiplevelsAsync() {
+    const int32_t first = owner_.GetFirstStaticLevel();
+    uint8_t flags = progressive_ ? kMipmapProgressive : 0;
+    if (tileFormat_ == image::ImageFileFormat::JPEG && ForceCompressedMipmaps()) flags |= kMipmapReloadAfterWrite;
+    SmallMipmapLoaderJobInput input{
+        .level = first,
+        .levelCount = static_cast<int32_t>(layouts_.size()) - first,
+        .format = tileFormat_,
+        .flags = flags,
+        .source = workingSource_,
+        .cacheFolder = cacheFolder_,
+        .levels = std::vector<image::TileLayout>(layouts_.begin(), layouts_.begin() + first + 1)};
+    job_ = JobSystem::Get()->Add<SmallMipmapLoaderJob>(
+        GeneratorQueue(), std::move(input),
+        [this](int32_t, MipmapLoaderJobResult result) { OnStaticMiplevelsGenerated(std::move(result)); });
+}
+
+void TiledMipmapGenerator::OnStaticMiplevelsGenerated(MipmapLoaderJobResult result) {
+    if (result.IsFailed()) {
+        owner_.MarkFailed();
+        return;
+    }
+    owner_.SetStaticLevelsFile(image::TileFilePath(cacheFolder_, owner_.GetFirstStaticLevel(), 0, tileFormat_));
+    // Every level static: the owner is loaded and this generator is gone.
+    if (owner_.SetStaticLevels(result)) return;
+    WriteDynamicMiplevelsAsync();
+}
+
+void TiledMipmapGenerator::WriteDynamicMiplevelsAsync() {
+    const int32_t first = owner_.GetFirstStaticLevel();
+    const bool deinterlaced = workingSource_ != source_;
+    MipmapWriterJobInput input{.source = workingSource_,
+                               .tileFolder = cacheFolder_,
+                               .levels = std::vector<image::TileLayout>(layouts_.begin(), layouts_.begin() + first),
+                               .format = tileFormat_,
+                               .progressive = progressive_,
+                               .deleteSource = deinterlaced || deleteSourceWhenDone_};
+    job_ = JobSystem::Get()->Add<MipmapWriterJob>(
+        GeneratorQueue(), std::move(input),
+        [this](int32_t, MipmapWriterJobResult result) { WriteJobComplete(std::move(result)); });
+}
+
+void TiledMipmapGenerator::WriteJobComplete(MipmapWriterJobResult result) {
+    if (result.failed) {
+        log::Error("TiledImageImpl::WriteJobComplete: failed for image '%s'", source_);
+        owner_.MarkFailed();
+        return;
+    }
+    // Handing over the last level makes the owner loaded, which destroys this generator: from
+    // here on only locals are used.
+    TiledImageImpl& owner = owner_;
+    const std::vector<Path> paths = std::move(result.tilePaths);
+    const std::vector<int32_t> offsets = std::move(result.levelOffsets);
+    for (size_t level = 0; level < offsets.size(); ++level) {
+        const size_t begin = static_cast<size_t>(offsets[level]);
+        const size_t end = level + 1 < offsets.size() ? static_cast<size_t>(offsets[level + 1]) : paths.size();
+        owner.SetLevelFiles(static_cast<int32_t>(level),
+                            std::vector<Path>(paths.begin() + static_cast<std::ptrdiff_t>(begin),
+                                              paths.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+}
+
+}  // namespace talvo::render

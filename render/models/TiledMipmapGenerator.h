@@ -1,0 +1,71 @@
+#pragma once
+// Turns one source image file into the tile pyramid of a tiled image, one job at a time on the
+// workers, each completion starting the next step on the main thread: read the file's
+// information, rewrite an interlaced large source as a plain PNG, make the small static levels
+// (so something can be drawn early), then write every tile of the dynamic levels into the
+// image's tile cache and hand them over. Tile files already in the cache are reused.
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/base/NonCopyable.h"
+#include "foundation/jobs/JobHandle.h"
+#include "foundation/path/Path.h"
+#include "image/data/ImageTypes.h"
+#include "image/tiles/TileLayout.h"
+
+namespace talvo::image {
+struct ImageFileInfo;
+}
+
+namespace talvo::render {
+
+class MipmapLoaderJobResult;
+struct MipmapWriterJobResult;
+class TiledImageImpl;
+
+class TiledMipmapGenerator : NonCopyable {
+public:
+    // Sources of more pixels than this are decoded row by row, never held whole.
+    static constexpr int64_t kLargestSimplePixels = int64_t{4096} * 4096;
+
+    TiledMipmapGenerator(TiledImageImpl& owner, Path source, Path cacheFolder, bool powerOfTwoLevels,
+                         bool deleteSourceWhenDone);
+    // Cancels the current job: its completion is never delivered.
+    ~TiledMipmapGenerator();
+
+    // Starts (again) from the information step.
+    void Start();
+    // Moves the current job to the front of its queue.
+    void Touch();
+    void CancelJob();
+
+    bool IsProgressive() const { return progressive_; }
+    bool NeedsDeinterlacing() const { return needsDeinterlacing_; }
+    image::ImageFileFormat GetTileFormat() const { return tileFormat_; }
+    const Path& GetWorkingSource() const { return workingSource_; }
+
+private:
+    void GetImageInfoAsync();
+    void OnImageInfo(const image::ImageFileInfo& info);
+    void DeinterlaceSourceImage();
+    void GenerateStaticMiplevelsAsync();
+    void OnStaticMiplevelsGenerated(MipmapLoaderJobResult result);
+    void WriteDynamicMiplevelsAsync();
+    void WriteJobComplete(MipmapWriterJobResult result);
+
+    TiledImageImpl& owner_;
+    Path source_;
+    Path workingSource_;
+    Path cacheFolder_;
+    image::ImageFileFormat sourceFormat_ = image::ImageFileFormat::TGA;
+    image::ImageFileFormat tileFormat_ = image::ImageFileFormat::PNG;
+    std::vector<image::TileLayout> layouts_;
+    bool powerOfTwoLevels_;
+    bool deleteSourceWhenDone_;
+    bool progressive_ = false;
+    bool needsDeinterlacing_ = false;
+    JobHandle job_;
+};
+
+}  // namespace talvo::render
