@@ -1,0 +1,132 @@
+#include "viewer/views/SceneView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "viewer/scene/SceneObjects.h"
+#include "viewer/tests/SceneDocuments.h"
+#include "viewer/tests/ViewFixture.h"
+#include "viewer/views/ConnectorViews.h"
+
+namespace talvo::viewer {
+namespace {
+
+using namespace testing;
+
+// A view whose content arrives later, when the test says so.
+struct AsyncView : EntityView {
+    using EntityView::EntityView;
+    bool IsAsyncLoaded() const override { return true; }
+    bool IsReadyToRender() const override { return ready; }
+    void Load(AssetManager*) override { NotifyLoading(); }
+    void Finish() { FinishLoading(); }
+    bool ready = false;
+};
+
+class SceneViewTest : public ::testing::Test {
+protected:
+    void Init(tz::talvo root, Rect2i viewport = Rect2i(0, 0, 1000, 500)) {
+        loaded = std::make_unique<LoadedScene>(std::move(root));
+        view.Init(SceneViewSetup{.viewport = viewport,
+                                 .scene = &loaded->scene,
+                                 .renderScene = &fixture.scene,
+                                 .models = fixture.Context().models});
+    }
+
+    ViewFixture fixture;
+    std::unique_ptr<LoadedScene> loaded;
+    SceneView view;
+};
+
+TEST_F(SceneViewTest, ViewsByKind) {
+    tz::talvo root = NewRoot();
+    AddRect(root, "rect", 10, 10);
+    AddObject<tz::ZCircle>(root, "circle").SetRadius(5);
+    AddObject<tz::ZLine>(root, "line").SetStartEndDistance(10);
+    AddObject<tz::ZArrow>(root, "arrow").SetStartEndDistance(10);
+    AddObject<tz::ZZoomArea>(root, "zoom");
+    AddObject<tz::ZGroup>(root, "group");
+    Init(std::move(root));
+    struct Case {
+        const char* id;
+        bool hasView;
+    };
+    for (const Case& c : {Case{"rect", true}, Case{"circle", true}, Case{"line", true}, Case{"arrow", true},
+                          Case{"zoom", false}, Case{"group", false}}) {
+        EXPECT_EQ(loaded->scene.FindObject(c.id)->GetView() != nullptr, c.hasView) << c.id;
+    }
+    EXPECT_EQ(view.GetViews().size(), 4u);
+    EXPECT_NE(dynamic_cast<LineView*>(static_cast<EntityView*>(loaded->scene.FindObject("line")->GetView())), nullptr);
+
+    // Shapes load in one step; the scene is then fully loaded.
+    for (const auto& v : view.GetViews()) v->Load(nullptr);
+    EXPECT_TRUE(view.IsFullyLoaded());
+
+    // The canvas fades with the scene's content opacity.
+    loaded->scene.SetContentOpacity(0.25f);
+    view.Update(1.5);
+    EXPECT_EQ(fixture.scene.GetRoot()->GetAlpha(), 0.25f);
+    EXPECT_EQ(view.GetTime(), 1.5);
+
+    view.Reset();
+    view.Reset();
+    EXPECT_TRUE(view.GetViews().empty());
+}
+
+TEST_F(SceneViewTest, StepViewsLoadAheadOfAsynchronousOnes) {
+    tz::talvo root = NewRoot();
+    AddRect(root, "a", 10, 10);
+    AddRect(root, "b", 10, 10);
+    AddRect(root, "c", 10, 10);
+    Init(std::move(root));
+    AsyncView slow(loaded->scene.FindObject("a"), &view);
+    AsyncView slower(loaded->scene.FindObject("b"), &view);
+    slow.Load(nullptr);
+    slower.Load(nullptr);
+    EXPECT_FALSE(view.IsFullyLoaded());
+    EXPECT_FALSE(view.AreLoadingViewsReady());
+    slow.ready = slower.ready = true;
+    EXPECT_TRUE(view.AreLoadingViewsReady()) << "every loading view is asynchronous and ready";
+
+    // A view that loads in one step but is held in its loading state stands at the front.
+    struct HeldView : EntityView {
+        using EntityView::EntityView;
+        void Load(AssetManager*) override { NotifyLoading(); }
+    } held(loaded->scene.FindObject("c"), &view);
+    held.Load(nullptr);
+    EXPECT_FALSE(view.AreLoadingViewsReady());
+
+    slow.Finish();
+    slower.Finish();
+    EXPECT_FALSE(view.IsFullyLoaded());
+}  // `held` leaves the list as it dies
+
+TEST_F(SceneViewTest, LetterBoxingFollowsTheRatioAndSurvivesAMinimisedWindow) {
+    Init(NewRoot());
+    EXPECT_EQ(view.SetAspectRatio(4.0f / 3.0f), 4.0f / 3.0f);
+    EXPECT_EQ(view.GetViewportRect(), Rect2i(167, 0, 666, 500));
+    view.SetAspectRatio(16.0f / 9.0f);
+    EXPECT_EQ(view.GetViewportRectFor(Rect2i(0, 0, 400, 1000)), Rect2i(0, 387, 400, 225));
+
+    view.SetAspectRatio(0.0f);
+    view.SetViewport(Rect2i(0, 0, 1280, 720));
+    EXPECT_FLOAT_EQ(view.GetCameraAspectRatio(), 1.7777778f);
+    view.SetViewport(Rect2i(0, 0, 1280, 0));
+    EXPECT_FLOAT_EQ(view.GetCameraAspectRatio(), 1.7777778f) << "a minimised window changes nothing";
+    const Rect2i minimised = view.GetViewportRect();
+    EXPECT_GE(minimised.width, 1);
+    EXPECT_GE(minimised.height, 1);
+    view.SetAspectRatio(0.0f);
+    EXPECT_TRUE(std::isfinite(view.GetCameraAspectRatio()));
+    view.SetViewport(Rect2i(0, 0, 1000, 500));
+    EXPECT_EQ(view.GetCameraAspectRatio(), 2.0f);
+
+    view.SetAspectRatio(4.0f / 3.0f);
+    view.SetViewport(Rect2i(0, 0, 1280, 720));
+    EXPECT_EQ(view.GetCameraAspectRatio(), 4.0f / 3.0f) << "a stored ratio is kept";
+}
+
+}  // namespace
+}  // namespace talvo::viewer

@@ -1,0 +1,51 @@
+#pragma once
+// The per-document cache of render resources shared by all views of one presentation: every view
+// that asks for the same key receives the same resource until Reset. It also fixes where the
+// document's converted media are kept: "images" and "swfs" below the document's own cache folder.
+//
+// Tiled images and vector-graphics models come in as further maps once the renderer makes them;
+// file images exist now.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "foundation/path/Path.h"
+#include "render/core/ImageResourceManager.h"
+
+namespace talvo::common {
+
+// The document's own folder below the cache folder. The id comes from the document: it is kept as
+// the folder's name only when it is one safe file name (no separators, no "..", ...), otherwise its
+// hash stands in; an empty id becomes "unknown-oid".
+Path DocumentCacheFolder(const Path& cacheFolder, std::string_view documentId);
+
+class ModelMaps {
+public:
+    // `prefix` goes in front of every key in the names of new resources (not in the keys).
+    ModelMaps(const Path& baseFolder, std::string prefix, render::ImageResourceManager& images);
+
+    ModelMaps(const ModelMaps&) = delete;
+    ModelMaps& operator=(const ModelMaps&) = delete;
+
+    // The file image cached under `key`; on a miss one is made for `file` (and nothing is loaded).
+    // A later call with the same key and another file returns the first image.
+    render::FileImage* GetFileImage(const std::string& key, const Path& file);
+
+    // Every resource let go; the folders and the prefix stay.
+    void Reset();
+
+    const Path& GetImagesFolder() const { return imagesFolder_; }
+    const Path& GetSwfsFolder() const { return swfsFolder_; }
+    const std::string& GetSourcePrefix() const { return sourcePrefix_; }
+    size_t GetFileImageCount() const { return fileImages_.size(); }
+
+private:
+    std::string sourcePrefix_;
+    Path imagesFolder_;
+    Path swfsFolder_;
+    render::ImageResourceManager& images_;
+    std::unordered_map<std::string, render::ImageResourcePtr<render::FileImage>> fileImages_;
+};
+
+}  // namespace talvo::common

@@ -1,0 +1,92 @@
+#pragma once
+// The scene view turns the scene of one loaded presentation into render entities: one entity view
+// per drawable scene object (chosen by the object's kind), the list of views still loading, the
+// per-frame update of every view and the letter-boxing of the picture to the presentation's aspect.
+//
+// The camera belongs to the navigation's camera controller; until one is attached, the aspect ratio
+// the camera would take is kept here and handed to `cameraAspectListener` when it changes.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "foundation/types/IntegerGeometry.h"
+#include "render/geometry/hittest/GeometryHitTest.h"
+#include "render/scene/Scene.h"
+#include "viewer/scene/Scene.h"
+#include "viewer/views/EntityView.h"
+#include "viewer/views/ShapeViews.h"
+
+namespace talvo::viewer {
+
+struct SceneViewSetup {
+    Rect2i viewport;
+    Scene* scene = nullptr;
+    // The canvas render scene, made and destroyed by the caller through the renderer.
+    render::Scene* renderScene = nullptr;
+    ShapeModelMaker models;
+};
+
+class SceneView final : public IEntityViewObserver {
+public:
+    SceneView() = default;
+    ~SceneView() override;
+    SceneView(const SceneView&) = delete;
+    SceneView& operator=(const SceneView&) = delete;
+
+    // Resets, then makes the views of every object of the scene in scene order. Views do not load yet.
+    void Init(const SceneViewSetup& setup);
+    // Lets go of every view and of the scene; the viewport, ratio, time and redraw flag stay.
+    void Reset();
+
+    // Per frame, before rendering: every view follows its object; the canvas takes the scene's
+    // content opacity.
+    void Update(double time);
+
+    // The view of `object` by kind (null for kinds drawn by nothing); appended to the views.
+    EntityView* CreateEntityView(ZObject* object);
+
+    // The window area, and the presentation ratio (0: follow the window). An empty viewport (a
+    // minimised window) changes no camera aspect.
+    void SetViewport(const Rect2i& viewport);
+    float SetAspectRatio(float ratio);
+    const Rect2i& GetViewport() const { return viewport_; }
+    float GetCameraAspectRatio() const { return cameraAspect_; }
+    // The letter-boxed part of the viewport, or of any rectangle, at the camera's aspect.
+    Rect2i GetViewportRect() const { return GetViewportRectFor(viewport_); }
+    Rect2i GetViewportRectFor(const Rect2i& rect) const;
+
+    // Views that load in one step stand before the asynchronous ones.
+    void OnViewLoading(EntityView* view) override;
+    void OnViewLoaded(EntityView* view) override;
+    // Every loading view is asynchronous and ready to render.
+    bool AreLoadingViewsReady() const;
+    bool IsFullyLoaded() const { return !loadingViews_.IsLinked(); }
+
+    void SetNeedsRedraw(bool needed) { needsRedraw_ = needed; }
+    bool NeedsRedraw() const { return needsRedraw_; }
+    double GetTime() const { return time_; }
+    Scene* GetScene() const { return scene_; }
+    render::Scene* GetRenderScene() const { return renderScene_; }
+    const std::vector<std::unique_ptr<EntityView>>& GetViews() const { return views_; }
+
+    std::function<void(float)> cameraAspectListener;
+
+private:
+    void SetCameraAspect(float aspect);
+    ShapeViewContext ShapeContext();
+
+    Rect2i viewport_;
+    Scene* scene_ = nullptr;
+    float aspectRatio_ = 0.0f;
+    float cameraAspect_ = 1.0f;
+    std::vector<std::unique_ptr<EntityView>> views_;
+    render::Scene* renderScene_ = nullptr;
+    ShapeModelMaker models_;
+    std::unique_ptr<render::hittest::GeometryHitTest> hitTest_;
+    double time_ = 0.0;
+    IntrusiveListNode loadingViews_;
+    bool needsRedraw_ = true;
+};
+
+}  // namespace talvo::viewer
