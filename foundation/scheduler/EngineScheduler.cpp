@@ -40,6 +40,7 @@ EngineScheduler::EngineScheduler(const IClock& clock) : clock_(clock) {
 EngineScheduler::~EngineScheduler() {
     timed_.clear();
     for (TaskQueue& queue : queues_) {
+        while (Operation* op = PopOperation(queue.taken)) delete op;
         while (Operation* op = PopOperation(queue.operations)) delete op;
     }
 }
@@ -196,12 +197,15 @@ bool EngineScheduler::RunOneOperation() {
     for (;;) {
         TaskQueue* queue = ChooseQueue();
         if (queue == nullptr) return false;
-        std::unique_ptr<Operation> op;
-        {
-            std::lock_guard lock(queue->lock);
-            op.reset(PopOperation(queue->operations));
-            if (op) queue->count.fetch_sub(1, std::memory_order_release);
+        std::unique_ptr<Operation> op(PopOperation(queue->taken));
+        if (!op) {
+            {
+                std::lock_guard lock(queue->lock);
+                queue->taken = std::move(queue->operations);
+            }
+            op.reset(PopOperation(queue->taken));
         }
+        if (op) queue->count.fetch_sub(1, std::memory_order_release);
         if (!op || op->IsCancelled()) continue;
         // Only the queues that can be overdue need the time of their last run.
         if (queue != &queues_[0]) queue->lastRun = clock_.NowMs();
@@ -241,6 +245,7 @@ void EngineScheduler::Shutdown() {
             queue.lastRun = 0.0;
         }
         // Deleted outside the lock: an operation's destructor may post again.
+        while (Operation* op = PopOperation(queue.taken)) delete op;
         while (Operation* op = PopOperation(doomed)) delete op;
     }
 }

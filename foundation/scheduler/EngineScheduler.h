@@ -57,7 +57,11 @@ private:
     struct TaskQueue {
         SpinLock lock;
         IntrusiveListNode operations;
-        // The operations linked, changed under the lock: polling an empty queue takes no lock.
+        // Main thread only: the operations taken out of `operations` in one go, run before any
+        // posted later. One lock for a run of posts, not one for each.
+        IntrusiveListNode taken;
+        // The operations in both lists, changed under the lock or on the main thread: polling an
+        // empty queue takes no lock.
         std::atomic<int32_t> count{0};
         double lastRun = 0.0;
         double maxWait = 0.0;

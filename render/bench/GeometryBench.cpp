@@ -1,18 +1,22 @@
 // Flattening, stroking and tessellating typical canvas shapes, each against a fair baseline, with
 // the ratios printed after the table:
 // - flattening: nanoseconds per output point of the curved outline against the straight one;
-// - tessellation: the whole shape tessellation against the same GLU passes on raw GLU (a boundary
-//   pass under the contour's winding rule, then triangulation of those boundaries under the same
-//   rule, and for a stroke the triangulation of its outlines, computed beforehand), on the same
-//   flattened outlines, with no bookkeeping around them.
+// - tessellation: the whole shape tessellation against the same library passes on the raw libraries
+//   (a GLU boundary pass under the contour's winding rule, then triangulation of those boundaries
+//   under the same rule; for a stroke, the offsetting of the outline into its stroke outlines on
+//   raw Clipper and their triangulation), on the same flattened outlines, with no bookkeeping
+//   around them. For the stroked shape the ratio against the GLU passes alone is printed too: the
+//   offsetting is library work both sides do, so only the first ratio measures our own cost.
 
 #include <benchmark/benchmark.h>
 
 #include <GL/glu.h>
+#include <clipper.hpp>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,18 +217,58 @@ std::vector<std::vector<GLdouble>> CoordsOf(const std::vector<Polyline>& lines) 
     return coords;
 }
 
-void BM_GluPasses(benchmark::State& state, Shape2D (*make)()) {
+ClipperLib::JoinType ClipperJoin(int32_t join) {
+    switch (join) {
+        case JOIN_SQUARE: return ClipperLib::jtSquare;
+        case JOIN_MITER: return ClipperLib::jtMiter;
+        default: return ClipperLib::jtRound;
+    }
+}
+
+// The stroke of closed outlines on raw Clipper, as the stroker asks for it (its integer scale, arc
+// tolerance and joins), into GLU's coordinates.
+struct RawStroke {
+    RawStroke(const std::vector<Polyline>& lines, const StrokeStyle& style, double scale)
+        : miterLimit(style.miterLimit), join(ClipperJoin(style.join)), delta(style.width * 0.5 * scale),
+          inverse(1.0 / scale) {
+        for (const Polyline& l : lines) {
+            ClipperLib::Path& path = paths.emplace_back();
+            for (glm::dvec2 p : l) path.emplace_back(ClipperLib::cInt(p.x * scale), ClipperLib::cInt(p.y * scale));
+        }
+    }
+    std::vector<std::vector<GLdouble>> Outlines() const {
+        ClipperLib::ClipperOffset offset(miterLimit, 0.25);
+        offset.AddPaths(paths, join, ClipperLib::etClosedLine);
+        ClipperLib::Paths solution;
+        offset.Execute(solution, delta);
+        std::vector<std::vector<GLdouble>> coords;
+        for (const ClipperLib::Path& path : solution) {
+            std::vector<GLdouble>& c = coords.emplace_back();
+            for (const ClipperLib::IntPoint& q : path) c.insert(c.end(), {double(q.X) * inverse, double(q.Y) * inverse, 0.0});
+        }
+        return coords;
+    }
+    ClipperLib::Paths paths;
+    double miterLimit;
+    ClipperLib::JoinType join;
+    double delta, inverse;
+};
+
+// `offsetStroke` false: the stroke's outlines are made beforehand, and only the GLU passes are timed.
+void BM_GluPasses(benchmark::State& state, Shape2D (*make)(), bool offsetStroke) {
     const Shape2D s = make();
     const Contour& contour = s.GetContours()[0];
     const GLenum winding = GluWinding(WindingFromTag(contour.tag));
     std::vector<Polyline> lines = FlattenAll(s);
     std::vector<std::vector<GLdouble>> outline = CoordsOf(lines);
-    // A stroke's outlines come from the stroker on our side; here they are made beforehand.
+    std::unique_ptr<RawStroke> stroke;
     std::vector<std::vector<GLdouble>> strokeOutline;
     if (contour.strokeStyle != 0) {
         PathStroker stroker;
         stroker.precision = GetShapeLODParams(kLOD).strokerPrecision;
-        strokeOutline = CoordsOf(stroker.GetStroke(lines, s.GetStrokeStyle(contour.strokeStyle)));
+        const StrokeStyle& style = s.GetStrokeStyle(contour.strokeStyle);
+        stroke = std::make_unique<RawStroke>(lines, style, stroker.GetScale(style));
+        strokeOutline = stroke->Outlines();
     }
     GLUtesselator* tess = gluNewTess();
     gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(RawEdge));
@@ -236,16 +280,18 @@ void BM_GluPasses(benchmark::State& state, Shape2D (*make)()) {
         RunGluPass(tess, raw, outline, winding, true);
         std::vector<std::vector<GLdouble>> boundaries = std::move(raw.contours);
         RunGluPass(tess, raw, boundaries, winding, false);
-        if (!strokeOutline.empty()) RunGluPass(tess, raw, strokeOutline, GLU_TESS_WINDING_ODD, false);
+        if (stroke && offsetStroke) strokeOutline = stroke->Outlines();
+        if (stroke) RunGluPass(tess, raw, strokeOutline, GLU_TESS_WINDING_ODD, false);
         benchmark::DoNotOptimize(raw.triangles.data());
     }
     state.counters["triangles"] = double(raw.triangles.size() / 3);
     gluDeleteTess(tess);
 }
-BENCHMARK_CAPTURE(BM_GluPasses, path1000, PathOf1000Points);
-BENCHMARK_CAPTURE(BM_GluPasses, curvedPath1000, CurvedPathOf1000Points);
-BENCHMARK_CAPTURE(BM_GluPasses, glyph, GlyphOutline);
-BENCHMARK_CAPTURE(BM_GluPasses, path1000FillAndStroke, PathWithStroke);
+BENCHMARK_CAPTURE(BM_GluPasses, path1000, PathOf1000Points, true);
+BENCHMARK_CAPTURE(BM_GluPasses, curvedPath1000, CurvedPathOf1000Points, true);
+BENCHMARK_CAPTURE(BM_GluPasses, glyph, GlyphOutline, true);
+BENCHMARK_CAPTURE(BM_GluPasses, path1000FillAndStroke, PathWithStroke, true);
+BENCHMARK_CAPTURE(BM_GluPasses, path1000FillAndStrokeGluOnly, PathWithStroke, false);
 
 // Keeps each run's CPU time and counters so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -271,8 +317,14 @@ public:
             const auto ours = timeNs_.find(std::string("BM_Tessellate/") + shape);
             const auto glu = timeNs_.find(std::string("BM_GluPasses/") + shape);
             if (ours == timeNs_.end() || glu == timeNs_.end()) continue;
-            std::printf("tessellate %-22s %9.1f us, raw GLU passes %9.1f us, ratio %.2f\n", shape, ours->second / 1e3,
-                        glu->second / 1e3, ours->second / glu->second);
+            std::printf("tessellate %-22s %9.1f us, raw library passes %9.1f us, ratio %.2f\n", shape,
+                        ours->second / 1e3, glu->second / 1e3, ours->second / glu->second);
+        }
+        const auto stroked = timeNs_.find("BM_Tessellate/path1000FillAndStroke");
+        const auto gluOnly = timeNs_.find("BM_GluPasses/path1000FillAndStrokeGluOnly");
+        if (stroked != timeNs_.end() && gluOnly != timeNs_.end()) {
+            std::printf("tessellate %-22s %9.1f us, GLU passes alone   %9.1f us, ratio %.2f\n", "path1000FillAndStroke",
+                        stroked->second / 1e3, gluOnly->second / 1e3, stroked->second / gluOnly->second);
         }
     }
 

@@ -45,7 +45,14 @@ public:
     void Init(glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3);
 
 private:
-    void Recurse(glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3, int depth);
+    // A piece of the curve still to look at, in plain numbers.
+    struct Piece {
+        double x1, y1, x2, y2, x3, y3;
+        int depth;
+    };
+    void Subdivide(glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3);
+    // True when the piece is flat enough: its point (if any) is added and it is not split.
+    bool IsFlat(const Piece& c, glm::dvec2 p123);
 };
 
 class CubicSubdivider : public CurveSubdivider {
@@ -53,7 +60,13 @@ public:
     void Init(glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3, glm::dvec2 p4);
 
 private:
-    void Recurse(glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3, glm::dvec2 p4, int depth);
+    struct Piece {
+        double x1, y1, x2, y2, x3, y3, x4, y4;
+        int depth;
+    };
+    void Subdivide(glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3, glm::dvec2 p4);
+    // True when the piece is flat enough: its points (if any) are added and it is not split.
+    bool IsFlat(const Piece& c, glm::dvec2 p23);
 };
 
 }  // namespace talvo::render

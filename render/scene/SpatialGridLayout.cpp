@@ -17,8 +17,12 @@ double ScaleOf(int32_t cells, double extent) {
     return std::isfinite(scale) ? scale : 0.0;
 }
 
+// 2^shift for the shifts of a grid (0 to kMaxLevelCount - 1), exactly; computed here rather than
+// by a library call, which a query made with cold caches would pay for in misses.
+double CellSide(int32_t shift) { return double(1 << shift); }
+
 // Half the side of a cell `shift` levels above the finest, in finest-cell units.
-double HalfCell(int32_t shift) { return std::ldexp(1.0, shift - 1); }
+double HalfCell(int32_t shift) { return 0.5 * CellSide(shift); }
 
 }  // namespace
 
@@ -54,8 +58,8 @@ GridCell SpatialGridLayout::GetHomeCell(const TBounds2D<double>& b) const {
     // Written so that NaN fails every test and goes to the root.
     if (!(std::isfinite(size) && std::isfinite(centreX) && std::isfinite(centreY))) return {};
     int32_t shift = 0;
-    while (shift < finest && !(size <= std::ldexp(1.0, shift))) ++shift;
-    if (!(size <= std::ldexp(1.0, shift))) return {};
+    while (shift < finest && !(size <= CellSide(shift))) ++shift;
+    if (!(size <= CellSide(shift))) return {};
     return {.level = finest - shift,
             .column = ToCell(centreX) >> shift,
             .row = ToCell(centreY) >> shift,
@@ -77,7 +81,7 @@ bool SpatialGridLayout::CellInside(const TBounds2D<double>& q, int32_t level, in
     if (column == 0 || row == 0 || column == last || row == last) return false;
     // On a degenerate axis everything is in column (or row) 0, a border cell.
     const int32_t shift = levelCount_ - 1 - level;
-    const double side = std::ldexp(1.0, shift);
+    const double side = CellSide(shift);
     const double grow = std::min(reach, HalfCell(shift)) + kMargin;
     return ScaleX(q.min.x) < column * side - grow && (column + 1) * side + grow < ScaleX(q.max.x) &&
            ScaleY(q.min.y) < row * side - grow && (row + 1) * side + grow < ScaleY(q.max.y);

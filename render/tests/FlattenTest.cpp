@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -184,6 +186,48 @@ TEST(CurveSubdivider, AngleTestsBySettlingGiveTheArcTangentsAnswers) {
             }
         }
     }
+}
+
+// Every point of many random curves, in order, folded into one number (FNV-1a over the bits).
+uint64_t SubdivisionDigest() {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coordinate(-300.0, 300.0);
+    auto point = [&] { return glm::dvec2(coordinate(random), coordinate(random)); };
+    uint64_t digest = 1469598103934665603ull;
+    auto fold = [&](const std::vector<glm::dvec2>& points) {
+        for (const glm::dvec2& p : points) {
+            for (double v : {p.x, p.y}) {
+                uint64_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                digest = (digest ^ bits) * 1099511628211ull;
+            }
+        }
+        digest = (digest ^ points.size()) * 1099511628211ull;
+    };
+    for (double tolerance : {0.0, 0.035, 0.14, 0.56}) {
+        for (double scale : {0.1, 1.0, 20.0}) {
+            CubicSubdivider cubic;
+            QuadSubdivider quad;
+            cubic.approximationScale = quad.approximationScale = scale;
+            cubic.angleTolerance = quad.angleTolerance = tolerance;
+            for (int i = 0; i < 200; ++i) {
+                glm::dvec2 p[4] = {point(), point(), point(), point()};
+                if (i % 4 == 1) p[1] = p[0];                        // a repeated point
+                if (i % 4 == 2) p[2] = (p[0] + p[3]) * 0.5;         // a control on the chord
+                cubic.Init(p[0], p[1], p[2], p[3]);
+                fold(cubic.Points());
+                quad.Init(p[0], p[1], p[3]);
+                fold(quad.Points());
+            }
+        }
+    }
+    return digest;
+}
+
+TEST(CurveSubdivider, PointsOfManyCurvesStayTheSame) {
+    // Folded from the points the subdividers made before they were reworked for speed: the same
+    // points in the same order, to the last bit.
+    EXPECT_EQ(SubdivisionDigest(), 0x4d79589d7034f477ull);
 }
 
 TEST(ShapeLOD, Table) {

@@ -176,6 +176,27 @@ TEST_F(EngineSchedulerTest, OperationsPostedWhileRunningRunInTheSameTurn) {
     EXPECT_EQ(ran, (std::vector<std::string>{"outer", "inner"}));
 }
 
+TEST_F(EngineSchedulerTest, OperationsTakenInOneGoKeepThePostOrderAndShutdownDropsThemToo) {
+    // "a" takes b and c with it out of the shared queue; "d", posted while "a" runs, comes after
+    // them, and what is left when the turn ends is neither lost nor run twice.
+    std::vector<std::string> log;
+    scheduler.PostTask(Op([&] {
+                           log.push_back("a");
+                           scheduler.PostTask(std::make_unique<TracedOperation>("d", &log), 0);
+                           clock.Advance(200.0);
+                       }),
+                       0);
+    scheduler.PostTask(std::make_unique<TracedOperation>("b", &log), 0);
+    scheduler.PostTask(std::make_unique<TracedOperation>("c", &log), 0);
+    EXPECT_EQ(scheduler.RunDueTasks(100.0), 1);
+    EXPECT_FALSE(scheduler.IsIdle());
+    EXPECT_EQ(scheduler.RunDueTasks(0.0), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "~b"}));
+    scheduler.Shutdown();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "~b", "~c", "~d"}));
+    EXPECT_TRUE(scheduler.IsIdle());
+}
+
 TEST_F(EngineSchedulerTest, CompletionCallbackFollowsExecute) {
     auto op = Op([&] { ran.push_back("execute"); });
     op->SetCompletion([&](Operation&) { ran.push_back("completion"); });
