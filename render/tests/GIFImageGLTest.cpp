@@ -53,7 +53,7 @@ protected:
     }
 
     bool RunFramesUntil(const std::function<bool()>& done, const std::function<void()>& each = {}) {
-        for (int32_t frame = 0; frame < 40 && !done(); ++frame) {
+        for (int32_t frame = 0; frame < 60 && !done(); ++frame) {
             renderer.BeginFrame();
             if (each) each();
             renderer.EndFrame();
@@ -222,15 +222,16 @@ TEST_F(GIFImageGLTest, DrawingPlaysFramesAtTheirTimes) {
     // Frames of one second each; the display clock starts at 5 s when the first frame is there.
     std::vector<double> nextTimes;
     double now = 5.0;
-    ASSERT_TRUE(RunFramesUntil([&] { return nextTimes.size() >= 4; }, [&] {
+    ASSERT_TRUE(RunFramesUntil([&] { return nextTimes.size() >= 6; }, [&] {
         const AnimatedImageDraw draw = DrawGIFImage(*target, *gif, AnimatedImageTarget{.x = 0, .y = 0, .width = 10, .height = 10, .displayTime = now, .animate = true});
         if (draw.drewFrame && (nextTimes.empty() || draw.nextFrameTime != nextTimes.back())) {
             nextTimes.push_back(draw.nextFrameTime);
             now = draw.nextFrameTime;  // the caller draws again when the frame ends
         }
     }));
-    EXPECT_EQ(nextTimes, (std::vector<double>{6.0, 7.0, 8.0, 9.0}));
-    EXPECT_EQ(gif->GetImpl()->GetCurrentFrame(), 3);
+    // The fifth frame ends at 10 s; the loop starts again with the first, which ends at 11 s.
+    EXPECT_EQ(nextTimes, (std::vector<double>{6.0, 7.0, 8.0, 9.0, 10.0, 11.0}));
+    EXPECT_EQ(gif->GetImpl()->GetCurrentFrame(), 0);
 }
 
 }  // namespace
