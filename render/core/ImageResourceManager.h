@@ -16,6 +16,8 @@
 
 #include "foundation/base/NonCopyable.h"
 #include "foundation/path/Path.h"
+#include "render/core/animated/GIFImage.h"
+#include "render/core/animated/ZEBImage.h"
 #include "render/models/FileImage.h"
 #include "render/models/ImageResource.h"
 #include "render/models/TiledImage.h"
@@ -81,6 +83,14 @@ public:
     TiledImage* CreateTiledImage(const std::string& name, const image::ImageData& pixels) {
         return Create<TiledImageImpl>(images_, name, pixels);
     }
+
+    // Nothing is read until the resource's Load.
+    GIFImage* CreateGIFImage(const std::string& name, const Path& path) {
+        return Create<GIFImageImpl>(images_, name, path);
+    }
+
+    // Levels load once SetInfo and SetLevelPath tell the resource its files.
+    ZEBImage* CreateZEBImage(const std::string& name) { return Create<ZEBImageImpl>(images_, name); }
 
     void DestroyAll() { resources_.DestroyAll(); }
     // Destroys that resource now; one that is no longer listed is left alone.
