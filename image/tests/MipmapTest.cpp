@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "image/codecs/ImageWriter.h"
 #include "image/data/PixelOps.h"
 #include "image/resample/Resampler.h"
+#include "image/testing/InterlacedPng.h"
 #include "image/tests/TestImages.h"
 #include "image/tiles/MipPyramid.h"
 #include "image/tiles/MipmapJobs.h"
@@ -41,29 +39,6 @@ ImageDataPtr Pattern(int32_t width, int32_t height, bool opaque = false) {
     return image;
 }
 
-// An Adam7-interlaced RGBA PNG written with libpng itself.
-bool WriteInterlacedPng(const std::string& file, const ImageData& image) {
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(out);
-        return false;
-    }
-    png_init_io(png, out);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_bytep> rows;
-    for (int32_t y = 0; y < image.height; ++y) rows.push_back(const_cast<png_bytep>(image.Row(y)));
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(out) == 0;
-}
 
 test::Rgba Crop(const ImageData& image, const Rect2i& r) {
     test::Rgba out{r.width, r.height, {}};
@@ -366,7 +341,7 @@ TEST_F(MipmapTest, SmallLevelsComeFromTheirCacheFileWhenItIsSound) {
 
 TEST_F(MipmapTest, InterlacedSourcesNeedTheSimpleRoadOrARewrite) {
     ImageDataPtr source = Pattern(120, 90);
-    ASSERT_TRUE(WriteInterlacedPng(folder_.File("interlaced.png"), *source));
+    ASSERT_TRUE(test::WriteInterlacedPng(folder_.File("interlaced.png"), *source));
     const std::vector<TileLayout> levels = {{120, 90, 512, 8}, {60, 45, 512, 8}};
     log::LogCapture capture;
     EXPECT_FALSE(MipmapLoader::LoadLevel(File("interlaced.png"), 1, levels, true));
