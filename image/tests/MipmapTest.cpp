@@ -121,12 +121,12 @@ TEST_F(MipmapTest, SmallLevelsArePremultipliedAndHalvedWithExtendedEdges) {
 }
 
 TEST_F(MipmapTest, PyramidLevelsEqualResamplingTheWholeImage) {
-    // Level 1 has the source's size (resampled at scale 1), then two smaller levels; the last keeps
-    // all its rows. Fed row by row, each level must equal the resampler run over the whole level above.
+    // Level 1 has the source's size (an exact copy: resampling at scale 1 would blur), then two
+    // smaller levels; the last keeps all its rows. Fed row by row, each smaller level must equal the
+    // resampler run over the whole level above.
     ImageDataPtr source = Pattern(301, 397);
     const std::vector<MipPyramid::LevelSpec> specs = {{301, 397, 0}, {301, 397, 0}, {151, 199, 0}, {40, 30, 30}};
-    ImageDataPtr l1 = Resize(*source, 301, 397);
-    ImageDataPtr l2 = Resize(*l1, 151, 199);
+    ImageDataPtr l2 = Resize(*source, 151, 199);
     ImageDataPtr l3 = Resize(*l2, 40, 30);
 
     MipPyramid pyramid;
@@ -140,7 +140,9 @@ TEST_F(MipmapTest, PyramidLevelsEqualResamplingTheWholeImage) {
         deepest = std::max(deepest, pyramid.AddRow(source->Row(y)));
         // No level-1 row appears before the last source row it needs is there.
         for (int32_t r = before + 1; r <= pyramid.GetLevel(1).lastRow; ++r) {
-            EXPECT_LE(pyramid.GetLevel(1).resampler.LastSourceRow(r), y);
+            ASSERT_LE(r, y);
+            ASSERT_EQ(std::vector<uint8_t>(pyramid.GetRow(1, r), pyramid.GetRow(1, r) + 301 * 4),
+                      std::vector<uint8_t>(source->Row(r), source->Row(r) + 301 * 4)) << r;
         }
         for (int32_t r = pyramid.GetLevel(2).firstRow; r <= pyramid.GetLevel(2).lastRow; ++r) {
             if (level2Rows[static_cast<size_t>(r)].empty()) {
@@ -186,7 +188,8 @@ TEST_F(MipmapTest, ProgressiveTilesAreCropsOfTheResampledLevels) {
                         [&](const Path&, int32_t level, int32_t tile, ImageFileFormat) { return Tile(level, tile); });
     ASSERT_TRUE(writer.WriteAll());
 
-    ImageDataPtr expected = Resize(*source, 700, 530);
+    // The full-size level holds the source's pixels exactly (transparent ones included).
+    ImageDataPtr expected = CloneImageData(*source);
     for (size_t level = 0; level < levels.size(); ++level) {
         if (level > 0) expected = Resize(*expected, levels[level].width, levels[level].height);
         for (int32_t t = 0; t < levels[level].GetTileCount(); ++t) {
