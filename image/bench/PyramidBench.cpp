@@ -35,11 +35,17 @@ void DecodeAlone(const Path& file) {
     benchmark::DoNotOptimize(sum);
 }
 
+// Thread CPU seconds of the two passes: the small static levels and the tiles of the dynamic ones.
+struct PassTimes {
+    double small = 0, tiles = 0;
+};
+
 // Returns the number of tile files written.
-size_t BuildPyramid(const Path& source, const std::string& folder) {
+size_t BuildPyramid(const Path& source, const std::string& folder, PassTimes& times) {
     const std::vector<TileLayout> layouts = ComputeLevelLayouts(bench::kHugeSide, bench::kHugeSide, {});
     const int32_t first = FindFirstStaticLevel(layouts);
     const std::atomic<bool> notCancelled{false};
+    double start = bench::Now();
     const render::MipmapLoaderJobResult small = render::LoadMipmapCached(
         {.level = first,
          .levelCount = static_cast<int32_t>(layouts.size()) - first,
@@ -50,6 +56,8 @@ size_t BuildPyramid(const Path& source, const std::string& folder) {
          .levels = std::vector<TileLayout>(layouts.begin(), layouts.begin() + first + 1)},
         notCancelled);
     if (small.IsFailed()) std::abort();
+    times.small += bench::Seconds(start);
+    start = bench::Now();
     const render::MipmapWriterJobResult tiles = render::MipmapWriterJob::Execute(
         {.source = source,
          .tileFolder = Path(ROOT_NONE, folder),
@@ -58,6 +66,7 @@ size_t BuildPyramid(const Path& source, const std::string& folder) {
          .progressive = true},
         notCancelled);
     if (tiles.failed) std::abort();
+    times.tiles += bench::Seconds(start);
     return tiles.tilePaths.size() + 1;
 }
 
@@ -67,6 +76,7 @@ void BM_Png16384PyramidVsDecode(benchmark::State& state) {
     double decode = 0, pyramid = 0, decodeWall = 0, pyramidWall = 0;
     int64_t peak = 0;
     size_t tiles = 0;
+    PassTimes passes;
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         double start = bench::Now();
@@ -78,7 +88,7 @@ void BM_Png16384PyramidVsDecode(benchmark::State& state) {
         bench::ResetPeakRss();
         start = bench::Now();
         wall = WallNow();
-        tiles = BuildPyramid(source, folder);
+        tiles = BuildPyramid(source, folder, passes);
         pyramid += bench::Seconds(start);
         pyramidWall += WallNow() - wall;
         peak = std::max(peak, bench::PeakRssKb());
@@ -89,6 +99,8 @@ void BM_Png16384PyramidVsDecode(benchmark::State& state) {
     state.counters["decode_ms"] = decode / n * 1000;
     state.counters["pyramid_ms"] = pyramid / n * 1000;
     state.counters["ratio"] = pyramid / decode;
+    state.counters["small_levels_ms"] = passes.small / n * 1000;
+    state.counters["tile_pass_ms"] = passes.tiles / n * 1000;
     state.counters["wall_ratio"] = pyramidWall / decodeWall;
     state.counters["tiles"] = static_cast<double>(tiles);
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024;

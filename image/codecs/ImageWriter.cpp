@@ -17,7 +17,10 @@ bool WriteImage(int32_t stride, const uint8_t* firstPixel, int32_t channels, int
     case ImageFileFormat::JPEG:
         return JPEG::WriteImageFile(path, width, height, stride, firstPixel, 95);
     case ImageFileFormat::PNG:
-        return PNG::WriteImageFile(path, width, height, stride, firstPixel, channels, option != 1);
+        return PNG::WriteImageFile(path, width, height, stride, firstPixel, channels,
+                                   option == 1                  ? PNG::Compression::Filtered
+                                   : option == kWriteOptionFast ? PNG::Compression::Fast
+                                                                : PNG::Compression::Unfiltered);
     case ImageFileFormat::GIF:
         log::Error("image::WriteImage: GIF format is not supported (%s)", path);
         return false;

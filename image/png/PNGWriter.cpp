@@ -37,8 +37,8 @@ png_infop Info(void* p) {
     return static_cast<png_infop>(p);
 }
 
-bool WriteHeader(png_structp png, png_infop info, int32_t width, int32_t height, int32_t channels, bool noFiltering,
-                 int32_t flushInterval) {
+bool WriteHeader(png_structp png, png_infop info, int32_t width, int32_t height, int32_t channels,
+                 Compression compression, int32_t flushInterval) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     const int colorType = channels == 1   ? PNG_COLOR_TYPE_GRAY
                           : channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA
@@ -47,11 +47,18 @@ bool WriteHeader(png_structp png, png_infop info, int32_t width, int32_t height,
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    if (noFiltering) {
+    switch (compression) {
+    case Compression::Unfiltered:
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_set_compression_level(png, 3);
-    } else {
+        break;
+    case Compression::Filtered:
         png_set_compression_level(png, 6);
+        break;
+    case Compression::Fast:
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+        png_set_compression_level(png, 1);
+        break;
     }
     if (flushInterval > 0) png_set_flush(png, flushInterval);
     png_write_info(png, info);
@@ -81,7 +88,7 @@ bool FlushOutput(png_structp png) {
 }  // namespace
 
 bool WriteImageInit(void*& png, void*& info, Stream& stream, int32_t width, int32_t height, int32_t channels,
-                    bool noFiltering, int32_t flushInterval) {
+                    Compression compression, int32_t flushInterval) {
     png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorHandler, IgnoreWarning);
     if (writer == nullptr) {
         log::Error("PNG::WriteImageInit: couldn't allocate PNG write struct");
@@ -94,7 +101,7 @@ bool WriteImageInit(void*& png, void*& info, Stream& stream, int32_t width, int3
         return false;
     }
     png_set_write_fn(writer, &stream, WriteToStream, FlushNothing);
-    if (!WriteHeader(writer, header, width, height, channels, noFiltering, flushInterval)) {
+    if (!WriteHeader(writer, header, width, height, channels, compression, flushInterval)) {
         png_destroy_write_struct(&writer, &header);
         return false;
     }
@@ -109,6 +116,12 @@ ImageWriter::~ImageWriter() {
 
 bool ImageWriter::Init(Stream& stream, int32_t width, int32_t height, int32_t channels, bool noFiltering,
                        int32_t flushInterval) {
+    return Init(stream, width, height, channels, noFiltering ? Compression::Unfiltered : Compression::Filtered,
+                flushInterval);
+}
+
+bool ImageWriter::Init(Stream& stream, int32_t width, int32_t height, int32_t channels, Compression compression,
+                       int32_t flushInterval) {
     Destroy();
     stream_ = &stream;
     width_ = width;
@@ -116,7 +129,7 @@ bool ImageWriter::Init(Stream& stream, int32_t width, int32_t height, int32_t ch
     channels_ = channels;
     rowBuffer_.reset();
     if (channels == 1 || channels == 2) rowBuffer_ = std::make_unique<uint8_t[]>(static_cast<size_t>(width) * 2);
-    return WriteImageInit(png_, info_, stream, width, height, channels, noFiltering, flushInterval);
+    return WriteImageInit(png_, info_, stream, width, height, channels, compression, flushInterval);
 }
 
 bool ImageWriter::WriteRow(const uint8_t* rgbaRow) {
@@ -178,11 +191,24 @@ void ImageWriter::Destroy() {
     info_ = nullptr;
 }
 
+namespace {
+
+bool WriteWhole(Stream& stream, int32_t width, int32_t height, int32_t stride, const uint8_t* firstPixel,
+                int32_t channels, Compression compression) {
+    ImageWriter writer;
+    return writer.Init(stream, width, height, channels, compression, 0) && writer.WriteImage(firstPixel, stride) &&
+           writer.Finish();
+}
+
+Compression FromNoFiltering(bool noFiltering) {
+    return noFiltering ? Compression::Unfiltered : Compression::Filtered;
+}
+
+}  // namespace
+
 bool WriteImage(Stream& stream, int32_t width, int32_t height, int32_t stride, const uint8_t* firstPixel,
                 int32_t channels, bool noFiltering) {
-    ImageWriter writer;
-    return writer.Init(stream, width, height, channels, noFiltering, 0) && writer.WriteImage(firstPixel, stride) &&
-           writer.Finish();
+    return WriteWhole(stream, width, height, stride, firstPixel, channels, FromNoFiltering(noFiltering));
 }
 
 namespace {
@@ -195,8 +221,13 @@ int32_t InitialCapacity(int32_t width, int32_t height) {
 
 bool WriteImageFile(const Path& path, int32_t width, int32_t height, int32_t stride, const uint8_t* firstPixel,
                     int32_t channels, bool noFiltering) {
+    return WriteImageFile(path, width, height, stride, firstPixel, channels, FromNoFiltering(noFiltering));
+}
+
+bool WriteImageFile(const Path& path, int32_t width, int32_t height, int32_t stride, const uint8_t* firstPixel,
+                    int32_t channels, Compression compression) {
     MemoryStream out(InitialCapacity(width, height), MemoryStream::kDefaultGrowthStep);
-    if (!WriteImage(out, width, height, stride, firstPixel, channels, noFiltering)) return false;
+    if (!WriteWhole(out, width, height, stride, firstPixel, channels, compression)) return false;
     const auto size = static_cast<int32_t>(out.GetSize());
     return FileSystem::Get().WriteFile(path, out.GetData(), size) == size;
 }

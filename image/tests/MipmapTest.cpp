@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "image/codecs/ImageWriter.h"
 #include "image/data/PixelOps.h"
 #include "image/resample/Resampler.h"
+#include "image/testing/InterlacedPng.h"
 #include "image/tests/TestImages.h"
 #include "image/tiles/MipPyramid.h"
 #include "image/tiles/MipmapJobs.h"
@@ -41,29 +39,6 @@ ImageDataPtr Pattern(int32_t width, int32_t height, bool opaque = false) {
     return image;
 }
 
-// An Adam7-interlaced RGBA PNG written with libpng itself.
-bool WriteInterlacedPng(const std::string& file, const ImageData& image) {
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(out);
-        return false;
-    }
-    png_init_io(png, out);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_bytep> rows;
-    for (int32_t y = 0; y < image.height; ++y) rows.push_back(const_cast<png_bytep>(image.Row(y)));
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(out) == 0;
-}
 
 test::Rgba Crop(const ImageData& image, const Rect2i& r) {
     test::Rgba out{r.width, r.height, {}};
@@ -146,12 +121,12 @@ TEST_F(MipmapTest, SmallLevelsArePremultipliedAndHalvedWithExtendedEdges) {
 }
 
 TEST_F(MipmapTest, PyramidLevelsEqualResamplingTheWholeImage) {
-    // Level 1 has the source's size (resampled at scale 1), then two smaller levels; the last keeps
-    // all its rows. Fed row by row, each level must equal the resampler run over the whole level above.
+    // Level 1 has the source's size (an exact copy: resampling at scale 1 would blur), then two
+    // smaller levels; the last keeps all its rows. Fed row by row, each smaller level must equal the
+    // resampler run over the whole level above.
     ImageDataPtr source = Pattern(301, 397);
     const std::vector<MipPyramid::LevelSpec> specs = {{301, 397, 0}, {301, 397, 0}, {151, 199, 0}, {40, 30, 30}};
-    ImageDataPtr l1 = Resize(*source, 301, 397);
-    ImageDataPtr l2 = Resize(*l1, 151, 199);
+    ImageDataPtr l2 = Resize(*source, 151, 199);
     ImageDataPtr l3 = Resize(*l2, 40, 30);
 
     MipPyramid pyramid;
@@ -165,7 +140,9 @@ TEST_F(MipmapTest, PyramidLevelsEqualResamplingTheWholeImage) {
         deepest = std::max(deepest, pyramid.AddRow(source->Row(y)));
         // No level-1 row appears before the last source row it needs is there.
         for (int32_t r = before + 1; r <= pyramid.GetLevel(1).lastRow; ++r) {
-            EXPECT_LE(pyramid.GetLevel(1).resampler.LastSourceRow(r), y);
+            ASSERT_LE(r, y);
+            ASSERT_EQ(std::vector<uint8_t>(pyramid.GetRow(1, r), pyramid.GetRow(1, r) + 301 * 4),
+                      std::vector<uint8_t>(source->Row(r), source->Row(r) + 301 * 4)) << r;
         }
         for (int32_t r = pyramid.GetLevel(2).firstRow; r <= pyramid.GetLevel(2).lastRow; ++r) {
             if (level2Rows[static_cast<size_t>(r)].empty()) {
@@ -211,7 +188,8 @@ TEST_F(MipmapTest, ProgressiveTilesAreCropsOfTheResampledLevels) {
                         [&](const Path&, int32_t level, int32_t tile, ImageFileFormat) { return Tile(level, tile); });
     ASSERT_TRUE(writer.WriteAll());
 
-    ImageDataPtr expected = Resize(*source, 700, 530);
+    // The full-size level holds the source's pixels exactly (transparent ones included).
+    ImageDataPtr expected = CloneImageData(*source);
     for (size_t level = 0; level < levels.size(); ++level) {
         if (level > 0) expected = Resize(*expected, levels[level].width, levels[level].height);
         for (int32_t t = 0; t < levels[level].GetTileCount(); ++t) {
@@ -366,7 +344,7 @@ TEST_F(MipmapTest, SmallLevelsComeFromTheirCacheFileWhenItIsSound) {
 
 TEST_F(MipmapTest, InterlacedSourcesNeedTheSimpleRoadOrARewrite) {
     ImageDataPtr source = Pattern(120, 90);
-    ASSERT_TRUE(WriteInterlacedPng(folder_.File("interlaced.png"), *source));
+    ASSERT_TRUE(test::WriteInterlacedPng(folder_.File("interlaced.png"), *source));
     const std::vector<TileLayout> levels = {{120, 90, 512, 8}, {60, 45, 512, 8}};
     log::LogCapture capture;
     EXPECT_FALSE(MipmapLoader::LoadLevel(File("interlaced.png"), 1, levels, true));

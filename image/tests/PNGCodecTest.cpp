@@ -172,10 +172,11 @@ TEST(PNGCodecTest, WriterRoundTripsEveryChannelCount) {
         return Px(static_cast<uint8_t>(x * 30), static_cast<uint8_t>(y * 50), 77, static_cast<uint8_t>(100 + x));
     });
     for (int32_t channels = 1; channels <= 4; ++channels) {
-        for (bool noFiltering : {false, true}) {
+        for (PNG::Compression compression :
+             {PNG::Compression::Filtered, PNG::Compression::Unfiltered, PNG::Compression::Fast}) {
             const Path path(ROOT_NONE, folder.File("out" + std::to_string(channels) + ".png"));
             ASSERT_TRUE(PNG::WriteImageFile(path, image->width, image->height, image->stride, image->Pixels(), channels,
-                                            noFiltering));
+                                            compression));
             ImageFileInfo info;
             ASSERT_TRUE(GetImageFileInfo(path, info));
             EXPECT_EQ(info.channels, channels);

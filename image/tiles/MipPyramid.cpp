@@ -33,12 +33,16 @@ void MipPyramid::InitLevel(int32_t index, const LevelSpec& spec, const LevelSpec
     level.width = spec.width;
     level.height = spec.height;
     level.keepRows = spec.keepRows;
-    if (previous != nullptr) level.resampler.Setup(previous->width, previous->height, spec.width, spec.height);
+    // Resampling at scale 1 would blur: an equal-size level is a copy.
+    level.copiesPrevious = previous != nullptr && previous->width == spec.width && previous->height == spec.height;
+    if (previous != nullptr && !level.copiesPrevious) {
+        level.resampler.Setup(previous->width, previous->height, spec.width, spec.height);
+    }
     int64_t margin = 0;
     if (index + 1 < GetLevelCount()) {
         const Level& next = levels_[static_cast<size_t>(index + 1)];
-        const int32_t first = next.resampler.FirstSourceRow(next.height - 1);
-        const int32_t lastOfFirst = next.resampler.LastSourceRow(0);
+        const int32_t first = FirstSourceRow(next, next.height - 1);
+        const int32_t lastOfFirst = LastSourceRow(next, 0);
         margin = static_cast<int64_t>(static_cast<double>(level.height) / next.height * kBatchRows) + lastOfFirst +
                  level.height - first + 2;
     }
@@ -47,6 +51,14 @@ void MipPyramid::InitLevel(int32_t index, const LevelSpec& spec, const LevelSpec
     level.rows.assign(RowBytes(level) * static_cast<size_t>(capacity), 0);
     level.firstRow = 0;
     level.lastRow = -1;
+}
+
+int32_t MipPyramid::FirstSourceRow(const Level& level, int32_t row) {
+    return level.copiesPrevious ? row : level.resampler.FirstSourceRow(row);
+}
+
+int32_t MipPyramid::LastSourceRow(const Level& level, int32_t row) {
+    return level.copiesPrevious ? row : level.resampler.LastSourceRow(row);
 }
 
 uint8_t* MipPyramid::RowAddress(Level& level, int32_t row) {
@@ -95,13 +107,19 @@ int32_t MipPyramid::Propagate(int32_t d) {
     if (to.IsComplete()) return 0;
     const int32_t b = to.lastRow;
     const int32_t a = std::min(to.height, b + kBatchRows + 1);
-    if (from.lastRow < to.resampler.LastSourceRow(a - 1)) return 0;
+    if (from.lastRow < LastSourceRow(to, a - 1)) return 0;
     EnsureRoom(to, a - 1);
-    const int32_t firstSource = to.resampler.FirstSourceRow(b + 1);
-    to.resampler.Process(b + 1, a - 1, RowAddress(from, firstSource), from.width * 4, RowAddress(to, b + 1),
-                         to.width * 4);
+    const int32_t firstSource = FirstSourceRow(to, b + 1);
+    if (to.copiesPrevious) {
+        // Rows are contiguous in both buffers.
+        std::memcpy(RowAddress(to, b + 1), RowAddress(from, firstSource),
+                    static_cast<size_t>(a - 1 - b) * RowBytes(to));
+    } else {
+        to.resampler.Process(b + 1, a - 1, RowAddress(from, firstSource), from.width * 4, RowAddress(to, b + 1),
+                             to.width * 4);
+    }
     to.lastRow = a - 1;
-    if (from.keepRows == 0 && !to.IsComplete()) DropRowsBefore(from, to.resampler.FirstSourceRow(to.lastRow + 1));
+    if (from.keepRows == 0 && !to.IsComplete()) DropRowsBefore(from, FirstSourceRow(to, to.lastRow + 1));
     int32_t deepest = 0;
     for (int32_t made = Propagate(d + 1); made != 0; made = Propagate(d + 1)) deepest = std::max(deepest, made);
     return 1 + deepest;
@@ -112,7 +130,7 @@ void MipPyramid::TrimLevel(int32_t level, int32_t row) {
     int32_t keep = row + 1;
     if (level + 1 < GetLevelCount()) {
         const Level& next = levels_[static_cast<size_t>(level + 1)];
-        if (!next.IsComplete()) keep = std::min(keep, next.resampler.FirstSourceRow(next.lastRow + 1));
+        if (!next.IsComplete()) keep = std::min(keep, FirstSourceRow(next, next.lastRow + 1));
     }
     DropRowsBefore(levels_[static_cast<size_t>(level)], keep);
 }

@@ -31,6 +31,7 @@ public:
         int32_t capacityRows = 0;
         std::vector<uint8_t> rows;
         Resampler resampler;  // from the previous level; unused on level 0
+        bool copiesPrevious = false;  // same size as the previous level: its rows, copied exactly
 
         bool IsComplete() const { return lastRow == height - 1; }
     };
@@ -57,6 +58,9 @@ private:
     // Makes room for rows up to `lastRow` in the buffer (the bound says it is never needed).
     void EnsureRoom(Level& level, int32_t lastRow);
     static void DropRowsBefore(Level& level, int32_t keep);
+    // The rows of the previous level that a row of `level` is made from.
+    static int32_t FirstSourceRow(const Level& level, int32_t row);
+    static int32_t LastSourceRow(const Level& level, int32_t row);
 
     std::vector<Level> levels_;
 };

@@ -103,7 +103,8 @@ MipmapWriterJobResult MipmapWriterJob::Execute(Input input, const std::atomic<bo
     result.failed = false;
     if (!allSound) {
         const Path folder = input.tileFolder;
-        image::MipmapWriter writer(input.source, input.levels, input.format, input.progressive, 0,
+        image::MipmapWriter writer(input.source, input.levels, input.format, input.progressive,
+                                   image::kWriteOptionFast,
                                    [folder](const Path&, int32_t level, int32_t tile, image::ImageFileFormat format) {
                                        return image::TileFilePath(folder, level, tile, format);
                                    });

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,6 +9,7 @@
 #include "foundation/log/LogCapture.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/codecs/ImageWriter.h"
+#include "image/testing/InterlacedPng.h"
 #include "image/tiles/TilePaths.h"
 #include "render/core/ImageResourceManager.h"
 #include "render/gpu/Image.h"
@@ -40,28 +38,6 @@ image::ImageDataPtr Stripes(int32_t width, int32_t height) {
     return image;
 }
 
-bool WriteInterlacedPng(const std::string& file, const image::ImageData& image) {
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(out);
-        return false;
-    }
-    png_init_io(png, out);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_bytep> rows;
-    for (int32_t y = 0; y < image.height; ++y) rows.push_back(const_cast<png_bytep>(image.Row(y)));
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(out) == 0;
-}
 
 std::set<std::string> FilesIn(const std::string& folder) {
     std::set<std::string> names;
@@ -270,7 +246,7 @@ TEST_F(TiledImageTest, AnInterlacedLargePngGivesTheSameTilesAsAPlainCopy) {
         for (int32_t x = 0; x < 5000; ++x) pixels->Row(y)[x * 4 + 3] = static_cast<uint8_t>(255 - (x + y) % 7);
     }
     pixels->format = 4;  // both files keep the alpha
-    ASSERT_TRUE(WriteInterlacedPng(folder.File("photo.png"), *pixels));
+    ASSERT_TRUE(image::test::WriteInterlacedPng(folder.File("photo.png"), *pixels));
     ASSERT_TRUE(image::WriteImage(*pixels, Path(ROOT_NONE, folder.File("plain.png")), image::ImageFileFormat::PNG, 0));
     pixels.reset();
 
