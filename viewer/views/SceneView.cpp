@@ -20,6 +20,8 @@ void SceneView::Init(const SceneViewSetup& setup) {
     models_ = setup.models;
     hitTest_ = std::make_unique<render::hittest::GeometryHitTest>();
     for (ZObject* object : scene_->GetObjects()) CreateEntityView(object);
+    // The objects' bounds come from their views: only now can the scene file them in its grid.
+    scene_->InvalidateBounds();
 }
 
 void SceneView::Reset() {

@@ -34,7 +34,8 @@ public:
     SceneView(const SceneView&) = delete;
     SceneView& operator=(const SceneView&) = delete;
 
-    // Resets, then makes the views of every object of the scene in scene order. Views do not load yet.
+    // Resets, then makes the views of every object of the scene in scene order and has the scene
+    // file its objects by the views' bounds. Views do not load yet.
     void Init(const SceneViewSetup& setup);
     // Lets go of every view and of the scene; the viewport, ratio, time and redraw flag stay.
     void Reset();
