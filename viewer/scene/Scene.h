@@ -23,6 +23,7 @@ namespace talvo::viewer {
 
 struct PathStep;
 class ZTopicContainer;
+class AssetManager;
 
 // The viewer settings a load hands the scene.
 struct SceneOptions {
@@ -48,6 +49,11 @@ public:
     // Sorts every topic's subtopics by the last path step that targets them; topics off the path
     // go last.
     void OrderSubtopicsByPath(const std::vector<PathStep>& steps);
+    // Starts every entity view loading, in the order the path reveals the objects: the flights
+    // between consecutive steps are sampled from the last to the first, each sample moving the
+    // objects it shows whole to the front, so what the path's start shows loads first. Objects no
+    // flight shows keep their load order at the end. Needs the grid (InvalidateBounds).
+    void LoadViewsInPathOrder(const std::vector<PathStep>& steps, AssetManager* assets);
 
     // Logs a warning when the id is unknown.
     virtual ZObject* FindObject(const std::string& id) const;
@@ -115,6 +121,9 @@ private:
     void BuildContentGroups();
     void BuildTopics();
     void InvalidateBoundsCaches();
+    // The grid query's objects whose world bounds lie wholly inside the box, in grid order but
+    // where a removal pulled a later entry forward.
+    std::vector<ZObject*> QueryContainedObjects(const TBounds2D<double>& box) const;
     // Resolves ids in order; a missing one is logged and skipped.
     std::vector<ZObject*> ResolveIds(const std::vector<std::string>& ids) const;
 

@@ -11,12 +11,15 @@
 
 namespace talvo::viewer {
 
+class AssetManager;
 class Scene;
 
 // What the scene asks of the view attached to an entity.
 class SceneEntityView {
 public:
     virtual ~SceneEntityView() = default;
+    // Starts loading the view's content (the asset manager may be null where no view needs one).
+    virtual void Load(AssetManager* assets) = 0;
     // The entity's bounds as drawn, in its own coordinates.
     virtual TBounds2D<float> GetBounds() const = 0;
 };

@@ -132,9 +132,9 @@ void ZPath::Build(const std::vector<tinyzdom2::UniquePtr<tinyzdom2::PathStep>>& 
     }
 }
 
-bool ZPath::HasMultiplePositions() const {
-    if (steps_.empty()) return false;
-    return steps_.size() > 1 || !steps_.front().actions.empty();
+bool HasMultiplePositions(const std::vector<PathStep>& steps) {
+    if (steps.empty()) return false;
+    return steps.size() > 1 || !steps.front().actions.empty();
 }
 
 std::ostream& operator<<(std::ostream& out, const ZPathSound& sound) {

@@ -60,6 +60,9 @@ struct PathStep {
     std::vector<ZPathSound> sounds;
 };
 
+// At least two steps, or one step with actions.
+bool HasMultiplePositions(const std::vector<PathStep>& steps);
+
 class ZPath {
 public:
     void Build(const std::vector<tinyzdom2::UniquePtr<tinyzdom2::PathStep>>& steps,
@@ -69,8 +72,7 @@ public:
     const std::vector<PathStep>& GetSteps() const { return steps_; }
     // Kept also when there is no step to attach it to, so that a path of no steps still knows it.
     const std::optional<ZPathSound>& GetBackgroundSound() const { return backgroundSound_; }
-    // At least two steps, or one step with actions.
-    bool HasMultiplePositions() const;
+    bool HasMultiplePositions() const { return viewer::HasMultiplePositions(steps_); }
     void Clear();
 
 private:

@@ -105,27 +105,34 @@ TEST_F(SceneViewTest, StepViewsLoadAheadOfAsynchronousOnes) {
 
 TEST_F(SceneViewTest, LetterBoxingFollowsTheRatioAndSurvivesAMinimisedWindow) {
     Init(NewRoot());
+    // The ratio is the scene camera's: the view sets it and letter-boxes by it.
+    const CameraController& camera = loaded->scene.GetCameraController();
     EXPECT_EQ(view.SetAspectRatio(4.0f / 3.0f), 4.0f / 3.0f);
+    EXPECT_FLOAT_EQ(camera.GetAspectRatio(), 4.0f / 3.0f);
     EXPECT_EQ(view.GetViewportRect(), Rect2i(167, 0, 666, 500));
     view.SetAspectRatio(16.0f / 9.0f);
     EXPECT_EQ(view.GetViewportRectFor(Rect2i(0, 0, 400, 1000)), Rect2i(0, 387, 400, 225));
 
     view.SetAspectRatio(0.0f);
     view.SetViewport(Rect2i(0, 0, 1280, 720));
-    EXPECT_FLOAT_EQ(view.GetCameraAspectRatio(), 1.7777778f);
+    EXPECT_FLOAT_EQ(camera.GetAspectRatio(), 1.7777778f);
     view.SetViewport(Rect2i(0, 0, 1280, 0));
-    EXPECT_FLOAT_EQ(view.GetCameraAspectRatio(), 1.7777778f) << "a minimised window changes nothing";
+    EXPECT_FLOAT_EQ(camera.GetAspectRatio(), 1.7777778f) << "a minimised window changes nothing";
     const Rect2i minimised = view.GetViewportRect();
     EXPECT_GE(minimised.width, 1);
     EXPECT_GE(minimised.height, 1);
     view.SetAspectRatio(0.0f);
-    EXPECT_TRUE(std::isfinite(view.GetCameraAspectRatio()));
+    EXPECT_TRUE(std::isfinite(camera.GetAspectRatio()));
     view.SetViewport(Rect2i(0, 0, 1000, 500));
-    EXPECT_EQ(view.GetCameraAspectRatio(), 2.0f);
+    EXPECT_FLOAT_EQ(camera.GetAspectRatio(), 2.0f);
 
     view.SetAspectRatio(4.0f / 3.0f);
     view.SetViewport(Rect2i(0, 0, 1280, 720));
-    EXPECT_EQ(view.GetCameraAspectRatio(), 4.0f / 3.0f) << "a stored ratio is kept";
+    EXPECT_FLOAT_EQ(camera.GetAspectRatio(), 4.0f / 3.0f) << "a stored ratio is kept";
+
+    // A camera whose ratio the navigation changed is what the letter-box follows.
+    loaded->scene.GetCameraController().SetAspectRatio(2.0f);
+    EXPECT_EQ(view.GetViewportRectFor(Rect2i(0, 0, 1000, 1000)), Rect2i(0, 250, 1000, 500));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ public:
     virtual bool IsReadyToRender() const { return loaded_; }
     // Content that is there at once: loading and loaded within the call.
     // (The asset manager may be null where no view needs one.)
-    virtual void Load(AssetManager* assets);
+    void Load(AssetManager* assets) override;
     // `point` in the object's local coordinates; the bounds test, edges included.
     virtual bool HitTest(glm::vec2 point) const;
     // Views holding downloadable assets mark them used in the asset manager's frame `frame`.

@@ -20,6 +20,8 @@ void SceneView::Init(const SceneViewSetup& setup) {
     models_ = setup.models;
     hitTest_ = std::make_unique<render::hittest::GeometryHitTest>();
     for (ZObject* object : scene_->GetObjects()) CreateEntityView(object);
+    // The objects' bounds come from their views: only now can the scene file them in its grid.
+    scene_->InvalidateBounds();
 }
 
 void SceneView::Reset() {
@@ -97,33 +99,33 @@ void SceneView::Update(double time) {
     }
 }
 
+float SceneView::GetCameraAspectRatio() const {
+    return scene_ ? scene_->GetCameraController().GetAspectRatio() : 1.0f;
+}
+
 void SceneView::SetCameraAspect(float aspect) {
-    if (cameraAspect_ == aspect) return;
-    cameraAspect_ = aspect;
-    if (cameraAspectListener) cameraAspectListener(aspect);
+    if (scene_) scene_->GetCameraController().SetAspectRatio(aspect);
 }
 
 void SceneView::SetViewport(const Rect2i& viewport) {
     viewport_ = viewport;
     // A minimised window has no shape to follow: its ratio would be 0, infinite or NaN.
     if (viewport.width <= 0 || viewport.height <= 0) return;
-    if (scene_ && aspectRatio_ == 0.0f) {
-        SetCameraAspect(static_cast<float>(viewport.width) / static_cast<float>(viewport.height));
-    }
+    if (aspectRatio_ == 0.0f) SetCameraAspect(static_cast<float>(viewport.width) / static_cast<float>(viewport.height));
 }
 
 float SceneView::SetAspectRatio(float ratio) {
     aspectRatio_ = ratio;
     float effective = ratio;
     if (ratio == 0.0f) {
-        if (viewport_.width <= 0 || viewport_.height <= 0) return cameraAspect_;
+        if (viewport_.width <= 0 || viewport_.height <= 0) return GetCameraAspectRatio();
         effective = static_cast<float>(viewport_.width) / static_cast<float>(viewport_.height);
     }
     SetCameraAspect(effective);
     return effective;
 }
 
-Rect2i SceneView::GetViewportRectFor(const Rect2i& rect) const { return FitRectToAspect(rect, cameraAspect_); }
+Rect2i SceneView::GetViewportRectFor(const Rect2i& rect) const { return FitRectToAspect(rect, GetCameraAspectRatio()); }
 
 void SceneView::OnViewLoading(EntityView* view) {
     LoadingListNode* node = view;

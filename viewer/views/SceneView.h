@@ -3,10 +3,9 @@
 // per drawable scene object (chosen by the object's kind), the list of views still loading, the
 // per-frame update of every view and the letter-boxing of the picture to the presentation's aspect.
 //
-// The camera belongs to the navigation's camera controller; until one is attached, the aspect ratio
-// the camera would take is kept here and handed to `cameraAspectListener` when it changes.
+// The camera's aspect belongs to the scene's camera controller: the view sets it from the
+// presentation ratio or the window, and letter-boxes by it.
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,7 +33,8 @@ public:
     SceneView(const SceneView&) = delete;
     SceneView& operator=(const SceneView&) = delete;
 
-    // Resets, then makes the views of every object of the scene in scene order. Views do not load yet.
+    // Resets, then makes the views of every object of the scene in scene order and has the scene
+    // file its objects by the views' bounds. Views do not load yet.
     void Init(const SceneViewSetup& setup);
     // Lets go of every view and of the scene; the viewport, ratio, time and redraw flag stay.
     void Reset();
@@ -51,7 +51,8 @@ public:
     void SetViewport(const Rect2i& viewport);
     float SetAspectRatio(float ratio);
     const Rect2i& GetViewport() const { return viewport_; }
-    float GetCameraAspectRatio() const { return cameraAspect_; }
+    // The ratio of the scene's camera (1 without a scene).
+    float GetCameraAspectRatio() const;
     // The letter-boxed part of the viewport, or of any rectangle, at the camera's aspect.
     Rect2i GetViewportRect() const { return GetViewportRectFor(viewport_); }
     Rect2i GetViewportRectFor(const Rect2i& rect) const;
@@ -70,16 +71,14 @@ public:
     render::Scene* GetRenderScene() const { return renderScene_; }
     const std::vector<std::unique_ptr<EntityView>>& GetViews() const { return views_; }
 
-    std::function<void(float)> cameraAspectListener;
-
 private:
+    // Without a scene there is no camera to change.
     void SetCameraAspect(float aspect);
     ShapeViewContext ShapeContext();
 
     Rect2i viewport_;
     Scene* scene_ = nullptr;
     float aspectRatio_ = 0.0f;
-    float cameraAspect_ = 1.0f;
     std::vector<std::unique_ptr<EntityView>> views_;
     render::Scene* renderScene_ = nullptr;
     ShapeModelMaker models_;
