@@ -1,4 +1,4 @@
-// The image, text and UI entities of the canvas walk.
+// The image and UI entities of the canvas walk.
 
 #include <cstring>
 
@@ -75,10 +75,6 @@ void CanvasRenderer::DrawPlaceholderImage(EntityImpl& entity) {
     const TBounds2D<float> bounds = entity.GetBounds();
     if (texture == nullptr || bounds.IsEmpty()) return;
     DrawTexturedQuad(entity, MapUnitQuad(entity.GetDrawMatrix(), bounds), texture, glm::vec4(0, 0, 1, 1));
-}
-
-void CanvasRenderer::DrawTextEntity(EntityImpl&) {
-    // Glyph pages and outlines are drawn once the text model is on the GPU; nothing before.
 }
 
 void CanvasRenderer::DrawUIEntity(EntityImpl& entity, UIModelImpl& model) {

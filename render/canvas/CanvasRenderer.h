@@ -28,11 +28,13 @@ class RenderContext;
 class Renderer;
 class SceneImpl;
 class ShapeModelImpl;
+class TextModelImpl;
 class TextureObject;
 class UIModelImpl;
 struct BitmapFillBinding;
 struct GpuMesh;
 struct ShapeFill;
+struct ShapeInstance;
 
 // What one frame's canvas draws did (reset by ResetStatistics).
 struct CanvasStatistics {
@@ -46,6 +48,9 @@ struct CanvasStatistics {
     int32_t videosDrawn = 0;
     int32_t texturedDraws = 0;
     int32_t uiModelsDrawn = 0;
+    int32_t textsDrawn = 0;
+    int32_t glyphPagesDrawn = 0;
+    int32_t shapeInstancesDrawn = 0;
 };
 
 class CanvasRenderer final : public RendererHook, NonCopyable {
@@ -104,8 +109,12 @@ private:
                           const glm::vec4& uvRect);
     void DrawPlaceholderImage(EntityImpl& entity);
 
-    // Texts: drawn from the text model's glyph pages and outlines once that model is here.
-    void DrawTextEntity(EntityImpl& entity);
+    // Texts: glyph pages from the atlases, or glyph outlines when the text is larger on screen than
+    // the largest glyph raster; decorations are always shapes.
+    void DrawTextEntity(EntityImpl& entity, TextModelImpl& model);
+    void DrawGlyphPage(EntityImpl& entity, TextModelImpl& model, float unitScale, float screenSize);
+    void DrawShapeInstances(EntityImpl& entity, const std::vector<ShapeInstance>& instances, int32_t wantedLevel);
+    bool IsTextReady(EntityImpl& entity, TextModelImpl& model, const ViewState& view);
     void DrawUIEntity(EntityImpl& entity, UIModelImpl& model);
 
     Renderer& renderer_;
@@ -119,6 +128,7 @@ private:
     bool recordingMask_ = false;
     RenderSceneResult result_;
     std::vector<EntityImpl*> visible_;
+    std::vector<ShapeInstance> glyphShapes_;
     int32_t drawCounter_ = 0;
 };
 
