@@ -46,13 +46,6 @@ void CanvasRenderer::DrawImageEntity(EntityImpl& entity, ImageResourceImpl& reso
     ++stats_.entitiesDrawn;
 }
 
-void CanvasRenderer::DrawTiledImageEntity(EntityImpl& entity, ImageResourceImpl& resource) {
-    // The tile pyramid's levels and tiles come with the tiled image model; until then the image
-    // shows as loading.
-    if (!resource.IsFailed()) result_.contentPending = true;
-    DrawPlaceholderImage(entity);
-}
-
 void CanvasRenderer::DrawTexturedQuad(EntityImpl& entity, const glm::mat4& quadMatrix, TextureObject* texture,
                                       const glm::vec4& uvRect) {
     TexturedVertexBlock vertex{};

@@ -14,6 +14,7 @@
 #include "render/core/Renderer.h"
 #include "render/models/ImageModel.h"
 #include "render/models/ShapeModel.h"
+#include "render/models/TiledImage.h"
 #include "render/scene/Entity.h"
 #include "render/scene/FillColor.h"
 #include "render/scene/Projection.h"
@@ -151,7 +152,11 @@ bool CanvasRenderer::AreEntitiesReady(const std::vector<EntityImpl*>& entities, 
         } else if (model->GetKind() == kModelImage) {
             ImageResource* resource = static_cast<ImageModelImpl*>(model)->GetImageResource();
             if (resource == nullptr || resource->IsFailed() || resource->GetKind() == kVideoImage) continue;
-            if (AcquireImageTexture(*resource->GetImpl()).texture == nullptr) ready = false;
+            if (resource->GetKind() == kTiledImage) {
+                if (!IsTiledImageReady(*entity, static_cast<TiledImageImpl&>(*resource->GetImpl()), view)) ready = false;
+            } else if (AcquireImageTexture(*resource->GetImpl()).texture == nullptr) {
+                ready = false;
+            }
         } else if (model->GetKind() == kModelText) {
             if (!IsTextReady(*entity, *static_cast<TextModelImpl*>(model), view)) ready = false;
         } else {
