@@ -1,4 +1,4 @@
-// The image, text and UI entities of the canvas walk.
+// The image and UI entities of the canvas walk.
 
 #include <cstring>
 
@@ -46,13 +46,6 @@ void CanvasRenderer::DrawImageEntity(EntityImpl& entity, ImageResourceImpl& reso
     ++stats_.entitiesDrawn;
 }
 
-void CanvasRenderer::DrawTiledImageEntity(EntityImpl& entity, ImageResourceImpl& resource) {
-    // The tile pyramid's levels and tiles come with the tiled image model; until then the image
-    // shows as loading.
-    if (!resource.IsFailed()) result_.contentPending = true;
-    DrawPlaceholderImage(entity);
-}
-
 void CanvasRenderer::DrawTexturedQuad(EntityImpl& entity, const glm::mat4& quadMatrix, TextureObject* texture,
                                       const glm::vec4& uvRect) {
     TexturedVertexBlock vertex{};
@@ -75,10 +68,6 @@ void CanvasRenderer::DrawPlaceholderImage(EntityImpl& entity) {
     const TBounds2D<float> bounds = entity.GetBounds();
     if (texture == nullptr || bounds.IsEmpty()) return;
     DrawTexturedQuad(entity, MapUnitQuad(entity.GetDrawMatrix(), bounds), texture, glm::vec4(0, 0, 1, 1));
-}
-
-void CanvasRenderer::DrawTextEntity(EntityImpl&) {
-    // Glyph pages and outlines are drawn once the text model is on the GPU; nothing before.
 }
 
 void CanvasRenderer::DrawUIEntity(EntityImpl& entity, UIModelImpl& model) {

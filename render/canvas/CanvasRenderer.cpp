@@ -12,6 +12,7 @@
 #include "render/models/ShapeModel.h"
 #include "render/models/UIModel.h"
 #include "render/scene/SceneImpl.h"
+#include "render/text/TextModel.h"
 #include "render/scene/Transforms.h"
 
 namespace talvo::render {
@@ -201,7 +202,7 @@ bool CanvasRenderer::DrawEntity(EntityImpl& entity) {
             DrawShapeEntity(entity, *static_cast<ShapeModelImpl*>(model));
             break;
         case kModelText:
-            DrawTextEntity(entity);
+            DrawTextEntity(entity, *static_cast<TextModelImpl*>(model));
             break;
         case kModelUI:
             DrawUIEntity(entity, *static_cast<UIModelImpl*>(model));

@@ -28,11 +28,14 @@ class RenderContext;
 class Renderer;
 class SceneImpl;
 class ShapeModelImpl;
+class TextModelImpl;
+class TiledImageImpl;
 class TextureObject;
 class UIModelImpl;
 struct BitmapFillBinding;
 struct GpuMesh;
 struct ShapeFill;
+struct ShapeInstance;
 
 // What one frame's canvas draws did (reset by ResetStatistics).
 struct CanvasStatistics {
@@ -46,6 +49,10 @@ struct CanvasStatistics {
     int32_t videosDrawn = 0;
     int32_t texturedDraws = 0;
     int32_t uiModelsDrawn = 0;
+    int32_t tiledImagesDrawn = 0;
+    int32_t textsDrawn = 0;
+    int32_t glyphPagesDrawn = 0;
+    int32_t shapeInstancesDrawn = 0;
 };
 
 class CanvasRenderer final : public RendererHook, NonCopyable {
@@ -78,6 +85,14 @@ public:
     // Local coordinates to clip space for an entity with this world transform.
     static glm::mat4 ComputeDrawMatrix(const EntityImpl& entity, const ViewState& view);
 
+    // The smallest level at least as large as the image's on-screen size; level 0 when none is.
+    static int32_t WantedTileLevel(const TiledImageImpl& image, glm::vec2 screenSize);
+    // The wanted level when its tiles over `visibleRect` (image pixels) are loaded, else the
+    // nearest loaded one, finer first, asking for the next step towards the wanted one; -1 when
+    // no level is loaded there.
+    static int32_t FindLoadedLevel(TiledImageImpl& image, const TBounds2D<float>& visibleRect, int32_t wanted,
+                                   bool repeat);
+
     void OnReleaseDeviceObjects() override { blur_.ReleaseContexts(); }
     void OnShutdown() override { blur_.ReleaseContexts(); }
 
@@ -98,14 +113,22 @@ private:
 
     // Images.
     void DrawImageEntity(EntityImpl& entity, ImageResourceImpl& resource);
-    // Tiled pyramids draw their visible tiles; until their model is here they draw the placeholder.
+    // Tiled pyramids draw the visible tiles of the nearest loaded level; the placeholder until
+    // their smallest levels are here.
     void DrawTiledImageEntity(EntityImpl& entity, ImageResourceImpl& resource);
+    void DrawSingleTileLevel(EntityImpl& entity, const TiledImageImpl& image, int32_t level);
+    void DrawTiledImageLevel(EntityImpl& entity, TiledImageImpl& image, int32_t level);
     void DrawTexturedQuad(EntityImpl& entity, const glm::mat4& quadMatrix, TextureObject* texture,
                           const glm::vec4& uvRect);
     void DrawPlaceholderImage(EntityImpl& entity);
 
-    // Texts: drawn from the text model's glyph pages and outlines once that model is here.
-    void DrawTextEntity(EntityImpl& entity);
+    // Texts: glyph pages from the atlases, or glyph outlines when the text is larger on screen than
+    // the largest glyph raster; decorations are always shapes.
+    void DrawTextEntity(EntityImpl& entity, TextModelImpl& model);
+    void DrawGlyphPage(EntityImpl& entity, TextModelImpl& model, float unitScale, float screenSize);
+    void DrawShapeInstances(EntityImpl& entity, const std::vector<ShapeInstance>& instances, int32_t wantedLevel);
+    bool IsTiledImageReady(EntityImpl& entity, TiledImageImpl& image, const ViewState& view);
+    bool IsTextReady(EntityImpl& entity, TextModelImpl& model, const ViewState& view);
     void DrawUIEntity(EntityImpl& entity, UIModelImpl& model);
 
     Renderer& renderer_;
@@ -119,6 +142,7 @@ private:
     bool recordingMask_ = false;
     RenderSceneResult result_;
     std::vector<EntityImpl*> visible_;
+    std::vector<ShapeInstance> glyphShapes_;
     int32_t drawCounter_ = 0;
 };
 

@@ -14,9 +14,11 @@
 #include "render/core/Renderer.h"
 #include "render/models/ImageModel.h"
 #include "render/models/ShapeModel.h"
+#include "render/models/TiledImage.h"
 #include "render/scene/Entity.h"
 #include "render/scene/FillColor.h"
 #include "render/scene/Projection.h"
+#include "render/text/TextModel.h"
 
 namespace talvo::render {
 
@@ -86,6 +88,38 @@ void CanvasRenderer::DrawShapeEntity(EntityImpl& entity, ShapeModelImpl& model) 
     ++stats_.entitiesDrawn;
 }
 
+void CanvasRenderer::DrawShapeInstances(EntityImpl& entity, const std::vector<ShapeInstance>& instances,
+                                        int32_t wantedLevel) {
+    const glm::mat4& matrix = entity.GetDrawMatrix();
+    const Cxform& cxform = entity.GetWorldColorTransform();
+    MeshManager& meshes = GetMeshManager();
+    for (const ShapeInstance& instance : instances) {
+        if (instance.model == nullptr) continue;
+        auto& model = *static_cast<ShapeModelImpl*>(instance.model->GetModelImpl());
+        const int32_t level = FindReadyLevel(model, wantedLevel);
+        if (level != wantedLevel) {
+            model.RequestLOD(wantedLevel, true);
+            result_.belowDesiredQuality = true;
+            if (level < 0) continue;
+        }
+        glm::mat4 placed = matrix;
+        placed[0] = matrix[0] * instance.scale;
+        placed[1] = matrix[1] * instance.scale;
+        placed[3] = matrix[3] + instance.x * matrix[0] + instance.y * matrix[1];
+        Color colour = cxform.Apply(Color(instance.color));
+        colour = Color(std::clamp(colour.r, 0.0f, 1.0f), std::clamp(colour.g, 0.0f, 1.0f),
+                       std::clamp(colour.b, 0.0f, 1.0f), std::clamp(colour.a, 0.0f, 1.0f));
+        if (!SetSolidFill(*pass_, placed, colour, entity.GetWorldAlpha(), DrawState())) return;
+        // A glyph or decoration is one fill: the first range of each mesh is all of it.
+        for (const ShapeModelImpl::LODMesh& entry : model.GetLOD(level).GetMeshes()) {
+            if (entry.mesh == nullptr || entry.ranges.empty()) continue;
+            meshes.Touch(entry.mesh);
+            DrawMeshRange(*pass_, *entry.mesh, entry.ranges.front());
+        }
+        ++stats_.shapeInstancesDrawn;
+    }
+}
+
 bool CanvasRenderer::AreEntitiesReady(const std::vector<EntityImpl*>& entities, const ViewState& view) {
     bool ready = true;
     for (EntityImpl* entity : entities) {
@@ -118,9 +152,14 @@ bool CanvasRenderer::AreEntitiesReady(const std::vector<EntityImpl*>& entities, 
         } else if (model->GetKind() == kModelImage) {
             ImageResource* resource = static_cast<ImageModelImpl*>(model)->GetImageResource();
             if (resource == nullptr || resource->IsFailed() || resource->GetKind() == kVideoImage) continue;
-            if (AcquireImageTexture(*resource->GetImpl()).texture == nullptr) ready = false;
-        } else if (model->GetKind() != kModelText) {
-            // Texts draw nothing until their model is on the GPU, so there is nothing to wait for.
+            if (resource->GetKind() == kTiledImage) {
+                if (!IsTiledImageReady(*entity, static_cast<TiledImageImpl&>(*resource->GetImpl()), view)) ready = false;
+            } else if (AcquireImageTexture(*resource->GetImpl()).texture == nullptr) {
+                ready = false;
+            }
+        } else if (model->GetKind() == kModelText) {
+            if (!IsTextReady(*entity, *static_cast<TextModelImpl*>(model), view)) ready = false;
+        } else {
             ready = false;
         }
     }

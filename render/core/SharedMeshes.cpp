@@ -1,5 +1,7 @@
 #include "render/core/SharedMeshes.h"
 
+#include <algorithm>
+
 #include "render/backend/RenderPass.h"
 #include "render/backend/StandardMeshes.h"
 #include "render/gpu/MeshManager.h"
@@ -45,11 +47,12 @@ bool SharedMeshes::Has(SharedMeshKind kind) const {
     return mesh != nullptr && mesh->vertexAllocation != nullptr && mesh->indexAllocation != nullptr;
 }
 
-void SharedMeshes::Draw(RenderPass& pass, SharedMeshKind kind) const {
+void SharedMeshes::Draw(RenderPass& pass, SharedMeshKind kind, int32_t indexCount) const {
     if (!Has(kind)) return;
     const GpuMesh& mesh = *meshes_[kind];
     pass.DrawMeshRange(mesh.vertexAllocation->buffer, mesh.vertexAllocation->offset, mesh.indexAllocation->buffer,
-                       mesh.indexAllocation->offset, false, PrimitiveKind::Triangles, 0, 0, indexCounts_[kind]);
+                       mesh.indexAllocation->offset, false, PrimitiveKind::Triangles, 0, 0,
+                       indexCount > 0 ? std::min(indexCount, indexCounts_[kind]) : indexCounts_[kind]);
 }
 
 }  // namespace talvo::render

@@ -29,8 +29,8 @@ public:
     void Release(MeshManager& meshes);
     bool Has(SharedMeshKind kind) const;
     // Records the vertex buffer, index buffer and indexed draw of the whole mesh; nothing for a
-    // missing mesh.
-    void Draw(RenderPass& pass, SharedMeshKind kind) const;
+    // missing mesh. A positive `indexCount` draws only that many first indices.
+    void Draw(RenderPass& pass, SharedMeshKind kind, int32_t indexCount = 0) const;
 
 private:
     GpuMesh* meshes_[kSharedMeshCount] = {};

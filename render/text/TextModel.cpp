@@ -215,6 +215,10 @@ void TextModelImpl::ReleaseGPUResources() {
     for (Page& page : pages_) page.clear();
 }
 
+GlyphTextureCache& TextModelImpl::GetTextureCache() const {
+    return caches_.GetTextureCache();
+}
+
 TextModelImpl* GetTextModelImpl(TextModel* model) {
     return model == nullptr ? nullptr : static_cast<TextModelImpl*>(model->GetModelImpl());
 }

@@ -93,6 +93,8 @@ public:
     // Appends the glyphs that meet `view` (model units) as instances of their glyph shapes.
     void CollectGlyphShapes(const TBounds2D<float>& view, std::vector<ShapeInstance>& out);
     bool IsIncremental() const { return incremental_; }
+    // The atlases the page buffers draw from.
+    GlyphTextureCache& GetTextureCache() const;
     // Synchronous, or page 0 is ready.
     bool IsReady() const { return !incremental_ || GetPageState(0) == TextPageState::Ready; }
 

@@ -1,0 +1,120 @@
+// Text entities on the canvas, headless on the OpenGL back end: a line of text lands where its
+// layout and the entity's transform put it, drawn from the atlas page at ordinary sizes and from
+// glyph outlines once it is larger on screen than the largest glyph raster.
+
+#include <memory>
+#include <vector>
+
+#include "render/tests/canvas/CanvasFixture.h"
+#include "render/text/GlyphCaches.h"
+#include "render/text/TextModel.h"
+#include "text/content/TextContent.h"
+#include "text/layout/TextLayout.h"
+
+namespace talvo::render::test {
+namespace {
+
+constexpr int32_t kWidth = 240;
+constexpr int32_t kHeight = 160;
+
+class CanvasTextTest : public CanvasTest {
+protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        caches = std::make_unique<GlyphCaches>(fonts);
+    }
+    void TearDown() override {
+        CanvasTest::TearDown();
+        caches.reset();
+    }
+
+    // "HI" in white at 40 pixels to the em, its box's top-left corner at (0, 0).
+    text::TextModelData LayOutLine() {
+        CharacterStyleContainer style = DefaultCharacterStyle;
+        style.SetFontSize(40.0f);
+        style.SetColor(0xFFFFFFFF);
+        const text::TextContent content({MakeShared<Paragraph>("HI", ParagraphFormat(), style)}, -1.0);
+        const text::TextLayout layout(fonts, nullptr, content, style);
+        text::TextModelData data;
+        layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+        return data;
+    }
+
+    // The glyph's ink box on the canvas for an entity at `offset` scaled by `scale`.
+    text::FloatRect InkBox(const text::GlyphInstance& glyph, glm::vec2 offset, float scale) {
+        text::FloatRect box;
+        EXPECT_TRUE(fonts.GetGlyphBounds(glyph.key, box));
+        return text::FloatRect{.x = offset.x + (glyph.x + box.x * glyph.scale) * scale,
+                               .y = offset.y + (glyph.y - box.y * glyph.scale) * scale,
+                               .width = box.width * glyph.scale * scale,
+                               .height = box.height * glyph.scale * scale};
+    }
+
+    text::FontManager fonts;
+    std::unique_ptr<GlyphCaches> caches;
+};
+
+TEST_F(CanvasTextTest, LineOfTextLandsWhereLayoutAndTransformPutItFromPagesAndFromOutlines) {
+    struct Case {
+        float scale;
+        bool outlines;
+    };
+    for (const Case& c : {Case{1.0f, false}, Case{3.0f, true}}) {
+        SCOPED_TRACE(c.scale);
+        renderer.DestroyScene(scene);
+        scene = renderer.CreateScene();
+        RenderContext* context = MakeCanvasContext(kWidth, kHeight);
+        ASSERT_NE(context, nullptr);
+        const text::TextModelData data = LayOutLine();
+        ASSERT_EQ(data.glyphs.size(), 2u);
+        const glm::vec2 offset(20.0f, 12.0f);
+        Entity* entity = scene->CreateEntity(CreateTextModel(*caches, data, false));
+        entity->SetTransform(Affine2D(glm::dmat2(c.scale), glm::dvec2(offset)));
+
+        // Outlines may need a frame to tessellate; the atlas stands in meanwhile.
+        CanvasRenderer::Get().ResetStatistics();
+        RenderSceneResult result;
+        std::vector<RGBA> pixels = DrawScene(*context, &result);
+        if (result.belowDesiredQuality) {
+            CanvasRenderer::Get().ResetStatistics();
+            pixels = DrawScene(*context, &result);
+        }
+        EXPECT_FALSE(result.belowDesiredQuality);
+        const CanvasStatistics& stats = CanvasRenderer::Get().GetStatistics();
+        EXPECT_EQ(stats.textsDrawn, 1);
+        EXPECT_EQ(stats.shapeInstancesDrawn > 0, c.outlines);
+        EXPECT_EQ(stats.glyphPagesDrawn > 0, !c.outlines);
+
+        std::vector<text::FloatRect> boxes;
+        for (const auto& glyph : data.glyphs) boxes.push_back(InkBox(glyph, offset, c.scale));
+        auto inside = [](const text::FloatRect& r, float x, float y, float margin) {
+            return x >= r.x - margin && x <= r.x + r.width + margin && y >= r.y - margin && y <= r.y + r.height + margin;
+        };
+        std::vector<int> lit(boxes.size(), 0), area(boxes.size(), 0);
+        int stray = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const float cx = x + 0.5f, cy = y + 0.5f;
+                const bool on = At(pixels, kWidth, x, y).r > 128;
+                bool near = false;
+                for (size_t i = 0; i < boxes.size(); ++i) {
+                    if (inside(boxes[i], cx, cy, 0.0f)) {
+                        ++area[i];
+                        lit[i] += on ? 1 : 0;
+                    }
+                    near = near || inside(boxes[i], cx, cy, 1.5f * c.scale);
+                }
+                if (on && !near) ++stray;
+            }
+        }
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            ASSERT_GT(area[i], 40) << "glyph " << i;
+            // An H and an I fill well over a third of their ink boxes.
+            EXPECT_GT(lit[i] * 3, area[i]) << "glyph " << i << ": " << lit[i] << " of " << area[i];
+        }
+        EXPECT_EQ(stray, 0);
+    }
+}
+
+}  // namespace
+}  // namespace talvo::render::test
