@@ -26,6 +26,7 @@
 #include "render/core/animated/AnimatedImageDrawing.h"
 #include "render/core/animated/GIFImage.h"
 #include "render/gl/testing/GLFixture.h"
+#include "render/tests/AnimatedImageFixture.h"
 #include "render/gpu/Image.h"
 #include "render/tests/ImageFiles.h"
 
@@ -34,33 +35,9 @@ namespace {
 
 using test::RGBA;
 
-class GIFImageGLTest : public ::testing::Test {
+class GIFImageGLTest : public AnimatedImageGLTest {
 protected:
-    void SetUp() override {
-        EngineConfig::Get().Clear();
-        GetRendererSettings() = RendererSettings{};
-        ASSERT_TRUE(platform::Init("talvo-gif-tests"));
-        ASSERT_TRUE(platform::GLDevice::Get().Init());
-        ASSERT_TRUE(renderer.InitWithBackend(nullptr));
-        jobs.Start();
-    }
-    void TearDown() override {
-        GetImageResourceManager().DestroyAll();
-        jobs.Stop();
-        if (renderer.IsInitialized()) renderer.Shutdown();
-        platform::GLDevice::Get().Shutdown();
-        platform::Shutdown();
-    }
-
-    bool RunFramesUntil(const std::function<bool()>& done, const std::function<void()>& each = {}) {
-        for (int32_t frame = 0; frame < 60 && !done(); ++frame) {
-            renderer.BeginFrame();
-            if (each) each();
-            renderer.EndFrame();
-            if (!jobs.Settle()) return false;
-        }
-        return done();
-    }
+    GIFImageGLTest() : AnimatedImageGLTest("talvo-gif-tests", 60) {}
 
     GIFImage* Open(const std::string& file) {
         GIFImage* gif = GetImageResourceManager().CreateGIFImage(file, Path(ROOT_NONE, file));
@@ -88,8 +65,6 @@ protected:
         return pixels;
     }
 
-    Renderer& renderer = Renderer::Get();
-    test::ImageTestJobs jobs;
     bool clockStarted = false;
 };
 

@@ -21,6 +21,7 @@
 #include "render/core/Renderer.h"
 #include "render/core/animated/ZEBImage.h"
 #include "render/gl/testing/GLFixture.h"
+#include "render/tests/AnimatedImageFixture.h"
 #include "render/gpu/Image.h"
 #include "render/tests/ImageFiles.h"
 
@@ -99,33 +100,9 @@ Path WriteLevel(const talvo::test::TempFolder& folder, const std::string& name, 
     return Path(ROOT_NONE, folder.File(name));
 }
 
-class ZEBImageGLTest : public ::testing::Test {
+class ZEBImageGLTest : public AnimatedImageGLTest {
 protected:
-    void SetUp() override {
-        EngineConfig::Get().Clear();
-        GetRendererSettings() = RendererSettings{};
-        ASSERT_TRUE(platform::Init("talvo-zeb-tests"));
-        ASSERT_TRUE(platform::GLDevice::Get().Init());
-        ASSERT_TRUE(renderer.InitWithBackend(nullptr));
-        jobs.Start();
-    }
-    void TearDown() override {
-        GetImageResourceManager().DestroyAll();
-        jobs.Stop();
-        if (renderer.IsInitialized()) renderer.Shutdown();
-        platform::GLDevice::Get().Shutdown();
-        platform::Shutdown();
-    }
-
-    bool RunFramesUntil(const std::function<bool()>& done, const std::function<void()>& each = {}) {
-        for (int32_t frame = 0; frame < 40 && !done(); ++frame) {
-            renderer.BeginFrame();
-            if (each) each();
-            renderer.EndFrame();
-            if (!jobs.Settle()) return false;
-        }
-        return done();
-    }
+    ZEBImageGLTest() : AnimatedImageGLTest("talvo-zeb-tests", 40) {}
 
     ZEBImage* Open(const std::string& name, const std::vector<Path>& levels) {
         ZEBImage* zeb = GetImageResourceManager().CreateZEBImage(name);
@@ -152,8 +129,6 @@ protected:
                               });
     }
 
-    Renderer& renderer = Renderer::Get();
-    test::ImageTestJobs jobs;
     talvo::test::TempFolder folder;
 };
 
