@@ -18,6 +18,7 @@
 #include "render/gl/testing/GLFixture.h"
 #include "render/models/ShapeModel.h"
 #include "render/tests/GlyphTestFonts.h"
+#include "render/tests/TextLines.h"
 #include "render/text/GlyphCaches.h"
 #include "render/text/TextModel.h"
 #include "text/content/TextContent.h"
@@ -49,16 +50,7 @@ protected:
     }
 
     // "HI" in white at 40 pixels to the em, its box's top-left corner at (10, 10).
-    text::TextModelData LayOutLine() {
-        CharacterStyleContainer style = DefaultCharacterStyle;
-        style.SetFontSize(40.0f);
-        style.SetColor(0xFFFFFFFF);
-        const text::TextContent content({MakeShared<Paragraph>("HI", ParagraphFormat(), style)}, -1.0);
-        const text::TextLayout layout(fonts, nullptr, content, style);
-        text::TextModelData data;
-        layout.BuildGlyphGeometry(data, 10.0f, 10.0f);
-        return data;
-    }
+    text::TextModelData LayOutLine() { return test::LayOutHiLine(fonts, glm::vec2(10.0f, 10.0f)); }
 
     // Draws the page's buffers with model units as pixels and reads the frame back.
     std::vector<RGBA> DrawPage(TextModelImpl& model, int32_t sizeClass) {
@@ -84,15 +76,7 @@ protected:
         return pixels;
     }
 
-    // The glyph's ink box in pixels, from the font's own bounds.
-    text::FloatRect InkBox(const text::GlyphInstance& glyph) {
-        text::FloatRect box;
-        EXPECT_TRUE(fonts.GetGlyphBounds(glyph.key, box));
-        return text::FloatRect{.x = glyph.x + box.x * glyph.scale,
-                               .y = glyph.y - box.y * glyph.scale,
-                               .width = box.width * glyph.scale,
-                               .height = box.height * glyph.scale};
-    }
+    text::FloatRect InkBox(const text::GlyphInstance& glyph) { return test::GlyphInkBox(fonts, glyph); }
 
     // Lit pixels inside each glyph's ink box, none outside the boxes grown by a pixel and a half.
     void ExpectGlyphsWhereTheLayoutPutsThem(const std::vector<RGBA>& pixels, const text::TextModelData& data) {

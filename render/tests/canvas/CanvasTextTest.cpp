@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/tests/TextLines.h"
 #include "render/tests/canvas/CanvasFixture.h"
 #include "render/text/GlyphCaches.h"
 #include "render/text/TextModel.h"
@@ -29,25 +30,11 @@ protected:
     }
 
     // "HI" in white at 40 pixels to the em, its box's top-left corner at (0, 0).
-    text::TextModelData LayOutLine() {
-        CharacterStyleContainer style = DefaultCharacterStyle;
-        style.SetFontSize(40.0f);
-        style.SetColor(0xFFFFFFFF);
-        const text::TextContent content({MakeShared<Paragraph>("HI", ParagraphFormat(), style)}, -1.0);
-        const text::TextLayout layout(fonts, nullptr, content, style);
-        text::TextModelData data;
-        layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
-        return data;
-    }
+    text::TextModelData LayOutLine() { return LayOutHiLine(fonts, glm::vec2(0.0f, 0.0f)); }
 
     // The glyph's ink box on the canvas for an entity at `offset` scaled by `scale`.
     text::FloatRect InkBox(const text::GlyphInstance& glyph, glm::vec2 offset, float scale) {
-        text::FloatRect box;
-        EXPECT_TRUE(fonts.GetGlyphBounds(glyph.key, box));
-        return text::FloatRect{.x = offset.x + (glyph.x + box.x * glyph.scale) * scale,
-                               .y = offset.y + (glyph.y - box.y * glyph.scale) * scale,
-                               .width = box.width * glyph.scale * scale,
-                               .height = box.height * glyph.scale * scale};
+        return GlyphInkBox(fonts, glyph, offset, scale);
     }
 
     text::FontManager fonts;
