@@ -60,15 +60,6 @@ void ReadInt(const Json::Value& root, const char* key, int32_t& field) {
     }
 }
 
-bool ContainsIgnoringAsciiCase(std::string text, std::string_view word) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text.find(word) != std::string::npos;
-}
-
 }  // namespace
 
 PresentationInfo::PresentationInfo(std::string path) : path(std::move(path)) { ReadPresentationInfo(); }
@@ -89,7 +80,8 @@ void PresentationInfo::ReadPresentationInfo() {
 }
 
 bool PresentationInfo::IsEditionExport() const {
-    return ContainsIgnoringAsciiCase(exporter, "vandor") || ContainsIgnoringAsciiCase(exporter, "kesto");
+    const std::string lower = string::ToLower(exporter);
+    return string::Contains(lower, "vandor") || string::Contains(lower, "kesto");
 }
 
 std::string PresentationInfo::GetAnalyticsPresentationId() const {
