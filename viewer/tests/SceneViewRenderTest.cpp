@@ -1,6 +1,6 @@
 // The scene view drawing on the OpenGL back end, headless: shapes land where the camera puts them,
-// upright, inside the letter-boxed part of the window only; thumbnails draw through another camera
-// and leave the scene's camera and time alone.
+// upright, inside the letter-boxed part of the window only; captures for thumbnails draw through
+// another camera and leave the scene's camera and time alone.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "render/gl/testing/GLFixture.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/tests/SceneDocuments.h"
+#include "viewer/views/SceneCapture.h"
 #include "viewer/views/SceneView.h"
 
 namespace talvo::viewer {
@@ -155,17 +156,44 @@ TEST_F(SceneViewRenderTest, CentreCrossAndSwitchedOffContent) {
     EXPECT_TRUE(Near(At(pixels, 300, 100, 25), 0, 0, 0, 0)) << "no canvas";
 }
 
-TEST_F(SceneViewRenderTest, ThumbnailDrawsThroughItsOwnCameraAndRestoresTheScene) {
+TEST_F(SceneViewRenderTest, ThumbnailCaptureDrawsThroughItsOwnCameraAndRestoresTheScene) {
     const Camera sceneCamera = loaded->scene.GetCameraController().GetCamera();
     view.Update(7.0);
-    // A 40 x 40 picture of the blue disc alone, zoomed so that it fills the middle.
-    render::RenderContext& context = MakeContext(40, 40);
-    const Camera closeUp({50, 25}, 0.0f, {40, 40});
-    const std::vector<RGBA> pixels = DrawFrames(context, [&](render::RenderContext& c) {
-        return view.RenderCameraInRect(c, Rect2i(0, 0, 40, 40), closeUp, 1.0, true);
-    });
-    EXPECT_TRUE(Near(At(pixels, 40, 20, 20), 0, 0, 1, 1));
-    EXPECT_TRUE(Near(At(pixels, 40, 1, 1), 0, 0, 0, 0)) << "outside the disc";
+    render::CaptureQueue queue(renderer);
+    // A 60 x 30 picture of the red square (a 2:1 camera over the 30-unit square leaves bars left and
+    // right), then a 30 x 30 one of the blue disc drawn in the top-left corner of the same target.
+    struct Shot {
+        Camera camera;
+        Size2i size;
+        std::vector<RGBA> pixels;
+        int completions = 0;
+        bool success = false;
+    };
+    Shot square{.camera = Camera({-50, -25}, 0.0f, {60, 30}), .size = Size2i(60, 30)};
+    Shot disc{.camera = Camera({50, 25}, 0.0f, {40, 40}), .size = Size2i(30, 30)};
+    for (Shot* shot : {&square, &disc}) {
+        shot->pixels.resize(static_cast<size_t>(shot->size.width) * shot->size.height);
+        queue.RequestCapture({.width = shot->size.width,
+                              .height = shot->size.height,
+                              .pixels = {reinterpret_cast<uint8_t*>(shot->pixels.data()), shot->pixels.size() * 4},
+                              .capture = MakeSceneCapture(view, shot->camera, 1.0, shot->size),
+                              .completion =
+                                  [shot](int32_t, bool success) {
+                                      ++shot->completions;
+                                      shot->success = success;
+                                  },
+                              .readImmediately = true});
+    }
+    for (int frame = 0; frame < 400 && disc.completions == 0; ++frame) {
+        renderer.BeginFrame();
+        renderer.EndFrame();
+    }
+    ASSERT_TRUE(disc.success && square.success);
+    EXPECT_TRUE(Near(At(disc.pixels, 30, 15, 15), 0, 0, 1, 1));
+    EXPECT_TRUE(Near(At(disc.pixels, 30, 1, 1), 0, 0, 0, 0)) << "outside the disc";
+    EXPECT_TRUE(Near(At(square.pixels, 60, 30, 15), 1, 0, 0, 1));
+    EXPECT_TRUE(Near(At(square.pixels, 60, 5, 15), 0, 0, 0, 0)) << "left of the 30-unit square";
+
     EXPECT_EQ(loaded->scene.GetCameraController().GetCamera(), sceneCamera);
     EXPECT_EQ(view.GetTime(), 7.0);
 }

@@ -7,6 +7,7 @@
 #include "viewer/scene/SceneQueries.h"
 #include "viewer/views/BoxOutline.h"
 #include "viewer/views/ConnectorViews.h"
+#include "viewer/views/LoadingSpinner.h"
 
 namespace talvo::viewer {
 
@@ -139,6 +140,7 @@ void SceneView::Update(double time) {
         needsRedraw_ = true;
         scene_->ClearChanged();
     }
+    if (common::LoadingSpinner::AnimateAll(time)) needsRedraw_ = true;
 }
 
 void SceneView::MarkAssetsUsed(int32_t assetFrame) {
