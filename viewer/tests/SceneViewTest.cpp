@@ -32,10 +32,12 @@ protected:
         view.Init(SceneViewSetup{.viewport = viewport,
                                  .scene = &loaded->scene,
                                  .renderScene = &fixture.scene,
-                                 .models = fixture.Context().models});
+                                 .models = fixture.Context().models,
+                                 .modelMaps = &maps});
     }
 
     ViewFixture fixture;
+    common::ModelMaps maps{Path(5, "cache/doc"), "", fixture.imageResources};
     std::unique_ptr<LoadedScene> loaded;
     SceneView view;
 };
@@ -133,6 +135,21 @@ TEST_F(SceneViewTest, LetterBoxingFollowsTheRatioAndSurvivesAMinimisedWindow) {
     // A camera whose ratio the navigation changed is what the letter-box follows.
     loaded->scene.GetCameraController().SetAspectRatio(2.0f);
     EXPECT_EQ(view.GetViewportRectFor(Rect2i(0, 0, 1000, 1000)), Rect2i(0, 250, 1000, 500));
+}
+
+TEST_F(SceneViewTest, ImagesOfOneAssetShareOneTiledImageAndLoadAsynchronously) {
+    tz::talvo root = NewRoot();
+    AddObject<tz::ZImage>(root, "one");
+    AddObject<tz::ZImage>(root, "two");
+    Init(std::move(root));
+    auto* one = dynamic_cast<ZImageView*>(static_cast<EntityView*>(loaded->scene.FindObject("one")->GetView()));
+    auto* two = dynamic_cast<ZImageView*>(static_cast<EntityView*>(loaded->scene.FindObject("two")->GetView()));
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->GetImageView().GetImage(), two->GetImageView().GetImage());
+    EXPECT_EQ(maps.GetTiledImageCount(), 1u);
+    one->Load(nullptr);
+    EXPECT_FALSE(view.IsFullyLoaded()) << "no loader has filled the image";
+    EXPECT_FALSE(view.AreLoadingViewsReady());
 }
 
 TEST_F(SceneViewTest, OnlyVisibleObjectsOnScreenMarkTheirAssets) {

@@ -57,6 +57,9 @@ void SceneView::Init(const SceneViewSetup& setup) {
     scene_ = setup.scene;
     renderScene_ = setup.renderScene;
     models_ = setup.models;
+    modelMaps_ = setup.modelMaps;
+    tiledImageLoader_ = setup.tiledImageLoader;
+    resourceFolder_ = setup.resourceFolder;
     hitTest_ = std::make_unique<render::hittest::GeometryHitTest>();
     for (ZObject* object : scene_->GetObjects()) CreateEntityView(object);
     // The objects' bounds come from their views: only now can the scene file them in its grid.
@@ -67,6 +70,8 @@ void SceneView::Reset() {
     views_.clear();  // each view leaves the loading list as it goes
     hitTest_.reset();
     renderScene_ = nullptr;
+    modelMaps_ = nullptr;
+    tiledImageLoader_ = nullptr;
     scene_ = nullptr;
 }
 
@@ -96,6 +101,15 @@ EntityView* SceneView::CreateEntityView(ZObject* object) {
         case ZObjectKind::Triangle:
             view = std::make_unique<TriangleView>(context, static_cast<ZTriangle*>(object));
             break;
+        case ZObjectKind::Image: {
+            if (modelMaps_ == nullptr) break;
+            auto* image = static_cast<ZImage*>(object);
+            // Every object showing the same asset shares one tiled image.
+            view = std::make_unique<ZImageView>(
+                ImageViewResources{.scene = renderScene_, .models = models_.models, .loader = tiledImageLoader_},
+                image, modelMaps_->GetTiledImage(GetMediaAssetCacheName(*image)), this);
+            break;
+        }
         case ZObjectKind::Line:
             view = std::make_unique<LineView>(context, static_cast<ZLine*>(object), *hitTest_);
             break;

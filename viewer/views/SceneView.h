@@ -20,7 +20,10 @@
 #include "render/geometry/hittest/GeometryHitTest.h"
 #include "render/scene/Scene.h"
 #include "viewer/scene/Scene.h"
+#include "foundation/path/Path.h"
 #include "viewer/views/EntityView.h"
+#include "viewer/views/ImageViews.h"
+#include "viewer/views/ModelMaps.h"
 #include "viewer/views/ShapeViews.h"
 
 namespace talvo::viewer {
@@ -54,6 +57,12 @@ struct SceneViewSetup {
     // The canvas render scene, made and destroyed by the caller through the renderer.
     render::Scene* renderScene = nullptr;
     ShapeModelMaker models;
+    // The document's resource caches and the loader of tiled images; image objects have no view
+    // without the caches. Not owned.
+    common::ModelMaps* modelMaps = nullptr;
+    ITiledImageLoader* tiledImageLoader = nullptr;
+    // The viewer's resource folder (images of spinners and watermarks).
+    Path resourceFolder;
 };
 
 class SceneView final : public IEntityViewObserver {
@@ -138,6 +147,9 @@ private:
     std::vector<std::unique_ptr<EntityView>> views_;
     render::Scene* renderScene_ = nullptr;
     ShapeModelMaker models_;
+    common::ModelMaps* modelMaps_ = nullptr;
+    ITiledImageLoader* tiledImageLoader_ = nullptr;
+    Path resourceFolder_;
     std::unique_ptr<render::hittest::GeometryHitTest> hitTest_;
     double time_ = 0.0;
     IntrusiveListNode loadingViews_;
