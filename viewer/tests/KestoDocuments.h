@@ -5,6 +5,7 @@
 // Planet P holds pages a (with rect ra) and b (with the embedded video vid); "free" lies outside
 // every topic. The path: P; a, then a zoom to ra; b, then a zoom to vid; the overview.
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,5 +90,57 @@ private:
         calls.push_back(line.str());
     }
 };
+
+// A view that draws the whole of its object's bounds, so that the object counts as hit there.
+class BoundsView final : public SceneEntityView {
+public:
+    explicit BoundsView(const ZObject& object) : object_(object) {}
+    void Load(AssetManager*) override {}
+    TBounds2D<float> GetBounds() const override { return object_.GetLocalBounds(); }
+
+private:
+    const ZObject& object_;
+};
+
+// Planet T holds inT (at 300, 0), page "child" with inChild, and the zoom areas z1 (10 wide) and z2
+// (100 wide); stack S holds inS and page s1 with ins1 (around 0, 900). Everything but the zoom areas
+// has a view.
+struct ZoomPresentation {
+    ZoomPresentation() : loaded(Root()) {
+        for (ZObject* object : loaded.scene.GetObjects()) {
+            if (object->GetKind() == ZObjectKind::ZoomArea) continue;
+            views.push_back(std::make_unique<BoundsView>(*object));
+            object->SetView(views.back().get());
+        }
+        loaded.scene.InvalidateBounds();  // the spatial index answers the objects at a point
+    }
+    static tz::talvo Root() {
+        tz::talvo root = NewRoot();
+        AddPlanet(root, "T",
+                  Children(Child("inT", "content"), Child("child", "content"), Child("z1", "content"),
+                           Child("z2", "content")),
+                  Wrap(0));
+        AddRect(root, "inT", 10, 10, {300, 0, 1, 0});
+        AddPage(root, "child", {"inChild"});
+        AddRect(root, "inChild", 10, 10);
+        for (auto [id, size] : {std::pair{"z1", 10.0}, std::pair{"z2", 100.0}}) {
+            auto& area = AddObject<tz::ZZoomArea>(root, id);
+            area.SetWidth(size);
+            area.SetHeight(size);
+        }
+        AddStack(root, "S", Children(Child("s1", "content"), Child("inS", "content")), Wrap(0));
+        AddPage(root, "s1", {"ins1"});
+        AddRect(root, "ins1", 10, 10, {0, 900, 1, 0});
+        AddRect(root, "inS", 10, 10, {50, 900, 1, 0});
+        return root;
+    }
+    ZObject* Find(const std::string& id) const { return id == "-" ? nullptr : loaded.scene.FindObject(id); }
+    TopicInfo* Topic(const std::string& id) const { return FindEnclosingTopic(Find(id)); }
+
+    LoadedScene loaded;
+    std::vector<std::unique_ptr<BoundsView>> views;
+};
+
+inline std::string IdOf(const ZObject* object) { return object != nullptr ? object->GetId() : "-"; }
 
 }  // namespace talvo::viewer::testing
