@@ -10,7 +10,7 @@
 #include "foundation/log/LogCapture.h"
 #include "platform/KeyCodes.h"
 #include "viewer/interaction/WebLinks.h"
-#include "viewer/tests/FakeNavigationSystem.h"
+#include "viewer/tests/RecordingNavigationSystem.h"
 #include "viewer/tests/SceneDocuments.h"
 
 namespace talvo::viewer {
@@ -100,7 +100,7 @@ protected:
 
     LoadedScene loaded{Document()};
     SceneView view;
-    FakeNavigationSystem nav;
+    RecordingNavigationSystem nav;
     ReportRecorder recorder;
     PresentLogger reporter;
     std::unique_ptr<TestInteraction> interaction;

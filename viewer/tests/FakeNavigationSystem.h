@@ -1,138 +1,79 @@
 #pragma once
-// A navigation system that only notes what it is asked: each command-like call as one line in
-// `calls` ("Step(1)", "FlyToObject(rect)", "Zoom", ...), with the camera arguments of the last
-// Pan, Zoom and Rotate kept aside. Queries answer from a few settable fields.
+// A navigation system with no policy of its own, over the shared base: it records every command
+// HandleCommand receives, moves a path cursor for Step and GoToPath, and answers the media and
+// flight questions from plain fields the test sets.
 
 #include <string>
 #include <vector>
 
-#include "viewer/navigation/INavigationSystem.h"
-#include "viewer/scene/ZObject.h"
+#include "viewer/navigation/NavigationSystemBase.h"
+#include "viewer/navigation/ObjectIdSignal.h"
+#include "viewer/navigation/PathCursor.h"
 
 namespace talvo::viewer::testing {
 
-class FakeNavigationSystem : public INavigationSystem {
+class FakeNavigationSystem final : public NavigationSystemBase {
 public:
-    void Note(std::string call) { calls.push_back(std::move(call)); }
-    // The calls since the last Take, and forgets them.
-    std::vector<std::string> Take() { return std::exchange(calls, {}); }
+    FakeNavigationSystem(Scene& scene, const ZPath& path, PresentLogger* reporter = nullptr)
+        : NavigationSystemBase(scene, path, reporter), cursor(path) {}
 
-    // What the canvas interaction uses.
-    void GoToOverview() override { Note("GoToOverview"); }
-    void StepForward() override { Note("Step(1)"); }
-    void StepBackward() override { Note("Step(0)"); }
-    void Step(bool forward) override { Note(forward ? "Step(1)" : "Step(0)"); }
-    void Up() override { Note("Up"); }
-    void GoToStartPosition() override { Note("GoToStartPosition"); }
-    void GoToLastStep() override { Note("GoToLastStep"); }
-    void FlyToObject(ZObject* object) override { Note("FlyToObject(" + (object ? object->GetId() : "overview") + ")"); }
-    void BeginGesture() override { Note("BeginGesture"); }
-    void EndGesture() override { Note("EndGesture"); }
-    void Pan(const glm::dvec2& centre) override {
-        Note("Pan");
-        panCentre = centre;
+    void HandleCommand(NavigationCommand command) override {
+        commands.push_back(command);
+        if (const auto* step = command.Get<StepPayload>()) cursor.Step(step->forward);
+        if (const auto* go = command.Get<GoToPathPayload>()) cursor.SetPosition(go->position);
     }
-    void Zoom(const glm::dvec2& point, const glm::dvec2& size) override {
-        Note("Zoom");
-        zoomPoint = point;
-        zoomSize = size;
+    std::vector<CommandKind> Kinds() const {
+        std::vector<CommandKind> kinds;
+        for (const NavigationCommand& c : commands) kinds.push_back(c.GetKind());
+        return kinds;
     }
-    void Rotate(const glm::dvec2& point, float angle) override {
-        Note("Rotate");
-        rotatePoint = point;
-        rotateAngle = angle;
-    }
-    void PlayVideoOf(ZObject* object) override { Note("PlayVideoOf(" + object->GetId() + ")"); }
-    ZObject* GetCurrentObject() override { return currentObject; }
-    bool IsInFlight() override { return inFlight; }
+    void SetPositions(std::vector<PathPosition> positions) { SetNavigablePositions(std::move(positions)); }
+    using NavigationSystemBase::GetAutoPlay;
+    using NavigationSystemBase::PlayVideo;
 
-    // The rest answers with nothing.
-    void GoToPathPosition(const PathPosition&) override { Note("GoToPathPosition"); }
-    void FlyToDocumentObject(const std::string&) override {}
-    void ZoomIn() override {}
-    void ZoomOut() override {}
-    void StopVideoPlay() override {}
-    void StartAutoPlay(int) override {}
-    void StartAutoPlayWithVoiceover() override {}
-    void StopAutoPlay() override {}
-    bool IsAutoPlaying() override { return false; }
-    bool GetStateFlag() override { return false; }
-    int GetAutoPlayInterval() override { return 0; }
     void StartAudioPlayback() override {}
     bool IsAudioPlaybackStarted() override { return false; }
-    void SetNavigationStateFree(const PathPosition&, const glm::dvec2&, float, const glm::dvec2&, bool, bool) override {}
-    void SetNavigationStateFocused(const PathPosition&, const std::string&, bool, int, float) override {}
-    void ResumeVideo() override {}
-    void PauseVideo() override {}
-    void SeekVideo(int) override {}
-    void SetAutoStartVideos(bool) override {}
     std::vector<int> GetVideoViewIdsAt(const PathPosition&) override { return {}; }
-    std::string GetObjectIdAt(const PathPosition&) override { return {}; }
-    bool IsVideoObjectAt(const PathPosition&) override { return false; }
-    PathPosition GetCurrentPathPosition() override { return {0, 0}; }
-    int GetSubStepCount(int) override { return 0; }
-    int GetStepCount() override { return 0; }
+    PathPosition GetCurrentPathPosition() override { return cursor.GetPosition(); }
     bool HasAudioAt(const PathPosition&) override { return false; }
-    int GetNavigablePositionCount() override { return 0; }
-    PathPosition GetNavigablePathPosition(int) override { return {-1, -1}; }
-    int GetNavigableIndex(const PathPosition&) override { return -1; }
-    std::string GetCurrentObjectId() override { return currentObject ? currentObject->GetId() : std::string(); }
-    Signal<std::string>& GetObjectIdSignal() override { return objectIdSignal; }
-    std::string GetCurrentTopicId() override { return {}; }
+    Signal<std::string>& GetObjectIdSignal() override { return objectId; }
     PathPosition GetStartPosition() override { return {0, 0}; }
-    const std::string& GetPresenterNote(const PathPosition&) override { return note; }
-    const std::string& GetCurrentPresenterNote() override { return note; }
-    Signal<PathPosition>& GetPathPositionSignal() override { return positionSignal; }
-    Signal<bool>& GetAnimatingSignal() override { return animatingSignal; }
-    Signal<bool>& GetStateSignal() override { return stateSignal; }
-    Signal<bool>& GetVideoPlayingSignal() override { return videoPlayingSignal; }
-    void SetViewMode(int) override {}
-    void SetViewModeAnimated(int) override {}
+    Signal<PathPosition>& GetPathPositionSignal() override { return cursor.GetPositionSignal(); }
     int GetViewMode() override { return 0; }
-    Signal<int>& GetAutoPlayIntervalSignal() override { return intervalSignal; }
-    void SetCameraConstraintsEnabled(bool) override {}
-    void GoToStep(int, int) override {}
-    void Update(double) override {}
-    void ExecuteCommand(const NavigationCommand&) override {}
-    void HandleCommand(NavigationCommand) override {}
     void SaveState(Json::Value&) override {}
     void RestoreState(const Json::Value&) override {}
-    bool IsStepMediaPlaying() override { return false; }
-    bool IsVideoEnded() override { return false; }
-    int GetStepAudioDuration(const PathPosition&) override { return 0; }
-    bool IsAudioPlaying() override { return false; }
-    Signal<ZObject*>& GetCurrentObjectSignal() override { return currentObjectSignal; }
-    void OnViewportChanged() override {}
+    void PlayVideoOf(ZObject*) override {}
+    bool IsStepMediaPlaying() override { return mediaPlaying; }
+    bool IsVideoEnded() override { return videoEnded; }
+    int GetStepAudioDuration(const PathPosition& position) override {
+        const size_t step = static_cast<size_t>(position.step);
+        return step < audioMs.size() ? audioMs[step] : 0;
+    }
+    bool IsAudioPlaying() override { return audioPlaying; }
+    ZObject* GetCurrentObject() override { return current.Get(); }
+    Signal<ZObject*>& GetCurrentObjectSignal() override { return current; }
     void OnSceneObjectsChanged(const std::vector<ZObject*>&) override {}
-    ObjectSet GetVisibleObjects() override { return {}; }
     ObjectSet GetVisibleObjectsAt(const PathPosition&) override { return {}; }
-    void SetVisibleObjects(const ObjectSet&) override {}
-    Camera GetCameraForObjectAt(const PathPosition&, float) override { return {}; }
-    bool IsVideoActive() override { return false; }
+    bool IsInFlight() override { return inFlight; }
     bool HasPathSounds() override { return false; }
-    void EnableWebcam(bool) override {}
     void SetPresenterVideoSize(int, int) override {}
     bool IsViewModeAnimating() override { return false; }
-    void CloseVideo() override {}
+    ZObject* GetObjectAt(const PathPosition& position) override {
+        const auto& steps = GetPath().GetSteps();
+        return position.step >= 0 && position.step < static_cast<int>(steps.size())
+                   ? steps[static_cast<size_t>(position.step)].target
+                   : nullptr;
+    }
 
-    std::vector<std::string> calls;
-    glm::dvec2 panCentre{0.0, 0.0};
-    glm::dvec2 zoomPoint{0.0, 0.0};
-    glm::dvec2 zoomSize{0.0, 0.0};
-    glm::dvec2 rotatePoint{0.0, 0.0};
-    float rotateAngle = 0.0f;
-    ZObject* currentObject = nullptr;
+    std::vector<NavigationCommand> commands;
+    PathCursor cursor;
+    Signal<ZObject*> current{nullptr};
+    ObjectIdSignal objectId{current};
+    bool mediaPlaying = false;
+    bool videoEnded = false;
+    bool audioPlaying = false;
     bool inFlight = false;
-
-private:
-    std::string note;
-    Signal<std::string> objectIdSignal;
-    Signal<PathPosition> positionSignal;
-    Signal<bool> animatingSignal{false};
-    Signal<bool> stateSignal{false};
-    Signal<bool> videoPlayingSignal{false};
-    Signal<int> intervalSignal{0};
-    Signal<ZObject*> currentObjectSignal{nullptr};
+    std::vector<int> audioMs;  // by step
 };
 
 }  // namespace talvo::viewer::testing
