@@ -4,7 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "viewer/views/FontRequests.h"
+#include "viewer/views/AssetRequests.h"
 #include "render/geometry/Shape2D.h"
 #include "render/text/GlyphCaches.h"
 #include "render/text/TextModel.h"
