@@ -1,6 +1,7 @@
 #include "viewer/views/LogoWatermarks.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "foundation/host/HostInterface.h"
@@ -42,6 +43,24 @@ void FitLogo(LogoBoxLayout& box, glm::vec2 area, int32_t width, int32_t height) 
     const float s = w / h > area.x / area.y ? area.x / w : area.y / h;
     box.logoSize = glm::vec2(w * s, h * s);
     box.logoOffset = glm::vec2(area.x * 0.5f + 6.0f - box.logoSize.x * 0.5f, area.y * 0.5f + 6.0f - box.logoSize.y * 0.5f);
+}
+
+// Makes `into` the file image of `path` and loads it. Once loading has ended `settled` is set; a
+// failure logs `failure` (a format taking the path), a success hands `loaded` the pixel size.
+void LoadLogoImage(render::ImageResourceManager& images, render::ImageResourcePtr<render::FileImage>& into,
+                   const Path& path, bool& settled, const char* failure, std::function<void(Size2i)> loaded) {
+    into = images.MakeOwned(images.CreateFileImage(path, false, 0));
+    render::FileImage* image = into.get();
+    settled = false;
+    // The image belongs to the caller: the callback dies with it.
+    image->Load([&settled, image, path, failure, loaded = std::move(loaded)](bool ok) {
+        settled = true;
+        if (!ok) {
+            log::Error(failure, path.GetString());
+            return;
+        }
+        loaded(image->GetSize());
+    });
 }
 
 }  // namespace
@@ -133,15 +152,7 @@ MorenLogoWatermark::MorenLogoWatermark(render::ImageResourceManager& images, Ass
 }
 
 void MorenLogoWatermark::LoadImage(const Path& path) {
-    image_ = images_->MakeOwned(images_->CreateFileImage(path, false, 0));
-    settled_ = false;
-    image_->Load([this, path](bool loaded) {
-        settled_ = true;
-        if (!loaded) {
-            log::Error("LogoWatermark::LoadImage: failed to load %s", path.GetString());
-            return;
-        }
-        const Size2i size = image_->GetSize();
+    LoadLogoImage(*images_, image_, path, settled_, "LogoWatermark::LoadImage: failed to load %s", [this](Size2i size) {
         size_ = FitMorenLogoSize(size.width, size.height, halfSize_);
         host_->SetNeedsRedraw(true);
     });
@@ -212,18 +223,12 @@ void KestoLogoWatermark::ApplyLogoOptions(const tinyzdom2::OrvaLogoV1& logo) {
 }
 
 void KestoLogoWatermark::LoadWatermark(const Path& path) {
-    image_ = images_->MakeOwned(images_->CreateFileImage(path, false, 0));
-    image_->Load([this, path](bool loaded) {
-        settled_ = true;
-        if (!loaded) {
-            log::Error("KestoLogoWatermark::LoadWatermark: failed to load watermark: %s", path.GetString());
-            return;
-        }
-        const Size2i size = image_->GetSize();
-        const auto [small, large] = LayoutKestoWatermark(size.width, size.height);
-        SetLayouts(small, &large);
-        host_->SetNeedsRedraw(true);
-    });
+    LoadLogoImage(*images_, image_, path, settled_, "KestoLogoWatermark::LoadWatermark: failed to load watermark: %s",
+                  [this](Size2i size) {
+                      const auto [small, large] = LayoutKestoWatermark(size.width, size.height);
+                      SetLayouts(small, &large);
+                      host_->SetNeedsRedraw(true);
+                  });
 }
 
 void KestoLogoWatermark::LoadLogo(AssetManager& assets, const MediaAsset& media) {
@@ -233,18 +238,11 @@ void KestoLogoWatermark::LoadLogo(AssetManager& assets, const MediaAsset& media)
             log::Error("KestoLogoWatermark::LoadLogo: failed to get logo asset");
             return;
         }
-        const Path path = asset->localPath;
-        image_ = images_->MakeOwned(images_->CreateFileImage(path, false, 0));
-        image_->Load([this, path](bool loaded) {
-            settled_ = true;
-            if (!loaded) {
-                log::Error("KestoLogoWatermark::LoadLogo: failed to load logo: %s", path.GetString());
-                return;
-            }
-            const Size2i size = image_->GetSize();
-            SetLayouts(LayoutKestoDocumentLogo(size.width, size.height), nullptr);
-            host_->SetNeedsRedraw(true);
-        });
+        LoadLogoImage(*images_, image_, asset->localPath, settled_, "KestoLogoWatermark::LoadLogo: failed to load logo: %s",
+                      [this](Size2i size) {
+                          SetLayouts(LayoutKestoDocumentLogo(size.width, size.height), nullptr);
+                          host_->SetNeedsRedraw(true);
+                      });
     }));
 }
 
