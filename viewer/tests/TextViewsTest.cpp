@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "render/core/Renderer.h"
 #include "render/text/GlyphCaches.h"
 #include "text/fonts/FontManager.h"
+#include "viewer/tests/CanvasReadback.h"
 #include "viewer/tests/SceneDocuments.h"
 
 namespace talvo::viewer {
@@ -163,6 +166,93 @@ TEST_F(TextViewsTest, RichTextAnswersWithTheHyperlinkOfItsSpanAndTheFirstAreaWin
     EXPECT_EQ(view.GetLinkAt(glm::vec2(static_cast<float>(area.min.x) - 2.0f, static_cast<float>(area.GetCenter().y))), "");
     // A hyperlink that is not a web address is found but never offered for opening.
     EXPECT_EQ(view.GetLinkAt(glm::vec2(view.GetLinkAreas()[1].bounds.GetCenter())), "");
+}
+
+// Answers "Alpha" at once with no asset (not registered); keeps the other requests for the test.
+struct FakeFonts final : ITextFontSource {
+    AssetObserver GetFont(const FontFaceId& key, AssetObserver::Callback callback) override {
+        requested.push_back(key.family);
+        if (key.family == "Alpha") return AssetObserver(nullptr, std::move(callback));
+        assets[key.family] = std::make_unique<Asset>(key.family, Path(), key.family, 0, false);
+        return AssetObserver(assets[key.family].get(), std::move(callback));
+    }
+    std::vector<std::string> requested;
+    std::map<std::string, std::unique_ptr<Asset>> assets;
+};
+
+struct Notices final : IEntityViewObserver {
+    void OnViewLoading(EntityView*) override { log += "loading "; }
+    void OnViewLoaded(EntityView*) override { log += "loaded "; }
+    std::string log;
+};
+
+// Rebuilt models are swapped in once their glyph pages are resident, which takes a device.
+class TextFontsTest : public CanvasReadbackTest {
+protected:
+    void SetUp() override {
+        CanvasReadbackTest::SetUp();
+        glyphs = std::make_unique<render::GlyphCaches>(fonts);
+    }
+    void TearDown() override {
+        view.reset();
+        CanvasReadbackTest::TearDown();
+        glyphs.reset();
+    }
+
+    std::unique_ptr<render::GlyphCaches> glyphs;
+    std::unique_ptr<TextView> view;
+};
+
+tz::TextSpan FontSpan(const char* text, const char* font) {
+    tz::TextSpan span;
+    span.text = text;
+    span.font = font;
+    span.hasFont = true;
+    return span;
+}
+
+TEST_F(TextFontsTest, LoadedOnceEveryFontAnsweredAndTheRebuiltModelIsShown) {
+    tz::talvo root = NewRoot();
+    auto& doc = AddObject<tz::ZText>(root, "t");
+    tz::Text text;
+    tz::TextParagraph paragraph;
+    paragraph.spans = {FontSpan("one ", "Alpha"), FontSpan("two ", "Beta"), FontSpan("three", "Gamma")};
+    text.paragraphs.push_back(paragraph);
+    doc.SetText(text);
+    LoadedScene loaded(std::move(root));
+    auto* object = static_cast<ZText*>(loaded.scene.FindObject("t"));
+    Notices notices;
+    view = std::make_unique<TextView>(
+        TextViewResources{.scene = scene, .glyphs = glyphs.get(), .fonts = &fonts, .shapes = ShapeModelMaker::FromRenderer()},
+        object, &notices);
+    render::Entity* entity = view->GetTextEntity();
+    const render::RenderModelImpl* firstModel = entity->GetModel();
+
+    FakeFonts source;
+    view->LoadFonts(&source);
+    std::sort(source.requested.begin(), source.requested.end());
+    EXPECT_EQ(source.requested, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));  // "default" is built in
+    EXPECT_EQ(view->GetPendingFontCount(), 2);
+
+    source.assets["Beta"]->SetState(kAssetFailed);  // counted off, nothing rebuilt
+    EXPECT_FALSE(view->HasPendingModel());
+    source.assets["Gamma"]->SetState(kAssetReady);
+    EXPECT_EQ(view->GetPendingFontCount(), 0);
+    ASSERT_TRUE(view->HasPendingModel());
+    // Every font has answered, but the rebuilt model is not shown yet: still loading.
+    EXPECT_EQ(notices.log, "loading ");
+    EXPECT_FALSE(view->IsLoaded());
+
+    object->SetContentChanged(false);
+    for (int frame = 0; frame < 20 && view->HasPendingModel(); ++frame) {
+        renderer.BeginFrame();
+        view->SyncWithEntity();
+        renderer.EndFrame();
+    }
+    EXPECT_FALSE(view->HasPendingModel());
+    EXPECT_NE(entity->GetModel(), firstModel);
+    EXPECT_TRUE(object->IsContentChanged());  // the scene re-reads its bounds
+    EXPECT_EQ(notices.log, "loading loaded ");
 }
 
 }  // namespace

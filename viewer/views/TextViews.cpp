@@ -168,7 +168,29 @@ void TextViewBase::BuildBackground() {
     if (render::EntityGroup* parent = textEntity_->GetParent()) parent->InsertChildBefore(textEntity_, backgroundEntity_);
 }
 
+namespace {
+class AssetManagerFonts final : public ITextFontSource {
+public:
+    explicit AssetManagerFonts(AssetManager& assets) : assets_(&assets) {}
+    AssetObserver GetFont(const FontFaceId& key, AssetObserver::Callback callback) override {
+        return RequestFont(*assets_, key, std::move(callback));
+    }
+
+private:
+    AssetManager* assets_;
+};
+}  // namespace
+
 void TextViewBase::Load(AssetManager* assets) {
+    if (assets == nullptr) {
+        LoadFonts(nullptr);
+        return;
+    }
+    AssetManagerFonts fonts(*assets);
+    LoadFonts(&fonts);
+}
+
+void TextViewBase::LoadFonts(ITextFontSource* source) {
     const CharacterStyleContainer defaults = DefaultStyle();
     std::unordered_set<FontFaceId, FontFaceId::Hasher> fonts;
     for (const auto& paragraph : content_->GetParagraphs()) {
@@ -181,9 +203,9 @@ void TextViewBase::Load(AssetManager* assets) {
     fonts.insert(defaults.GetFontSpec());
     fontObservers_.reserve(fonts.size() + 1);
     for (const FontFaceId& key : fonts) {
-        if (key.family == "default" || assets == nullptr) continue;  // the built-in face
+        if (key.family == "default" || source == nullptr) continue;  // the built-in face
         ++pendingFontCount_;
-        fontObservers_.push_back(RequestFont(*assets, key, [this](Asset* asset) { OnFontLoaded(asset); }));
+        fontObservers_.push_back(source->GetFont(key, [this](Asset* asset) { OnFontLoaded(asset); }));
     }
     NotifyLoading();
     FinishIfSettled();

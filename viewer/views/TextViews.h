@@ -55,6 +55,16 @@ glm::vec2 TextBackgroundSize(float width, float height, float paddingHorizontal,
 // ("javascript:", "file:", ...) gives the empty string; a bare address ("www.example.com") is kept.
 std::string OpenableLink(const std::string& link);
 
+// Where a text view gets its font files; in the viewer, the document's asset manager. The callback
+// may run inside GetFont.
+class ITextFontSource {
+public:
+    [[nodiscard]] virtual AssetObserver GetFont(const FontFaceId& key, AssetObserver::Callback callback) = 0;
+
+protected:
+    ~ITextFontSource() = default;
+};
+
 // One hit area of one link, in the view's local units.
 struct TextLinkArea {
     std::string url;
@@ -72,6 +82,8 @@ public:
     // Requests every font the text uses; finished once every request is answered and no rebuilt
     // model waits.
     void Load(AssetManager* assets) override;
+    // The same with any source of fonts; null requests nothing.
+    void LoadFonts(ITextFontSource* fonts);
 
     bool HasLinks() const { return !links_.empty(); }
     // `point` in local units; the first area containing it (edges included) gives its link, made
