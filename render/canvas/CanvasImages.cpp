@@ -22,8 +22,15 @@ void CanvasRenderer::DrawImageEntity(EntityImpl& entity, ImageResourceImpl& reso
         DrawTiledImageEntity(entity, resource);
         return;
     }
+    if (resource.GetType() == kGIFImage) {
+        DrawGIFEntity(entity, resource);
+        return;
+    }
+    if (resource.GetType() == kZEBImage) {
+        DrawZEBEntity(entity, resource);
+        return;
+    }
     if (resource.GetType() != kFileImage && resource.GetType() != kDataImage && resource.GetType() != kVideoImage) {
-        // Animated images are drawn by their own models once those are here.
         return;
     }
     const ImageTexture source = AcquireImageTexture(resource);
@@ -48,16 +55,22 @@ void CanvasRenderer::DrawImageEntity(EntityImpl& entity, ImageResourceImpl& reso
 
 void CanvasRenderer::DrawTexturedQuad(EntityImpl& entity, const glm::mat4& quadMatrix, TextureObject* texture,
                                       const glm::vec4& uvRect) {
+    const ColorTransformBlock pixel = EntityColorUniforms(entity);
+    DrawTexturedQuadWith(entity, quadMatrix, texture, uvRect, kPipelineTexture2D, &pixel, static_cast<int32_t>(sizeof(pixel)));
+}
+
+void CanvasRenderer::DrawTexturedQuadWith(EntityImpl&, const glm::mat4& quadMatrix, TextureObject* texture,
+                                          const glm::vec4& uvRect, int32_t pipelineIndex, const void* pixelBlock,
+                                          int32_t pixelSize) {
     TexturedVertexBlock vertex{};
     std::memcpy(vertex.matrix, glm::value_ptr(quadMatrix), sizeof(vertex.matrix));
     const float s[4] = {uvRect.z, 0.0f, uvRect.x, 0.0f};
     const float t[4] = {0.0f, uvRect.w, uvRect.y, 0.0f};
     std::memcpy(vertex.s, s, sizeof(s));
     std::memcpy(vertex.t, t, sizeof(t));
-    const ColorTransformBlock pixel = EntityColorUniforms(entity);
-    pass_->SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
+    pass_->SetUniforms(&vertex, sizeof(vertex), pixelBlock, pixelSize);
     // Images are sampled clamped whatever another draw of the same texture asked for.
-    if (!SetPipeline(*pass_, kPipelineTexture2D, DrawState())) return;
+    if (!SetPipeline(*pass_, pipelineIndex, DrawState())) return;
     pass_->SetTextureAtSlot(texture, 0, TextureWrap::Clamp);
     Renderer::Get().GetSharedMeshes().Draw(*pass_, kSharedTexturedQuad);
 }

@@ -50,6 +50,7 @@ struct CanvasStatistics {
     int32_t texturedDraws = 0;
     int32_t uiModelsDrawn = 0;
     int32_t tiledImagesDrawn = 0;
+    int32_t zebImagesDrawn = 0;
     int32_t textsDrawn = 0;
     int32_t glyphPagesDrawn = 0;
     int32_t shapeInstancesDrawn = 0;
@@ -118,8 +119,16 @@ private:
     void DrawTiledImageEntity(EntityImpl& entity, ImageResourceImpl& resource);
     void DrawSingleTileLevel(EntityImpl& entity, const TiledImageImpl& image, int32_t level);
     void DrawTiledImageLevel(EntityImpl& entity, TiledImageImpl& image, int32_t level);
+    // GIF and ZEB images: the current frame (or the first while image animation is off).
+    void DrawGIFEntity(EntityImpl& entity, ImageResourceImpl& resource);
+    void DrawZEBEntity(EntityImpl& entity, ImageResourceImpl& resource);
+    bool IsAnimatedImageReady(EntityImpl& entity, ImageResourceImpl& resource, const ViewState& view);
     void DrawTexturedQuad(EntityImpl& entity, const glm::mat4& quadMatrix, TextureObject* texture,
                           const glm::vec4& uvRect);
+    // The same with another pipeline and its own pixel block.
+    void DrawTexturedQuadWith(EntityImpl& entity, const glm::mat4& quadMatrix, TextureObject* texture,
+                              const glm::vec4& uvRect, int32_t pipelineIndex, const void* pixelBlock,
+                              int32_t pixelSize);
     void DrawPlaceholderImage(EntityImpl& entity);
 
     // Texts: glyph pages from the atlases, or glyph outlines when the text is larger on screen than

@@ -154,6 +154,8 @@ bool CanvasRenderer::AreEntitiesReady(const std::vector<EntityImpl*>& entities, 
             if (resource == nullptr || resource->IsFailed() || resource->GetKind() == kVideoImage) continue;
             if (resource->GetKind() == kTiledImage) {
                 if (!IsTiledImageReady(*entity, static_cast<TiledImageImpl&>(*resource->GetImpl()), view)) ready = false;
+            } else if (resource->GetKind() == kGIFImage || resource->GetKind() == kZEBImage) {
+                if (!IsAnimatedImageReady(*entity, *resource->GetImpl(), view)) ready = false;
             } else if (AcquireImageTexture(*resource->GetImpl()).texture == nullptr) {
                 ready = false;
             }

@@ -2,7 +2,7 @@
 
 namespace talvo::viewer {
 namespace {
-bool IsLeft(uint8_t buttons) { return (buttons & 1u) != 0; }
+bool IsLeft(uint8_t buttons) { return (buttons & platform::kMouseButtonLeft) != 0; }
 }  // namespace
 
 void ButtonInteraction::GoTo(ButtonState state) {
@@ -16,16 +16,18 @@ void ButtonInteraction::SetEnabled(bool enabled) {
     GoTo(ButtonState::Normal);
 }
 
-bool ButtonInteraction::OnMouseDown(int32_t x, int32_t y, uint8_t buttons) {
-    if (!enabled_ || !IsLeft(buttons)) return false;
-    pressedInside_ = HitTest(x, y);
+bool ButtonInteraction::HandleEvent(const InputEvent& event) { return enabled_ && UIResponder::HandleEvent(event); }
+
+bool ButtonInteraction::OnMouseDown(const PointerPayload& pointer) {
+    if (!IsLeft(pointer.buttons)) return false;
+    pressedInside_ = HitTest(pointer.x, pointer.y);
     if (pressedInside_) GoTo(ButtonState::Pressed);
     return pressedInside_;
 }
 
-bool ButtonInteraction::OnMouseUp(int32_t x, int32_t y, uint8_t buttons) {
-    if (!enabled_ || !IsLeft(buttons)) return false;
-    const bool inside = HitTest(x, y);
+bool ButtonInteraction::OnMouseUp(const PointerPayload& pointer) {
+    if (!IsLeft(pointer.buttons)) return false;
+    const bool inside = HitTest(pointer.x, pointer.y);
     const bool wasPressed = pressedInside_;
     if (inside && wasPressed) OnClick();
     if (inside) GoTo(ButtonState::Hover);
@@ -34,9 +36,8 @@ bool ButtonInteraction::OnMouseUp(int32_t x, int32_t y, uint8_t buttons) {
     return wasPressed;
 }
 
-bool ButtonInteraction::OnMouseMove(int32_t x, int32_t y) {
-    if (!enabled_) return false;
-    const bool inside = HitTest(x, y);
+bool ButtonInteraction::OnMouseMove(const PointerPayload& pointer) {
+    const bool inside = HitTest(pointer.x, pointer.y);
     if (state_ != ButtonState::Hover && inside) {
         GoTo(ButtonState::Hover);
     } else if (state_ == ButtonState::Hover && !inside) {
@@ -46,17 +47,15 @@ bool ButtonInteraction::OnMouseMove(int32_t x, int32_t y) {
     return false;
 }
 
-bool ButtonInteraction::OnMouseDrag(int32_t x, int32_t y) {
-    if (!enabled_) return false;
-    const bool inside = HitTest(x, y);
+bool ButtonInteraction::OnMouseDrag(const PointerPayload& pointer) {
+    const bool inside = HitTest(pointer.x, pointer.y);
     if (!pressedInside_) return false;
     GoTo(inside ? ButtonState::Pressed : ButtonState::Normal);
     return true;
 }
 
-bool ButtonInteraction::OnTap(float x, float y) {
-    if (!enabled_) return false;
-    const bool inside = HitTest(static_cast<int32_t>(x), static_cast<int32_t>(y));
+bool ButtonInteraction::OnTap(const GesturePayload& tap) {
+    const bool inside = HitTest(static_cast<int32_t>(tap.x), static_cast<int32_t>(tap.y));
     if (inside) OnClick();
     pressedInside_ = false;
     GoTo(ButtonState::Normal);

@@ -3,18 +3,18 @@
 // hover and pressed, and a click when a press that began on the button is released on it. The
 // concrete button says where it is, how it shows a state and what a click does.
 //
-// The handlers take the pointer position in window pixels; the input responder's dispatch calls
-// them while the button is enabled.
+// Input reaches the handlers only through HandleEvent while the button is enabled.
 
 #include <cstdint>
+
+#include "viewer/input/UIResponder.h"
 
 namespace talvo::viewer {
 
 enum class ButtonState : int32_t { Normal = 0, Hover = 1, Pressed = 2 };
 
-class ButtonInteraction {
+class ButtonInteraction : public UIResponder {
 public:
-    virtual ~ButtonInteraction() = default;
 
     bool IsEnabled() const { return enabled_; }
     // Whatever the value, a button not in the normal state goes back to it.
@@ -22,15 +22,16 @@ public:
     void ChangeState(ButtonState state) { GoTo(state); }
     ButtonState GetState() const { return state_; }
 
-    // Each answers whether the event was handled; nothing is handled while disabled. `buttons` is
-    // the pointer's button bits, bit 0 the left one.
-    bool OnMouseDown(int32_t x, int32_t y, uint8_t buttons);
-    bool OnMouseUp(int32_t x, int32_t y, uint8_t buttons);
-    // A move with no button held; never consumed.
-    bool OnMouseMove(int32_t x, int32_t y);
-    // A move with the left button held.
-    bool OnMouseDrag(int32_t x, int32_t y);
-    bool OnTap(float x, float y);
+    // While disabled no handler runs and nothing is handled.
+    bool HandleEvent(const InputEvent& event) override;
+
+    // Only the left button presses and releases the button.
+    bool OnMouseDown(const PointerPayload& pointer) override;
+    bool OnMouseUp(const PointerPayload& pointer) override;
+    // A move with no left button held; never consumed.
+    bool OnMouseMove(const PointerPayload& pointer) override;
+    bool OnMouseDrag(const PointerPayload& pointer) override;
+    bool OnTap(const GesturePayload& tap) override;
 
 protected:
     virtual bool HitTest(int32_t x, int32_t y) = 0;

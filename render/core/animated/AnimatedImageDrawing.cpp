@@ -55,13 +55,26 @@ AnimatedImageDraw DrawGIFImage(RenderContext& context, GIFImage& gif, const Anim
     return result;
 }
 
-int32_t ChooseZEBLevel(const ZEBImage& zeb, const Size2i& screenSize) {
-    const ZEBImageImpl& impl = *zeb.GetImpl();
+int32_t ChooseZEBLevel(const ZEBImage& zeb, const Size2i& screenSize) { return ChooseZEBLevel(*zeb.GetImpl(), screenSize); }
+
+int32_t ChooseZEBLevel(const ZEBImageImpl& impl, const Size2i& screenSize) {
     for (int32_t level = impl.GetLevelCount() - 1; level >= 1; --level) {
         const Size2i size = impl.GetLevelSize(level);
         if (size.width >= screenSize.width && size.height >= screenSize.height) return level;
     }
     return 0;
+}
+
+int32_t PickZEBDrawLevel(const ZEBImageImpl& impl, int32_t wanted, int32_t lastLevel) {
+    for (int32_t candidate = wanted; candidate >= 0; --candidate) {
+        if (impl.IsLevelReady(candidate)) return candidate;
+    }
+    if (impl.IsLevelReady(wanted + 1)) return wanted + 1;
+    if (impl.IsLevelLoaded(lastLevel)) return lastLevel;
+    for (int32_t candidate = 0; candidate < impl.GetLevelCount(); ++candidate) {
+        if (impl.IsLevelLoaded(candidate)) return candidate;
+    }
+    return -1;
 }
 
 AnimatedImageDraw DrawZEBImage(RenderContext& context, ZEBImage& zeb, const AnimatedImageTarget& target,
@@ -86,15 +99,7 @@ AnimatedImageDraw DrawZEBImage(RenderContext& context, ZEBImage& zeb, const Anim
         return result;
     }
     impl.Update(target.displayTime);
-    int32_t level = -1;
-    for (int32_t candidate = wanted; candidate >= 0 && level < 0; --candidate) {
-        if (impl.IsLevelReady(candidate)) level = candidate;
-    }
-    if (level < 0 && impl.IsLevelReady(wanted + 1)) level = wanted + 1;
-    if (level < 0 && impl.IsLevelLoaded(lastLevel)) level = lastLevel;
-    for (int32_t candidate = 0; candidate < impl.GetLevelCount() && level < 0; ++candidate) {
-        if (impl.IsLevelLoaded(candidate)) level = candidate;
-    }
+    const int32_t level = PickZEBDrawLevel(impl, wanted, lastLevel);
     impl.PrefetchFrames(wanted);
     if (level < 0) return result;
     impl.RenderLevel(level);

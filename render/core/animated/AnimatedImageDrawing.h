@@ -14,6 +14,7 @@ namespace talvo::render {
 class GIFImage;
 class RenderContext;
 class ZEBImage;
+class ZEBImageImpl;
 
 struct AnimatedImageDraw {
     bool drewFrame = false;  // a frame of the animation (not the placeholder, not nothing)
@@ -38,5 +39,12 @@ AnimatedImageDraw DrawZEBImage(RenderContext& context, ZEBImage& zeb, const Anim
 
 // The level wanted for that projected size: the largest index >= 1 that still covers it, else 0.
 int32_t ChooseZEBLevel(const ZEBImage& zeb, const Size2i& screenSize);
+int32_t ChooseZEBLevel(const ZEBImageImpl& zeb, const Size2i& screenSize);
+
+// The level an animating ZEB image shows when `wanted` is the level its size asks for: the first
+// ready level from `wanted` towards the larger ones, else the next smaller one when ready, else
+// the level drawn last time (`lastLevel`, -1 for none) while it has frames, else the first level
+// with frames; -1 when no level has any.
+int32_t PickZEBDrawLevel(const ZEBImageImpl& zeb, int32_t wanted, int32_t lastLevel);
 
 }  // namespace talvo::render

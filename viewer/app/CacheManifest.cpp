@@ -1,0 +1,91 @@
+#include "viewer/app/CacheManifest.h"
+
+#include <json/value.h>
+#include <json/writer.h>
+
+#include "foundation/fs/FileSystem.h"
+#include "foundation/log/Log.h"
+#include "foundation/serial/JsonText.h"
+
+#ifndef TALVO_SOURCE_REVISION
+#define TALVO_SOURCE_REVISION "0000000000"
+#endif
+
+namespace talvo::viewer {
+namespace {
+
+std::string Revision(size_t digits) {
+    std::string revision = TALVO_SOURCE_REVISION;
+    if (revision.size() > digits) revision.resize(digits);
+    return revision;
+}
+
+// The recorded number when the manifest is there, readable and holds an integer "version".
+bool ManifestMatches(const Path& manifest, int32_t version) {
+    FileSystem& fs = FileSystem::Get();
+    if (!fs.Exists(manifest)) return false;
+    int32_t size = 0;
+    auto data = fs.ReadFile(manifest, size);
+    if (data == nullptr || size < 0) {
+        log::Error("IsCacheUpToDate: couldn't load manifest file %s", manifest);
+        return false;
+    }
+    Json::Value root;
+    std::string error;
+    if (!serial::ParseJsonStrict(std::string_view(reinterpret_cast<const char*>(data.get()), size), root, error,
+                                 serial::JsonComments::Allowed) ||
+        !root.isObject()) {
+        log::Error("IsCacheUpToDate: failed to parse manifest file");
+        return false;
+    }
+    const Json::Value& recorded = root["version"];
+    if (recorded.isNull()) {
+        log::Error("IsCacheUpToDate: could not read version from manifest file");
+        return false;
+    }
+    // A number in quotes, a fraction or one out of range is another version.
+    return recorded.isInt() && recorded.asInt() == version;
+}
+
+}  // namespace
+
+Path ViewerCacheFolder() { return Path(ROOT_CACHE, "talvo-viewer"); }
+
+const BuildInfo& GetBuildInfo() {
+    static const BuildInfo info{
+        .version = "1.0.0-build_1",
+        .components = "core-" + Revision(10) + ";zdom-" + Revision(8) + ";viewer-" + Revision(10),
+    };
+    return info;
+}
+
+void LogBuildInfo() {
+    const BuildInfo& info = GetBuildInfo();
+    log::Info("Native Viewer version %s (%s)", info.version, info.components);
+}
+
+void IsCacheUpToDate(const Path& cacheFolder, int32_t version) {
+    log::Info("Validating cache %s (version %s)", cacheFolder, version);
+    Path manifest = cacheFolder;
+    manifest.Append(kCacheManifestName);
+    if (ManifestMatches(manifest, version)) return;
+    FileSystem& fs = FileSystem::Get();
+    if (fs.Exists(cacheFolder)) {
+        log::Info("Cache directory is outdated, deleting it");
+        if (!fs.DeleteFile(cacheFolder)) log::Error("IsCacheUpToDate: couldn't delete %s", cacheFolder);
+    }
+    WriteCacheManifest(manifest, version);
+}
+
+void WriteCacheManifest(const Path& manifestPath, int32_t version) {
+    Json::Value root(Json::objectValue);
+    root["version"] = version;
+    const std::string text = Json::writeString(Json::StreamWriterBuilder(), root);
+    log::Info("Creating cache manifest file %s", manifestPath);
+    const int32_t written = FileSystem::Get().WriteFile(manifestPath, text.data(), static_cast<int32_t>(text.size()));
+    if (written != static_cast<int32_t>(text.size())) {
+        log::Error("WriteCacheManifest: couldn't write the manifest file %s", manifestPath);
+    }
+}
+
+}  // namespace talvo::viewer
