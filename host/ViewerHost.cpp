@@ -10,6 +10,7 @@
 #include "foundation/fs/PosixFileSystemBackend.h"
 #include "foundation/jobs/Operation.h"
 #include "foundation/log/Log.h"
+#include "foundation/metrics/Metrics.h"
 #include "foundation/scheduler/IEngineScheduler.h"
 #include "host/cli/HostFolders.h"
 #include "host/info/PresentationInfo.h"
@@ -20,6 +21,7 @@
 #include "viewer/app/Screenshot.h"
 #include "viewer/app/ViewerApp.h"
 #include "viewer/app/ViewerAppImpl.h"
+#include "viewer/app/ViewerMetrics.h"
 
 namespace talvo::host {
 
@@ -149,6 +151,8 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         Foundation::Init(
             GetHostFolders(ProcessEnvironment, PosixFileSystemBackend().GetExecutableFolder(), temporary.GetPath()));
         render::RegisterRenderSystem();
+        // No usage service here: the viewer's usage events go to the log at DEBUG.
+        SetMetricsHandler(viewer::LogMetricsHandler());
         ViewerHost host(command, bundle);
         platform::SDLApplication& application = platform::GetApplication();
         application.SetDelegate(&host);
@@ -156,6 +160,7 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         const int32_t height = headless ? command.height : 720;
         exitCode = application.Run(platform::RunParams{.width = width, .height = height});
         application.SetDelegate(nullptr);
+        SetMetricsHandler(nullptr);
         Foundation::Shutdown();
     }
     platform::Shutdown();

@@ -1,10 +1,12 @@
 #include "viewer/app/ViewerAppImpl.h"
 
+#include "foundation/config/EngineConfig.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
 #include "platform/KeyCodes.h"
 #include "platform/Window.h"
 #include "render/text/GlyphCaches.h"
+#include "viewer/app/CacheManifest.h"
 
 namespace talvo::viewer::internal {
 
@@ -35,11 +37,19 @@ ViewerAppImpl::~ViewerAppImpl() {
 
 void ViewerAppImpl::Init(platform::Window* window) {
     window_ = window;
+    LogBuildInfo();
+    IsCacheUpToDate(ViewerCacheFolder(), kCacheVersion);
+    stateSettings_.Read(EngineConfig::Get());
+    settings_ = ViewerSettings{};
+    settings_.Read(EngineConfig::Get());
     glyphCaches_ = std::make_unique<render::GlyphCaches>(fontManager_);
     presentation_.SetViewport(ViewportOf(window));
+    performance_.Clear();
 }
 
 void ViewerAppImpl::Shutdown() {
+    assetsProcessing_.Reset();
+    performance_.Report();
     presentation_.Reset();
     oid_.clear();
     xmlRevision_.clear();
@@ -80,6 +90,8 @@ ViewerOpenResult ViewerAppImpl::OpenFromMemoryInternal(const std::string& xml, c
         xmlRevision_ = xmlRevision;
         frameCount_ = 0;
         documentOpen_ = true;
+        assetsProcessing_.Reset();
+        assetsProcessing_.Start();
         presentation_.SetViewport(ViewportOf(window_));
         MarkWindowDirty();
     } else {
@@ -91,7 +103,11 @@ ViewerOpenResult ViewerAppImpl::OpenFromMemoryInternal(const std::string& xml, c
 void ViewerAppImpl::Update(double time) {
     previousFrameTime_ = currentFrameTime_ < 0.0 ? time : currentFrameTime_;
     currentFrameTime_ = time;
-    ++frameCount_;
+    // Sent in the second frame after an open: the first one has been shown by then.
+    if (frameCount_++ == 1 && documentOpen_) SendLoadingStatus("document_shown");
+    if (performance_.AddSample((currentFrameTime_ - previousFrameTime_) * 1000.0, lastRenderResult_)) {
+        performance_.Report();
+    }
     screenshot_.OnFrame(currentFrameTime_);
     presentation_.Update(currentFrameTime_);
     if (!presentation_.IsIdle()) MarkWindowDirty();

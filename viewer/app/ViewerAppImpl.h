@@ -12,10 +12,13 @@
 #include "foundation/path/Path.h"
 #include "platform/Events.h"
 #include "text/fonts/FontManager.h"
+#include "viewer/app/PerformanceReport.h"
 #include "viewer/app/ScenePresentation.h"
 #include "viewer/app/Screenshot.h"
 #include "viewer/app/ThumbnailCaptures.h"
+#include "viewer/app/ViewerMetrics.h"
 #include "viewer/app/ViewerOpenResult.h"
+#include "viewer/app/ViewerSettings.h"
 
 namespace talvo::platform {
 class Window;
@@ -68,6 +71,7 @@ public:
     void SetInteractionFlag(bool enabled) { interaction_ = enabled; }
     double GetCurrentFrameTime() const { return currentFrameTime_; }
     int32_t GetFrameCount() const { return frameCount_; }
+    const ViewerSettings& GetSettings() const { return settings_; }
 
 private:
     ViewerOpenResult OpenFromMemoryInternal(const std::string& xml, const std::string& oid,
@@ -75,10 +79,12 @@ private:
     void MarkWindowDirty();
 
     platform::Window* window_ = nullptr;
+    ViewerStateSettings stateSettings_;
     ViewerOptions options_;
     text::FontManager fontManager_;
     // Made once graphics are up; outlives the renderer's shutdown (the text models use it).
     std::unique_ptr<render::GlyphCaches> glyphCaches_;
+    ViewerSettings settings_;
     ScenePresentation presentation_;
     std::string oid_;
     std::string xmlRevision_;
@@ -86,6 +92,8 @@ private:
     bool interaction_ = true;
     double currentFrameTime_ = -1.0;
     double previousFrameTime_ = -1.0;
+    LoadingTimer assetsProcessing_{"assets_processing"};
+    PerformanceReport performance_;
     bool lastRenderResult_ = false;
     int32_t frameCount_ = 0;
     Screenshot screenshot_;
