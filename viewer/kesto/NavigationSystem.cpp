@@ -221,12 +221,7 @@ ZObject* NavigationSystem::GetObjectAt(const PathPosition& position) {
     const auto& steps = GetPath().GetSteps();
     if (position.step < 0 || static_cast<size_t>(position.step) >= steps.size()) return nullptr;
     const PathStep& step = steps[static_cast<size_t>(position.step)];
-    for (int32_t a = std::min(position.action, static_cast<int32_t>(step.actions.size())); a >= 1; --a) {
-        if (const auto* zoom = std::get_if<ZoomToAction>(&step.actions[static_cast<size_t>(a - 1)].action)) {
-            return zoom->target;
-        }
-    }
-    return step.target;
+    return NavigationSM::FindZoomTarget(step, position.action).value_or(step.target);
 }
 
 // ---- INavigationSystemActions

@@ -56,6 +56,14 @@ TEST_F(KestoNavigationSystemTest, RotationReachesTheMachineOnlyWithFilteringOff)
     EXPECT_FALSE(system->GetController().IsOnPath());
 }
 
+TEST_F(KestoNavigationSystemTest, VoiceOverAutoplayStartsAndStops) {
+    auto system = Make();
+    system->StartAutoPlayWithVoiceover();
+    EXPECT_TRUE(system->IsAutoPlaying());
+    system->StepForward();  // user navigation stops it
+    EXPECT_FALSE(system->IsAutoPlaying());
+}
+
 TEST_F(KestoNavigationSystemTest, StepsFadeTheSceneAndTheSlideshowTimerEndsTheBurst) {
     config.pathStepSpeed = 2.0f;
     auto system = Make();
