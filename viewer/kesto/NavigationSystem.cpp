@@ -145,7 +145,10 @@ void NavigationSystem::HandleCommand(NavigationCommand command) {
     MediaPlayer* video = GetVideoPlayer();
     switch (command.GetKind()) {
         case CommandKind::None: return;
-        case CommandKind::StopVideoPlay: CloseVideo(); break;
+        case CommandKind::StopVideoPlay:
+            CloseVideo();
+            GetVideoPlayingSignal().Set(false);  // no player left
+            break;
         case CommandKind::StartAutoPlay: GetAutoPlay().StartAutoPlay(command.Get<AutoPlayPayload>()->intervalMs); break;
         case CommandKind::StartAutoPlayWithVoiceover: GetAutoPlay().StartAutoPlayWithVoiceover(); break;
         case CommandKind::StopAutoPlay: GetAutoPlay().StopAutoPlay(); break;
