@@ -10,8 +10,7 @@
 #include "foundation/log/LogCapture.h"
 #include "platform/KeyCodes.h"
 #include "viewer/interaction/WebLinks.h"
-#include "viewer/tests/RecordingNavigationSystem.h"
-#include "viewer/tests/SceneDocuments.h"
+#include "viewer/tests/InteractionWorld.h"
 
 namespace talvo::viewer {
 namespace {
@@ -64,9 +63,6 @@ tz::talvo Document() {
 class CanvasInteractionBaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A 1000 x 1000 window over the default 1000 x 1000 camera at the origin: one pixel is one
-        // world unit and the window's centre is the world's origin.
-        view.SetViewport(Rect2i(0, 0, 1000, 1000));
         reporter.SetLogger(&recorder);
         reporter.SetUserActivityCallback([this](UserActivityType type) { recorder.codes.push_back(int32_t(type)); });
         Make({});
@@ -77,10 +73,10 @@ protected:
     }
 
     void Make(const CanvasInteractionSettings& settings) {
-        interaction = std::make_unique<TestInteraction>(loaded.scene, view, loaded.scene.GetCameraController(), nav,
-                                                        reporter, settings);
+        interaction = std::make_unique<TestInteraction>(world.loaded.scene, world.view,
+                                                        world.loaded.scene.GetCameraController(), nav, reporter, settings);
     }
-    ZObject* Object(const char* id) { return loaded.scene.FindObject(id); }
+    ZObject* Object(const char* id) { return world.Object(id); }
 
     bool Key(EventType type, int64_t code, uint16_t modifiers = 0) {
         return interaction->HandleEvent(MakeKeyEvent(type, code, modifiers));
@@ -98,11 +94,10 @@ protected:
         return interaction->HandleEvent(MakeGestureEvent(type, {.x = x, .y = y, .rotation = rotation, .scale = scale}));
     }
 
-    LoadedScene loaded{Document()};
-    SceneView view;
-    RecordingNavigationSystem nav;
+    InteractionWorld world{Document()};
+    RecordingNavigationSystem& nav = world.nav;
+    PresentLogger& reporter = world.reporter;
     ReportRecorder recorder;
-    PresentLogger reporter;
     std::unique_ptr<TestInteraction> interaction;
     std::vector<std::string> opened;
     std::shared_ptr<LinuxHost> host = std::make_shared<LinuxHost>(nullptr, [this](const std::string& url) {
@@ -323,7 +318,7 @@ TEST_F(CanvasInteractionBaseTest, InvisibleContentTakesNoInputAndTheCursorFollow
     interaction->Update(1.1);
     EXPECT_EQ(interaction->GetCursor(), platform::kCursorArrow) << "outside the viewport";
 
-    loaded.scene.SetContentOpacity(0.0f);
+    world.loaded.scene.SetContentOpacity(0.0f);
     EXPECT_FALSE(Key(EventType::KeyDown, keys::PageDown));
     EXPECT_FALSE(Click(500, 500, 2));
     EXPECT_FALSE(Wheel(120));
