@@ -6,15 +6,15 @@
 namespace talvo::viewer::kesto {
 
 CanvasInteraction::CanvasInteraction(Scene& scene, SceneView& sceneView, CameraController& cameraController,
-                                     INavigationSystem& navigationSystem, IFocusState& focus, PresentLogger& reporter,
-                                     const CanvasInteractionSettings& settings, ObjectPicker picker)
+                                     INavigationSystem& navigationSystem, const INavigationController& focus,
+                                     PresentLogger& reporter, const CanvasInteractionSettings& settings,
+                                     ObjectPicker picker)
     : CanvasInteractionBase(scene, sceneView, cameraController, navigationSystem, reporter, settings),
       focus_(focus),
       enableParentSelection_(settings.enableParentSelection),
-      picker_(std::move(picker)) {}
+      picker_(picker ? std::move(picker) : ObjectPicker(&PickObject)) {}
 
 ZObject* CanvasInteraction::PickObjectAt(glm::dvec2 worldPoint) {
-    if (!picker_) return nullptr;
     INavigationSystem& navigation = GetNavigationSystem();
     ZObject* reference = navigation.IsInFlight() ? focus_.GetTargetObject() : navigation.GetCurrentObject();
     return picker_(worldPoint, GetScene(), GetScene().GetPickableObjectsAt(worldPoint),

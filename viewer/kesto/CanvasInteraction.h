@@ -7,32 +7,26 @@
 #include <vector>
 
 #include "viewer/interaction/CanvasInteractionBase.h"
+#include "viewer/kesto/INavigationController.h"
+#include "viewer/kesto/TapTarget.h"
 #include "viewer/scene/TopicInfo.h"
 
 namespace talvo::viewer::kesto {
 
-// What the interaction reads of kesto navigation besides the shared navigation interface.
-class IFocusState {
-public:
-    virtual ~IFocusState() = default;
-    // Where the running flight goes.
-    virtual ZObject* GetTargetObject() = 0;
-    // Null when no topic is in focus.
-    virtual TopicInfo* GetCurrentTopic() = 0;
-};
-
-// Kesto's object picker: the object a click at the world point addresses among the candidates, or
-// null; `reference` is the object in focus (or the flight's target).
-using ObjectPicker = std::function<ZObject*(glm::dvec2 worldPoint, Scene& scene, const std::vector<ZObject*>& candidates,
-                                            const Camera& camera, ZObject* reference, TopicInfo* topic,
-                                            bool enableParentSelection)>;
+// The object a click at the world point addresses among the candidates, or null; `reference` is
+// the object in focus (or the flight's target). PickObject unless a test says otherwise.
+using ObjectPicker = std::function<ZObject*(glm::dvec2 worldPoint, const Scene& scene,
+                                            const std::vector<ZObject*>& candidates, const Camera& camera,
+                                            ZObject* reference, const TopicInfo* topic, bool enableParentSelection)>;
 
 class CanvasInteraction final : public CanvasInteractionBase {
 public:
-    // `focus` is the kesto navigation system behind `navigationSystem`.
+    // `focus` is the controller of the kesto navigation system behind `navigationSystem`: it knows
+    // the topic in focus and a running flight's target.
     CanvasInteraction(Scene& scene, SceneView& sceneView, CameraController& cameraController,
-                      INavigationSystem& navigationSystem, IFocusState& focus, PresentLogger& reporter,
-                      const CanvasInteractionSettings& settings, ObjectPicker picker);
+                      INavigationSystem& navigationSystem, const INavigationController& focus,
+                      PresentLogger& reporter, const CanvasInteractionSettings& settings,
+                      ObjectPicker picker = &PickObject);
 
     ZObject* PickObjectAt(glm::dvec2 worldPoint) override;
     bool IsClickableAt(glm::dvec2 worldPoint) override;
@@ -41,7 +35,7 @@ private:
     bool IsClickableZoomArea(ZObject* object);
     bool IsClickableTopic(ZObject* object);
 
-    IFocusState& focus_;
+    const INavigationController& focus_;
     bool enableParentSelection_;
     ObjectPicker picker_;
 };

@@ -3,13 +3,18 @@
 namespace talvo::viewer::moren {
 
 CanvasInteraction::CanvasInteraction(Scene& scene, SceneView& sceneView, CameraController& cameraController,
-                                     INavigationSystem& navigationSystem, PresentLogger& reporter,
-                                     const CanvasInteractionSettings& settings, ObjectPicker picker)
+                                     INavigationSystem& navigationSystem, const FrameContainmentGraph& containment,
+                                     PresentLogger& reporter, const CanvasInteractionSettings& settings,
+                                     ObjectPicker picker)
     : CanvasInteractionBase(scene, sceneView, cameraController, navigationSystem, reporter, settings),
-      picker_(std::move(picker)) {}
+      picker_(std::move(picker)) {
+    if (!picker_) {
+        picker_ = [&containment](glm::dvec2 point, const std::vector<ZObject*>& hits, const Camera& camera,
+                                 ZObject* current) { return SelectFrameTarget(point, hits, containment, camera, current); };
+    }
+}
 
 ZObject* CanvasInteraction::PickObjectAt(glm::dvec2 worldPoint) {
-    if (!picker_) return nullptr;
     return picker_(worldPoint, GetScene().GetPickableObjectsAt(worldPoint), GetCameraController().GetCamera(),
                    GetNavigationSystem().GetCurrentObject());
 }

@@ -6,19 +6,22 @@
 #include <vector>
 
 #include "viewer/interaction/CanvasInteractionBase.h"
+#include "viewer/moren/FrameContainment.h"
 
 namespace talvo::viewer::moren {
 
-// Moren's object picker over the navigation system's frame containment: the object a click at the
-// world point addresses among the candidates, or null; `current` is the object in focus.
+// The object a click at the world point addresses among the candidates, or null; `current` is the
+// object in focus. SelectFrameTarget over the frame containment unless a test says otherwise.
 using ObjectPicker = std::function<ZObject*(glm::dvec2 worldPoint, const std::vector<ZObject*>& candidates,
                                             const Camera& camera, ZObject* current)>;
 
 class CanvasInteraction final : public CanvasInteractionBase {
 public:
+    // `containment` is the frame containment the moren navigation system keeps for the scene.
     CanvasInteraction(Scene& scene, SceneView& sceneView, CameraController& cameraController,
-                      INavigationSystem& navigationSystem, PresentLogger& reporter,
-                      const CanvasInteractionSettings& settings, ObjectPicker picker);
+                      INavigationSystem& navigationSystem, const FrameContainmentGraph& containment,
+                      PresentLogger& reporter, const CanvasInteractionSettings& settings,
+                      ObjectPicker picker = nullptr);
 
     ZObject* PickObjectAt(glm::dvec2 worldPoint) override;
     // Links of objects and rich text, and zoom areas, show no hand here.

@@ -244,6 +244,8 @@ TEST_F(CanvasInteractionBaseTest, LinksOpenOnceAsWebAddressesAndAreLoggedWithout
     EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "refused to open file:///etc/passwd"));
 }
 
+// Text views answer their own links (their tests show where); here a stand-in view shows what the
+// interaction does with the answer.
 TEST_F(CanvasInteractionBaseTest, TextAndVectorGraphicsLinksComeFromTheirViews) {
     // The text sits at x 100 with scale 2: its link covers world x 100 to 120.
     LinkView textView("https://example.com/text");
@@ -257,6 +259,10 @@ TEST_F(CanvasInteractionBaseTest, TextAndVectorGraphicsLinksComeFromTheirViews) 
     EXPECT_EQ(recorder.links, Calls{"https://example.com/text text"});
     EXPECT_TRUE(Click(500 + 121, 500)) << "outside the link: the click is the text's and does nothing";
     EXPECT_EQ(opened.size(), 1u);
+    textView.url = "example.com/bare";
+    EXPECT_TRUE(Click(500 + 110, 500));
+    EXPECT_EQ(opened.back(), "http://example.com/bare");
+    opened.pop_back();
 
     interaction->picked = Object("swf");
     EXPECT_TRUE(Click(500, 500));
@@ -265,7 +271,7 @@ TEST_F(CanvasInteractionBaseTest, TextAndVectorGraphicsLinksComeFromTheirViews) 
     swfView.url = "javascript:alert(1)";
     EXPECT_TRUE(Click(500, 500));
     EXPECT_EQ(opened, (Calls{"https://example.com/text", "http://www.example.com/swf", "https://example.com/swf"}));
-    EXPECT_EQ(recorder.links.size(), 1u) << "vector-graphics links are not reported";
+    EXPECT_EQ(recorder.links.size(), 2u) << "vector-graphics links are not reported";
     Object("text")->SetView(nullptr);
     Object("swf")->SetView(nullptr);
 }
@@ -352,6 +358,17 @@ TEST(WebLinksTest, OnlyWebAddressesWithAHost) {
         {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsWebLink(c.url), c.web) << c.url;
+
+    // Bare addresses found in content get the web scheme; a scheme of their own stays and is refused.
+    const std::pair<const char*, const char*> schemes[] = {
+        {"www.example.com/x", "http://www.example.com/x"},
+        {"example.com:8080/x", "http://example.com:8080/x"},
+        {"HTTPS://example.com", "HTTPS://example.com"},
+        {"httpbin.org", "http://httpbin.org"},
+        {"mailto:a@example.com", "mailto:a@example.com"},
+        {"javascript:alert(1)", "javascript:alert(1)"},
+    };
+    for (const auto& [link, web] : schemes) EXPECT_EQ(WithWebScheme(link), web) << link;
 }
 
 }  // namespace

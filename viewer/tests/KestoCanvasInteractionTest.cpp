@@ -12,11 +12,27 @@ namespace {
 
 using namespace viewer::testing;
 
-struct FakeFocus : IFocusState {
-    ZObject* GetTargetObject() override { return target; }
-    TopicInfo* GetCurrentTopic() override { return topic; }
+// Only the topic in focus and the flight's target matter to the interaction.
+struct FakeFocus : INavigationController {
+    void GoToPathPosition(const PathPosition&) override {}
+    void HandleCommand(const NavigationCommand&) override {}
+    void OnFlightEnded() override {}
+    void OnSlideshowEnded() override {}
+    PathPosition GetPathPosition() const override { return {0, 0}; }
+    Signal<PathPosition>& GetPathPositionSignal() override { return position; }
+    TopicInfo* GetCurrentTopic() const override { return topic; }
+    ZObject* GetCurrentObject() const override { return nullptr; }
+    Signal<ZObject*>& GetFocusSignal() override { return focus; }
+    ZObject* GetTargetObject() const override { return target; }
+    ZObject* GetPreviousObject() const override { return nullptr; }
+    bool IsInFlight() const override { return false; }
+    int32_t GetFlightKind() const override { return 0; }
+    bool IsOnPath() const override { return false; }
+
     ZObject* target = nullptr;
     TopicInfo* topic = nullptr;
+    Signal<PathPosition> position;
+    Signal<ZObject*> focus{nullptr};
 };
 
 tz::talvo Document() {
@@ -50,8 +66,8 @@ protected:
         interaction = std::make_unique<CanvasInteraction>(
             world.loaded.scene, world.view, world.loaded.scene.GetCameraController(), world.nav, focus, world.reporter,
             settings,
-            [this](glm::dvec2, Scene&, const std::vector<ZObject*>&, const Camera&, ZObject* reference,
-                   TopicInfo* topic, bool parents) {
+            [this](glm::dvec2, const Scene&, const std::vector<ZObject*>&, const Camera&, ZObject* reference,
+                   const TopicInfo* topic, bool parents) {
                 seenReference = reference;
                 seenTopic = topic;
                 seenParentSelection = parents;
@@ -66,7 +82,7 @@ protected:
     std::unique_ptr<CanvasInteraction> interaction;
     ZObject* picked = nullptr;
     ZObject* seenReference = nullptr;
-    TopicInfo* seenTopic = nullptr;
+    const TopicInfo* seenTopic = nullptr;
     bool seenParentSelection = false;
 };
 

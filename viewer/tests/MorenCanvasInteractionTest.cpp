@@ -34,8 +34,9 @@ TEST(MorenCanvasInteractionTest, PicksAgainstTheCurrentObjectAndShowsTheHandOnly
     world.Object("linkedText")->SetView(&textView);
     ZObject* picked = nullptr;
     ZObject* seenCurrent = nullptr;
+    FrameContainmentGraph containment;
     CanvasInteraction interaction(world.loaded.scene, world.view, world.loaded.scene.GetCameraController(), world.nav,
-                                  world.reporter, {},
+                                  containment, world.reporter, {},
                                   [&](glm::dvec2, const std::vector<ZObject*>&, const Camera&, ZObject* current) {
                                       seenCurrent = current;
                                       return picked;
