@@ -5,35 +5,13 @@
 #include <string>
 
 #include "viewer/scene/SceneObjects.h"
+#include "viewer/tests/FakeNavigationController.h"
 #include "viewer/tests/InteractionWorld.h"
 
 namespace talvo::viewer::kesto {
 namespace {
 
 using namespace viewer::testing;
-
-// Only the topic in focus and the flight's target matter to the interaction.
-struct FakeFocus : INavigationController {
-    void GoToPathPosition(const PathPosition&) override {}
-    void HandleCommand(const NavigationCommand&) override {}
-    void OnFlightEnded() override {}
-    void OnSlideshowEnded() override {}
-    PathPosition GetPathPosition() const override { return {0, 0}; }
-    Signal<PathPosition>& GetPathPositionSignal() override { return position; }
-    TopicInfo* GetCurrentTopic() const override { return topic; }
-    ZObject* GetCurrentObject() const override { return nullptr; }
-    Signal<ZObject*>& GetFocusSignal() override { return focus; }
-    ZObject* GetTargetObject() const override { return target; }
-    ZObject* GetPreviousObject() const override { return nullptr; }
-    bool IsInFlight() const override { return false; }
-    int32_t GetFlightKind() const override { return 0; }
-    bool IsOnPath() const override { return false; }
-
-    ZObject* target = nullptr;
-    TopicInfo* topic = nullptr;
-    Signal<PathPosition> position;
-    Signal<ZObject*> focus{nullptr};
-};
 
 tz::talvo Document() {
     tz::talvo root = NewRoot();
@@ -77,7 +55,7 @@ protected:
     TopicInfo* Topic(const char* id) { return &static_cast<ZTopicContainer*>(world.Object(id))->GetTopicInfo(); }
 
     InteractionWorld world{Document()};
-    FakeFocus focus;
+    FakeNavigationController focus;
     CanvasInteractionSettings settings;
     std::unique_ptr<CanvasInteraction> interaction;
     ZObject* picked = nullptr;
