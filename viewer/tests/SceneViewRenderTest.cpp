@@ -67,7 +67,9 @@ protected:
         view.Init(SceneViewSetup{.viewport = Rect2i(0, 0, 300, 100),
                                  .scene = &loaded->scene,
                                  .renderScene = renderScene,
-                                 .models = ShapeModelMaker::FromRenderer()});
+                                 .models = ShapeModelMaker::FromRenderer(),
+                                 .renderer = &renderer,
+                                 .images = renderer.GetImageResourceManager()});
         view.SetAspectRatio(2.0f);
         // One world unit per pixel, world (0, 0) at the window's pixel (150, 50).
         loaded->scene.GetCameraController().SetCamera(Camera({0, 0}, 0.0f, {200, 100}));
@@ -139,6 +141,33 @@ TEST_F(SceneViewRenderTest, ShapesDrawUprightWhereTheCameraPutsThemInsideTheLett
                           Case{"right bar of the letter box", 280, 5, 0, 0, 0, 0}}) {
         EXPECT_TRUE(Near(At(pixels, 300, c.x, c.y), c.r, c.g, c.b, c.a)) << c.what;
     }
+}
+
+TEST_F(SceneViewRenderTest, BackgroundFillsThePictureOnlyAndTheGridComesAndGoes) {
+    // The scene's background is read-only to everyone but the scene; the test paints it directly.
+    auto& background = const_cast<SceneBackground&>(*loaded->scene.GetBackground());
+    background.fillType = FillType::Solid;
+    background.color = Color(1, 1, 0);
+    background.alpha = 1.0;
+    render::RenderContext& context = MakeContext(300, 100);
+    std::vector<RGBA> pixels =
+        DrawFrames(context, [&](render::RenderContext& c) { return view.Render(c, false, true); });
+    EXPECT_TRUE(Near(At(pixels, 300, 100, 75), 1, 1, 0, 1)) << "background below the square";
+    EXPECT_TRUE(Near(At(pixels, 300, 100, 25), 1, 0, 0, 1)) << "the canvas over it";
+    EXPECT_TRUE(Near(At(pixels, 300, 20, 75), 0, 0, 0, 0)) << "the letter box's bar";
+
+    view.GetRenderLayerFlags().backgroundFill = false;
+    pixels = DrawFrames(context, [&](render::RenderContext& c) { return view.Render(c, false, true); });
+    EXPECT_TRUE(Near(At(pixels, 300, 100, 75), 0, 0, 0, 0)) << "fill switched off";
+
+    SceneDebugSwitches& debug = view.GetDebugSwitches();
+    debug.showGrid = true;
+    DrawFrames(context, [&](render::RenderContext& c) { return view.Render(c, false, true); });
+    ASSERT_NE(view.GetGrid(), nullptr);
+    EXPECT_EQ(view.GetGrid()->GetEntity()->GetParent(), renderScene->GetRoot()) << "drawn with the canvas";
+    debug.showGrid = false;
+    DrawFrames(context, [&](render::RenderContext& c) { return view.Render(c, false, true); });
+    EXPECT_EQ(view.GetGrid(), nullptr);
 }
 
 TEST_F(SceneViewRenderTest, CentreCrossAndSwitchedOffContent) {

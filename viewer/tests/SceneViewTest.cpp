@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/log/LogCapture.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/tests/SceneDocuments.h"
 #include "viewer/tests/ViewFixture.h"
@@ -32,10 +33,12 @@ protected:
         view.Init(SceneViewSetup{.viewport = viewport,
                                  .scene = &loaded->scene,
                                  .renderScene = &fixture.scene,
-                                 .models = fixture.Context().models});
+                                 .models = fixture.Context().models,
+                                 .modelMaps = &maps});
     }
 
     ViewFixture fixture;
+    common::ModelMaps maps{Path(5, "cache/doc"), "", fixture.imageResources};
     std::unique_ptr<LoadedScene> loaded;
     SceneView view;
 };
@@ -133,6 +136,63 @@ TEST_F(SceneViewTest, LetterBoxingFollowsTheRatioAndSurvivesAMinimisedWindow) {
     // A camera whose ratio the navigation changed is what the letter-box follows.
     loaded->scene.GetCameraController().SetAspectRatio(2.0f);
     EXPECT_EQ(view.GetViewportRectFor(Rect2i(0, 0, 1000, 1000)), Rect2i(0, 250, 1000, 500));
+}
+
+TEST_F(SceneViewTest, ImagesOfOneAssetShareOneTiledImageAndLoadAsynchronously) {
+    tz::talvo root = NewRoot();
+    AddObject<tz::ZImage>(root, "one");
+    AddObject<tz::ZImage>(root, "two");
+    Init(std::move(root));
+    auto* one = dynamic_cast<ZImageView*>(static_cast<EntityView*>(loaded->scene.FindObject("one")->GetView()));
+    auto* two = dynamic_cast<ZImageView*>(static_cast<EntityView*>(loaded->scene.FindObject("two")->GetView()));
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->GetImageView().GetImage(), two->GetImageView().GetImage());
+    EXPECT_EQ(maps.GetTiledImageCount(), 1u);
+    one->Load(nullptr);
+    EXPECT_FALSE(view.IsFullyLoaded()) << "no loader has filled the image";
+    EXPECT_FALSE(view.AreLoadingViewsReady());
+}
+
+TEST_F(SceneViewTest, WatermarkFollowsTheDocumentTypeAndAMissingOneHoldsNothing) {
+    struct Case {
+        int32_t type;
+        LogoType logo;
+        bool kesto;  // the kesto box, else the plain moren image
+    };
+    for (const Case& c : {Case{tz::TalvoType::kKesto, LogoType::EditionWatermark, true},
+                          Case{tz::TalvoType::kConvertedFromMoren, LogoType::EditionWatermark, false}}) {
+        tz::talvo root = NewRoot(c.type);
+        AddRect(root, "r", 10, 10);
+        loaded = std::make_unique<LoadedScene>(std::move(root));
+        view.Init(SceneViewSetup{.viewport = Rect2i(0, 0, 1000, 500),
+                                 .scene = &loaded->scene,
+                                 .renderScene = &fixture.scene,
+                                 .models = fixture.Context().models,
+                                 .resourceFolder = Path(3, "no-resources"),
+                                 .images = &fixture.imageResources,
+                                 .logoType = c.logo});
+        ASSERT_NE(view.GetLogoView(), nullptr);
+        EXPECT_EQ(dynamic_cast<KestoLogoWatermark*>(view.GetLogoView()) != nullptr, c.kesto) << c.type;
+        EXPECT_TRUE(view.GetLogoView()->IsLoaded()) << "a watermark that cannot be read is done";
+        for (const auto& v : view.GetViews()) v->Load(nullptr);
+        EXPECT_TRUE(view.IsFullyLoaded());
+        EXPECT_TRUE(view.AreLoadingViewsReady());
+    }
+    Init(RootWithRects({"r"}));
+    EXPECT_EQ(view.GetLogoView(), nullptr) << "none asked for";
+
+    // A document logo of a kind this viewer does not know is logged and left out.
+    tz::talvo root = NewRoot();
+    root.SetOrvaLogo(std::make_unique<tz::UnknownOrvaLogo>());
+    loaded = std::make_unique<LoadedScene>(std::move(root));
+    log::LogCapture capture;
+    view.Init(SceneViewSetup{.scene = &loaded->scene,
+                             .renderScene = &fixture.scene,
+                             .models = fixture.Context().models,
+                             .images = &fixture.imageResources,
+                             .logoType = LogoType::DocumentLogo});
+    EXPECT_EQ(view.GetLogoView(), nullptr);
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "SceneView::SetupLogo: unknown orva-logo type"));
 }
 
 TEST_F(SceneViewTest, OnlyVisibleObjectsOnScreenMarkTheirAssets) {

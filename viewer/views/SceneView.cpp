@@ -1,5 +1,8 @@
 #include "viewer/views/SceneView.h"
 
+#include <cmath>
+
+#include "foundation/log/Log.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/core/RendererInterface.h"
 #include "viewer/camera/CameraFraming.h"
@@ -57,17 +60,98 @@ void SceneView::Init(const SceneViewSetup& setup) {
     scene_ = setup.scene;
     renderScene_ = setup.renderScene;
     models_ = setup.models;
+    modelMaps_ = setup.modelMaps;
+    tiledImageLoader_ = setup.tiledImageLoader;
+    resourceFolder_ = setup.resourceFolder;
+    renderer_ = setup.renderer;
+    images_ = setup.images;
+    assets_ = setup.assets;
+    glyphs_ = setup.glyphs;
+    fonts_ = setup.fonts;
+    fontRegistry_ = setup.fontRegistry;
     hitTest_ = std::make_unique<render::hittest::GeometryHitTest>();
+    if (renderer_ != nullptr && scene_->GetBackground() != nullptr) {
+        backgrounds_ = std::make_unique<BackgroundLayerStack>(
+            *scene_->GetBackground(), BackgroundStackSetup{.renderer = renderer_,
+                                                           .shapes = models_,
+                                                           .models = models_.models,
+                                                           .loader = tiledImageLoader_,
+                                                           .tiledImages = TiledImages()});
+    }
     for (ZObject* object : scene_->GetObjects()) CreateEntityView(object);
+    const Document* document = scene_->GetDocument();
+    const bool isKesto = document != nullptr && document->GetRoot().GetTalvoType().GetValue() == tinyzdom2::TalvoType::kKesto;
+    switch (setup.logoType) {
+        case LogoType::EditionWatermark: SetupWatermark(isKesto); break;
+        case LogoType::DocumentLogo: SetupLogo(isKesto); break;
+        case LogoType::None: break;
+    }
     // The objects' bounds come from their views: only now can the scene file them in its grid.
     scene_->InvalidateBounds();
+    zebLoader_.Init(setup.zebAssets, renderer_);
 }
 
 void SceneView::Reset() {
+    zebLoader_.Clear();
+    logoView_.reset();
+    backgrounds_.reset();
+    grid_.reset();
     views_.clear();  // each view leaves the loading list as it goes
     hitTest_.reset();
     renderScene_ = nullptr;
+    modelMaps_ = nullptr;
+    tiledImageLoader_ = nullptr;
     scene_ = nullptr;
+}
+
+TiledImageSource SceneView::TiledImages() {
+    if (modelMaps_ == nullptr) return {};
+    common::ModelMaps* maps = modelMaps_;
+    // Every object and layer showing the same asset shares one tiled image.
+    return [maps](const MediaAsset& media) { return maps->GetTiledImage(GetMediaAssetCacheName(media)); };
+}
+
+MediaViewResources SceneView::MediaResources() {
+    return MediaViewResources{.scene = renderScene_,
+                              .models = models_.models,
+                              .images = images_,
+                              .tiledImageLoader = tiledImageLoader_,
+                              .tiledImages = TiledImages(),
+                              .zebLoader = &zebLoader_,
+                              .glyphs = glyphs_,
+                              .fonts = fonts_,
+                              .fontRegistry = fontRegistry_,
+                              .shapes = models_};
+}
+
+void SceneView::SetupWatermark(bool isKesto) {
+    if (images_ == nullptr) return;
+    if (isKesto) {
+        logoView_ = std::make_unique<KestoLogoWatermark>(*images_, resourceFolder_, kWatermarkLink, logoHost_);
+    } else {
+        logoView_ = std::make_unique<MorenLogoWatermark>(*images_, resourceFolder_, logoHost_);
+    }
+}
+
+void SceneView::SetupLogo(bool isKesto) {
+    logoView_.reset();
+    const Document* document = scene_ != nullptr ? scene_->GetDocument() : nullptr;
+    if (document == nullptr) return;
+    const tinyzdom2::talvo& root = document->GetRoot();
+    if (root.GetLogo()) {
+        if (images_ && assets_) {
+            logoView_ = std::make_unique<MorenLogoWatermark>(*images_, *assets_,
+                                                             MediaAssetFromDocument(*root.GetLogo()), logoHost_);
+        }
+        return;
+    }
+    if (!isKesto || !root.GetOrvaLogo() || *root.GetOrvaLogo() == nullptr) return;
+    const auto* logo = dynamic_cast<const tinyzdom2::OrvaLogoV1*>(root.GetOrvaLogo()->get());
+    if (logo == nullptr) {
+        log::Error("SceneView::SetupLogo: unknown orva-logo type");
+        return;
+    }
+    if (images_ && assets_) logoView_ = std::make_unique<KestoLogoWatermark>(*images_, *assets_, *logo, logoHost_);
 }
 
 ShapeViewContext SceneView::ShapeContext() {
@@ -96,6 +180,12 @@ EntityView* SceneView::CreateEntityView(ZObject* object) {
         case ZObjectKind::Triangle:
             view = std::make_unique<TriangleView>(context, static_cast<ZTriangle*>(object));
             break;
+        case ZObjectKind::Image:
+        case ZObjectKind::AnimatedImage:
+        case ZObjectKind::Text:
+        case ZObjectKind::RichText:
+            if (modelMaps_ != nullptr) view = CreateMediaEntityView(MediaResources(), object, this);
+            break;
         case ZObjectKind::Line:
             view = std::make_unique<LineView>(context, static_cast<ZLine*>(object), *hitTest_);
             break;
@@ -119,8 +209,8 @@ EntityView* SceneView::CreateEntityView(ZObject* object) {
             break;
         }
         default:
-            // Containers, frames without drawing and zoom areas are drawn by nothing; media views
-            // (images, text, SWF, video, animated images) are made by their own modules.
+            // Containers, frames without drawing and zoom areas are drawn by nothing; SWF, PDF and
+            // video objects have no view yet.
             break;
     }
     if (!view) return nullptr;
@@ -130,12 +220,14 @@ EntityView* SceneView::CreateEntityView(ZObject* object) {
 
 void SceneView::Update(double time) {
     time_ = time;
+    if (backgrounds_) backgrounds_->Update(time);
     for (const auto& view : views_) view->SyncWithEntity();
     if (renderScene_ && scene_) {
         if (render::EntityGroup* root = renderScene_->GetRoot()) {
             static_cast<render::Entity*>(root)->SetAlpha(scene_->GetContentOpacity());
         }
     }
+    zebLoader_.Update(time);
     if (scene_ && scene_->HasChanged()) {
         needsRedraw_ = true;
         scene_->ClearChanged();
@@ -145,11 +237,13 @@ void SceneView::Update(double time) {
 
 void SceneView::MarkAssetsUsed(int32_t assetFrame) {
     if (!scene_) return;
+    if (backgrounds_) backgrounds_->MarkAssetsUsed(assetFrame);
     for (ZObject* object : scene_->QueryObjects(CurrentCamera().GetBounds())) {
         // Parts of another entity are marked through their owner's view.
         if (object->GetOwner() != nullptr || !object->IsVisible()) continue;
         if (auto* view = dynamic_cast<EntityView*>(object->GetView())) view->SetResourceMode(assetFrame);
     }
+    if (logoView_) logoView_->SetUsedFrame(assetFrame);
 }
 
 const Camera& SceneView::CurrentCamera() const {
@@ -161,7 +255,9 @@ render::RenderSceneResult SceneView::Render(render::RenderContext& context, bool
                                             bool imageAnimationEnabled) {
     const Rect2i drawn = GetViewportRect();
     const Camera& camera = CurrentCamera();
+    UpdateGrid(drawn);
     const render::RenderSceneResult result = RenderContent(context, drawn, camera, waitForComplete, imageAnimationEnabled);
+    if (layers_.logo && logoView_ && (!waitForComplete || IsComplete(result))) logoView_->Render(context, viewport_, drawn);
     bool debugLines = false;
     if (debug_.showOverviewBounds && scene_) {
         DrawBoxOutline(context, GetOverviewBounds(*scene_), camera, drawn, kOverviewOutlineColor);
@@ -197,7 +293,11 @@ render::RenderSceneResult SceneView::RenderContent(render::RenderContext& contex
                                                    bool imageAnimationEnabled) {
     const ImageAnimationScope animation(imageAnimationEnabled);
     render::RenderSceneResult result;
-    // The background fill and layers draw here once the background layer stack exists.
+    if (backgrounds_) {
+        if (layers_.backgroundFill) backgrounds_->FillBackground(context, rect);
+        if (layers_.backgroundLayers) result = backgrounds_->Render(context, rect, camera, waitForComplete);
+    }
+    // The canvas over an unfinished background would be thrown away with it.
     if (waitForComplete && !IsComplete(result)) return result;
     return MergeRenderResults(result, RenderCanvas(context, rect, camera, waitForComplete));
 }
@@ -265,7 +365,32 @@ bool SceneView::AreLoadingViewsReady() const {
         const EntityView* view = EntityView::FromLoadingNode(node);
         if (!view->IsAsyncLoaded() || !view->IsReadyToRender()) return false;
     }
-    return true;
+    return (!backgrounds_ || backgrounds_->IsReady()) && (!logoView_ || logoView_->IsLoaded());
+}
+
+bool SceneView::IsFullyLoaded() const {
+    return !loadingViews_.IsLinked() && (!backgrounds_ || backgrounds_->IsLoaded()) &&
+           (!logoView_ || logoView_->IsLoaded());
+}
+
+void SceneView::UpdateGrid(const Rect2i& drawn) {
+    if (!debug_.showGrid) {
+        grid_.reset();
+        return;
+    }
+    if (renderScene_ == nullptr || models_.models == nullptr || images_ == nullptr) return;
+    if (!grid_) grid_ = std::make_unique<GridEntity>(*renderScene_, *models_.models, *images_);
+    const Camera& camera = CurrentCamera();
+    // The grid turns with the camera only when asked; the angle is kept in single precision.
+    const float angle = debug_.gridFollowsRotation ? camera.r * -0.017453292f : 0.0f;
+    const double size = debug_.gridSize;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    grid_->Update(MakeRenderCamera(camera, drawn).camera,
+                  CanvasGridFrame{.spacing = glm::dvec2(debug_.gridSpacing),
+                                  .origin = glm::dvec2(0.0),
+                                  .axis1 = glm::dvec2(size * c, size * s),
+                                  .axis2 = glm::dvec2(-size * s, size * c)});
 }
 
 }  // namespace talvo::viewer

@@ -1,7 +1,8 @@
 #pragma once
-// The scene view turns the scene of one loaded presentation into render entities: one entity view
-// per drawable scene object (chosen by the object's kind), the list of views still loading, the
-// per-frame update of every view and the letter-boxing of the picture to the presentation's aspect.
+// The scene view turns the scene of one loaded presentation into pictures: one entity view per
+// drawable scene object (chosen by the object's kind), the background layer stack, the logo, the
+// list of views still loading, the per-frame update of all of them and the letter-boxing of the
+// picture to the presentation's aspect.
 //
 // The camera's aspect belongs to the scene's camera controller: the view sets it from the
 // presentation ratio or the window, and letter-boxes by it.
@@ -14,14 +15,23 @@
 
 #include <glm/vec2.hpp>
 
+#include "foundation/path/Path.h"
 #include "foundation/types/IntegerGeometry.h"
 #include "render/canvas/CanvasDrawState.h"
+#include "render/core/ImageResourceManager.h"
 #include "render/core/RenderContext.h"
+#include "render/core/RendererInterface.h"
 #include "render/geometry/hittest/GeometryHitTest.h"
 #include "render/scene/Scene.h"
 #include "viewer/scene/Scene.h"
+#include "viewer/views/BackgroundLayerStack.h"
 #include "viewer/views/EntityView.h"
+#include "viewer/views/GridEntity.h"
+#include "viewer/views/LogoWatermarks.h"
+#include "viewer/views/MediaViews.h"
+#include "viewer/views/ModelMaps.h"
 #include "viewer/views/ShapeViews.h"
+#include "viewer/views/ZEBImageLoader.h"
 
 namespace talvo::viewer {
 
@@ -48,12 +58,38 @@ struct SceneDebugSwitches {
 render::RenderSceneResult MergeRenderResults(const render::RenderSceneResult& below,
                                              const render::RenderSceneResult& above);
 
+// The logo over the canvas, as the host asks for it; other values show none.
+enum class LogoType : int32_t {
+    None = 0,
+    DocumentLogo = 1,      // the document's own logo
+    EditionWatermark = 2,  // the viewer edition's watermark
+};
+
+// What the logo of the edition watermark opens when clicked.
+inline constexpr const char* kWatermarkLink = "https://talvo.invalid/";
+
+// Everything the scene view draws with; nothing of it is owned. Left out, a part is simply not
+// made: media objects have views only with the model maps, the background only with the renderer,
+// the logo only with the image resource manager (and the asset manager, for the document's logo).
 struct SceneViewSetup {
     Rect2i viewport;
     Scene* scene = nullptr;
     // The canvas render scene, made and destroyed by the caller through the renderer.
     render::Scene* renderScene = nullptr;
     ShapeModelMaker models;
+    // The document's resource caches and the loader of tiled images.
+    common::ModelMaps* modelMaps = nullptr;
+    ITiledImageLoader* tiledImageLoader = nullptr;
+    // The viewer's resource folder (images of spinners and watermarks).
+    Path resourceFolder;
+    render::RendererInterface* renderer = nullptr;
+    render::ImageResourceManager* images = nullptr;
+    AssetManager* assets = nullptr;
+    IZebAssetSource* zebAssets = nullptr;
+    render::GlyphCaches* glyphs = nullptr;
+    text::FontManager* fonts = nullptr;
+    FontRegistry* fontRegistry = nullptr;
+    LogoType logoType = LogoType::None;
 };
 
 class SceneView final : public IEntityViewObserver {
@@ -63,10 +99,11 @@ public:
     SceneView(const SceneView&) = delete;
     SceneView& operator=(const SceneView&) = delete;
 
-    // Resets, then makes the views of every object of the scene in scene order and has the scene
-    // file its objects by the views' bounds. Views do not load yet.
+    // Resets, then makes the background, the views of every object of the scene in scene order and
+    // the logo, and has the scene file its objects by the views' bounds. Views do not load yet.
     void Init(const SceneViewSetup& setup);
-    // Lets go of every view and of the scene; the viewport, ratio, time and redraw flag stay.
+    // Lets go of every view, the background, the logo, the grid and the scene; the viewport, ratio,
+    // time, redraw flag and switches stay.
     void Reset();
 
     // Per frame, before rendering: every view follows its object; the canvas takes the scene's
@@ -107,9 +144,15 @@ public:
     // Views that load in one step stand before the asynchronous ones.
     void OnViewLoading(EntityView* view) override;
     void OnViewLoaded(EntityView* view) override;
-    // Every loading view is asynchronous and ready to render.
+    // Every loading view is asynchronous and ready to render, and so are background and logo.
     bool AreLoadingViewsReady() const;
-    bool IsFullyLoaded() const { return !loadingViews_.IsLinked(); }
+    // Nothing is loading any more: views, background and logo.
+    bool IsFullyLoaded() const;
+
+    // The logo for the document (`isKesto`: a kesto document) or the edition's watermark; a new one
+    // replaces the old.
+    void SetupLogo(bool isKesto);
+    void SetupWatermark(bool isKesto);
 
     void SetNeedsRedraw(bool needed) { needsRedraw_ = needed; }
     bool NeedsRedraw() const { return needsRedraw_; }
@@ -117,6 +160,9 @@ public:
     Scene* GetScene() const { return scene_; }
     render::Scene* GetRenderScene() const { return renderScene_; }
     const std::vector<std::unique_ptr<EntityView>>& GetViews() const { return views_; }
+    ILogoView* GetLogoView() const { return logoView_.get(); }
+    BackgroundLayerStack* GetBackgrounds() const { return backgrounds_.get(); }
+    const GridEntity* GetGrid() const { return grid_.get(); }
     RenderLayerFlags& GetRenderLayerFlags() { return layers_; }
     SceneDebugSwitches& GetDebugSwitches() { return debug_; }
 
@@ -127,6 +173,9 @@ private:
     render::RenderSceneResult RenderCanvas(render::RenderContext& context, const Rect2i& rect, const Camera& camera,
                                            bool waitForComplete);
     void DrawCentreCross(render::RenderContext& context, const Rect2i& drawn) const;
+    void UpdateGrid(const Rect2i& drawn);
+    MediaViewResources MediaResources();
+    TiledImageSource TiledImages();
 
     // Without a scene there is no camera to change.
     void SetCameraAspect(float aspect);
@@ -138,6 +187,20 @@ private:
     std::vector<std::unique_ptr<EntityView>> views_;
     render::Scene* renderScene_ = nullptr;
     ShapeModelMaker models_;
+    common::ModelMaps* modelMaps_ = nullptr;
+    ITiledImageLoader* tiledImageLoader_ = nullptr;
+    Path resourceFolder_;
+    render::RendererInterface* renderer_ = nullptr;
+    render::ImageResourceManager* images_ = nullptr;
+    AssetManager* assets_ = nullptr;
+    render::GlyphCaches* glyphs_ = nullptr;
+    text::FontManager* fonts_ = nullptr;
+    FontRegistry* fontRegistry_ = nullptr;
+    std::unique_ptr<BackgroundLayerStack> backgrounds_;
+    SceneViewLogoHost logoHost_{*this};
+    std::unique_ptr<ILogoView> logoView_;
+    std::unique_ptr<GridEntity> grid_;
+    ZEBImageLoader zebLoader_;
     std::unique_ptr<render::hittest::GeometryHitTest> hitTest_;
     double time_ = 0.0;
     IntrusiveListNode loadingViews_;
