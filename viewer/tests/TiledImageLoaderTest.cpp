@@ -330,6 +330,31 @@ TEST_F(TiledImageLoaderTest, ImagesSharingAUrlAllHearTheAnswer) {
     EXPECT_EQ(loader.GetImageCount(), 0u);
 }
 
+// Each frame the downloads of the levels drawn in that frame are stamped with the asset manager's
+// frame, which puts them first; packages of levels not drawn are left alone.
+TEST_F(TiledImageLoaderTest, PackagesOfLevelsUsedThisFrameAreDownloadedFirst) {
+    ServePyramidOfA();
+    loader.Load(a, kA);
+    loader.Update();
+    Serve();  // the answer: both packages requested
+    // Level 0 was drawn in an earlier frame, levels 1 and 2 in the renderer's current one.
+    render::GetImageManager().SetFrameNumber(5);
+    a->GetImpl()->RequestTiles(0, {.left = 0, .top = 0, .right = 8, .bottom = 8}, false);
+    render::GetImageManager().SetFrameNumber(render::RendererInterface::Get().GetFrameNumber());
+    a->Touch();
+    assets.Update(now += 1.0);
+    assets.Update(now += 1.0);
+    loader.Update();
+
+    const Path folder = a->GetCacheFolder();
+    AssetObserver high = assets.RequestMipmapPackage(kHighZip, GetPackagePath(folder, 0), nullptr);
+    AssetObserver low = assets.RequestMipmapPackage(kLowZip, GetPackagePath(folder, 1), nullptr);
+    ASSERT_NE(high.GetAsset(), nullptr);
+    ASSERT_NE(low.GetAsset(), nullptr);
+    EXPECT_EQ(low.GetAsset()->GetUsedFrame(), assets.GetFrameCounter());
+    EXPECT_NE(high.GetAsset()->GetUsedFrame(), assets.GetFrameCounter());
+}
+
 TEST_F(TiledImageLoaderTest, ClearGivesBackDownloadsAndLateCompletionsDoNothing) {
     ServePyramidOfA();
     loader.Load(a, kA);
