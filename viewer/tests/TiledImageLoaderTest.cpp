@@ -318,6 +318,22 @@ TEST_F(TiledImageLoaderTest, RequestsThatFinishInsideTheCallAreSafe) {
     EXPECT_EQ(loader.GetImageCount(), 0u);
 }
 
+// The service switched on in a host that registered no transport: the search fails at once and
+// the image is cut from the original in the bundle instead of waiting for an answer.
+TEST_F(TiledImageLoaderTest, WithoutATransportTheImageFallsBackAtOnce) {
+    AssetPathGenerator paths(Path(ROOT_NONE, Media("")), Path(ROOT_NONE, folder.File("shared")));
+    std::ofstream(paths.GetImagePath(kA).GetString(), std::ios::binary) << Png(40, 30);
+    SwapHTTPServiceBackend(nullptr);
+    loader.Load(a, kA);
+    Settle();
+    SwapHTTPServiceBackend(&transport);
+    EXPECT_TRUE(a->IsLoaded());
+    EXPECT_FALSE(TookThePyramid(a));
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "mipmap_cache_failure service_url=" + std::string(kSearchUrl) + " error_type=http",
+                          "mipmap_service_stats num_cached_images=0 num_cache_misses=1"}));
+}
+
 TEST_F(TiledImageLoaderTest, ImagesSharingAUrlAllHearTheAnswer) {
     transport.routes[kSearchUrl] = {.status = 200, .body = "[]"};
     render::TiledImage* twin = NewImage("twin");
