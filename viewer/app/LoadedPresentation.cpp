@@ -4,7 +4,7 @@
 
 #include "assets/viewer/AssetManager.h"
 #include "foundation/log/Log.h"
-#include "viewer/app/SoundManager.h"
+#include "viewer/navigation/SoundManager.h"
 #include "viewer/scene/PresentEditingUtils.h"
 
 namespace talvo::viewer {
@@ -57,7 +57,7 @@ bool LoadedPresentation::Load(Document document, const Path& cacheFolder, const 
     document_ = std::move(document);
     logoType_ = logoType;
     if (document_.IsLoaded()) assets_.RegisterFonts(document_);
-    sounds_.RegisterSounds(document_.CollectSounds(), assets_);
+    sounds_.RegisterSounds(document_.CollectSounds());
 
     scene_.Load(&document_, SceneOptions{.disableVideoDownload = settings.disableVideoDownload,
                                          .showExternalVideoPlayButton = settings.showExternalVideoPlayButton,
@@ -114,12 +114,6 @@ void LoadedPresentation::Update(double time) {
     if (navigationSystem_ != nullptr) navigationSystem_->Update(time);
     scene_.Update(time);
     sceneView_.Update(time);
-    const int32_t frame = assets_.GetFrameCounter();
-    // Sounds being fetched keep their place in the download queue.
-    for (ISoundChannel* channel : sounds_.GetChannels()) {
-        if (channel == nullptr) continue;
-        if (Asset* asset = sounds_.FindAsset(channel->GetDescriptor())) asset->SetUsedFrame(frame);
-    }
     UpdateLoadingStatus();
 }
 

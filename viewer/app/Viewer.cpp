@@ -121,7 +121,7 @@ void Viewer::Reset() {
     StopWatchingDownloads();
     presentation_.Reset();
     downloadTimer_.Reset();
-    soundManager_.Reset();
+    soundManager_.DestroyAllChannels();
     assetManager_.Clear();
     fontRegistry_.Clear();
 }
