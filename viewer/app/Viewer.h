@@ -43,6 +43,11 @@ public:
     void Init(const Rect2i& viewport, const ViewerSettings& settings, const Path& cacheFolder,
               const Path& resourcesFolder, text::FontManager* fontManager, const PresentationServices& services);
 
+    // As Init, drawing with the process-wide renderer: its managers and a render scene of the viewer's
+    // own, given back to the renderer at Close (before the renderer shuts down).
+    void InitWithRenderer(const Rect2i& viewport, const ViewerSettings& settings, const Path& cacheFolder,
+                          const Path& resourcesFolder, text::FontManager* fontManager);
+
     // Reads the document file and opens it; a file that cannot be read leaves what is open as it is.
     [[nodiscard]] ViewerOpenResult OpenFromFile(const Path& xml, const std::string& oid,
                                                 mam::IMediaAssetManager& mediaAssets, int32_t logoType,
@@ -90,6 +95,8 @@ private:
     double currentTime_ = 0.0;
     LoadingTimer downloadTimer_{"assets_download"};
     std::optional<int32_t> downloadObserver_;
+    // Made by InitWithRenderer.
+    render::Scene* ownedRenderScene_ = nullptr;
 };
 
 }  // namespace talvo::viewer
