@@ -1,7 +1,8 @@
 #pragma once
-// What an open operation of the viewer application gives back. The numbers are what hosts see.
+// What opening a presentation came to. The numbers are the program's exit codes and stay as they are.
 
 #include <cstdint>
+#include <ostream>
 
 namespace talvo::viewer {
 
@@ -9,8 +10,12 @@ enum class ViewerOpenResult : int32_t {
     kOpened = 0,
     kFileUnreadable = 1,
     kNotDocumentXml = 2,
-    // The document holds an element of a kind this viewer does not know: it is refused, not shown in part.
+    // The document holds an element of a kind this viewer does not know; it is not opened.
     kUnknownElement = 3,
+    // The document's type has no navigation; it is not opened.
+    kUnsupportedType = 4,
 };
+
+std::ostream& operator<<(std::ostream& out, ViewerOpenResult result);
 
 }  // namespace talvo::viewer

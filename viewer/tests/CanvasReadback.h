@@ -13,6 +13,7 @@
 #include "render/canvas/CanvasRenderer.h"
 #include "render/core/Renderer.h"
 #include "render/scene/Scene.h"
+#include "text/fonts/FontManager.h"
 
 namespace talvo::viewer::testing {
 
@@ -27,7 +28,7 @@ protected:
         render::GetRendererSettings() = render::RendererSettings{};
         ASSERT_TRUE(platform::Init("talvo-viewer-readback"));
         ASSERT_TRUE(platform::GLDevice::Get().Init());
-        ASSERT_TRUE(renderer.InitWithBackend(nullptr));
+        ASSERT_TRUE(renderer.InitWithBackend(&fonts));
         scene = renderer.CreateScene();
     }
     void TearDown() override {
@@ -61,6 +62,7 @@ protected:
         return pixels;
     }
 
+    text::FontManager fonts;
     render::Renderer& renderer = render::Renderer::Get();
     render::Scene* scene = nullptr;
 };

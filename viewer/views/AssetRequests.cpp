@@ -1,0 +1,15 @@
+#include "viewer/views/AssetRequests.h"
+
+#include "assets/viewer/AssetManager.h"
+
+namespace talvo::viewer {
+
+AssetObserver RequestFont(AssetManager& assets, const FontFaceId& key, AssetObserver::Callback callback) {
+    return assets.GetFont(key, std::move(callback));
+}
+
+AssetObserver RequestImageAsset(AssetManager& assets, const MediaAsset& media, AssetObserver::Callback callback) {
+    return assets.RequestImage(media, std::move(callback));
+}
+
+}  // namespace talvo::viewer

@@ -1,0 +1,17 @@
+#pragma once
+// Asset requests through the asset manager, for views that cannot include the manager's header
+// beside the scene objects' (both name a video type in this namespace).
+
+#include "assets/fonts/FontRegistry.h"
+#include "assets/observers/Asset.h"
+#include "assets/refs/MediaAsset.h"
+
+namespace talvo::viewer {
+
+class AssetManager;
+
+[[nodiscard]] AssetObserver RequestFont(AssetManager& assets, const FontFaceId& key, AssetObserver::Callback callback);
+[[nodiscard]] AssetObserver RequestImageAsset(AssetManager& assets, const MediaAsset& media,
+                                              AssetObserver::Callback callback);
+
+}  // namespace talvo::viewer
