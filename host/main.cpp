@@ -1,57 +1,28 @@
-// talvo-viewer [bundle-folder]
-// Opens a presentation bundle (a folder holding "talvo.xml", "talvo.json" and "mediaAssets"); the
-// sample presentation installed beside the program ("contents.portable" in its folder) when no
-// folder is given. Until the viewer exists it opens the
-// bundle's document, reports what it holds and exits: 0 when the document opened, 1 otherwise.
+// talvo-viewer: shows a presentation bundle (a folder holding "talvo.xml", "talvo.json" and
+// "mediaAssets") in a window, reports what its document holds (--info), or writes a screenshot or
+// a path position's thumbnail without a visible window. Without a folder it uses the sample
+// presentation installed beside the program ("contents.portable"). See host/cli/CommandLine.h.
 
+#include <iostream>
 #include <string>
+#include <vector>
 
-#include "document/open/Document.h"
 #include "foundation/fs/PosixFileSystemBackend.h"
-#include "foundation/log/Log.h"
-#include "foundation/path/Path.h"
-
-namespace {
-
-using namespace talvo;
-
-void ReportDocument(const viewer::Document& document) {
-    const auto& root = document.GetRoot();
-    std::size_t actions = 0;
-    for (const auto& step : root.GetPath()) {
-        actions += step ? step->GetActions().size() : 0;
-    }
-    log::Info("talvo-viewer: %s canvas objects, %s path steps with %s actions, aspect ratio code %s",
-              root.GetZObjects().size(), root.GetPath().size(), actions, document.GetAspectRatio());
-    log::Info("talvo-viewer: start position %s", document.GetStartPosition());
-    int faces = 0;
-    document.EnumerateFonts(
-        [&faces](const std::string& file, const viewer::FontFaceId& id, const viewer::FontSource&) {
-            ++faces;
-            log::Info("talvo-viewer: font face %s from %s", id, file);
-        },
-        [](const std::string& name, const viewer::FontFaceId& id) {
-            log::Info("talvo-viewer: font class %s uses %s", name, id);
-        });
-    log::Info("talvo-viewer: %s font faces, %s sounds%s, %s animated images", faces, document.CollectSounds().size(),
-              document.GetBackgroundSound() != nullptr ? " (with background sound)" : "",
-              document.CollectMAIDs().size());
-}
-
-}  // namespace
+#include "host/DocumentReport.h"
+#include "host/ViewerHost.h"
+#include "host/cli/CommandLine.h"
 
 int main(int argc, char** argv) {
-    const std::string bundle =
-        argc > 1 ? argv[1] : PosixFileSystemBackend().GetExecutableFolder() + "/contents.portable";
-    Path documentPath(ROOT_NONE, bundle);
-    documentPath.Append("talvo.xml");
-    log::Info("talvo-viewer: opening %s", documentPath.GetString());
-
-    viewer::Document document;
-    const viewer::OpenResult result = viewer::Document::OpenFromFile(documentPath, &document);
-    if (result != viewer::Document::kOpened && result != viewer::Document::kOpenedWithUnknownItems) {
-        return 1;
+    using namespace talvo;
+    std::string error;
+    const auto command = host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!command) {
+        std::cerr << "talvo-viewer: " << error << "\n" << host::GetUsage() << "\n";
+        return 2;
     }
-    ReportDocument(document);
-    return 0;
+    const std::string bundle = !command->bundle.empty()
+                                   ? command->bundle
+                                   : PosixFileSystemBackend().GetExecutableFolder() + "/contents.portable";
+    if (command->mode == host::HostMode::Info) return host::ReportBundle(bundle);
+    return host::RunViewer(*command, bundle);
 }

@@ -11,7 +11,7 @@
 namespace talvo::viewer {
 
 // The video kinds of a video reference.
-enum VideoType : int32_t {
+enum AssetVideoType : int32_t {
     kVideoYouTube = 0,
     kVideoFile = 1,
     kVideoVimeo = 2,

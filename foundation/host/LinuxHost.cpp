@@ -27,19 +27,20 @@ void LinuxHost::OpenURL(const std::string& url) {
     if (url.empty()) return;
     std::string normalized = NormalizeURL(url);
     if (!HasWebScheme(normalized)) {
-        log::Warn("LinuxHost::OpenURL: refused to open %s: only http and https URLs are opened", url);
+        log::Warn("LinuxHost::OpenURL: refused to open %s: only http and https URLs are opened", UrlForLog(url));
         return;
     }
     // A zero byte would cut the argument short and open a different URL.
     if (normalized.find('\0') != std::string::npos) {
-        log::Warn("LinuxHost::OpenURL: refused to open %s: the URL holds a zero byte", url);
+        log::Warn("LinuxHost::OpenURL: refused to open %s: the URL holds a zero byte", UrlForLog(url));
         return;
     }
     int error = launcher_(normalized);
     if (error == 0) {
-        log::Info("Opened URL %s ", url);
+        // Query strings may carry tokens: logs show the URL without them.
+        log::Info("Opened URL %s ", UrlForLog(url));
     } else {
-        log::Error("Opening URL %s failed with error code %d (%s)", url, error, std::strerror(error));
+        log::Error("Opening URL %s failed with error code %d (%s)", UrlForLog(url), error, std::strerror(error));
     }
 }
 

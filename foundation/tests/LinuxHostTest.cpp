@@ -8,6 +8,7 @@
 
 #include "foundation/host/MediaPlayerFactory.h"
 #include "foundation/log/LogCapture.h"
+#include "foundation/url/URLCoding.h"
 
 namespace talvo {
 namespace {
@@ -56,7 +57,8 @@ TEST(LinuxHost, OpensOnlyWebURLsOnceNormalised) {
             EXPECT_EQ(capture.Messages(LogLevel::Warn)[0].rfind("LinuxHost::OpenURL: refused to open ", 0), 0u);
         } else {
             EXPECT_EQ(recorder.urls, std::vector<std::string>{c.launched}) << c.url;
-            EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Opened URL " + c.url + " "});
+            EXPECT_EQ(capture.Messages(), std::vector<std::string>{"Opened URL " + UrlForLog(c.url) + " "});
+            EXPECT_EQ(capture.Messages()[0].find('?'), std::string::npos) << "a query string may carry a token";
         }
     }
 }

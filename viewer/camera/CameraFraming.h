@@ -3,7 +3,7 @@
 // scene view draws with, the letter-boxing of the picture inside the window, and cameras that frame
 // a box. Stateless.
 //
-// Not here: outlining a box on screen, which needs the canvas drawing of the entity views.
+// Not here: outlining a box on screen (viewer/views/BoxOutline.h), which needs a render context.
 
 #include <glm/vec2.hpp>
 

@@ -113,6 +113,7 @@ std::string_view CommandKindName(int32_t kind) { return Lookup(kKindNames, kind)
 std::string_view NavigationModeName(int32_t mode) { return Lookup(kModeNames, mode); }
 std::string_view TransitionTypeName(int32_t type) { return Lookup(kTransitionTypeNames, type); }
 std::string_view ViewModeText(int32_t mode) { return Lookup(kViewModeTexts, mode); }
+std::string_view ViewModeName(int32_t mode) { return Lookup(kViewModeNames, mode); }
 
 std::ostream& operator<<(std::ostream& out, const NavigationCommand& command) {
     out << CommandKindName(static_cast<int32_t>(command.GetKind())) << "(";

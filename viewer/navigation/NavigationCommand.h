@@ -198,6 +198,8 @@ std::string_view NavigationModeName(int32_t mode);
 std::string_view TransitionTypeName(int32_t type);
 // The text form of a view mode in saved navigation states; value 3 has none.
 std::string_view ViewModeText(int32_t mode);
+// The name of a view mode in log messages ("ContentOnly" to "ScreenShareImmersive").
+std::string_view ViewModeName(int32_t mode);
 
 // "Step(next)", "Pan(10, 20)", "FlyToObject([Overview], FreeNavigation)", "None()".
 std::ostream& operator<<(std::ostream& out, const NavigationCommand& command);

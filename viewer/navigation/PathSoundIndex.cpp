@@ -47,4 +47,12 @@ std::vector<PathSoundIndex::Entry> PathSoundIndex::GetInactiveSounds(int32_t ste
     return inactive;
 }
 
+bool PathSoundIndex::HasSoundStartingAt(int32_t step, int32_t action) const {
+    const int32_t f = GetFlatIndex(step, action);
+    // An action beyond its step's own would land on a later step's position.
+    if (f < 0 || action < 0 || static_cast<size_t>(f) >= starting_.size()) return false;
+    if (static_cast<size_t>(step) + 1 < offsets_.size() && f >= offsets_[static_cast<size_t>(step) + 1]) return false;
+    return !starting_[static_cast<size_t>(f)].empty();
+}
+
 }  // namespace talvo::viewer

@@ -23,6 +23,8 @@ public:
     std::vector<Entry> GetActiveSounds(int32_t step, int32_t action) const;
     // All the others.
     std::vector<Entry> GetInactiveSounds(int32_t step, int32_t action) const;
+    // Some sound starts at the position itself.
+    bool HasSoundStartingAt(int32_t step, int32_t action) const;
     bool HasSounds() const { return hasSounds_; }
 
 private:

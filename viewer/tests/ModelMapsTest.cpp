@@ -46,5 +46,26 @@ TEST(ModelMapsTest, OneImagePerKeyUntilReset) {
     EXPECT_EQ(fixture.imageResources.GetResourceCount(), 1u);
 }
 
+TEST(ModelMapsTest, TiledImagesShareOneMapWhoeverMakesThemFirst) {
+    viewer::testing::ViewFixture fixture;
+    ModelMaps maps(Path(5, "cache/doc"), "pre/", fixture.imageResources);
+    render::TiledImage* loading = maps.GetOrLoadImage("__loading", Path(3, "images/loading.png"));
+    EXPECT_EQ(loading->GetName(), "pre/__loading") << "the name carries the prefix, the key does not";
+    EXPECT_EQ(maps.GetOrLoadImage("__loading", Path(3, "other.png")), loading);
+    EXPECT_EQ(maps.GetTiledImage("__loading"), loading);
+    EXPECT_EQ(loading->GetImpl()->GetSourceKind(), render::TiledImageSource::Generated);
+
+    render::TiledImage* streamed = maps.GetTiledImage("asset-1");
+    EXPECT_EQ(maps.GetOrLoadImage("asset-1", Path(3, "a.png")), streamed) << "made first without a source";
+    EXPECT_EQ(streamed->GetImpl()->GetSourceKind(), render::TiledImageSource::Outside);
+    EXPECT_EQ(maps.GetTiledImageCount(), 2u);
+
+    maps.Reset();
+    EXPECT_EQ(fixture.imageResources.GetResourceCount(), 0u);
+    EXPECT_EQ(maps.GetOrLoadImage("asset-1", Path(3, "a.png"))->GetImpl()->GetSourceKind(),
+              render::TiledImageSource::Generated)
+        << "made anew after the reset";
+}
+
 }  // namespace
 }  // namespace talvo::common

@@ -9,6 +9,7 @@
 #include "foundation/log/LogCapture.h"
 #include "foundation/services/Services.h"
 #include "viewer/scene/SceneQueries.h"
+#include "viewer/tests/FakeMediaHost.h"
 #include "viewer/tests/FakeNavigationSystem.h"
 #include "viewer/tests/SceneDocuments.h"
 
@@ -230,50 +231,6 @@ TEST(NavigationSystemBaseTest, VisibleObjectsFollowOpacity) {
     EXPECT_EQ(f.b->GetOpacity(), 0.0f);
 }
 
-// A player that only keeps its flags.
-class FlagPlayer final : public MediaPlayer {
-public:
-    explicit FlagPlayer(int32_t kind) : MediaPlayer(kind) {}
-    void Load(const std::string& path) override { loaded = path; }
-    void Play() override { playing = true; }
-    void Pause() override {}
-    void Stop() override { playing = false; }
-    void SeekTo(int32_t) override {}
-    int32_t GetDuration() override { return 0; }
-    int32_t GetPosition() override { return 0; }
-    bool IsPlaying() override { return playing; }
-    bool IsPaused() override { return false; }
-    bool IsLooping() override { return false; }
-    bool HasEnded() override { return false; }
-    void SetVolume(float) override {}
-    void SetLooping(bool) override {}
-    bool Suspend() override { return std::exchange(suspended, true); }
-    bool Resume() override { return std::exchange(suspended, false); }
-    bool IsSuspended() override { return suspended; }
-
-    std::string loaded;
-    bool playing = false;
-    bool suspended = false;
-};
-
-class PlayerHost final : public HostInterface {
-public:
-    void OpenURL(const std::string&) override {}
-    const char* GetDeviceType() override { return "test"; }
-    std::unique_ptr<MediaPlayer> CreateMediaPlayer(int32_t kind) override {
-        kinds.push_back(kind);
-        auto player = std::make_unique<FlagPlayer>(kind);
-        last = player.get();
-        return player;
-    }
-    void SetClipboardData(const std::string&) override {}
-    std::string GetClipboardData() override { return {}; }
-    bool HasClipboardData() override { return false; }
-
-    std::vector<int32_t> kinds;
-    FlagPlayer* last = nullptr;
-};
-
 TEST(NavigationSystemBaseTest, PathVideoWithoutAPlayerFromTheHost) {
     BaseFixture f;
     log::LogCapture capture;
@@ -288,8 +245,8 @@ TEST(NavigationSystemBaseTest, PathVideoWithoutAPlayerFromTheHost) {
 }
 
 TEST(NavigationSystemBaseTest, PathVideoPlaysThroughTheHostsPlayer) {
-    auto host = std::make_shared<PlayerHost>();
-    RegisterService<HostInterface>([host] { return host; });
+    ScopedPlayerHost scoped;
+    PlayerHost* host = scoped.host.get();
     {
         BaseFixture f;
         f.system->SetAutoStartVideos(false);
@@ -308,7 +265,6 @@ TEST(NavigationSystemBaseTest, PathVideoPlaysThroughTheHostsPlayer) {
         f.system->Update(0.1);
         EXPECT_EQ(heard, (std::vector<bool>{true, false}));
     }
-    RegisterService<HostInterface>([] { return std::shared_ptr<HostInterface>(); });
 }
 
 }  // namespace

@@ -135,5 +135,24 @@ TEST_F(SceneViewTest, LetterBoxingFollowsTheRatioAndSurvivesAMinimisedWindow) {
     EXPECT_EQ(view.GetViewportRectFor(Rect2i(0, 0, 1000, 1000)), Rect2i(0, 250, 1000, 500));
 }
 
+TEST_F(SceneViewTest, OnlyVisibleObjectsOnScreenMarkTheirAssets) {
+    tz::talvo root = RootWithRects({"shown", "hidden"});
+    AddRect(root, "far", 10, 10, tz::Transform2D{.x = 5000});
+    Init(std::move(root));
+    struct MarkingView : EntityView {
+        using EntityView::EntityView;
+        void SetResourceMode(int frame) override { marked = frame; }
+        int marked = -1;
+    };
+    MarkingView shown(loaded->scene.FindObject("shown"), &view);
+    MarkingView hidden(loaded->scene.FindObject("hidden"), &view);
+    MarkingView far(loaded->scene.FindObject("far"), &view);
+    loaded->scene.FindObject("hidden")->SetVisible(false);
+    view.MarkAssetsUsed(12);
+    EXPECT_EQ(shown.marked, 12);
+    EXPECT_EQ(hidden.marked, -1);
+    EXPECT_EQ(far.marked, -1) << "outside the camera";
+}
+
 }  // namespace
 }  // namespace talvo::viewer

@@ -14,56 +14,6 @@ namespace {
 
 using namespace testing;
 
-tz::UniquePtr<tz::Position> Absolute(tz::Transform2D placement) {
-    auto position = std::make_unique<tz::Absolute>();
-    position->SetLocalToWorld(placement);
-    return position;
-}
-
-tz::UniquePtr<tz::Position> Wrap(double rotation) {
-    auto position = std::make_unique<tz::WrapChildrenNoBaseline>();
-    position->SetRotationRad(rotation);
-    return position;
-}
-
-tz::PlanetChapter& AddPlanet(tz::talvo& root, const std::string& id, std::vector<tz::topicChild> children,
-                             tz::UniquePtr<tz::Position> position) {
-    auto planet = std::make_unique<tz::PlanetChapter>();
-    planet->SetTopicChildren(std::move(children));
-    planet->SetPosition(std::move(position));
-    planet->SetSmartStructure(tz::SmartStructure::Create("unifiedSmartStructure"));
-    tz::PlanetChapter& added = *planet;
-    AddObject<tz::ZTopicContainer>(root, id).SetTopic(std::move(planet));
-    return added;
-}
-
-tz::StackChapter& AddStack(tz::talvo& root, const std::string& id, std::vector<tz::topicChild> children,
-                           tz::UniquePtr<tz::Position> position) {
-    auto stack = std::make_unique<tz::StackChapter>();
-    stack->SetTopicChildren(std::move(children));
-    stack->SetPosition(std::move(position));
-    tz::StackChapter& added = *stack;
-    AddObject<tz::ZTopicContainer>(root, id).SetTopic(std::move(stack));
-    return added;
-}
-
-void AddPage(tz::talvo& root, const std::string& id, std::vector<std::string> children) {
-    auto page = std::make_unique<tz::Page>();
-    page->MutableChildren() = std::move(children);
-    AddObject<tz::ZTopicContainer>(root, id).SetTopic(std::move(page));
-}
-
-template <class... C>
-std::vector<tz::topicChild> Children(C&&... children) {
-    std::vector<tz::topicChild> list;
-    (list.push_back(std::move(children)), ...);
-    return list;
-}
-
-const TopicInfo& TopicOf(const Scene& scene, const std::string& id) {
-    return static_cast<const ZTopicContainer*>(scene.FindObject(id))->GetTopicInfo();
-}
-
 TEST(TopicsTest, ChildrenAreSortedByBehaviourWithTheSceneRoles) {
     tz::talvo root = NewRoot();
     AddPlanet(root, "planet",

@@ -68,13 +68,16 @@ public:
     // an empty list, and when there is no HTTP service).
     void GetCacheInfoAsync(const std::vector<MipmapServiceRequest>& requests, Callback callback);
 
-    // The request body: a compact JSON array, one object per request, ending in a line feed.
-    static std::string MakeRequestBody(const MipmapServiceRequestSet& requests);
+    // The request body: a compact JSON array, one object per request in the given order, ending in
+    // a line feed.
+    static std::string MakeRequestBody(const std::vector<MipmapServiceRequest>& requests);
 
 private:
     struct Outstanding;
 
     void GetCacheInfo(const std::shared_ptr<Outstanding>& call, const HTTPResponse& response);
+    // Hands every request still unanswered to the callback as a miss.
+    static void Finish(Outstanding& call, MipmapServiceResponse response, bool ok);
 
     std::string baseUrl_;
     std::string searchUrl_;

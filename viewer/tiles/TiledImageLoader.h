@@ -53,7 +53,7 @@ public:
 
 private:
     struct OriginalImageLoad {
-        AssetObserver download;
+        AssetObserver download{nullptr, AssetObserver::Callback()};
     };
     struct ServiceLoad {
         PackagedMipmapData data;
@@ -63,32 +63,44 @@ private:
     struct ImageEntry {
         MediaAsset asset;
         std::variant<std::monostate, OriginalImageLoad, ServiceLoad> state;
-        uint64_t serial = 0;  // tells an entry from a later one of the same image
+        uint64_t serial = 0;  // renewed with every state: tells late completions from current ones
+    };
+    // An image a service request was sent for, as its entry was then.
+    struct RequestTarget {
+        render::TiledImage* image = nullptr;
+        uint64_t serial = 0;
     };
 
     ImageEntry* FindEntry(const render::TiledImage* image);
-    // The entry only while it is still the one of `serial`: a completion that ran in between may
-    // have dropped it or put another in its place.
+    // The entry only while its state is still the one of `serial`: a completion that ran in
+    // between may have dropped the entry or put another state in its place.
     ImageEntry* FindEntry(const render::TiledImage* image, uint64_t serial);
+    // Replaces the entry's state (dropping the old one) and renews its serial.
+    template <class State>
+    State& EnterState(ImageEntry& entry, State state);
 
     void SendMipmapCacheRequests();
     void OnMipmapCacheResponse(const MipmapServiceResponse& response);
+    std::vector<RequestTarget> TakeRequestTargets(const MipmapServiceRequest& request);
     void LoadFromServiceResponse(render::TiledImage* image, const PackagedMipmapData& data);
     void LoadFromOriginalImage(render::TiledImage* image);
     void OnOriginalImageDownloaded(render::TiledImage* image, uint64_t serial, Asset* asset);
     void OnLODPackageDownloaded(render::TiledImage* image, uint64_t serial, Asset* asset, int32_t package);
     void OnPackageUnzipped(render::TiledImage* image, uint64_t serial, int32_t package, bool ok);
-    void FallbackToOriginalImage(render::TiledImage* image);
+    // `failed`: the asset whose failure led here, given back too when the state does not hold it yet.
+    void FallbackToOriginalImage(render::TiledImage* image, Asset* failed = nullptr);
     void LoadLevelFromCache(render::TiledImage* image, const PackagedMipmapData& data, int32_t level);
-    void OnImageStateChanged(render::TiledImage* image);
-    void ReleaseServiceLoad(ServiceLoad& load);
+    void OnImageStateChanged(const render::TiledImage* image);
+    // Cancels the unzip jobs and gives the package downloads back to the asset manager.
+    void ReleaseServiceLoad(ServiceLoad& load, Asset* failed);
 
     AssetManager* assets_ = nullptr;
     render::RendererInterface* renderer_ = nullptr;
     MipmapServiceClient* client_ = nullptr;
     std::unordered_map<const render::TiledImage*, ImageEntry> images_;
     std::vector<render::TiledImage*> pending_;
-    std::unordered_map<MipmapServiceRequest, render::TiledImage*, MipmapServiceRequest::Hash> requests_;
+    // Several images may share one source URL: each gets the answer.
+    std::unordered_map<MipmapServiceRequest, std::vector<RequestTarget>, MipmapServiceRequest::Hash> requests_;
     std::vector<Path> scratchTiles_;
     uint64_t nextSerial_ = 1;
     // Answers hold a weak copy, so one arriving after the loader is gone does nothing.

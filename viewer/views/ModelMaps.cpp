@@ -18,6 +18,19 @@ Path Below(const Path& base, const char* name) {
     p.Append(name);
     return p;
 }
+
+// The image cached under `key`, made by `create` on a miss.
+template <class Handle, class Create>
+Handle* FindOrCreate(std::unordered_map<std::string, render::ImageResourcePtr<Handle>>& map,
+                     render::ImageResourceManager& images, const std::string& key, Create create) {
+    auto found = map.find(key);
+    if (found != map.end()) return found->second.get();
+    auto image = images.MakeOwned(create());
+    Handle* result = image.get();
+    map.emplace(key, std::move(image));
+    return result;
+}
+
 }  // namespace
 
 ModelMaps::ModelMaps(const Path& baseFolder, std::string prefix, render::ImageResourceManager& images)
@@ -26,15 +39,24 @@ ModelMaps::ModelMaps(const Path& baseFolder, std::string prefix, render::ImageRe
       swfsFolder_(Below(baseFolder, "swfs")),
       images_(images) {}
 
-render::FileImage* ModelMaps::GetFileImage(const std::string& key, const Path& file) {
-    auto found = fileImages_.find(key);
-    if (found != fileImages_.end()) return found->second.get();
-    auto image = images_.MakeOwned(images_.CreateFileImage(file, false, 0));
-    render::FileImage* result = image.get();
-    fileImages_.emplace(key, std::move(image));
-    return result;
+render::TiledImage* ModelMaps::GetTiledImage(const std::string& key) {
+    return FindOrCreate(tiledImages_, images_, key,
+                        [&] { return images_.CreateTiledImage(sourcePrefix_ + key, imagesFolder_); });
 }
 
-void ModelMaps::Reset() { fileImages_.clear(); }
+render::TiledImage* ModelMaps::GetOrLoadImage(const std::string& key, const Path& source) {
+    return FindOrCreate(tiledImages_, images_, key, [&] {
+        return images_.CreateTiledImage(sourcePrefix_ + key, source, imagesFolder_, false, false);
+    });
+}
+
+render::FileImage* ModelMaps::GetFileImage(const std::string& key, const Path& file) {
+    return FindOrCreate(fileImages_, images_, key, [&] { return images_.CreateFileImage(file, false, 0); });
+}
+
+void ModelMaps::Reset() {
+    tiledImages_.clear();
+    fileImages_.clear();
+}
 
 }  // namespace talvo::common

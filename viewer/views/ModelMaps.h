@@ -3,8 +3,7 @@
 // that asks for the same key receives the same resource until Reset. It also fixes where the
 // document's converted media are kept: "images" and "swfs" below the document's own cache folder.
 //
-// Tiled images and vector-graphics models come in as further maps once the renderer makes them;
-// file images exist now.
+// Tiled images and file images are cached; vector-graphics models are not made here yet.
 
 #include <string>
 #include <string_view>
@@ -28,6 +27,14 @@ public:
     ModelMaps(const ModelMaps&) = delete;
     ModelMaps& operator=(const ModelMaps&) = delete;
 
+    // The tiled image cached under `key`; on a miss one named prefix + key is made with the images
+    // folder as its cache, without a source: its levels come from the tiled-image loader.
+    render::TiledImage* GetTiledImage(const std::string& key);
+    // The same map; on a miss the tiled image named prefix + key is generated from `source` into the
+    // images folder on first Touch. A later call with the same key and another source returns the
+    // first image.
+    render::TiledImage* GetOrLoadImage(const std::string& key, const Path& source);
+
     // The file image cached under `key`; on a miss one is made for `file` (and nothing is loaded).
     // A later call with the same key and another file returns the first image.
     render::FileImage* GetFileImage(const std::string& key, const Path& file);
@@ -39,12 +46,14 @@ public:
     const Path& GetSwfsFolder() const { return swfsFolder_; }
     const std::string& GetSourcePrefix() const { return sourcePrefix_; }
     size_t GetFileImageCount() const { return fileImages_.size(); }
+    size_t GetTiledImageCount() const { return tiledImages_.size(); }
 
 private:
     std::string sourcePrefix_;
     Path imagesFolder_;
     Path swfsFolder_;
     render::ImageResourceManager& images_;
+    std::unordered_map<std::string, render::ImageResourcePtr<render::TiledImage>> tiledImages_;
     std::unordered_map<std::string, render::ImageResourcePtr<render::FileImage>> fileImages_;
 };
 

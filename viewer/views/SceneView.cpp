@@ -1,10 +1,49 @@
 #include "viewer/views/SceneView.h"
 
+#include "render/canvas/CanvasRenderer.h"
+#include "render/core/RendererInterface.h"
 #include "viewer/camera/CameraFraming.h"
 #include "viewer/scene/SceneObjects.h"
+#include "viewer/scene/SceneQueries.h"
+#include "viewer/views/BoxOutline.h"
 #include "viewer/views/ConnectorViews.h"
+#include "viewer/views/LoadingSpinner.h"
 
 namespace talvo::viewer {
+
+namespace {
+
+bool IsComplete(const render::RenderSceneResult& result) {
+    return !result.contentPending && !result.belowDesiredQuality;
+}
+
+// Incomplete pictures sort first, then the one that expires first.
+double ExpiryKey(const render::RenderSceneResult& result) { return IsComplete(result) ? result.nextFrameTime : 0.0; }
+
+// The image-animation switch of the renderer, set for one drawing and put back after it.
+class ImageAnimationScope {
+public:
+    explicit ImageAnimationScope(bool enabled) : saved_(render::RendererInterface::Get().IsImageAnimationEnabled()) {
+        render::RendererInterface::Get().SetImageAnimationEnabled(enabled);
+    }
+    ~ImageAnimationScope() { render::RendererInterface::Get().SetImageAnimationEnabled(saved_); }
+    ImageAnimationScope(const ImageAnimationScope&) = delete;
+    ImageAnimationScope& operator=(const ImageAnimationScope&) = delete;
+
+private:
+    bool saved_;
+};
+
+const Color kCentreCrossColor(1.0f, 0.0f, 0.0f, 1.0f);
+const Color kOverviewOutlineColor(0.0f, 0.0f, 0.0f, 1.0f);
+constexpr float kCentreCrossArm = 30.0f;
+
+}  // namespace
+
+render::RenderSceneResult MergeRenderResults(const render::RenderSceneResult& below,
+                                             const render::RenderSceneResult& above) {
+    return ExpiryKey(below) > ExpiryKey(above) ? above : below;
+}
 
 SceneView::~SceneView() {
     Reset();
@@ -97,6 +136,89 @@ void SceneView::Update(double time) {
             static_cast<render::Entity*>(root)->SetAlpha(scene_->GetContentOpacity());
         }
     }
+    if (scene_ && scene_->HasChanged()) {
+        needsRedraw_ = true;
+        scene_->ClearChanged();
+    }
+    if (common::LoadingSpinner::AnimateAll(time)) needsRedraw_ = true;
+}
+
+void SceneView::MarkAssetsUsed(int32_t assetFrame) {
+    if (!scene_) return;
+    for (ZObject* object : scene_->QueryObjects(CurrentCamera().GetBounds())) {
+        // Parts of another entity are marked through their owner's view.
+        if (object->GetOwner() != nullptr || !object->IsVisible()) continue;
+        if (auto* view = dynamic_cast<EntityView*>(object->GetView())) view->SetResourceMode(assetFrame);
+    }
+}
+
+const Camera& SceneView::CurrentCamera() const {
+    static const Camera kNoScene;
+    return scene_ ? scene_->GetCameraController().GetCamera() : kNoScene;
+}
+
+render::RenderSceneResult SceneView::Render(render::RenderContext& context, bool waitForComplete,
+                                            bool imageAnimationEnabled) {
+    const Rect2i drawn = GetViewportRect();
+    const Camera& camera = CurrentCamera();
+    const render::RenderSceneResult result = RenderContent(context, drawn, camera, waitForComplete, imageAnimationEnabled);
+    bool debugLines = false;
+    if (debug_.showOverviewBounds && scene_) {
+        DrawBoxOutline(context, GetOverviewBounds(*scene_), camera, drawn, kOverviewOutlineColor);
+        debugLines = true;
+    }
+    if (debug_.showCentreCross) {
+        DrawCentreCross(context, drawn);
+        debugLines = true;
+    }
+    if (debugLines) context.FlushDebugLines();
+    return result;
+}
+
+render::RenderSceneResult SceneView::RenderContentInRect(render::RenderContext& context, const Rect2i& rect,
+                                                         bool waitForComplete, bool imageAnimationEnabled) {
+    return RenderContent(context, GetViewportRectFor(rect), CurrentCamera(), waitForComplete, imageAnimationEnabled);
+}
+
+render::RenderSceneResult SceneView::RenderCameraInRect(render::RenderContext& context, const Rect2i& rect,
+                                                        const Camera& camera, double time, bool waitForComplete) {
+    const double savedTime = time_;
+    const bool savedRedraw = needsRedraw_;
+    Update(time);
+    const render::RenderSceneResult result =
+        RenderContent(context, FitRectToAspect(rect, camera.GetAspectRatio()), camera, waitForComplete, false);
+    Update(savedTime);
+    needsRedraw_ = savedRedraw || needsRedraw_;
+    return result;
+}
+
+render::RenderSceneResult SceneView::RenderContent(render::RenderContext& context, const Rect2i& rect,
+                                                   const Camera& camera, bool waitForComplete,
+                                                   bool imageAnimationEnabled) {
+    const ImageAnimationScope animation(imageAnimationEnabled);
+    render::RenderSceneResult result;
+    // The background fill and layers draw here once the background layer stack exists.
+    if (waitForComplete && !IsComplete(result)) return result;
+    return MergeRenderResults(result, RenderCanvas(context, rect, camera, waitForComplete));
+}
+
+render::RenderSceneResult SceneView::RenderCanvas(render::RenderContext& context, const Rect2i& rect,
+                                                  const Camera& camera, bool waitForComplete) {
+    if (!layers_.content || renderScene_ == nullptr) return {};
+    render::ViewParams params = MakeRenderCamera(camera, rect);
+    params.time = time_;
+    return render::CanvasRenderer::Get().RenderScene(context, *renderScene_->GetImpl(), params, waitForComplete);
+}
+
+void SceneView::DrawCentreCross(render::RenderContext& context, const Rect2i& drawn) const {
+    const auto cx = static_cast<float>(drawn.x + 0.5 * drawn.width);
+    const auto cy = static_cast<float>(drawn.y + 0.5 * drawn.height);
+    context.AddDebugLine({cx - kCentreCrossArm, cy}, {cx + kCentreCrossArm, cy}, kCentreCrossColor);
+    context.AddDebugLine({cx, cy - kCentreCrossArm}, {cx, cy + kCentreCrossArm}, kCentreCrossColor);
+}
+
+glm::dvec2 SceneView::ScreenToWorld(glm::vec2 screen) const {
+    return viewer::ScreenToWorld(screen, CurrentCamera(), GetViewportRect());
 }
 
 float SceneView::GetCameraAspectRatio() const {

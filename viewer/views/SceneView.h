@@ -5,11 +5,18 @@
 //
 // The camera's aspect belongs to the scene's camera controller: the view sets it from the
 // presentation ratio or the window, and letter-boxes by it.
+//
+// A frame is drawn in layers: background fill, background layers, the canvas, the logo, then the
+// debug aids (centre cross, overview outline) as debug lines flushed at the end of the frame.
 
 #include <memory>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "foundation/types/IntegerGeometry.h"
+#include "render/canvas/CanvasDrawState.h"
+#include "render/core/RenderContext.h"
 #include "render/geometry/hittest/GeometryHitTest.h"
 #include "render/scene/Scene.h"
 #include "viewer/scene/Scene.h"
@@ -17,6 +24,29 @@
 #include "viewer/views/ShapeViews.h"
 
 namespace talvo::viewer {
+
+// Which layers Render draws; callers may switch them.
+struct RenderLayerFlags {
+    bool backgroundFill = true;
+    bool backgroundLayers = true;
+    bool content = true;
+    bool logo = true;
+};
+
+// Debug aids drawn over the frame.
+struct SceneDebugSwitches {
+    bool showCentreCross = false;
+    bool showOverviewBounds = false;
+    bool showGrid = false;
+    bool gridFollowsRotation = false;
+    float gridSize = 1000.0f;
+    float gridSpacing = 128.0f;
+};
+
+// The result standing for two layers drawn into one picture: an incomplete one wins (its key is 0),
+// and of two complete ones the one that expires first.
+render::RenderSceneResult MergeRenderResults(const render::RenderSceneResult& below,
+                                             const render::RenderSceneResult& above);
 
 struct SceneViewSetup {
     Rect2i viewport;
@@ -40,8 +70,25 @@ public:
     void Reset();
 
     // Per frame, before rendering: every view follows its object; the canvas takes the scene's
-    // content opacity.
+    // content opacity; a moved camera or a change of the scene asks for a redraw.
     void Update(double time);
+    // The views of visible objects inside the camera's bounds mark their assets as needed in the
+    // asset manager's frame `assetFrame`, so what is on screen downloads first.
+    void MarkAssetsUsed(int32_t assetFrame);
+
+    // Draws one frame into the letter-boxed viewport of `context`. With `waitForComplete`, nothing
+    // above an incomplete background is drawn and an incomplete canvas is discarded.
+    render::RenderSceneResult Render(render::RenderContext& context, bool waitForComplete, bool imageAnimationEnabled);
+    // Backgrounds and canvas letter-boxed into `rect`: no logo and no debug aids.
+    render::RenderSceneResult RenderContentInRect(render::RenderContext& context, const Rect2i& rect,
+                                                  bool waitForComplete, bool imageAnimationEnabled);
+    // As RenderContentInRect, seen through `camera` (letter-boxed to its aspect) with the views
+    // updated to `time` and image animation off; the scene's camera and the view's time are left as
+    // they were. What thumbnails and screenshots draw.
+    render::RenderSceneResult RenderCameraInRect(render::RenderContext& context, const Rect2i& rect, const Camera& camera,
+                                                 double time, bool waitForComplete);
+    // The world point under a window point.
+    glm::dvec2 ScreenToWorld(glm::vec2 screen) const;
 
     // The view of `object` by kind (null for kinds drawn by nothing); appended to the views.
     EntityView* CreateEntityView(ZObject* object);
@@ -70,8 +117,17 @@ public:
     Scene* GetScene() const { return scene_; }
     render::Scene* GetRenderScene() const { return renderScene_; }
     const std::vector<std::unique_ptr<EntityView>>& GetViews() const { return views_; }
+    RenderLayerFlags& GetRenderLayerFlags() { return layers_; }
+    SceneDebugSwitches& GetDebugSwitches() { return debug_; }
 
 private:
+    const Camera& CurrentCamera() const;
+    render::RenderSceneResult RenderContent(render::RenderContext& context, const Rect2i& rect, const Camera& camera,
+                                            bool waitForComplete, bool imageAnimationEnabled);
+    render::RenderSceneResult RenderCanvas(render::RenderContext& context, const Rect2i& rect, const Camera& camera,
+                                           bool waitForComplete);
+    void DrawCentreCross(render::RenderContext& context, const Rect2i& drawn) const;
+
     // Without a scene there is no camera to change.
     void SetCameraAspect(float aspect);
     ShapeViewContext ShapeContext();
@@ -86,6 +142,8 @@ private:
     double time_ = 0.0;
     IntrusiveListNode loadingViews_;
     bool needsRedraw_ = true;
+    RenderLayerFlags layers_;
+    SceneDebugSwitches debug_;
 };
 
 }  // namespace talvo::viewer

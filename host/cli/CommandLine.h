@@ -1,0 +1,36 @@
+#pragma once
+// The command line of talvo-viewer:
+//   talvo-viewer [BUNDLE]                                           the presentation in a window
+//   talvo-viewer --info [BUNDLE]                                     what the document holds, then exit
+//   talvo-viewer --screenshot OUT --size WxH [--timeout S] BUNDLE   the view written to OUT
+//   talvo-viewer --thumbnail OUT --position S,A --size WxH [--timeout S] BUNDLE
+// BUNDLE is a presentation folder; without one the program uses the sample beside it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvo::host {
+
+enum class HostMode : int32_t { Window = 0, Info = 1, Screenshot = 2, Thumbnail = 3 };
+
+struct HostCommand {
+    HostMode mode = HostMode::Window;
+    // Empty: the sample beside the program.
+    std::string bundle;
+    std::string output;
+    int32_t width = 1280;
+    int32_t height = 720;
+    int32_t step = 0;
+    int32_t action = 0;
+    double timeoutSeconds = 60.0;
+};
+
+// The command, or nothing with `error` saying what is wrong.
+std::optional<HostCommand> ParseCommandLine(const std::vector<std::string>& arguments, std::string& error);
+
+// One line per form, for the error output.
+const char* GetUsage();
+
+}  // namespace talvo::host

@@ -1,0 +1,112 @@
+#include "host/cli/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/testing/TempFolder.h"
+#include "host/cli/HostFolders.h"
+
+namespace talvo::host {
+namespace {
+
+TEST(CommandLineTest, FormsAndTheirValues) {
+    std::string error;
+    auto parse = [&error](std::vector<std::string> arguments) { return ParseCommandLine(arguments, error); };
+
+    auto window = parse({});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->mode, HostMode::Window);
+    EXPECT_EQ(window->bundle, "");
+
+    auto info = parse({"--info", "b"});
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->mode, HostMode::Info);
+    EXPECT_EQ(info->bundle, "b");
+
+    auto shot = parse({"--screenshot", "o.png", "--size", "640x360", "--timeout", "2.5", "b"});
+    ASSERT_TRUE(shot) << error;
+    EXPECT_EQ(shot->mode, HostMode::Screenshot);
+    EXPECT_EQ(shot->output, "o.png");
+    EXPECT_EQ(shot->width, 640);
+    EXPECT_EQ(shot->height, 360);
+    EXPECT_EQ(shot->timeoutSeconds, 2.5);
+    EXPECT_EQ(shot->bundle, "b");
+    EXPECT_EQ(parse({"--screenshot", "o.png", "--size", "1x1"})->timeoutSeconds, 60.0);
+
+    auto thumb = parse({"b", "--thumbnail", "t.png", "--position", "3,1", "--size", "64x36"});
+    ASSERT_TRUE(thumb) << error;
+    EXPECT_EQ(thumb->mode, HostMode::Thumbnail);
+    EXPECT_EQ(thumb->step, 3);
+    EXPECT_EQ(thumb->action, 1);
+}
+
+TEST(CommandLineTest, MistakesAreRefusedWithWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--screenshot", "o.png", "b"}, "--size is required"},
+             {{"--screenshot"}, "--screenshot needs a value"},
+             {{"--screenshot", "", "--size", "2x2"}, "needs a file name"},
+             {{"--screenshot", "o.png", "--size", "0x10"}, "--size takes"},
+             {{"--screenshot", "o.png", "--size", "10x"}, "--size takes"},
+             {{"--screenshot", "o.png", "--size", "-5x10"}, "--size takes"},
+             {{"--screenshot", "o.png", "--size", "99999x10"}, "--size takes"},
+             {{"--screenshot", "o.png", "--size", "10x10", "--timeout", "-1"}, "--timeout takes"},
+             {{"--screenshot", "o.png", "--size", "10x10", "--timeout", "nan"}, "--timeout takes"},
+             {{"--screenshot", "o.png", "--size", "10x10", "--position", "1,0"}, "--position goes with --thumbnail"},
+             {{"--thumbnail", "t.png", "--size", "10x10"}, "--position is required"},
+             {{"--thumbnail", "t.png", "--size", "10x10", "--position", "1"}, "--position takes"},
+             {{"--thumbnail", "t.png", "--size", "10x10", "--position", "-1,0"}, "--position takes"},
+             {{"--info", "--screenshot", "o.png"}, "only one of"},
+             {{"--size", "10x10"}, "go with --screenshot or --thumbnail"},
+             {{"a", "b"}, "only one bundle"},
+             {{"--fullscreen"}, "unknown option --fullscreen"},
+         }) {
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(c.arguments, error)) << c.error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(HostFoldersTest, XdgBaseFoldersWithTheProgramsOwnFolderAndAbsoluteValuesOnly) {
+    std::map<std::string, std::string> environment{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/xdg/data/"},
+                                                   {"XDG_CACHE_HOME", "relative/cache"}};
+    const EnvironmentLookup lookup = [&environment](const char* name) { return environment[name]; };
+    const FoundationInitParams folders = GetHostFolders(lookup, "/opt/talvo", "/tmp/talvo-viewer-abc");
+    EXPECT_EQ(folders.application_folder, "/opt/talvo");
+    EXPECT_EQ(folders.resources_folder, "/opt/talvo");
+    EXPECT_EQ(folders.data_folder, "/xdg/data/talvo-viewer");
+    EXPECT_EQ(folders.documents_folder, "/xdg/data/talvo-viewer");
+    // A relative XDG value is ignored.
+    EXPECT_EQ(folders.cache_folder, "/home/u/.cache/talvo-viewer");
+    EXPECT_EQ(folders.temp_folder, "/tmp/talvo-viewer-abc");
+
+    environment.erase("XDG_DATA_HOME");
+    EXPECT_EQ(GetHostFolders(lookup, "/p", "/t").data_folder, "/home/u/.local/share/talvo-viewer");
+}
+
+TEST(HostFoldersTest, PrivateTemporaryFolderIsTheUsersAloneAndGoesWithEverythingInIt) {
+    test::TempFolder base;
+    std::string made;
+    {
+        const PrivateTempFolder temporary([&base](const char* name) {
+            return std::string(name) == "TMPDIR" ? base.Path() : std::string();
+        });
+        made = temporary.GetPath();
+        ASSERT_EQ(made.rfind(base.Path() + "/talvo-viewer-", 0), 0u) << made;
+        EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(made + "/inner");
+        std::ofstream(made + "/inner/file") << "x";
+    }
+    EXPECT_FALSE(std::filesystem::exists(made));
+}
+
+}  // namespace
+}  // namespace talvo::host

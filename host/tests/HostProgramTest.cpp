@@ -1,0 +1,76 @@
+// Runs talvo-viewer as a user would and reads back what it wrote.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "foundation/testing/TempFolder.h"
+#include "image/codecs/ImageRegistry.h"
+
+namespace talvo::host {
+namespace {
+
+const std::string kSample = TALVO_SOURCE_DIR "/examples/sample/contents.portable";
+
+// The program's exit code; its output goes to a log file beside the pictures.
+int RunProgram(const test::TempFolder& folder, const std::string& arguments) {
+    const std::string command =
+        std::string("\"") + TALVO_VIEWER_PROGRAM + "\" " + arguments + " >>\"" + folder.File("log.txt") + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+size_t CountColours(const image::ImageData& picture) {
+    std::set<uint32_t> colours;
+    for (int32_t y = 0; y < picture.height; ++y) {
+        for (int32_t x = 0; x < picture.width; ++x) colours.insert(*picture.PixelAt(x, y));
+    }
+    return colours.size();
+}
+
+TEST(HostProgramTest, ScreenshotAndThumbnailOfTheSampleAreWrittenHeadless) {
+    test::TempFolder folder;
+    struct Case {
+        std::string arguments;
+        std::string output;
+        int32_t width;
+        int32_t height;
+    };
+    for (const Case& c : {Case{"--screenshot \"" + folder.File("shot.png") + "\" --size 320x180 \"" + kSample + "\"",
+                               folder.File("shot.png"), 320, 180},
+                          Case{"--thumbnail \"" + folder.File("thumb.png") + "\" --position 1,0 --size 96x54 \"" +
+                                   kSample + "\"",
+                               folder.File("thumb.png"), 96, 54}}) {
+        ASSERT_EQ(RunProgram(folder, c.arguments), 0) << c.arguments;
+        const image::ImageDataPtr picture = image::LoadImage(Path(ROOT_NONE, c.output), image::ImageAllocPadding::Exact);
+        ASSERT_TRUE(picture) << c.output;
+        EXPECT_EQ(picture->width, c.width);
+        EXPECT_EQ(picture->height, c.height);
+        EXPECT_GT(CountColours(*picture), 1u) << c.output << " is one colour";
+    }
+}
+
+TEST(HostProgramTest, FailuresEndWithANonZeroCode) {
+    test::TempFolder folder;
+    const std::string broken = TALVO_SOURCE_DIR "/host/tests/data/broken-bundle";
+    struct Case {
+        std::string arguments;
+        int code;
+    };
+    for (const Case& c : {
+             Case{"--screenshot \"" + folder.File("a.png") + "\" --size 32x32 \"" + broken + "\"", 1},
+             Case{"--screenshot \"" + folder.File("b.png") + "\" --size 32x32 \"" + folder.File("absent") + "\"", 1},
+             Case{"--thumbnail \"" + folder.File("c.png") + "\" --position 99,0 --size 32x32 \"" + kSample + "\"", 1},
+             // A folder cannot be written as a file.
+             Case{"--screenshot \"" + folder.Path() + "\" --size 32x32 \"" + kSample + "\"", 1},
+             Case{"--screenshot \"" + folder.File("d.png") + "\"", 2},
+         }) {
+        EXPECT_EQ(RunProgram(folder, c.arguments), c.code) << c.arguments;
+    }
+}
+
+}  // namespace
+}  // namespace talvo::host

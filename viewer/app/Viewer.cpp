@@ -1,0 +1,138 @@
+#include "viewer/app/Viewer.h"
+
+#include <cstring>
+#include <utility>
+
+#include "foundation/fs/FileSystem.h"
+#include "foundation/log/Log.h"
+#include "viewer/views/ModelMaps.h"
+
+namespace talvo::viewer {
+
+std::ostream& operator<<(std::ostream& out, ViewerOpenResult result) {
+    switch (result) {
+        case ViewerOpenResult::kOpened:
+            return out << "opened";
+        case ViewerOpenResult::kFileUnreadable:
+            return out << "document file unreadable";
+        case ViewerOpenResult::kNotDocumentXml:
+            return out << "not document XML";
+        case ViewerOpenResult::kUnknownElement:
+            return out << "unknown element";
+        case ViewerOpenResult::kUnsupportedType:
+            return out << "unsupported document type";
+    }
+    return out << "ViewerOpenResult(" << static_cast<int32_t>(result) << ")";
+}
+
+Viewer::Viewer() = default;
+
+Viewer::~Viewer() {
+    StopWatchingDownloads();
+    // The presentation's views hold assets of the manager: they go first.
+    presentation_.Reset();
+}
+
+void Viewer::Init(const Rect2i& viewport, const ViewerSettings& settings, const Path& cacheFolder,
+                  const Path& resourcesFolder, text::FontManager* fontManager, const PresentationServices& services) {
+    settings_ = settings;
+    cacheFolder_ = cacheFolder;
+    presentation_.Init(viewport, services, resourcesFolder);
+    fontManager_ = fontManager;
+    if (settings_.useMipmapService) log::Info("Using mipmap service on: %s", settings_.mipmapServiceUrl);
+}
+
+ViewerOpenResult Viewer::OpenFromFile(const Path& xml, const std::string& oid, mam::IMediaAssetManager& mediaAssets,
+                                      int32_t logoType, std::unique_ptr<IAssetPathGenerator> pathGenerator) {
+    FileSystem& fs = FileSystem::Get();
+    const int64_t fileSize = fs.GetFileSize(xml);
+    if (fileSize > Document::GetMaxDocumentBytes()) {
+        log::Error("ViewerAppImpl::OpenFromFile: document file %s is too large (%s bytes)", xml, fileSize);
+        return ViewerOpenResult::kNotDocumentXml;
+    }
+    int32_t size = 0;
+    const std::unique_ptr<uint8_t[]> data = fs.ReadFile(xml, size);
+    if (data == nullptr || size < 0) {
+        log::Error("ViewerAppImpl::OpenFromFile: Couldn't open document file: %s", xml);
+        return ViewerOpenResult::kFileUnreadable;
+    }
+    // The text ends at the first zero byte, like the text of a file read as a C string.
+    const char* text = reinterpret_cast<const char*>(data.get());
+    return OpenFromMemory(std::string(text, ::strnlen(text, static_cast<size_t>(size))), oid, mediaAssets, logoType,
+                          std::move(pathGenerator));
+}
+
+ViewerOpenResult Viewer::OpenFromMemory(const std::string& xml, const std::string& oid,
+                                        mam::IMediaAssetManager& mediaAssets, int32_t logoType,
+                                        std::unique_ptr<IAssetPathGenerator> pathGenerator) {
+    Reset();
+    assetManager_.Init(fontManager_, &fontRegistry_, mediaAssets, std::move(pathGenerator), settings_.assets);
+
+    LoadingTimer parseTimer("document_load_zdom");
+    LoadingTimer buildTimer("document_load");
+    parseTimer.Start();
+    Document document;
+    switch (Document::OpenFromXml(xml, &document)) {
+        case Document::kOpened:
+            break;
+        case Document::kOpenedWithUnknownItems:
+            return ViewerOpenResult::kUnknownElement;
+        default:
+            return ViewerOpenResult::kNotDocumentXml;
+    }
+    parseTimer.Finish();
+    buildTimer.Start();
+
+    soundManager_.SetAudioEnabled(settings_.enableAudioPlayback);
+    const Path documentFolder = common::DocumentCacheFolder(cacheFolder_, oid);
+    if (!presentation_.Load(std::move(document), documentFolder, settings_, logoType)) {
+        return ViewerOpenResult::kUnsupportedType;
+    }
+    buildTimer.Finish();
+    if (presentation_.GetLoadingStatus() == LoadingStatus::kDownloadingAssets) WatchDownloads();
+    return ViewerOpenResult::kOpened;
+}
+
+void Viewer::WatchDownloads() {
+    downloadTimer_.Start();
+    downloadObserver_ = presentation_.GetLoadingStatusSignal().Connect(
+        MakeObserver<LoadingStatus>([this](const LoadingStatus& status) {
+            if (status != LoadingStatus::kLoadingAssets) return;
+            downloadTimer_.Finish();
+            SendDownloadStats(downloadTimer_.Elapsed());
+        }),
+        false);
+}
+
+void Viewer::StopWatchingDownloads() {
+    // A reset of the presentation has dropped the observer already; an unknown id is ignored.
+    if (downloadObserver_) presentation_.GetLoadingStatusSignal().Disconnect(*downloadObserver_);
+    downloadObserver_.reset();
+}
+
+void Viewer::Update(double time) {
+    currentTime_ = time;
+    if (presentation_.GetNavigationSystem() == nullptr) return;
+    presentation_.Update(time);
+    assetManager_.Update(time);
+}
+
+void Viewer::Reset() {
+    StopWatchingDownloads();
+    presentation_.Reset();
+    downloadTimer_.Reset();
+    soundManager_.DestroyAllChannels();
+    assetManager_.Clear();
+    fontRegistry_.Clear();
+}
+
+void Viewer::Close() {
+    Reset();
+    downloadTimer_.Reset();
+}
+
+void Viewer::SaveState(Json::Value& app) { presentation_.SaveState(app); }
+
+void Viewer::RestoreState(const Json::Value& app) { presentation_.RestoreState(app); }
+
+}  // namespace talvo::viewer

@@ -1,0 +1,95 @@
+#pragma once
+// The document viewer: reads a presentation document and builds the presentation from it, and holds
+// the services a presentation needs while it is shown (asset manager, sound manager, font registry).
+// The application owns one; it opens every document through it, updates it every frame and closes it
+// at the end. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <json/value.h>
+
+#include "assets/fonts/FontRegistry.h"
+#include "assets/paths/IAssetPathGenerator.h"
+#include "assets/viewer/AssetManager.h"
+#include "foundation/path/Path.h"
+#include "foundation/types/IntegerGeometry.h"
+#include "viewer/app/LoadedPresentation.h"
+#include "viewer/app/SavedViewerState.h"
+#include "viewer/navigation/SoundManager.h"
+#include "viewer/app/ViewerMetrics.h"
+#include "viewer/app/ViewerOpenResult.h"
+#include "viewer/app/ViewerSettings.h"
+
+namespace talvo::text {
+class FontManager;
+}
+namespace talvo::mam {
+class IMediaAssetManager;
+}
+
+namespace talvo::viewer {
+
+class Viewer : public IViewerStateHolder {
+public:
+    Viewer();
+    ~Viewer() override;
+    Viewer(const Viewer&) = delete;
+    Viewer& operator=(const Viewer&) = delete;
+
+    // Documents get their cache folders below `cacheFolder`; the presentation is drawn with `services`.
+    void Init(const Rect2i& viewport, const ViewerSettings& settings, const Path& cacheFolder,
+              const Path& resourcesFolder, text::FontManager* fontManager, const PresentationServices& services);
+
+    // Reads the document file and opens it; a file that cannot be read leaves what is open as it is.
+    [[nodiscard]] ViewerOpenResult OpenFromFile(const Path& xml, const std::string& oid,
+                                                mam::IMediaAssetManager& mediaAssets, int32_t logoType,
+                                                std::unique_ptr<IAssetPathGenerator> pathGenerator);
+    // Drops what was open, then reads the text and builds its presentation.
+    [[nodiscard]] ViewerOpenResult OpenFromMemory(const std::string& xml, const std::string& oid,
+                                                  mam::IMediaAssetManager& mediaAssets, int32_t logoType,
+                                                  std::unique_ptr<IAssetPathGenerator> pathGenerator);
+
+    // Per frame, time in seconds; nothing while no presentation is loaded.
+    void Update(double time);
+    // Drops the presentation, its sounds, assets and fonts.
+    void Reset();
+    void Close();
+
+    // IViewerStateHolder: the navigation system's saved state.
+    void SaveState(Json::Value& app) override;
+    bool CanRestoreState() const override { return presentation_.GetNavigationSystem() != nullptr; }
+    void RestoreState(const Json::Value& app) override;
+
+    LoadedPresentation& GetPresentation() { return presentation_; }
+    INavigationSystem* GetNavigationSystem() const { return presentation_.GetNavigationSystem(); }
+    LoadingStatus GetLoadingStatus() const { return presentation_.GetLoadingStatus(); }
+    Signal<LoadingStatus>& GetLoadingStatusSignal() { return presentation_.GetLoadingStatusSignal(); }
+    float GetLoadingProgress() const { return presentation_.GetLoadingProgress(); }
+    Signal<float>& GetLoadingProgressSignal() { return presentation_.GetLoadingProgressSignal(); }
+    SoundManager& GetSoundManager() { return soundManager_; }
+    AssetManager& GetAssetManager() { return assetManager_; }
+    const ViewerSettings& GetSettings() const { return settings_; }
+    const Path& GetCacheFolder() const { return cacheFolder_; }
+    double GetCurrentTime() const { return currentTime_; }
+
+private:
+    // Finishes the download span once the loading status leaves "downloading".
+    void WatchDownloads();
+    void StopWatchingDownloads();
+
+    ViewerSettings settings_;
+    Path cacheFolder_;
+    text::FontManager* fontManager_ = nullptr;
+    FontRegistry fontRegistry_;
+    AssetManager assetManager_;
+    SoundManager soundManager_;
+    LoadedPresentation presentation_{assetManager_, soundManager_};
+    double currentTime_ = 0.0;
+    LoadingTimer downloadTimer_{"assets_download"};
+    std::optional<int32_t> downloadObserver_;
+};
+
+}  // namespace talvo::viewer

@@ -1,0 +1,85 @@
+#include "viewer/app/ViewerApp.h"
+
+#include "foundation/log/Log.h"
+#include "platform/Window.h"
+#include "viewer/app/ViewerAppImpl.h"
+
+namespace talvo::viewer {
+
+ViewerApp::ViewerApp(Options options) : impl_(std::make_unique<internal::ViewerAppImpl>(std::move(options))) {}
+
+ViewerApp::~ViewerApp() = default;
+
+bool ViewerApp::Init(platform::Window* window) {
+    // Stencil and multisampling for the canvas, no depth.
+    const render::RenderContextDesc desc("Talvo Viewer app window", 1);
+    GraphicsApp& graphics = GraphicsApp::Get();
+    graphics.SetRenderContinuously(false);
+    if (!graphics.Init(this, window, desc, &impl_->GetFontManager())) {
+        log::Error("ViewerApp::Init: graphics initialization failed");
+        return false;
+    }
+    window_ = window;
+    impl_->Init(window);
+    initialized_ = true;
+    return true;
+}
+
+void ViewerApp::Shutdown() {
+    if (initialized_) {
+        impl_->Shutdown();
+        initialized_ = false;
+    }
+    GraphicsApp::Get().Shutdown();
+    window_ = nullptr;
+}
+
+ViewerOpenResult ViewerApp::OpenFromFileLocal(const Path& xml, const std::string& oid, const std::string& xmlRevision) {
+    return impl_->OpenFromFileLocal(xml, oid, xmlRevision);
+}
+
+ViewerOpenResult ViewerApp::OpenFromMemory(const std::string& xml, const std::string& oid,
+                                           const std::string& xmlRevision) {
+    return impl_->OpenFromMemory(xml, oid, xmlRevision);
+}
+
+void ViewerApp::SetInteractionFlag(bool enabled) { impl_->SetInteractionFlag(enabled); }
+
+float ViewerApp::GetDocumentAspectRatio() const { return impl_->GetPresentation().GetDocumentAspectRatio(); }
+
+float ViewerApp::GetContentAspectRatio() const { return impl_->GetPresentation().GetContentAspectRatio(); }
+
+void ViewerApp::SetContentAspectRatio(float ratio) { impl_->GetPresentation().SetContentAspectRatio(ratio); }
+
+const std::string& ViewerApp::GetOid() const { return impl_->GetOid(); }
+
+const std::string& ViewerApp::GetXmlRevision() const { return impl_->GetXmlRevision(); }
+
+void ViewerApp::Pause() { GraphicsApp::Get().StopRendering(); }
+
+void ViewerApp::Resume() { GraphicsApp::Get().StartRendering(); }
+
+bool ViewerApp::TakeScreenshot(const Path& path, std::function<void(bool)> done, double timeoutMs) {
+    return impl_->TakeScreenshot(path, std::move(done), timeoutMs);
+}
+
+void ViewerApp::GenerateThumbnail(const PathPosition& position, uint8_t* pixels, int32_t width, int32_t height,
+                                  std::function<void(bool)> done) {
+    impl_->GenerateThumbnail(position, pixels, width, height, std::move(done));
+}
+
+float ViewerApp::GetWindowAspectRatio() const {
+    if (window_ == nullptr) return 1.0f;
+    const glm::vec2 size = window_->GetSize();
+    return size.y > 0.0f ? size.x / size.y : 1.0f;
+}
+
+bool ViewerApp::HandleEvent(const platform::Event& event) { return impl_->HandleEvent(event); }
+
+void ViewerApp::Update(double time) { impl_->Update(time); }
+
+void ViewerApp::Render(platform::Window& window, render::RenderContext& context) { impl_->Render(window, context); }
+
+void ViewerApp::OnResize(platform::Window& window) { impl_->OnResize(window); }
+
+}  // namespace talvo::viewer

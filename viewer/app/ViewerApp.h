@@ -1,0 +1,79 @@
+#pragma once
+// The one object through which a host runs the viewer: it starts the frame loop on the host's
+// window, opens a presentation and answers the host's questions. It holds almost no state: every
+// operation goes to its implementation (internal::ViewerAppImpl), which owns everything; the frame
+// loop reaches it as its GraphicsAppDelegate. Main thread only; needs an initialised engine.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/base/NonCopyable.h"
+#include "foundation/path/Path.h"
+#include "viewer/app/GraphicsApp.h"
+#include "viewer/app/ViewerOpenResult.h"
+#include "viewer/navigation/PathPosition.h"
+
+namespace talvo::viewer {
+
+namespace internal {
+class ViewerAppImpl;
+}
+
+class ViewerApp final : public GraphicsAppDelegate, NonCopyable {
+public:
+    using Options = std::map<std::string, std::string>;
+
+    explicit ViewerApp(Options options = {});
+    // Shutdown comes first.
+    ~ViewerApp() override;
+
+    // Starts the frame loop (drawing only when something changed) and the viewer on the window.
+    [[nodiscard]] bool Init(platform::Window* window);
+    // Stops the viewer when it started, then the frame loop in every case.
+    void Shutdown();
+
+    [[nodiscard]] ViewerOpenResult OpenFromFileLocal(const Path& xml, const std::string& oid,
+                                                     const std::string& xmlRevision);
+    [[nodiscard]] ViewerOpenResult OpenFromMemory(const std::string& xml, const std::string& oid,
+                                                  const std::string& xmlRevision);
+    // Always 0.
+    int32_t ReservedQuery() const { return 0; }
+    // While off, input events are not handled.
+    void SetInteractionFlag(bool enabled);
+    // 0 for a custom or no aspect ratio, else 4/3 or 16/9.
+    float GetDocumentAspectRatio() const;
+    // The aspect the view applies (0: the window's).
+    float GetContentAspectRatio() const;
+    void SetContentAspectRatio(float ratio);
+    const std::string& GetOid() const;
+    const std::string& GetXmlRevision() const;
+
+    void Pause();
+    void Resume();
+    // Writes the current view at the window's size once everything visible has loaded; `done` gets
+    // the outcome once. False (done never called) while another screenshot is pending.
+    [[nodiscard]] bool TakeScreenshot(const Path& path, std::function<void(bool)> done, double timeoutMs);
+    // The view of a path position at width x height into `pixels` (RGBA, top row first).
+    void GenerateThumbnail(const PathPosition& position, uint8_t* pixels, int32_t width, int32_t height,
+                           std::function<void(bool)> done);
+    // Width / height of the window, 1 without one.
+    float GetWindowAspectRatio() const;
+    internal::ViewerAppImpl& GetImpl() { return *impl_; }
+
+    // GraphicsAppDelegate.
+    bool HandleEvent(const platform::Event& event) override;
+    void Update(double time) override;
+    void Render(platform::Window& window, render::RenderContext& context) override;
+    void OnEndFrame() override {}
+    void OnResize(platform::Window& window) override;
+
+private:
+    bool initialized_ = false;
+    platform::Window* window_ = nullptr;
+    std::unique_ptr<internal::ViewerAppImpl> impl_;
+};
+
+}  // namespace talvo::viewer

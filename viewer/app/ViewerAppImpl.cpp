@@ -1,0 +1,169 @@
+#include "viewer/app/ViewerAppImpl.h"
+
+#include "foundation/config/EngineConfig.h"
+#include "foundation/fs/FileSystem.h"
+#include "foundation/log/Log.h"
+#include "platform/KeyCodes.h"
+#include "platform/Window.h"
+#include "render/text/GlyphCaches.h"
+#include "viewer/app/CacheManifest.h"
+
+namespace talvo::viewer::internal {
+
+namespace {
+
+Rect2i ViewportOf(const platform::Window* window) {
+    if (window == nullptr) return Rect2i();
+    const glm::vec2 size = window->GetSize();
+    return Rect2i(0, 0, static_cast<int32_t>(size.x), static_cast<int32_t>(size.y));
+}
+
+}  // namespace
+
+ViewerAppImpl::ViewerAppImpl(ViewerOptions options)
+    : options_(std::move(options)),
+      screenshot_([this](render::RenderContext& context) { return presentation_.Render(context, true); }),
+      thumbnails_(
+          [this](render::RenderContext& context, const PathPosition& position, int32_t width, int32_t height) {
+              return presentation_.RenderThumbnail(context, position, width, height);
+          },
+          [this] { return !presentation_.IsCameraSettled(); }) {}
+
+ViewerAppImpl::~ViewerAppImpl() {
+    screenshot_.Cancel();
+    thumbnails_.CancelAll();
+    presentation_.Reset();
+}
+
+void ViewerAppImpl::Init(platform::Window* window) {
+    window_ = window;
+    LogBuildInfo();
+    IsCacheUpToDate(ViewerCacheFolder(), kCacheVersion);
+    stateSettings_.Read(EngineConfig::Get());
+    settings_ = ViewerSettings{};
+    settings_.Read(EngineConfig::Get());
+    glyphCaches_ = std::make_unique<render::GlyphCaches>(fontManager_);
+    presentation_.SetViewport(ViewportOf(window));
+    performance_.Clear();
+}
+
+void ViewerAppImpl::Shutdown() {
+    assetsProcessing_.Reset();
+    performance_.Report();
+    presentation_.Reset();
+    oid_.clear();
+    xmlRevision_.clear();
+    documentOpen_ = false;
+    screenshot_.Cancel();
+    thumbnails_.CancelAll();
+}
+
+ViewerOpenResult ViewerAppImpl::OpenFromFileLocal(const Path& xml, const std::string& oid,
+                                                  const std::string& xmlRevision) {
+    return OpenFromFile(xml, oid, xmlRevision);
+}
+
+ViewerOpenResult ViewerAppImpl::OpenFromFile(const Path& xml, const std::string& oid, const std::string& xmlRevision) {
+    log::Info("Opening Talvo from %s. Oid: \"%s\", xml_revision: %s", xml.GetString(), oid, xmlRevision);
+    int32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = FileSystem::Get().ReadFile(xml, size);
+    if (bytes == nullptr) {
+        log::Error("ViewerAppImpl::OpenFromFile: Couldn't open document file: %s", xml.GetString());
+        return ViewerOpenResult::kFileUnreadable;
+    }
+    // The text stops at the first zero byte.
+    return OpenFromMemoryInternal(std::string(reinterpret_cast<const char*>(bytes.get())), oid, xmlRevision);
+}
+
+ViewerOpenResult ViewerAppImpl::OpenFromMemory(const std::string& xml, const std::string& oid,
+                                               const std::string& xmlRevision) {
+    log::Info("Opening Talvo from memory. Oid: \"%s\", xml_revision: %s", oid, xmlRevision);
+    return OpenFromMemoryInternal(xml, oid, xmlRevision);
+}
+
+ViewerOpenResult ViewerAppImpl::OpenFromMemoryInternal(const std::string& xml, const std::string& oid,
+                                                       const std::string& xmlRevision) {
+    thumbnails_.CancelAll();
+    const ViewerOpenResult result = presentation_.Open(xml);
+    if (result == ViewerOpenResult::kOpened) {
+        oid_ = oid;
+        xmlRevision_ = xmlRevision;
+        frameCount_ = 0;
+        documentOpen_ = true;
+        assetsProcessing_.Reset();
+        assetsProcessing_.Start();
+        presentation_.SetViewport(ViewportOf(window_));
+        MarkWindowDirty();
+    } else {
+        documentOpen_ = false;
+    }
+    return result;
+}
+
+void ViewerAppImpl::Update(double time) {
+    previousFrameTime_ = currentFrameTime_ < 0.0 ? time : currentFrameTime_;
+    currentFrameTime_ = time;
+    // Sent in the second frame after an open: the first one has been shown by then.
+    if (frameCount_++ == 1 && documentOpen_) SendLoadingStatus("document_shown");
+    if (performance_.AddSample((currentFrameTime_ - previousFrameTime_) * 1000.0, lastRenderResult_)) {
+        performance_.Report();
+    }
+    screenshot_.OnFrame(currentFrameTime_);
+    presentation_.Update(currentFrameTime_);
+    if (!presentation_.IsIdle()) MarkWindowDirty();
+}
+
+void ViewerAppImpl::Render(platform::Window&, render::RenderContext& context) {
+    lastRenderResult_ = presentation_.Render(context, false);
+}
+
+void ViewerAppImpl::OnResize(platform::Window& window) {
+    presentation_.SetViewport(ViewportOf(&window));
+    MarkWindowDirty();
+}
+
+bool ViewerAppImpl::HandleEvent(const platform::Event& event) {
+    if (!interaction_ || !presentation_.IsOpen()) return false;
+    bool forward = true;
+    switch (event.type) {
+        case platform::EventType::KeyDown:
+            if (event.key.keyCode == platform::keys::Right || event.key.keyCode == platform::keys::PageDown ||
+                event.key.keyCode == platform::keys::Space) {
+                forward = true;
+            } else if (event.key.keyCode == platform::keys::Left || event.key.keyCode == platform::keys::PageUp) {
+                forward = false;
+            } else {
+                return false;
+            }
+            break;
+        case platform::EventType::MouseDown:
+            // A click steps on; the right button steps back.
+            forward = (event.mouse.buttons & platform::kMouseButtonRight) == 0;
+            break;
+        default:
+            return false;
+    }
+    presentation_.Step(forward);
+    MarkWindowDirty();
+    return true;
+}
+
+bool ViewerAppImpl::TakeScreenshot(const Path& path, std::function<void(bool)> done, double timeoutMs) {
+    const Rect2i viewport = ViewportOf(window_);
+    return screenshot_.Take(path, std::move(done), timeoutMs, Size2i(viewport.width, viewport.height));
+}
+
+void ViewerAppImpl::GenerateThumbnail(const PathPosition& position, uint8_t* pixels, int32_t width, int32_t height,
+                                      std::function<void(bool)> done) {
+    if (!presentation_.IsValidPathPosition(position)) {
+        log::Error("Viewer::GenerateThumbnail: path position %s is invalid", position);
+        return;
+    }
+    thumbnails_.Request(position, pixels, width, height, std::move(done));
+}
+
+void ViewerAppImpl::MarkWindowDirty() {
+    if (window_ != nullptr) window_->SetNeedsDisplay(true);
+}
+
+}  // namespace talvo::viewer::internal

@@ -1,0 +1,103 @@
+#pragma once
+// What does the work behind the viewer application: starts the presentation after the frame loop is
+// up, opens documents from a file or from memory, runs the per-frame update and drawing, takes
+// screenshots and thumbnails, and stops everything again. Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/path/Path.h"
+#include "platform/Events.h"
+#include "text/fonts/FontManager.h"
+#include "viewer/app/PerformanceReport.h"
+#include "viewer/app/ScenePresentation.h"
+#include "viewer/app/Screenshot.h"
+#include "viewer/app/ThumbnailCaptures.h"
+#include "viewer/app/ViewerMetrics.h"
+#include "viewer/app/ViewerOpenResult.h"
+#include "viewer/app/ViewerSettings.h"
+
+namespace talvo::platform {
+class Window;
+}
+namespace talvo::render {
+class GlyphCaches;
+class RenderContext;
+}  // namespace talvo::render
+
+namespace talvo::viewer::internal {
+
+using ViewerOptions = std::map<std::string, std::string>;
+
+class ViewerAppImpl {
+public:
+    explicit ViewerAppImpl(ViewerOptions options);
+    ~ViewerAppImpl();
+    ViewerAppImpl(const ViewerAppImpl&) = delete;
+    ViewerAppImpl& operator=(const ViewerAppImpl&) = delete;
+
+    // After the frame loop started graphics on the window.
+    void Init(platform::Window* window);
+    void Shutdown();
+
+    // The document file `xml`; its folder holds the media.
+    [[nodiscard]] ViewerOpenResult OpenFromFileLocal(const Path& xml, const std::string& oid,
+                                                     const std::string& xmlRevision);
+    [[nodiscard]] ViewerOpenResult OpenFromFile(const Path& xml, const std::string& oid,
+                                                const std::string& xmlRevision);
+    [[nodiscard]] ViewerOpenResult OpenFromMemory(const std::string& xml, const std::string& oid,
+                                                  const std::string& xmlRevision);
+
+    void Update(double time);
+    void Render(platform::Window& window, render::RenderContext& context);
+    void OnResize(platform::Window& window);
+    // Keyboard and mouse stepping along the path; false for events it does not use.
+    bool HandleEvent(const platform::Event& event);
+
+    [[nodiscard]] bool TakeScreenshot(const Path& path, std::function<void(bool)> done, double timeoutMs);
+    // Logged and dropped, without a callback, for a position the path does not have.
+    void GenerateThumbnail(const PathPosition& position, uint8_t* pixels, int32_t width, int32_t height,
+                           std::function<void(bool)> done);
+
+    ScenePresentation& GetPresentation() { return presentation_; }
+    text::FontManager& GetFontManager() { return fontManager_; }
+    render::GlyphCaches* GetGlyphCaches() const { return glyphCaches_.get(); }
+    const std::string& GetOid() const { return oid_; }
+    const std::string& GetXmlRevision() const { return xmlRevision_; }
+    bool GetInteractionFlag() const { return interaction_; }
+    void SetInteractionFlag(bool enabled) { interaction_ = enabled; }
+    double GetCurrentFrameTime() const { return currentFrameTime_; }
+    int32_t GetFrameCount() const { return frameCount_; }
+    const ViewerSettings& GetSettings() const { return settings_; }
+
+private:
+    ViewerOpenResult OpenFromMemoryInternal(const std::string& xml, const std::string& oid,
+                                            const std::string& xmlRevision);
+    void MarkWindowDirty();
+
+    platform::Window* window_ = nullptr;
+    ViewerStateSettings stateSettings_;
+    ViewerOptions options_;
+    text::FontManager fontManager_;
+    // Made once graphics are up; outlives the renderer's shutdown (the text models use it).
+    std::unique_ptr<render::GlyphCaches> glyphCaches_;
+    ViewerSettings settings_;
+    ScenePresentation presentation_;
+    std::string oid_;
+    std::string xmlRevision_;
+    bool documentOpen_ = false;
+    bool interaction_ = true;
+    double currentFrameTime_ = -1.0;
+    double previousFrameTime_ = -1.0;
+    LoadingTimer assetsProcessing_{"assets_processing"};
+    PerformanceReport performance_;
+    bool lastRenderResult_ = false;
+    int32_t frameCount_ = 0;
+    Screenshot screenshot_;
+    ThumbnailCaptures thumbnails_;
+};
+
+}  // namespace talvo::viewer::internal

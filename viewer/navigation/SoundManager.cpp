@@ -1,0 +1,154 @@
+#include "viewer/navigation/SoundManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/generated/Model.h"
+#include "foundation/host/HostInterface.h"
+#include "foundation/log/Log.h"
+#include "foundation/services/Services.h"
+#include "viewer/scene/Components.h"
+
+namespace talvo::viewer {
+
+namespace {
+
+// The host's player kind for sounds (kinds 0 and 1 are the video players).
+constexpr int32_t kSoundPlayerKind = 2;
+
+// What a channel is while audio is off: it remembers nothing and plays nothing.
+class SilentSoundChannel final : public ISoundChannel {
+public:
+    void Load(const MediaAsset&) override {}
+    void Unload() override {}
+    void Play() override {}
+    void Pause() override {}
+    void Stop() override {}
+    bool IsPlaying() override { return false; }
+    bool IsLoaded() override { return false; }
+    bool IsReady() override { return false; }
+    void SetVolume(float) override {}
+    float GetVolume() override { return 0.0f; }
+    void SetLooping(bool) override {}
+    void UpdateChannelVolume() override {}
+    MediaAsset GetDescriptor() override { return {}; }
+};
+
+// A channel over one of the host's media players, loaded from the asset's address.
+class HostSoundChannel final : public ISoundChannel {
+public:
+    explicit HostSoundChannel(SoundManager& manager) : manager_(manager) {}
+
+    void Load(const MediaAsset& asset) override {
+        Unload();
+        asset_ = asset;
+        const std::string& url = !asset.GetOnlineAssetUrl().empty() ? asset.GetOnlineAssetUrl() : asset.GetSourceFilename();
+        if (std::shared_ptr<HostInterface> host = GetService<HostInterface>()) player_ = host->CreateMediaPlayer(kSoundPlayerKind);
+        if (player_ == nullptr) {
+            log::Error("SoundChannel::Load: couldn't create media player for %s", url);
+            return;
+        }
+        player_->Load(url);
+        player_->SetLooping(looping_);
+        UpdateChannelVolume();
+    }
+    void Unload() override {
+        if (player_ != nullptr) player_->Stop();
+        player_.reset();
+        asset_ = MediaAsset();
+        ready_ = false;
+    }
+    void Play() override {
+        if (player_ == nullptr) return;
+        player_->Play();
+        ready_ = true;
+    }
+    void Pause() override {
+        if (player_ != nullptr) player_->Pause();
+    }
+    void Stop() override {
+        if (player_ != nullptr) player_->Stop();
+        ready_ = false;
+    }
+    bool IsPlaying() override { return player_ != nullptr && player_->IsPlaying(); }
+    bool IsLoaded() override { return player_ != nullptr; }
+    bool IsReady() override { return player_ != nullptr && ready_; }
+    void SetVolume(float volume) override {
+        volume_ = volume;
+        UpdateChannelVolume();
+    }
+    float GetVolume() override { return volume_; }
+    void SetLooping(bool looping) override {
+        looping_ = looping;
+        if (player_ != nullptr) player_->SetLooping(looping);
+    }
+    void UpdateChannelVolume() override {
+        if (player_ != nullptr) player_->SetVolume(volume_ * manager_.GetMasterVolume());
+    }
+    MediaAsset GetDescriptor() override { return asset_; }
+
+private:
+    SoundManager& manager_;
+    std::unique_ptr<MediaPlayer> player_;
+    MediaAsset asset_;
+    float volume_ = 1.0f;
+    bool looping_ = false;
+    bool ready_ = false;
+};
+
+}  // namespace
+
+SoundManager::SoundManager(ChannelFactory factory) : factory_(std::move(factory)) {
+    if (!factory_) factory_ = [](SoundManager& manager) { return std::make_unique<HostSoundChannel>(manager); };
+}
+
+SoundManager::~SoundManager() = default;
+
+ISoundChannel* SoundManager::CreateChannel() {
+    std::unique_ptr<ISoundChannel> channel = audioEnabled_ ? factory_(*this) : nullptr;
+    if (channel == nullptr) channel = std::make_unique<SilentSoundChannel>();
+    channels_.push_back(std::move(channel));
+    return channels_.back().get();
+}
+
+void SoundManager::DestroyChannel(ISoundChannel* channel) {
+    std::erase_if(channels_, [channel](const std::unique_ptr<ISoundChannel>& c) { return c.get() == channel; });
+}
+
+void SoundManager::DestroyAllChannels() { channels_.clear(); }
+
+std::vector<ISoundChannel*> SoundManager::GetChannels() const {
+    std::vector<ISoundChannel*> channels;
+    for (const auto& c : channels_) channels.push_back(c.get());
+    return channels;
+}
+
+void SoundManager::SetMasterVolume(float volume) {
+    masterVolume_ = std::isnan(volume) ? masterVolume_ : std::clamp(volume, 0.0f, 1.0f);
+    for (const auto& c : channels_) c->UpdateChannelVolume();
+}
+
+void SoundManager::RegisterSounds(const std::vector<const tinyzdom2::HasSound*>& sounds) {
+    for (const tinyzdom2::HasSound* sound : sounds) {
+        if (sound != nullptr) RegisterSoundDuration(MediaAssetFromDocument(*sound), sound->GetMediaLength());
+    }
+}
+
+void SoundManager::RegisterSoundDuration(const MediaAsset& asset, int32_t durationMs) {
+    durations_[GetMediaAssetCacheName(asset)] = durationMs;
+}
+
+int32_t SoundManager::GetSoundDuration(const MediaAsset& asset) const {
+    const auto found = durations_.find(GetMediaAssetCacheName(asset));
+    return found != durations_.end() ? found->second : 0;
+}
+
+void SoundManager::SaveState(Json::Value& object) const { object["master_volume"] = static_cast<double>(masterVolume_); }
+
+void SoundManager::LoadState(const Json::Value& object) {
+    // The state comes from a file: only a number is taken.
+    if (!object.isObject() || !object["master_volume"].isNumeric()) return;
+    SetMasterVolume(static_cast<float>(std::clamp(object["master_volume"].asDouble(), 0.0, 1.0)));
+}
+
+}  // namespace talvo::viewer

@@ -1,0 +1,72 @@
+#pragma once
+// Sound channels that only write what they are asked into one shared log, for the sound manager
+// of tests: "c<n>:<operation>" with the channel's number in order of creation.
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/format/Format.h"
+#include "viewer/navigation/SoundManager.h"
+
+namespace talvo::viewer::testing {
+
+class FakeSoundChannel final : public ISoundChannel {
+public:
+    FakeSoundChannel(std::vector<std::string>& log, int number) : log_(log), number_(number) {}
+    ~FakeSoundChannel() override { Write("Destroyed"); }
+
+    void Load(const MediaAsset& asset) override {
+        asset_ = asset;
+        loaded_ = true;
+        Write("Load(" + asset.GetOnlineAssetId() + ")");
+    }
+    void Unload() override {
+        asset_ = MediaAsset();
+        loaded_ = ready_ = false;
+        Write("Unload");
+    }
+    void Play() override {
+        ready_ = true;
+        Write("Play");
+    }
+    void Pause() override { Write("Pause"); }
+    void Stop() override {
+        ready_ = false;
+        Write("Stop");
+    }
+    bool IsPlaying() override { return ready_; }
+    bool IsLoaded() override { return loaded_; }
+    bool IsReady() override { return ready_; }
+    void SetVolume(float volume) override {
+        volume_ = volume;
+        Write(format::Format("SetVolume(%.2f)", volume));
+    }
+    float GetVolume() override { return volume_; }
+    void SetLooping(bool looping) override { Write(looping ? "SetLooping(1)" : "SetLooping(0)"); }
+    void UpdateChannelVolume() override {}
+    MediaAsset GetDescriptor() override { return asset_; }
+
+private:
+    void Write(const std::string& what) { log_.push_back("c" + std::to_string(number_) + ":" + what); }
+
+    std::vector<std::string>& log_;
+    int number_;
+    MediaAsset asset_;
+    float volume_ = 1.0f;
+    bool loaded_ = false;
+    bool ready_ = false;
+};
+
+// A sound manager whose channels write into `log`, numbered from 0.
+inline std::unique_ptr<SoundManager> MakeLoggingSoundManager(std::vector<std::string>& log) {
+    auto count = std::make_shared<int>(0);
+    return std::make_unique<SoundManager>(
+        [&log, count](SoundManager&) { return std::make_unique<FakeSoundChannel>(log, (*count)++); });
+}
+
+// A sound asset known by its online id.
+inline MediaAsset Sound(const std::string& id) { return MediaAsset("", id, "", ""); }
+
+}  // namespace talvo::viewer::testing

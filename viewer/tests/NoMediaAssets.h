@@ -1,0 +1,24 @@
+#pragma once
+// A media asset manager for presentations whose media are all local: nobody is asked about assets.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/manager/IMediaAssetManager.h"
+
+namespace talvo::viewer::testing {
+
+class NoMediaAssets final : public mam::IMediaAssetManager {
+public:
+    mam::ErrorCode Init(const Path&) override { return {}; }
+    void Shutdown() override {}
+    void QueryAssetInfo(const std::vector<std::string>&, mam::AssetInfoResultCallback) override {}
+    std::vector<std::string> GetAssetIds() override { return {}; }
+    std::vector<std::unique_ptr<mam::AssetInfo>> GetAssetInfos(const std::string&) override { return {}; }
+    void RequestAssetInfos(const std::vector<std::string>&, mam::AssetInfoResultCallback) override {}
+    void DispatchDeferredQueries() override {}
+    bool SaveAssetRegistrySnapshot(const Path&) override { return false; }
+};
+
+}  // namespace talvo::viewer::testing

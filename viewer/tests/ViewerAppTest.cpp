@@ -1,0 +1,262 @@
+#include "viewer/app/ViewerApp.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "foundation/log/LogCapture.h"
+#include "foundation/testing/TempFolder.h"
+#include "image/codecs/ImageRegistry.h"
+#include "platform/KeyCodes.h"
+#include "platform/SDLRunLoop.h"
+#include "platform/testing/PlatformFixture.h"
+#include "render/core/RenderSystemService.h"
+#include "viewer/app/Screenshot.h"
+#include "viewer/app/ViewerAppImpl.h"
+
+namespace talvo::viewer {
+namespace {
+
+// A red frame above a blue one on a 16:9 canvas; the path visits the red one, then the blue one.
+std::string TwoFramesDocument() {
+    auto frame = [](const char* id, int y) {
+        return std::string("<zRectangleFrame><localToWorld><transform2D x=\"0\" y=\"") + std::to_string(y) +
+               "\" rotation=\"0\" scale=\"1\"/></localToWorld><id><string value=\"" + id +
+               "\"/></id><height><double value=\"90\"/></height><width><double value=\"160\"/></width>"
+               "</zRectangleFrame>";
+    };
+    auto colour = [](const char* id, const char* value) {
+        return std::string("<styleDeclaration><styleBlock><styleBlock><color><color value=\"") + value +
+               "\"/></color></styleBlock></styleBlock><styleSelector><simpleSelector value=\"#" + id +
+               "\"/></styleSelector></styleDeclaration>";
+    };
+    return std::string("<talvo version=\"2\" xmlns=\"http://schema.talvo.invalid/schema/talvo/2\">") +
+           "<aspectRatio><aspectRatio value=\"16:9\"/></aspectRatio>"
+           "<documentStyle><documentStyle><styleDeclarations><array>" +
+           colour("red", "#FF0000") + colour("blue", "#0000FF") +
+           "</array></styleDeclarations></documentStyle></documentStyle>"
+           "<path><array><flyToObject><target><ref value=\"red\"/></target></flyToObject>"
+           "<flyToObject><target><ref value=\"blue\"/></target></flyToObject></array></path>"
+           "<zObjects><array>" +
+           frame("red", -100) + frame("blue", 100) + "</array></zObjects></talvo>";
+}
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+Rgb PixelAt(const uint8_t* rgba, int32_t stride, int32_t x, int32_t y) {
+    const uint8_t* p = rgba + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
+    return Rgb{p[0], p[1], p[2]};
+}
+
+bool IsReddish(const Rgb& c) { return c.r > 2 * c.b + 20 && c.r > 2 * c.g + 20; }
+bool IsBluish(const Rgb& c) { return c.b > 2 * c.r + 20 && c.b > 2 * c.g + 20; }
+
+std::string FirstBytes(const std::string& path, size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    return in ? bytes : std::string();
+}
+
+// The viewer application on a 320 x 180 window, with the engine on a run loop of the test's own.
+class ViewerAppTest : public platform::test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        render::RegisterRenderSystem();
+        ASSERT_TRUE(Engine::Get().Init(EngineInitParams{}, &loop));
+        window = std::make_unique<platform::test::TestWindow>(320, 180);
+        ASSERT_TRUE(app.Init(window->window.get()));
+    }
+    void TearDown() override {
+        app.Shutdown();
+        Engine::Get().Shutdown();
+        window.reset();
+        PlatformTest::TearDown();
+    }
+
+    // Turns the run loop (a frame a turn while frames are requested) until `done` holds.
+    bool RunUntil(const std::function<bool()>& done, int turns = 600) {
+        for (int i = 0; i < turns && !done(); ++i) loop.RunOnce();
+        return done();
+    }
+    void RunFrames(int turns) {
+        for (int i = 0; i < turns; ++i) loop.RunOnce();
+    }
+    void Open() { ASSERT_EQ(app.OpenFromMemory(TwoFramesDocument(), "doc", "r1"), ViewerOpenResult::kOpened); }
+
+    platform::SDLRunLoop loop;
+    std::unique_ptr<platform::test::TestWindow> window;
+    ViewerApp app;
+    test::TempFolder folder;
+};
+
+TEST_F(ViewerAppTest, OpenResultsAndTheIdsOfTheLastSuccessfulOpen) {
+    log::LogCapture log;
+    EXPECT_EQ(app.OpenFromFileLocal(Path(ROOT_NONE, folder.File("absent.xml")), "x", "1"),
+              ViewerOpenResult::kFileUnreadable);
+    EXPECT_TRUE(log.Contains(log::LogLevel::Error, "ViewerAppImpl::OpenFromFile: Couldn't open document file: "));
+    EXPECT_EQ(app.OpenFromMemory("<talvo", "x", "1"), ViewerOpenResult::kNotDocumentXml);
+    EXPECT_EQ(app.GetOid(), "");
+    EXPECT_EQ(app.GetDocumentAspectRatio(), 0.0f);
+
+    Open();
+    EXPECT_EQ(app.GetOid(), "doc");
+    EXPECT_EQ(app.GetXmlRevision(), "r1");
+    EXPECT_FLOAT_EQ(app.GetDocumentAspectRatio(), 16.0f / 9.0f);
+
+    // A failed open drops what was open; the ids stay those of the last successful open.
+    EXPECT_EQ(app.OpenFromMemory("<talvo><zObjects>", "other", "r9"), ViewerOpenResult::kNotDocumentXml);
+    EXPECT_FALSE(app.GetImpl().GetPresentation().IsOpen());
+    EXPECT_EQ(app.GetOid(), "doc");
+    EXPECT_EQ(app.GetXmlRevision(), "r1");
+    EXPECT_FLOAT_EQ(app.GetWindowAspectRatio(), 320.0f / 180.0f);
+}
+
+TEST_F(ViewerAppTest, ScreenshotIsWrittenUprightOnceAndASecondOneIsRefused) {
+    Open();
+    const std::string png = folder.File("shot.png");
+    int calls = 0;
+    bool result = false;
+    ASSERT_TRUE(app.TakeScreenshot(Path(ROOT_NONE, png), [&](bool ok) { ++calls, result = ok; }, -1.0));
+    log::LogCapture log;
+    int refusedCalls = 0;
+    EXPECT_FALSE(app.TakeScreenshot(Path(ROOT_NONE, folder.File("second.png")), [&](bool) { ++refusedCalls; }, -1.0));
+    EXPECT_TRUE(log.Contains(log::LogLevel::Error, "ViewerAppImpl::TakeScreenshot: screenshot already in progress"));
+
+    ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
+    RunFrames(5);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(refusedCalls, 0);
+
+    const image::ImageDataPtr picture = image::LoadImage(Path(ROOT_NONE, png), image::ImageAllocPadding::Exact);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->width, 320);
+    ASSERT_EQ(picture->height, 180);
+    // The overview: the red frame above the blue one, as on the canvas (y grows downwards).
+    double redRows = 0, blueRows = 0;
+    int reds = 0, blues = 0;
+    for (int32_t y = 0; y < picture->height; ++y) {
+        for (int32_t x = 0; x < picture->width; ++x) {
+            const Rgb c = PixelAt(picture->Pixels(), picture->stride, x, y);
+            if (IsReddish(c)) redRows += y, ++reds;
+            if (IsBluish(c)) blueRows += y, ++blues;
+        }
+    }
+    ASSERT_GT(reds, 100);
+    ASSERT_GT(blues, 100);
+    EXPECT_LT(redRows / reds, 90.0);
+    EXPECT_GT(blueRows / blues, 90.0);
+}
+
+TEST_F(ViewerAppTest, JpegNamesInAnyCaseAreWrittenAsJpeg) {
+    struct Case {
+        const char* name;
+        image::ImageFileFormat format;
+    };
+    for (const Case& c : {Case{"a.jpg", image::ImageFileFormat::JPEG}, Case{"a.JPG", image::ImageFileFormat::JPEG},
+                          Case{"a.jpeg", image::ImageFileFormat::JPEG}, Case{"a.JpEg", image::ImageFileFormat::JPEG},
+                          Case{"a.png", image::ImageFileFormat::PNG}, Case{"a", image::ImageFileFormat::PNG},
+                          Case{"a.jpg.png", image::ImageFileFormat::PNG},
+                          Case{"dir.jpg/shot", image::ImageFileFormat::PNG}}) {
+        EXPECT_EQ(ScreenshotFileFormat(Path(ROOT_NONE, c.name)), c.format) << c.name;
+    }
+
+    Open();
+    const std::string jpeg = folder.File("shot.JPEG");
+    bool written = false;
+    ASSERT_TRUE(app.TakeScreenshot(Path(ROOT_NONE, jpeg), [&](bool ok) { written = ok; }, -1.0));
+    ASSERT_TRUE(RunUntil([&] { return written; }));
+    EXPECT_EQ(FirstBytes(jpeg, 3), std::string("\xFF\xD8\xFF"));
+}
+
+TEST_F(ViewerAppTest, ATimedOutScreenshotCallsDoneOnceAndTheNextOneStillWorks) {
+    Open();
+    RunFrames(2);  // the frame clock runs
+    int calls = 0;
+    bool result = true;
+    ASSERT_TRUE(app.TakeScreenshot(Path(ROOT_NONE, folder.File("late.png")), [&](bool ok) { ++calls, result = ok; },
+                                   0.0));
+    ASSERT_TRUE(RunUntil([&] { return calls > 0; }, 10));
+    RunFrames(10);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(result);
+
+    int nextCalls = 0;
+    bool nextResult = false;
+    ASSERT_TRUE(app.TakeScreenshot(Path(ROOT_NONE, folder.File("next.png")),
+                                   [&](bool ok) { ++nextCalls, nextResult = ok; }, -1.0));
+    ASSERT_TRUE(RunUntil([&] { return nextCalls > 0; }));
+    RunFrames(5);
+    EXPECT_EQ(nextCalls, 1);
+    EXPECT_TRUE(nextResult);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ViewerAppTest, ThumbnailsShowTheirPathPositionsAndInvalidOnesAreRefused) {
+    Open();
+    struct Case {
+        PathPosition position;
+        bool (*expected)(const Rgb&);
+    };
+    for (const Case& c : {Case{{0, 0}, &IsReddish}, Case{{1, 0}, &IsBluish}}) {
+        std::vector<uint8_t> pixels(64 * 36 * 4, 0);
+        int calls = 0;
+        bool ok = false;
+        app.GenerateThumbnail(c.position, pixels.data(), 64, 36, [&](bool success) { ++calls, ok = success; });
+        ASSERT_TRUE(RunUntil([&] { return calls > 0; })) << c.position;
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(c.expected(PixelAt(pixels.data(), 64 * 4, 32, 18))) << c.position;
+    }
+
+    log::LogCapture log;
+    int calls = 0;
+    std::vector<uint8_t> pixels(16 * 16 * 4, 0);
+    app.GenerateThumbnail(PathPosition{2, 0}, pixels.data(), 16, 16, [&](bool) { ++calls; });
+    RunFrames(5);
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(log.Contains(log::LogLevel::Error, "Viewer::GenerateThumbnail: path position"));
+}
+
+TEST_F(ViewerAppTest, KeysStepAlongThePathOnlyWhileInteractionIsOn) {
+    Open();
+    platform::Event next{};
+    next.type = platform::EventType::KeyDown;
+    next.key.keyCode = platform::keys::Right;
+    EXPECT_TRUE(window->window->DispatchEvent(next));
+    EXPECT_EQ(app.GetImpl().GetPresentation().GetPathPosition(), (PathPosition{1, 0}));
+
+    app.SetInteractionFlag(false);
+    platform::Event back = next;
+    back.key.keyCode = platform::keys::Left;
+    EXPECT_FALSE(window->window->DispatchEvent(back));
+    app.SetInteractionFlag(true);
+    EXPECT_TRUE(window->window->DispatchEvent(back));
+    EXPECT_EQ(app.GetImpl().GetPresentation().GetPathPosition(), (PathPosition{0, 0}));
+}
+
+TEST(ViewerAppStartTest, WithoutGraphicsInitFailsOnceAndShutdownOnlyStopsTheFrameLoop) {
+    ASSERT_TRUE(platform::Init("talvo-tests"));
+    {
+        platform::test::TestWindow window(64, 64);
+        ViewerApp app;
+        log::LogCapture log;
+        // The engine is not running: graphics cannot start.
+        EXPECT_FALSE(app.Init(window.window.get()));
+        EXPECT_TRUE(log.Contains(log::LogLevel::Error, "ViewerApp::Init: graphics initialization failed"));
+        app.Shutdown();
+        EXPECT_FALSE(Engine::Get().IsGraphicsInitialized());
+    }
+    platform::Shutdown();
+}
+
+}  // namespace
+}  // namespace talvo::viewer
