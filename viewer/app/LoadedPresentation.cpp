@@ -4,7 +4,9 @@
 
 #include "assets/viewer/AssetManager.h"
 #include "foundation/log/Log.h"
-#include "viewer/app/SoundManager.h"
+#include "render/canvas/CanvasDrawState.h"
+#include "render/core/RenderContext.h"
+#include "viewer/navigation/SoundManager.h"
 #include "viewer/scene/PresentEditingUtils.h"
 
 namespace talvo::viewer {
@@ -57,7 +59,7 @@ bool LoadedPresentation::Load(Document document, const Path& cacheFolder, const 
     document_ = std::move(document);
     logoType_ = logoType;
     if (document_.IsLoaded()) assets_.RegisterFonts(document_);
-    sounds_.RegisterSounds(document_.CollectSounds(), assets_);
+    sounds_.RegisterSounds(document_.CollectSounds());
 
     scene_.Load(&document_, SceneOptions{.disableVideoDownload = settings.disableVideoDownload,
                                          .showExternalVideoPlayButton = settings.showExternalVideoPlayButton,
@@ -114,12 +116,7 @@ void LoadedPresentation::Update(double time) {
     if (navigationSystem_ != nullptr) navigationSystem_->Update(time);
     scene_.Update(time);
     sceneView_.Update(time);
-    const int32_t frame = assets_.GetFrameCounter();
-    // Sounds being fetched keep their place in the download queue.
-    for (ISoundChannel* channel : sounds_.GetChannels()) {
-        if (channel == nullptr) continue;
-        if (Asset* asset = sounds_.FindAsset(channel->GetDescriptor())) asset->SetUsedFrame(frame);
-    }
+    sceneView_.MarkAssetsUsed(assets_.GetFrameCounter());
     UpdateLoadingStatus();
 }
 
@@ -135,9 +132,28 @@ bool LoadedPresentation::IsIdle() const {
     return IsFrameUpToDate();
 }
 
-void LoadedPresentation::OnFrameRendered(bool complete, double validUntil) {
-    frameValidUntil_ = complete ? validUntil : 0.0;
+bool LoadedPresentation::Render(render::RenderContext& context, bool waitForComplete) {
+    context.Clear();
+    if (scene_.GetDocument() == nullptr) return false;
+    const render::RenderSceneResult result = sceneView_.Render(context, waitForComplete, imageAnimationEnabled_);
+    const bool complete = !result.contentPending && !result.belowDesiredQuality;
+    frameValidUntil_ = complete ? result.nextFrameTime : 0.0;
     sceneView_.SetNeedsRedraw(false);
+    return !waitForComplete || complete;
+}
+
+bool LoadedPresentation::RenderThumbnail(render::RenderContext& context, const PathPosition& position, int32_t width,
+                                         int32_t height, double time, bool waitForComplete) {
+    if (scene_.GetDocument() == nullptr || navigationSystem_ == nullptr || width <= 0 || height <= 0) return false;
+    const Camera camera =
+        navigationSystem_->GetCameraForObjectAt(position, static_cast<float>(width) / static_cast<float>(height));
+    for (ZObject* object : scene_.QueryObjects(camera.GetBounds())) {
+        const auto* view = dynamic_cast<const EntityView*>(object->GetView());
+        if (view != nullptr && object->GetOpacity() != 0.0f && !view->IsLoaded()) return false;
+    }
+    const render::RenderSceneResult result =
+        sceneView_.RenderCameraInRect(context, Rect2i(0, 0, width, height), camera, time, waitForComplete);
+    return !waitForComplete || (!result.contentPending && !result.belowDesiredQuality);
 }
 
 void LoadedPresentation::SetViewport(const Rect2i& viewport) {

@@ -29,6 +29,7 @@
 
 namespace talvo::render {
 class ImageResourceManager;
+class RenderContext;
 class Scene;
 }  // namespace talvo::render
 
@@ -69,12 +70,17 @@ public:
 
     // Per frame: canvas interaction, navigation, scene, scene view, asset marks, loading status.
     void Update(double time);
+    // Clears the context, then draws the presentation. True when the frame counts as complete (without
+    // `waitForComplete`: whenever something is loaded); false while nothing is loaded.
+    bool Render(render::RenderContext& context, bool waitForComplete);
+    // The view the navigation shows at `position`, drawn at width x height; false while nothing is
+    // loaded or an object visible in that view has not loaded yet (the caller tries again later).
+    bool RenderThumbnail(render::RenderContext& context, const PathPosition& position, int32_t width, int32_t height,
+                         double time, bool waitForComplete);
     // The scene view needs no redraw and its time has not passed what the last complete frame showed.
     bool IsFrameUpToDate() const;
     // Nothing is animating or waiting to be drawn.
     bool IsIdle() const;
-    // Records how the frame went: complete frames stay valid until `validUntil`, others not at all.
-    void OnFrameRendered(bool complete, double validUntil);
 
     void SetViewport(const Rect2i& viewport);
     void SetAspectRatio(float ratio);

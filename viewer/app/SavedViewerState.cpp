@@ -111,12 +111,19 @@ bool SavedViewerState::Restore(IViewerStateHolder& holder, const std::string& oi
     int32_t size = 0;
     auto data = fs.ReadFile(file_, size);
     if (data == nullptr || size < 0) return false;
+    if (!Apply(std::string_view(reinterpret_cast<const char*>(data.get()), static_cast<size_t>(size)), holder, oid,
+               xmlRevision)) {
+        return false;
+    }
+    if (!fs.DeleteFile(file_)) log::Warn("ViewerAppImpl::RestoreState: couldn't delete state.json");
+    return true;
+}
 
+bool SavedViewerState::Apply(std::string_view text, IViewerStateHolder& holder, const std::string& oid,
+                             const std::string& xmlRevision) const {
     Json::Value root;
     std::string error;
-    if (!serial::ParseJsonStrict(std::string_view(reinterpret_cast<const char*>(data.get()), size), root, error,
-                                 serial::JsonComments::Allowed) ||
-        !root.isObject()) {
+    if (!serial::ParseJsonStrict(text, root, error, serial::JsonComments::Allowed) || !root.isObject()) {
         log::Warn("ViewerAppImpl::RestoreState: could not parse state.json");
         return false;
     }
@@ -144,7 +151,6 @@ bool SavedViewerState::Restore(IViewerStateHolder& holder, const std::string& oi
         return false;
     }
     holder.RestoreState(root["app"]);
-    if (!fs.DeleteFile(file_)) log::Warn("ViewerAppImpl::RestoreState: couldn't delete state.json");
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <json/value.h>
 
 #include <string>
+#include <string_view>
 
 #include "foundation/clock/Clock.h"
 #include "foundation/path/Path.h"
@@ -45,6 +46,10 @@ public:
     // Applies the file once when it belongs to this document and revision, is young enough and holds
     // sound values, then deletes it; true when it was applied. Otherwise the file stays.
     bool Restore(IViewerStateHolder& holder, const std::string& oid, const std::string& xmlRevision) const;
+
+    // The checks and the restore of Restore on a state file's text; true when it was applied.
+    bool Apply(std::string_view text, IViewerStateHolder& holder, const std::string& oid,
+               const std::string& xmlRevision) const;
 
     const Path& GetFile() const { return file_; }
 

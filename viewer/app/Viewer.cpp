@@ -5,6 +5,7 @@
 
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
+#include "render/core/RendererInterface.h"
 #include "viewer/views/ModelMaps.h"
 
 namespace talvo::viewer {
@@ -40,6 +41,16 @@ void Viewer::Init(const Rect2i& viewport, const ViewerSettings& settings, const 
     presentation_.Init(viewport, services, resourcesFolder);
     fontManager_ = fontManager;
     if (settings_.useMipmapService) log::Info("Using mipmap service on: %s", settings_.mipmapServiceUrl);
+}
+
+void Viewer::InitWithRenderer(const Rect2i& viewport, const ViewerSettings& settings, const Path& cacheFolder,
+                              const Path& resourcesFolder, text::FontManager* fontManager) {
+    render::RendererInterface& renderer = render::RendererInterface::Get();
+    if (ownedRenderScene_ == nullptr) ownedRenderScene_ = renderer.CreateScene();
+    Init(viewport, settings, cacheFolder, resourcesFolder, fontManager,
+         PresentationServices{.renderScene = ownedRenderScene_,
+                              .models = ShapeModelMaker::FromRenderer(),
+                              .images = renderer.GetImageResourceManager()});
 }
 
 ViewerOpenResult Viewer::OpenFromFile(const Path& xml, const std::string& oid, mam::IMediaAssetManager& mediaAssets,
@@ -121,7 +132,7 @@ void Viewer::Reset() {
     StopWatchingDownloads();
     presentation_.Reset();
     downloadTimer_.Reset();
-    soundManager_.Reset();
+    soundManager_.DestroyAllChannels();
     assetManager_.Clear();
     fontRegistry_.Clear();
 }
@@ -129,6 +140,10 @@ void Viewer::Reset() {
 void Viewer::Close() {
     Reset();
     downloadTimer_.Reset();
+    if (ownedRenderScene_ != nullptr) {
+        render::RendererInterface::Get().DestroyScene(ownedRenderScene_);
+        ownedRenderScene_ = nullptr;
+    }
 }
 
 void Viewer::SaveState(Json::Value& app) { presentation_.SaveState(app); }

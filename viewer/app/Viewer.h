@@ -18,7 +18,7 @@
 #include "foundation/types/IntegerGeometry.h"
 #include "viewer/app/LoadedPresentation.h"
 #include "viewer/app/SavedViewerState.h"
-#include "viewer/app/SoundManager.h"
+#include "viewer/navigation/SoundManager.h"
 #include "viewer/app/ViewerMetrics.h"
 #include "viewer/app/ViewerOpenResult.h"
 #include "viewer/app/ViewerSettings.h"
@@ -42,6 +42,11 @@ public:
     // Documents get their cache folders below `cacheFolder`; the presentation is drawn with `services`.
     void Init(const Rect2i& viewport, const ViewerSettings& settings, const Path& cacheFolder,
               const Path& resourcesFolder, text::FontManager* fontManager, const PresentationServices& services);
+
+    // As Init, drawing with the process-wide renderer: its managers and a render scene of the viewer's
+    // own, given back to the renderer at Close (before the renderer shuts down).
+    void InitWithRenderer(const Rect2i& viewport, const ViewerSettings& settings, const Path& cacheFolder,
+                          const Path& resourcesFolder, text::FontManager* fontManager);
 
     // Reads the document file and opens it; a file that cannot be read leaves what is open as it is.
     [[nodiscard]] ViewerOpenResult OpenFromFile(const Path& xml, const std::string& oid,
@@ -90,6 +95,8 @@ private:
     double currentTime_ = 0.0;
     LoadingTimer downloadTimer_{"assets_download"};
     std::optional<int32_t> downloadObserver_;
+    // Made by InitWithRenderer.
+    render::Scene* ownedRenderScene_ = nullptr;
 };
 
 }  // namespace talvo::viewer

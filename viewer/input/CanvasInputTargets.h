@@ -1,7 +1,7 @@
 #pragma once
-// What the canvas interaction asks of the things it hands input to or reads links from. Views and
-// overlays implement these next to their own bases; the interaction finds them on a scene object's
-// view by dynamic_cast, so an object whose view has none of them simply takes no part.
+// What the canvas interaction asks of the entity views it hands input to or reads links from,
+// beyond the text views: the views implement these next to their own bases, and the interaction
+// finds them on a scene object's view by dynamic_cast, so a view with none of them takes no part.
 
 #include <string>
 
@@ -11,14 +11,6 @@
 
 namespace talvo::viewer {
 
-// Drawn over the canvas and offered every input event first (the logo).
-class ICanvasOverlay {
-public:
-    virtual ~ICanvasOverlay() = default;
-    virtual bool HandleEvent(const InputEvent& event) = 0;
-    virtual bool IsHovered() = 0;
-};
-
 // A view that takes raw pointer events itself (the on-canvas video player): button and move events
 // over it, and the pointer entering (1027) and leaving (1028) it.
 class IInputEventView {
@@ -27,7 +19,7 @@ public:
     virtual bool HandleInputEvent(const InputEvent& event) = 0;
 };
 
-// A view whose content carries links (text, rich text, vector graphics).
+// A view whose content carries links, other than the text views (vector graphics).
 class ILinkView {
 public:
     virtual ~ILinkView() = default;

@@ -6,6 +6,7 @@
 #include "foundation/url/URLCoding.h"
 #include "platform/KeyCodes.h"
 #include "viewer/interaction/WebLinks.h"
+#include "viewer/views/TextViews.h"
 
 namespace talvo::viewer {
 namespace {
@@ -59,7 +60,7 @@ glm::dvec2 CanvasInteractionBase::ToWorld(int32_t x, int32_t y) const {
 }
 
 bool CanvasInteractionBase::HandleEvent(const InputEvent& event) {
-    if (overlay_ != nullptr && overlay_->HandleEvent(event)) return true;
+    if (logo_ != nullptr && logo_->HandleEvent(event)) return true;
     if (scene_.GetContentOpacity() <= 0.0f) return false;
     const bool pointerEvent = event.type == CodeOf(EventType::MouseDown) || event.type == CodeOf(EventType::MouseUp) ||
                               event.type == CodeOf(EventType::MouseMove);
@@ -347,11 +348,9 @@ bool CanvasInteractionBase::HandleObjectClick(ZObject* object, glm::dvec2 worldP
     }
     switch (object->GetKind()) {
         case ZObjectKind::SwfGraphics: {
-            std::string url = GetViewLinkAt(object, worldPoint);
+            const std::string url = GetViewLinkAt(object, worldPoint);
             if (url.empty()) return false;
-            // Vector graphics often carry bare host names.
-            if (url.rfind("http", 0) != 0) url = "http://" + url;
-            (void)OpenWebLink(url);
+            (void)OpenWebLink(WithWebScheme(url));
             return true;
         }
         case ZObjectKind::Text:
@@ -359,7 +358,7 @@ bool CanvasInteractionBase::HandleObjectClick(ZObject* object, glm::dvec2 worldP
             const std::string url = object->GetKind() == ZObjectKind::Text ? GetTextLinkAt(object, worldPoint)
                                                                            : GetRichTextLinkAt(object, worldPoint);
             if (url.empty()) return false;
-            OpenDocumentLink(url, *object);
+            OpenDocumentLink(WithWebScheme(url), *object);
             return true;
         }
         case ZObjectKind::VideoExternal:
@@ -390,16 +389,20 @@ std::string CanvasInteractionBase::GetTextLinkAt(ZObject* object, glm::dvec2 wor
 }
 
 std::string CanvasInteractionBase::GetViewLinkAt(ZObject* object, glm::dvec2 worldPoint) const {
-    const auto* view = dynamic_cast<const ILinkView*>(object->GetView());
-    if (view == nullptr || !view->HasLinks()) return {};
-    const glm::dvec2 local = object->GetTransform().ApplyInverse(worldPoint);
-    return view->GetLinkAt(glm::vec2(local));
+    const glm::vec2 local(object->GetTransform().ApplyInverse(worldPoint));
+    if (const auto* text = dynamic_cast<const TextViewBase*>(object->GetView())) {
+        return text->HasLinks() ? text->GetLinkAt(local) : std::string();
+    }
+    if (const auto* other = dynamic_cast<const ILinkView*>(object->GetView())) {
+        return other->HasLinks() ? other->GetLinkAt(local) : std::string();
+    }
+    return {};
 }
 
 // Hover and video players
 
 void CanvasInteractionBase::UpdateHover() {
-    if (overlay_ != nullptr && overlay_->IsHovered()) {
+    if (logo_ != nullptr && logo_->IsHovered()) {
         cursor_ = platform::kCursorHand;
         return;
     }

@@ -22,6 +22,7 @@
 #include "viewer/navigation/INavigationSystem.h"
 #include "viewer/navigation/PresentLogger.h"
 #include "viewer/scene/Scene.h"
+#include "viewer/views/LogoWatermarks.h"
 #include "viewer/views/SceneView.h"
 
 namespace talvo::viewer {
@@ -35,8 +36,8 @@ public:
     CanvasInteractionBase(const CanvasInteractionBase&) = delete;
     CanvasInteractionBase& operator=(const CanvasInteractionBase&) = delete;
 
-    // The logo (or anything drawn over the canvas) sees every event first; null for none.
-    void SetOverlay(ICanvasOverlay* overlay) { overlay_ = overlay; }
+    // The scene view's logo, which sees every event first; null for none.
+    void SetLogoView(ILogoView* logo) { logo_ = logo; }
 
     // Nothing reaches the canvas while its content is invisible.
     bool HandleEvent(const InputEvent& event) override;
@@ -96,7 +97,8 @@ private:
     bool HandleObjectClick(ZObject* object, glm::dvec2 worldPoint);
     // Opens a link of the document and reports it; a refused link counts as handled all the same.
     void OpenDocumentLink(const std::string& url, const ZObject& object);
-    // The link under a world point in the view of the object, through its own coordinates.
+    // The link under a world point in the view of the object (a text view, or another view with
+    // links), through the object's own coordinates.
     std::string GetViewLinkAt(ZObject* object, glm::dvec2 worldPoint) const;
     // The on-canvas video view under a window point, or null.
     IInputEventView* VideoViewAt(int32_t x, int32_t y);
@@ -138,7 +140,7 @@ private:
     int32_t pointerX_ = 0;
     int32_t pointerY_ = 0;
     platform::CursorKind cursor_ = platform::kCursorArrow;
-    ICanvasOverlay* overlay_ = nullptr;
+    ILogoView* logo_ = nullptr;
 };
 
 }  // namespace talvo::viewer

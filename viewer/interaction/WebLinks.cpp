@@ -59,6 +59,20 @@ bool IsWebLink(const std::string& url) {
     return IsAuthority(std::string_view(url).substr(start, end - start));
 }
 
+std::string WithWebScheme(const std::string& link) {
+    const std::string lower = string::ToLower(link.substr(0, 8));
+    if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) return link;
+    // A scheme: a letter, then letters, digits, '+', '-' or '.', then ':'; with a '.' in it, it is a
+    // host name followed by a port.
+    std::size_t i = 0;
+    while (i < link.size() && (std::isalnum(static_cast<unsigned char>(link[i])) != 0 || std::strchr("+-.", link[i]) != nullptr)) {
+        ++i;
+    }
+    const bool hasScheme = i > 0 && i < link.size() && link[i] == ':' && std::isalpha(static_cast<unsigned char>(link[0])) != 0 &&
+                           link.find('.') > i;
+    return hasScheme ? link : "http://" + link;
+}
+
 bool OpenWebLink(const std::string& url) {
     if (!IsWebLink(url)) {
         log::Warn("OpenWebLink: refused to open %s: only http and https links are opened", UrlForLog(url));

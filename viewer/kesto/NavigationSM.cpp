@@ -339,14 +339,17 @@ std::string_view NavigationSM::GetStateName() const {
     return "";
 }
 
-ZObject* NavigationSM::PositionObjectIn(const PathStep& step, int32_t fromAction) const {
-    const int32_t last = std::min(fromAction, static_cast<int32_t>(step.actions.size()));
-    for (int32_t a = last; a >= 1; --a) {
+std::optional<ZObject*> NavigationSM::FindZoomTarget(const PathStep& step, int32_t action) {
+    for (int32_t a = std::min(action, static_cast<int32_t>(step.actions.size())); a >= 1; --a) {
         if (const auto* zoom = std::get_if<ZoomToAction>(&step.actions[static_cast<size_t>(a - 1)].action)) {
             return zoom->target;
         }
     }
-    return GetTopicContainer(FindEnclosingTopic(step.target));
+    return std::nullopt;
+}
+
+ZObject* NavigationSM::PositionObjectIn(const PathStep& step, int32_t fromAction) const {
+    return FindZoomTarget(step, fromAction).value_or(GetTopicContainer(FindEnclosingTopic(step.target)));
 }
 
 ZObject* NavigationSM::GetPathPositionObject(const PathPosition& position) const {

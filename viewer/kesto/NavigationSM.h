@@ -67,6 +67,10 @@ public:
     // back through earlier steps, then forward.
     std::optional<PathPosition> FindPathPositionOfObject(const ZObject* object) const;
 
+    // The target of the latest zoom action at or before `action` within the step (null for a zoom
+    // to the overview); no value when there is none.
+    static std::optional<ZObject*> FindZoomTarget(const PathStep& step, int32_t action);
+
     // The fade between the topics shown before and after a move; without a direction a move
     // within one topic counts as forward.
     static TransitionType FadeKind(const TopicInfo* before, const TopicInfo* after, std::optional<bool> forward);

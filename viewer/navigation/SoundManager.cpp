@@ -108,19 +108,23 @@ ISoundChannel* SoundManager::CreateChannel() {
     std::unique_ptr<ISoundChannel> channel = audioEnabled_ ? factory_(*this) : nullptr;
     if (channel == nullptr) channel = std::make_unique<SilentSoundChannel>();
     channels_.push_back(std::move(channel));
-    return channels_.back().get();
+    channelList_.push_back(channels_.back().get());
+    return channelList_.back();
 }
 
 void SoundManager::DestroyChannel(ISoundChannel* channel) {
+    std::erase(channelList_, channel);
     std::erase_if(channels_, [channel](const std::unique_ptr<ISoundChannel>& c) { return c.get() == channel; });
 }
 
-void SoundManager::DestroyAllChannels() { channels_.clear(); }
+void SoundManager::DestroyAllChannels() {
+    channelList_.clear();
+    channels_.clear();
+}
 
-std::vector<ISoundChannel*> SoundManager::GetChannels() const {
-    std::vector<ISoundChannel*> channels;
-    for (const auto& c : channels_) channels.push_back(c.get());
-    return channels;
+void SoundManager::Reset() {
+    DestroyAllChannels();
+    durations_.clear();
 }
 
 void SoundManager::SetMasterVolume(float volume) {
@@ -133,6 +137,12 @@ void SoundManager::RegisterSounds(const std::vector<const tinyzdom2::HasSound*>&
         if (sound != nullptr) RegisterSoundDuration(MediaAssetFromDocument(*sound), sound->GetMediaLength());
     }
 }
+
+void SoundManager::RegisterSounds(const std::vector<const tinyzdom2::HasSound*>& sounds, AssetManager&) {
+    RegisterSounds(sounds);
+}
+
+Asset* SoundManager::FindAsset(const MediaAsset&) const { return nullptr; }
 
 void SoundManager::RegisterSoundDuration(const MediaAsset& asset, int32_t durationMs) {
     durations_[GetMediaAssetCacheName(asset)] = durationMs;

@@ -19,6 +19,9 @@
 
 namespace talvo::viewer {
 
+class Asset;
+class AssetManager;
+
 class SoundManager {
 public:
     // Makes the channel behind CreateChannel while audio is enabled.
@@ -35,7 +38,10 @@ public:
     // Removes the channel from the list and deletes it; a channel the list does not hold is ignored.
     void DestroyChannel(ISoundChannel* channel);
     void DestroyAllChannels();
-    std::vector<ISoundChannel*> GetChannels() const;
+    // In order of creation.
+    const std::vector<ISoundChannel*>& GetChannels() const { return channelList_; }
+    // Every channel and every registered sound (the viewer resets it with the presentation).
+    void Reset();
 
     float GetMasterVolume() const { return masterVolume_; }
     // Clamped to 0..1 and applied to every channel.
@@ -45,9 +51,14 @@ public:
 
     // Remembers each sound's media length (milliseconds) by its asset.
     void RegisterSounds(const std::vector<const tinyzdom2::HasSound*>& sounds);
+    // The asset manager will fetch the files when channels load them; today the players take the
+    // sound's own address.
+    void RegisterSounds(const std::vector<const tinyzdom2::HasSound*>& sounds, AssetManager& assets);
     void RegisterSoundDuration(const MediaAsset& asset, int32_t durationMs);
     // 0 for a sound that was not registered.
     int32_t GetSoundDuration(const MediaAsset& asset) const;
+    // The downloaded file of a sound a channel holds; null while sounds play from their address.
+    Asset* FindAsset(const MediaAsset& asset) const;
 
     // Adds "master_volume" to the object.
     void SaveState(Json::Value& object) const;
@@ -57,6 +68,7 @@ public:
 private:
     ChannelFactory factory_;
     std::vector<std::unique_ptr<ISoundChannel>> channels_;
+    std::vector<ISoundChannel*> channelList_;
     float masterVolume_ = 1.0f;
     bool audioEnabled_ = true;
     std::map<std::string, int32_t> durations_;  // by the asset's cache name

@@ -10,8 +10,7 @@
 #include "foundation/log/LogCapture.h"
 #include "platform/KeyCodes.h"
 #include "viewer/interaction/WebLinks.h"
-#include "viewer/tests/RecordingNavigationSystem.h"
-#include "viewer/tests/SceneDocuments.h"
+#include "viewer/tests/InteractionWorld.h"
 
 namespace talvo::viewer {
 namespace {
@@ -64,9 +63,6 @@ tz::talvo Document() {
 class CanvasInteractionBaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A 1000 x 1000 window over the default 1000 x 1000 camera at the origin: one pixel is one
-        // world unit and the window's centre is the world's origin.
-        view.SetViewport(Rect2i(0, 0, 1000, 1000));
         reporter.SetLogger(&recorder);
         reporter.SetUserActivityCallback([this](UserActivityType type) { recorder.codes.push_back(int32_t(type)); });
         Make({});
@@ -77,10 +73,10 @@ protected:
     }
 
     void Make(const CanvasInteractionSettings& settings) {
-        interaction = std::make_unique<TestInteraction>(loaded.scene, view, loaded.scene.GetCameraController(), nav,
-                                                        reporter, settings);
+        interaction = std::make_unique<TestInteraction>(world.loaded.scene, world.view,
+                                                        world.loaded.scene.GetCameraController(), nav, reporter, settings);
     }
-    ZObject* Object(const char* id) { return loaded.scene.FindObject(id); }
+    ZObject* Object(const char* id) { return world.Object(id); }
 
     bool Key(EventType type, int64_t code, uint16_t modifiers = 0) {
         return interaction->HandleEvent(MakeKeyEvent(type, code, modifiers));
@@ -98,11 +94,10 @@ protected:
         return interaction->HandleEvent(MakeGestureEvent(type, {.x = x, .y = y, .rotation = rotation, .scale = scale}));
     }
 
-    LoadedScene loaded{Document()};
-    SceneView view;
-    RecordingNavigationSystem nav;
+    InteractionWorld world{Document()};
+    RecordingNavigationSystem& nav = world.nav;
+    PresentLogger& reporter = world.reporter;
     ReportRecorder recorder;
-    PresentLogger reporter;
     std::unique_ptr<TestInteraction> interaction;
     std::vector<std::string> opened;
     std::shared_ptr<LinuxHost> host = std::make_shared<LinuxHost>(nullptr, [this](const std::string& url) {
@@ -249,6 +244,8 @@ TEST_F(CanvasInteractionBaseTest, LinksOpenOnceAsWebAddressesAndAreLoggedWithout
     EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "refused to open file:///etc/passwd"));
 }
 
+// Text views answer their own links (their tests show where); here a stand-in view shows what the
+// interaction does with the answer.
 TEST_F(CanvasInteractionBaseTest, TextAndVectorGraphicsLinksComeFromTheirViews) {
     // The text sits at x 100 with scale 2: its link covers world x 100 to 120.
     LinkView textView("https://example.com/text");
@@ -262,6 +259,10 @@ TEST_F(CanvasInteractionBaseTest, TextAndVectorGraphicsLinksComeFromTheirViews) 
     EXPECT_EQ(recorder.links, Calls{"https://example.com/text text"});
     EXPECT_TRUE(Click(500 + 121, 500)) << "outside the link: the click is the text's and does nothing";
     EXPECT_EQ(opened.size(), 1u);
+    textView.url = "example.com/bare";
+    EXPECT_TRUE(Click(500 + 110, 500));
+    EXPECT_EQ(opened.back(), "http://example.com/bare");
+    opened.pop_back();
 
     interaction->picked = Object("swf");
     EXPECT_TRUE(Click(500, 500));
@@ -270,7 +271,7 @@ TEST_F(CanvasInteractionBaseTest, TextAndVectorGraphicsLinksComeFromTheirViews) 
     swfView.url = "javascript:alert(1)";
     EXPECT_TRUE(Click(500, 500));
     EXPECT_EQ(opened, (Calls{"https://example.com/text", "http://www.example.com/swf", "https://example.com/swf"}));
-    EXPECT_EQ(recorder.links.size(), 1u) << "vector-graphics links are not reported";
+    EXPECT_EQ(recorder.links.size(), 2u) << "vector-graphics links are not reported";
     Object("text")->SetView(nullptr);
     Object("swf")->SetView(nullptr);
 }
@@ -323,7 +324,7 @@ TEST_F(CanvasInteractionBaseTest, InvisibleContentTakesNoInputAndTheCursorFollow
     interaction->Update(1.1);
     EXPECT_EQ(interaction->GetCursor(), platform::kCursorArrow) << "outside the viewport";
 
-    loaded.scene.SetContentOpacity(0.0f);
+    world.loaded.scene.SetContentOpacity(0.0f);
     EXPECT_FALSE(Key(EventType::KeyDown, keys::PageDown));
     EXPECT_FALSE(Click(500, 500, 2));
     EXPECT_FALSE(Wheel(120));
@@ -357,6 +358,17 @@ TEST(WebLinksTest, OnlyWebAddressesWithAHost) {
         {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsWebLink(c.url), c.web) << c.url;
+
+    // Bare addresses found in content get the web scheme; a scheme of their own stays and is refused.
+    const std::pair<const char*, const char*> schemes[] = {
+        {"www.example.com/x", "http://www.example.com/x"},
+        {"example.com:8080/x", "http://example.com:8080/x"},
+        {"HTTPS://example.com", "HTTPS://example.com"},
+        {"httpbin.org", "http://httpbin.org"},
+        {"mailto:a@example.com", "mailto:a@example.com"},
+        {"javascript:alert(1)", "javascript:alert(1)"},
+    };
+    for (const auto& [link, web] : schemes) EXPECT_EQ(WithWebScheme(link), web) << link;
 }
 
 }  // namespace

@@ -149,6 +149,23 @@ protected:
         return root;
     }
 
+    // Draws the logo alone into a window-sized context and reads it back.
+    std::vector<testing::Pixel> DrawLogo(const Rect2i& window, const Rect2i& drawn) {
+        render::RenderContextDesc desc;
+        desc.name = "logo";
+        render::RenderContext* context = renderer.CreateRenderContext(Size2i(window.width, window.height), desc);
+        EXPECT_NE(context, nullptr);
+        if (context == nullptr) return {};
+        renderer.BeginFrame();
+        context->Clear();
+        logo->Render(*context, window, drawn);
+        renderer.EndFrame();
+        std::vector<testing::Pixel> pixels(static_cast<size_t>(window.width) * window.height);
+        context->ReadPixels(window, pixels.data());
+        renderer.DestroyRenderContext(context);
+        return pixels;
+    }
+
     talvo::test::TempFolder folder;
     JobSystem jobs;
     EngineScheduler main;
@@ -191,6 +208,16 @@ TEST_F(LogoWatermarksTest, KestoWatermarkBoxAtBothWindowSizesAndItsLinkOpensOnAC
                                         glm::vec2(c.drawn.x + 32 + c.box.x - 1, c.drawn.y + c.drawn.height - 33)))
             << c.drawn.width;
     }
+
+    // Drawn where the hit area is: the box's corner pixels are transparent, its inside is not.
+    const std::vector<testing::Pixel> pixels = DrawLogo(Rect2i(0, 0, 1280, 720), Rect2i(0, 0, 1280, 720));
+    ASSERT_EQ(pixels.size(), 1280u * 720u);
+    auto alphaAt = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 1280 + x].a; };
+    EXPECT_GT(alphaAt(40, 650), 150);       // inside the box, 0.8 of opaque white
+    EXPECT_GT(alphaAt(135, 687 - 4), 150);  // near its bottom-right corner
+    EXPECT_EQ(alphaAt(31, 650), 0);         // left of it
+    EXPECT_EQ(alphaAt(40, 688), 0);         // below it
+    EXPECT_EQ(alphaAt(136, 650), 0);        // right of it
 
     // A press and release on the box (at 1280 x 720: 32..135, 642..687) open the link once.
     EXPECT_FALSE(logo->HandleEvent(Pointer(platform::EventType::MouseMove, 40, 650, 0)));

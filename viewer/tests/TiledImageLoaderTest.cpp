@@ -318,6 +318,22 @@ TEST_F(TiledImageLoaderTest, RequestsThatFinishInsideTheCallAreSafe) {
     EXPECT_EQ(loader.GetImageCount(), 0u);
 }
 
+// The service switched on in a host that registered no transport: the search fails at once and
+// the image is cut from the original in the bundle instead of waiting for an answer.
+TEST_F(TiledImageLoaderTest, WithoutATransportTheImageFallsBackAtOnce) {
+    AssetPathGenerator paths(Path(ROOT_NONE, Media("")), Path(ROOT_NONE, folder.File("shared")));
+    std::ofstream(paths.GetImagePath(kA).GetString(), std::ios::binary) << Png(40, 30);
+    SwapHTTPServiceBackend(nullptr);
+    loader.Load(a, kA);
+    Settle();
+    SwapHTTPServiceBackend(&transport);
+    EXPECT_TRUE(a->IsLoaded());
+    EXPECT_FALSE(TookThePyramid(a));
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "mipmap_cache_failure service_url=" + std::string(kSearchUrl) + " error_type=http",
+                          "mipmap_service_stats num_cached_images=0 num_cache_misses=1"}));
+}
+
 TEST_F(TiledImageLoaderTest, ImagesSharingAUrlAllHearTheAnswer) {
     transport.routes[kSearchUrl] = {.status = 200, .body = "[]"};
     render::TiledImage* twin = NewImage("twin");
@@ -328,6 +344,31 @@ TEST_F(TiledImageLoaderTest, ImagesSharingAUrlAllHearTheAnswer) {
     EXPECT_TRUE(a->IsLoaded());
     EXPECT_TRUE(twin->IsLoaded());
     EXPECT_EQ(loader.GetImageCount(), 0u);
+}
+
+// Each frame the downloads of the levels drawn in that frame are stamped with the asset manager's
+// frame, which puts them first; packages of levels not drawn are left alone.
+TEST_F(TiledImageLoaderTest, PackagesOfLevelsUsedThisFrameAreDownloadedFirst) {
+    ServePyramidOfA();
+    loader.Load(a, kA);
+    loader.Update();
+    Serve();  // the answer: both packages requested
+    // Level 0 was drawn in an earlier frame, levels 1 and 2 in the renderer's current one.
+    render::GetImageManager().SetFrameNumber(5);
+    a->GetImpl()->RequestTiles(0, {.left = 0, .top = 0, .right = 8, .bottom = 8}, false);
+    render::GetImageManager().SetFrameNumber(render::RendererInterface::Get().GetFrameNumber());
+    a->Touch();
+    assets.Update(now += 1.0);
+    assets.Update(now += 1.0);
+    loader.Update();
+
+    const Path folder = a->GetCacheFolder();
+    AssetObserver high = assets.RequestMipmapPackage(kHighZip, GetPackagePath(folder, 0), nullptr);
+    AssetObserver low = assets.RequestMipmapPackage(kLowZip, GetPackagePath(folder, 1), nullptr);
+    ASSERT_NE(high.GetAsset(), nullptr);
+    ASSERT_NE(low.GetAsset(), nullptr);
+    EXPECT_EQ(low.GetAsset()->GetUsedFrame(), assets.GetFrameCounter());
+    EXPECT_NE(high.GetAsset()->GetUsedFrame(), assets.GetFrameCounter());
 }
 
 TEST_F(TiledImageLoaderTest, ClearGivesBackDownloadsAndLateCompletionsDoNothing) {

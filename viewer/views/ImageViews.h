@@ -18,6 +18,7 @@
 #include "render/scene/Scene.h"
 #include "viewer/scene/Components.h"
 #include "viewer/scene/SceneObjects.h"
+#include "viewer/tiles/TiledImageLoader.h"
 #include "viewer/views/EntityView.h"
 
 namespace talvo::viewer {
@@ -27,6 +28,16 @@ class ITiledImageLoader {
 public:
     virtual ~ITiledImageLoader() = default;
     virtual void Load(render::TiledImage* image, const MediaAsset& media) = 0;
+};
+
+// The scene view's tiled-image loader behind that interface.
+class TiledImageLoaderSource final : public ITiledImageLoader {
+public:
+    explicit TiledImageLoaderSource(TiledImageLoader& loader) : loader_(&loader) {}
+    void Load(render::TiledImage* image, const MediaAsset& media) override { loader_->Load(image, media); }
+
+private:
+    TiledImageLoader* loader_;
 };
 
 // What image views are made with. The tiled image comes from the document's model maps (one per
