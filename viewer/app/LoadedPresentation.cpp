@@ -22,6 +22,22 @@ float DocumentAspectRatio(int32_t aspectCode) {
     }
 }
 
+namespace {
+
+// The bundle's logo code; anything unknown draws no logo.
+LogoType ToLogoType(int32_t code) {
+    switch (code) {
+        case static_cast<int32_t>(LogoType::DocumentLogo):
+            return LogoType::DocumentLogo;
+        case static_cast<int32_t>(LogoType::EditionWatermark):
+            return LogoType::EditionWatermark;
+        default:
+            return LogoType::None;
+    }
+}
+
+}  // namespace
+
 LoadedPresentation::LoadedPresentation(AssetManager& assets, SoundManager& sounds)
     : assets_(assets), sounds_(sounds) {
     loadingStatus_.emplace(LoadingStatus::kNothingLoaded);
@@ -74,7 +90,16 @@ bool LoadedPresentation::Load(Document document, const Path& cacheFolder, const 
     sceneView_.Init(SceneViewSetup{.viewport = viewport_,
                                    .scene = &scene_,
                                    .renderScene = services_.renderScene,
-                                   .models = services_.models});
+                                   .models = services_.models,
+                                   .modelMaps = modelMaps_.get(),
+                                   .resourceFolder = resourceFolder_,
+                                   .renderer = services_.renderer,
+                                   .images = services_.images,
+                                   .assets = &assets_,
+                                   .glyphs = services_.glyphs,
+                                   .fonts = assets_.GetFontManager(),
+                                   .fontRegistry = assets_.GetFontRegistry(),
+                                   .logoType = ToLogoType(logoType)});
     aspectRatio_ = DocumentAspectRatio(document_.GetAspectRatio());
     sceneView_.SetAspectRatio(aspectRatio_);
     scene_.LoadViewsInPathOrder(path_.GetSteps(), &assets_);

@@ -28,7 +28,9 @@
 #include "viewer/views/ShapeViews.h"
 
 namespace talvo::render {
+class GlyphCaches;
 class ImageResourceManager;
+class RendererInterface;
 class RenderContext;
 class Scene;
 }  // namespace talvo::render
@@ -44,6 +46,9 @@ struct PresentationServices {
     render::Scene* renderScene = nullptr;
     ShapeModelMaker models;
     render::ImageResourceManager* images = nullptr;
+    // Without these, images, text and the logo are not drawn (fixtures that only count shapes).
+    render::RendererInterface* renderer = nullptr;
+    render::GlyphCaches* glyphs = nullptr;
 };
 
 // The aspect ratio of each document aspect code: 0 follows the window, 1 is 4:3, 2 is 16:9.

@@ -44,13 +44,16 @@ void Viewer::Init(const Rect2i& viewport, const ViewerSettings& settings, const 
 }
 
 void Viewer::InitWithRenderer(const Rect2i& viewport, const ViewerSettings& settings, const Path& cacheFolder,
-                              const Path& resourcesFolder, text::FontManager* fontManager) {
+                              const Path& resourcesFolder, text::FontManager* fontManager,
+                              render::GlyphCaches* glyphs) {
     render::RendererInterface& renderer = render::RendererInterface::Get();
     if (ownedRenderScene_ == nullptr) ownedRenderScene_ = renderer.CreateScene();
     Init(viewport, settings, cacheFolder, resourcesFolder, fontManager,
          PresentationServices{.renderScene = ownedRenderScene_,
                               .models = ShapeModelMaker::FromRenderer(),
-                              .images = renderer.GetImageResourceManager()});
+                              .images = renderer.GetImageResourceManager(),
+                              .renderer = &renderer,
+                              .glyphs = glyphs});
 }
 
 ViewerOpenResult Viewer::OpenFromFile(const Path& xml, const std::string& oid, mam::IMediaAssetManager& mediaAssets,

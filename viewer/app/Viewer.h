@@ -45,8 +45,9 @@ public:
 
     // As Init, drawing with the process-wide renderer: its managers and a render scene of the viewer's
     // own, given back to the renderer at Close (before the renderer shuts down).
+    // Text is drawn with `glyphs` (null: no text).
     void InitWithRenderer(const Rect2i& viewport, const ViewerSettings& settings, const Path& cacheFolder,
-                          const Path& resourcesFolder, text::FontManager* fontManager);
+                          const Path& resourcesFolder, text::FontManager* fontManager, render::GlyphCaches* glyphs);
 
     // Reads the document file and opens it; a file that cannot be read leaves what is open as it is.
     [[nodiscard]] ViewerOpenResult OpenFromFile(const Path& xml, const std::string& oid,

@@ -49,9 +49,10 @@ protected:
         });
     }
 
-    bool Load(tz::talvo root) {
+    bool Load(tz::talvo root, int32_t logoType = 0) {
         root.MutablePath().push_back(FlyTo("a"));
-        return presentation.Load(Document(std::move(root)), Path(ROOT_CACHE, "talvo-viewer/d1"), ViewerSettings{}, 0);
+        return presentation.Load(Document(std::move(root)), Path(ROOT_CACHE, "talvo-viewer/d1"), ViewerSettings{},
+                                 logoType);
     }
     static tz::talvo TwoRects(int32_t type = tz::TalvoType::kKesto) {
         tz::talvo root = NewRoot(type);
@@ -69,6 +70,20 @@ protected:
     int navigationsMade = 0;
     CountingResponder* responder = nullptr;
 };
+
+// The bundle's logo code reaches the scene view, and the view gets the model caches to draw with.
+TEST_F(LoadedPresentationTest, TheSceneViewGetsTheLogoTypeAndModelCaches) {
+    struct Case {
+        int32_t logoType;
+        bool logoShown;
+    };
+    for (const Case& c : {Case{0, false}, Case{2, true}, Case{9, false}}) {
+        SCOPED_TRACE(c.logoType);
+        ASSERT_TRUE(Load(TwoRects(), c.logoType));
+        EXPECT_EQ(presentation.GetSceneView().GetLogoView() != nullptr, c.logoShown);
+        EXPECT_NE(presentation.GetModelMaps(), nullptr);
+    }
+}
 
 // A type without navigation would leave the loading status at 0 for ever: it is refused whole.
 TEST_F(LoadedPresentationTest, ADocumentTypeWithoutNavigationIsRefused) {
