@@ -133,8 +133,8 @@ TEST_F(SceneViewRenderTest, ShapesDrawUprightWhereTheCameraPutsThemInsideTheLett
     };
     for (const Case& c : {Case{"red square, top left", 100, 25, 1, 0, 0, 1},
                           Case{"blue disc, bottom right", 200, 75, 0, 0, 1, 1},
-                          Case{"background below the square", 100, 75, 0, 0, 0, 0},
-                          Case{"background above the disc", 200, 25, 0, 0, 0, 0},
+                          Case{"default white background below the square", 100, 75, 1, 1, 1, 1},
+                          Case{"default white background above the disc", 200, 25, 1, 1, 1, 1},
                           Case{"green bar inside the picture", 60, 5, 0, 1, 0, 1},
                           Case{"green bar inside the picture, right", 240, 5, 0, 1, 0, 1},
                           Case{"left bar of the letter box", 20, 5, 0, 0, 0, 0},
@@ -170,6 +170,25 @@ TEST_F(SceneViewRenderTest, BackgroundFillsThePictureOnlyAndTheGridComesAndGoes)
     EXPECT_EQ(view.GetGrid(), nullptr);
 }
 
+// The document background's linear gradient runs from its start colour at the top of the picture to
+// its end colour at the bottom, inside the letter box only.
+TEST_F(SceneViewRenderTest, LinearGradientBackgroundRunsTopToBottom) {
+    auto& background = const_cast<SceneBackground&>(*loaded->scene.GetBackground());
+    background.fillType = FillType::Linear;
+    background.gradStartColor = Color(0, 0, 1);
+    background.gradStartAlpha = 1.0;
+    background.gradEndColor = Color(1, 1, 0);
+    background.gradEndAlpha = 1.0;
+    view.GetRenderLayerFlags().content = false;
+    render::RenderContext& context = MakeContext(300, 100);
+    const std::vector<RGBA> pixels =
+        DrawFrames(context, [&](render::RenderContext& c) { return view.Render(c, false, true); });
+    EXPECT_TRUE(Near(At(pixels, 300, 150, 1), 0, 0, 1, 1, 13.0f)) << "start colour at the top";
+    EXPECT_TRUE(Near(At(pixels, 300, 150, 98), 1, 1, 0, 1, 13.0f)) << "end colour at the bottom";
+    EXPECT_TRUE(Near(At(pixels, 300, 150, 50), 0.5f, 0.5f, 0.5f, 1, 13.0f)) << "half way";
+    EXPECT_TRUE(Near(At(pixels, 300, 20, 50), 0, 0, 0, 0)) << "the letter box's bar";
+}
+
 TEST_F(SceneViewRenderTest, CentreCrossAndSwitchedOffContent) {
     render::RenderContext& context = MakeContext(300, 100);
     view.GetDebugSwitches().showCentreCross = true;
@@ -182,7 +201,7 @@ TEST_F(SceneViewRenderTest, CentreCrossAndSwitchedOffContent) {
     EXPECT_TRUE(red(170, 49) || red(170, 50)) << "the cross's arm, 30 pixels each way";
     EXPECT_TRUE(red(149, 30) || red(150, 30));
     EXPECT_FALSE(red(190, 49) || red(190, 50)) << "beyond the arm";
-    EXPECT_TRUE(Near(At(pixels, 300, 100, 25), 0, 0, 0, 0)) << "no canvas";
+    EXPECT_TRUE(Near(At(pixels, 300, 100, 25), 1, 1, 1, 1)) << "no canvas, only the background";
 }
 
 TEST_F(SceneViewRenderTest, ThumbnailCaptureDrawsThroughItsOwnCameraAndRestoresTheScene) {
@@ -219,9 +238,9 @@ TEST_F(SceneViewRenderTest, ThumbnailCaptureDrawsThroughItsOwnCameraAndRestoresT
     }
     ASSERT_TRUE(disc.success && square.success);
     EXPECT_TRUE(Near(At(disc.pixels, 30, 15, 15), 0, 0, 1, 1));
-    EXPECT_TRUE(Near(At(disc.pixels, 30, 1, 1), 0, 0, 0, 0)) << "outside the disc";
+    EXPECT_TRUE(Near(At(disc.pixels, 30, 1, 1), 1, 1, 1, 1)) << "background outside the disc";
     EXPECT_TRUE(Near(At(square.pixels, 60, 30, 15), 1, 0, 0, 1));
-    EXPECT_TRUE(Near(At(square.pixels, 60, 5, 15), 0, 0, 0, 0)) << "left of the 30-unit square";
+    EXPECT_TRUE(Near(At(square.pixels, 60, 5, 15), 1, 1, 1, 1)) << "background left of the 30-unit square";
 
     EXPECT_EQ(loaded->scene.GetCameraController().GetCamera(), sceneCamera);
     EXPECT_EQ(view.GetTime(), 7.0);

@@ -1,6 +1,8 @@
 #include "viewer/views/BackgroundLayerStack.h"
 
+#include "render/backend/PipelineStateBlock.h"
 #include "render/canvas/CanvasRenderer.h"
+#include "render/canvas/DrawPrimitives.h"
 #include "render/geometry/Shape2D.h"
 #include "viewer/camera/CameraFraming.h"
 #include "viewer/views/FillBorderStyles.h"
@@ -110,11 +112,29 @@ render::RenderSceneResult BackgroundLayerStack::Render(render::RenderContext& co
 
 void BackgroundLayerStack::FillBackground(render::RenderContext& context, const Rect2i& rect) {
     const render::FillStyle style = CreateFillStyle(background_, rect, background_.GetOpacity());
+    const float x = static_cast<float>(rect.x);
+    const float y = static_cast<float>(rect.y);
+    const float w = static_cast<float>(rect.width);
+    const float h = static_cast<float>(rect.height);
+    if (const render::Gradient* gradient = style.GetGradient()) {
+        render::RenderPass* pass = context.GetRenderPass();
+        if (pass == nullptr) return;
+        // The unit quad stretched over the rect; its 0..1 corners go back onto the rect before the
+        // gradient's own matrix, so point and ratio gradients both lie where the style put them.
+        glm::mat4 matrix;
+        render::RenderContext::RectMatrix(x, y, w, h, context.GetScale(), context.GetSize(), &matrix[0][0]);
+        render::Gradient placed = *gradient;
+        placed.matrix = gradient->matrix * glm::mat3(w, 0.0f, 0.0f, 0.0f, h, 0.0f, x, y, 1.0f);
+        const TBounds2D<float> unit(glm::vec2(0.0f, 0.0f), glm::vec2(1.0f, 1.0f));
+        if (render::SetGradientFill(*pass, matrix, unit, placed, 1.0f, render::PremultipliedAlphaState)) {
+            render::DrawUnitQuad(*pass);
+        }
+        return;
+    }
     render::RectFill fill;
     fill.kind = style.GetKind();
     if (const Color* color = style.GetColor()) fill.color = *color;
-    context.FillRect(static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width),
-                     static_cast<float>(rect.height), fill);
+    context.FillRect(x, y, w, h, fill);
 }
 
 }  // namespace talvo::viewer
