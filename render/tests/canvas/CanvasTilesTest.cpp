@@ -41,33 +41,39 @@ image::ImageDataPtr Ramp() {
     return image;
 }
 
-class CanvasTilesTest : public CanvasTest {
+class CanvasTilesTest : public CanvasWithJobsTest {
 protected:
-    void SetUp() override {
-        CanvasTest::SetUp();
-        jobs.Start();
+    // The ramp written as a PNG and cut into a pyramid whose static levels are loaded; null on failure.
+    TiledImage* MakeRampPyramid(const char* name) {
+        const Path source(ROOT_NONE, folder.File("ramp.png"));
+        if (!image::WriteImage(*Ramp(), source, image::ImageFileFormat::PNG, 0)) return nullptr;
+        TiledImage* tiled =
+            GetImageResourceManager().CreateTiledImage(name, source, Path(ROOT_NONE, folder.File("cache")), false, false);
+        if (tiled == nullptr) return nullptr;
+        tiled->Touch();
+        if (!jobs.Settle() || !tiled->GetImpl()->AreStaticLevelsLoaded()) return nullptr;
+        return tiled;
     }
-    void TearDown() override {
-        // Loads still in flight finish before the renderer lets go of their image.
-        jobs.Settle();
-        CanvasTest::TearDown();
-        jobs.Stop();
+
+    // Draws until the wanted levels have streamed in (the nearest loaded ones stand in meanwhile).
+    std::vector<RGBA> DrawUntilComplete(RenderContext& context, RenderSceneResult& result) {
+        result = RenderSceneResult{.contentPending = true};
+        std::vector<RGBA> pixels;
+        for (int32_t frame = 0; frame < 50 && (result.contentPending || result.belowDesiredQuality); ++frame) {
+            CanvasRenderer::Get().ResetStatistics();
+            pixels = DrawScene(context, &result);
+            if (!jobs.Settle()) break;
+        }
+        return pixels;
     }
 
     talvo::test::TempFolder folder;
-    ImageTestJobs jobs;
 };
 
 TEST_F(CanvasTilesTest, TiledImageAtThreeZoomLevelsIsTheSourceScaled) {
-    const Path source(ROOT_NONE, folder.File("ramp.png"));
-    ASSERT_TRUE(image::WriteImage(*Ramp(), source, image::ImageFileFormat::PNG, 0));
-    TiledImage* tiled = GetImageResourceManager().CreateTiledImage("ramp", source, Path(ROOT_NONE, folder.File("cache")),
-                                                                   false, false);
-    ASSERT_NE(tiled, nullptr);
     // The entity takes its bounds from the image's size, known once the pyramid is described.
-    tiled->Touch();
-    ASSERT_TRUE(jobs.Settle());
-    ASSERT_TRUE(tiled->GetImpl()->AreStaticLevelsLoaded());
+    TiledImage* tiled = MakeRampPyramid("ramp");
+    ASSERT_NE(tiled, nullptr);
     ImageEntity* entity = scene->CreateImageEntity(CreateImageModel(GetModelManager(), tiled));
     RenderContext* context = MakeCanvasContext(kWidth, kHeight);
     ASSERT_NE(context, nullptr);
@@ -85,14 +91,8 @@ TEST_F(CanvasTilesTest, TiledImageAtThreeZoomLevelsIsTheSourceScaled) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);
         entity->SetTransform(Affine2D(glm::dmat2(c.scale), c.offset));
-        // The wanted level streams in over a few frames; the nearest loaded one stands in.
-        RenderSceneResult result{.contentPending = true};
-        std::vector<RGBA> pixels;
-        for (int32_t frame = 0; frame < 50 && (result.contentPending || result.belowDesiredQuality); ++frame) {
-            CanvasRenderer::Get().ResetStatistics();
-            pixels = DrawScene(*context, &result);
-            ASSERT_TRUE(jobs.Settle());
-        }
+        RenderSceneResult result;
+        const std::vector<RGBA> pixels = DrawUntilComplete(*context, result);
         ASSERT_FALSE(result.contentPending || result.belowDesiredQuality);
         EXPECT_EQ(CanvasRenderer::Get().GetStatistics().tiledImagesDrawn, 1);
         EXPECT_EQ(CanvasRenderer::Get().GetStatistics().texturedDraws, c.visibleTiles);
@@ -122,13 +122,8 @@ TEST_F(CanvasTilesTest, TiledImageAtThreeZoomLevelsIsTheSourceScaled) {
 // the edge pixels stretched. Both cross tile borders, so the fill marks the shape in the stencil and
 // covers it with the tiles.
 TEST_F(CanvasTilesTest, TiledBitmapFillRepeatsOrClampsAcrossTileAndImageBorders) {
-    const Path source(ROOT_NONE, folder.File("ramp.png"));
-    ASSERT_TRUE(image::WriteImage(*Ramp(), source, image::ImageFileFormat::PNG, 0));
-    TiledImage* tiled = GetImageResourceManager().CreateTiledImage("fill", source, Path(ROOT_NONE, folder.File("cache")),
-                                                                   false, false);
+    TiledImage* tiled = MakeRampPyramid("fill");
     ASSERT_NE(tiled, nullptr);
-    tiled->Touch();
-    ASSERT_TRUE(jobs.Settle());
     auto* model = static_cast<ImageModelImpl*>(CreateImageModel(GetModelManager(), tiled)->GetModelImpl());
     RenderContext* context = MakeCanvasContext(kWidth, kHeight);
     ASSERT_NE(context, nullptr);
@@ -138,13 +133,8 @@ TEST_F(CanvasTilesTest, TiledBitmapFillRepeatsOrClampsAcrossTileAndImageBorders)
         SCOPED_TRACE(wrap);
         Entity* entity = scene->CreateEntity(
             MakeShape(Rect(0, 0, kWidth, kHeight, FillStyle(BitmapFillDef(1, model, wrap, imageToShape)))));
-        RenderSceneResult result{.contentPending = true};
-        std::vector<RGBA> pixels;
-        for (int32_t frame = 0; frame < 50 && (result.contentPending || result.belowDesiredQuality); ++frame) {
-            CanvasRenderer::Get().ResetStatistics();
-            pixels = DrawScene(*context, &result);
-            ASSERT_TRUE(jobs.Settle());
-        }
+        RenderSceneResult result;
+        const std::vector<RGBA> pixels = DrawUntilComplete(*context, result);
         ASSERT_FALSE(result.contentPending || result.belowDesiredQuality);
         EXPECT_GT(CanvasRenderer::Get().GetStatistics().texturedDraws, 1);  // the tiles, not one texture
 
