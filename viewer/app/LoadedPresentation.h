@@ -30,12 +30,14 @@
 namespace talvo::render {
 class ImageResourceManager;
 class RenderContext;
+class RendererInterface;
 class Scene;
 }  // namespace talvo::render
 
 namespace talvo::viewer {
 
 class AssetManager;
+class ITiledImageLoader;
 class SoundManager;
 
 // What the canvas of a presentation is made with: from the renderer in the program, from a fixture
@@ -44,6 +46,9 @@ struct PresentationServices {
     render::Scene* renderScene = nullptr;
     ShapeModelMaker models;
     render::ImageResourceManager* images = nullptr;
+    render::RendererInterface* renderer = nullptr;
+    // The viewer's loader of tiled images; none leaves image objects without content.
+    ITiledImageLoader* tiledImages = nullptr;
 };
 
 // The aspect ratio of each document aspect code: 0 follows the window, 1 is 4:3, 2 is 16:9.
