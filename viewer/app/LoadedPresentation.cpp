@@ -6,6 +6,7 @@
 #include "foundation/log/Log.h"
 #include "render/canvas/CanvasDrawState.h"
 #include "render/core/RenderContext.h"
+#include "viewer/interaction/CanvasInteractionBase.h"
 #include "viewer/navigation/SoundManager.h"
 #include "viewer/scene/PresentEditingUtils.h"
 
@@ -228,6 +229,11 @@ bool LoadedPresentation::HasKind(ZObjectKind kind) const {
 
 bool LoadedPresentation::HasEmbeddedVideo() const { return HasKind(ZObjectKind::VideoEmbedded); }
 bool LoadedPresentation::HasExternalVideo() const { return HasKind(ZObjectKind::VideoExternal); }
+
+platform::CursorKind LoadedPresentation::GetCursor() const {
+    const auto* interaction = dynamic_cast<const CanvasInteractionBase*>(canvasInteraction_.get());
+    return interaction != nullptr ? interaction->GetCursor() : platform::kCursorArrow;
+}
 
 bool LoadedPresentation::IsKestoDocument() const {
     return document_.IsLoaded() && document_.GetRoot().GetTalvoType().GetValue() == kKestoDocumentType;

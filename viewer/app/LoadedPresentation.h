@@ -17,6 +17,7 @@
 #include "foundation/path/Path.h"
 #include "foundation/signal/Signal.h"
 #include "foundation/types/IntegerGeometry.h"
+#include "platform/Window.h"
 #include "viewer/app/LoadingStatus.h"
 #include "viewer/app/PresentationNavigation.h"
 #include "viewer/app/ViewerSettings.h"
@@ -126,6 +127,8 @@ public:
     bool HasEmbeddedVideo() const;
     bool HasExternalVideo() const;
     bool IsKestoDocument() const;
+    // The canvas interaction's cursor (arrow or hand), the arrow without one; the window shows it.
+    platform::CursorKind GetCursor() const;
 
     // Progress done / total, 1 when there is nothing to count.
     void SetLoadingProgress(int32_t done, int32_t total);

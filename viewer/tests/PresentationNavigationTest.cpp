@@ -106,6 +106,40 @@ TEST_F(PresentationNavigationTest, EachTypeNavigatesItsPathWithItsOwnSystems) {
     }
 }
 
+// Clickable wherever the pointer is left of `edge`.
+class LeftHalfClickable final : public CanvasInteractionBase {
+public:
+    using CanvasInteractionBase::CanvasInteractionBase;
+    ZObject* PickObjectAt(glm::dvec2) override { return nullptr; }
+    bool IsClickableAt(glm::dvec2 world) override { return world.x < edge; }
+    double edge = 0.0;
+};
+
+// The window shows the cursor of the document's interaction, the arrow without one.
+TEST_F(PresentationNavigationTest, TheCursorIsTheInteractions) {
+    EXPECT_EQ(presentation.GetCursor(), platform::kCursorArrow);
+    LeftHalfClickable* interaction = nullptr;
+    presentation.SetNavigationFactory([&interaction](int32_t type, const NavigationContext& context) {
+        PresentationNavigation made = CreatePresentationNavigation(type, context);
+        auto replaced = std::make_unique<LeftHalfClickable>(context.scene, context.sceneView,
+                                                            context.scene.GetCameraController(), *made.navigation,
+                                                            context.logger, CanvasInteractionSettings{});
+        interaction = replaced.get();
+        made.interaction = std::move(replaced);
+        return made;
+    });
+    ASSERT_TRUE(Load(KestoRoot()));
+    double time = Run(0.0, 0.5);
+    interaction->edge = 1e9;
+    // The hover is looked at once a frame.
+    presentation.HandleEvent(MakePointerEvent(platform::EventType::MouseMove, {.x = 400, .y = 200}));
+    presentation.Update(time += 1.0 / 60.0);
+    EXPECT_EQ(presentation.GetCursor(), platform::kCursorHand);
+    interaction->edge = -1e9;
+    presentation.Update(time += 1.0 / 60.0);
+    EXPECT_EQ(presentation.GetCursor(), platform::kCursorArrow);
+}
+
 // The sample bundle carries no type: it is a kesto document and opens with real navigation.
 TEST(PresentationNavigationSampleTest, TheSampleBundleOpensThroughTheViewer) {
     test::TempFolder temp;
