@@ -1,5 +1,5 @@
-// The whole tile pyramid of a 16384 x 16384 PNG, as the tiled mipmap generator makes it (the small
-// static levels, then every tile of every dynamic level, row by row through the progressive mip
+// The whole tile pyramid of a 16384 x 16384 PNG, as the tiled mipmap generator makes it (every tile
+// of every dynamic level and the small static levels, in one decode through the progressive mip
 // pyramid), timed side by side with decoding the same file alone; "ratio" is the pyramid over the
 // decode (goal: at most 2). "peak_MB" is the process's peak memory while the pyramid is built, to
 // set against the 1 GiB the whole RGBA picture would take.
@@ -35,38 +35,27 @@ void DecodeAlone(const Path& file) {
     benchmark::DoNotOptimize(sum);
 }
 
-// Thread CPU seconds of the two passes: the small static levels and the tiles of the dynamic ones.
-struct PassTimes {
-    double small = 0, tiles = 0;
-};
-
-// Returns the number of tile files written.
-size_t BuildPyramid(const Path& source, const std::string& folder, PassTimes& times) {
+// Returns the number of tile files written, the static levels' file included.
+size_t BuildPyramid(const Path& source, const std::string& folder) {
     const std::vector<TileLayout> layouts = ComputeLevelLayouts(bench::kHugeSide, bench::kHugeSide, {});
     const int32_t first = FindFirstStaticLevel(layouts);
     const std::atomic<bool> notCancelled{false};
-    double start = bench::Now();
-    const render::MipmapLoaderJobResult small = render::LoadMipmapCached(
-        {.level = first,
-         .levelCount = static_cast<int32_t>(layouts.size()) - first,
-         .format = ImageFileFormat::PNG,
-         .flags = render::kMipmapProgressive,
-         .source = source,
-         .cacheFolder = Path(ROOT_NONE, folder),
-         .levels = std::vector<TileLayout>(layouts.begin(), layouts.begin() + first + 1)},
-        notCancelled);
-    if (small.IsFailed()) std::abort();
-    times.small += bench::Seconds(start);
-    start = bench::Now();
     const render::MipmapWriterJobResult tiles = render::MipmapWriterJob::Execute(
         {.source = source,
          .tileFolder = Path(ROOT_NONE, folder),
          .levels = std::vector<TileLayout>(layouts.begin(), layouts.begin() + first),
          .format = ImageFileFormat::PNG,
-         .progressive = true},
+         .progressive = true,
+         .staticLevels = render::SmallMipmapLoaderJobInput{
+             .level = first,
+             .levelCount = static_cast<int32_t>(layouts.size()) - first,
+             .format = ImageFileFormat::PNG,
+             .flags = render::kMipmapProgressive,
+             .source = source,
+             .cacheFolder = Path(ROOT_NONE, folder),
+             .levels = std::vector<TileLayout>(layouts.begin(), layouts.begin() + first + 1)}},
         notCancelled);
-    if (tiles.failed) std::abort();
-    times.tiles += bench::Seconds(start);
+    if (tiles.failed || tiles.staticLevels.IsFailed()) std::abort();
     return tiles.tilePaths.size() + 1;
 }
 
@@ -76,7 +65,6 @@ void BM_Png16384PyramidVsDecode(benchmark::State& state) {
     double decode = 0, pyramid = 0, decodeWall = 0, pyramidWall = 0;
     int64_t peak = 0;
     size_t tiles = 0;
-    PassTimes passes;
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         double start = bench::Now();
@@ -88,7 +76,7 @@ void BM_Png16384PyramidVsDecode(benchmark::State& state) {
         bench::ResetPeakRss();
         start = bench::Now();
         wall = WallNow();
-        tiles = BuildPyramid(source, folder, passes);
+        tiles = BuildPyramid(source, folder);
         pyramid += bench::Seconds(start);
         pyramidWall += WallNow() - wall;
         peak = std::max(peak, bench::PeakRssKb());
@@ -99,8 +87,6 @@ void BM_Png16384PyramidVsDecode(benchmark::State& state) {
     state.counters["decode_ms"] = decode / n * 1000;
     state.counters["pyramid_ms"] = pyramid / n * 1000;
     state.counters["ratio"] = pyramid / decode;
-    state.counters["small_levels_ms"] = passes.small / n * 1000;
-    state.counters["tile_pass_ms"] = passes.tiles / n * 1000;
     state.counters["wall_ratio"] = pyramidWall / decodeWall;
     state.counters["tiles"] = static_cast<double>(tiles);
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024;

@@ -342,6 +342,87 @@ TEST_F(MipmapTest, SmallLevelsComeFromTheirCacheFileWhenItIsSound) {
               "LoadMipmapCached: couldn't generate mipmap 2 for " + Text("missing.png"));
 }
 
+TEST_F(MipmapTest, TheWriterJobMakesTheStaticLevelInTheTilesDecode) {
+    ImageDataPtr source = Pattern(700, 530);
+    const Path png = WritePng("source.png", *source);
+    const std::vector<TileLayout> levels = {{700, 530, 128, 4}, {350, 265, 128, 4}, {175, 133, 128, 4}};
+    for (bool progressive : {false, true}) {
+        const Path alone = File(progressive ? "alone-p" : "alone-s");
+        const Path together = File(progressive ? "together-p" : "together-s");
+        render::SmallMipmapLoaderJobInput small{.level = 2,
+                                                .levelCount = 2,
+                                                .format = ImageFileFormat::PNG,
+                                                .flags = static_cast<uint8_t>(progressive ? render::kMipmapProgressive : 0),
+                                                .source = png,
+                                                .cacheFolder = alone,
+                                                .levels = levels};
+        const MipmapLoaderJobResult expected = render::LoadMipmapCached(small, notCancelled_);
+        ASSERT_FALSE(expected.IsFailed());
+        small.cacheFolder = together;
+        render::MipmapWriterJobInput input{.source = png,
+                                           .tileFolder = together,
+                                           .levels = {levels[0], levels[1]},
+                                           .format = ImageFileFormat::PNG,
+                                           .progressive = progressive,
+                                           .staticLevels = small};
+        render::MipmapWriterJobResult result = render::MipmapWriterJob::Execute(input, notCancelled_);
+        ASSERT_FALSE(result.failed) << progressive;
+        ASSERT_FALSE(result.staticLevels.IsFailed()) << progressive;
+        for (int32_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(test::Compare(test::FromImage(*result.staticLevels.GetLevelImage(i)),
+                                    test::FromImage(*expected.GetLevelImage(i)))
+                          .max,
+                      0)
+                << progressive << "/" << i;
+        }
+        // Its cache file is written like the loader's, and the tiles are the ones the writer alone makes.
+        const Path cacheFile = TileFilePath(together, 2, 0, ImageFileFormat::PNG);
+        EXPECT_EQ(test::Compare(test::Decode(cacheFile.GetString()),
+                                test::Decode(TileFilePath(alone, 2, 0, ImageFileFormat::PNG).GetString()))
+                      .max,
+                  0);
+        render::MipmapWriterJobInput tilesAlone = input;
+        tilesAlone.tileFolder = alone;
+        tilesAlone.staticLevels.reset();
+        const render::MipmapWriterJobResult plain = render::MipmapWriterJob::Execute(tilesAlone, notCancelled_);
+        ASSERT_EQ(plain.tilePaths.size(), result.tilePaths.size());
+        for (size_t i = 0; i < plain.tilePaths.size(); ++i) {
+            EXPECT_EQ(test::Compare(test::Decode(plain.tilePaths[i].GetString()),
+                                    test::Decode(result.tilePaths[i].GetString()))
+                          .max,
+                      0)
+                << progressive << "/" << i;
+        }
+
+        // Every tile there, the cache file gone: the static level alone is made again.
+        std::filesystem::remove(cacheFile.GetString());
+        result = render::MipmapWriterJob::Execute(input, notCancelled_);
+        ASSERT_FALSE(result.staticLevels.IsFailed());
+        EXPECT_TRUE(FileSystem::Get().Exists(cacheFile));
+
+        // A sound cache file with missing tiles: the static level is read from it, not made again.
+        std::filesystem::remove(result.tilePaths[0].GetString());
+        ImageDataPtr marked = LoadImage(cacheFile, ImageAllocPadding::Even);
+        ASSERT_TRUE(marked);
+        marked->Row(0)[3] = 0;  // a transparent corner the source does not have
+        ASSERT_TRUE(WriteImage(*marked, cacheFile, ImageFileFormat::PNG, 0));
+        result = render::MipmapWriterJob::Execute(input, notCancelled_);
+        ASSERT_FALSE(result.failed);
+        EXPECT_EQ(result.staticLevels.GetLevelImage(0)->Row(0)[3], 0) << progressive;
+        EXPECT_TRUE(FileSystem::Get().Exists(result.tilePaths[0]));
+    }
+
+    // A static level that does not follow the tile levels cannot come from the same decode.
+    render::MipmapWriterJobInput wrong{.source = png,
+                                       .tileFolder = File("wrong"),
+                                       .levels = {levels[0]},
+                                       .staticLevels = render::SmallMipmapLoaderJobInput{
+                                           .level = 2, .source = png, .cacheFolder = File("wrong"), .levels = levels}};
+    log::LogCapture capture;
+    EXPECT_TRUE(render::MipmapWriterJob::Execute(wrong, notCancelled_).failed);
+    EXPECT_FALSE(capture.Messages(log::LogLevel::Error).empty());
+}
+
 TEST_F(MipmapTest, InterlacedSourcesNeedTheSimpleRoadOrARewrite) {
     ImageDataPtr source = Pattern(120, 90);
     ASSERT_TRUE(test::WriteInterlacedPng(folder_.File("interlaced.png"), *source));

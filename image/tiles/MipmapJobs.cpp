@@ -25,6 +25,51 @@ image::ImageDataPtr LoadCacheFile(const Path& file, int32_t width, int32_t heigh
     return image;
 }
 
+bool HasStaticLevel(const SmallMipmapLoaderJobInput& input) {
+    if (input.level >= 0 && static_cast<size_t>(input.level) < input.levels.size()) return true;
+    log::Error("LoadMipmapCached: level %d of %d levels for %s", input.level, input.levels.size(), input.source);
+    return false;
+}
+
+Path StaticCacheFile(const SmallMipmapLoaderJobInput& input) {
+    return image::TileFilePath(input.cacheFolder, input.level, 0, input.format);
+}
+
+// The static level's cache file when it is there and sound, else null.
+image::ImageDataPtr LoadStaticCacheFile(const SmallMipmapLoaderJobInput& input) {
+    const Path cacheFile = StaticCacheFile(input);
+    if (!FileSystem::Get().Exists(cacheFile)) return {};
+    const image::TileLayout& layout = input.levels[static_cast<size_t>(input.level)];
+    image::ImageDataPtr image = LoadCacheFile(cacheFile, layout.width, layout.height);
+    // A damaged cache file is made again from the source and overwritten.
+    if (!image) log::Error("LoadMipmapCached: cache file %s is damaged; making it again", cacheFile);
+    return image;
+}
+
+// Writes a freshly made static level to its cache file as the flags ask; returns the level to use.
+image::ImageDataPtr StoreStaticCacheFile(const SmallMipmapLoaderJobInput& input, image::ImageDataPtr image) {
+    const bool reload = (input.flags & kMipmapReloadAfterWrite) != 0;
+    if (!image || ((input.flags & kMipmapSkipCacheWrite) != 0 && !reload)) return image;
+    const Path cacheFile = StaticCacheFile(input);
+    if (!image::WriteImageRect(*image, 0, 0, image->width, image->height, cacheFile, input.format, 0)) {
+        // Not fatal: the level is in memory; the next run makes it again.
+        log::Warn("LoadMipmapCached: couldn't write cache file %s", cacheFile);
+    }
+    if (reload) {
+        const image::TileLayout& layout = input.levels[static_cast<size_t>(input.level)];
+        image = LoadCacheFile(cacheFile, layout.width, layout.height);
+        if (!image) log::Error("LoadMipmapCached: couldn't read back cache file %s", cacheFile);
+    }
+    return image;
+}
+
+MipmapLoaderJobResult MakeStaticLevels(const SmallMipmapLoaderJobInput& input, image::ImageData* image, double t0) {
+    MipmapLoaderJobResult result = MipmapLoaderJobResult::MakeSmallLevels(image, input.levelCount);
+    result.SetElapsed(Clock::NowMs() - t0);
+    result.SetSourceSize(SourceSize(input.source));
+    return result;
+}
+
 }  // namespace
 
 MipmapLoaderJobResult MipmapLoaderJob::Execute(Input input, const std::atomic<bool>&) {
@@ -43,39 +88,15 @@ JobInputDescription MipmapLoaderJob::Describe(const Input& input) {
 
 MipmapLoaderJobResult LoadMipmapCached(const SmallMipmapLoaderJobInput& input, const std::atomic<bool>&) {
     const double t0 = Clock::NowMs();
-    if (input.level < 0 || static_cast<size_t>(input.level) >= input.levels.size()) {
-        log::Error("LoadMipmapCached: level %d of %d levels for %s", input.level, input.levels.size(), input.source);
-        return {};
-    }
-    const image::TileLayout& layout = input.levels[static_cast<size_t>(input.level)];
-    const Path cacheFile = image::TileFilePath(input.cacheFolder, input.level, 0, input.format);
-    image::ImageDataPtr image;
-    if (FileSystem::Get().Exists(cacheFile)) {
-        image = LoadCacheFile(cacheFile, layout.width, layout.height);
-        // A damaged cache file is made again from the source below and overwritten.
-        if (!image) log::Error("LoadMipmapCached: cache file %s is damaged; making it again", cacheFile);
-    }
+    if (!HasStaticLevel(input)) return {};
+    image::ImageDataPtr image = LoadStaticCacheFile(input);
     if (!image) {
         image = image::MipmapLoader::LoadLevel(input.source, input.level, input.levels,
                                                (input.flags & kMipmapProgressive) != 0);
-        const bool reload = (input.flags & kMipmapReloadAfterWrite) != 0;
-        if (!image) {
-            log::Error("LoadMipmapCached: couldn't generate mipmap %d for %s", input.level, input.source);
-        } else if ((input.flags & kMipmapSkipCacheWrite) == 0 || reload) {
-            if (!image::WriteImageRect(*image, 0, 0, image->width, image->height, cacheFile, input.format, 0)) {
-                // Not fatal: the level is in memory; the next run makes it again.
-                log::Warn("LoadMipmapCached: couldn't write cache file %s", cacheFile);
-            }
-            if (reload) {
-                image = LoadCacheFile(cacheFile, layout.width, layout.height);
-                if (!image) log::Error("LoadMipmapCached: couldn't read back cache file %s", cacheFile);
-            }
-        }
+        if (!image) log::Error("LoadMipmapCached: couldn't generate mipmap %d for %s", input.level, input.source);
+        image = StoreStaticCacheFile(input, std::move(image));
     }
-    MipmapLoaderJobResult result = MipmapLoaderJobResult::MakeSmallLevels(image.get(), input.levelCount);
-    result.SetElapsed(Clock::NowMs() - t0);
-    result.SetSourceSize(SourceSize(input.source));
-    return result;
+    return MakeStaticLevels(input, image.get(), t0);
 }
 
 JobInputDescription SmallMipmapLoaderJob::Describe(const Input& input) {
@@ -101,6 +122,15 @@ MipmapWriterJobResult MipmapWriterJob::Execute(Input input, const std::atomic<bo
         }
     }
     result.failed = false;
+    const SmallMipmapLoaderJobInput* small = input.staticLevels ? &*input.staticLevels : nullptr;
+    if (small != nullptr && (!HasStaticLevel(*small) || static_cast<size_t>(small->level) != input.levels.size())) {
+        log::Error("MipmapWriterJob::Execute: static level %d does not follow the %d tile levels of '%s'",
+                   small->level, input.levels.size(), input.source);
+        result.failed = true;
+        return result;
+    }
+    image::ImageDataPtr staticLevel = small != nullptr ? LoadStaticCacheFile(*small) : image::ImageDataPtr{};
+    bool written = false;
     if (!allSound) {
         const Path folder = input.tileFolder;
         image::MipmapWriter writer(input.source, input.levels, input.format, input.progressive,
@@ -108,14 +138,25 @@ MipmapWriterJobResult MipmapWriterJob::Execute(Input input, const std::atomic<bo
                                    [folder](const Path&, int32_t level, int32_t tile, image::ImageFileFormat format) {
                                        return image::TileFilePath(folder, level, tile, format);
                                    });
+        const bool makeStatic = small != nullptr && !staticLevel;
+        if (makeStatic) writer.AlsoMakeLevel(small->levels[static_cast<size_t>(small->level)]);
         while (!cancelled.load() && !writer.IsDone()) writer.WriteNext();
         if (writer.IsDone() && writer.Succeeded()) {
-            if (input.deleteSource && !FileSystem::Get().DeleteFile(input.source)) {
-                log::Warn("MipmapWriterJob::Execute: couldn't delete processed file '%s'", input.source);
-            }
+            if (makeStatic) staticLevel = StoreStaticCacheFile(*small, writer.TakeExtraLevel());
+            written = true;
         } else {
             result.failed = true;
         }
+    }
+    if (small != nullptr && !cancelled.load()) {
+        // Made with the tiles, or from its cache file; when every tile was sound already, or a
+        // tile write stopped the decode, the static level alone may still need the source (the
+        // picture then still shows, without its detail).
+        result.staticLevels = staticLevel ? MakeStaticLevels(*small, staticLevel.get(), t0)
+                                          : LoadMipmapCached(*small, cancelled);
+    }
+    if (written && input.deleteSource && !FileSystem::Get().DeleteFile(input.source)) {
+        log::Warn("MipmapWriterJob::Execute: couldn't delete processed file '%s'", input.source);
     }
     result.elapsed = Clock::NowMs() - t0;
     return result;

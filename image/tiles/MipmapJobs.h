@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "foundation/jobs/JobInputDescription.h"
@@ -66,6 +67,9 @@ struct MipmapWriterJobInput {
     image::ImageFileFormat format = image::ImageFileFormat::PNG;
     bool progressive = false;
     bool deleteSource = false;  // after every tile was written
+    // When set, the static levels are made from the same decode as the tiles (their cache file
+    // reused when sound) and returned in the result.
+    std::optional<SmallMipmapLoaderJobInput> staticLevels = std::nullopt;
 };
 
 struct MipmapWriterJobResult {
@@ -74,6 +78,7 @@ struct MipmapWriterJobResult {
     std::vector<int32_t> levelOffsets;  // index in tilePaths of each level's first tile
     double elapsed = 0;
     int64_t sourceSize = 0;
+    MipmapLoaderJobResult staticLevels;  // failed unless the input asked for them and they were made
 };
 
 struct MipmapWriterJob {

@@ -8,6 +8,16 @@
 
 namespace talvo::image {
 
+ImageDataPtr CopyPyramidLevel(const MipPyramid& pyramid, int32_t level, int32_t channels) {
+    const MipPyramid::Level& rows = pyramid.GetLevel(level);
+    ImageDataPtr image = ImageDataPtr::Create(rows.width, rows.height, channels, ImageAllocPadding::Even);
+    if (!image) return image;
+    for (int32_t y = 0; y < rows.height; ++y) {
+        std::memcpy(image->Row(y), pyramid.GetRow(level, y), static_cast<size_t>(rows.width) * 4);
+    }
+    return image;
+}
+
 ImageDataPtr MipmapLoader::LoadLevel(const Path& source, int32_t level, const std::vector<TileLayout>& levels,
                                      bool progressive) {
     if (level < 0 || static_cast<size_t>(level) >= levels.size()) {
@@ -32,13 +42,7 @@ ImageDataPtr MipmapLoader::LoadLevel(const Path& source, int32_t level, const st
         log::Error("MipmapLoader::LoadLevel: %s ended before its last row", source);
         return {};
     }
-    ImageDataPtr image = ImageDataPtr::Create(last.width, last.height, loader.channels_, ImageAllocPadding::Even);
-    if (!image) return image;
-    const int32_t levelIndex = loader.pyramid_.GetLevelCount() - 1;
-    for (int32_t y = 0; y < last.height; ++y) {
-        std::memcpy(image->Row(y), loader.pyramid_.GetRow(levelIndex, y), static_cast<size_t>(last.width) * 4);
-    }
-    return image;
+    return CopyPyramidLevel(loader.pyramid_, loader.pyramid_.GetLevelCount() - 1, loader.channels_);
 }
 
 bool MipmapLoader::OnImageInfo(const ImageFileInfo& info) {

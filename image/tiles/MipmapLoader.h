@@ -13,6 +13,9 @@
 
 namespace talvo::image {
 
+// A copy of a level whose rows are all held (straight colour, padding 1); null when it cannot be allocated.
+[[nodiscard]] ImageDataPtr CopyPyramidLevel(const MipPyramid& pyramid, int32_t level, int32_t channels);
+
 class MipmapLoader final : public ImageLoaderCallbacks {
 public:
     // Level `level` of `levels` (levels 0 to level; only their sizes count), straight colour,

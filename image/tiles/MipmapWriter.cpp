@@ -1,9 +1,12 @@
 #include "image/tiles/MipmapWriter.h"
 
+#include <algorithm>
+
 #include "foundation/log/Log.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/tiles/LoadAndResizeImage.h"
+#include "image/tiles/MipmapLoader.h"
 #include "image/tiles/TileFiles.h"
 
 namespace talvo::image {
@@ -29,6 +32,11 @@ bool MipmapWriter::WriteAll() {
     while (WriteNext()) {
     }
     return Succeeded();
+}
+
+ImageDataPtr MipmapWriter::TakeExtraLevel() {
+    if (!Succeeded()) return {};
+    return std::move(extra_);
 }
 
 void MipmapWriter::Abort() {
@@ -75,7 +83,16 @@ bool MipmapWriter::WriteSimpleNext() {
         }
     }
     levelsWritten_ += 1;
-    if (levelsWritten_ == static_cast<int32_t>(levels_.size())) success_ = true;
+    if (levelsWritten_ == static_cast<int32_t>(levels_.size())) {
+        // The same halving the level loader does from the last tile level.
+        if (extraLayout_) extra_ = NextMipLevel(*current_, extraLayout_->width, extraLayout_->height);
+        if (extraLayout_ && !extra_) {
+            log::Error("MipmapWriter::WriteSimpleNext: failed to generate the level after the tiles for '%s'", source_);
+            Abort();
+            return false;
+        }
+        success_ = true;
+    }
     return true;
 }
 
@@ -86,7 +103,11 @@ void MipmapWriter::WriteProgressive() {
     // A decode that stopped early (interlaced source, failed tile) has not written every tile.
     bool complete = true;
     for (const LevelWriteState& state : states_) complete = complete && state.nextTileRow >= state.layout.tilesY;
-    success_ = decoded && !aborted_ && complete;
+    if (complete && extraLayout_) {
+        complete = pyramid_.GetLevel(pyramid_.GetLevelCount() - 1).IsComplete();
+        if (complete) extra_ = CopyPyramidLevel(pyramid_, pyramid_.GetLevelCount() - 1, channels_);
+    }
+    success_ = decoded && !aborted_ && complete && (!extraLayout_ || extra_);
     if (decoded && !aborted_ && !complete) {
         log::Error("MipmapWriter::WriteProgressive: '%s' ended before every tile was written", source_);
     }
@@ -102,6 +123,7 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
     channels_ = info.channels;
     std::vector<MipPyramid::LevelSpec> specs{{info.width, info.height, 0}};
     for (const TileLayout& layout : levels_) specs.push_back({layout.width, layout.height, layout.tileSize});
+    if (extraLayout_) specs.push_back({extraLayout_->width, extraLayout_->height, extraLayout_->height});
     if (!pyramid_.Init(specs)) {
         log::Error("MipmapWriter::OnImageInfo: cannot build levels of a %d x %d image", info.width, info.height);
         Abort();
@@ -111,7 +133,8 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
 }
 
 bool MipmapWriter::OnRows(const uint8_t* row) {
-    const int32_t levels = pyramid_.AddRow(row);
+    // The extra level, when there is one, is the pyramid's last and has no tiles.
+    const int32_t levels = std::min(pyramid_.AddRow(row), static_cast<int32_t>(levels_.size()));
     for (int32_t i = 0; i < levels && !aborted_; ++i) WriteReadyTileRows(i);
     return !aborted_;
 }

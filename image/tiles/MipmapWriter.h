@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "foundation/path/Path.h"
@@ -35,6 +36,11 @@ public:
     bool WriteAll();
     bool IsDone() const { return aborted_ || levelsWritten_ >= static_cast<int32_t>(levels_.size()); }
     bool Succeeded() const { return IsDone() && success_; }
+
+    // Also makes the level after the last tile level, whole, from the same decode (call before
+    // the first WriteNext); TakeExtraLevel hands it over once the writer succeeded.
+    void AlsoMakeLevel(const TileLayout& layout) { extraLayout_ = layout; }
+    [[nodiscard]] ImageDataPtr TakeExtraLevel();
 
     bool OnImageInfo(const ImageFileInfo& info) override;
     bool OnRows(const uint8_t* row) override;
@@ -69,6 +75,8 @@ private:
     std::vector<LevelWriteState> states_;
     int32_t levelsWritten_ = 0;
     int32_t channels_ = 4;
+    std::optional<TileLayout> extraLayout_;
+    ImageDataPtr extra_;
 };
 
 }  // namespace talvo::image

@@ -116,23 +116,30 @@ void TiledMipmapGenerator::GenerateStaticMiplevelsAsync() {
         .source = workingSource_,
         .cacheFolder = cacheFolder_,
         .levels = std::vector<image::TileLayout>(layouts_.begin(), layouts_.begin() + first + 1)};
+    if (first > 0) {
+        WriteMiplevelsAsync(std::move(input));
+        return;
+    }
     job_ = JobSystem::Get()->Add<SmallMipmapLoaderJob>(
         GeneratorQueue(), std::move(input),
         [this](int32_t, MipmapLoaderJobResult result) { OnStaticMiplevelsGenerated(std::move(result)); });
 }
 
 void TiledMipmapGenerator::OnStaticMiplevelsGenerated(MipmapLoaderJobResult result) {
+    if (AcceptStaticLevels(std::move(result))) WriteMiplevelsAsync(std::nullopt);
+}
+
+bool TiledMipmapGenerator::AcceptStaticLevels(MipmapLoaderJobResult result) {
     if (result.IsFailed()) {
         owner_.MarkFailed();
-        return;
+        return false;
     }
     owner_.SetStaticLevelsFile(image::TileFilePath(cacheFolder_, owner_.GetFirstStaticLevel(), 0, tileFormat_));
     // Every level static: the owner is loaded and this generator is gone.
-    if (owner_.SetStaticLevels(result)) return;
-    WriteDynamicMiplevelsAsync();
+    return !owner_.SetStaticLevels(result);
 }
 
-void TiledMipmapGenerator::WriteDynamicMiplevelsAsync() {
+void TiledMipmapGenerator::WriteMiplevelsAsync(std::optional<SmallMipmapLoaderJobInput> staticLevels) {
     const int32_t first = owner_.GetFirstStaticLevel();
     const bool deinterlaced = workingSource_ != source_;
     MipmapWriterJobInput input{.source = workingSource_,
@@ -140,10 +147,14 @@ void TiledMipmapGenerator::WriteDynamicMiplevelsAsync() {
                                .levels = std::vector<image::TileLayout>(layouts_.begin(), layouts_.begin() + first),
                                .format = tileFormat_,
                                .progressive = progressive_,
-                               .deleteSource = deinterlaced || deleteSourceWhenDone_};
+                               .deleteSource = deinterlaced || deleteSourceWhenDone_,
+                               .staticLevels = std::move(staticLevels)};
+    const bool withStatic = input.staticLevels.has_value();
     job_ = JobSystem::Get()->Add<MipmapWriterJob>(
-        GeneratorQueue(), std::move(input),
-        [this](int32_t, MipmapWriterJobResult result) { WriteJobComplete(std::move(result)); });
+        GeneratorQueue(), std::move(input), [this, withStatic](int32_t, MipmapWriterJobResult result) {
+            if (withStatic && !AcceptStaticLevels(std::move(result.staticLevels))) return;
+            WriteJobComplete(std::move(result));
+        });
 }
 
 void TiledMipmapGenerator::WriteJobComplete(MipmapWriterJobResult result) {

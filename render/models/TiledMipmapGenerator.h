@@ -6,12 +6,14 @@
 // image's tile cache and hand them over. Tile files already in the cache are reused.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "foundation/base/NonCopyable.h"
 #include "foundation/jobs/JobHandle.h"
 #include "foundation/path/Path.h"
 #include "image/data/ImageTypes.h"
+#include "image/tiles/MipmapJobs.h"
 #include "image/tiles/TileLayout.h"
 
 namespace talvo::image {
@@ -20,8 +22,6 @@ struct ImageFileInfo;
 
 namespace talvo::render {
 
-class MipmapLoaderJobResult;
-struct MipmapWriterJobResult;
 class TiledImageImpl;
 
 class TiledMipmapGenerator : NonCopyable {
@@ -51,7 +51,10 @@ private:
     void DeinterlaceSourceImage();
     void GenerateStaticMiplevelsAsync();
     void OnStaticMiplevelsGenerated(MipmapLoaderJobResult result);
-    void WriteDynamicMiplevelsAsync();
+    // False when the generator is done: failed, or every level was static.
+    bool AcceptStaticLevels(MipmapLoaderJobResult result);
+    // The tiles of the dynamic levels, and the static levels too when given (one decode for both).
+    void WriteMiplevelsAsync(std::optional<SmallMipmapLoaderJobInput> staticLevels);
     void WriteJobComplete(MipmapWriterJobResult result);
 
     TiledImageImpl& owner_;

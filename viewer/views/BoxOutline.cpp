@@ -13,10 +13,9 @@ void DrawBoxOutline(render::RenderContext& context, const std::array<glm::dvec2,
 
 void DrawBoxOutline(render::RenderContext& context, const TBounds2D<double>& box, const Camera& camera,
                     const Rect2i& viewport, const Color& color) {
-    DrawBoxOutline(context,
-                   {glm::dvec2(box.min.x, box.min.y), glm::dvec2(box.max.x, box.min.y), glm::dvec2(box.max.x, box.max.y),
-                    glm::dvec2(box.min.x, box.max.y)},
-                   camera, viewport, color);
+    const std::array<glm::dvec2, 4> corners = {glm::dvec2(box.min.x, box.min.y), glm::dvec2(box.max.x, box.min.y),
+                                               glm::dvec2(box.max.x, box.max.y), glm::dvec2(box.min.x, box.max.y)};
+    DrawBoxOutline(context, corners, camera, viewport, color);
 }
 
 void DrawBoxOutline(render::RenderContext& context, const OrientedBox& box, const Camera& camera,

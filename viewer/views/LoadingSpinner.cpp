@@ -89,7 +89,9 @@ bool LoadingSpinner::AnimateAll(double time) {
     IntrusiveListNode& list = LiveSpinners();
     if (!list.IsLinked()) return false;
     const float rotation = TurnAt(time);
-    for (IntrusiveListNode* node = list.next; node != &list; node = node->next) static_cast<Hook*>(node)->spinner->SetRotation(rotation);
+    for (IntrusiveListNode* node = list.next; node != &list; node = node->next) {
+        static_cast<Hook*>(node)->spinner->SetRotation(rotation);
+    }
     return true;
 }
 

@@ -59,28 +59,20 @@ void SceneView::Init(const SceneViewSetup& setup) {
     aspectRatio_ = 0.0f;
     scene_ = setup.scene;
     renderScene_ = setup.renderScene;
-    models_ = setup.models;
-    modelMaps_ = setup.modelMaps;
-    tiledImageLoader_ = setup.tiledImageLoader;
-    resourceFolder_ = setup.resourceFolder;
-    renderer_ = setup.renderer;
-    images_ = setup.images;
-    assets_ = setup.assets;
-    glyphs_ = setup.glyphs;
-    fonts_ = setup.fonts;
-    fontRegistry_ = setup.fontRegistry;
+    setup_ = setup;
     hitTest_ = std::make_unique<render::hittest::GeometryHitTest>();
-    if (renderer_ != nullptr && scene_->GetBackground() != nullptr) {
+    if (setup_.renderer != nullptr && scene_->GetBackground() != nullptr) {
         backgrounds_ = std::make_unique<BackgroundLayerStack>(
-            *scene_->GetBackground(), BackgroundStackSetup{.renderer = renderer_,
-                                                           .shapes = models_,
-                                                           .models = models_.models,
-                                                           .loader = tiledImageLoader_,
+            *scene_->GetBackground(), BackgroundStackSetup{.renderer = setup_.renderer,
+                                                           .shapes = setup_.models,
+                                                           .models = setup_.models.models,
+                                                           .loader = setup_.tiledImageLoader,
                                                            .tiledImages = TiledImages()});
     }
     for (ZObject* object : scene_->GetObjects()) CreateEntityView(object);
     const Document* document = scene_->GetDocument();
-    const bool isKesto = document != nullptr && document->GetRoot().GetTalvoType().GetValue() == tinyzdom2::TalvoType::kKesto;
+    const bool isKesto =
+        document != nullptr && document->GetRoot().GetTalvoType().GetValue() == tinyzdom2::TalvoType::kKesto;
     switch (setup.logoType) {
         case LogoType::EditionWatermark: SetupWatermark(isKesto); break;
         case LogoType::DocumentLogo: SetupLogo(isKesto); break;
@@ -88,7 +80,7 @@ void SceneView::Init(const SceneViewSetup& setup) {
     }
     // The objects' bounds come from their views: only now can the scene file them in its grid.
     scene_->InvalidateBounds();
-    zebLoader_.Init(setup.zebAssets, renderer_);
+    zebLoader_.Init(setup.zebAssets, setup_.renderer);
 }
 
 void SceneView::Reset() {
@@ -99,37 +91,38 @@ void SceneView::Reset() {
     views_.clear();  // each view leaves the loading list as it goes
     hitTest_.reset();
     renderScene_ = nullptr;
-    modelMaps_ = nullptr;
-    tiledImageLoader_ = nullptr;
+    // The resource folder stays; nothing else of the last scene's setup may be used after it.
+    setup_ = SceneViewSetup{.resourceFolder = setup_.resourceFolder};
     scene_ = nullptr;
 }
 
 TiledImageSource SceneView::TiledImages() {
-    if (modelMaps_ == nullptr) return {};
-    common::ModelMaps* maps = modelMaps_;
+    if (setup_.modelMaps == nullptr) return {};
+    common::ModelMaps* maps = setup_.modelMaps;
     // Every object and layer showing the same asset shares one tiled image.
     return [maps](const MediaAsset& media) { return maps->GetTiledImage(GetMediaAssetCacheName(media)); };
 }
 
 MediaViewResources SceneView::MediaResources() {
     return MediaViewResources{.scene = renderScene_,
-                              .models = models_.models,
-                              .images = images_,
-                              .tiledImageLoader = tiledImageLoader_,
+                              .models = setup_.models.models,
+                              .images = setup_.images,
+                              .tiledImageLoader = setup_.tiledImageLoader,
                               .tiledImages = TiledImages(),
                               .zebLoader = &zebLoader_,
-                              .glyphs = glyphs_,
-                              .fonts = fonts_,
-                              .fontRegistry = fontRegistry_,
-                              .shapes = models_};
+                              .glyphs = setup_.glyphs,
+                              .fonts = setup_.fonts,
+                              .fontRegistry = setup_.fontRegistry,
+                              .shapes = setup_.models};
 }
 
 void SceneView::SetupWatermark(bool isKesto) {
-    if (images_ == nullptr) return;
+    if (setup_.images == nullptr) return;
     if (isKesto) {
-        logoView_ = std::make_unique<KestoLogoWatermark>(*images_, resourceFolder_, kWatermarkLink, logoHost_);
+        logoView_ =
+            std::make_unique<KestoLogoWatermark>(*setup_.images, setup_.resourceFolder, kWatermarkLink, logoHost_);
     } else {
-        logoView_ = std::make_unique<MorenLogoWatermark>(*images_, resourceFolder_, logoHost_);
+        logoView_ = std::make_unique<MorenLogoWatermark>(*setup_.images, setup_.resourceFolder, logoHost_);
     }
 }
 
@@ -139,8 +132,8 @@ void SceneView::SetupLogo(bool isKesto) {
     if (document == nullptr) return;
     const tinyzdom2::talvo& root = document->GetRoot();
     if (root.GetLogo()) {
-        if (images_ && assets_) {
-            logoView_ = std::make_unique<MorenLogoWatermark>(*images_, *assets_,
+        if (setup_.images && setup_.assets) {
+            logoView_ = std::make_unique<MorenLogoWatermark>(*setup_.images, *setup_.assets,
                                                              MediaAssetFromDocument(*root.GetLogo()), logoHost_);
         }
         return;
@@ -151,11 +144,13 @@ void SceneView::SetupLogo(bool isKesto) {
         log::Error("SceneView::SetupLogo: unknown orva-logo type");
         return;
     }
-    if (images_ && assets_) logoView_ = std::make_unique<KestoLogoWatermark>(*images_, *assets_, *logo, logoHost_);
+    if (setup_.images && setup_.assets) {
+        logoView_ = std::make_unique<KestoLogoWatermark>(*setup_.images, *setup_.assets, *logo, logoHost_);
+    }
 }
 
 ShapeViewContext SceneView::ShapeContext() {
-    return ShapeViewContext{.scene = renderScene_, .models = models_, .observer = this};
+    return ShapeViewContext{.scene = renderScene_, .models = setup_.models, .observer = this};
 }
 
 EntityView* SceneView::CreateEntityView(ZObject* object) {
@@ -184,7 +179,7 @@ EntityView* SceneView::CreateEntityView(ZObject* object) {
         case ZObjectKind::AnimatedImage:
         case ZObjectKind::Text:
         case ZObjectKind::RichText:
-            if (modelMaps_ != nullptr) view = CreateMediaEntityView(MediaResources(), object, this);
+            if (setup_.modelMaps != nullptr) view = CreateMediaEntityView(MediaResources(), object, this);
             break;
         case ZObjectKind::Line:
             view = std::make_unique<LineView>(context, static_cast<ZLine*>(object), *hitTest_);
@@ -256,8 +251,11 @@ render::RenderSceneResult SceneView::Render(render::RenderContext& context, bool
     const Rect2i drawn = GetViewportRect();
     const Camera& camera = CurrentCamera();
     UpdateGrid(drawn);
-    const render::RenderSceneResult result = RenderContent(context, drawn, camera, waitForComplete, imageAnimationEnabled);
-    if (layers_.logo && logoView_ && (!waitForComplete || IsComplete(result))) logoView_->Render(context, viewport_, drawn);
+    const render::RenderSceneResult result =
+        RenderContent(context, drawn, camera, waitForComplete, imageAnimationEnabled);
+    if (layers_.logo && logoView_ && (!waitForComplete || IsComplete(result))) {
+        logoView_->Render(context, viewport_, drawn);
+    }
     bool debugLines = false;
     if (debug_.showOverviewBounds && scene_) {
         DrawBoxOutline(context, GetOverviewBounds(*scene_), camera, drawn, kOverviewOutlineColor);
@@ -378,8 +376,8 @@ void SceneView::UpdateGrid(const Rect2i& drawn) {
         grid_.reset();
         return;
     }
-    if (renderScene_ == nullptr || models_.models == nullptr || images_ == nullptr) return;
-    if (!grid_) grid_ = std::make_unique<GridEntity>(*renderScene_, *models_.models, *images_);
+    if (renderScene_ == nullptr || setup_.models.models == nullptr || setup_.images == nullptr) return;
+    if (!grid_) grid_ = std::make_unique<GridEntity>(*renderScene_, *setup_.models.models, *setup_.images);
     const Camera& camera = CurrentCamera();
     // The grid turns with the camera only when asked; the angle is kept in single precision.
     const float angle = debug_.gridFollowsRotation ? camera.r * -0.017453292f : 0.0f;

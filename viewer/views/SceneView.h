@@ -122,8 +122,8 @@ public:
     // As RenderContentInRect, seen through `camera` (letter-boxed to its aspect) with the views
     // updated to `time` and image animation off; the scene's camera and the view's time are left as
     // they were. What thumbnails and screenshots draw.
-    render::RenderSceneResult RenderCameraInRect(render::RenderContext& context, const Rect2i& rect, const Camera& camera,
-                                                 double time, bool waitForComplete);
+    render::RenderSceneResult RenderCameraInRect(render::RenderContext& context, const Rect2i& rect,
+                                                 const Camera& camera, double time, bool waitForComplete);
     // The world point under a window point.
     glm::dvec2 ScreenToWorld(glm::vec2 screen) const;
 
@@ -186,16 +186,8 @@ private:
     float aspectRatio_ = 0.0f;
     std::vector<std::unique_ptr<EntityView>> views_;
     render::Scene* renderScene_ = nullptr;
-    ShapeModelMaker models_;
-    common::ModelMaps* modelMaps_ = nullptr;
-    ITiledImageLoader* tiledImageLoader_ = nullptr;
-    Path resourceFolder_;
-    render::RendererInterface* renderer_ = nullptr;
-    render::ImageResourceManager* images_ = nullptr;
-    AssetManager* assets_ = nullptr;
-    render::GlyphCaches* glyphs_ = nullptr;
-    text::FontManager* fonts_ = nullptr;
-    FontRegistry* fontRegistry_ = nullptr;
+    // What Init was given; the viewport and the scene live above.
+    SceneViewSetup setup_;
     std::unique_ptr<BackgroundLayerStack> backgrounds_;
     SceneViewLogoHost logoHost_{*this};
     std::unique_ptr<ILogoView> logoView_;
