@@ -6,10 +6,23 @@
 #include "foundation/log/Log.h"
 #include "render/canvas/CanvasDrawState.h"
 #include "render/core/RenderContext.h"
+#include "viewer/interaction/CanvasInteractionBase.h"
 #include "viewer/navigation/SoundManager.h"
 #include "viewer/scene/PresentEditingUtils.h"
 
 namespace talvo::viewer {
+namespace {
+
+// The host's logo code; unknown values show none.
+LogoType ToLogoType(int32_t code) {
+    switch (code) {
+        case static_cast<int32_t>(LogoType::DocumentLogo): return LogoType::DocumentLogo;
+        case static_cast<int32_t>(LogoType::EditionWatermark): return LogoType::EditionWatermark;
+        default: return LogoType::None;
+    }
+}
+
+}  // namespace
 
 float DocumentAspectRatio(int32_t aspectCode) {
     switch (aspectCode) {
@@ -74,7 +87,13 @@ bool LoadedPresentation::Load(Document document, const Path& cacheFolder, const 
     sceneView_.Init(SceneViewSetup{.viewport = viewport_,
                                    .scene = &scene_,
                                    .renderScene = services_.renderScene,
-                                   .models = services_.models});
+                                   .models = services_.models,
+                                   .tiledImageLoader = services_.tiledImages,
+                                   .resourceFolder = resourceFolder_,
+                                   .renderer = services_.renderer,
+                                   .images = services_.images,
+                                   .assets = &assets_,
+                                   .logoType = ToLogoType(logoType)});
     aspectRatio_ = DocumentAspectRatio(document_.GetAspectRatio());
     sceneView_.SetAspectRatio(aspectRatio_);
     scene_.LoadViewsInPathOrder(path_.GetSteps(), &assets_);
@@ -210,6 +229,11 @@ bool LoadedPresentation::HasKind(ZObjectKind kind) const {
 
 bool LoadedPresentation::HasEmbeddedVideo() const { return HasKind(ZObjectKind::VideoEmbedded); }
 bool LoadedPresentation::HasExternalVideo() const { return HasKind(ZObjectKind::VideoExternal); }
+
+platform::CursorKind LoadedPresentation::GetCursor() const {
+    const auto* interaction = dynamic_cast<const CanvasInteractionBase*>(canvasInteraction_.get());
+    return interaction != nullptr ? interaction->GetCursor() : platform::kCursorArrow;
+}
 
 bool LoadedPresentation::IsKestoDocument() const {
     return document_.IsLoaded() && document_.GetRoot().GetTalvoType().GetValue() == kKestoDocumentType;

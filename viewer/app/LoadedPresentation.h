@@ -17,6 +17,7 @@
 #include "foundation/path/Path.h"
 #include "foundation/signal/Signal.h"
 #include "foundation/types/IntegerGeometry.h"
+#include "platform/Window.h"
 #include "viewer/app/LoadingStatus.h"
 #include "viewer/app/PresentationNavigation.h"
 #include "viewer/app/ViewerSettings.h"
@@ -30,12 +31,14 @@
 namespace talvo::render {
 class ImageResourceManager;
 class RenderContext;
+class RendererInterface;
 class Scene;
 }  // namespace talvo::render
 
 namespace talvo::viewer {
 
 class AssetManager;
+class ITiledImageLoader;
 class SoundManager;
 
 // What the canvas of a presentation is made with: from the renderer in the program, from a fixture
@@ -44,6 +47,9 @@ struct PresentationServices {
     render::Scene* renderScene = nullptr;
     ShapeModelMaker models;
     render::ImageResourceManager* images = nullptr;
+    render::RendererInterface* renderer = nullptr;
+    // The viewer's loader of tiled images; none leaves image objects without content.
+    ITiledImageLoader* tiledImages = nullptr;
 };
 
 // The aspect ratio of each document aspect code: 0 follows the window, 1 is 4:3, 2 is 16:9.
@@ -121,6 +127,8 @@ public:
     bool HasEmbeddedVideo() const;
     bool HasExternalVideo() const;
     bool IsKestoDocument() const;
+    // The canvas interaction's cursor (arrow or hand), the arrow without one; the window shows it.
+    platform::CursorKind GetCursor() const;
 
     // Progress done / total, 1 when there is nothing to count.
     void SetLoadingProgress(int32_t done, int32_t total);
