@@ -15,6 +15,7 @@
 
 #include "foundation/base/NonCopyable.h"
 #include "foundation/types/Bounds2D.h"
+#include "render/backend/BackendTypes.h"
 #include "render/canvas/BlurPasses.h"
 #include "render/canvas/CanvasDrawState.h"
 #include "render/core/RendererHook.h"
@@ -109,6 +110,14 @@ private:
     void DrawShapeEntity(EntityImpl& entity, ShapeModelImpl& model);
     void DrawShapeFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range, const ShapeFill& fill);
     void DrawBitmapFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range, const ShapeFill& fill);
+    void DrawBitmapFillTexture(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range,
+                               const BitmapFillBinding& binding, TextureObject* texture, glm::vec2 textureSpan,
+                               TextureWrap wrap);
+    void DrawPlaceholderFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range);
+    // A fill from a tiled image: one texture for a level of one tile, else the shape marked in the
+    // stencil's top bit and covered by the level's visible tiles (each pixel drawn once).
+    void DrawTiledBitmapFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range,
+                             const BitmapFillBinding& binding, TiledImageImpl& image);
     void DrawMeshWithPipeline(int32_t pipelineIndex, const PipelineStateBlock& state, const GpuMesh& mesh,
                               const DrawRange& range, TextureObject* texture, const TextureWrap* wrap);
 

@@ -143,8 +143,14 @@ bool CanvasRenderer::AreEntitiesReady(const std::vector<EntityImpl*>& entities, 
                     const BitmapFillBinding* binding = shape->GetFill(range.fillIndex).bitmapFillBinding;
                     if (binding == nullptr || binding->imageModel == nullptr) continue;
                     ImageResource* resource = binding->imageModel->GetImageResource();
-                    if (resource != nullptr && !resource->IsFailed() &&
-                        AcquireImageTexture(*resource->GetImpl()).texture == nullptr) {
+                    if (resource == nullptr || resource->IsFailed()) continue;
+                    if (resource->GetKind() == kTiledImage) {
+                        auto& tiled = static_cast<TiledImageImpl&>(*resource->GetImpl());
+                        if (!tiled.AreStaticLevelsLoaded()) {
+                            tiled.Touch();
+                            ready = false;
+                        }
+                    } else if (AcquireImageTexture(*resource->GetImpl()).texture == nullptr) {
                         ready = false;
                     }
                 }
@@ -231,37 +237,55 @@ void CanvasRenderer::DrawBitmapFill(EntityImpl& entity, const GpuMesh& mesh, con
     ImageResource* resource = binding != nullptr && binding->imageModel != nullptr
                                   ? binding->imageModel->GetImageResource()
                                   : nullptr;
+    if (resource != nullptr && resource->GetKind() == kTiledImage) {
+        DrawTiledBitmapFill(entity, mesh, range, *binding, static_cast<TiledImageImpl&>(*resource->GetImpl()));
+        return;
+    }
+    const ImageTexture source = resource != nullptr ? AcquireImageTexture(*resource->GetImpl()) : ImageTexture{};
+    if (source.texture == nullptr) {
+        if (resource == nullptr || !resource->IsFailed()) result_.contentPending = true;
+        DrawPlaceholderFill(entity, mesh, range);
+        return;
+    }
+    const TextureWrap wrap = binding->wrapMode == WRAP_CLAMP ? TextureWrap::Clamp : TextureWrap::Repeat;
+    DrawBitmapFillTexture(entity, mesh, range, *binding, source.texture,
+                          glm::vec2(static_cast<float>(source.size.width), static_cast<float>(source.size.height)),
+                          wrap);
+}
+
+void CanvasRenderer::DrawBitmapFillTexture(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range,
+                                           const BitmapFillBinding& binding, TextureObject* texture,
+                                           glm::vec2 textureSpan, TextureWrap wrap) {
+    BitmapFillVertexBlock vertex{};
+    std::memcpy(vertex.mvpMatrix, glm::value_ptr(entity.GetDrawMatrix()), sizeof(vertex.mvpMatrix));
+    // Shape units to texture coordinates: image pixels over the image's span in the texture.
+    float* uv = &vertex.uvMatrix[0][0];
+    const float* m = glm::value_ptr(binding.matrix);
+    for (int32_t column = 0; column < 3; ++column) {
+        uv[column * 3 + 0] = m[column * 3 + 0] / textureSpan.x;
+        uv[column * 3 + 1] = m[column * 3 + 1] / textureSpan.y;
+        uv[column * 3 + 2] = m[column * 3 + 2];
+    }
     const ColorTransformBlock colours = EntityColorUniforms(entity);
+    pass_->SetUniforms(&vertex, sizeof(vertex), &colours, sizeof(colours));
+    // The wrap mode goes with this draw: the same texture may be drawn clamped elsewhere in the frame.
+    DrawMeshWithPipeline(kPipelineBitmapFill, DrawState(), mesh, range, texture, &wrap);
+    ++stats_.texturedDraws;
+}
+
+void CanvasRenderer::DrawPlaceholderFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range) {
+    // The shape shows the placeholder in its own units.
     BitmapFillVertexBlock vertex{};
     std::memcpy(vertex.mvpMatrix, glm::value_ptr(entity.GetDrawMatrix()), sizeof(vertex.mvpMatrix));
     float* uv = &vertex.uvMatrix[0][0];
-    const ImageTexture source = resource != nullptr ? AcquireImageTexture(*resource->GetImpl()) : ImageTexture{};
-    if (source.texture == nullptr) {
-        // Still loading (or without an image): the shape shows the placeholder in its own units.
-        if (resource == nullptr || !resource->IsFailed()) result_.contentPending = true;
-        uv[0] = 1.0f;
-        uv[4] = 1.0f;
-        uv[8] = 1.0f;
-        pass_->SetUniforms(&vertex, sizeof(vertex), &colours, sizeof(colours));
-        Image* placeholder = GetImageManager().GetPlaceholderImage();
-        DrawMeshWithPipeline(kPipelineBitmapFill, DrawState(), mesh, range,
-                             placeholder != nullptr ? placeholder->GetTexture() : nullptr, nullptr);
-        return;
-    }
-    // Shape units to texture coordinates: image pixels over the image's size.
-    const float* m = glm::value_ptr(binding->matrix);
-    const auto w = static_cast<float>(source.size.width);
-    const auto h = static_cast<float>(source.size.height);
-    for (int32_t column = 0; column < 3; ++column) {
-        uv[column * 3 + 0] = m[column * 3 + 0] / w;
-        uv[column * 3 + 1] = m[column * 3 + 1] / h;
-        uv[column * 3 + 2] = m[column * 3 + 2];
-    }
+    uv[0] = 1.0f;
+    uv[4] = 1.0f;
+    uv[8] = 1.0f;
+    const ColorTransformBlock colours = EntityColorUniforms(entity);
     pass_->SetUniforms(&vertex, sizeof(vertex), &colours, sizeof(colours));
-    // The wrap mode goes with this draw: the same texture may be drawn clamped elsewhere in the frame.
-    const TextureWrap wrap = binding->wrapMode == WRAP_CLAMP ? TextureWrap::Clamp : TextureWrap::Repeat;
-    DrawMeshWithPipeline(kPipelineBitmapFill, DrawState(), mesh, range, source.texture, &wrap);
-    ++stats_.texturedDraws;
+    Image* placeholder = GetImageManager().GetPlaceholderImage();
+    DrawMeshWithPipeline(kPipelineBitmapFill, DrawState(), mesh, range,
+                         placeholder != nullptr ? placeholder->GetTexture() : nullptr, nullptr);
 }
 
 void CanvasRenderer::DrawMeshWithPipeline(int32_t pipelineIndex, const PipelineStateBlock& state, const GpuMesh& mesh,

@@ -9,10 +9,12 @@
 #include "foundation/log/Log.h"
 #include "render/backend/PipelineTable.h"
 #include "render/backend/UniformBlocks.h"
+#include "render/canvas/CanvasDrawState.h"
 #include "render/canvas/CanvasImageSources.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/canvas/DrawPrimitives.h"
 #include "render/core/Renderer.h"
+#include "render/models/ShapeModel.h"
 #include "render/models/TiledImage.h"
 #include "render/scene/Entity.h"
 #include "render/scene/Projection.h"
@@ -189,6 +191,169 @@ void CanvasRenderer::DrawTiledImageLevel(EntityImpl& entity, TiledImageImpl& ima
             if (!SetPipeline(*pass_, kPipelineTiledImage, state)) return;
             pass_->SetTextureAtSlot(texture, 0, TextureWrap::Clamp);
             // One quad: the shader places it by the tile number.
+            quads.Draw(*pass_, kSharedTileQuads, 6);
+            ++stats_.texturedDraws;
+        }
+    }
+}
+
+namespace {
+
+// Image pixels to the shape's local space, as a 4 x 4 matrix for the clip-space chain.
+glm::mat4 ImageToShape(const glm::mat3& m) {
+    glm::mat4 out(1.0f);
+    out[0] = glm::vec4(m[0][0], m[0][1], 0.0f, 0.0f);
+    out[1] = glm::vec4(m[1][0], m[1][1], 0.0f, 0.0f);
+    out[3] = glm::vec4(m[2][0], m[2][1], 0.0f, 1.0f);
+    return out;
+}
+
+// The bounding box of a rectangle carried through an affine map.
+TBounds2D<float> MapBounds(const glm::mat3& m, const TBounds2D<float>& r) {
+    TBounds2D<float> out;
+    for (const glm::vec2 corner : {r.min, glm::vec2(r.max.x, r.min.y), glm::vec2(r.min.x, r.max.y), r.max}) {
+        const glm::vec3 p = m * glm::vec3(corner, 1.0f);
+        out.Extend(glm::vec2(p.x, p.y));
+    }
+    return out;
+}
+
+// Marks the shape's pixels inside the current mask in the stencil's top bit, drawing no colour.
+PipelineStateBlock FillMarkState(int32_t maskDepth) {
+    PipelineStateBlock state = PremultipliedAlphaState;
+    state.stencilEnable = 1;
+    state.stencilReadMask = 0xFF;
+    state.stencilWriteMask = 0x80;
+    state.stencilRef = static_cast<uint8_t>(maskDepth & kMaskDepthBits);
+    state.stencilCompare = kStencilEqual;
+    state.stencilFailOp = kStencilKeep;
+    state.stencilDepthFailOp = kStencilKeep;
+    state.stencilPassOp = kStencilInvert;
+    state.writeMask = 0;
+    return state;
+}
+
+// Draws where the top bit is set and clears it, so overlapping tile borders blend once and the
+// stencil is left as it was.
+PipelineStateBlock FillCoverState() {
+    PipelineStateBlock state = PremultipliedAlphaState;
+    state.stencilEnable = 1;
+    state.stencilReadMask = 0x80;
+    state.stencilWriteMask = 0x80;
+    state.stencilRef = 0x80;
+    state.stencilCompare = kStencilEqual;
+    state.stencilFailOp = kStencilKeep;
+    state.stencilDepthFailOp = kStencilKeep;
+    state.stencilPassOp = kStencilZero;
+    state.writeMask = 15;
+    return state;
+}
+
+// Tile numbers are packed as column + 256 x row.
+constexpr int32_t kMaxCoverTiles = 256;
+
+}  // namespace
+
+void CanvasRenderer::DrawTiledBitmapFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range,
+                                         const BitmapFillBinding& binding, TiledImageImpl& image) {
+    if (!image.AreStaticLevelsLoaded()) {
+        image.Touch();
+        if (!image.AreStaticLevelsLoaded()) {
+            if (!image.IsFailed()) result_.contentPending = true;
+            DrawPlaceholderFill(entity, mesh, range);
+            return;
+        }
+    }
+    const Size2i size = image.GetSize();
+    if (image.GetLevelCount() == 0 || size.width <= 0 || size.height <= 0) return;
+    const bool clamp = binding.wrapMode == WRAP_CLAMP;
+    const glm::mat4 combined = entity.GetDrawMatrix() * ImageToShape(binding.inverse);
+    const glm::vec2 screen =
+        ProjectedExtent(glm::vec2(static_cast<float>(size.width), static_cast<float>(size.height)), combined, *view_);
+    const int32_t wanted = WantedTileLevel(image, screen);
+    TBounds2D<float> visibleShape = GetVisibleLocalRect(entity, *view_);
+    visibleShape.Intersect(range.bounds);
+    if (visibleShape.IsEmpty()) return;
+    const TBounds2D<float> visible = MapBounds(binding.matrix, visibleShape);
+    int32_t level = FindLoadedLevel(image, visible, wanted, !clamp);
+    if (level < 0) {
+        level = wanted;
+    } else if (level != wanted) {
+        result_.belowDesiredQuality = true;
+    }
+    const TiledImageLevel& l = image.GetLevel(level);
+    const image::TileLayout& layout = l.layout;
+
+    // One tile: a single texture, when it can repeat by itself (or need not repeat at all).
+    if (l.tileCount <= 1 || recordingMask_) {
+        TextureObject* texture = TileTexture(image, l.firstTile, "Renderer::RenderBitmapFill");
+        if (texture == nullptr) return;
+        const bool exact = texture->GetWidth() == layout.width && texture->GetHeight() == layout.height;
+        if (clamp || exact || recordingMask_) {
+            // Image pixels to level pixels to the texture's span.
+            const glm::vec2 span(static_cast<float>(size.width) * static_cast<float>(texture->GetWidth()) /
+                                     static_cast<float>(layout.width),
+                                 static_cast<float>(size.height) * static_cast<float>(texture->GetHeight()) /
+                                     static_cast<float>(layout.height));
+            DrawBitmapFillTexture(entity, mesh, range, binding, texture, span,
+                                  clamp ? TextureWrap::Clamp : TextureWrap::Repeat);
+            return;
+        }
+    }
+
+    // Mark the shape, then cover it with the level's tiles over the visible part.
+    if (!SetSolidFill(*pass_, entity.GetDrawMatrix(), Color(0.0f, 1.0f, 0.0f, 1.0f), 1.0f,
+                      FillMarkState(static_cast<int32_t>(maskStack_.size())))) {
+        return;
+    }
+    DrawMeshRange(*pass_, mesh, range);
+
+    // Level pixels to image pixels to clip space.
+    glm::mat4 matrix = combined;
+    matrix[0] *= static_cast<float>(size.width) / static_cast<float>(layout.width);
+    matrix[1] *= static_cast<float>(size.height) / static_cast<float>(layout.height);
+    const Rect2i last = layout.GetTileRect(layout.tilesX * layout.tilesY - 1);
+    const float edgeU = 1.0f / static_cast<float>(PowerOfTwoAtLeast(last.width));
+    const float edgeV = 1.0f / static_cast<float>(PowerOfTwoAtLeast(last.height));
+    TileVertexBlock vertex{};
+    std::memcpy(vertex.mvpMatrix, glm::value_ptr(matrix), sizeof(vertex.mvpMatrix));
+    if (clamp) {
+        // Copies beside the image repeat its edge texels.
+        vertex.clipRect[2] = static_cast<float>(layout.width - last.x) * edgeU;
+        vertex.clipRect[3] = static_cast<float>(layout.height - last.y) * edgeV;
+        vertex.clampTexCoords = 1;
+    }
+    vertex.imageSize[0] = static_cast<float>(layout.width);
+    vertex.imageSize[1] = static_cast<float>(layout.height);
+    vertex.numTiles[0] = static_cast<float>(layout.tilesX);
+    vertex.numTiles[1] = static_cast<float>(layout.tilesY);
+    vertex.edgeUvScale[0] = edgeU;
+    vertex.edgeUvScale[1] = edgeV;
+    const image::TileRange tiles = image.GetLevelTileRange(level, ToTileRect(visible));
+    vertex.baseTile[0] = static_cast<float>(tiles.x);
+    vertex.baseTile[1] = static_cast<float>(tiles.y);
+    const ColorTransformBlock pixel = EntityColorUniforms(entity);
+    const PipelineStateBlock state = FillCoverState();
+    const SharedMeshes& quads = Renderer::Get().GetSharedMeshes();
+    const int32_t columns = std::min(tiles.columns, kMaxCoverTiles);
+    const int32_t rows = std::min(tiles.rows, kMaxCoverTiles);
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t i = 0; i < columns; ++i) {
+            const int32_t x = tiles.x + i;
+            const int32_t y = tiles.y + r;
+            const int32_t column = clamp ? std::clamp(x, 0, layout.tilesX - 1)
+                                         : x - layout.tilesX * static_cast<int32_t>(std::floor(
+                                                                   static_cast<double>(x) / layout.tilesX));
+            const int32_t row = clamp ? std::clamp(y, 0, layout.tilesY - 1)
+                                      : y - layout.tilesY * static_cast<int32_t>(std::floor(
+                                                                static_cast<double>(y) / layout.tilesY));
+            TextureObject* texture =
+                TileTexture(image, l.firstTile + column + row * layout.tilesX, "Renderer::RenderImageTile");
+            if (texture == nullptr) continue;
+            vertex.tile = i + kMaxCoverTiles * r;
+            pass_->SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
+            if (!SetPipeline(*pass_, kPipelineTiledBitmapFill, state)) return;
+            pass_->SetTextureAtSlot(texture, 0, TextureWrap::Clamp);
             quads.Draw(*pass_, kSharedTileQuads, 6);
             ++stats_.texturedDraws;
         }

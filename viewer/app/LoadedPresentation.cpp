@@ -6,10 +6,23 @@
 #include "foundation/log/Log.h"
 #include "render/canvas/CanvasDrawState.h"
 #include "render/core/RenderContext.h"
+#include "viewer/interaction/CanvasInteractionBase.h"
 #include "viewer/navigation/SoundManager.h"
 #include "viewer/scene/PresentEditingUtils.h"
 
 namespace talvo::viewer {
+namespace {
+
+// The host's logo code; unknown values show none.
+LogoType ToLogoType(int32_t code) {
+    switch (code) {
+        case static_cast<int32_t>(LogoType::DocumentLogo): return LogoType::DocumentLogo;
+        case static_cast<int32_t>(LogoType::EditionWatermark): return LogoType::EditionWatermark;
+        default: return LogoType::None;
+    }
+}
+
+}  // namespace
 
 float DocumentAspectRatio(int32_t aspectCode) {
     switch (aspectCode) {
@@ -21,22 +34,6 @@ float DocumentAspectRatio(int32_t aspectCode) {
             return 0.0f;
     }
 }
-
-namespace {
-
-// The bundle's logo code; anything unknown draws no logo.
-LogoType ToLogoType(int32_t code) {
-    switch (code) {
-        case static_cast<int32_t>(LogoType::DocumentLogo):
-            return LogoType::DocumentLogo;
-        case static_cast<int32_t>(LogoType::EditionWatermark):
-            return LogoType::EditionWatermark;
-        default:
-            return LogoType::None;
-    }
-}
-
-}  // namespace
 
 LoadedPresentation::LoadedPresentation(AssetManager& assets, SoundManager& sounds)
     : assets_(assets), sounds_(sounds) {
@@ -87,18 +84,22 @@ bool LoadedPresentation::Load(Document document, const Path& cacheFolder, const 
     if (services_.images != nullptr) {
         modelMaps_ = std::make_unique<common::ModelMaps>(cacheFolder, std::string(), *services_.images);
     }
+    // Text is laid out with the font manager and drawn with the glyph caches: without both it is left
+    // undrawn rather than half set up.
+    const bool drawsText = assets_.GetFontManager() != nullptr && services_.glyphs != nullptr;
     sceneView_.Init(SceneViewSetup{.viewport = viewport_,
                                    .scene = &scene_,
                                    .renderScene = services_.renderScene,
                                    .models = services_.models,
                                    .modelMaps = modelMaps_.get(),
+                                   .tiledImageLoader = services_.tiledImages,
                                    .resourceFolder = resourceFolder_,
                                    .renderer = services_.renderer,
                                    .images = services_.images,
                                    .assets = &assets_,
-                                   .glyphs = services_.glyphs,
-                                   .fonts = assets_.GetFontManager(),
-                                   .fontRegistry = assets_.GetFontRegistry(),
+                                   .glyphs = drawsText ? services_.glyphs : nullptr,
+                                   .fonts = drawsText ? assets_.GetFontManager() : nullptr,
+                                   .fontRegistry = drawsText ? assets_.GetFontRegistry() : nullptr,
                                    .logoType = ToLogoType(logoType)});
     aspectRatio_ = DocumentAspectRatio(document_.GetAspectRatio());
     sceneView_.SetAspectRatio(aspectRatio_);
@@ -235,6 +236,11 @@ bool LoadedPresentation::HasKind(ZObjectKind kind) const {
 
 bool LoadedPresentation::HasEmbeddedVideo() const { return HasKind(ZObjectKind::VideoEmbedded); }
 bool LoadedPresentation::HasExternalVideo() const { return HasKind(ZObjectKind::VideoExternal); }
+
+platform::CursorKind LoadedPresentation::GetCursor() const {
+    const auto* interaction = dynamic_cast<const CanvasInteractionBase*>(canvasInteraction_.get());
+    return interaction != nullptr ? interaction->GetCursor() : platform::kCursorArrow;
+}
 
 bool LoadedPresentation::IsKestoDocument() const {
     return document_.IsLoaded() && document_.GetRoot().GetTalvoType().GetValue() == kKestoDocumentType;

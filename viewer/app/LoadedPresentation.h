@@ -17,6 +17,7 @@
 #include "foundation/path/Path.h"
 #include "foundation/signal/Signal.h"
 #include "foundation/types/IntegerGeometry.h"
+#include "platform/Window.h"
 #include "viewer/app/LoadingStatus.h"
 #include "viewer/app/PresentationNavigation.h"
 #include "viewer/app/ViewerSettings.h"
@@ -30,14 +31,15 @@
 namespace talvo::render {
 class GlyphCaches;
 class ImageResourceManager;
-class RendererInterface;
 class RenderContext;
+class RendererInterface;
 class Scene;
 }  // namespace talvo::render
 
 namespace talvo::viewer {
 
 class AssetManager;
+class ITiledImageLoader;
 class SoundManager;
 
 // What the canvas of a presentation is made with: from the renderer in the program, from a fixture
@@ -46,8 +48,10 @@ struct PresentationServices {
     render::Scene* renderScene = nullptr;
     ShapeModelMaker models;
     render::ImageResourceManager* images = nullptr;
-    // Without these, images, text and the logo are not drawn (fixtures that only count shapes).
     render::RendererInterface* renderer = nullptr;
+    // The viewer's loader of tiled images; none leaves image objects without content.
+    ITiledImageLoader* tiledImages = nullptr;
+    // Without it no text is drawn (fixtures that only count shapes).
     render::GlyphCaches* glyphs = nullptr;
 };
 
@@ -126,6 +130,8 @@ public:
     bool HasEmbeddedVideo() const;
     bool HasExternalVideo() const;
     bool IsKestoDocument() const;
+    // The canvas interaction's cursor (arrow or hand), the arrow without one; the window shows it.
+    platform::CursorKind GetCursor() const;
 
     // Progress done / total, 1 when there is nothing to count.
     void SetLoadingProgress(int32_t done, int32_t total);

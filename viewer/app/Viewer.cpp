@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/config/EngineConfig.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
 #include "render/core/RendererInterface.h"
@@ -38,9 +39,19 @@ void Viewer::Init(const Rect2i& viewport, const ViewerSettings& settings, const 
                   const Path& resourcesFolder, text::FontManager* fontManager, const PresentationServices& services) {
     settings_ = settings;
     cacheFolder_ = cacheFolder;
-    presentation_.Init(viewport, services, resourcesFolder);
+    PresentationServices withLoader = services;
+    withLoader.tiledImages = &tiledImageLoader_;
+    presentation_.Init(viewport, withLoader, resourcesFolder);
     fontManager_ = fontManager;
-    if (settings_.useMipmapService) log::Info("Using mipmap service on: %s", settings_.mipmapServiceUrl);
+    tiledImageLoader_.Clear();
+    mipmapClient_.reset();
+    if (settings_.useMipmapService) {
+        log::Info("Using mipmap service on: %s", settings_.mipmapServiceUrl);
+        mipmapClient_ = std::make_unique<MipmapServiceClient>();
+        mipmapClient_->SetBaseUrl(settings_.mipmapServiceUrl);
+        mipmapClient_->ReadCsrfToken(EngineConfig::Get());
+    }
+    tiledImageLoader_.Init(&assetManager_, services.renderer, mipmapClient_.get());
 }
 
 void Viewer::InitWithRenderer(const Rect2i& viewport, const ViewerSettings& settings, const Path& cacheFolder,
@@ -129,12 +140,14 @@ void Viewer::Update(double time) {
     if (presentation_.GetNavigationSystem() == nullptr) return;
     presentation_.Update(time);
     assetManager_.Update(time);
+    tiledImageLoader_.Update();
 }
 
 void Viewer::Reset() {
     StopWatchingDownloads();
     presentation_.Reset();
     downloadTimer_.Reset();
+    tiledImageLoader_.Clear();
     soundManager_.DestroyAllChannels();
     assetManager_.Clear();
     fontRegistry_.Clear();

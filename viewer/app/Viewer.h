@@ -22,6 +22,8 @@
 #include "viewer/app/ViewerMetrics.h"
 #include "viewer/app/ViewerOpenResult.h"
 #include "viewer/app/ViewerSettings.h"
+#include "viewer/tiles/MipmapServiceClient.h"
+#include "viewer/tiles/TiledImageLoader.h"
 
 namespace talvo::text {
 class FontManager;
@@ -77,6 +79,9 @@ public:
     Signal<float>& GetLoadingProgressSignal() { return presentation_.GetLoadingProgressSignal(); }
     SoundManager& GetSoundManager() { return soundManager_; }
     AssetManager& GetAssetManager() { return assetManager_; }
+    TiledImageLoader& GetTiledImageLoader() { return tiledImageLoader_; }
+    // Null unless "viewer.assets.use_mipmap_service" is on.
+    MipmapServiceClient* GetMipmapServiceClient() const { return mipmapClient_.get(); }
     const ViewerSettings& GetSettings() const { return settings_; }
     const Path& GetCacheFolder() const { return cacheFolder_; }
     double GetCurrentTime() const { return currentTime_; }
@@ -92,6 +97,9 @@ private:
     FontRegistry fontRegistry_;
     AssetManager assetManager_;
     SoundManager soundManager_;
+    // The loader asks the client until it is cleared: the client goes after it.
+    std::unique_ptr<MipmapServiceClient> mipmapClient_;
+    TiledImageLoader tiledImageLoader_;
     LoadedPresentation presentation_{assetManager_, soundManager_};
     double currentTime_ = 0.0;
     LoadingTimer downloadTimer_{"assets_download"};

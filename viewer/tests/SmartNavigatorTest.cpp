@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "viewer/kesto/SmartNavigator.h"
+#include "viewer/tests/FakeNavigationController.h"
 #include "viewer/tests/KestoDocuments.h"
 
 namespace talvo::viewer {
@@ -11,30 +12,8 @@ namespace {
 
 using namespace testing;
 
-// Where navigation stands, set by the test.
-class FixedNavigation final : public kesto::INavigationController {
-public:
-    void GoToPathPosition(const PathPosition&) override {}
-    void HandleCommand(const NavigationCommand&) override {}
-    void OnFlightEnded() override {}
-    void OnSlideshowEnded() override {}
-    PathPosition GetPathPosition() const override { return {}; }
-    Signal<PathPosition>& GetPathPositionSignal() override { return position; }
-    TopicInfo* GetCurrentTopic() const override { return topic; }
-    ZObject* GetCurrentObject() const override { return current; }
-    Signal<ZObject*>& GetFocusSignal() override { return focus; }
-    ZObject* GetTargetObject() const override { return nullptr; }
-    ZObject* GetPreviousObject() const override { return nullptr; }
-    bool IsInFlight() const override { return flightKind != 0; }
-    int32_t GetFlightKind() const override { return flightKind; }
-    bool IsOnPath() const override { return true; }
-
-    TopicInfo* topic = nullptr;
-    ZObject* current = nullptr;
-    int32_t flightKind = 0;
-    Signal<PathPosition> position;
-    Signal<ZObject*> focus;
-};
+// Where navigation stands is set by the test.
+using FixedNavigation = FakeNavigationController;
 
 constexpr auto kSnapOut = static_cast<int32_t>(NavigationMode::SnapOut);
 constexpr auto kSnapIn = static_cast<int32_t>(NavigationMode::SnapIn);

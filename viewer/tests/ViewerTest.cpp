@@ -177,5 +177,20 @@ TEST_F(ViewerTest, EachDocumentGetsOneSafeCacheFolder) {
     }
 }
 
+// The service client exists only with its setting, asked at the configured address.
+TEST(ViewerMipmapServiceTest, TheClientFollowsTheSetting) {
+    for (bool useService : {false, true}) {
+        Viewer viewer;
+        ViewerSettings settings;
+        settings.useMipmapService = useService;
+        settings.mipmapServiceUrl = "https://mipmaps.example.invalid/";
+        viewer.Init(Rect2i(0, 0, 800, 450), settings, Path(ROOT_CACHE, "talvo-viewer"), Path(ROOT_RESOURCES), nullptr,
+                    PresentationServices{});
+        ASSERT_EQ(viewer.GetMipmapServiceClient() != nullptr, useService);
+        if (useService) EXPECT_EQ(viewer.GetMipmapServiceClient()->GetBaseUrl(), "https://mipmaps.example.invalid/");
+        viewer.Close();
+    }
+}
+
 }  // namespace
 }  // namespace talvo::viewer

@@ -18,6 +18,7 @@
 #include "assets/refs/MediaAsset.h"
 #include "foundation/jobs/JobHandle.h"
 #include "foundation/path/Path.h"
+#include "viewer/tiles/ITiledImageLoader.h"
 #include "viewer/tiles/MipmapServiceClient.h"
 #include "viewer/tiles/PackagedMipmapData.h"
 
@@ -30,18 +31,18 @@ namespace talvo::viewer {
 
 class AssetManager;
 
-class TiledImageLoader {
+class TiledImageLoader final : public ITiledImageLoader {
 public:
     TiledImageLoader();
     // Clear, then nothing that was asked calls back into this loader.
-    ~TiledImageLoader();
+    ~TiledImageLoader() override;
     TiledImageLoader(const TiledImageLoader&) = delete;
     TiledImageLoader& operator=(const TiledImageLoader&) = delete;
 
     // The client may be null: then every image takes its original file. None of the three is owned.
     void Init(AssetManager* assets, render::RendererInterface* renderer, MipmapServiceClient* client);
     // Starts loading the image's levels; an image already being loaded is left as it is.
-    void Load(render::TiledImage* image, const MediaAsset& asset);
+    void Load(render::TiledImage* image, const MediaAsset& asset) override;
     // Once per frame: sends the queued service request, then puts the downloads and unzip jobs of
     // what this frame drew first.
     void Update();

@@ -18,27 +18,10 @@
 #include "render/scene/Scene.h"
 #include "viewer/scene/Components.h"
 #include "viewer/scene/SceneObjects.h"
-#include "viewer/tiles/TiledImageLoader.h"
+#include "viewer/tiles/ITiledImageLoader.h"
 #include "viewer/views/EntityView.h"
 
 namespace talvo::viewer {
-
-// Fills a tiled image with the levels of a media asset: finds, downloads or converts them.
-class ITiledImageLoader {
-public:
-    virtual ~ITiledImageLoader() = default;
-    virtual void Load(render::TiledImage* image, const MediaAsset& media) = 0;
-};
-
-// The scene view's tiled-image loader behind that interface.
-class TiledImageLoaderSource final : public ITiledImageLoader {
-public:
-    explicit TiledImageLoaderSource(TiledImageLoader& loader) : loader_(&loader) {}
-    void Load(render::TiledImage* image, const MediaAsset& media) override { loader_->Load(image, media); }
-
-private:
-    TiledImageLoader* loader_;
-};
 
 // What image views are made with. The tiled image comes from the document's model maps (one per
 // media cache name); the views never own it.

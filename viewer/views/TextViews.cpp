@@ -1,3 +1,4 @@
+#include "foundation/log/Log.h"
 #include "viewer/views/TextViews.h"
 
 #include <algorithm>
@@ -86,6 +87,13 @@ TextViewBase::TextViewBase(const TextViewResources& resources, ZObject* object, 
       renderScene_(resources.scene) {}
 
 void TextViewBase::Build() {
+    if (resources_.fonts == nullptr || resources_.glyphs == nullptr) {
+        // Nothing to lay text out or draw it with (a canvas without text): the view counts as done.
+        log::Error("TextViewBase::Build: no font manager or glyph caches; the text is not drawn");
+        NotifyLoading();
+        FinishIfSettled();
+        return;
+    }
     textModel_ = BuildTextModel();
     textEntity_ = renderScene_->CreateEntity(textModel_.get());
     textEntity_->SetVisible(GetObject()->GetVisibleFlag());

@@ -15,17 +15,8 @@
 namespace talvo::render::test {
 namespace {
 
-class CanvasAnimatedImageTest : public CanvasTest {
+class CanvasAnimatedImageTest : public CanvasWithJobsTest {
 protected:
-    void SetUp() override {
-        CanvasTest::SetUp();
-        jobs.Start();
-    }
-    void TearDown() override {
-        jobs.Settle();
-        CanvasTest::TearDown();
-        jobs.Stop();
-    }
 
     // One frame of the scene at display time `time`, read back.
     std::vector<RGBA> DrawAt(RenderContext& context, double time, RenderSceneResult& result) {
@@ -39,8 +30,6 @@ protected:
         EXPECT_TRUE(jobs.Settle());
         return Read(context);
     }
-
-    ImageTestJobs jobs;
 };
 
 TEST_F(CanvasAnimatedImageTest, GIFEntityPlaysFramesAtTheViewsTime) {

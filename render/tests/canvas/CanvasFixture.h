@@ -16,6 +16,7 @@
 #include "render/gl/testing/GLFixture.h"
 #include "render/models/ShapeModel.h"
 #include "render/scene/Scene.h"
+#include "render/tests/ImageFiles.h"
 
 namespace talvo::render::test {
 
@@ -102,6 +103,23 @@ protected:
 
     Renderer& renderer = Renderer::Get();
     Scene* scene = nullptr;
+};
+
+// The same with the image jobs running, for images that load over a few frames.
+class CanvasWithJobsTest : public CanvasTest {
+protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        jobs.Start();
+    }
+    void TearDown() override {
+        // Loads still in flight finish before the renderer lets go of their image.
+        jobs.Settle();
+        CanvasTest::TearDown();
+        jobs.Stop();
+    }
+
+    ImageTestJobs jobs;
 };
 
 }  // namespace talvo::render::test

@@ -3,6 +3,7 @@
 // of the full level across tile borders), reads back as the source scaled.
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 #include "image/codecs/ImageWriter.h"
@@ -40,33 +41,39 @@ image::ImageDataPtr Ramp() {
     return image;
 }
 
-class CanvasTilesTest : public CanvasTest {
+class CanvasTilesTest : public CanvasWithJobsTest {
 protected:
-    void SetUp() override {
-        CanvasTest::SetUp();
-        jobs.Start();
+    // The ramp written as a PNG and cut into a pyramid whose static levels are loaded; null on failure.
+    TiledImage* MakeRampPyramid(const char* name) {
+        const Path source(ROOT_NONE, folder.File("ramp.png"));
+        if (!image::WriteImage(*Ramp(), source, image::ImageFileFormat::PNG, 0)) return nullptr;
+        TiledImage* tiled =
+            GetImageResourceManager().CreateTiledImage(name, source, Path(ROOT_NONE, folder.File("cache")), false, false);
+        if (tiled == nullptr) return nullptr;
+        tiled->Touch();
+        if (!jobs.Settle() || !tiled->GetImpl()->AreStaticLevelsLoaded()) return nullptr;
+        return tiled;
     }
-    void TearDown() override {
-        // Loads still in flight finish before the renderer lets go of their image.
-        jobs.Settle();
-        CanvasTest::TearDown();
-        jobs.Stop();
+
+    // Draws until the wanted levels have streamed in (the nearest loaded ones stand in meanwhile).
+    std::vector<RGBA> DrawUntilComplete(RenderContext& context, RenderSceneResult& result) {
+        result = RenderSceneResult{.contentPending = true};
+        std::vector<RGBA> pixels;
+        for (int32_t frame = 0; frame < 50 && (result.contentPending || result.belowDesiredQuality); ++frame) {
+            CanvasRenderer::Get().ResetStatistics();
+            pixels = DrawScene(context, &result);
+            if (!jobs.Settle()) break;
+        }
+        return pixels;
     }
 
     talvo::test::TempFolder folder;
-    ImageTestJobs jobs;
 };
 
 TEST_F(CanvasTilesTest, TiledImageAtThreeZoomLevelsIsTheSourceScaled) {
-    const Path source(ROOT_NONE, folder.File("ramp.png"));
-    ASSERT_TRUE(image::WriteImage(*Ramp(), source, image::ImageFileFormat::PNG, 0));
-    TiledImage* tiled = GetImageResourceManager().CreateTiledImage("ramp", source, Path(ROOT_NONE, folder.File("cache")),
-                                                                   false, false);
-    ASSERT_NE(tiled, nullptr);
     // The entity takes its bounds from the image's size, known once the pyramid is described.
-    tiled->Touch();
-    ASSERT_TRUE(jobs.Settle());
-    ASSERT_TRUE(tiled->GetImpl()->AreStaticLevelsLoaded());
+    TiledImage* tiled = MakeRampPyramid("ramp");
+    ASSERT_NE(tiled, nullptr);
     ImageEntity* entity = scene->CreateImageEntity(CreateImageModel(GetModelManager(), tiled));
     RenderContext* context = MakeCanvasContext(kWidth, kHeight);
     ASSERT_NE(context, nullptr);
@@ -84,14 +91,8 @@ TEST_F(CanvasTilesTest, TiledImageAtThreeZoomLevelsIsTheSourceScaled) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);
         entity->SetTransform(Affine2D(glm::dmat2(c.scale), c.offset));
-        // The wanted level streams in over a few frames; the nearest loaded one stands in.
-        RenderSceneResult result{.contentPending = true};
-        std::vector<RGBA> pixels;
-        for (int32_t frame = 0; frame < 50 && (result.contentPending || result.belowDesiredQuality); ++frame) {
-            CanvasRenderer::Get().ResetStatistics();
-            pixels = DrawScene(*context, &result);
-            ASSERT_TRUE(jobs.Settle());
-        }
+        RenderSceneResult result;
+        const std::vector<RGBA> pixels = DrawUntilComplete(*context, result);
         ASSERT_FALSE(result.contentPending || result.belowDesiredQuality);
         EXPECT_EQ(CanvasRenderer::Get().GetStatistics().tiledImagesDrawn, 1);
         EXPECT_EQ(CanvasRenderer::Get().GetStatistics().texturedDraws, c.visibleTiles);
@@ -113,6 +114,52 @@ TEST_F(CanvasTilesTest, TiledImageAtThreeZoomLevelsIsTheSourceScaled) {
         }
         EXPECT_GT(checked, 5000);
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A rectangle filled from the pyramid at full size, placed so that the canvas shows the image's
+// bottom-right corner and what lies beyond it: repeated, the next copies' top-left corners; clamped,
+// the edge pixels stretched. Both cross tile borders, so the fill marks the shape in the stencil and
+// covers it with the tiles.
+TEST_F(CanvasTilesTest, TiledBitmapFillRepeatsOrClampsAcrossTileAndImageBorders) {
+    TiledImage* tiled = MakeRampPyramid("fill");
+    ASSERT_NE(tiled, nullptr);
+    auto* model = static_cast<ImageModelImpl*>(CreateImageModel(GetModelManager(), tiled)->GetModelImpl());
+    RenderContext* context = MakeCanvasContext(kWidth, kHeight);
+    ASSERT_NE(context, nullptr);
+    // Image pixel (u, v) lands on canvas pixel (u - 1000, v - 700).
+    const glm::mat3 imageToShape(glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(-1000, -700, 1));
+    for (const int32_t wrap : {WRAP_REPEAT, WRAP_CLAMP}) {
+        SCOPED_TRACE(wrap);
+        Entity* entity = scene->CreateEntity(
+            MakeShape(Rect(0, 0, kWidth, kHeight, FillStyle(BitmapFillDef(1, model, wrap, imageToShape)))));
+        RenderSceneResult result;
+        const std::vector<RGBA> pixels = DrawUntilComplete(*context, result);
+        ASSERT_FALSE(result.contentPending || result.belowDesiredQuality);
+        EXPECT_GT(CanvasRenderer::Get().GetStatistics().texturedDraws, 1);  // the tiles, not one texture
+
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                double u = x + 0.5 + 1000;
+                double v = y + 0.5 + 700;
+                // The seam between copies is a pixel of filtering either way.
+                if (std::abs(u - kImageWidth) < 1.5 || std::abs(v - kImageHeight) < 1.5) continue;
+                if (wrap == WRAP_REPEAT) {
+                    u = std::fmod(u, kImageWidth);
+                    v = std::fmod(v, kImageHeight);
+                } else {
+                    u = std::min(u, kImageWidth - 0.5);
+                    v = std::min(v, kImageHeight - 0.5);
+                }
+                const RGBA p = At(pixels, kWidth, x, y);
+                if (std::abs(p.r - Red(u)) > 6 || std::abs(p.g - Green(v)) > 6 || std::abs(p.b - 128) > 6 || p.a != 255) {
+                    if (wrong++ < 3) ADD_FAILURE() << "at " << x << "," << y << ": " << int(p.r) << " " << int(p.g);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        scene->DestroyEntity(entity);
     }
 }
 
