@@ -203,7 +203,7 @@ bool ZEBImageImpl::IsFrameReady(const Level& level, int32_t frame) const {
 void ZEBImageImpl::OnImageUploaded(int32_t level, int32_t index, bool success) {
     Level& target = levels_[level];
     ImageSlot& slot = target.images[index];
-    std::vector<uint8_t>().swap(slot.pending);
+    std::vector<uint8_t>().swap(slot.record.data);
     if (!success) return;
     TextureObject* texture = slot.image != nullptr ? slot.image->GetTexture() : nullptr;
     if (texture == nullptr) return;
@@ -252,8 +252,8 @@ void ZEBImageImpl::RenderFrame(int32_t level, int32_t frame) {
     TextureObject* paletteTexture = target.paletteImage != nullptr ? target.paletteImage->GetTexture() : nullptr;
     uint32_t referenceOffset = 0, deltaOffset = 0;
     if (referenceTexture == nullptr || deltaTexture == nullptr || paletteTexture == nullptr ||
-        !GetPaletteOffset(level, reference.palette, referenceOffset) ||
-        (delta != nullptr && !GetPaletteOffset(level, delta->palette, deltaOffset))) {
+        !GetPaletteOffset(level, reference.record.palette, referenceOffset) ||
+        (delta != nullptr && !GetPaletteOffset(level, delta->record.palette, deltaOffset))) {
         return;
     }
 
@@ -268,11 +268,11 @@ void ZEBImageImpl::RenderFrame(int32_t level, int32_t frame) {
 
     IndexedCompositingVertexBlock vertex{};
     for (int32_t i = 0; i < 4; ++i) vertex.mvpMatrix[i * 5] = 1.0f;
-    if (delta != nullptr && delta->width > 0 && delta->height > 0) {
-        vertex.subrectScale[0] = static_cast<float>(reference.width) / delta->width;
-        vertex.subrectScale[1] = static_cast<float>(reference.height) / delta->height;
-        vertex.subrectOffset[0] = -static_cast<float>(delta->x) / delta->width;
-        vertex.subrectOffset[1] = -static_cast<float>(delta->y) / delta->height;
+    if (delta != nullptr && delta->record.width > 0 && delta->record.height > 0) {
+        vertex.subrectScale[0] = static_cast<float>(reference.record.width) / delta->record.width;
+        vertex.subrectScale[1] = static_cast<float>(reference.record.height) / delta->record.height;
+        vertex.subrectOffset[0] = -static_cast<float>(delta->record.x) / delta->record.width;
+        vertex.subrectOffset[1] = -static_cast<float>(delta->record.y) / delta->record.height;
     }
     const float w = static_cast<float>(target.paletteWidth);
     const float h = static_cast<float>(target.paletteHeight);
@@ -281,12 +281,12 @@ void ZEBImageImpl::RenderFrame(int32_t level, int32_t frame) {
     pixel.paletteOffsets[1] = deltaOffset / w;
     pixel.paletteDim[0] = 255.0f / w;
     pixel.paletteDim[1] = h;
-    pixel.colorIndexMultiplier[0] = reference.format == image::kZebWideIndices ? 256.0f : 0.0f;
-    pixel.colorIndexMultiplier[1] = delta != nullptr && delta->format == image::kZebWideIndices ? 256.0f : 0.0f;
-    pixel.transparentColorIndex[0] = static_cast<float>(reference.transparentIndex);
-    pixel.transparentColorIndex[1] = delta != nullptr ? static_cast<float>(delta->transparentIndex) : -1.0f;
+    pixel.colorIndexMultiplier[0] = reference.record.IsWide() ? 256.0f : 0.0f;
+    pixel.colorIndexMultiplier[1] = delta != nullptr && delta->record.IsWide() ? 256.0f : 0.0f;
+    pixel.transparentColorIndex[0] = static_cast<float>(reference.record.transparentIndex);
+    pixel.transparentColorIndex[1] = delta != nullptr ? static_cast<float>(delta->record.transparentIndex) : -1.0f;
     pixel.referenceColorIndex[0] = delta != nullptr ? 255.0f : 0.0f;
-    pixel.referenceColorIndex[1] = delta != nullptr ? static_cast<float>(delta->referenceIndex) : -1.0f;
+    pixel.referenceColorIndex[1] = delta != nullptr ? static_cast<float>(delta->record.referenceIndex) : -1.0f;
     pixel.paletteTexelCenter[0] = 0.5f / w;
     pixel.paletteTexelCenter[1] = 0.5f / h;
     pixel.alpha = 1.0f;

@@ -42,15 +42,9 @@ public:
 
     struct ImageSlot {
         Image* image = nullptr;
-        uint16_t x = 0;
-        uint16_t y = 0;
-        uint16_t width = 0;
-        uint16_t height = 0;
-        uint16_t palette = 0;
-        int32_t transparentIndex = -1;
-        int32_t referenceIndex = -1;
-        uint8_t format = 0;
-        std::vector<uint8_t> pending;  // index bytes waiting for their upload
+        // Where the image sits and how its indices read; its data are the index bytes waiting for
+        // their upload, empty once uploaded.
+        image::ZebImageRecord record;
     };
 
     struct Level {

@@ -70,16 +70,8 @@ void ZEBImageLoader::OnJobCompleted(std::optional<image::ZebImageRecord> record)
     const TextureFormat format = record->IsWide() ? TextureFormat::RG8 : TextureFormat::R8;
     if (!image_->Create(record->width, record->height, format)) return;  // over budget: the next Load retries
     ZEBImageImpl::ImageSlot& slot = owner_.GetSlot(level_, index_);
-    slot.x = record->x;
-    slot.y = record->y;
-    slot.width = record->width;
-    slot.height = record->height;
-    slot.palette = record->palette;
-    slot.transparentIndex = record->transparentIndex;
-    slot.referenceIndex = record->referenceIndex;
-    slot.format = record->format;
-    slot.pending = std::move(record->data);
-    uploadRequest_ = uploads.AddUpload(image_, slot.pending.data(), this);
+    slot.record = std::move(*record);
+    uploadRequest_ = uploads.AddUpload(image_, slot.record.data.data(), this);
 }
 
 void ZEBImageLoader::OnImageUploaded(Image*, bool success) {
@@ -89,7 +81,7 @@ void ZEBImageLoader::OnImageUploaded(Image*, bool success) {
 
 void ZEBImageLoader::OnUploadDropped(Image*) {
     uploadRequest_ = nullptr;
-    std::vector<uint8_t>().swap(owner_.GetSlot(level_, index_).pending);
+    std::vector<uint8_t>().swap(owner_.GetSlot(level_, index_).record.data);
 }
 
 }  // namespace talvo::render
