@@ -61,6 +61,8 @@ private:
     bool OpenPresentation() {
         // The bundle's presentation info is read now, when the program starts, never before main.
         const PresentationInfo info(bundle_ + "/talvo.json");
+        viewer_.GetImpl().SetLogoType(info.logo_type);
+        viewer_.GetImpl().SetKeepsState(command_.mode == HostMode::Window);
         const viewer::ViewerOpenResult result =
             viewer_.OpenFromFileLocal(Path(ROOT_NONE, bundle_ + "/talvo.xml"), info.oid, std::string());
         if (result != viewer::ViewerOpenResult::kOpened) {
@@ -97,7 +99,7 @@ private:
 
     bool StartThumbnail() {
         const viewer::PathPosition position{command_.step, command_.action};
-        if (!viewer_.GetImpl().GetPresentation().IsValidPathPosition(position)) {
+        if (!viewer_.GetImpl().HasPathPosition(position)) {
             log::Error("talvo-viewer: the path has no position %s", position);
             return false;
         }

@@ -17,8 +17,10 @@ const std::string kSample = TALVO_SOURCE_DIR "/examples/sample/contents.portable
 
 // The program's exit code; its output goes to a log file beside the pictures.
 int RunProgram(const test::TempFolder& folder, const std::string& arguments) {
+    // The program's data and cache folders are the test's own.
     const std::string command =
-        std::string("\"") + TALVO_VIEWER_PROGRAM + "\" " + arguments + " >>\"" + folder.File("log.txt") + "\" 2>&1";
+        "XDG_DATA_HOME=\"" + folder.File("data") + "\" XDG_CACHE_HOME=\"" + folder.File("cache") + "\" \"" +
+        TALVO_VIEWER_PROGRAM + "\" " + arguments + " >>\"" + folder.File("log.txt") + "\" 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

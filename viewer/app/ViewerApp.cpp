@@ -47,9 +47,9 @@ void ViewerApp::SetInteractionFlag(bool enabled) { impl_->SetInteractionFlag(ena
 
 float ViewerApp::GetDocumentAspectRatio() const { return impl_->GetPresentation().GetDocumentAspectRatio(); }
 
-float ViewerApp::GetContentAspectRatio() const { return impl_->GetPresentation().GetContentAspectRatio(); }
+float ViewerApp::GetContentAspectRatio() const { return impl_->GetPresentation().GetAspectRatio(); }
 
-void ViewerApp::SetContentAspectRatio(float ratio) { impl_->GetPresentation().SetContentAspectRatio(ratio); }
+void ViewerApp::SetContentAspectRatio(float ratio) { impl_->GetPresentation().SetAspectRatio(ratio); }
 
 const std::string& ViewerApp::GetOid() const { return impl_->GetOid(); }
 

@@ -6,7 +6,13 @@
 #include "platform/KeyCodes.h"
 #include "platform/Window.h"
 #include "render/text/GlyphCaches.h"
+#include "engine/Engine.h"
+#include "assets/manager/MediaAssetManager.h"
+#include "assets/paths/AssetPathGenerator.h"
 #include "viewer/app/CacheManifest.h"
+#include "viewer/input/InputEvent.h"
+#include "viewer/interaction/CanvasInteractionBase.h"
+#include "viewer/navigation/PathCursor.h"
 
 namespace talvo::viewer::internal {
 
@@ -22,17 +28,21 @@ Rect2i ViewportOf(const platform::Window* window) {
 
 ViewerAppImpl::ViewerAppImpl(ViewerOptions options)
     : options_(std::move(options)),
-      screenshot_([this](render::RenderContext& context) { return presentation_.Render(context, true); }),
+      screenshot_([this](render::RenderContext& context) { return GetPresentation().Render(context, true); }),
       thumbnails_(
           [this](render::RenderContext& context, const PathPosition& position, int32_t width, int32_t height) {
-              return presentation_.RenderThumbnail(context, position, width, height);
+              return GetPresentation().RenderThumbnail(context, position, width, height, viewer_.GetCurrentTime(),
+                                                       true);
           },
-          [this] { return !presentation_.IsCameraSettled(); }) {}
+          [this] {
+              INavigationSystem* navigation = viewer_.GetNavigationSystem();
+              return navigation != nullptr && navigation->IsInFlight();
+          }) {}
 
 ViewerAppImpl::~ViewerAppImpl() {
     screenshot_.Cancel();
     thumbnails_.CancelAll();
-    presentation_.Reset();
+    viewer_.Close();
 }
 
 void ViewerAppImpl::Init(platform::Window* window) {
@@ -43,14 +53,17 @@ void ViewerAppImpl::Init(platform::Window* window) {
     settings_ = ViewerSettings{};
     settings_.Read(EngineConfig::Get());
     glyphCaches_ = std::make_unique<render::GlyphCaches>(fontManager_);
-    presentation_.SetViewport(ViewportOf(window));
+    mediaAssets_ = mam::CreateMediaAssetManager(GetEngineScheduler());
+    viewer_.InitWithRenderer(ViewportOf(window), ViewerSettings{}, ViewerCacheFolder(), Path(ROOT_RESOURCES),
+                             &fontManager_, glyphCaches_.get());
     performance_.Clear();
 }
 
 void ViewerAppImpl::Shutdown() {
     assetsProcessing_.Reset();
     performance_.Report();
-    presentation_.Reset();
+    SaveState();
+    viewer_.Close();
     oid_.clear();
     xmlRevision_.clear();
     documentOpen_ = false;
@@ -71,6 +84,8 @@ ViewerOpenResult ViewerAppImpl::OpenFromFile(const Path& xml, const std::string&
         log::Error("ViewerAppImpl::OpenFromFile: Couldn't open document file: %s", xml.GetString());
         return ViewerOpenResult::kFileUnreadable;
     }
+    // The media lie beside the document file.
+    mediaRoot_ = xml.GetParent();
     // The text stops at the first zero byte.
     return OpenFromMemoryInternal(std::string(reinterpret_cast<const char*>(bytes.get())), oid, xmlRevision);
 }
@@ -84,7 +99,12 @@ ViewerOpenResult ViewerAppImpl::OpenFromMemory(const std::string& xml, const std
 ViewerOpenResult ViewerAppImpl::OpenFromMemoryInternal(const std::string& xml, const std::string& oid,
                                                        const std::string& xmlRevision) {
     thumbnails_.CancelAll();
-    const ViewerOpenResult result = presentation_.Open(xml);
+    if (mediaAssets_ == nullptr) {
+        log::Error("ViewerAppImpl::OpenFromMemory: the viewer was not started");
+        return ViewerOpenResult::kNotDocumentXml;
+    }
+    const ViewerOpenResult result = viewer_.OpenFromMemory(xml, oid, *mediaAssets_, logoType_,
+                                                           std::make_unique<AssetPathGenerator>(mediaRoot_, mediaRoot_));
     if (result == ViewerOpenResult::kOpened) {
         oid_ = oid;
         xmlRevision_ = xmlRevision;
@@ -92,7 +112,8 @@ ViewerOpenResult ViewerAppImpl::OpenFromMemoryInternal(const std::string& xml, c
         documentOpen_ = true;
         assetsProcessing_.Reset();
         assetsProcessing_.Start();
-        presentation_.SetViewport(ViewportOf(window_));
+        GetPresentation().SetViewport(ViewportOf(window_));
+        if (keepsState_) static_cast<void>(SavedViewerState(stateSettings_).Restore(viewer_, oid, xmlRevision));
         MarkWindowDirty();
     } else {
         documentOpen_ = false;
@@ -109,43 +130,40 @@ void ViewerAppImpl::Update(double time) {
         performance_.Report();
     }
     screenshot_.OnFrame(currentFrameTime_);
-    presentation_.Update(currentFrameTime_);
-    if (!presentation_.IsIdle()) MarkWindowDirty();
+    viewer_.Update(currentFrameTime_);
+    ShowCursor();
+    if (!GetPresentation().IsIdle()) MarkWindowDirty();
 }
 
 void ViewerAppImpl::Render(platform::Window&, render::RenderContext& context) {
-    lastRenderResult_ = presentation_.Render(context, false);
+    lastRenderResult_ = GetPresentation().Render(context, false);
 }
 
 void ViewerAppImpl::OnResize(platform::Window& window) {
-    presentation_.SetViewport(ViewportOf(&window));
+    GetPresentation().SetViewport(ViewportOf(&window));
     MarkWindowDirty();
 }
 
 bool ViewerAppImpl::HandleEvent(const platform::Event& event) {
-    if (!interaction_ || !presentation_.IsOpen()) return false;
-    bool forward = true;
-    switch (event.type) {
-        case platform::EventType::KeyDown:
-            if (event.key.keyCode == platform::keys::Right || event.key.keyCode == platform::keys::PageDown ||
-                event.key.keyCode == platform::keys::Space) {
-                forward = true;
-            } else if (event.key.keyCode == platform::keys::Left || event.key.keyCode == platform::keys::PageUp) {
-                forward = false;
-            } else {
-                return false;
-            }
-            break;
-        case platform::EventType::MouseDown:
-            // A click steps on; the right button steps back.
-            forward = (event.mouse.buttons & platform::kMouseButtonRight) == 0;
-            break;
-        default:
-            return false;
-    }
-    presentation_.Step(forward);
+    if (!interaction_ || !documentOpen_) return false;
+    if (!GetPresentation().HandleEvent(FromPlatformEvent(event))) return false;
     MarkWindowDirty();
     return true;
+}
+
+bool ViewerAppImpl::HasPathPosition(const PathPosition& position) const {
+    return documentOpen_ && IsValidPathPosition(viewer_.GetPresentation().GetPath(), position);
+}
+
+void ViewerAppImpl::ShowCursor() {
+    const auto* interaction = dynamic_cast<const CanvasInteractionBase*>(GetPresentation().GetCanvasInteraction());
+    if (window_ != nullptr && interaction != nullptr && window_->GetCursor() != interaction->GetCursor()) {
+        window_->SetCursor(interaction->GetCursor());
+    }
+}
+
+void ViewerAppImpl::SaveState() {
+    if (documentOpen_ && keepsState_) SavedViewerState(stateSettings_).Save(viewer_, oid_, xmlRevision_);
 }
 
 bool ViewerAppImpl::TakeScreenshot(const Path& path, std::function<void(bool)> done, double timeoutMs) {
@@ -155,7 +173,7 @@ bool ViewerAppImpl::TakeScreenshot(const Path& path, std::function<void(bool)> d
 
 void ViewerAppImpl::GenerateThumbnail(const PathPosition& position, uint8_t* pixels, int32_t width, int32_t height,
                                       std::function<void(bool)> done) {
-    if (!presentation_.IsValidPathPosition(position)) {
+    if (!HasPathPosition(position)) {
         log::Error("Viewer::GenerateThumbnail: path position %s is invalid", position);
         return;
     }

@@ -13,7 +13,9 @@
 #include "platform/Events.h"
 #include "text/fonts/FontManager.h"
 #include "viewer/app/PerformanceReport.h"
-#include "viewer/app/ScenePresentation.h"
+#include "assets/manager/IMediaAssetManager.h"
+#include "viewer/app/SavedViewerState.h"
+#include "viewer/app/Viewer.h"
 #include "viewer/app/Screenshot.h"
 #include "viewer/app/ThumbnailCaptures.h"
 #include "viewer/app/ViewerMetrics.h"
@@ -62,7 +64,15 @@ public:
     void GenerateThumbnail(const PathPosition& position, uint8_t* pixels, int32_t width, int32_t height,
                            std::function<void(bool)> done);
 
-    ScenePresentation& GetPresentation() { return presentation_; }
+    LoadedPresentation& GetPresentation() { return viewer_.GetPresentation(); }
+    Viewer& GetViewer() { return viewer_; }
+    // A document is open and its path has `position`.
+    bool HasPathPosition(const PathPosition& position) const;
+    // The bundle's logo code, used by the next open.
+    void SetLogoType(int32_t logoType) { logoType_ = logoType; }
+    // Whether the viewer state is restored on open and saved on shutdown (on by default). One-shot
+    // pictures turn it off, so that they always show what was asked for and leave nothing behind.
+    void SetKeepsState(bool keepsState) { keepsState_ = keepsState; }
     text::FontManager& GetFontManager() { return fontManager_; }
     render::GlyphCaches* GetGlyphCaches() const { return glyphCaches_.get(); }
     const std::string& GetOid() const { return oid_; }
@@ -77,6 +87,9 @@ private:
     ViewerOpenResult OpenFromMemoryInternal(const std::string& xml, const std::string& oid,
                                             const std::string& xmlRevision);
     void MarkWindowDirty();
+    void SaveState();
+    // The navigation's cursor shown on the window.
+    void ShowCursor();
 
     platform::Window* window_ = nullptr;
     ViewerStateSettings stateSettings_;
@@ -85,7 +98,11 @@ private:
     // Made once graphics are up; outlives the renderer's shutdown (the text models use it).
     std::unique_ptr<render::GlyphCaches> glyphCaches_;
     ViewerSettings settings_;
-    ScenePresentation presentation_;
+    std::unique_ptr<mam::IMediaAssetManager> mediaAssets_;
+    Viewer viewer_;
+    int32_t logoType_ = 0;
+    bool keepsState_ = true;
+    Path mediaRoot_{ROOT_NONE};
     std::string oid_;
     std::string xmlRevision_;
     bool documentOpen_ = false;
