@@ -265,6 +265,30 @@ TEST_F(ViewerAppTest, KeysStepAlongThePathOnlyWhileInteractionIsOn) {
     EXPECT_TRUE(RunUntil([&] { return !(navigation->GetCurrentPathPosition() == stepped); }));
 }
 
+TEST_F(ViewerAppTest, ADoubleClickOnAFrameFliesToIt) {
+    Open();
+    INavigationSystem* navigation = app.GetImpl().GetViewer().GetNavigationSystem();
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return app.GetImpl().GetViewer().GetLoadingStatus() == LoadingStatus::kLoaded; }));
+    ASSERT_TRUE(RunUntil([&] { return !navigation->IsInFlight(); }));
+    // The overview shows the red frame above the blue one; double-click low in the middle of the window.
+    platform::Event click{};
+    click.mouse.x = 160;
+    click.mouse.y = 150;
+    click.mouse.buttons = platform::kMouseButtonLeft;
+    for (uint8_t clicks : {1, 2}) {
+        click.mouse.clicks = clicks;
+        click.type = platform::EventType::MouseDown;
+        EXPECT_TRUE(window->window->DispatchEvent(click));
+        click.type = platform::EventType::MouseUp;
+        EXPECT_TRUE(window->window->DispatchEvent(click));
+    }
+    // The blue frame is the path's second step.
+    EXPECT_TRUE(RunUntil([&] {
+        return !navigation->IsInFlight() && navigation->GetCurrentPathPosition() == PathPosition{1, 0};
+    }));
+}
+
 TEST(ViewerAppStartTest, WithoutGraphicsInitFailsOnceAndShutdownOnlyStopsTheFrameLoop) {
     ASSERT_TRUE(platform::Init("talvo-tests"));
     {
