@@ -1,14 +1,12 @@
 #include "viewer/app/ViewerAppImpl.h"
 
+#include "assets/paths/AssetPathGenerator.h"
 #include "foundation/config/EngineConfig.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
 #include "platform/KeyCodes.h"
 #include "platform/Window.h"
 #include "render/text/GlyphCaches.h"
-#include "engine/Engine.h"
-#include "assets/manager/MediaAssetManager.h"
-#include "assets/paths/AssetPathGenerator.h"
 #include "viewer/app/CacheManifest.h"
 #include "viewer/input/InputEvent.h"
 #include "viewer/interaction/CanvasInteractionBase.h"
@@ -53,7 +51,6 @@ void ViewerAppImpl::Init(platform::Window* window) {
     settings_ = ViewerSettings{};
     settings_.Read(EngineConfig::Get());
     glyphCaches_ = std::make_unique<render::GlyphCaches>(fontManager_);
-    mediaAssets_ = mam::CreateMediaAssetManager(GetEngineScheduler());
     viewer_.InitWithRenderer(ViewportOf(window), ViewerSettings{}, ViewerCacheFolder(), Path(ROOT_RESOURCES),
                              &fontManager_, glyphCaches_.get());
     performance_.Clear();
@@ -71,12 +68,30 @@ void ViewerAppImpl::Shutdown() {
     thumbnails_.CancelAll();
 }
 
-ViewerOpenResult ViewerAppImpl::OpenFromFileLocal(const Path& xml, const std::string& oid,
-                                                  const std::string& xmlRevision) {
-    return OpenFromFile(xml, oid, xmlRevision);
+Path ViewerAppImpl::LocalAssetFolder(const Path& documentFolder) const {
+    return stateSettings_.useSharedAssets ? Path(ROOT_APPDATA) : documentFolder;
 }
 
-ViewerOpenResult ViewerAppImpl::OpenFromFile(const Path& xml, const std::string& oid, const std::string& xmlRevision) {
+ViewerOpenResult ViewerAppImpl::OpenFromFileLocal(const Path& xml, const std::string& oid,
+                                                  const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                  int32_t logoType) {
+    const Path folder = xml.GetParent();
+    return OpenFromFile(xml, oid, xmlRevision, assets, logoType,
+                        std::make_unique<AssetPathGenerator>(folder, LocalAssetFolder(folder)));
+}
+
+ViewerOpenResult ViewerAppImpl::OpenFromMemoryLocal(const std::string& xml, const std::string& oid,
+                                                    const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                    int32_t logoType, const Path& folder) {
+    // Relative paths of the default root, the saved state among them, now lie in that folder.
+    FileSystem::Get().SetDefaultRoot(folder);
+    return OpenFromMemory(xml, oid, xmlRevision, assets, logoType,
+                          std::make_unique<AssetPathGenerator>(folder, LocalAssetFolder(folder)));
+}
+
+ViewerOpenResult ViewerAppImpl::OpenFromFile(const Path& xml, const std::string& oid, const std::string& xmlRevision,
+                                             mam::IMediaAssetManager& assets, int32_t logoType,
+                                             std::unique_ptr<IAssetPathGenerator> generator) {
     log::Info("Opening Talvo from %s. Oid: \"%s\", xml_revision: %s", xml.GetString(), oid, xmlRevision);
     int32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = FileSystem::Get().ReadFile(xml, size);
@@ -84,27 +99,23 @@ ViewerOpenResult ViewerAppImpl::OpenFromFile(const Path& xml, const std::string&
         log::Error("ViewerAppImpl::OpenFromFile: Couldn't open document file: %s", xml.GetString());
         return ViewerOpenResult::kFileUnreadable;
     }
-    // The media lie beside the document file.
-    mediaRoot_ = xml.GetParent();
     // The text stops at the first zero byte.
-    return OpenFromMemoryInternal(std::string(reinterpret_cast<const char*>(bytes.get())), oid, xmlRevision);
+    return OpenFromMemoryInternal(std::string(reinterpret_cast<const char*>(bytes.get())), oid, xmlRevision, assets,
+                                  logoType, std::move(generator));
 }
 
 ViewerOpenResult ViewerAppImpl::OpenFromMemory(const std::string& xml, const std::string& oid,
-                                               const std::string& xmlRevision) {
+                                               const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                               int32_t logoType, std::unique_ptr<IAssetPathGenerator> generator) {
     log::Info("Opening Talvo from memory. Oid: \"%s\", xml_revision: %s", oid, xmlRevision);
-    return OpenFromMemoryInternal(xml, oid, xmlRevision);
+    return OpenFromMemoryInternal(xml, oid, xmlRevision, assets, logoType, std::move(generator));
 }
 
 ViewerOpenResult ViewerAppImpl::OpenFromMemoryInternal(const std::string& xml, const std::string& oid,
-                                                       const std::string& xmlRevision) {
+                                                       const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                       int32_t logoType, std::unique_ptr<IAssetPathGenerator> generator) {
     thumbnails_.CancelAll();
-    if (mediaAssets_ == nullptr) {
-        log::Error("ViewerAppImpl::OpenFromMemory: the viewer was not started");
-        return ViewerOpenResult::kNotDocumentXml;
-    }
-    const ViewerOpenResult result = viewer_.OpenFromMemory(xml, oid, *mediaAssets_, logoType_,
-                                                           std::make_unique<AssetPathGenerator>(mediaRoot_, mediaRoot_));
+    const ViewerOpenResult result = viewer_.OpenFromMemory(xml, oid, assets, logoType, std::move(generator));
     if (result == ViewerOpenResult::kOpened) {
         oid_ = oid;
         xmlRevision_ = xmlRevision;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "assets/manager/MediaAssetManager.h"
+#include "assets/paths/AssetPathGenerator.h"
 #include "document/open/Document.h"
 #include "engine/Engine.h"
 #include "foundation/clock/Clock.h"
@@ -108,6 +110,7 @@ public:
             params.foundation.cache_folder = folder_.File("cache");
             params.foundation.temp_folder = folder_.File("temp");
             ready_ = Engine::Get().Init(params, &loop_);
+            if (ready_) mediaAssets_ = mam::CreateMediaAssetManager(GetEngineScheduler());
         }
         if (ready_) {
             native_ = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -119,6 +122,7 @@ public:
 
     void TearDown(benchmark::State&) override {
         app_.Shutdown();
+        mediaAssets_.reset();
         Engine::Get().Shutdown();
         if (window_ != nullptr) platform::DetachGLWindow(*window_);
         window_.reset();
@@ -143,6 +147,10 @@ protected:
         app_.HandleEvent(key);
         return navigation->IsInFlight() || navigation->GetCurrentObject() != before;
     }
+    ViewerOpenResult Open() {
+        const Path media(ROOT_NONE, folder_.File("media"));
+        return app_.OpenFromMemory(xml_, "bench", "1", *mediaAssets_, 0, std::make_unique<AssetPathGenerator>(media, media));
+    }
     bool IsCameraSettled() {
         INavigationSystem* navigation = app_.GetImpl().GetViewer().GetNavigationSystem();
         return navigation == nullptr || !navigation->IsInFlight();
@@ -158,6 +166,7 @@ protected:
     }
 
     test::TempFolder folder_;
+    std::unique_ptr<mam::IMediaAssetManager> mediaAssets_;
     std::string xml_;
     bool ready_ = false;
     platform::SDLRunLoop loop_;
@@ -179,7 +188,7 @@ BENCHMARK_DEFINE_F(ViewerAppBench, Open)(benchmark::State& state) {
         readMs += Clock::NowMs() - readStart;
 
         const double openStart = Clock::NowMs();
-        if (app_.OpenFromMemory(xml_, "bench", "1") != ViewerOpenResult::kOpened || !RunUntilComplete()) {
+        if (Open() != ViewerOpenResult::kOpened || !RunUntilComplete()) {
             state.SkipWithError("no complete frame");
             return;
         }
@@ -193,7 +202,7 @@ BENCHMARK_DEFINE_F(ViewerAppBench, Open)(benchmark::State& state) {
 BENCHMARK_REGISTER_F(ViewerAppBench, Open)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_DEFINE_F(ViewerAppBench, Flight)(benchmark::State& state) {
-    if (app_.OpenFromMemory(xml_, "bench", "1") != ViewerOpenResult::kOpened || !RunUntilComplete()) {
+    if (Open() != ViewerOpenResult::kOpened || !RunUntilComplete()) {
         state.SkipWithError("no complete frame");
         return;
     }

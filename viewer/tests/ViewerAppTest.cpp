@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/manager/MediaAssetManager.h"
+#include "assets/paths/AssetPathGenerator.h"
 #include "engine/Engine.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
@@ -78,11 +80,13 @@ protected:
         params.foundation.cache_folder = folder.File("cache");
         params.foundation.temp_folder = folder.File("temp");
         ASSERT_TRUE(Engine::Get().Init(params, &loop));
+        mediaAssets = mam::CreateMediaAssetManager(GetEngineScheduler());
         window = std::make_unique<platform::test::TestWindow>(320, 180);
         ASSERT_TRUE(app.Init(window->window.get()));
     }
     void TearDown() override {
         app.Shutdown();
+        mediaAssets.reset();
         Engine::Get().Shutdown();
         window.reset();
         PlatformTest::TearDown();
@@ -96,9 +100,15 @@ protected:
     void RunFrames(int turns) {
         for (int i = 0; i < turns; ++i) loop.RunOnce();
     }
-    void Open() { ASSERT_EQ(app.OpenFromMemory(TwoFramesDocument(), "doc", "r1"), ViewerOpenResult::kOpened); }
+    // The text opened with the media (none) in the test's folder.
+    ViewerOpenResult OpenXml(const std::string& xml, const std::string& oid, const std::string& revision) {
+        const Path media(ROOT_NONE, folder.File("media"));
+        return app.OpenFromMemory(xml, oid, revision, *mediaAssets, 0, std::make_unique<AssetPathGenerator>(media, media));
+    }
+    void Open() { ASSERT_EQ(OpenXml(TwoFramesDocument(), "doc", "r1"), ViewerOpenResult::kOpened); }
 
     platform::SDLRunLoop loop;
+    std::unique_ptr<mam::IMediaAssetManager> mediaAssets;
     std::unique_ptr<platform::test::TestWindow> window;
     ViewerApp app;
     test::TempFolder folder;
@@ -106,10 +116,10 @@ protected:
 
 TEST_F(ViewerAppTest, OpenResultsAndTheIdsOfTheLastSuccessfulOpen) {
     log::LogCapture log;
-    EXPECT_EQ(app.OpenFromFileLocal(Path(ROOT_NONE, folder.File("absent.xml")), "x", "1"),
+    EXPECT_EQ(app.OpenFromFileLocal(Path(ROOT_NONE, folder.File("absent.xml")), "x", "1", *mediaAssets, 0),
               ViewerOpenResult::kFileUnreadable);
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "ViewerAppImpl::OpenFromFile: Couldn't open document file: "));
-    EXPECT_EQ(app.OpenFromMemory("<talvo", "x", "1"), ViewerOpenResult::kNotDocumentXml);
+    EXPECT_EQ(OpenXml("<talvo", "x", "1"), ViewerOpenResult::kNotDocumentXml);
     EXPECT_EQ(app.GetOid(), "");
     EXPECT_EQ(app.GetDocumentAspectRatio(), 0.0f);
 
@@ -119,7 +129,7 @@ TEST_F(ViewerAppTest, OpenResultsAndTheIdsOfTheLastSuccessfulOpen) {
     EXPECT_FLOAT_EQ(app.GetDocumentAspectRatio(), 16.0f / 9.0f);
 
     // A failed open drops what was open; the ids stay those of the last successful open.
-    EXPECT_EQ(app.OpenFromMemory("<talvo><zObjects>", "other", "r9"), ViewerOpenResult::kNotDocumentXml);
+    EXPECT_EQ(OpenXml("<talvo><zObjects>", "other", "r9"), ViewerOpenResult::kNotDocumentXml);
     EXPECT_FALSE(app.GetImpl().HasPathPosition(PathPosition{0, 0}));
     EXPECT_EQ(app.GetOid(), "doc");
     EXPECT_EQ(app.GetXmlRevision(), "r1");
