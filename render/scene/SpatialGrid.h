@@ -99,7 +99,8 @@ public:
     void Query(const TBounds2D<double>& q, std::vector<Item>& out) const {
         if (!GetBounds().Intersects(q)) return;
         // The cells of every level first, so that their memory is fetched all at once rather than
-        // one miss after another.
+        // one miss after another; and the place the first item found goes to.
+        if (out.capacity() > out.size()) __builtin_prefetch(out.data() + out.size(), 1);
         std::array<GridCellBlock, kMaxLevelCount> blocks;
         for (int32_t k = 0; k < GetLevelCount(); ++k) {
             if (levelItemCounts_[k] == 0) continue;
