@@ -98,26 +98,10 @@ public:
     // in the cell's order.
     void Query(const TBounds2D<double>& q, std::vector<Item>& out) const {
         if (!GetBounds().Intersects(q)) return;
-        // The cells of every level first, so that their memory is fetched all at once rather than
-        // one miss after another; and the place the first item found goes to.
-        if (out.capacity() > out.size()) __builtin_prefetch(out.data() + out.size(), 1);
-        std::array<GridCellBlock, kMaxLevelCount> blocks;
-        for (int32_t k = 0; k < GetLevelCount(); ++k) {
-            if (levelItemCounts_[k] == 0) continue;
-            blocks[k] = GetQueryBlock(q, k, levelReach_[k]);
-            ForEachCell(k, blocks[k], [&](int32_t, int32_t, int32_t cell) { __builtin_prefetch(&cells_[cell]); });
-        }
-        for (int32_t k = 0; k < GetLevelCount(); ++k) {
-            if (levelItemCounts_[k] == 0) continue;
-            ForEachCell(k, blocks[k], [&](int32_t, int32_t, int32_t cell) {
-                const Cell& c = cells_[cell];
-                if (c.count != 0) __builtin_prefetch(&entries_[c.begin]);
-            });
-        }
         for (int32_t k = 0; k < GetLevelCount(); ++k) {
             if (levelItemCounts_[k] == 0) continue;
             const double reach = levelReach_[k];
-            ForEachCell(k, blocks[k], [&](int32_t column, int32_t row, int32_t cell) {
+            ForEachCell(k, GetQueryBlock(q, k, reach), [&](int32_t column, int32_t row, int32_t cell) {
                 const Cell& c = cells_[cell];
                 if (c.count == 0) return;
                 const Entry* first = entries_.data() + c.begin;
