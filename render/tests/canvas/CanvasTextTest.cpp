@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "render/canvas/testing/CanvasFixture.h"
 #include "render/tests/TextLines.h"
-#include "render/tests/canvas/CanvasFixture.h"
 #include "render/text/GlyphCaches.h"
 #include "render/text/TextModel.h"
 #include "text/content/TextContent.h"
