@@ -9,13 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/config/EngineConfig.h"
-#include "platform/GLDevice.h"
 #include "platform/GPUManager.h"
-#include "platform/Platform.h"
 #include "render/backend/PipelineTable.h"
-#include "render/core/Renderer.h"
-#include "render/gl/testing/GLFixture.h"
+#include "render/core/testing/HeadlessRenderer.h"
 #include "render/models/ShapeModel.h"
 #include "render/tests/GlyphTestFonts.h"
 #include "render/tests/TextLines.h"
@@ -32,21 +28,17 @@ using test::RGBA;
 constexpr int32_t kWidth = 160;
 constexpr int32_t kHeight = 80;
 
-class TextModelGLTest : public ::testing::Test {
+class TextModelGLTest : public test::HeadlessRendererTest {
 protected:
+    TextModelGLTest() : HeadlessRendererTest(&fonts) {}
+
     void SetUp() override {
-        EngineConfig::Get().Clear();
-        GetRendererSettings() = RendererSettings{};
-        ASSERT_TRUE(platform::Init("talvo-text-model-tests"));
-        ASSERT_TRUE(platform::GLDevice::Get().Init());
-        ASSERT_TRUE(renderer.InitWithBackend(&fonts));
+        HeadlessRendererTest::SetUp();
         caches = std::make_unique<GlyphCaches>(fonts);
     }
     void TearDown() override {
-        if (renderer.IsInitialized()) renderer.Shutdown();
+        HeadlessRendererTest::TearDown();
         caches.reset();
-        platform::GLDevice::Get().Shutdown();
-        platform::Shutdown();
     }
 
     // "HI" in white at 40 pixels to the em, its box's top-left corner at (10, 10).
@@ -71,9 +63,7 @@ protected:
                                PrimitiveKind::Triangles, 0, 0, buffer->indexCount);
         }
         renderer.EndFrame();
-        std::vector<RGBA> pixels(kWidth * kHeight);
-        context->ReadPixels(Rect2i(0, 0, kWidth, kHeight), pixels.data());
-        return pixels;
+        return Read(*context);
     }
 
     text::FloatRect InkBox(const text::GlyphInstance& glyph) { return test::GlyphInkBox(fonts, glyph); }
@@ -110,7 +100,6 @@ protected:
         EXPECT_EQ(stray, 0);
     }
 
-    Renderer& renderer = Renderer::Get();
     text::FontManager fonts;
     std::unique_ptr<GlyphCaches> caches;
     RenderContext* context = nullptr;
