@@ -68,36 +68,8 @@ protected:
 
     text::FloatRect InkBox(const text::GlyphInstance& glyph) { return test::GlyphInkBox(fonts, glyph); }
 
-    // Lit pixels inside each glyph's ink box, none outside the boxes grown by a pixel and a half.
     void ExpectGlyphsWhereTheLayoutPutsThem(const std::vector<RGBA>& pixels, const text::TextModelData& data) {
-        std::vector<text::FloatRect> boxes;
-        for (const auto& glyph : data.glyphs) boxes.push_back(InkBox(glyph));
-        auto inside = [](const text::FloatRect& r, float x, float y, float margin) {
-            return x >= r.x - margin && x <= r.x + r.width + margin && y >= r.y - margin && y <= r.y + r.height + margin;
-        };
-        std::vector<int> lit(boxes.size(), 0), area(boxes.size(), 0);
-        int stray = 0;
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const float cx = x + 0.5f, cy = y + 0.5f;
-                const bool on = pixels[y * kWidth + x].r > 128;
-                bool near = false;
-                for (size_t i = 0; i < boxes.size(); ++i) {
-                    if (inside(boxes[i], cx, cy, 0.0f)) {
-                        ++area[i];
-                        lit[i] += on ? 1 : 0;
-                    }
-                    near = near || inside(boxes[i], cx, cy, 1.5f);
-                }
-                if (on && !near) ++stray;
-            }
-        }
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            ASSERT_GT(area[i], 40) << "glyph " << i;
-            // An H and an I fill well over a third of their ink boxes.
-            EXPECT_GT(lit[i] * 3, area[i]) << "glyph " << i << ": " << lit[i] << " of " << area[i];
-        }
-        EXPECT_EQ(stray, 0);
+        test::ExpectGlyphsWhereTheLayoutPutsThem(fonts, data, pixels, kWidth, kHeight);
     }
 
     text::FontManager fonts;
