@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "image/tiles/MipmapLoader.h"
 #include "image/tiles/MipmapLoaderJobResult.h"
 #include "image/tiles/MipmapWriter.h"
+#include "image/tiles/TileFiles.h"
 #include "image/tiles/TilePaths.h"
 
 namespace talvo::image {
@@ -224,18 +226,50 @@ TEST_F(MipmapTest, SimpleTilesKeepSoundFilesAndRewriteDamagedOnes) {
     // Level 0 in simple mode is the source itself (no resampling at equal size).
     EXPECT_EQ(test::Compare(test::Decode(Tile(0, 4).GetString()), Crop(*source, levels[0].GetTileRect(4))).max, 0);
 
-    // A tile of the wrong size (an older pyramid) and a truncated one are written again; the rest stay.
+    // A tile of the wrong size (an older pyramid), one cut inside its header and one cut after it
+    // (what a power loss can leave, as tiles are not synced one by one) are written again; the
+    // rest stay. Temporary files of a dead process go, those of a running one stay.
     ImageDataPtr wrong = Pattern(10, 10);
     ASSERT_TRUE(WriteImage(*wrong, Tile(0, 1), ImageFileFormat::PNG, 0));
     std::filesystem::resize_file(Tile(1, 0).GetString(), 20);
+    std::filesystem::resize_file(Tile(0, 3).GetString(), std::filesystem::file_size(Tile(0, 3).GetString()) - 1);
+    const std::string stale = Tile(0, 2).GetString() + ".tmp-2147483646-0123456789abcdef";
+    const std::string running = Tile(0, 2).GetString() + ".tmp-" + std::to_string(::getpid()) + "-0";
+    test::WriteBytes(stale, {1, 2, 3});
+    test::WriteBytes(running, {1, 2, 3});
     log::LogCapture capture;
     std::vector<std::pair<int32_t, int32_t>> fresh;
     for (const Written& w : run()) {
         if (w.fresh) fresh.emplace_back(w.level, w.tile);
     }
-    EXPECT_EQ(fresh, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {1, 0}}));
+    EXPECT_EQ(fresh, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {0, 3}, {1, 0}}));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_EQ(test::Compare(test::Decode(Tile(0, 3).GetString()), Crop(*source, levels[0].GetTileRect(3))).max, 0);
     EXPECT_EQ(test::Decode(Tile(0, 1).GetString()).width, levels[0].GetTileRect(1).width);
     EXPECT_EQ(test::Decode(Tile(1, 0).GetString()).width, 128);
+}
+
+TEST_F(MipmapTest, TileFilesCutShortAreDamaged) {
+    ImageDataPtr tile = Pattern(64, 48, true);
+    for (ImageFileFormat format : {ImageFileFormat::PNG, ImageFileFormat::JPEG}) {
+        const Path path = File(format == ImageFileFormat::PNG ? "tile.png" : "tile.jpg");
+        ASSERT_TRUE(WriteImage(*tile, path, format, kWriteOptionFast));
+        const std::vector<uint8_t> whole = test::ReadBytes(path.GetString());
+        EXPECT_EQ(CheckTileFile(path, 64, 48), TileFileState::Sound);
+        EXPECT_EQ(CheckTileFile(path, 64, 47), TileFileState::Damaged);
+        for (size_t cut : {size_t{1}, size_t{2}, whole.size() / 2, whole.size() - 40}) {
+            test::WriteBytes(path.GetString(), std::vector<uint8_t>(whole.begin(), whole.end() - static_cast<long>(cut)));
+            EXPECT_EQ(CheckTileFile(path, 64, 48), TileFileState::Damaged) << path << " less " << cut;
+        }
+        // Zeros where the end should be: blocks a power loss left unwritten.
+        std::vector<uint8_t> zeroed = whole;
+        std::fill(zeroed.end() - 100, zeroed.end(), 0);
+        test::WriteBytes(path.GetString(), zeroed);
+        EXPECT_EQ(CheckTileFile(path, 64, 48), TileFileState::Damaged) << path;
+        std::filesystem::remove(path.GetString());
+        EXPECT_EQ(CheckTileFile(path, 64, 48), TileFileState::Missing);
+    }
 }
 
 TEST_F(MipmapTest, AFailedTileWriteFailsTheJobInBothModes) {

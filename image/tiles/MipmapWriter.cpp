@@ -4,7 +4,6 @@
 
 #include "foundation/log/Log.h"
 #include "image/codecs/ImageRegistry.h"
-#include "image/codecs/ImageWriter.h"
 #include "image/tiles/LoadAndResizeImage.h"
 #include "image/tiles/MipmapLoader.h"
 #include "image/tiles/TileFiles.h"
@@ -19,7 +18,8 @@ MipmapWriter::MipmapWriter(Path source, std::vector<TileLayout> levels, ImageFil
       progressive_(progressive),
       writeOption_(writeOption),
       tilePath_(std::move(tilePath)),
-      tileWritten_(std::move(tileWritten)) {}
+      tileWritten_(std::move(tileWritten)),
+      files_(format, writeOption) {}
 
 bool MipmapWriter::WriteNext() {
     if (IsDone()) return false;
@@ -42,6 +42,12 @@ ImageDataPtr MipmapWriter::TakeExtraLevel() {
 void MipmapWriter::Abort() {
     aborted_ = true;
     success_ = false;
+    SyncTiles();
+}
+
+void MipmapWriter::SyncTiles() {
+    // The renames are in place; a tile a power loss still cuts short is found and written again.
+    if (!files_.Finish()) log::Warn("MipmapWriter::SyncTiles: the tiles of '%s' could not be synced", source_);
 }
 
 bool MipmapWriter::WriteTile(int32_t level, const TileLayout& layout, int32_t tile, int32_t stride,
@@ -53,7 +59,7 @@ bool MipmapWriter::WriteTile(int32_t level, const TileLayout& layout, int32_t ti
         log::Warn("MipmapWriter::WriteTile: tile file '%s' is damaged; writing it again", path);
     }
     if (state != TileFileState::Sound) {
-        if (!WriteImage(stride, origin, channels_, rect.width, rect.height, path, format_, writeOption_)) return false;
+        if (!files_.Write(path, stride, origin, channels_, rect.width, rect.height)) return false;
     }
     if (tileWritten_) tileWritten_(path, level, layout, tile, state != TileFileState::Sound);
     return true;
@@ -84,6 +90,7 @@ bool MipmapWriter::WriteSimpleNext() {
     }
     levelsWritten_ += 1;
     if (levelsWritten_ == static_cast<int32_t>(levels_.size())) {
+        SyncTiles();
         // The same halving the level loader does from the last tile level.
         if (extraLayout_) extra_ = NextMipLevel(*current_, extraLayout_->width, extraLayout_->height);
         if (extraLayout_ && !extra_) {
@@ -100,6 +107,7 @@ void MipmapWriter::WriteProgressive() {
     states_.clear();
     for (const TileLayout& layout : levels_) states_.push_back({layout, 0});
     const bool decoded = LoadImageProgressive(source_, *this);
+    if (!aborted_) SyncTiles();
     // A decode that stopped early (interlaced source, failed tile) has not written every tile.
     bool complete = true;
     for (const LevelWriteState& state : states_) complete = complete && state.nextTileRow >= state.layout.tilesY;

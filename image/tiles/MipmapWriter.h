@@ -4,7 +4,8 @@
 // caller can stop between levels; progressive mode decodes the source row by row into a
 // MipPyramid in the first WriteNext and writes each row of tiles as soon as its rows, borders
 // included, are there. Tile files that exist and are sound are kept; a damaged one is written
-// again. Every write goes to a temporary name first, so no half tile is ever left behind.
+// again. Every write goes to a temporary name first, and the files are synced together once the
+// last one is written (see TileFileWriter).
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "image/data/ImageData.h"
 #include "image/data/ImageTypes.h"
 #include "image/tiles/MipPyramid.h"
+#include "image/tiles/TileFileWriter.h"
 #include "image/tiles/TileLayout.h"
 
 namespace talvo::image {
@@ -59,6 +61,8 @@ private:
     // the write failed.
     bool WriteTile(int32_t level, const TileLayout& layout, int32_t tile, int32_t stride, const uint8_t* origin);
     void Abort();
+    // Makes the tiles written so far durable.
+    void SyncTiles();
 
     Path source_;
     std::vector<TileLayout> levels_;
@@ -67,6 +71,7 @@ private:
     int32_t writeOption_;
     TilePathFunction tilePath_;
     TileWrittenCallback tileWritten_;
+    TileFileWriter files_;
     bool aborted_ = false;
     bool success_ = true;
     bool first_ = true;
