@@ -1,50 +1,30 @@
 #include "image/tiles/TileFileWriter.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "foundation/fs/AtomicFileWriter.h"
 #include "foundation/fs/FileSystem.h"
-#include "foundation/fs/MemoryStream.h"
 #include "foundation/log/Log.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/jpeg/JPEGWriter.h"
 #include "image/png/PNGWriter.h"
 
 namespace talvo::image {
-namespace {
-
-// More than a PNG of these pixels can take: the filtered rows, plus deflate's and the chunks'
-// overhead (a few bytes per block of thousands) with room to spare.
-size_t PngBound(int32_t width, int32_t height) {
-    const size_t raw = static_cast<size_t>(height) * (static_cast<size_t>(width) * 4 + 1);
-    return raw + raw / 64 + 4096;
-}
-
-}  // namespace
 
 TileFileWriter::TileFileWriter(ImageFileFormat format, int32_t option) : format_(format), option_(option) {}
 
-std::pair<const uint8_t*, size_t> TileFileWriter::Encode(int32_t stride, const uint8_t* firstPixel, int32_t channels,
-                                                         int32_t width, int32_t height) {
-    if (format_ == ImageFileFormat::JPEG) {
-        EncodedImage jpeg = JPEG::EncodeImage(width, height, stride, firstPixel, 95);
-        if (jpeg.failed) return {nullptr, 0};
-        encoded_ = std::move(jpeg.bytes);
-        return {encoded_.data(), encoded_.size()};
+std::span<const uint8_t> TileFileWriter::Encode(int32_t stride, const uint8_t* firstPixel, int32_t channels,
+                                                int32_t width, int32_t height) {
+    if (format_ == ImageFileFormat::PNG && option_ == kWriteOptionFast) {
+        return fastPng_.Encode(width, height, stride, firstPixel, channels);
     }
-    const size_t bound = PngBound(width, height);
-    if (bound > INT32_MAX) return {nullptr, 0};
-    if (bound > bufferSize_) {
-        buffer_.reset(new uint8_t[bound]);
-        bufferSize_ = bound;
-    }
-    MemoryStream out(buffer_.get(), 0, static_cast<int32_t>(bufferSize_));
-    PNG::ImageWriter writer;
-    if (!writer.Init(out, width, height, channels, PngCompressionFor(option_), 0) ||
-        !writer.WriteImage(firstPixel, stride) || !writer.Finish()) {
-        return {nullptr, 0};
-    }
-    return {buffer_.get(), static_cast<size_t>(out.GetSize())};
+    EncodedImage encoded = format_ == ImageFileFormat::JPEG
+                               ? JPEG::EncodeImage(width, height, stride, firstPixel, 95)
+                               : PNG::EncodeImage(width, height, stride, firstPixel, channels, option_ != 1);
+    if (encoded.failed) return {};
+    encoded_ = std::move(encoded.bytes);
+    return encoded_;
 }
 
 bool TileFileWriter::Write(const Path& path, int32_t stride, const uint8_t* firstPixel, int32_t channels,
@@ -59,13 +39,13 @@ bool TileFileWriter::Write(const Path& path, int32_t stride, const uint8_t* firs
         AtomicFileWriter::RemoveStaleTemporaries(fs, folder);
         folders_.push_back(folder);
     }
-    const auto [bytes, size] = Encode(stride, firstPixel, channels, width, height);
-    if (bytes == nullptr || size > INT32_MAX) {
+    const std::span<const uint8_t> bytes = Encode(stride, firstPixel, channels, width, height);
+    if (bytes.empty() || bytes.size() > INT32_MAX) {
         log::Error("TileFileWriter::Write: couldn't encode %s", path);
         return false;
     }
     AtomicFileWriter file(fs, path, AtomicWriteDurability::Deferred);
-    if (!file.Open() || !file.Write(bytes, static_cast<int32_t>(size)) || !file.Commit()) {
+    if (!file.Open() || !file.Write(bytes.data(), static_cast<int32_t>(bytes.size())) || !file.Commit()) {
         log::Error("TileFileWriter::Write: couldn't write %s", path);
         return false;
     }

@@ -5,11 +5,12 @@
 // found by CheckTileFile (its end is missing) and written again on the next run.
 
 #include <cstdint>
-#include <memory>
+#include <span>
 #include <vector>
 
 #include "foundation/path/Path.h"
 #include "image/data/ImageTypes.h"
+#include "image/png/PNGFastEncoder.h"
 
 namespace talvo::image {
 
@@ -24,14 +25,13 @@ public:
     [[nodiscard]] bool Finish();
 
 private:
-    // The bytes of one encoded tile, or empty after a failure.
-    std::pair<const uint8_t*, size_t> Encode(int32_t stride, const uint8_t* firstPixel, int32_t channels,
-                                             int32_t width, int32_t height);
+    // The bytes of one encoded tile, valid until the next call; empty after a failure.
+    std::span<const uint8_t> Encode(int32_t stride, const uint8_t* firstPixel, int32_t channels, int32_t width,
+                                    int32_t height);
 
     ImageFileFormat format_;
     int32_t option_;
-    std::unique_ptr<uint8_t[]> buffer_;  // uninitialised: encoding overwrites what it uses
-    size_t bufferSize_ = 0;
+    PNG::FastEncoder fastPng_;
     std::vector<uint8_t> encoded_;
     std::vector<Path> folders_;  // swept of stale temporaries; synced by Finish
 };
