@@ -68,6 +68,7 @@ void Resampler::Process(int32_t first, int32_t last, const uint8_t* source, int3
     const int32_t sourceRowBase = FirstSourceRow(first);
     // The source may be another window than at the last call.
     std::fill(std::begin(premultipliedRow_), std::end(premultipliedRow_), -1);
+    std::fill(std::begin(opaqueRow_), std::end(opaqueRow_), -1);
     for (int32_t i = first; i <= last; ++i) {
         uint8_t* out = destination + static_cast<int64_t>(i - first) * destinationStride;
         if (i == 0 || i == destinationHeight_ - 1) {
@@ -110,39 +111,74 @@ const uint16_t* Resampler::PremultipliedRow(int32_t row, const uint8_t* source, 
     return out;
 }
 
+bool Resampler::IsOpaqueRow(int32_t row, const uint8_t* source, int32_t sourceStride, int32_t sourceRowBase) {
+    const int32_t slot = row % kHalvingTaps;
+    if (opaqueRow_[slot] != row) {
+        opaqueRow_[slot] = row;
+        const uint8_t* in = source + static_cast<int64_t>(row - sourceRowBase) * sourceStride;
+        uint8_t all = 255;
+        for (int32_t x = 0; x < sourceWidth_; ++x) all &= in[4 * x + 3];
+        opaque_[slot] = all == 255;
+    }
+    return opaque_[slot];
+}
+
 void Resampler::ProcessHalvingRow(int32_t row, const uint8_t* source, int32_t sourceStride, int32_t sourceRowBase,
                                   uint8_t* destination) {
     // Vertical first: the six source rows blended into one (the sums are exact, so the order of
-    // the passes changes nothing).
-    const uint16_t* r[kHalvingTaps];
-    for (int32_t k = 0; k < kHalvingTaps; ++k) {
-        r[k] = PremultipliedRow(2 * row - 2 + k, source, sourceStride, sourceRowBase);
+    // the passes changes nothing), then each output pixel from six blended pixels; the edge
+    // columns by the float path. Weights total 64 a pass.
+    bool opaque = true;
+    for (int32_t k = 0; k < kHalvingTaps && opaque; ++k) {
+        opaque = IsOpaqueRow(2 * row - 2 + k, source, sourceStride, sourceRowBase);
     }
     const auto values = static_cast<size_t>(sourceWidth_) * 4;
-    blendedRow_.resize(values);
-    int32_t* v = blendedRow_.data();
-    for (size_t x = 0; x < values; ++x) {
-        v[x] = (r[0][x] + r[5][x]) + 9 * (r[1][x] + r[4][x]) + 22 * (r[2][x] + r[3][x]);
-    }
-    // Horizontal: each output pixel from six blended pixels, the edge columns by the float path.
-    int32_t sums[4];
-    for (int32_t j = 1; j < destinationWidth_ - 1; ++j) {
-        const int32_t* p = v + static_cast<size_t>(2 * j - 2) * 4;
-        for (int32_t c = 0; c < 4; ++c) {
-            sums[c] = (p[c] + p[20 + c]) + 9 * (p[4 + c] + p[16 + c]) + 22 * (p[8 + c] + p[12 + c]);
+    if (opaque) {
+        // Nothing to premultiply, and a blend of bytes fits 16 bits.
+        const uint8_t* r[kHalvingTaps];
+        for (int32_t k = 0; k < kHalvingTaps; ++k) {
+            r[k] = source + static_cast<int64_t>(2 * row - 2 + k - sourceRowBase) * sourceStride;
         }
-        uint8_t* out = destination + static_cast<size_t>(j) * 4;
-        // Weights total 4096 and colours are premultiplied by alpha: colour = C / A, rounded.
-        const int32_t alpha = sums[3];
-        constexpr int32_t kOpaque = 255 * 4096;
-        if (alpha == kOpaque) {
-            for (int32_t c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((sums[c] / 255 + 2048) >> 12);
-        } else if (alpha == 0) {
-            out[0] = out[1] = out[2] = 0;
-        } else {
-            for (int32_t c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((2 * sums[c] + alpha) / (2 * alpha));
+        blendedBytes_.resize(values);
+        uint16_t* v = blendedBytes_.data();
+        for (size_t x = 0; x < values; ++x) {
+            v[x] = static_cast<uint16_t>((r[0][x] + r[5][x]) + 9 * (r[1][x] + r[4][x]) + 22 * (r[2][x] + r[3][x]));
         }
-        out[3] = static_cast<uint8_t>((alpha + 2048) >> 12);
+        for (int32_t j = 1; j < destinationWidth_ - 1; ++j) {
+            const uint16_t* p = v + static_cast<size_t>(2 * j - 2) * 4;
+            uint8_t* out = destination + static_cast<size_t>(j) * 4;
+            for (int32_t c = 0; c < 3; ++c) {
+                const int32_t sum = (p[c] + p[20 + c]) + 9 * (p[4 + c] + p[16 + c]) + 22 * (p[8 + c] + p[12 + c]);
+                out[c] = static_cast<uint8_t>((sum + 2048) >> 12);
+            }
+            out[3] = 255;
+        }
+    } else {
+        const uint16_t* r[kHalvingTaps];
+        for (int32_t k = 0; k < kHalvingTaps; ++k) {
+            r[k] = PremultipliedRow(2 * row - 2 + k, source, sourceStride, sourceRowBase);
+        }
+        blendedRow_.resize(values);
+        int32_t* v = blendedRow_.data();
+        for (size_t x = 0; x < values; ++x) {
+            v[x] = (r[0][x] + r[5][x]) + 9 * (r[1][x] + r[4][x]) + 22 * (r[2][x] + r[3][x]);
+        }
+        int32_t sums[4];
+        for (int32_t j = 1; j < destinationWidth_ - 1; ++j) {
+            const int32_t* p = v + static_cast<size_t>(2 * j - 2) * 4;
+            for (int32_t c = 0; c < 4; ++c) {
+                sums[c] = (p[c] + p[20 + c]) + 9 * (p[4 + c] + p[16 + c]) + 22 * (p[8 + c] + p[12 + c]);
+            }
+            uint8_t* out = destination + static_cast<size_t>(j) * 4;
+            // Colours are premultiplied by alpha: colour = C / A, rounded.
+            const int32_t alpha = sums[3];
+            if (alpha == 0) {
+                out[0] = out[1] = out[2] = 0;
+            } else {
+                for (int32_t c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((2 * sums[c] + alpha) / (2 * alpha));
+            }
+            out[3] = static_cast<uint8_t>((alpha + 2048) >> 12);
+        }
     }
     const int32_t firstRow = FirstSourceRow(row);
     const uint8_t* in = source + static_cast<int64_t>(firstRow - sourceRowBase) * sourceStride;

@@ -62,6 +62,7 @@ private:
     // One output row away from the top and bottom edges when both sides are halved exactly.
     void ProcessHalvingRow(int32_t row, const uint8_t* source, int32_t sourceStride, int32_t sourceRowBase,
                            uint8_t* destination);
+    bool IsOpaqueRow(int32_t row, const uint8_t* source, int32_t sourceStride, int32_t sourceRowBase);
     const uint16_t* PremultipliedRow(int32_t row, const uint8_t* source, int32_t sourceStride, int32_t sourceRowBase);
     static void BuildContributions(int32_t sourceSize, int32_t destinationSize, const ResamplerFilter& filter,
                                    std::vector<Contribution>& contributions, std::vector<float>& weights);
@@ -84,6 +85,10 @@ private:
     std::vector<uint16_t> premultiplied_;
     int32_t premultipliedRow_[kHalvingTaps] = {};
     std::vector<int32_t> blendedRow_;
+    // Rows whose pixels are all opaque are blended as they are, in 16 bits.
+    int32_t opaqueRow_[kHalvingTaps] = {};
+    bool opaque_[kHalvingTaps] = {};
+    std::vector<uint16_t> blendedBytes_;
 };
 
 // A new block of width x height (the source's format, padding 1); empty when it cannot be made.

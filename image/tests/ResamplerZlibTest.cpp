@@ -121,24 +121,27 @@ std::vector<uint8_t> HalvedReference(const ImageData& image) {
 
 TEST(ResamplerTest, ExactHalvingBlendsPremultipliedWithTheKernelsWeights) {
     // Noise with every alpha from transparent to opaque, an opaque white block (the largest
-    // sums) and a transparent one.
-    ImageDataPtr image = test::MakeImage(70, 46, 4, ImageAllocPadding::Even, [](int32_t x, int32_t y) {
+    // sums), a transparent one, and opaque rows below (blended without premultiplying).
+    ImageDataPtr image = test::MakeImage(70, 60, 4, ImageAllocPadding::Even, [](int32_t x, int32_t y) {
+        const auto n = static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u;
+        const auto noise = [n](uint8_t alpha) {
+            return Px(static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8), alpha);
+        };
+        if (y >= 40) return x < 30 && y >= 50 ? Px(255, 255, 255, 255) : noise(255);
         if (x >= 40 && x < 52 && y < 14) return Px(255, 255, 255, 255);
         if (x < 12 && y >= 30) return Px(90, 20, 200, 0);
-        const auto n = static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u;
-        const uint8_t alpha = (n >> 29) < 3 ? 255 : static_cast<uint8_t>(n >> 5);
-        return Px(static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8), alpha);
+        return noise((n >> 29) < 3 ? 255 : static_cast<uint8_t>(n >> 5));
     });
-    ImageDataPtr half = Resize(*image, 35, 23);
+    ImageDataPtr half = Resize(*image, 35, 30);
     ASSERT_TRUE(half);
     const std::vector<uint8_t> expected = HalvedReference(*image);
     int32_t ties = 0;
-    for (int32_t y = 0; y < 23; ++y) {
+    for (int32_t y = 0; y < 30; ++y) {
         for (int32_t x = 0; x < 35; ++x) {
             for (int32_t c = 0; c < 4; ++c) {
                 const int32_t got = half->Row(y)[x * 4 + c], want = expected[static_cast<size_t>((y * 35 + x) * 4 + c)];
                 // Only the float blend at the edges may round a half the other way.
-                const bool edge = x == 0 || y == 0 || x == 34 || y == 22;
+                const bool edge = x == 0 || y == 0 || x == 34 || y == 29;
                 ASSERT_LE(std::abs(got - want), edge ? 1 : 0) << x << "," << y << " channel " << c;
                 ties += got != want;
             }
@@ -146,7 +149,8 @@ TEST(ResamplerTest, ExactHalvingBlendsPremultipliedWithTheKernelsWeights) {
     }
     EXPECT_LE(ties, 4);
     EXPECT_EQ(GetPixel(*half, 22, 2), Px(255, 255, 255, 255));
-    EXPECT_EQ(GetPixel(*half, 2, 20), Px(0, 0, 0, 0));
+    EXPECT_EQ(GetPixel(*half, 2, 17), Px(0, 0, 0, 0));
+    EXPECT_EQ(GetPixel(*half, 5, 27), Px(255, 255, 255, 255));
 }
 
 TEST(ZlibTest, CompressAndDecompressRoundTrip) {
