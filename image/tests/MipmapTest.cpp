@@ -185,18 +185,29 @@ TEST_F(MipmapTest, TrimmingPastTheLastRowEmptiesTheWindow) {
 TEST_F(MipmapTest, ProgressiveTilesAreCropsOfTheResampledLevels) {
     ImageDataPtr source = Pattern(700, 530);
     const Path png = WritePng("source.png", *source);
-    const std::vector<TileLayout> levels = {{700, 530, 128, 4}, {350, 265, 128, 4}, {175, 133, 128, 4}};
-    MipmapWriter writer(png, levels, ImageFileFormat::PNG, true, 0,
-                        [&](const Path&, int32_t level, int32_t tile, ImageFileFormat) { return Tile(level, tile); });
-    ASSERT_TRUE(writer.WriteAll());
+    // The first level at the source's size (its tiles cut from the source's own rows) or smaller.
+    const std::vector<std::vector<TileLayout>> pyramids = {
+        {{700, 530, 128, 4}, {350, 265, 128, 4}, {175, 133, 128, 4}},
+        {{512, 384, 128, 4}, {256, 192, 128, 4}}};
+    for (size_t p = 0; p < pyramids.size(); ++p) {
+        const std::vector<TileLayout>& levels = pyramids[p];
+        const Path folder = File("tiles" + std::to_string(p));
+        auto tile = [&](int32_t level, int32_t t) { return TileFilePath(folder, level, t, ImageFileFormat::PNG); };
+        MipmapWriter writer(png, levels, ImageFileFormat::PNG, true, 0,
+                            [&](const Path&, int32_t level, int32_t t, ImageFileFormat) { return tile(level, t); });
+        ASSERT_TRUE(writer.WriteAll()) << p;
 
-    // The full-size level holds the source's pixels exactly (transparent ones included).
-    ImageDataPtr expected = CloneImageData(*source);
-    for (size_t level = 0; level < levels.size(); ++level) {
-        if (level > 0) expected = Resize(*expected, levels[level].width, levels[level].height);
-        for (int32_t t = 0; t < levels[level].GetTileCount(); ++t) {
-            const test::Rgba tile = test::Decode(Tile(static_cast<int32_t>(level), t).GetString());
-            ASSERT_EQ(test::Compare(tile, Crop(*expected, levels[level].GetTileRect(t))).max, 0) << level << "/" << t;
+        // A full-size level holds the source's pixels exactly (transparent ones included).
+        ImageDataPtr expected = CloneImageData(*source);
+        for (size_t level = 0; level < levels.size(); ++level) {
+            if (levels[level].width != expected->width) {
+                expected = Resize(*expected, levels[level].width, levels[level].height);
+            }
+            for (int32_t t = 0; t < levels[level].GetTileCount(); ++t) {
+                const test::Rgba pixels = test::Decode(tile(static_cast<int32_t>(level), t).GetString());
+                ASSERT_EQ(test::Compare(pixels, Crop(*expected, levels[level].GetTileRect(t))).max, 0)
+                    << p << ": " << level << "/" << t;
+            }
         }
     }
 }

@@ -129,7 +129,13 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
         return false;
     }
     channels_ = info.channels;
-    std::vector<MipPyramid::LevelSpec> specs{{info.width, info.height, 0}};
+    // A first tile level of the source's size is the source's own rows, kept for its tiles, not
+    // a copy of them.
+    const bool sourceIsFirstLevel =
+        !levels_.empty() && levels_[0].width == info.width && levels_[0].height == info.height;
+    firstTileLevel_ = sourceIsFirstLevel ? 0 : 1;
+    std::vector<MipPyramid::LevelSpec> specs;
+    if (!sourceIsFirstLevel) specs.push_back({info.width, info.height, 0});
     for (const TileLayout& layout : levels_) specs.push_back({layout.width, layout.height, layout.tileSize});
     if (extraLayout_) specs.push_back({extraLayout_->width, extraLayout_->height, extraLayout_->height});
     if (!pyramid_.Init(specs)) {
@@ -141,8 +147,10 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
 }
 
 bool MipmapWriter::OnRows(const uint8_t* row) {
-    // The extra level, when there is one, is the pyramid's last and has no tiles.
-    const int32_t levels = std::min(pyramid_.AddRow(row), static_cast<int32_t>(levels_.size()));
+    // The extra level, when there is one, is the pyramid's last and has no tiles. Level 0 of the
+    // pyramid took the row whether or not it has tiles.
+    const int32_t levels =
+        std::min(pyramid_.AddRow(row) + 1 - firstTileLevel_, static_cast<int32_t>(levels_.size()));
     for (int32_t i = 0; i < levels && !aborted_; ++i) WriteReadyTileRows(i);
     return !aborted_;
 }
@@ -150,7 +158,7 @@ bool MipmapWriter::OnRows(const uint8_t* row) {
 void MipmapWriter::WriteReadyTileRows(int32_t level) {
     LevelWriteState& state = states_[static_cast<size_t>(level)];
     const TileLayout& layout = state.layout;
-    const int32_t last = pyramid_.GetLevel(level + 1).lastRow;
+    const int32_t last = pyramid_.GetLevel(level + firstTileLevel_).lastRow;
     while (state.nextTileRow < layout.tilesY) {
         const Rect2i rect = layout.GetTileRect(state.nextTileRow * layout.tilesX);
         if (last < rect.y + rect.height - 1) break;
@@ -162,16 +170,16 @@ void MipmapWriter::WriteReadyTileRows(int32_t level) {
     }
     const int32_t nextY =
         state.nextTileRow < layout.tilesY ? layout.GetTileRect(state.nextTileRow * layout.tilesX).y : layout.height;
-    pyramid_.TrimLevel(level + 1, nextY - 1);
+    pyramid_.TrimLevel(level + firstTileLevel_, nextY - 1);
 }
 
 bool MipmapWriter::WriteTileRow(int32_t level, int32_t tileRow) {
     const TileLayout& layout = states_[static_cast<size_t>(level)].layout;
-    const MipPyramid::Level& rows = pyramid_.GetLevel(level + 1);
+    const MipPyramid::Level& rows = pyramid_.GetLevel(level + firstTileLevel_);
     for (int32_t j = 0; j < layout.tilesX; ++j) {
         const int32_t tile = tileRow * layout.tilesX + j;
         const Rect2i rect = layout.GetTileRect(tile);
-        const uint8_t* origin = pyramid_.GetRow(level + 1, rect.y) + int64_t{rect.x} * 4;
+        const uint8_t* origin = pyramid_.GetRow(level + firstTileLevel_, rect.y) + int64_t{rect.x} * 4;
         if (!WriteTile(level, layout, tile, rows.width * 4, origin)) {
             log::Error("MipmapWriter::WriteTileRow: failed to write mipmap %s tile %s for '%s'", level, tile, source_);
             return false;

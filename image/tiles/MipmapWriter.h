@@ -77,6 +77,7 @@ private:
     bool first_ = true;
     ImageDataPtr current_;
     MipPyramid pyramid_;
+    int32_t firstTileLevel_ = 1;  // the pyramid level of tile level 0 (0: the source itself)
     std::vector<LevelWriteState> states_;
     int32_t levelsWritten_ = 0;
     int32_t channels_ = 4;
