@@ -30,7 +30,7 @@ void FinishChunk(uint8_t* chunk, const char* type, size_t length) {
     PutBigEndian(chunk + 8 + length, libdeflate_crc32(0, chunk + 4, length + 4));
 }
 
-// RGBA pixels as the PNG's bytes per pixel.
+// RGBA pixels as the PNG's bytes per pixel, for fewer than 4 channels.
 void PackRow(const uint8_t* rgba, int32_t width, int32_t channels, uint8_t* out) {
     switch (channels) {
     case 1:
@@ -42,11 +42,8 @@ void PackRow(const uint8_t* rgba, int32_t width, int32_t channels, uint8_t* out)
             out[2 * x + 1] = rgba[4 * x + 3];
         }
         break;
-    case 3:
-        for (int32_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, rgba + 4 * x, 3);
-        break;
     default:
-        std::memcpy(out, rgba, static_cast<size_t>(width) * 4);
+        for (int32_t x = 0; x < width; ++x) std::memcpy(out + 3 * x, rgba + 4 * x, 3);
         break;
     }
 }
@@ -69,23 +66,32 @@ std::span<const uint8_t> FastEncoder::Encode(int32_t width, int32_t height, int3
     const size_t rowBytes = static_cast<size_t>(width) * bpp;
     const size_t filteredSize = (rowBytes + 1) * static_cast<size_t>(height);
     if (filtered_.size() < filteredSize) filtered_.resize(filteredSize);
-    // Each row packed in place, then filtered against the packed row above, from the bottom up
-    // so that the row above is still unfiltered.
-    for (int32_t y = 0; y < height; ++y) {
-        PackRow(firstPixel + static_cast<int64_t>(y) * stride, width, channels,
-                filtered_.data() + (rowBytes + 1) * static_cast<size_t>(y) + 1);
-    }
-    for (int32_t y = height - 1; y >= 0; --y) {
-        uint8_t* row = filtered_.data() + (rowBytes + 1) * static_cast<size_t>(y);
-        uint8_t* pixels = row + 1;
-        if (y > 0) {
-            const uint8_t* above = pixels - (rowBytes + 1);
-            row[0] = kFilterUp;
-            for (size_t i = 0; i < rowBytes; ++i) pixels[i] = static_cast<uint8_t>(pixels[i] - above[i]);
-        } else {
-            row[0] = kFilterSub;
-            for (size_t i = rowBytes; i-- > bpp;) pixels[i] = static_cast<uint8_t>(pixels[i] - pixels[i - bpp]);
+    if (channels != 4) {
+        for (std::vector<uint8_t>& row : packedRows_) {
+            if (row.size() < rowBytes) row.resize(rowBytes);
         }
+    }
+    // One pass: each row packed (RGBA rows are used where they are) and filtered against the
+    // packed row above.
+    const uint8_t* above = nullptr;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* rgba = firstPixel + static_cast<int64_t>(y) * stride;
+        const uint8_t* pixels = rgba;
+        if (channels != 4) {
+            uint8_t* packed = packedRows_[y & 1].data();
+            PackRow(rgba, width, channels, packed);
+            pixels = packed;
+        }
+        uint8_t* out = filtered_.data() + (rowBytes + 1) * static_cast<size_t>(y);
+        if (above != nullptr) {
+            out[0] = kFilterUp;
+            for (size_t i = 0; i < rowBytes; ++i) out[1 + i] = static_cast<uint8_t>(pixels[i] - above[i]);
+        } else {
+            out[0] = kFilterSub;
+            std::memcpy(out + 1, pixels, bpp);
+            for (size_t i = bpp; i < rowBytes; ++i) out[1 + i] = static_cast<uint8_t>(pixels[i] - pixels[i - bpp]);
+        }
+        above = pixels;
     }
 
     const size_t headerSize = kSignature.size() + (kChunkOverhead + 13) + (kChunkOverhead + 1);

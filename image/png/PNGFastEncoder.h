@@ -29,6 +29,7 @@ private:
     // Grown, never shrunk, so that no call clears memory it then overwrites.
     std::vector<uint8_t> filtered_;  // each row's filter byte and filtered pixels
     std::vector<uint8_t> output_;
+    std::vector<uint8_t> packedRows_[2];  // this row and the one above, for fewer than 4 channels
 };
 
 }  // namespace talvo::PNG

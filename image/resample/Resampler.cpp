@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace talvo::image {
 namespace {
@@ -10,6 +11,27 @@ constexpr float kInv255 = 0.003921569f;
 
 uint8_t ToByte(float value) {
     return value > 255.0f ? 255 : static_cast<uint8_t>(value + 0.5f);
+}
+
+// The opaque halving of one row: `work` holds 4 * `half` values. Wider vector units are used
+// where the processor has them.
+__attribute__((target_clones("avx2", "default"))) void HalveOpaqueRow(const uint8_t* const* r, size_t half,
+                                                                      uint16_t* work, uint8_t* destination) {
+    uint16_t* blended = work + 2 * half;
+    for (size_t x = 0; x < 2 * half; ++x) {
+        blended[x] = static_cast<uint16_t>((r[0][x] + r[5][x]) + 9 * (r[1][x] + r[4][x]) + 22 * (r[2][x] + r[3][x]));
+    }
+    uint16_t* even = work;
+    uint16_t* odd = work + half;
+    for (size_t m = 0; m < half; m += 4) {
+        std::memcpy(even + m, blended + 2 * m, 4 * sizeof(uint16_t));
+        std::memcpy(odd + m, blended + 2 * m + 4, 4 * sizeof(uint16_t));
+    }
+    // Alpha comes out as 255 from the same sums.
+    for (size_t i = 4; i < half - 4; ++i) {
+        const int32_t sum = (even[i - 4] + odd[i + 4]) + 9 * (odd[i - 4] + even[i + 4]) + 22 * (even[i] + odd[i]);
+        destination[i] = static_cast<uint8_t>((sum + 2048) >> 12);
+    }
 }
 
 }  // namespace
@@ -134,25 +156,17 @@ void Resampler::ProcessHalvingRow(int32_t row, const uint8_t* source, int32_t so
     }
     const auto values = static_cast<size_t>(sourceWidth_) * 4;
     if (opaque) {
-        // Nothing to premultiply, and a blend of bytes fits 16 bits.
+        // Nothing to premultiply, and a blend of bytes fits 16 bits. The blended row is stored
+        // as its even and its odd pixels apart, so that the horizontal taps of every output
+        // pixel sit at the same offsets: even pixels 2j - 2, 2j, 2j + 2 and odd 2j - 1, 2j + 1,
+        // 2j + 3 are pixels j - 1, j, j + 1 of each half.
         const uint8_t* r[kHalvingTaps];
         for (int32_t k = 0; k < kHalvingTaps; ++k) {
             r[k] = source + static_cast<int64_t>(2 * row - 2 + k - sourceRowBase) * sourceStride;
         }
-        blendedBytes_.resize(values);
-        uint16_t* v = blendedBytes_.data();
-        for (size_t x = 0; x < values; ++x) {
-            v[x] = static_cast<uint16_t>((r[0][x] + r[5][x]) + 9 * (r[1][x] + r[4][x]) + 22 * (r[2][x] + r[3][x]));
-        }
-        for (int32_t j = 1; j < destinationWidth_ - 1; ++j) {
-            const uint16_t* p = v + static_cast<size_t>(2 * j - 2) * 4;
-            uint8_t* out = destination + static_cast<size_t>(j) * 4;
-            for (int32_t c = 0; c < 3; ++c) {
-                const int32_t sum = (p[c] + p[20 + c]) + 9 * (p[4 + c] + p[16 + c]) + 22 * (p[8 + c] + p[12 + c]);
-                out[c] = static_cast<uint8_t>((sum + 2048) >> 12);
-            }
-            out[3] = 255;
-        }
+        const auto half = static_cast<size_t>(destinationWidth_) * 4;
+        blendedBytes_.resize(4 * half);
+        HalveOpaqueRow(r, half, blendedBytes_.data(), destination);
     } else {
         const uint16_t* r[kHalvingTaps];
         for (int32_t k = 0; k < kHalvingTaps; ++k) {
