@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "foundation/fs/FileSystem.h"
+#include "foundation/jobs/JobSystem.h"
 #include "foundation/log/LogCapture.h"
+#include "foundation/scheduler/EngineScheduler.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/data/PixelOps.h"
@@ -308,6 +310,53 @@ TEST_F(MipmapTest, AFailedTileWriteFailsTheJobInBothModes) {
             EXPECT_GT(test::Decode(entry.path().string()).width, 0) << entry.path();
         }
     }
+}
+
+// The process-wide job system with workers, for as long as it lives.
+class RunningJobSystem {
+public:
+    explicit RunningJobSystem(int32_t workers) : previous_(JobSystem::SetInstance(&jobs_)) {
+        JobSystemParams params;
+        params.number_of_workers = workers;
+        jobs_.Start(&main_, params);
+    }
+    ~RunningJobSystem() {
+        jobs_.Stop();
+        main_.Shutdown();
+        JobSystem::SetInstance(previous_ == &jobs_ ? nullptr : previous_);
+    }
+
+private:
+    JobSystem jobs_;
+    EngineScheduler main_;
+    IJobSystem* previous_;
+};
+
+TEST_F(MipmapTest, WorkersHelpingToEncodeWriteTheSameTiles) {
+    RunningJobSystem jobs(3);
+    ImageDataPtr source = Pattern(1100, 700);
+    const Path png = WritePng("source.png", *source);
+    render::MipmapWriterJobInput input{.source = png,
+                                       .levels = {{1100, 700, 128, 4}, {550, 350, 128, 4}},
+                                       .format = ImageFileFormat::PNG,
+                                       .progressive = true};
+    std::vector<std::vector<uint8_t>> files[2];
+    for (int32_t helpers : {0, 3}) {
+        input.tileFolder = File("tiles" + std::to_string(helpers));
+        input.encodeHelpers = helpers;
+        const render::MipmapWriterJobResult result = render::MipmapWriterJob::Execute(input, notCancelled_);
+        ASSERT_FALSE(result.failed) << helpers;
+        for (const Path& tile : result.tilePaths) files[helpers > 0].push_back(test::ReadBytes(tile.GetString()));
+    }
+    ASSERT_EQ(files[0].size(), 75u);
+    EXPECT_TRUE(files[0] == files[1]);
+
+    // A tile that cannot be written fails the job however many helped.
+    input.tileFolder = File("blocked");
+    std::filesystem::create_directories(folder_.File("blocked/0_12.png"));
+    log::LogCapture capture;
+    EXPECT_TRUE(render::MipmapWriterJob::Execute(input, notCancelled_).failed);
+    EXPECT_FALSE(capture.Messages(log::LogLevel::Error).empty());
 }
 
 TEST_F(MipmapTest, WriterJobSkipsAFullCacheAndStopsWhenCancelled) {

@@ -6,6 +6,7 @@
 #include "image/codecs/ImageRegistry.h"
 #include "image/tiles/LoadAndResizeImage.h"
 #include "image/tiles/MipmapLoader.h"
+#include "image/tiles/TileEncodeJobs.h"
 #include "image/tiles/TileFiles.h"
 
 namespace talvo::image {
@@ -50,19 +51,35 @@ void MipmapWriter::SyncTiles() {
     if (!files_.Finish()) log::Warn("MipmapWriter::SyncTiles: the tiles of '%s' could not be synced", source_);
 }
 
-bool MipmapWriter::WriteTile(int32_t level, const TileLayout& layout, int32_t tile, int32_t stride,
-                             const uint8_t* origin) {
-    const Path path = tilePath_(source_, level, tile, format_);
-    const Rect2i rect = layout.GetTileRect(tile);
-    const TileFileState state = CheckTileFile(path, rect.width, rect.height);
-    if (state == TileFileState::Damaged) {
-        log::Warn("MipmapWriter::WriteTile: tile file '%s' is damaged; writing it again", path);
+int32_t MipmapWriter::WriteTiles(int32_t level, const TileLayout& layout, int32_t firstTile, int32_t count,
+                                 int32_t stride, const std::function<const uint8_t*(const Rect2i&)>& origin) {
+    std::vector<TileEncodeTask> tasks;
+    std::vector<int32_t> taskTiles;
+    std::vector<bool> fresh;
+    for (int32_t tile = firstTile; tile < firstTile + count; ++tile) {
+        const Path path = tilePath_(source_, level, tile, format_);
+        const Rect2i rect = layout.GetTileRect(tile);
+        const TileFileState state = CheckTileFile(path, rect.width, rect.height);
+        if (state == TileFileState::Damaged) {
+            log::Warn("MipmapWriter::WriteTile: tile file '%s' is damaged; writing it again", path);
+        }
+        fresh.push_back(state != TileFileState::Sound);
+        if (state == TileFileState::Sound) continue;
+        files_.PrepareFolder(path.GetParent());
+        tasks.push_back({.path = path, .firstPixel = origin(rect), .stride = stride, .width = rect.width,
+                         .height = rect.height});
+        taskTiles.push_back(tile);
     }
-    if (state != TileFileState::Sound) {
-        if (!files_.Write(path, stride, origin, channels_, rect.width, rect.height)) return false;
+    const int32_t failed =
+        EncodeTiles(std::move(tasks), channels_, files_.GetEncoder(), format_, files_.GetOption(), encodeHelpers_);
+    if (failed >= 0) return taskTiles[static_cast<size_t>(failed)];
+    if (tileWritten_) {
+        for (int32_t i = 0; i < count; ++i) {
+            tileWritten_(tilePath_(source_, level, firstTile + i, format_), level, layout, firstTile + i,
+                         fresh[static_cast<size_t>(i)]);
+        }
     }
-    if (tileWritten_) tileWritten_(path, level, layout, tile, state != TileFileState::Sound);
-    return true;
+    return -1;
 }
 
 bool MipmapWriter::WriteSimpleNext() {
@@ -79,14 +96,15 @@ bool MipmapWriter::WriteSimpleNext() {
         return false;
     }
     channels_ = current_->format;
-    for (int32_t t = 0; t < layout.GetTileCount(); ++t) {
-        const Rect2i rect = layout.GetTileRect(t);
-        const auto* origin = reinterpret_cast<const uint8_t*>(current_->PixelAt(rect.x, rect.y));
-        if (!WriteTile(levelsWritten_, layout, t, current_->stride, origin)) {
-            log::Error("MipmapWriter::WriteSimpleNext: failed to write mipmap %s for '%s'", levelsWritten_, source_);
-            Abort();
-            return false;
-        }
+    const ImageData& pixels = *current_;
+    const int32_t failed = WriteTiles(levelsWritten_, layout, 0, layout.GetTileCount(), pixels.stride,
+                                      [&pixels](const Rect2i& rect) {
+                                          return reinterpret_cast<const uint8_t*>(pixels.PixelAt(rect.x, rect.y));
+                                      });
+    if (failed >= 0) {
+        log::Error("MipmapWriter::WriteSimpleNext: failed to write mipmap %s for '%s'", levelsWritten_, source_);
+        Abort();
+        return false;
     }
     levelsWritten_ += 1;
     if (levelsWritten_ == static_cast<int32_t>(levels_.size())) {
@@ -175,15 +193,14 @@ void MipmapWriter::WriteReadyTileRows(int32_t level) {
 
 bool MipmapWriter::WriteTileRow(int32_t level, int32_t tileRow) {
     const TileLayout& layout = states_[static_cast<size_t>(level)].layout;
-    const MipPyramid::Level& rows = pyramid_.GetLevel(level + firstTileLevel_);
-    for (int32_t j = 0; j < layout.tilesX; ++j) {
-        const int32_t tile = tileRow * layout.tilesX + j;
-        const Rect2i rect = layout.GetTileRect(tile);
-        const uint8_t* origin = pyramid_.GetRow(level + firstTileLevel_, rect.y) + int64_t{rect.x} * 4;
-        if (!WriteTile(level, layout, tile, rows.width * 4, origin)) {
-            log::Error("MipmapWriter::WriteTileRow: failed to write mipmap %s tile %s for '%s'", level, tile, source_);
-            return false;
-        }
+    const int32_t pyramidLevel = level + firstTileLevel_;
+    const int32_t failed = WriteTiles(level, layout, tileRow * layout.tilesX, layout.tilesX,
+                                      pyramid_.GetLevel(pyramidLevel).width * 4, [&](const Rect2i& rect) {
+                                          return pyramid_.GetRow(pyramidLevel, rect.y) + int64_t{rect.x} * 4;
+                                      });
+    if (failed >= 0) {
+        log::Error("MipmapWriter::WriteTileRow: failed to write mipmap %s tile %s for '%s'", level, failed, source_);
+        return false;
     }
     return true;
 }

@@ -42,6 +42,8 @@ public:
     // Also makes the level after the last tile level, whole, from the same decode (call before
     // the first WriteNext); TakeExtraLevel hands it over once the writer succeeded.
     void AlsoMakeLevel(const TileLayout& layout) { extraLayout_ = layout; }
+    // Up to this many job-system workers help encode each row of tiles (0: this thread alone).
+    void SetEncodeHelpers(int32_t helpers) { encodeHelpers_ = helpers; }
     [[nodiscard]] ImageDataPtr TakeExtraLevel();
 
     bool OnImageInfo(const ImageFileInfo& info) override;
@@ -57,9 +59,10 @@ private:
     void WriteProgressive();
     void WriteReadyTileRows(int32_t level);
     bool WriteTileRow(int32_t level, int32_t tileRow);
-    // Writes the tile whose top-left pixel is `origin` unless a sound file is there; false when
-    // the write failed.
-    bool WriteTile(int32_t level, const TileLayout& layout, int32_t tile, int32_t stride, const uint8_t* origin);
+    // Writes the tiles firstTile.. of a level unless sound files are there; `origin` gives the
+    // address of a tile's top-left pixel. Returns the first tile that failed, or -1.
+    int32_t WriteTiles(int32_t level, const TileLayout& layout, int32_t firstTile, int32_t count, int32_t stride,
+                       const std::function<const uint8_t*(const Rect2i&)>& origin);
     void Abort();
     // Makes the tiles written so far durable.
     void SyncTiles();
@@ -72,6 +75,7 @@ private:
     TilePathFunction tilePath_;
     TileWrittenCallback tileWritten_;
     TileFileWriter files_;
+    int32_t encodeHelpers_ = 0;
     bool aborted_ = false;
     bool success_ = true;
     bool first_ = true;

@@ -12,9 +12,9 @@
 
 namespace talvo::image {
 
-TileFileWriter::TileFileWriter(ImageFileFormat format, int32_t option) : format_(format), option_(option) {}
+TileEncoder::TileEncoder(ImageFileFormat format, int32_t option) : format_(format), option_(option) {}
 
-std::span<const uint8_t> TileFileWriter::Encode(int32_t stride, const uint8_t* firstPixel, int32_t channels,
+std::span<const uint8_t> TileEncoder::Encode(int32_t stride, const uint8_t* firstPixel, int32_t channels,
                                                 int32_t width, int32_t height) {
     if (format_ == ImageFileFormat::PNG && option_ == kWriteOptionFast) {
         return fastPng_.Encode(width, height, stride, firstPixel, channels);
@@ -27,29 +27,34 @@ std::span<const uint8_t> TileFileWriter::Encode(int32_t stride, const uint8_t* f
     return encoded_;
 }
 
-bool TileFileWriter::Write(const Path& path, int32_t stride, const uint8_t* firstPixel, int32_t channels,
-                           int32_t width, int32_t height) {
+bool TileEncoder::Write(const Path& path, int32_t stride, const uint8_t* firstPixel, int32_t channels, int32_t width,
+                        int32_t height) {
     if (format_ != ImageFileFormat::PNG && format_ != ImageFileFormat::JPEG) {
         return WriteImage(stride, firstPixel, channels, width, height, path, format_, option_);
     }
-    FileSystem& fs = FileSystem::Get();
-    const Path folder = path.GetParent();
-    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
-        // Once per folder rather than once per file: a sweep reads the whole folder.
-        AtomicFileWriter::RemoveStaleTemporaries(fs, folder);
-        folders_.push_back(folder);
-    }
     const std::span<const uint8_t> bytes = Encode(stride, firstPixel, channels, width, height);
     if (bytes.empty() || bytes.size() > INT32_MAX) {
-        log::Error("TileFileWriter::Write: couldn't encode %s", path);
+        log::Error("TileEncoder::Write: couldn't encode %s", path);
         return false;
     }
-    AtomicFileWriter file(fs, path, AtomicWriteDurability::Deferred);
+    AtomicFileWriter file(FileSystem::Get(), path, AtomicWriteDurability::Deferred);
     if (!file.Open() || !file.Write(bytes.data(), static_cast<int32_t>(bytes.size())) || !file.Commit()) {
-        log::Error("TileFileWriter::Write: couldn't write %s", path);
+        log::Error("TileEncoder::Write: couldn't write %s", path);
         return false;
     }
     return true;
+}
+
+void TileFileWriter::PrepareFolder(const Path& folder) {
+    if (std::find(folders_.begin(), folders_.end(), folder) != folders_.end()) return;
+    AtomicFileWriter::RemoveStaleTemporaries(FileSystem::Get(), folder);
+    folders_.push_back(folder);
+}
+
+bool TileFileWriter::Write(const Path& path, int32_t stride, const uint8_t* firstPixel, int32_t channels,
+                           int32_t width, int32_t height) {
+    PrepareFolder(path.GetParent());
+    return encoder_.Write(path, stride, firstPixel, channels, width, height);
 }
 
 bool TileFileWriter::Finish() {

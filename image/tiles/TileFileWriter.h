@@ -1,5 +1,5 @@
 #pragma once
-// Writes the tile files of a pyramid. Each tile is encoded into a buffer kept from tile to tile
+// Writes the tile files of a pyramid. Each tile is encoded into buffers kept from tile to tile
 // and written whole under a temporary name, then renamed into place; instead of syncing every
 // file, Finish makes them all durable at once. A tile that a power loss before then cut short is
 // found by CheckTileFile (its end is missing) and written again on the next run.
@@ -14,15 +14,14 @@
 
 namespace talvo::image {
 
-class TileFileWriter {
+// Encodes and writes tile files; one per thread. `option` is WriteImage's.
+class TileEncoder {
 public:
-    // `option` is WriteImage's.
-    TileFileWriter(ImageFileFormat format, int32_t option);
+    TileEncoder(ImageFileFormat format, int32_t option);
 
+    // The folder must have been prepared (TileFileWriter::PrepareFolder).
     [[nodiscard]] bool Write(const Path& path, int32_t stride, const uint8_t* firstPixel, int32_t channels,
                              int32_t width, int32_t height);
-    // Syncs what was written; false when that failed.
-    [[nodiscard]] bool Finish();
 
 private:
     // The bytes of one encoded tile, valid until the next call; empty after a failure.
@@ -33,7 +32,29 @@ private:
     int32_t option_;
     PNG::FastEncoder fastPng_;
     std::vector<uint8_t> encoded_;
-    std::vector<Path> folders_;  // swept of stale temporaries; synced by Finish
+};
+
+class TileFileWriter {
+public:
+    TileFileWriter(ImageFileFormat format, int32_t option) : format_(format), option_(option), encoder_(format, option) {}
+
+    // Once per folder rather than once per file, since it reads the whole folder: removes the
+    // temporaries that interrupted runs left there.
+    void PrepareFolder(const Path& folder);
+    [[nodiscard]] bool Write(const Path& path, int32_t stride, const uint8_t* firstPixel, int32_t channels,
+                             int32_t width, int32_t height);
+    // Syncs what was written; false when that failed.
+    [[nodiscard]] bool Finish();
+
+    ImageFileFormat GetFormat() const { return format_; }
+    int32_t GetOption() const { return option_; }
+    TileEncoder& GetEncoder() { return encoder_; }
+
+private:
+    ImageFileFormat format_;
+    int32_t option_;
+    TileEncoder encoder_;
+    std::vector<Path> folders_;  // prepared; synced by Finish
 };
 
 }  // namespace talvo::image
