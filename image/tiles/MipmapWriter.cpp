@@ -51,11 +51,11 @@ void MipmapWriter::SyncTiles() {
     if (!files_.Finish()) log::Warn("MipmapWriter::SyncTiles: the tiles of '%s' could not be synced", source_);
 }
 
-int32_t MipmapWriter::WriteTiles(int32_t level, const TileLayout& layout, int32_t firstTile, int32_t count,
-                                 int32_t stride, const std::function<const uint8_t*(const Rect2i&)>& origin) {
+MipmapWriter::PendingTiles MipmapWriter::StartTiles(int32_t level, const TileLayout& layout, int32_t firstTile,
+                                                    int32_t count, int32_t stride,
+                                                    const std::function<const uint8_t*(const Rect2i&)>& origin) {
+    PendingTiles tiles{.level = level, .layout = layout, .firstTile = firstTile};
     std::vector<TileEncodeTask> tasks;
-    std::vector<int32_t> taskTiles;
-    std::vector<bool> fresh;
     for (int32_t tile = firstTile; tile < firstTile + count; ++tile) {
         const Path path = tilePath_(source_, level, tile, format_);
         const Rect2i rect = layout.GetTileRect(tile);
@@ -63,23 +63,47 @@ int32_t MipmapWriter::WriteTiles(int32_t level, const TileLayout& layout, int32_
         if (state == TileFileState::Damaged) {
             log::Warn("MipmapWriter::WriteTile: tile file '%s' is damaged; writing it again", path);
         }
-        fresh.push_back(state != TileFileState::Sound);
+        tiles.fresh.push_back(state != TileFileState::Sound);
         if (state == TileFileState::Sound) continue;
         files_.PrepareFolder(path.GetParent());
         tasks.push_back({.path = path, .firstPixel = origin(rect), .stride = stride, .width = rect.width,
                          .height = rect.height});
-        taskTiles.push_back(tile);
+        tiles.written.push_back(tile);
     }
-    const int32_t failed =
-        EncodeTiles(std::move(tasks), channels_, files_.GetEncoder(), format_, files_.GetOption(), encodeHelpers_);
-    if (failed >= 0) return taskTiles[static_cast<size_t>(failed)];
+    tiles.batch = StartEncodingTiles(std::move(tasks), channels_, format_, files_.GetOption(), encodeHelpers_);
+    return tiles;
+}
+
+int32_t MipmapWriter::FinishTiles(PendingTiles& tiles) {
+    const int32_t failed = FinishEncodingTiles(tiles.batch.get(), files_.GetEncoder());
+    tiles.batch.reset();
+    if (failed >= 0) return tiles.written[static_cast<size_t>(failed)];
     if (tileWritten_) {
-        for (int32_t i = 0; i < count; ++i) {
-            tileWritten_(tilePath_(source_, level, firstTile + i, format_), level, layout, firstTile + i,
-                         fresh[static_cast<size_t>(i)]);
+        for (size_t i = 0; i < tiles.fresh.size(); ++i) {
+            const int32_t tile = tiles.firstTile + static_cast<int32_t>(i);
+            tileWritten_(tilePath_(source_, tiles.level, tile, format_), tiles.level, tiles.layout, tile,
+                         tiles.fresh[i]);
         }
     }
     return -1;
+}
+
+bool MipmapWriter::FinishPendingRow(LevelWriteState& state) {
+    const int32_t failed = FinishTiles(*state.pending);
+    const int32_t level = state.pending->level;
+    state.pending.reset();
+    if (failed < 0) return true;
+    log::Error("MipmapWriter::WriteTileRow: failed to write mipmap %s tile %s for '%s'", level, failed, source_);
+    Abort();
+    return false;
+}
+
+bool MipmapWriter::FinishPendingRows() {
+    bool ok = true;
+    for (LevelWriteState& state : states_) {
+        if (state.pending) ok = FinishPendingRow(state) && ok;
+    }
+    return ok;
 }
 
 bool MipmapWriter::WriteSimpleNext() {
@@ -97,10 +121,11 @@ bool MipmapWriter::WriteSimpleNext() {
     }
     channels_ = current_->format;
     const ImageData& pixels = *current_;
-    const int32_t failed = WriteTiles(levelsWritten_, layout, 0, layout.GetTileCount(), pixels.stride,
-                                      [&pixels](const Rect2i& rect) {
-                                          return reinterpret_cast<const uint8_t*>(pixels.PixelAt(rect.x, rect.y));
-                                      });
+    PendingTiles tiles = StartTiles(levelsWritten_, layout, 0, layout.GetTileCount(), pixels.stride,
+                                    [&pixels](const Rect2i& rect) {
+                                        return reinterpret_cast<const uint8_t*>(pixels.PixelAt(rect.x, rect.y));
+                                    });
+    const int32_t failed = FinishTiles(tiles);
     if (failed >= 0) {
         log::Error("MipmapWriter::WriteSimpleNext: failed to write mipmap %s for '%s'", levelsWritten_, source_);
         Abort();
@@ -125,6 +150,8 @@ void MipmapWriter::WriteProgressive() {
     states_.clear();
     for (const TileLayout& layout : levels_) states_.push_back({layout, 0});
     const bool decoded = LoadImageProgressive(source_, *this);
+    // However the decode ended, no worker may still read the pyramid's rows after this.
+    FinishPendingRows();
     if (!aborted_) SyncTiles();
     // A decode that stopped early (interlaced source, failed tile) has not written every tile.
     bool complete = true;
@@ -154,7 +181,8 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
     firstTileLevel_ = sourceIsFirstLevel ? 0 : 1;
     std::vector<MipPyramid::LevelSpec> specs;
     if (!sourceIsFirstLevel) specs.push_back({info.width, info.height, 0});
-    for (const TileLayout& layout : levels_) specs.push_back({layout.width, layout.height, layout.tileSize});
+    // Room for the row of tiles being written and the next one.
+    for (const TileLayout& layout : levels_) specs.push_back({layout.width, layout.height, 2 * layout.tileSize});
     if (extraLayout_) specs.push_back({extraLayout_->width, extraLayout_->height, extraLayout_->height});
     if (!pyramid_.Init(specs)) {
         log::Error("MipmapWriter::OnImageInfo: cannot build levels of a %d x %d image", info.width, info.height);
@@ -176,33 +204,23 @@ bool MipmapWriter::OnRows(const uint8_t* row) {
 void MipmapWriter::WriteReadyTileRows(int32_t level) {
     LevelWriteState& state = states_[static_cast<size_t>(level)];
     const TileLayout& layout = state.layout;
-    const int32_t last = pyramid_.GetLevel(level + firstTileLevel_).lastRow;
+    const int32_t pyramidLevel = level + firstTileLevel_;
+    const int32_t last = pyramid_.GetLevel(pyramidLevel).lastRow;
     while (state.nextTileRow < layout.tilesY) {
         const Rect2i rect = layout.GetTileRect(state.nextTileRow * layout.tilesX);
         if (last < rect.y + rect.height - 1) break;
-        if (!WriteTileRow(level, state.nextTileRow)) {
-            Abort();
-            return;
-        }
+        // The row before is finished first: only then may its rows be dropped. While workers
+        // write a row of tiles, the level holds it and the next one (its kept rows allow for both).
+        if (state.pending && !FinishPendingRow(state)) return;
+        pyramid_.TrimLevel(pyramidLevel, rect.y - 1);
+        state.pending = StartTiles(level, layout, state.nextTileRow * layout.tilesX, layout.tilesX,
+                                   pyramid_.GetLevel(pyramidLevel).width * 4, [&](const Rect2i& tile) {
+                                       return pyramid_.GetRow(pyramidLevel, tile.y) + int64_t{tile.x} * 4;
+                                   });
         state.nextTileRow += 1;
+        // Without workers this thread writes them all now.
+        if (encodeHelpers_ == 0 && !FinishPendingRow(state)) return;
     }
-    const int32_t nextY =
-        state.nextTileRow < layout.tilesY ? layout.GetTileRect(state.nextTileRow * layout.tilesX).y : layout.height;
-    pyramid_.TrimLevel(level + firstTileLevel_, nextY - 1);
-}
-
-bool MipmapWriter::WriteTileRow(int32_t level, int32_t tileRow) {
-    const TileLayout& layout = states_[static_cast<size_t>(level)].layout;
-    const int32_t pyramidLevel = level + firstTileLevel_;
-    const int32_t failed = WriteTiles(level, layout, tileRow * layout.tilesX, layout.tilesX,
-                                      pyramid_.GetLevel(pyramidLevel).width * 4, [&](const Rect2i& rect) {
-                                          return pyramid_.GetRow(pyramidLevel, rect.y) + int64_t{rect.x} * 4;
-                                      });
-    if (failed >= 0) {
-        log::Error("MipmapWriter::WriteTileRow: failed to write mipmap %s tile %s for '%s'", level, failed, source_);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace talvo::image

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "image/data/ImageData.h"
 #include "image/data/ImageTypes.h"
 #include "image/tiles/MipPyramid.h"
+#include "image/tiles/TileEncodeJobs.h"
 #include "image/tiles/TileFileWriter.h"
 #include "image/tiles/TileLayout.h"
 
@@ -50,19 +52,35 @@ public:
     bool OnRows(const uint8_t* row) override;
 
 private:
+    // Tiles being written while the caller goes on.
+    struct PendingTiles {
+        int32_t level = 0;
+        TileLayout layout;
+        int32_t firstTile = 0;
+        std::vector<bool> fresh;        // per tile from firstTile: written rather than kept
+        std::vector<int32_t> written;   // the tile of each task
+        std::shared_ptr<TileEncodeBatch> batch;
+    };
+
     struct LevelWriteState {
         TileLayout layout;
         int32_t nextTileRow = 0;
+        std::optional<PendingTiles> pending;  // the last row of tiles, until finished
     };
 
     bool WriteSimpleNext();
     void WriteProgressive();
     void WriteReadyTileRows(int32_t level);
-    bool WriteTileRow(int32_t level, int32_t tileRow);
-    // Writes the tiles firstTile.. of a level unless sound files are there; `origin` gives the
-    // address of a tile's top-left pixel. Returns the first tile that failed, or -1.
-    int32_t WriteTiles(int32_t level, const TileLayout& layout, int32_t firstTile, int32_t count, int32_t stride,
-                       const std::function<const uint8_t*(const Rect2i&)>& origin);
+    // Starts writing the tiles firstTile.. of a level unless sound files are there; `origin`
+    // gives the address of a tile's top-left pixel, which must stay put until FinishTiles.
+    PendingTiles StartTiles(int32_t level, const TileLayout& layout, int32_t firstTile, int32_t count, int32_t stride,
+                            const std::function<const uint8_t*(const Rect2i&)>& origin);
+    // Returns the first tile that failed, or -1.
+    int32_t FinishTiles(PendingTiles& tiles);
+    // Finishes a level's pending row of tiles (or of every level); false, and aborted, when a
+    // tile failed.
+    bool FinishPendingRow(LevelWriteState& state);
+    bool FinishPendingRows();
     void Abort();
     // Makes the tiles written so far durable.
     void SyncTiles();

@@ -46,19 +46,24 @@ JobInputDescription TileEncodeJob::Describe(const Input& batch) {
     return batch->GetTasks().empty() ? JobInputDescription{} : DescribeFilePath(batch->GetTasks().front().path);
 }
 
-int32_t EncodeTiles(std::vector<TileEncodeTask> tasks, int32_t channels, TileEncoder& encoder, ImageFileFormat format,
-                    int32_t option, int32_t helpers) {
-    if (tasks.empty()) return -1;
+std::shared_ptr<TileEncodeBatch> StartEncodingTiles(std::vector<TileEncodeTask> tasks, int32_t channels,
+                                                    ImageFileFormat format, int32_t option, int32_t helpers) {
+    if (tasks.empty()) return nullptr;
     const auto count = static_cast<int32_t>(tasks.size());
     auto batch = std::make_shared<TileEncodeBatch>(std::move(tasks), channels, format, option);
-    IJobSystem* jobs = helpers > 0 && count > 1 ? JobSystem::Get() : nullptr;
+    IJobSystem* jobs = helpers > 0 ? JobSystem::Get() : nullptr;
     if (jobs != nullptr) {
         const int32_t queue = jobs->GetDefaultJobQueue(kHelperJobPriority);
-        for (int32_t h = 0; h < std::min(helpers, count - 1); ++h) {
+        for (int32_t h = 0; h < std::min(helpers, count); ++h) {
             // Owned by the job system alone: a helper that starts late finds nothing to do.
             (void)jobs->Add<TileEncodeJob>(queue, batch, [](int32_t, bool) {}).Release();
         }
     }
+    return batch;
+}
+
+int32_t FinishEncodingTiles(TileEncodeBatch* batch, TileEncoder& encoder) {
+    if (batch == nullptr) return -1;
     batch->RunTasks(&encoder);
     return batch->Wait();
 }

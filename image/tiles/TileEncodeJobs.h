@@ -1,7 +1,8 @@
 #pragma once
-// Encoding and writing a batch of tiles (a row of tiles, or a whole level) on the calling thread
-// and on job-system workers at once. The caller takes part and then waits only for the tiles
-// that workers have already started, so the batch finishes even when no worker is free.
+// Encoding and writing a batch of tiles (a row of tiles, or a whole level) on job-system workers
+// while the caller goes on, then on the caller's thread too: when it finishes the batch, it
+// writes the tiles no worker has taken and waits only for those already started, so a batch
+// finishes even when no worker is free.
 
 #include <atomic>
 #include <condition_variable>
@@ -60,9 +61,12 @@ struct TileEncodeJob {
     static JobInputDescription Describe(const Input& batch);
 };
 
-// Writes the tiles with up to `helpers` job-system workers helping `encoder`'s thread; returns
-// the index of the first task that failed, or -1.
-int32_t EncodeTiles(std::vector<TileEncodeTask> tasks, int32_t channels, TileEncoder& encoder, ImageFileFormat format,
-                    int32_t option, int32_t helpers);
+// Hands the tiles to up to `helpers` job-system workers, which start on them at once; null when
+// there are none.
+std::shared_ptr<TileEncodeBatch> StartEncodingTiles(std::vector<TileEncodeTask> tasks, int32_t channels,
+                                                    ImageFileFormat format, int32_t option, int32_t helpers);
+// Writes what no worker took on `encoder`'s thread and waits for the rest; returns the index of
+// the first task that failed, or -1. Until then the tasks' pixels must stay where they are.
+int32_t FinishEncodingTiles(TileEncodeBatch* batch, TileEncoder& encoder);
 
 }  // namespace talvo::image
