@@ -171,10 +171,13 @@ void RemoveStaleTempFiles(const std::string& folder) {
     RemoveStaleEntries(folder, [](std::string_view name) { return IsStaleTempName(name); });
 }
 
-bool SyncFolder(const std::string& folder) {
+namespace {
+
+// Opens the folder and applies `sync` (fsync or syncfs) to it; `call` names both in the log.
+bool SyncThroughFolder(const std::string& folder, int (*sync)(int), const char* call) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        log::Error("SyncFolder: fsync() of %s failed: 0x%x", folder, errno);
+    if (fd < 0 || sync(fd) != 0) {
+        log::Error("%s of %s failed: 0x%x", call, folder, errno);
         if (fd >= 0) ::close(fd);
         return false;
     }
@@ -182,15 +185,14 @@ bool SyncFolder(const std::string& folder) {
     return true;
 }
 
+}  // namespace
+
+bool SyncFolder(const std::string& folder) {
+    return SyncThroughFolder(folder, ::fsync, "SyncFolder: fsync()");
+}
+
 bool SyncFileSystemOf(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0) {
-        log::Error("SyncFileSystemOf: syncfs() of %s failed: 0x%x", folder, errno);
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return SyncThroughFolder(folder, ::syncfs, "SyncFileSystemOf: syncfs()");
 }
 
 }  // namespace talvo::posix
