@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/manager/ErrorCode.h"
+#include "assets/manager/MediaAssetManager.h"
 #include "engine/Engine.h"
 #include "engine/Foundation.h"
 #include "foundation/fs/PosixFileSystemBackend.h"
@@ -54,6 +56,7 @@ public:
 
     void Shutdown() override {
         viewer_.Shutdown();
+        if (mediaAssets_ != nullptr) mediaAssets_->Shutdown();
         Engine::Get().Shutdown();
     }
 
@@ -61,8 +64,16 @@ private:
     bool OpenPresentation() {
         // The bundle's presentation info is read now, when the program starts, never before main.
         const PresentationInfo info(bundle_ + "/talvo.json");
-        const viewer::ViewerOpenResult result =
-            viewer_.OpenFromFileLocal(Path(ROOT_NONE, bundle_ + "/talvo.xml"), info.oid, std::string());
+        viewer_.GetImpl().SetKeepsState(command_.mode == HostMode::Window);
+        // The presentation's media asset manager keeps what is known of its media in the bundle's media folder.
+        mediaAssets_ = mam::CreateMediaAssetManager(GetEngineScheduler());
+        if (const mam::ErrorCode code = mediaAssets_->Init(Path(ROOT_NONE, bundle_ + "/mediaAssets"));
+            code != mam::kNoError) {
+            log::Warn("talvo-viewer: the media asset manager did not start (%s); media known from the bundle only",
+                      mam::ErrorCodeToString(code));
+        }
+        const viewer::ViewerOpenResult result = viewer_.OpenFromFileLocal(
+            Path(ROOT_NONE, bundle_ + "/talvo.xml"), info.oid, std::string(), *mediaAssets_, info.logo_type);
         if (result != viewer::ViewerOpenResult::kOpened) {
             log::Error("talvo-viewer: the presentation in %s did not open (result %d)", bundle_,
                        static_cast<int32_t>(result));
@@ -97,7 +108,7 @@ private:
 
     bool StartThumbnail() {
         const viewer::PathPosition position{command_.step, command_.action};
-        if (!viewer_.GetImpl().GetPresentation().IsValidPathPosition(position)) {
+        if (!viewer_.GetImpl().HasPathPosition(position)) {
             log::Error("talvo-viewer: the path has no position %s", position);
             return false;
         }
@@ -121,6 +132,8 @@ private:
 
     const HostCommand& command_;
     const std::string bundle_;
+    // Outlives the viewer, which keeps a reference to it.
+    std::unique_ptr<mam::IMediaAssetManager> mediaAssets_;
     viewer::ViewerApp viewer_;
     std::vector<uint8_t> pixels_;
 };

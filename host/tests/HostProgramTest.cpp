@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -17,8 +18,10 @@ const std::string kSample = TALVO_SOURCE_DIR "/examples/sample/contents.portable
 
 // The program's exit code; its output goes to a log file beside the pictures.
 int RunProgram(const test::TempFolder& folder, const std::string& arguments) {
+    // The program's data and cache folders are the test's own.
     const std::string command =
-        std::string("\"") + TALVO_VIEWER_PROGRAM + "\" " + arguments + " >>\"" + folder.File("log.txt") + "\" 2>&1";
+        "XDG_DATA_HOME=\"" + folder.File("data") + "\" XDG_CACHE_HOME=\"" + folder.File("cache") + "\" \"" +
+        TALVO_VIEWER_PROGRAM + "\" " + arguments + " >>\"" + folder.File("log.txt") + "\" 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -31,18 +34,26 @@ size_t CountColours(const image::ImageData& picture) {
     return colours.size();
 }
 
+// A copy of the sample, since the program writes what it learns of the media into the bundle.
+std::string CopyOfSample(const test::TempFolder& folder) {
+    const std::string copy = folder.File("sample.portable");
+    std::filesystem::copy(kSample, copy, std::filesystem::copy_options::recursive);
+    return copy;
+}
+
 TEST(HostProgramTest, ScreenshotAndThumbnailOfTheSampleAreWrittenHeadless) {
     test::TempFolder folder;
+    const std::string sample = CopyOfSample(folder);
     struct Case {
         std::string arguments;
         std::string output;
         int32_t width;
         int32_t height;
     };
-    for (const Case& c : {Case{"--screenshot \"" + folder.File("shot.png") + "\" --size 320x180 \"" + kSample + "\"",
+    for (const Case& c : {Case{"--screenshot \"" + folder.File("shot.png") + "\" --size 320x180 \"" + sample + "\"",
                                folder.File("shot.png"), 320, 180},
                           Case{"--thumbnail \"" + folder.File("thumb.png") + "\" --position 1,0 --size 96x54 \"" +
-                                   kSample + "\"",
+                                   sample + "\"",
                                folder.File("thumb.png"), 96, 54}}) {
         ASSERT_EQ(RunProgram(folder, c.arguments), 0) << c.arguments;
         const image::ImageDataPtr picture = image::LoadImage(Path(ROOT_NONE, c.output), image::ImageAllocPadding::Exact);
@@ -55,6 +66,7 @@ TEST(HostProgramTest, ScreenshotAndThumbnailOfTheSampleAreWrittenHeadless) {
 
 TEST(HostProgramTest, FailuresEndWithANonZeroCode) {
     test::TempFolder folder;
+    const std::string sample = CopyOfSample(folder);
     const std::string broken = TALVO_SOURCE_DIR "/host/tests/data/broken-bundle";
     struct Case {
         std::string arguments;
@@ -63,9 +75,9 @@ TEST(HostProgramTest, FailuresEndWithANonZeroCode) {
     for (const Case& c : {
              Case{"--screenshot \"" + folder.File("a.png") + "\" --size 32x32 \"" + broken + "\"", 1},
              Case{"--screenshot \"" + folder.File("b.png") + "\" --size 32x32 \"" + folder.File("absent") + "\"", 1},
-             Case{"--thumbnail \"" + folder.File("c.png") + "\" --position 99,0 --size 32x32 \"" + kSample + "\"", 1},
+             Case{"--thumbnail \"" + folder.File("c.png") + "\" --position 99,0 --size 32x32 \"" + sample + "\"", 1},
              // A folder cannot be written as a file.
-             Case{"--screenshot \"" + folder.Path() + "\" --size 32x32 \"" + kSample + "\"", 1},
+             Case{"--screenshot \"" + folder.Path() + "\" --size 32x32 \"" + sample + "\"", 1},
              Case{"--screenshot \"" + folder.File("d.png") + "\"", 2},
          }) {
         EXPECT_EQ(RunProgram(folder, c.arguments), c.code) << c.arguments;

@@ -72,6 +72,7 @@ public:
     void RestoreState(const Json::Value& app) override;
 
     LoadedPresentation& GetPresentation() { return presentation_; }
+    const LoadedPresentation& GetPresentation() const { return presentation_; }
     INavigationSystem* GetNavigationSystem() const { return presentation_.GetNavigationSystem(); }
     LoadingStatus GetLoadingStatus() const { return presentation_.GetLoadingStatus(); }
     Signal<LoadingStatus>& GetLoadingStatusSignal() { return presentation_.GetLoadingStatusSignal(); }

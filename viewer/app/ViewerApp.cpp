@@ -34,22 +34,36 @@ void ViewerApp::Shutdown() {
     window_ = nullptr;
 }
 
-ViewerOpenResult ViewerApp::OpenFromFileLocal(const Path& xml, const std::string& oid, const std::string& xmlRevision) {
-    return impl_->OpenFromFileLocal(xml, oid, xmlRevision);
+ViewerOpenResult ViewerApp::OpenFromFile(const Path& xml, const std::string& oid, const std::string& xmlRevision,
+                                         mam::IMediaAssetManager& assets, int32_t logoType,
+                                         std::unique_ptr<IAssetPathGenerator> generator) {
+    return impl_->OpenFromFile(xml, oid, xmlRevision, assets, logoType, std::move(generator));
+}
+
+ViewerOpenResult ViewerApp::OpenFromFileLocal(const Path& xml, const std::string& oid, const std::string& xmlRevision,
+                                              mam::IMediaAssetManager& assets, int32_t logoType) {
+    return impl_->OpenFromFileLocal(xml, oid, xmlRevision, assets, logoType);
 }
 
 ViewerOpenResult ViewerApp::OpenFromMemory(const std::string& xml, const std::string& oid,
-                                           const std::string& xmlRevision) {
-    return impl_->OpenFromMemory(xml, oid, xmlRevision);
+                                           const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                           int32_t logoType, std::unique_ptr<IAssetPathGenerator> generator) {
+    return impl_->OpenFromMemory(xml, oid, xmlRevision, assets, logoType, std::move(generator));
+}
+
+ViewerOpenResult ViewerApp::OpenFromMemoryLocal(const std::string& xml, const std::string& oid,
+                                                const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                int32_t logoType, const Path& folder) {
+    return impl_->OpenFromMemoryLocal(xml, oid, xmlRevision, assets, logoType, folder);
 }
 
 void ViewerApp::SetInteractionFlag(bool enabled) { impl_->SetInteractionFlag(enabled); }
 
 float ViewerApp::GetDocumentAspectRatio() const { return impl_->GetPresentation().GetDocumentAspectRatio(); }
 
-float ViewerApp::GetContentAspectRatio() const { return impl_->GetPresentation().GetContentAspectRatio(); }
+float ViewerApp::GetContentAspectRatio() const { return impl_->GetPresentation().GetAspectRatio(); }
 
-void ViewerApp::SetContentAspectRatio(float ratio) { impl_->GetPresentation().SetContentAspectRatio(ratio); }
+void ViewerApp::SetContentAspectRatio(float ratio) { impl_->GetPresentation().SetAspectRatio(ratio); }
 
 const std::string& ViewerApp::GetOid() const { return impl_->GetOid(); }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "assets/manager/IMediaAssetManager.h"
+#include "assets/paths/IAssetPathGenerator.h"
 #include "foundation/base/NonCopyable.h"
 #include "foundation/path/Path.h"
 #include "viewer/app/GraphicsApp.h"
@@ -35,10 +37,20 @@ public:
     // Stops the viewer when it started, then the frame loop in every case.
     void Shutdown();
 
+    // The open operations: `assets` is the presentation's media asset manager and must outlive the
+    // presentation; `logoType` is passed through to the viewer.
+    [[nodiscard]] ViewerOpenResult OpenFromFile(const Path& xml, const std::string& oid, const std::string& xmlRevision,
+                                                mam::IMediaAssetManager& assets, int32_t logoType,
+                                                std::unique_ptr<IAssetPathGenerator> generator);
     [[nodiscard]] ViewerOpenResult OpenFromFileLocal(const Path& xml, const std::string& oid,
-                                                     const std::string& xmlRevision);
+                                                     const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                     int32_t logoType);
     [[nodiscard]] ViewerOpenResult OpenFromMemory(const std::string& xml, const std::string& oid,
-                                                  const std::string& xmlRevision);
+                                                  const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                  int32_t logoType, std::unique_ptr<IAssetPathGenerator> generator);
+    [[nodiscard]] ViewerOpenResult OpenFromMemoryLocal(const std::string& xml, const std::string& oid,
+                                                       const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                       int32_t logoType, const Path& folder);
     // Always 0.
     int32_t ReservedQuery() const { return 0; }
     // While off, input events are not handled.

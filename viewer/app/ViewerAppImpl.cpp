@@ -1,5 +1,6 @@
 #include "viewer/app/ViewerAppImpl.h"
 
+#include "assets/paths/AssetPathGenerator.h"
 #include "foundation/config/EngineConfig.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
@@ -7,6 +8,9 @@
 #include "platform/Window.h"
 #include "render/text/GlyphCaches.h"
 #include "viewer/app/CacheManifest.h"
+#include "viewer/input/InputEvent.h"
+#include "viewer/interaction/CanvasInteractionBase.h"
+#include "viewer/navigation/PathCursor.h"
 
 namespace talvo::viewer::internal {
 
@@ -22,17 +26,21 @@ Rect2i ViewportOf(const platform::Window* window) {
 
 ViewerAppImpl::ViewerAppImpl(ViewerOptions options)
     : options_(std::move(options)),
-      screenshot_([this](render::RenderContext& context) { return presentation_.Render(context, true); }),
+      screenshot_([this](render::RenderContext& context) { return GetPresentation().Render(context, true); }),
       thumbnails_(
           [this](render::RenderContext& context, const PathPosition& position, int32_t width, int32_t height) {
-              return presentation_.RenderThumbnail(context, position, width, height);
+              return GetPresentation().RenderThumbnail(context, position, width, height, viewer_.GetCurrentTime(),
+                                                       true);
           },
-          [this] { return !presentation_.IsCameraSettled(); }) {}
+          [this] {
+              INavigationSystem* navigation = viewer_.GetNavigationSystem();
+              return navigation != nullptr && navigation->IsInFlight();
+          }) {}
 
 ViewerAppImpl::~ViewerAppImpl() {
     screenshot_.Cancel();
     thumbnails_.CancelAll();
-    presentation_.Reset();
+    viewer_.Close();
 }
 
 void ViewerAppImpl::Init(platform::Window* window) {
@@ -43,14 +51,16 @@ void ViewerAppImpl::Init(platform::Window* window) {
     settings_ = ViewerSettings{};
     settings_.Read(EngineConfig::Get());
     glyphCaches_ = std::make_unique<render::GlyphCaches>(fontManager_);
-    presentation_.SetViewport(ViewportOf(window));
+    viewer_.InitWithRenderer(ViewportOf(window), ViewerSettings{}, ViewerCacheFolder(), Path(ROOT_RESOURCES),
+                             &fontManager_, glyphCaches_.get());
     performance_.Clear();
 }
 
 void ViewerAppImpl::Shutdown() {
     assetsProcessing_.Reset();
     performance_.Report();
-    presentation_.Reset();
+    SaveState();
+    viewer_.Close();
     oid_.clear();
     xmlRevision_.clear();
     documentOpen_ = false;
@@ -58,12 +68,30 @@ void ViewerAppImpl::Shutdown() {
     thumbnails_.CancelAll();
 }
 
-ViewerOpenResult ViewerAppImpl::OpenFromFileLocal(const Path& xml, const std::string& oid,
-                                                  const std::string& xmlRevision) {
-    return OpenFromFile(xml, oid, xmlRevision);
+Path ViewerAppImpl::LocalAssetFolder(const Path& documentFolder) const {
+    return stateSettings_.useSharedAssets ? Path(ROOT_APPDATA) : documentFolder;
 }
 
-ViewerOpenResult ViewerAppImpl::OpenFromFile(const Path& xml, const std::string& oid, const std::string& xmlRevision) {
+ViewerOpenResult ViewerAppImpl::OpenFromFileLocal(const Path& xml, const std::string& oid,
+                                                  const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                  int32_t logoType) {
+    const Path folder = xml.GetParent();
+    return OpenFromFile(xml, oid, xmlRevision, assets, logoType,
+                        std::make_unique<AssetPathGenerator>(folder, LocalAssetFolder(folder)));
+}
+
+ViewerOpenResult ViewerAppImpl::OpenFromMemoryLocal(const std::string& xml, const std::string& oid,
+                                                    const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                    int32_t logoType, const Path& folder) {
+    // Relative paths of the default root, the saved state among them, now lie in that folder.
+    FileSystem::Get().SetDefaultRoot(folder);
+    return OpenFromMemory(xml, oid, xmlRevision, assets, logoType,
+                          std::make_unique<AssetPathGenerator>(folder, LocalAssetFolder(folder)));
+}
+
+ViewerOpenResult ViewerAppImpl::OpenFromFile(const Path& xml, const std::string& oid, const std::string& xmlRevision,
+                                             mam::IMediaAssetManager& assets, int32_t logoType,
+                                             std::unique_ptr<IAssetPathGenerator> generator) {
     log::Info("Opening Talvo from %s. Oid: \"%s\", xml_revision: %s", xml.GetString(), oid, xmlRevision);
     int32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = FileSystem::Get().ReadFile(xml, size);
@@ -72,19 +100,22 @@ ViewerOpenResult ViewerAppImpl::OpenFromFile(const Path& xml, const std::string&
         return ViewerOpenResult::kFileUnreadable;
     }
     // The text stops at the first zero byte.
-    return OpenFromMemoryInternal(std::string(reinterpret_cast<const char*>(bytes.get())), oid, xmlRevision);
+    return OpenFromMemoryInternal(std::string(reinterpret_cast<const char*>(bytes.get())), oid, xmlRevision, assets,
+                                  logoType, std::move(generator));
 }
 
 ViewerOpenResult ViewerAppImpl::OpenFromMemory(const std::string& xml, const std::string& oid,
-                                               const std::string& xmlRevision) {
+                                               const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                               int32_t logoType, std::unique_ptr<IAssetPathGenerator> generator) {
     log::Info("Opening Talvo from memory. Oid: \"%s\", xml_revision: %s", oid, xmlRevision);
-    return OpenFromMemoryInternal(xml, oid, xmlRevision);
+    return OpenFromMemoryInternal(xml, oid, xmlRevision, assets, logoType, std::move(generator));
 }
 
 ViewerOpenResult ViewerAppImpl::OpenFromMemoryInternal(const std::string& xml, const std::string& oid,
-                                                       const std::string& xmlRevision) {
+                                                       const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                       int32_t logoType, std::unique_ptr<IAssetPathGenerator> generator) {
     thumbnails_.CancelAll();
-    const ViewerOpenResult result = presentation_.Open(xml);
+    const ViewerOpenResult result = viewer_.OpenFromMemory(xml, oid, assets, logoType, std::move(generator));
     if (result == ViewerOpenResult::kOpened) {
         oid_ = oid;
         xmlRevision_ = xmlRevision;
@@ -92,7 +123,8 @@ ViewerOpenResult ViewerAppImpl::OpenFromMemoryInternal(const std::string& xml, c
         documentOpen_ = true;
         assetsProcessing_.Reset();
         assetsProcessing_.Start();
-        presentation_.SetViewport(ViewportOf(window_));
+        GetPresentation().SetViewport(ViewportOf(window_));
+        if (keepsState_) static_cast<void>(SavedViewerState(stateSettings_).Restore(viewer_, oid, xmlRevision));
         MarkWindowDirty();
     } else {
         documentOpen_ = false;
@@ -109,43 +141,40 @@ void ViewerAppImpl::Update(double time) {
         performance_.Report();
     }
     screenshot_.OnFrame(currentFrameTime_);
-    presentation_.Update(currentFrameTime_);
-    if (!presentation_.IsIdle()) MarkWindowDirty();
+    viewer_.Update(currentFrameTime_);
+    ShowCursor();
+    if (!GetPresentation().IsIdle()) MarkWindowDirty();
 }
 
 void ViewerAppImpl::Render(platform::Window&, render::RenderContext& context) {
-    lastRenderResult_ = presentation_.Render(context, false);
+    lastRenderResult_ = GetPresentation().Render(context, false);
 }
 
 void ViewerAppImpl::OnResize(platform::Window& window) {
-    presentation_.SetViewport(ViewportOf(&window));
+    GetPresentation().SetViewport(ViewportOf(&window));
     MarkWindowDirty();
 }
 
 bool ViewerAppImpl::HandleEvent(const platform::Event& event) {
-    if (!interaction_ || !presentation_.IsOpen()) return false;
-    bool forward = true;
-    switch (event.type) {
-        case platform::EventType::KeyDown:
-            if (event.key.keyCode == platform::keys::Right || event.key.keyCode == platform::keys::PageDown ||
-                event.key.keyCode == platform::keys::Space) {
-                forward = true;
-            } else if (event.key.keyCode == platform::keys::Left || event.key.keyCode == platform::keys::PageUp) {
-                forward = false;
-            } else {
-                return false;
-            }
-            break;
-        case platform::EventType::MouseDown:
-            // A click steps on; the right button steps back.
-            forward = (event.mouse.buttons & platform::kMouseButtonRight) == 0;
-            break;
-        default:
-            return false;
-    }
-    presentation_.Step(forward);
+    if (!interaction_ || !documentOpen_) return false;
+    if (!GetPresentation().HandleEvent(FromPlatformEvent(event))) return false;
     MarkWindowDirty();
     return true;
+}
+
+bool ViewerAppImpl::HasPathPosition(const PathPosition& position) const {
+    return documentOpen_ && IsValidPathPosition(viewer_.GetPresentation().GetPath(), position);
+}
+
+void ViewerAppImpl::ShowCursor() {
+    const auto* interaction = dynamic_cast<const CanvasInteractionBase*>(GetPresentation().GetCanvasInteraction());
+    if (window_ != nullptr && interaction != nullptr && window_->GetCursor() != interaction->GetCursor()) {
+        window_->SetCursor(interaction->GetCursor());
+    }
+}
+
+void ViewerAppImpl::SaveState() {
+    if (documentOpen_ && keepsState_) SavedViewerState(stateSettings_).Save(viewer_, oid_, xmlRevision_);
 }
 
 bool ViewerAppImpl::TakeScreenshot(const Path& path, std::function<void(bool)> done, double timeoutMs) {
@@ -155,7 +184,7 @@ bool ViewerAppImpl::TakeScreenshot(const Path& path, std::function<void(bool)> d
 
 void ViewerAppImpl::GenerateThumbnail(const PathPosition& position, uint8_t* pixels, int32_t width, int32_t height,
                                       std::function<void(bool)> done) {
-    if (!presentation_.IsValidPathPosition(position)) {
+    if (!HasPathPosition(position)) {
         log::Error("Viewer::GenerateThumbnail: path position %s is invalid", position);
         return;
     }

@@ -13,7 +13,10 @@
 #include "platform/Events.h"
 #include "text/fonts/FontManager.h"
 #include "viewer/app/PerformanceReport.h"
-#include "viewer/app/ScenePresentation.h"
+#include "assets/manager/IMediaAssetManager.h"
+#include "assets/paths/IAssetPathGenerator.h"
+#include "viewer/app/SavedViewerState.h"
+#include "viewer/app/Viewer.h"
 #include "viewer/app/Screenshot.h"
 #include "viewer/app/ThumbnailCaptures.h"
 #include "viewer/app/ViewerMetrics.h"
@@ -43,13 +46,21 @@ public:
     void Init(platform::Window* window);
     void Shutdown();
 
-    // The document file `xml`; its folder holds the media.
+    // Every open takes the media asset manager of the presentation (which must outlive it) and the
+    // logo code the host passes through. The local opens find the media beside the document, or in
+    // the data folder with shared assets on.
     [[nodiscard]] ViewerOpenResult OpenFromFileLocal(const Path& xml, const std::string& oid,
-                                                     const std::string& xmlRevision);
-    [[nodiscard]] ViewerOpenResult OpenFromFile(const Path& xml, const std::string& oid,
-                                                const std::string& xmlRevision);
+                                                     const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                     int32_t logoType);
+    [[nodiscard]] ViewerOpenResult OpenFromMemoryLocal(const std::string& xml, const std::string& oid,
+                                                       const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                       int32_t logoType, const Path& folder);
+    [[nodiscard]] ViewerOpenResult OpenFromFile(const Path& xml, const std::string& oid, const std::string& xmlRevision,
+                                                mam::IMediaAssetManager& assets, int32_t logoType,
+                                                std::unique_ptr<IAssetPathGenerator> generator);
     [[nodiscard]] ViewerOpenResult OpenFromMemory(const std::string& xml, const std::string& oid,
-                                                  const std::string& xmlRevision);
+                                                  const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                                  int32_t logoType, std::unique_ptr<IAssetPathGenerator> generator);
 
     void Update(double time);
     void Render(platform::Window& window, render::RenderContext& context);
@@ -62,7 +73,13 @@ public:
     void GenerateThumbnail(const PathPosition& position, uint8_t* pixels, int32_t width, int32_t height,
                            std::function<void(bool)> done);
 
-    ScenePresentation& GetPresentation() { return presentation_; }
+    LoadedPresentation& GetPresentation() { return viewer_.GetPresentation(); }
+    Viewer& GetViewer() { return viewer_; }
+    // A document is open and its path has `position`.
+    bool HasPathPosition(const PathPosition& position) const;
+    // Whether the viewer state is restored on open and saved on shutdown (on by default). One-shot
+    // pictures turn it off, so that they always show what was asked for and leave nothing behind.
+    void SetKeepsState(bool keepsState) { keepsState_ = keepsState; }
     text::FontManager& GetFontManager() { return fontManager_; }
     render::GlyphCaches* GetGlyphCaches() const { return glyphCaches_.get(); }
     const std::string& GetOid() const { return oid_; }
@@ -75,8 +92,14 @@ public:
 
 private:
     ViewerOpenResult OpenFromMemoryInternal(const std::string& xml, const std::string& oid,
-                                            const std::string& xmlRevision);
+                                            const std::string& xmlRevision, mam::IMediaAssetManager& assets,
+                                            int32_t logoType, std::unique_ptr<IAssetPathGenerator> generator);
+    // The folder the local opens take the media from.
+    Path LocalAssetFolder(const Path& documentFolder) const;
     void MarkWindowDirty();
+    void SaveState();
+    // The navigation's cursor shown on the window.
+    void ShowCursor();
 
     platform::Window* window_ = nullptr;
     ViewerStateSettings stateSettings_;
@@ -85,7 +108,8 @@ private:
     // Made once graphics are up; outlives the renderer's shutdown (the text models use it).
     std::unique_ptr<render::GlyphCaches> glyphCaches_;
     ViewerSettings settings_;
-    ScenePresentation presentation_;
+    Viewer viewer_;
+    bool keepsState_ = true;
     std::string oid_;
     std::string xmlRevision_;
     bool documentOpen_ = false;

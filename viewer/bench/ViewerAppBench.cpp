@@ -15,11 +15,15 @@
 #include <memory>
 #include <string>
 
+#include "assets/manager/MediaAssetManager.h"
+#include "assets/paths/AssetPathGenerator.h"
 #include "document/open/Document.h"
 #include "engine/Engine.h"
 #include "foundation/clock/Clock.h"
 #include "foundation/log/Log.h"
+#include "foundation/testing/TempFolder.h"
 #include "platform/GLWindow.h"
+#include "platform/KeyCodes.h"
 #include "platform/Platform.h"
 #include "platform/SDLRunLoop.h"
 #include "render/core/RenderSystemService.h"
@@ -100,7 +104,13 @@ public:
         ready_ = platform::Init("talvo-viewer-bench");
         if (ready_) {
             render::RegisterRenderSystem();
-            ready_ = Engine::Get().Init(EngineInitParams{}, &loop_);
+            // The saved viewer state and the caches go to a folder of the run's own.
+            EngineInitParams params;
+            params.foundation.data_folder = folder_.File("data");
+            params.foundation.cache_folder = folder_.File("cache");
+            params.foundation.temp_folder = folder_.File("temp");
+            ready_ = Engine::Get().Init(params, &loop_);
+            if (ready_) mediaAssets_ = mam::CreateMediaAssetManager(GetEngineScheduler());
         }
         if (ready_) {
             native_ = SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -112,6 +122,7 @@ public:
 
     void TearDown(benchmark::State&) override {
         app_.Shutdown();
+        mediaAssets_.reset();
         Engine::Get().Shutdown();
         if (window_ != nullptr) platform::DetachGLWindow(*window_);
         window_.reset();
@@ -121,7 +132,29 @@ public:
     }
 
 protected:
-    ScenePresentation& Presentation() { return app_.GetImpl().GetPresentation(); }
+    LoadedPresentation& Presentation() { return app_.GetImpl().GetPresentation(); }
+    // A key press along the path; false when the navigation neither flies nor moves on (an end).
+    bool Step(bool forward) {
+        INavigationSystem* navigation = app_.GetImpl().GetViewer().GetNavigationSystem();
+        if (navigation == nullptr) return false;
+        const ZObject* before = navigation->GetCurrentObject();
+        // Pressed and let go: a held key would go on stepping by itself.
+        platform::Event key{};
+        key.type = platform::EventType::KeyDown;
+        key.key.keyCode = forward ? platform::keys::Right : platform::keys::Left;
+        app_.HandleEvent(key);
+        key.type = platform::EventType::KeyUp;
+        app_.HandleEvent(key);
+        return navigation->IsInFlight() || navigation->GetCurrentObject() != before;
+    }
+    ViewerOpenResult Open() {
+        const Path media(ROOT_NONE, folder_.File("media"));
+        return app_.OpenFromMemory(xml_, "bench", "1", *mediaAssets_, 0, std::make_unique<AssetPathGenerator>(media, media));
+    }
+    bool IsCameraSettled() {
+        INavigationSystem* navigation = app_.GetImpl().GetViewer().GetNavigationSystem();
+        return navigation == nullptr || !navigation->IsInFlight();
+    }
 
     // Frames until one was drawn complete and the camera rests; false after `limit` frames.
     bool RunUntilComplete(int limit = 3000) {
@@ -132,6 +165,8 @@ protected:
         return false;
     }
 
+    test::TempFolder folder_;
+    std::unique_ptr<mam::IMediaAssetManager> mediaAssets_;
     std::string xml_;
     bool ready_ = false;
     platform::SDLRunLoop loop_;
@@ -153,7 +188,7 @@ BENCHMARK_DEFINE_F(ViewerAppBench, Open)(benchmark::State& state) {
         readMs += Clock::NowMs() - readStart;
 
         const double openStart = Clock::NowMs();
-        if (app_.OpenFromMemory(xml_, "bench", "1") != ViewerOpenResult::kOpened || !RunUntilComplete()) {
+        if (Open() != ViewerOpenResult::kOpened || !RunUntilComplete()) {
             state.SkipWithError("no complete frame");
             return;
         }
@@ -167,22 +202,23 @@ BENCHMARK_DEFINE_F(ViewerAppBench, Open)(benchmark::State& state) {
 BENCHMARK_REGISTER_F(ViewerAppBench, Open)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_DEFINE_F(ViewerAppBench, Flight)(benchmark::State& state) {
-    if (app_.OpenFromMemory(xml_, "bench", "1") != ViewerOpenResult::kOpened || !RunUntilComplete()) {
+    if (Open() != ViewerOpenResult::kOpened || !RunUntilComplete()) {
         state.SkipWithError("no complete frame");
         return;
     }
     double cpuMs = 0.0;
     int64_t frames = 0;
     for (auto _ : state) {
-        if (!Presentation().Step(true)) {
+        if (!Step(true)) {
             // Back to the start without timing it.
             state.PauseTiming();
-            while (Presentation().Step(false)) RunUntilComplete();
+            app_.GetImpl().GetViewer().GetNavigationSystem()->GoToStartPosition();
+            RunUntilComplete();
             state.ResumeTiming();
             continue;
         }
         // The flight's frames until the camera rests at the step.
-        for (int i = 0; i < 600 && !Presentation().IsCameraSettled(); ++i) {
+        for (int i = 0; i < 600 && !IsCameraSettled(); ++i) {
             const double start = ThreadCpuMs();
             loop_.RunOnce();
             cpuMs += ThreadCpuMs() - start;

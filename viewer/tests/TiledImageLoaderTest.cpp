@@ -26,6 +26,7 @@
 #include "render/core/ImageResourceManager.h"
 #include "render/core/Renderer.h"
 #include "viewer/tests/MipmapServiceFixture.h"
+#include "viewer/tests/NoMediaAssets.h"
 #include "viewer/tiles/TiledImageLoader.h"
 
 namespace talvo::viewer {
@@ -39,18 +40,6 @@ const MediaAsset kB("b.png", "idb", "", "https://img.invalid/b.png");
 
 // The fixture pyramid of a: PNG tiles of 16 pixels with a border of 1.
 const std::vector<image::TileLayout> kLayouts = {{40, 30, 16, 1}, {20, 15, 16, 1}, {10, 8, 16, 1}};
-
-class NoMediaAssetManager final : public mam::IMediaAssetManager {
-public:
-    mam::ErrorCode Init(const Path&) override { return mam::kNoError; }
-    void Shutdown() override {}
-    void QueryAssetInfo(const std::vector<std::string>&, mam::AssetInfoResultCallback) override {}
-    std::vector<std::string> GetAssetIds() override { return {}; }
-    std::vector<std::unique_ptr<mam::AssetInfo>> GetAssetInfos(const std::string&) override { return {}; }
-    void RequestAssetInfos(const std::vector<std::string>&, mam::AssetInfoResultCallback) override {}
-    void DispatchDeferredQueries() override {}
-    bool SaveAssetRegistrySnapshot(const Path&) override { return false; }
-};
 
 class TiledImageLoaderTest : public testing::ServiceFixture {
 protected:
@@ -160,7 +149,7 @@ protected:
 
     talvo::test::TempFolder folder;
     JobSystem jobs;
-    NoMediaAssetManager mam;
+    testing::NoMediaAssets mam;
     FontRegistry fonts;
     AssetManager assets;
     MipmapServiceClient client;

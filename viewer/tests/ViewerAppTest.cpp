@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/manager/MediaAssetManager.h"
+#include "assets/paths/AssetPathGenerator.h"
 #include "engine/Engine.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
@@ -55,8 +57,9 @@ Rgb PixelAt(const uint8_t* rgba, int32_t stride, int32_t x, int32_t y) {
     return Rgb{p[0], p[1], p[2]};
 }
 
-bool IsReddish(const Rgb& c) { return c.r > 2 * c.b + 20 && c.r > 2 * c.g + 20; }
-bool IsBluish(const Rgb& c) { return c.b > 2 * c.r + 20 && c.b > 2 * c.g + 20; }
+// Frames are filled with their colour over the white page, so red and blue come out pale.
+bool IsReddish(const Rgb& c) { return c.r > c.b + 40 && c.r > c.g + 40; }
+bool IsBluish(const Rgb& c) { return c.b > c.r + 40 && c.b > c.g + 40; }
 
 std::string FirstBytes(const std::string& path, size_t count) {
     std::ifstream in(path, std::ios::binary);
@@ -71,12 +74,19 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         render::RegisterRenderSystem();
-        ASSERT_TRUE(Engine::Get().Init(EngineInitParams{}, &loop));
+        // The saved viewer state and the caches stay in the test's own folder, so runs do not see each other's.
+        EngineInitParams params;
+        params.foundation.data_folder = folder.File("data");
+        params.foundation.cache_folder = folder.File("cache");
+        params.foundation.temp_folder = folder.File("temp");
+        ASSERT_TRUE(Engine::Get().Init(params, &loop));
+        mediaAssets = mam::CreateMediaAssetManager(GetEngineScheduler());
         window = std::make_unique<platform::test::TestWindow>(320, 180);
         ASSERT_TRUE(app.Init(window->window.get()));
     }
     void TearDown() override {
         app.Shutdown();
+        mediaAssets.reset();
         Engine::Get().Shutdown();
         window.reset();
         PlatformTest::TearDown();
@@ -90,9 +100,15 @@ protected:
     void RunFrames(int turns) {
         for (int i = 0; i < turns; ++i) loop.RunOnce();
     }
-    void Open() { ASSERT_EQ(app.OpenFromMemory(TwoFramesDocument(), "doc", "r1"), ViewerOpenResult::kOpened); }
+    // The text opened with the media (none) in the test's folder.
+    ViewerOpenResult OpenXml(const std::string& xml, const std::string& oid, const std::string& revision) {
+        const Path media(ROOT_NONE, folder.File("media"));
+        return app.OpenFromMemory(xml, oid, revision, *mediaAssets, 0, std::make_unique<AssetPathGenerator>(media, media));
+    }
+    void Open() { ASSERT_EQ(OpenXml(TwoFramesDocument(), "doc", "r1"), ViewerOpenResult::kOpened); }
 
     platform::SDLRunLoop loop;
+    std::unique_ptr<mam::IMediaAssetManager> mediaAssets;
     std::unique_ptr<platform::test::TestWindow> window;
     ViewerApp app;
     test::TempFolder folder;
@@ -100,10 +116,10 @@ protected:
 
 TEST_F(ViewerAppTest, OpenResultsAndTheIdsOfTheLastSuccessfulOpen) {
     log::LogCapture log;
-    EXPECT_EQ(app.OpenFromFileLocal(Path(ROOT_NONE, folder.File("absent.xml")), "x", "1"),
+    EXPECT_EQ(app.OpenFromFileLocal(Path(ROOT_NONE, folder.File("absent.xml")), "x", "1", *mediaAssets, 0),
               ViewerOpenResult::kFileUnreadable);
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "ViewerAppImpl::OpenFromFile: Couldn't open document file: "));
-    EXPECT_EQ(app.OpenFromMemory("<talvo", "x", "1"), ViewerOpenResult::kNotDocumentXml);
+    EXPECT_EQ(OpenXml("<talvo", "x", "1"), ViewerOpenResult::kNotDocumentXml);
     EXPECT_EQ(app.GetOid(), "");
     EXPECT_EQ(app.GetDocumentAspectRatio(), 0.0f);
 
@@ -113,8 +129,8 @@ TEST_F(ViewerAppTest, OpenResultsAndTheIdsOfTheLastSuccessfulOpen) {
     EXPECT_FLOAT_EQ(app.GetDocumentAspectRatio(), 16.0f / 9.0f);
 
     // A failed open drops what was open; the ids stay those of the last successful open.
-    EXPECT_EQ(app.OpenFromMemory("<talvo><zObjects>", "other", "r9"), ViewerOpenResult::kNotDocumentXml);
-    EXPECT_FALSE(app.GetImpl().GetPresentation().IsOpen());
+    EXPECT_EQ(OpenXml("<talvo><zObjects>", "other", "r9"), ViewerOpenResult::kNotDocumentXml);
+    EXPECT_FALSE(app.GetImpl().HasPathPosition(PathPosition{0, 0}));
     EXPECT_EQ(app.GetOid(), "doc");
     EXPECT_EQ(app.GetXmlRevision(), "r1");
     EXPECT_FLOAT_EQ(app.GetWindowAspectRatio(), 320.0f / 180.0f);
@@ -228,19 +244,59 @@ TEST_F(ViewerAppTest, ThumbnailsShowTheirPathPositionsAndInvalidOnesAreRefused) 
 
 TEST_F(ViewerAppTest, KeysStepAlongThePathOnlyWhileInteractionIsOn) {
     Open();
-    platform::Event next{};
-    next.type = platform::EventType::KeyDown;
-    next.key.keyCode = platform::keys::Right;
-    EXPECT_TRUE(window->window->DispatchEvent(next));
-    EXPECT_EQ(app.GetImpl().GetPresentation().GetPathPosition(), (PathPosition{1, 0}));
+    INavigationSystem* navigation = app.GetImpl().GetViewer().GetNavigationSystem();
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return app.GetImpl().GetViewer().GetLoadingStatus() == LoadingStatus::kLoaded; }));
+    // A step pressed during a flight only speeds the flight up; wait for the opening flight to land.
+    auto landed = [&] { return RunUntil([&] { return !navigation->IsInFlight(); }); };
+    ASSERT_TRUE(landed());
+    // A key pressed and let go at once: a held key would repeat its step.
+    auto press = [&](int64_t key) {
+        platform::Event event{};
+        event.type = platform::EventType::KeyDown;
+        event.key.keyCode = key;
+        const bool handled = window->window->DispatchEvent(event);
+        event.type = platform::EventType::KeyUp;
+        window->window->DispatchEvent(event);
+        return handled;
+    };
+    const PathPosition start = navigation->GetCurrentPathPosition();
+    EXPECT_TRUE(press(platform::keys::Right));
+    ASSERT_TRUE(RunUntil([&] { return !(navigation->GetCurrentPathPosition() == start); }));
+    const PathPosition stepped = navigation->GetCurrentPathPosition();
+    ASSERT_TRUE(landed());
 
     app.SetInteractionFlag(false);
-    platform::Event back = next;
-    back.key.keyCode = platform::keys::Left;
-    EXPECT_FALSE(window->window->DispatchEvent(back));
+    EXPECT_FALSE(press(platform::keys::Left));
+    RunFrames(10);
+    EXPECT_EQ(navigation->GetCurrentPathPosition(), stepped);
     app.SetInteractionFlag(true);
-    EXPECT_TRUE(window->window->DispatchEvent(back));
-    EXPECT_EQ(app.GetImpl().GetPresentation().GetPathPosition(), (PathPosition{0, 0}));
+    EXPECT_TRUE(press(platform::keys::Left));
+    EXPECT_TRUE(RunUntil([&] { return !(navigation->GetCurrentPathPosition() == stepped); }));
+}
+
+TEST_F(ViewerAppTest, ADoubleClickOnAFrameFliesToIt) {
+    Open();
+    INavigationSystem* navigation = app.GetImpl().GetViewer().GetNavigationSystem();
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return app.GetImpl().GetViewer().GetLoadingStatus() == LoadingStatus::kLoaded; }));
+    ASSERT_TRUE(RunUntil([&] { return !navigation->IsInFlight(); }));
+    // The overview shows the red frame above the blue one; double-click low in the middle of the window.
+    platform::Event click{};
+    click.mouse.x = 160;
+    click.mouse.y = 150;
+    click.mouse.buttons = platform::kMouseButtonLeft;
+    for (uint8_t clicks : {1, 2}) {
+        click.mouse.clicks = clicks;
+        click.type = platform::EventType::MouseDown;
+        EXPECT_TRUE(window->window->DispatchEvent(click));
+        click.type = platform::EventType::MouseUp;
+        EXPECT_TRUE(window->window->DispatchEvent(click));
+    }
+    // The blue frame is the path's second step.
+    EXPECT_TRUE(RunUntil([&] {
+        return !navigation->IsInFlight() && navigation->GetCurrentPathPosition() == PathPosition{1, 0};
+    }));
 }
 
 TEST(ViewerAppStartTest, WithoutGraphicsInitFailsOnceAndShutdownOnlyStopsTheFrameLoop) {

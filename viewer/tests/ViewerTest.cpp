@@ -187,7 +187,9 @@ TEST(ViewerMipmapServiceTest, TheClientFollowsTheSetting) {
         viewer.Init(Rect2i(0, 0, 800, 450), settings, Path(ROOT_CACHE, "talvo-viewer"), Path(ROOT_RESOURCES), nullptr,
                     PresentationServices{});
         ASSERT_EQ(viewer.GetMipmapServiceClient() != nullptr, useService);
-        if (useService) EXPECT_EQ(viewer.GetMipmapServiceClient()->GetBaseUrl(), "https://mipmaps.example.invalid/");
+        if (useService) {
+            EXPECT_EQ(viewer.GetMipmapServiceClient()->GetBaseUrl(), "https://mipmaps.example.invalid/");
+        }
         viewer.Close();
     }
 }
