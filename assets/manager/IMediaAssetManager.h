@@ -33,6 +33,8 @@ public:
     virtual void DispatchDeferredQueries() = 0;
     // Copies the registry file; true when the copy succeeded and the registry opened again.
     [[nodiscard]] virtual bool SaveAssetRegistrySnapshot(const Path& destination) = 0;
+    // The folder given to Init: the files the descriptions name lie in it.
+    virtual const Path& GetAssetFolder() const = 0;
 };
 
 }  // namespace talvo::mam

@@ -38,7 +38,7 @@ public:
     void DispatchDeferredQueries() override;
     bool SaveAssetRegistrySnapshot(const Path& destination) override;
 
-    const Path& GetAssetFolder() const { return assetFolder_; }
+    const Path& GetAssetFolder() const override { return assetFolder_; }
 
 private:
     struct PendingAnswer;

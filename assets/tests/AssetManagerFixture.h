@@ -28,6 +28,7 @@ public:
 
     mam::ErrorCode Init(const Path&) override { return mam::kNoError; }
     void Shutdown() override {}
+    const Path& GetAssetFolder() const override { return folder_; }
     void QueryAssetInfo(const std::vector<std::string>&, mam::AssetInfoResultCallback) override {}
     std::vector<std::string> GetAssetIds() override { return {}; }
     std::vector<std::unique_ptr<mam::AssetInfo>> GetAssetInfos(const std::string&) override { return {}; }
@@ -54,6 +55,9 @@ public:
     std::vector<Question> deferred;
     std::vector<Question> sent;
     int dispatches = 0;
+
+private:
+    Path folder_{ROOT_NONE};
 };
 
 // What one observer heard: "null", "ready", "failed", once per call.

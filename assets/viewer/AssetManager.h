@@ -127,6 +127,8 @@ public:
     void RequestAssetFileUrls(const std::string& assetId, InfoCallback callback);
 
     text::FontManager* GetFontManager() const { return fontManager_; }
+    // The media asset manager of the last Init; null before the first.
+    mam::IMediaAssetManager* GetMediaAssetManager() const { return mediaAssetManager_; }
     FontRegistry* GetFontRegistry() const { return fontRegistry_; }
     int32_t GetFrameCounter() const { return frameCounter_; }
     int32_t GetAssetCount() const { return static_cast<int32_t>(entries_.size()); }

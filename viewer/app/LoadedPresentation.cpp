@@ -97,6 +97,7 @@ bool LoadedPresentation::Load(Document document, const Path& cacheFolder, const 
                                    .renderer = services_.renderer,
                                    .images = services_.images,
                                    .assets = &assets_,
+                                   .zebAssets = &zebAssets_,
                                    .glyphs = drawsText ? services_.glyphs : nullptr,
                                    .fonts = drawsText ? assets_.GetFontManager() : nullptr,
                                    .fontRegistry = drawsText ? assets_.GetFontRegistry() : nullptr,

@@ -24,6 +24,7 @@
 #include "viewer/navigation/PresentLogger.h"
 #include "viewer/scene/Scene.h"
 #include "viewer/scene/ZPath.h"
+#include "viewer/views/AssetManagerZebSource.h"
 #include "viewer/views/ModelMaps.h"
 #include "viewer/views/SceneView.h"
 #include "viewer/views/ShapeViews.h"
@@ -147,6 +148,8 @@ private:
 
     Rect2i viewport_;
     AssetManager& assets_;
+    // What the animated-image loader asks of the asset manager.
+    AssetManagerZebSource zebAssets_{assets_};
     SoundManager& sounds_;
     Path resourceFolder_{ROOT_DEFAULT};
     PresentationServices services_;

@@ -146,6 +146,22 @@ TEST_F(LoadedPresentationTest, TrackedAssetsStartAtDownloadingAndProgressNotifie
     assets.Clear();
 }
 
+// Animated images fetch their levels through the document's asset manager.
+TEST_F(LoadedPresentationTest, AnAnimatedImageAsksTheAssetManagerAboutItsMedia) {
+    assets.Init(nullptr, nullptr, mediaAssets, std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()),
+                                                                                   Path(ROOT_NONE, temp.Path())),
+                AssetManagerSettings{});
+    tz::talvo root = TwoRects();
+    AddObject<tz::ZAnimatedImage>(root, "anim", tz::Transform2D{.x = 0, .y = 0, .scale = 100}).SetMediaAssetId("maid");
+    ASSERT_TRUE(Load(std::move(root)));
+    for (int frame = 0; frame < 3 && mediaAssets.asked.empty(); ++frame) {
+        presentation.Update(0.5 + frame);
+        assets.Update(0.5 + frame);
+    }
+    EXPECT_EQ(mediaAssets.asked, std::vector<std::string>{"maid"});
+    assets.Clear();
+}
+
 TEST_F(LoadedPresentationTest, AResetDropsTheDocumentAndEveryObserver) {
     ASSERT_TRUE(Load(TwoRects()));
     int heard = 0;
