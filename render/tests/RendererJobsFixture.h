@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "foundation/testing/TestJobSystem.h"
 #include "render/core/ImageResourceManager.h"
 #include "render/core/testing/HeadlessRenderer.h"
-#include "render/tests/ImageFiles.h"
 
 namespace talvo::render::test {
 
@@ -39,7 +39,7 @@ protected:
         return done();
     }
 
-    ImageTestJobs jobs;
+    talvo::testing::TestJobSystem jobs;
 
 private:
     int32_t maxFrames_;

@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "foundation/host/HostInterface.h"
-#include "foundation/jobs/JobSystem.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/scheduler/EngineScheduler.h"
 #include "foundation/testing/TempFolder.h"
-#include "foundation/testing/TestJobs.h"
+#include "foundation/testing/TestJobSystem.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/data/ImageData.h"
 #include "render/canvas/testing/CanvasFixture.h"
@@ -114,25 +112,17 @@ class LogoWatermarksTest : public render::test::CanvasTest {
 protected:
     void SetUp() override {
         CanvasTest::SetUp();
-        previousJobs = JobSystem::SetInstance(&jobs);
-        JobSystemParams params;
-        params.number_of_workers = 1;
-        jobs.Start(&main, params);
+        jobs.Start();
     }
     void TearDown() override {
         logo.reset();
         jobs.Stop();
-        main.Shutdown();
-        JobSystem::SetInstance(previousJobs == &jobs ? nullptr : previousJobs);
         CanvasTest::TearDown();
     }
     // Frames until the logo has settled.
     void Settle() {
         for (int frame = 0; frame < 50 && !logo->IsLoaded(); ++frame) {
-            ASSERT_TRUE(talvo::testing::WaitFor([&] {
-                main.Flush();
-                return jobs.IsIdle() && main.IsIdle();
-            }));
+            ASSERT_TRUE(jobs.Settle());
             renderer.BeginFrame();
             renderer.EndFrame();
         }
@@ -164,9 +154,7 @@ protected:
     }
 
     talvo::test::TempFolder folder;
-    JobSystem jobs;
-    EngineScheduler main;
-    IJobSystem* previousJobs = nullptr;
+    talvo::testing::TestJobSystem jobs;
     TestHost host;
     std::unique_ptr<ILogoView> logo;
 };

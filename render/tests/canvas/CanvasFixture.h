@@ -1,8 +1,8 @@
 #pragma once
 // The canvas fixture with the image jobs running, for images that load over a few frames.
 
+#include "foundation/testing/TestJobSystem.h"
 #include "render/canvas/testing/CanvasFixture.h"
-#include "render/tests/ImageFiles.h"
 
 namespace talvo::render::test {
 
@@ -19,7 +19,7 @@ protected:
         jobs.Stop();
     }
 
-    ImageTestJobs jobs;
+    talvo::testing::TestJobSystem jobs;
 };
 
 }  // namespace talvo::render::test
