@@ -20,7 +20,8 @@ MipmapWriter::MipmapWriter(Path source, std::vector<TileLayout> levels, ImageFil
       writeOption_(writeOption),
       tilePath_(std::move(tilePath)),
       tileWritten_(std::move(tileWritten)),
-      files_(format, writeOption) {}
+      files_(format, writeOption),
+      helperEncoders_(std::make_shared<TileEncoderPool>(format, writeOption)) {}
 
 bool MipmapWriter::WriteNext() {
     if (IsDone()) return false;
@@ -70,7 +71,7 @@ MipmapWriter::PendingTiles MipmapWriter::StartTiles(int32_t level, const TileLay
                          .height = rect.height});
         tiles.written.push_back(tile);
     }
-    tiles.batch = StartEncodingTiles(std::move(tasks), channels_, format_, files_.GetOption(), encodeHelpers_);
+    tiles.batch = StartEncodingTiles(std::move(tasks), channels_, helperEncoders_, encodeHelpers_);
     return tiles;
 }
 
