@@ -182,8 +182,11 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
     firstTileLevel_ = sourceIsFirstLevel ? 0 : 1;
     std::vector<MipPyramid::LevelSpec> specs;
     if (!sourceIsFirstLevel) specs.push_back({info.width, info.height, 0});
-    // Room for the row of tiles being written and the next one.
-    for (const TileLayout& layout : levels_) specs.push_back({layout.width, layout.height, 2 * layout.tileSize});
+    // A row of tiles, and with helpers the next one too while workers write the one before.
+    const int32_t keptTileRows = encodeHelpers_ > 0 ? 2 : 1;
+    for (const TileLayout& layout : levels_) {
+        specs.push_back({layout.width, layout.height, keptTileRows * layout.tileSize});
+    }
     if (extraLayout_) specs.push_back({extraLayout_->width, extraLayout_->height, extraLayout_->height});
     if (!pyramid_.Init(specs)) {
         log::Error("MipmapWriter::OnImageInfo: cannot build levels of a %d x %d image", info.width, info.height);
