@@ -225,6 +225,11 @@ void MipmapWriter::WriteReadyTileRows(int32_t level) {
         // Without workers this thread writes them all now.
         if (encodeHelpers_ == 0 && !FinishPendingRow(state)) return;
     }
+    if (!state.pending) {
+        const int32_t nextY =
+            state.nextTileRow < layout.tilesY ? layout.GetTileRect(state.nextTileRow * layout.tilesX).y : layout.height;
+        pyramid_.TrimLevel(pyramidLevel, nextY - 1);
+    }
 }
 
 }  // namespace talvo::image
