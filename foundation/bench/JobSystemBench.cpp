@@ -31,8 +31,9 @@ struct NoopJob {
 // The baseline: one worker thread taking callables from a locked queue and handing results to a
 // second locked queue that the main thread drains. The main thread looks at an atomic count before
 // it takes the results' lock, so its polling never holds up the worker. The worker idles and is
-// woken as the job system's workers are (WorkerWakeUp: it watches a moment before it sleeps), so
-// the ratio measures the job system's own work, not a different way of sleeping.
+// woken as the job system's workers are (WorkerWakeUp: posts wake only idle workers, and an idle
+// worker watches a moment before it sleeps), so the ratio measures the job system's own work, not
+// a different way of sleeping.
 class BareWorker {
 public:
     BareWorker() : thread_([this] { Run(); }) {}
@@ -65,21 +66,27 @@ public:
     }
 
 private:
+    // Takes the next item, if any; false once stopping.
+    bool Take(std::pair<int, std::function<void(int)>>& item) {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return false;
+        if (!work_.empty()) {
+            item = std::move(work_.front());
+            work_.pop_front();
+        }
+        return true;
+    }
     void Run() {
         for (;;) {
             std::pair<int, std::function<void(int)>> item;
-            const uint64_t noted = wake_.Note();
-            {
-                std::lock_guard lock(mutex_);
-                if (stopping_) return;
-                if (!work_.empty()) {
-                    item = std::move(work_.front());
-                    work_.pop_front();
-                }
-            }
+            if (!Take(item)) return;
             if (!item.second) {
-                wake_.WaitSince(noted);
-                continue;
+                const uint64_t noted = wake_.BeginIdle();
+                const bool running = Take(item);
+                if (running && !item.second) wake_.WaitSince(noted);
+                wake_.EndIdle();
+                if (!running) return;
+                if (!item.second) continue;
             }
             const int result = NoopJob::Execute(item.first, {});
             std::lock_guard lock(doneMutex_);

@@ -1,10 +1,9 @@
 #pragma once
-// The job a worker has taken, from the moment it leaves its queue until its completion has been
-// handed on. The slot keeps a reference, so other threads can look at the job (to cancel it) for
-// as long as it is current, however soon it ends.
+// The job a worker has taken, from the moment it leaves its queue until it has been executed, so
+// that other threads can look at it (to cancel it). The worker holds the job for longer than it
+// is current, so the slot needs no reference of its own.
 
 #include <mutex>
-#include <utility>
 
 #include "foundation/jobs/Job.h"
 #include "foundation/sync/SpinLock.h"
@@ -19,17 +18,12 @@ public:
     CurrentJob& operator=(const CurrentJob&) = delete;
 
     void Set(Job* job) {
-        job->AddRef();
         std::lock_guard lock(lock_);
         job_ = job;
     }
     void Clear() {
-        Job* job = nullptr;
-        {
-            std::lock_guard lock(lock_);
-            job = std::exchange(job_, nullptr);
-        }
-        if (job != nullptr) job->ReleaseRef();
+        std::lock_guard lock(lock_);
+        job_ = nullptr;
     }
     // Calls `f` with the current job, if there is one, while it cannot change.
     template <class F>

@@ -33,9 +33,12 @@ void EngineWorker::BackgroundThread() {
         job.Execute();
     };
     while (running_.load(std::memory_order_acquire)) {
-        const uint64_t noted = wakeUp_.Note();
         if (scheduler_.RunOne(execute, &current_)) continue;
-        wakeUp_.WaitSince(noted);
+        const uint64_t noted = wakeUp_.BeginIdle();
+        if (!scheduler_.RunOne(execute, &current_) && running_.load(std::memory_order_acquire)) {
+            wakeUp_.WaitSince(noted);
+        }
+        wakeUp_.EndIdle();
     }
 }
 

@@ -4,17 +4,20 @@
 //
 // Ownership. A job is shared by the job system and by at most one JobHandle, and is freed when
 // the last of them lets go. The system's share travels as a JobPtr from the poster into a queue,
-// to a worker and into the completion sent to the main thread; dropping it (job finished,
-// discarded or cancelled) ends the job, which the handle then reports as invalid. So a handle
-// never reaches freed memory, whichever thread ends the job, and nothing but the handle itself
-// ever writes the handle's state.
+// to a worker and into the completion sent to the main thread (an operation inside the job);
+// dropping it (job finished, discarded or cancelled) ends the job, which the handle then reports
+// as invalid. So a handle never reaches freed memory, whichever thread ends the job, and nothing
+// but the handle itself ever writes the handle's state.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "foundation/base/IntrusiveList.h"
 #include "foundation/base/NonCopyable.h"
+#include "foundation/jobs/JobCompletion.h"
+#include "foundation/jobs/JobMemory.h"
 #include "foundation/jobs/JobInputDescription.h"
 
 namespace talvo {
@@ -29,6 +32,10 @@ class Job : public IntrusiveListNode, private NonCopyable {
 public:
     Job() = default;
     virtual ~Job() = default;
+
+    // Jobs come and go in batches: their memory is kept for reuse (JobMemory).
+    static void* operator new(std::size_t size) { return job_memory::Allocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { job_memory::Free(block, size); }
 
     // Carrying a job's input and result to a worker elsewhere; the job kinds of this system run
     // in process and report 0 bytes.
@@ -71,12 +78,16 @@ public:
     // and pop under the queue's lock.
     std::atomic<JobQueue*> queue{nullptr};
 
+    // The operation that brings the finished job to the main thread.
+    JobCompletion& Completion() { return completion_; }
+
 private:
+    JobCompletion completion_{*this};
     int32_t id_ = -1;
     int32_t queueId_ = -1;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> ended_{false};
-    // The system's share is the first reference; a handle and a worker's pin add theirs.
+    // The system's share is the first reference; a handle adds its own.
     std::atomic<int32_t> refs_{1};
 };
 

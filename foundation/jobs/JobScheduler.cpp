@@ -9,7 +9,7 @@ namespace talvo {
 
 JobScheduler::JobScheduler(std::vector<double> forcedRunIntervalsMs, CompletionCallback onCompleted,
                            const IClock& clock)
-    : clock_(clock), levels_(forcedRunIntervalsMs.size()), onCompleted_(std::move(onCompleted)) {
+    : clock_(clock), onCompleted_(std::move(onCompleted)), levels_(forcedRunIntervalsMs.size()) {
     const double now = clock_.NowMs();
     for (size_t i = 0; i < levels_.size(); ++i) {
         levels_[i].forcedRunInterval = forcedRunIntervalsMs[i];
@@ -138,6 +138,8 @@ bool JobScheduler::RunOne(const Executor& executor, detail::CurrentJob* current)
             PriorityLevel& level = levels_[selection.level];
             level.cursor = level.queues.empty() ? 0 : (level.cursor + 1) % level.queues.size();
             level.lastRun.store(now);
+            // The time the job was chosen stands for the whole run: one clock read per job.
+            lastRun_.store(now);
             stepAllowance_ = nextAllowance;
             levelIndex = selection.level;
             if (current != nullptr) current->Set(job.get());
@@ -145,10 +147,11 @@ bool JobScheduler::RunOne(const Executor& executor, detail::CurrentJob* current)
         }
     }
     executor(*job);
-    if (onCompleted_ && !job->IsCancelled()) onCompleted_(std::move(job), levelIndex);
-    lastRun_.store(clock_.NowMs());
-    job.reset();
+    // Once executed, the job is no longer anyone's to cancel through its worker: a completion
+    // posted after Stop or after its queue was destroyed is cancelled on the main thread.
     if (current != nullptr) current->Clear();
+    if (onCompleted_ && !job->IsCancelled()) onCompleted_(std::move(job), levelIndex);
+    job.reset();
     inHand_.fetch_sub(1, std::memory_order_acq_rel);
     return true;
 }

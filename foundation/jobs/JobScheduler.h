@@ -50,8 +50,8 @@ public:
     bool PushToQueue(int32_t id, detail::JobPtr& job);
     Selection SelectQueue(double now);
 
-    // Starts at most one job; true when one was taken and executed. While the job is out of its
-    // queue and until its completion is handed on, it is the `current` job, if one is given.
+    // Starts at most one job; true when one was taken and executed. From the moment the job
+    // leaves its queue until it has been executed, it is the `current` job, if one is given.
     bool RunOne(const Executor& executor, detail::CurrentJob* current = nullptr);
     int32_t RunAll(const Executor& executor);
     int32_t RunFor(double limitMs, const Executor& executor);
@@ -81,15 +81,16 @@ private:
     JobQueue* LookFromCursor(PriorityLevel& level);
 
     const IClock& clock_;
-    // Queue objects by id. Changed on the main thread only, but jobs may be added from other
-    // threads, so lookups and changes are exclusive of each other.
-    std::shared_mutex queuesMutex_;
-    std::map<int32_t, std::unique_ptr<JobQueue>> queues_;
-    std::vector<PriorityLevel> levels_;
     CompletionCallback onCompleted_;
+    // Queue objects by id. Changed on the main thread only, but jobs may be added from other
+    // threads, so lookups and changes are exclusive of each other. Kept off the workers' cache
+    // lines below, which change with every job.
+    alignas(64) std::shared_mutex queuesMutex_;
+    std::map<int32_t, std::unique_ptr<JobQueue>> queues_;
     // Guards the level lists, the cursors and the step allowance; makes choosing and taking a
     // job one step for all workers.
-    std::mutex mutex_;
+    alignas(64) std::mutex mutex_;
+    std::vector<PriorityLevel> levels_;
     int32_t stepAllowance_ = -1;  // -1 runs freely, 0 paused, n > 0 lets n more jobs start
     std::atomic<double> lastRun_{0.0};
     // Jobs taken out of their queues and not yet done with; counted before a job leaves its

@@ -1,13 +1,20 @@
 #pragma once
-// Where idle workers sleep: a mutex and a condition variable shared by all workers, waited on in
+// Where idle workers wait: a mutex and a condition variable shared by all workers, waited on in
 // slices of at most 100 ms. A wake-up counts even when it comes before the worker begins to
 // wait, so a job added while a worker is about to sleep does not sit out the slice.
 //
-// Waking costs nothing while no worker sleeps: a poster bumps the generation and looks at the
-// sleeper count, a worker counts itself a sleeper and then looks at the generation (both
-// sequentially consistent), so at least one of them sees the other and no wake-up is lost. Before
-// sleeping a worker watches the generation for a moment, which keeps it awake through a burst of
-// posts without a system call for each.
+// Waking costs a poster nothing while every worker is busy: a worker counts itself idle and then
+// looks for work once more, a poster publishes its work and then looks at the idle count (each
+// with a full fence between), so at least one of them sees the other and no wake-up is lost; only
+// with a worker idle does the poster bump the generation, and only with one asleep does it notify.
+// Before sleeping an idle worker watches the generation for a moment, which keeps it awake through
+// a burst of posts without a system call for each.
+//
+// A worker's turn:
+//   if (TakeWork()) ...;                          // busy: nobody posting pays for us
+//   const uint64_t noted = wake.BeginIdle();
+//   if (!TakeWork() && !stopping) wake.WaitSince(noted);
+//   wake.EndIdle();
 
 #include <atomic>
 #include <chrono>
@@ -24,9 +31,15 @@ public:
     // How long a worker watches for a wake-up before it sleeps.
     static constexpr std::chrono::microseconds kWatchTime{50};
 
-    // What a worker notes before it looks for work; its wait returns at once if a wake-up
-    // came after that.
-    uint64_t Note() const { return generation_.load(std::memory_order_seq_cst); }
+    // Counts the calling worker idle and returns what it waits from; it must look for work (and
+    // at its stop flag) once more before it waits.
+    uint64_t BeginIdle() {
+        idle_.fetch_add(1, std::memory_order_seq_cst);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        return generation_.load(std::memory_order_seq_cst);
+    }
+    void EndIdle() { idle_.fetch_sub(1, std::memory_order_relaxed); }
+    // Returns once a wake-up came after `noted`, or after the idle slice.
     void WaitSince(uint64_t noted) {
         if (Watch(noted)) return;
         std::unique_lock lock(mutex_);
@@ -35,6 +48,7 @@ public:
         condition_.wait_until(lock, deadline, [&] { return generation_.load(std::memory_order_seq_cst) != noted; });
         sleepers_.fetch_sub(1, std::memory_order_relaxed);
     }
+    // After the work (or the stop flag) was published.
     void WakeOne() {
         if (Bump()) condition_.notify_one();
     }
@@ -57,6 +71,8 @@ private:
     // True when a worker may be asleep. The mutex is taken then, so that a worker between its
     // check and its wait is already waiting when it is notified.
     bool Bump() {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (idle_.load(std::memory_order_seq_cst) == 0) return false;
         generation_.fetch_add(1, std::memory_order_seq_cst);
         if (sleepers_.load(std::memory_order_seq_cst) == 0) return false;
         std::lock_guard lock(mutex_);
@@ -65,7 +81,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable condition_;
-    std::atomic<uint64_t> generation_{0};
+    // Written by workers only as they go idle or busy, so a poster's look keeps it shared.
+    alignas(64) std::atomic<int32_t> idle_{0};
+    alignas(64) std::atomic<uint64_t> generation_{0};
     std::atomic<int32_t> sleepers_{0};
 };
 

@@ -86,7 +86,9 @@ const Operation* EngineScheduler::PostDelayedTask(std::unique_ptr<Operation> op,
     return PostTaskAt(std::move(op), queue, clock_.NowMs() + delayMs);
 }
 
-bool EngineScheduler::QueueIsEmpty(TaskQueue& queue) { return queue.count.load(std::memory_order_acquire) == 0; }
+bool EngineScheduler::QueueIsEmpty(TaskQueue& queue) {
+    return queue.takenCount.load(std::memory_order_relaxed) == 0 && queue.count.load(std::memory_order_acquire) == 0;
+}
 
 bool EngineScheduler::IsIdle() {
     if (!timed_.empty()) return false;
@@ -197,16 +199,15 @@ bool EngineScheduler::RunOneOperation() {
     for (;;) {
         TaskQueue* queue = ChooseQueue();
         if (queue == nullptr) return false;
-        std::unique_ptr<Operation> op(PopOperation(queue->taken));
-        if (!op) {
-            {
-                std::lock_guard lock(queue->lock);
-                queue->taken = std::move(queue->operations);
-            }
-            op.reset(PopOperation(queue->taken));
+        if (queue->takenCount.load(std::memory_order_relaxed) == 0) {
+            std::lock_guard lock(queue->lock);
+            queue->taken = std::move(queue->operations);
+            queue->takenCount.store(queue->count.exchange(0, std::memory_order_acq_rel), std::memory_order_relaxed);
         }
-        if (op) queue->count.fetch_sub(1, std::memory_order_release);
-        if (!op || op->IsCancelled()) continue;
+        std::unique_ptr<Operation> op(PopOperation(queue->taken));
+        if (!op) continue;
+        queue->takenCount.store(queue->takenCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        if (op->IsCancelled()) continue;
         // Only the queues that can be overdue need the time of their last run.
         if (queue != &queues_[0]) queue->lastRun = clock_.NowMs();
         op->Execute();
@@ -244,6 +245,7 @@ void EngineScheduler::Shutdown() {
             queue.count.store(0, std::memory_order_release);
             queue.lastRun = 0.0;
         }
+        queue.takenCount.store(0, std::memory_order_relaxed);
         // Deleted outside the lock: an operation's destructor may post again.
         while (Operation* op = PopOperation(queue.taken)) delete op;
         while (Operation* op = PopOperation(doomed)) delete op;

@@ -55,14 +55,17 @@ public:
 
 private:
     struct TaskQueue {
+        // Shared with the posting threads.
         SpinLock lock;
         IntrusiveListNode operations;
-        // Main thread only: the operations taken out of `operations` in one go, run before any
-        // posted later. One lock for a run of posts, not one for each.
-        IntrusiveListNode taken;
-        // The operations in both lists, changed under the lock or on the main thread: polling an
-        // empty queue takes no lock.
+        // The operations in `operations`, changed under the lock: polling an empty queue takes
+        // no lock.
         std::atomic<int32_t> count{0};
+        // Main thread only, on a cache line of its own: the operations taken out of `operations`
+        // in one go, run before any posted later, and their count. One lock and one change of
+        // `count` for a run of posts, not one for each.
+        alignas(64) IntrusiveListNode taken;
+        std::atomic<int32_t> takenCount{0};
         double lastRun = 0.0;
         double maxWait = 0.0;
     };

@@ -3,13 +3,17 @@
 // views, and the benchmark stops with an error if their answers differ.
 //
 // Warm runs repeat the views with the caches as the queries leave them; cold runs push the grid
-// (or the array) out of the caches before every query and time the query alone. The baseline is
+// (or the array) out of the caches before every query, the same way for both sides, and time the
+// query alone: the eviction only reads, so that neither side pays for writing back the evicter's
+// dirty lines, and the clock is read once before the start, so that a cold clock is not timed
+// either (it costs about a microsecond, as much as a cold grid query itself). The baseline is
 // timed outside the benchmark loop, a few passes over the views, so it neither runs in every
 // iteration nor disturbs the grid's caches. Counters: grid_us and scan_us per query, their ratio
 // (scan / grid) and the entities found per query.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -97,12 +101,19 @@ void ScanContiguous(const Canvas& canvas, const TBounds2D<double>& view, std::ve
     }
 }
 
-// Writes over a buffer larger than the last-level cache.
+// Reads through a buffer larger than the last-level cache.
 void EvictCaches() {
     static std::vector<uint8_t> trash(96 << 20, 1);
-    for (size_t i = 0; i < trash.size(); i += 64) trash[i] = static_cast<uint8_t>(trash[i] + 1);
-    benchmark::ClobberMemory();
+    uint32_t sum = 0;
+    for (size_t i = 0; i < trash.size(); i += 64) sum += trash[i];
+    benchmark::DoNotOptimize(sum);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
+
+// The eviction pushes out the clock's own code and data too, and a cold clock read costs about a
+// microsecond, much of it after the start time was taken: reading it once beforehand keeps that
+// out of the time of both sides, which only a query as short as the grid's would notice.
+void WarmClock() { benchmark::DoNotOptimize(std::chrono::steady_clock::now()); }
 
 // Seconds for answering every view, each after an eviction when `cold`; `found` grows by the
 // entities found.
@@ -113,6 +124,7 @@ double TimeQueries(const std::vector<TBounds2D<double>>& views, bool cold, std::
     for (const TBounds2D<double>& view : views) {
         if (cold) EvictCaches();
         out.clear();
+        WarmClock();
         const auto start = std::chrono::steady_clock::now();
         query(view, out);
         benchmark::DoNotOptimize(out.data());

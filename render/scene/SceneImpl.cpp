@@ -157,7 +157,7 @@ void SceneImpl::MarkDirty(EntityImpl* entity) {
 
 void SceneImpl::UpdateGrid() {
     if (grid_ && !dirtyEntities_.IsLinked()) return;
-    bool rebuild = grid_ == nullptr;
+    bool rebuild = !grid_;
     if (!rebuild) {
         TBounds2D<double> moved;
         for (IntrusiveListNode* n = dirtyEntities_.next; n != &dirtyEntities_; n = n->next) {
@@ -185,8 +185,9 @@ void SceneImpl::RebuildGrid() {
         bounds = root_->GetWorldBounds().ScaledAboutCenter(double(kGridMargin));
     }
     grid_.reset();
-    grid_ = std::make_unique<EntityGrid>(bounds, EntityGridLevelCount(entities_.size()), EntityWorldBounds);
+    grid_.emplace(bounds, EntityGridLevelCount(entities_.size()), EntityWorldBounds);
     for (const std::unique_ptr<EntityImpl>& entity : entities_) grid_->Insert(entity.get());
+    grid_->Compact();
 }
 
 void SceneImpl::QueryGrid(const TBounds2D<double>& q, std::vector<EntityImpl*>& out) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ public:
     const std::vector<std::unique_ptr<EntityImpl>>& GetEntities() const { return entities_; }
     std::size_t GetEntityCount() const { return entities_.size(); }
     TBounds2D<double> GetGridBounds() const { return grid_ ? grid_->GetBounds() : TBounds2D<double>(); }
-    const EntityGrid* GetGrid() const { return grid_.get(); }
+    const EntityGrid* GetGrid() const { return grid_ ? &*grid_ : nullptr; }
 
     // The entity's world bounds may have changed.
     void MarkDirty(EntityImpl* entity);
@@ -81,7 +82,9 @@ private:
 
     std::vector<std::unique_ptr<EntityImpl>> entities_;
     IntrusiveListNode dirtyEntities_;
-    std::unique_ptr<EntityGrid> grid_;
+    // Held in place rather than behind a pointer: a query that finds the caches cold reaches the
+    // grid's fields without one more miss.
+    std::optional<EntityGrid> grid_;
     EntityGroupImpl* root_ = nullptr;
     bool prepared_ = false;
     std::string name_ = "<no name>";

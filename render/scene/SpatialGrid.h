@@ -1,14 +1,20 @@
 #pragma once
 // A hierarchical spatial grid of items (entity or object pointers) keyed by their bounds, for asking
 // which items overlap a region. Each item sits in one loose cell, of the level that matches its
-// size (SpatialGridLayout); insertion and removal are constant time. Levels that hold no item are
-// skipped by queries.
+// size (SpatialGridLayout); insertion and removal are constant time (amortised). Levels that hold
+// no item are skipped by queries.
 //
 // The grid does not watch its items: it keeps the bounds an item had when inserted, next to the item
 // in its cell, and queries test those (so a query reads contiguous memory instead of visiting every
 // item). When an item's bounds change, the owner inserts it again before the next query. An item
 // whose bounds lie outside the grid is clamped into the border cells, so queries that overlap the
 // grid still find it, though less cheaply, until the owner builds a larger grid.
+//
+// Storage is built for queries that find the grid cold in the caches: a cell is 8 bytes (where its
+// entries start, and how many), the entries of all cells share one array, and cells near each other
+// are near each other in both (SpatialGridLayout numbers a level's cells along a Z curve). A cell
+// that outgrows its room moves to the end of the array; the holes it leaves are squeezed out once
+// they outweigh the entries, and by Compact, which also lays the entries out in cell order.
 
 #include <algorithm>
 #include <array>
@@ -28,7 +34,10 @@ public:
     using BoundsOf = TBounds2D<double> (*)(Item);
 
     SpatialGrid(const TBounds2D<double>& bounds, int32_t levelCount, BoundsOf boundsOf)
-        : SpatialGridLayout(bounds, levelCount), boundsOf_(boundsOf), cells_(GetCellCount()) {}
+        : SpatialGridLayout(bounds, levelCount),
+          boundsOf_(boundsOf),
+          cells_(static_cast<std::size_t>(GetCellCount())),
+          room_(static_cast<std::size_t>(GetCellCount()), 0) {}
 
     // An item already in the grid is moved to the cell of its current bounds.
     void Insert(Item item) {
@@ -36,12 +45,16 @@ public:
         const TBounds2D<double> bounds = boundsOf_(item);
         const GridCell home = GetHomeCell(bounds);
         const int32_t cell = CellIndex(home.level, home.column, home.row);
-        std::vector<Entry>& items = cells_[cell];
-        locations_[item] = {cell, home.level, static_cast<int32_t>(items.size())};
-        items.push_back({item, bounds});
+        Cell& c = cells_[cell];
+        if (c.count == room_[cell]) Grow(cell);
+        locations_[item] = {cell, home.level, c.count};
+        entries_[c.begin + c.count] = {item, bounds};
+        ++c.count;
+        ++itemCount_;
         ++levelItemCounts_[home.level];
         // Never shrinks: a query grown by more than needed is only a little slower.
         levelReach_[home.level] = std::max(levelReach_[home.level], home.reach);
+        if (waste_ > std::max<std::size_t>(itemCount_, cells_.size() / 4)) Compact();
     }
 
     // The cell's last item takes the removed one's place. False when the item is not in the grid.
@@ -51,38 +64,71 @@ public:
         const Location at = found->second;
         locations_.erase(found);
         --levelItemCounts_[at.level];
-        std::vector<Entry>& items = cells_[at.cell];
-        if (at.position + 1 != static_cast<int32_t>(items.size())) {
-            items[at.position] = items.back();
-            locations_[items[at.position].item].position = at.position;
+        --itemCount_;
+        Cell& c = cells_[at.cell];
+        const int32_t last = c.count - 1;
+        if (at.position != last) {
+            entries_[c.begin + at.position] = entries_[c.begin + last];
+            locations_[entries_[c.begin + at.position].item].position = at.position;
         }
-        items.pop_back();
+        --c.count;
         return true;
     }
 
     bool Contains(Item item) const { return locations_.count(item) != 0; }
-    std::size_t GetItemCount() const { return locations_.size(); }
+    std::size_t GetItemCount() const { return itemCount_; }
+
+    // Lays the entries out in cell order without holes; for after a batch of insertions.
+    void Compact() {
+        std::vector<Entry> packed;
+        packed.reserve(itemCount_);
+        for (std::size_t cell = 0; cell < cells_.size(); ++cell) {
+            Cell& c = cells_[cell];
+            const int32_t begin = static_cast<int32_t>(packed.size());
+            packed.insert(packed.end(), entries_.begin() + c.begin, entries_.begin() + c.begin + c.count);
+            c.begin = begin;
+            room_[cell] = c.count;
+        }
+        entries_.swap(packed);
+        waste_ = 0;
+    }
 
     // Appends, without clearing `out`, every item whose bounds overlap `q` (interiors only: touching
     // along an edge is no overlap), each once. Levels come coarse to fine, and the items of a cell
     // in the cell's order.
     void Query(const TBounds2D<double>& q, std::vector<Item>& out) const {
         if (!GetBounds().Intersects(q)) return;
+        // The cells of every level first, so that their memory is fetched all at once rather than
+        // one miss after another.
+        std::array<GridCellBlock, kMaxLevelCount> blocks;
+        for (int32_t k = 0; k < GetLevelCount(); ++k) {
+            if (levelItemCounts_[k] == 0) continue;
+            blocks[k] = GetQueryBlock(q, k, levelReach_[k]);
+            ForEachCell(k, blocks[k], [&](int32_t, int32_t, int32_t cell) { __builtin_prefetch(&cells_[cell]); });
+        }
+        for (int32_t k = 0; k < GetLevelCount(); ++k) {
+            if (levelItemCounts_[k] == 0) continue;
+            ForEachCell(k, blocks[k], [&](int32_t, int32_t, int32_t cell) {
+                const Cell& c = cells_[cell];
+                if (c.count != 0) __builtin_prefetch(&entries_[c.begin]);
+            });
+        }
         for (int32_t k = 0; k < GetLevelCount(); ++k) {
             if (levelItemCounts_[k] == 0) continue;
             const double reach = levelReach_[k];
-            const GridCellBlock b = GetQueryBlock(q, k, reach);
-            for (int32_t row = b.y0; row <= b.y1; ++row) {
-                for (int32_t column = b.x0; column <= b.x1; ++column) {
-                    const std::vector<Entry>& items = cells_[CellIndex(k, column, row)];
-                    if (items.empty()) continue;
-                    if (CellInside(q, k, column, row, reach)) {
-                        for (const Entry& e : items) out.push_back(e.item);
-                    } else {
-                        AppendOverlapping(items, q, out);
+            ForEachCell(k, blocks[k], [&](int32_t column, int32_t row, int32_t cell) {
+                const Cell& c = cells_[cell];
+                if (c.count == 0) return;
+                const Entry* first = entries_.data() + c.begin;
+                const Entry* end = first + c.count;
+                if (CellInside(q, k, column, row, reach)) {
+                    for (const Entry* e = first; e != end; ++e) out.push_back(e->item);
+                } else {
+                    for (const Entry* e = first; e != end; ++e) {
+                        if (e->bounds.Intersects(q)) out.push_back(e->item);
                     }
                 }
-            }
+            });
         }
     }
 
@@ -90,7 +136,7 @@ private:
     struct Location {
         int32_t cell;
         int32_t level;
-        int32_t position;
+        int32_t position;  // within the cell
     };
 
     struct Entry {
@@ -98,14 +144,39 @@ private:
         TBounds2D<double> bounds;  // as they were when the item was inserted
     };
 
-    void AppendOverlapping(const std::vector<Entry>& items, const TBounds2D<double>& q, std::vector<Item>& out) const {
-        for (const Entry& e : items) {
-            if (e.bounds.Intersects(q)) out.push_back(e.item);
+    // Where a cell's entries start in entries_, and how many there are.
+    struct Cell {
+        int32_t begin = 0;
+        int32_t count = 0;
+    };
+
+    // Rows top to bottom, columns left to right: the order the items come in.
+    template <class F>
+    void ForEachCell(int32_t level, const GridCellBlock& b, F&& f) const {
+        for (int32_t row = b.y0; row <= b.y1; ++row) {
+            for (int32_t column = b.x0; column <= b.x1; ++column) f(column, row, CellIndex(level, column, row));
         }
     }
 
+    // Moves a full cell to the end of the entries with twice the room.
+    void Grow(int32_t cell) {
+        Cell& c = cells_[cell];
+        const int32_t room = std::max(2 * room_[cell], 2);
+        const int32_t begin = static_cast<int32_t>(entries_.size());
+        entries_.resize(entries_.size() + static_cast<std::size_t>(room));
+        std::copy(entries_.begin() + c.begin, entries_.begin() + c.begin + c.count, entries_.begin() + begin);
+        waste_ += static_cast<std::size_t>(room_[cell]);
+        c.begin = begin;
+        room_[cell] = room;
+    }
+
     BoundsOf boundsOf_;
-    std::vector<std::vector<Entry>> cells_;
+    std::vector<Cell> cells_;
+    std::vector<Entry> entries_;
+    // Per cell, the entries it has room for from its begin; not needed by queries.
+    std::vector<int32_t> room_;
+    std::size_t waste_ = 0;  // entries left behind by cells that moved
+    std::size_t itemCount_ = 0;
     std::unordered_map<Item, Location> locations_;
     // Per level, inside the object as a query reads them at every level: the items, and the
     // farthest any of them reached from its centre, in finest cells.

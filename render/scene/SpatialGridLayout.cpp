@@ -35,11 +35,18 @@ SpatialGridLayout::SpatialGridLayout(const TBounds2D<double>& bounds, int32_t le
       offsetX_(-bounds.min.x),
       offsetY_(-bounds.min.y) {
     // 4^11 cells at the finest level are already far beyond any use; the bound keeps the shifts defined.
+    tileLevel_ = std::max(0, levelCount_ - 1 - kTiledLevels);
     int32_t start = 0;
-    for (int32_t k = 0; k <= levelCount_; ++k) {
+    for (int32_t k = 0; k <= tileLevel_ + 1; ++k) {
         levelStart_[k] = start;
         start += 1 << (2 * k);
     }
+    start = levelStart_[tileLevel_ + 1];
+    for (int32_t depth = 1; depth <= levelCount_ - 1 - tileLevel_; ++depth) {
+        tileLevelStart_[depth] = cellsPerTile_;
+        cellsPerTile_ += 1 << (2 * depth);
+    }
+    cellCount_ = start + (1 << (2 * tileLevel_)) * cellsPerTile_;
 }
 
 int32_t SpatialGridLayout::ToCell(double scaled) const {

@@ -42,8 +42,7 @@ public:
     const TBounds2D<double>& GetBounds() const { return bounds_; }
     int32_t GetLevelCount() const { return levelCount_; }
     int32_t GetCellsPerSide() const { return cellsPerSide_; }
-    int32_t GetCellCount() const { return levelStart_[levelCount_]; }
-    int32_t GetLevelStart(int32_t level) const { return levelStart_[level]; }
+    int32_t GetCellCount() const { return cellCount_; }
 
     // The cell an item with bounds `b` is filed in.
     GridCell GetHomeCell(const TBounds2D<double>& b) const;
@@ -54,11 +53,36 @@ public:
     // none touching its edges; never for a border cell, which may hold clamped items.
     bool CellInside(const TBounds2D<double>& q, int32_t level, int32_t column, int32_t row, double reach) const;
 
+    // Cells are numbered so that the cells a small query looks at lie close together, whatever
+    // their levels: the coarse levels, up to the tile level, come first, level by level; then,
+    // tile by tile (a tile is a cell of the tile level), the cells of the finer levels inside the
+    // tile, level by level. Within each run the cells follow a Z curve (the bits of column and
+    // row interleaved), so that a block of neighbouring cells is mostly a short run of indices.
     int32_t CellIndex(int32_t level, int32_t column, int32_t row) const {
-        return levelStart_[level] + column + (row << level);
+        if (level <= tileLevel_) return levelStart_[level] + int32_t(Interleave(uint32_t(column), uint32_t(row)));
+        const int32_t depth = level - tileLevel_;
+        const uint32_t inside = (1u << depth) - 1;
+        const uint32_t tile = Interleave(uint32_t(column) >> depth, uint32_t(row) >> depth);
+        return levelStart_[tileLevel_ + 1] + int32_t(tile) * cellsPerTile_ + tileLevelStart_[depth] +
+               int32_t(Interleave(uint32_t(column) & inside, uint32_t(row) & inside));
     }
 
 private:
+    // How many of the finest levels are kept together tile by tile.
+    static constexpr int32_t kTiledLevels = 3;
+
+    static constexpr uint32_t Interleave(uint32_t column, uint32_t row) {
+        return SpreadBits(column) | (SpreadBits(row) << 1);
+    }
+    // Moves bit i of `v` (below 2^16) to bit 2i.
+    static constexpr uint32_t SpreadBits(uint32_t v) {
+        v = (v | (v << 8)) & 0x00FF00FFu;
+        v = (v | (v << 4)) & 0x0F0F0F0Fu;
+        v = (v | (v << 2)) & 0x33333333u;
+        v = (v | (v << 1)) & 0x55555555u;
+        return v;
+    }
+
     // A scaled coordinate as a finest-level column or row; non-finite values map to 0.
     int32_t ToCell(double scaled) const;
     double ScaleX(double x) const { return (x + offsetX_) * scaleX_; }
@@ -70,9 +94,14 @@ private:
     // Bounds to finest-cell units; 0 on a degenerate axis.
     double scaleX_, scaleY_;
     double offsetX_, offsetY_;
-    // First cell of each level, plus the total cell count after the last level; kept inside the
-    // object, as a query reads it at every level.
+    // Kept inside the object, as a query reads them at every level: the first cell of each level
+    // up to the tile level, and after it the first tile; the cells of a tile and where each of
+    // its levels starts in it (index 1 for the level below the tile level).
+    int32_t tileLevel_;
+    int32_t cellsPerTile_ = 0;
+    int32_t cellCount_ = 0;
     std::array<int32_t, kMaxLevelCount + 1> levelStart_{};
+    std::array<int32_t, kTiledLevels + 1> tileLevelStart_{};
 };
 
 }  // namespace talvo::render

@@ -45,9 +45,23 @@ TEST(SpatialGridLayout, LevelTableAndHomeCells) {
     SpatialGridLayout layout(B(0, 0, 64, 64), 7);
     EXPECT_EQ(layout.GetCellsPerSide(), 64);
     EXPECT_EQ(layout.GetCellCount(), 5461);
-    const int32_t starts[] = {0, 1, 5, 21, 85, 341, 1365};
-    for (int32_t k = 0; k < 7; ++k) EXPECT_EQ(layout.GetLevelStart(k), starts[k]);
-    EXPECT_EQ(layout.CellIndex(3, 2, 5), 21 + 2 + (5 << 3));
+    // Every cell of every level has an index of its own below the count, for each way of cutting
+    // the levels into coarse ones and tiles.
+    for (int32_t levels : {1, 2, 4, 5, 7}) {
+        SCOPED_TRACE(levels);
+        const SpatialGridLayout sized(B(0, 0, 64, 64), levels);
+        std::set<int32_t> seen;
+        for (int32_t k = 0; k < levels; ++k) {
+            for (int32_t row = 0; row < (1 << k); ++row) {
+                for (int32_t column = 0; column < (1 << k); ++column) seen.insert(sized.CellIndex(k, column, row));
+            }
+        }
+        EXPECT_EQ(int32_t(seen.size()), sized.GetCellCount());
+        EXPECT_EQ(*seen.begin(), 0);
+        EXPECT_EQ(*seen.rbegin(), sized.GetCellCount() - 1);
+    }
+    // A finest cell lies a tile's length at most from its tile's other finer cells.
+    EXPECT_LT(std::abs(layout.CellIndex(6, 41, 17) - layout.CellIndex(4, 10, 4)), 84);
 
     struct Case {
         const char* what;
@@ -187,6 +201,50 @@ TEST(SpatialGrid, QueryFindsExactlyTheOverlappingItemsOnce) {
             ASSERT_EQ(unique, expected) << q;
         }
     }
+}
+
+// Items moving, leaving and coming back, so that cells outgrow their room, move and are squeezed
+// together again (on their own and by Compact): every query still finds exactly the items there.
+TEST(SpatialGrid, ChurnKeepsQueriesExact) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> position(0.0, 1000.0);
+    std::uniform_real_distribution<double> size(0.5, 40.0);
+    auto randomBox = [&] {
+        const double x = position(random), y = position(random);
+        return B(x, y, x + size(random), y + size(random));
+    };
+    std::vector<Item> items(600);
+    for (Item& item : items) item.bounds = randomBox();
+    ItemGrid grid(B(0, 0, 1000, 1000), 5, BoundsOf);
+    std::vector<bool> inGrid(items.size(), false);
+    for (int step = 0; step < 20000; ++step) {
+        Item& item = items[random() % items.size()];
+        const size_t index = static_cast<size_t>(&item - items.data());
+        switch (random() % 4) {
+            case 0:
+                EXPECT_EQ(grid.Remove(&item), inGrid[index]);
+                inGrid[index] = false;
+                break;
+            case 1:  // a crowd in one corner cell makes that cell grow again and again
+                item.bounds = B(1 + step % 7, 1, 2 + step % 7, 2);
+                [[fallthrough]];
+            default:
+                if (random() % 2 == 0) item.bounds = randomBox();
+                grid.Insert(&item);
+                inGrid[index] = true;
+        }
+        if (step % 5000 == 4999) grid.Compact();
+        if (step % 97 != 0) continue;
+        const Box q = randomBox();
+        const std::vector<const Item*> found = Query(grid, q);
+        std::set<const Item*> expected;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (inGrid[i] && items[i].bounds.Intersects(q)) expected.insert(&items[i]);
+        }
+        ASSERT_EQ(std::set<const Item*>(found.begin(), found.end()), expected) << "step " << step;
+        ASSERT_EQ(found.size(), expected.size()) << "an item came twice";
+    }
+    EXPECT_EQ(grid.GetItemCount(), static_cast<size_t>(std::count(inGrid.begin(), inGrid.end(), true)));
 }
 
 TEST(SpatialGrid, EdgeContactAndQueriesBesideTheGridFindNothing) {

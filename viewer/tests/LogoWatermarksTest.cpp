@@ -19,8 +19,8 @@
 #include "foundation/testing/TestJobs.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/data/ImageData.h"
+#include "render/canvas/testing/CanvasFixture.h"
 #include "render/core/ImageResourceManager.h"
-#include "viewer/tests/CanvasReadback.h"
 
 namespace talvo::viewer {
 namespace {
@@ -110,10 +110,10 @@ InputEvent Pointer(platform::EventType type, int32_t x, int32_t y, uint8_t butto
 }
 
 // Logos load their images through the job system and upload them with the renderer's frames.
-class LogoWatermarksTest : public testing::CanvasReadbackTest {
+class LogoWatermarksTest : public render::test::CanvasTest {
 protected:
     void SetUp() override {
-        CanvasReadbackTest::SetUp();
+        CanvasTest::SetUp();
         previousJobs = JobSystem::SetInstance(&jobs);
         JobSystemParams params;
         params.number_of_workers = 1;
@@ -124,7 +124,7 @@ protected:
         jobs.Stop();
         main.Shutdown();
         JobSystem::SetInstance(previousJobs == &jobs ? nullptr : previousJobs);
-        CanvasReadbackTest::TearDown();
+        CanvasTest::TearDown();
     }
     // Frames until the logo has settled.
     void Settle() {
@@ -150,18 +150,15 @@ protected:
     }
 
     // Draws the logo alone into a window-sized context and reads it back.
-    std::vector<testing::Pixel> DrawLogo(const Rect2i& window, const Rect2i& drawn) {
-        render::RenderContextDesc desc;
-        desc.name = "logo";
-        render::RenderContext* context = renderer.CreateRenderContext(Size2i(window.width, window.height), desc);
+    std::vector<render::test::RGBA> DrawLogo(const Rect2i& window, const Rect2i& drawn) {
+        render::RenderContext* context = MakeCanvasContext(window.width, window.height, false);
         EXPECT_NE(context, nullptr);
         if (context == nullptr) return {};
         renderer.BeginFrame();
         context->Clear();
         logo->Render(*context, window, drawn);
         renderer.EndFrame();
-        std::vector<testing::Pixel> pixels(static_cast<size_t>(window.width) * window.height);
-        context->ReadPixels(window, pixels.data());
+        std::vector<render::test::RGBA> pixels = Read(*context);
         renderer.DestroyRenderContext(context);
         return pixels;
     }
@@ -210,7 +207,7 @@ TEST_F(LogoWatermarksTest, KestoWatermarkBoxAtBothWindowSizesAndItsLinkOpensOnAC
     }
 
     // Drawn where the hit area is: the box's corner pixels are transparent, its inside is not.
-    const std::vector<testing::Pixel> pixels = DrawLogo(Rect2i(0, 0, 1280, 720), Rect2i(0, 0, 1280, 720));
+    const std::vector<render::test::RGBA> pixels = DrawLogo(Rect2i(0, 0, 1280, 720), Rect2i(0, 0, 1280, 720));
     ASSERT_EQ(pixels.size(), 1280u * 720u);
     auto alphaAt = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 1280 + x].a; };
     EXPECT_GT(alphaAt(40, 650), 150);       // inside the box, 0.8 of opaque white

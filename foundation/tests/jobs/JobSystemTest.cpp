@@ -241,6 +241,34 @@ TEST_F(JobSystemTest, StopDropsWaitingRunningAndUncompletedJobs) {
     EXPECT_FALSE(Add("stopped", {}, 1).IsValid());
 }
 
+// Completions still queued on the main thread when their job system is stopped and destroyed are
+// deleted unrun later, without reaching the system; the handles still see their jobs end.
+TEST(JobSystemLifetime, CompletionsOutliveTheirStoppedJobSystem) {
+    EngineScheduler main;
+    auto probe = std::make_shared<Probe>();
+    int callbacks = 0;
+    std::vector<JobHandle> handles;
+    {
+        JobSystem jobs;
+        IJobSystem* previous = JobSystem::SetInstance(&jobs);
+        jobs.Start(&main, {});
+        for (const char* name : {"a", "b", "c"}) {
+            handles.push_back(jobs.Add<ProbeJob>(jobs.GetDefaultJobQueue(0), {.name = name, .probe = probe},
+                                                 [&callbacks](int32_t, std::string) { ++callbacks; }));
+        }
+        ASSERT_TRUE(WaitFor([&] { return jobs.IsIdle(); }));
+        jobs.Stop();
+        JobSystem::SetInstance(previous == &jobs ? nullptr : previous);
+    }
+    EXPECT_EQ(probe->Executed().size(), 3u);
+    EXPECT_TRUE(handles[0].IsValid());  // finished, its completion not yet deleted
+    EXPECT_EQ(main.Flush(), 0);
+    EXPECT_EQ(callbacks, 0);
+    for (const JobHandle& handle : handles) EXPECT_FALSE(handle.IsValid());
+    handles.clear();  // not running jobs: nothing left to cancel
+    main.Shutdown();
+}
+
 TEST_F(JobSystemTest, PausedWorkersStartOneJobPerStep) {
     Start(2);
     jobs.PauseWorkers();
