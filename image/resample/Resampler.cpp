@@ -13,10 +13,11 @@ uint8_t ToByte(float value) {
     return value > 255.0f ? 255 : static_cast<uint8_t>(value + 0.5f);
 }
 
-// The opaque halving of one row: `work` holds 4 * `half` values. Wider vector units are used
-// where the processor has them.
-__attribute__((target_clones("avx2", "default"))) void HalveOpaqueRow(const uint8_t* const* r, size_t half,
-                                                                      uint16_t* work, uint8_t* destination) {
+// The opaque halving of one row: `work` holds 4 * `half` values. Compiled twice, for wider
+// vector units where the processor has them (chosen at run time, not by an ifunc resolver, which
+// runs before sanitizer runtimes are ready).
+[[gnu::always_inline]] inline void HalveOpaqueRowBody(const uint8_t* const* r, size_t half, uint16_t* work,
+                                                     uint8_t* destination) {
     uint16_t* blended = work + 2 * half;
     for (size_t x = 0; x < 2 * half; ++x) {
         blended[x] = static_cast<uint16_t>((r[0][x] + r[5][x]) + 9 * (r[1][x] + r[4][x]) + 22 * (r[2][x] + r[3][x]));
@@ -31,6 +32,20 @@ __attribute__((target_clones("avx2", "default"))) void HalveOpaqueRow(const uint
     for (size_t i = 4; i < half - 4; ++i) {
         const int32_t sum = (even[i - 4] + odd[i + 4]) + 9 * (odd[i - 4] + even[i + 4]) + 22 * (even[i] + odd[i]);
         destination[i] = static_cast<uint8_t>((sum + 2048) >> 12);
+    }
+}
+
+[[gnu::target("avx2")]] void HalveOpaqueRowAvx2(const uint8_t* const* r, size_t half, uint16_t* work,
+                                               uint8_t* destination) {
+    HalveOpaqueRowBody(r, half, work, destination);
+}
+
+void HalveOpaqueRow(const uint8_t* const* r, size_t half, uint16_t* work, uint8_t* destination) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        HalveOpaqueRowAvx2(r, half, work, destination);
+    } else {
+        HalveOpaqueRowBody(r, half, work, destination);
     }
 }
 

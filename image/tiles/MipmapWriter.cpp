@@ -20,7 +20,8 @@ MipmapWriter::MipmapWriter(Path source, std::vector<TileLayout> levels, ImageFil
       writeOption_(writeOption),
       tilePath_(std::move(tilePath)),
       tileWritten_(std::move(tileWritten)),
-      files_(format, writeOption) {}
+      files_(format, writeOption),
+      helperEncoders_(std::make_shared<TileEncoderPool>(format, writeOption)) {}
 
 bool MipmapWriter::WriteNext() {
     if (IsDone()) return false;
@@ -70,7 +71,7 @@ MipmapWriter::PendingTiles MipmapWriter::StartTiles(int32_t level, const TileLay
                          .height = rect.height});
         tiles.written.push_back(tile);
     }
-    tiles.batch = StartEncodingTiles(std::move(tasks), channels_, format_, files_.GetOption(), encodeHelpers_);
+    tiles.batch = StartEncodingTiles(std::move(tasks), channels_, helperEncoders_, encodeHelpers_);
     return tiles;
 }
 
@@ -181,8 +182,11 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
     firstTileLevel_ = sourceIsFirstLevel ? 0 : 1;
     std::vector<MipPyramid::LevelSpec> specs;
     if (!sourceIsFirstLevel) specs.push_back({info.width, info.height, 0});
-    // Room for the row of tiles being written and the next one.
-    for (const TileLayout& layout : levels_) specs.push_back({layout.width, layout.height, 2 * layout.tileSize});
+    // A row of tiles, and with helpers the next one too while workers write the one before.
+    const int32_t keptTileRows = encodeHelpers_ > 0 ? 2 : 1;
+    for (const TileLayout& layout : levels_) {
+        specs.push_back({layout.width, layout.height, keptTileRows * layout.tileSize});
+    }
     if (extraLayout_) specs.push_back({extraLayout_->width, extraLayout_->height, extraLayout_->height});
     if (!pyramid_.Init(specs)) {
         log::Error("MipmapWriter::OnImageInfo: cannot build levels of a %d x %d image", info.width, info.height);
@@ -220,6 +224,11 @@ void MipmapWriter::WriteReadyTileRows(int32_t level) {
         state.nextTileRow += 1;
         // Without workers this thread writes them all now.
         if (encodeHelpers_ == 0 && !FinishPendingRow(state)) return;
+    }
+    if (!state.pending) {
+        const int32_t nextY =
+            state.nextTileRow < layout.tilesY ? layout.GetTileRect(state.nextTileRow * layout.tilesX).y : layout.height;
+        pyramid_.TrimLevel(pyramidLevel, nextY - 1);
     }
 }
 

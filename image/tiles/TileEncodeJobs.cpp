@@ -1,7 +1,6 @@
 #include "image/tiles/TileEncodeJobs.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "foundation/jobs/JobSystem.h"
 #include "image/tiles/TileFileWriter.h"
@@ -14,10 +13,32 @@ constexpr int32_t kHelperJobPriority = 1;
 
 }  // namespace
 
+TileEncoderPool::~TileEncoderPool() = default;
+
+std::unique_ptr<TileEncoder> TileEncoderPool::Take() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!free_.empty()) {
+            std::unique_ptr<TileEncoder> encoder = std::move(free_.back());
+            free_.pop_back();
+            return encoder;
+        }
+    }
+    return std::make_unique<TileEncoder>(format_, option_);
+}
+
+void TileEncoderPool::Give(std::unique_ptr<TileEncoder> encoder) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(encoder));
+}
+
 void TileEncodeBatch::RunTasks(TileEncoder* encoder) {
-    std::optional<TileEncoder> own;
+    std::unique_ptr<TileEncoder> borrowed;
     for (size_t i = next_.fetch_add(1); i < tasks_.size(); i = next_.fetch_add(1)) {
-        if (encoder == nullptr) encoder = &own.emplace(format_, option_);
+        if (encoder == nullptr) {
+            borrowed = encoders_->Take();
+            encoder = borrowed.get();
+        }
         const TileEncodeTask& task = tasks_[i];
         const bool ok = encoder->Write(task.path, task.stride, task.firstPixel, channels_, task.width, task.height);
         {
@@ -27,6 +48,7 @@ void TileEncodeBatch::RunTasks(TileEncoder* encoder) {
         }
         finished_.notify_all();
     }
+    if (borrowed) encoders_->Give(std::move(borrowed));
 }
 
 int32_t TileEncodeBatch::Wait() {
@@ -47,10 +69,10 @@ JobInputDescription TileEncodeJob::Describe(const Input& batch) {
 }
 
 std::shared_ptr<TileEncodeBatch> StartEncodingTiles(std::vector<TileEncodeTask> tasks, int32_t channels,
-                                                    ImageFileFormat format, int32_t option, int32_t helpers) {
+                                                    const std::shared_ptr<TileEncoderPool>& encoders, int32_t helpers) {
     if (tasks.empty()) return nullptr;
     const auto count = static_cast<int32_t>(tasks.size());
-    auto batch = std::make_shared<TileEncodeBatch>(std::move(tasks), channels, format, option);
+    auto batch = std::make_shared<TileEncodeBatch>(std::move(tasks), channels, encoders);
     IJobSystem* jobs = helpers > 0 ? JobSystem::Get() : nullptr;
     if (jobs != nullptr) {
         const int32_t queue = jobs->GetDefaultJobQueue(kHelperJobPriority);

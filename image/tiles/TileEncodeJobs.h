@@ -27,13 +27,30 @@ struct TileEncodeTask {
     int32_t height = 0;
 };
 
+// The encoders helpers borrow, kept from batch to batch so that their buffers are reused.
+class TileEncoderPool {
+public:
+    TileEncoderPool(ImageFileFormat format, int32_t option) : format_(format), option_(option) {}
+    ~TileEncoderPool();
+
+    std::unique_ptr<TileEncoder> Take();
+    void Give(std::unique_ptr<TileEncoder> encoder);
+
+private:
+    ImageFileFormat format_;
+    int32_t option_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<TileEncoder>> free_;
+};
+
 // Shared by the caller and the helper jobs of one batch.
 class TileEncodeBatch {
 public:
-    TileEncodeBatch(std::vector<TileEncodeTask> tasks, int32_t channels, ImageFileFormat format, int32_t option)
-        : tasks_(std::move(tasks)), channels_(channels), format_(format), option_(option) {}
+    TileEncodeBatch(std::vector<TileEncodeTask> tasks, int32_t channels, std::shared_ptr<TileEncoderPool> encoders)
+        : tasks_(std::move(tasks)), channels_(channels), encoders_(std::move(encoders)) {}
 
-    // Runs tasks nobody has taken until none is left; `encoder` is made on first need when null.
+    // Runs tasks nobody has taken until none is left; when `encoder` is null, one is borrowed
+    // from the pool on first need.
     void RunTasks(TileEncoder* encoder);
     // Waits until every taken task is done; returns the index of the first that failed, or -1.
     int32_t Wait();
@@ -43,8 +60,7 @@ public:
 private:
     std::vector<TileEncodeTask> tasks_;
     int32_t channels_;
-    ImageFileFormat format_;
-    int32_t option_;
+    std::shared_ptr<TileEncoderPool> encoders_;
     std::atomic<size_t> next_{0};
     std::mutex mutex_;
     std::condition_variable finished_;
@@ -64,7 +80,7 @@ struct TileEncodeJob {
 // Hands the tiles to up to `helpers` job-system workers, which start on them at once; null when
 // there are none.
 std::shared_ptr<TileEncodeBatch> StartEncodingTiles(std::vector<TileEncodeTask> tasks, int32_t channels,
-                                                    ImageFileFormat format, int32_t option, int32_t helpers);
+                                                    const std::shared_ptr<TileEncoderPool>& encoders, int32_t helpers);
 // Writes what no worker took on `encoder`'s thread and waits for the rest; returns the index of
 // the first task that failed, or -1. Until then the tasks' pixels must stay where they are.
 int32_t FinishEncodingTiles(TileEncodeBatch* batch, TileEncoder& encoder);
