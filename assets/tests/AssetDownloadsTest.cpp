@@ -238,7 +238,7 @@ TEST_F(AssetDownloadsTest, WithoutATransportLoadingStillEnds) {
     HTTPService service;
     IHTTPService* fake = GetHTTPService();
     SetHTTPService(&service);
-    service.Init(&main);
+    service.Init(&jobs.Main());
     IHTTPServiceBackend* previousBackend = SwapHTTPServiceBackend(nullptr);
     log::LogCapture capture;
 

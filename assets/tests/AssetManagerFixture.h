@@ -13,10 +13,8 @@
 #include "assets/paths/AssetPathGenerator.h"
 #include "assets/tests/FakeHTTPService.h"
 #include "assets/viewer/AssetManager.h"
-#include "foundation/jobs/JobSystem.h"
-#include "foundation/scheduler/EngineScheduler.h"
 #include "foundation/testing/TempFolder.h"
-#include "foundation/testing/TestJobs.h"
+#include "foundation/testing/TestJobSystem.h"
 
 namespace talvo::test {
 
@@ -77,16 +75,13 @@ struct Heard {
 class AssetManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousJobs_ = JobSystem::SetInstance(&jobs);
-        jobs.Start(&main, JobSystemParams{});
+        jobs.Start();
         Init({});
     }
     void TearDown() override {
         manager.Clear();
         Settle();
         jobs.Stop();
-        main.Shutdown();
-        JobSystem::SetInstance(previousJobs_ == &jobs ? nullptr : previousJobs_);
     }
 
     void Init(const viewer::AssetManagerSettings& settings) {
@@ -97,12 +92,7 @@ protected:
                      settings);
     }
     // Runs the main thread's side until the job system is idle.
-    void Settle() {
-        ASSERT_TRUE(testing::WaitFor([&] {
-            main.Flush();
-            return jobs.IsIdle() && main.IsIdle();
-        }));
-    }
+    void Settle() { ASSERT_TRUE(jobs.Settle()); }
     static std::string Url(const std::string& name) { return "https://files.invalid/" + name; }
     Path Local(const std::string& name) const { return Path(ROOT_NONE, folder.File(name)); }
 
@@ -130,15 +120,11 @@ protected:
     }
 
     TempFolder folder;
-    EngineScheduler main;
-    JobSystem jobs;
+    testing::TestJobSystem jobs;
     FakeHTTPService http;
     FakeMediaAssetManager mam;
     viewer::FontRegistry fonts;
     viewer::AssetManager manager;
-
-private:
-    IJobSystem* previousJobs_ = nullptr;
 };
 
 }  // namespace talvo::test

@@ -7,7 +7,8 @@
 
 namespace talvo {
 
-AtomicFileWriter::AtomicFileWriter(FileSystem& fs, const Path& destination) : fs_(fs), destination_(destination) {}
+AtomicFileWriter::AtomicFileWriter(FileSystem& fs, const Path& destination, AtomicWriteDurability durability)
+    : fs_(fs), destination_(destination), durability_(durability) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
     Discard();
@@ -19,7 +20,7 @@ bool AtomicFileWriter::Open() {
     const std::string target = posix::ReplacementTarget(fs_.ToNativePath(destination_));
     if (target.empty()) return false;
     destination_ = Path(ROOT_NONE, target);
-    posix::RemoveStaleTempSiblings(target);
+    if (durability_ == AtomicWriteDurability::SyncEach) posix::RemoveStaleTempSiblings(target);
     // The new file keeps the old one's permissions; a new file gets those of a plain create.
     const int32_t permissions = posix::PermissionsOf(target);
     // The name cannot be guessed and the create is exclusive, so nothing planted there is used;
@@ -43,7 +44,8 @@ bool AtomicFileWriter::Write(const void* data, int32_t count) {
 
 bool AtomicFileWriter::Commit() {
     // Synced before the rename: a power loss must find the old file or the whole new one.
-    if (!file_ || failed_ || !file_->Sync()) {
+    const bool syncEach = durability_ == AtomicWriteDurability::SyncEach;
+    if (!file_ || failed_ || (syncEach && !file_->Sync())) {
         Discard();
         return false;
     }
@@ -54,11 +56,20 @@ bool AtomicFileWriter::Commit() {
         return false;
     }
     pending_ = false;
+    if (!syncEach) return true;
     // The rename is in place; a failed folder sync is logged but does not undo it.
     if (!posix::SyncFolder(fs_.ToNativePath(destination_.GetParent()))) {
         log::Warn("AtomicFileWriter::Commit: %s is replaced but its folder could not be synced", destination_);
     }
     return true;
+}
+
+void AtomicFileWriter::RemoveStaleTemporaries(FileSystem& fs, const Path& folder) {
+    posix::RemoveStaleTempFiles(fs.ToNativePath(folder));
+}
+
+bool AtomicFileWriter::SyncWrittenFiles(FileSystem& fs, const Path& folder) {
+    return posix::SyncFileSystemOf(fs.ToNativePath(folder));
 }
 
 void AtomicFileWriter::Discard() {

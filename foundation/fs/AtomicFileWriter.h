@@ -13,9 +13,22 @@ namespace talvo {
 
 class FileSystem;
 
+// How Commit makes the new file durable.
+enum class AtomicWriteDurability : uint8_t {
+    // Each file synced before its rename and its folder after: a power loss finds the old file or
+    // the whole new one.
+    SyncEach,
+    // Renamed only, for many files written in a row: the caller removes the stale temporaries of
+    // the folder once before (RemoveStaleTemporaries) and syncs once after (SyncWrittenFiles). A
+    // power loss before that sync may leave a cut-short file under the final name, so readers
+    // must check that such a file is whole.
+    Deferred,
+};
+
 class AtomicFileWriter {
 public:
-    AtomicFileWriter(FileSystem& fs, const Path& destination);
+    AtomicFileWriter(FileSystem& fs, const Path& destination,
+                     AtomicWriteDurability durability = AtomicWriteDurability::SyncEach);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -27,11 +40,17 @@ public:
     // Closes the temporary file, checks its size and renames it over the destination.
     [[nodiscard]] bool Commit();
 
+    // For Deferred writes into `folder`: removes what interrupted writes left there, and makes
+    // every write so far durable.
+    static void RemoveStaleTemporaries(FileSystem& fs, const Path& folder);
+    [[nodiscard]] static bool SyncWrittenFiles(FileSystem& fs, const Path& folder);
+
 private:
     void Discard();
 
     FileSystem& fs_;
     Path destination_;
+    AtomicWriteDurability durability_;
     Path temp_;
     std::unique_ptr<File> file_;
     int64_t written_ = 0;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "foundation/fs/TempName.h"
 #include "foundation/log/Log.h"
@@ -140,16 +141,16 @@ int32_t PermissionsOf(const std::string& path) {
     return static_cast<int32_t>(st.st_mode & 07777);
 }
 
-void RemoveStaleTempSiblings(const std::string& path) {
-    const std::string folder = FolderOf(path);
-    const std::size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+namespace {
+
+// Removes the files (or links, never folders) of `folder` whose names `isStale` accepts.
+template <class IsStale>
+void RemoveStaleEntries(const std::string& folder, IsStale isStale) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!IsStaleTempSiblingName(entry->d_name, base)) continue;
+        if (!isStale(std::string_view(entry->d_name))) continue;
         struct stat st;
-        // Only files (or links) of ours; a folder of that name is left alone.
         if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
         if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) {
             log::Info("RemoveStaleTempSiblings: removed %s/%s, left by an interrupted save", folder, entry->d_name);
@@ -158,15 +159,40 @@ void RemoveStaleTempSiblings(const std::string& path) {
     ::closedir(dir);
 }
 
-bool SyncFolder(const std::string& folder) {
+}  // namespace
+
+void RemoveStaleTempSiblings(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    RemoveStaleEntries(FolderOf(path), [&](std::string_view name) { return IsStaleTempSiblingName(name, base); });
+}
+
+void RemoveStaleTempFiles(const std::string& folder) {
+    RemoveStaleEntries(folder, [](std::string_view name) { return IsStaleTempName(name); });
+}
+
+namespace {
+
+// Opens the folder and applies `sync` (fsync or syncfs) to it; `call` names both in the log.
+bool SyncThroughFolder(const std::string& folder, int (*sync)(int), const char* call) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        log::Error("SyncFolder: fsync() of %s failed: 0x%x", folder, errno);
+    if (fd < 0 || sync(fd) != 0) {
+        log::Error("%s of %s failed: 0x%x", call, folder, errno);
         if (fd >= 0) ::close(fd);
         return false;
     }
     ::close(fd);
     return true;
+}
+
+}  // namespace
+
+bool SyncFolder(const std::string& folder) {
+    return SyncThroughFolder(folder, ::fsync, "SyncFolder: fsync()");
+}
+
+bool SyncFileSystemOf(const std::string& folder) {
+    return SyncThroughFolder(folder, ::syncfs, "SyncFileSystemOf: syncfs()");
 }
 
 }  // namespace talvo::posix

@@ -26,7 +26,11 @@ std::string ReplacementTarget(const std::string& path);
 int32_t PermissionsOf(const std::string& path);
 // Removes the temporary siblings of `path` that processes no longer running left behind.
 void RemoveStaleTempSiblings(const std::string& path);
+// Removes every temporary file in `folder` that a process no longer running left behind.
+void RemoveStaleTempFiles(const std::string& folder);
 // Makes a rename or a create inside the folder durable.
 [[nodiscard]] bool SyncFolder(const std::string& folder);
+// Makes every write to the file system that holds `folder` durable (one call for many files).
+[[nodiscard]] bool SyncFileSystemOf(const std::string& folder);
 
 }  // namespace talvo::posix

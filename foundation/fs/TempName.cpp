@@ -41,4 +41,9 @@ bool IsStaleTempSiblingName(std::string_view name, std::string_view base) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+bool IsStaleTempName(std::string_view name) {
+    const std::size_t marker = name.rfind(kTempMarker);
+    return marker != std::string_view::npos && marker > 0 && IsStaleTempSiblingName(name, name.substr(0, marker));
+}
+
 }  // namespace talvo

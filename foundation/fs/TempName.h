@@ -12,5 +12,7 @@ std::string TempSiblingName(std::string_view path);
 // Whether `name` (a file name without folder) is a temporary sibling of `base` (also a file name)
 // made by a process that is no longer running, so that nothing will ever finish or remove it.
 bool IsStaleTempSiblingName(std::string_view name, std::string_view base);
+// The same for a temporary sibling of any file.
+bool IsStaleTempName(std::string_view name);
 
 }  // namespace talvo

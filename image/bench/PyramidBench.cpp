@@ -1,8 +1,11 @@
 // The whole tile pyramid of a 16384 x 16384 PNG, as the tiled mipmap generator makes it (every tile
 // of every dynamic level and the small static levels, in one decode through the progressive mip
 // pyramid), timed side by side with decoding the same file alone; "ratio" is the pyramid over the
-// decode (goal: at most 2). "peak_MB" is the process's peak memory while the pyramid is built, to
-// set against the 1 GiB the whole RGBA picture would take.
+// decode (goal: at most 2), both in the CPU time of the thread that does them. "peak_MB" is the
+// process's peak memory while the pyramid is built, to set against the 1 GiB the whole RGBA
+// picture would take. The second case lets job-system workers help encode the tiles: its
+// "cpu_ratio" counts the CPU time of every thread of the process against the decode's, and
+// "wall_ratio" the elapsed times.
 
 #include <benchmark/benchmark.h>
 
@@ -10,8 +13,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "foundation/jobs/JobSystem.h"
 #include "foundation/path/Path.h"
+#include "foundation/scheduler/EngineScheduler.h"
 #include "image/bench/BenchSupport.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/tiles/MipLevels.h"
@@ -36,7 +42,7 @@ void DecodeAlone(const Path& file) {
 }
 
 // Returns the number of tile files written, the static levels' file included.
-size_t BuildPyramid(const Path& source, const std::string& folder) {
+size_t BuildPyramid(const Path& source, const std::string& folder, int32_t helpers) {
     const std::vector<TileLayout> layouts = ComputeLevelLayouts(bench::kHugeSide, bench::kHugeSide, {});
     const int32_t first = FindFirstStaticLevel(layouts);
     const std::atomic<bool> notCancelled{false};
@@ -46,6 +52,7 @@ size_t BuildPyramid(const Path& source, const std::string& folder) {
          .levels = std::vector<TileLayout>(layouts.begin(), layouts.begin() + first),
          .format = ImageFileFormat::PNG,
          .progressive = true,
+         .encodeHelpers = helpers,
          .staticLevels = render::SmallMipmapLoaderJobInput{
              .level = first,
              .levelCount = static_cast<int32_t>(layouts.size()) - first,
@@ -59,10 +66,16 @@ size_t BuildPyramid(const Path& source, const std::string& folder) {
     return tiles.tilePaths.size() + 1;
 }
 
-void BM_Png16384PyramidVsDecode(benchmark::State& state) {
+double ProcessCpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void RunPyramidVsDecode(benchmark::State& state, int32_t helpers) {
     const Path source(ROOT_NONE, bench::WriteHugePng("talvo-bench-pyramid-16k.png"));
     const std::string folder = bench::TempDir() + "/talvo-bench-pyramid-tiles";
-    double decode = 0, pyramid = 0, decodeWall = 0, pyramidWall = 0;
+    double decode = 0, pyramid = 0, pyramidProcess = 0, decodeWall = 0, pyramidWall = 0;
     int64_t peak = 0;
     size_t tiles = 0;
     for (auto _ : state) {
@@ -75,9 +88,11 @@ void BM_Png16384PyramidVsDecode(benchmark::State& state) {
 
         bench::ResetPeakRss();
         start = bench::Now();
+        const double process = ProcessCpuNow();
         wall = WallNow();
-        tiles = BuildPyramid(source, folder);
+        tiles = BuildPyramid(source, folder, helpers);
         pyramid += bench::Seconds(start);
+        pyramidProcess += ProcessCpuNow() - process;
         pyramidWall += WallNow() - wall;
         peak = std::max(peak, bench::PeakRssKb());
     }
@@ -86,13 +101,39 @@ void BM_Png16384PyramidVsDecode(benchmark::State& state) {
     const auto n = static_cast<double>(state.iterations());
     state.counters["decode_ms"] = decode / n * 1000;
     state.counters["pyramid_ms"] = pyramid / n * 1000;
-    state.counters["ratio"] = pyramid / decode;
+    if (helpers == 0) {
+        state.counters["ratio"] = pyramid / decode;
+    } else {
+        state.counters["helpers"] = helpers;
+        state.counters["cpu_ratio"] = pyramidProcess / decode;
+        state.counters["pyramid_wall_ms"] = pyramidWall / n * 1000;
+    }
     state.counters["wall_ratio"] = pyramidWall / decodeWall;
     state.counters["tiles"] = static_cast<double>(tiles);
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024;
     state.counters["whole_image_MB"] = 16384.0 * 16384.0 * 4 / (1024 * 1024);
 }
+
+void BM_Png16384PyramidVsDecode(benchmark::State& state) {
+    RunPyramidVsDecode(state, 0);
+}
 BENCHMARK(BM_Png16384PyramidVsDecode)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Helpers: every core but the one the pyramid's own thread runs on.
+void BM_Png16384PyramidWithHelpersVsDecode(benchmark::State& state) {
+    const auto helpers = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()) - 1);
+    JobSystem jobs;
+    EngineScheduler main;
+    IJobSystem* previous = JobSystem::SetInstance(&jobs);
+    JobSystemParams params;
+    params.number_of_workers = std::max(helpers, 1);
+    jobs.Start(&main, params);
+    RunPyramidVsDecode(state, helpers);
+    jobs.Stop();
+    main.Shutdown();
+    JobSystem::SetInstance(previous == &jobs ? nullptr : previous);
+}
+BENCHMARK(BM_Png16384PyramidWithHelpersVsDecode)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace talvo::image

@@ -9,6 +9,12 @@
 
 namespace talvo::image {
 
+PNG::Compression PngCompressionFor(int32_t option) {
+    return option == 1                  ? PNG::Compression::Filtered
+           : option == kWriteOptionFast ? PNG::Compression::Fast
+                                        : PNG::Compression::Unfiltered;
+}
+
 bool WriteImage(int32_t stride, const uint8_t* firstPixel, int32_t channels, int32_t width, int32_t height,
                 const Path& path, ImageFileFormat format, int32_t option) {
     switch (format) {
@@ -17,10 +23,7 @@ bool WriteImage(int32_t stride, const uint8_t* firstPixel, int32_t channels, int
     case ImageFileFormat::JPEG:
         return JPEG::WriteImageFile(path, width, height, stride, firstPixel, 95);
     case ImageFileFormat::PNG:
-        return PNG::WriteImageFile(path, width, height, stride, firstPixel, channels,
-                                   option == 1                  ? PNG::Compression::Filtered
-                                   : option == kWriteOptionFast ? PNG::Compression::Fast
-                                                                : PNG::Compression::Unfiltered);
+        return PNG::WriteImageFile(path, width, height, stride, firstPixel, channels, PngCompressionFor(option));
     case ImageFileFormat::GIF:
         log::Error("image::WriteImage: GIF format is not supported (%s)", path);
         return false;

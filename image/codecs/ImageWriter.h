@@ -12,12 +12,17 @@
 #include "image/data/ImageData.h"
 #include "image/data/ImageTypes.h"
 
+namespace talvo::PNG {
+enum class Compression : uint8_t;
+}
+
 namespace talvo::image {
 
 // Option 1 asks PNG for libpng's row filters and zlib level 6; kWriteOptionFast for the Paeth
 // filter and level 1 (bulk output such as cache tiles); anything else for no filtering and level 3.
 // GIF is not written.
 inline constexpr int32_t kWriteOptionFast = 2;
+PNG::Compression PngCompressionFor(int32_t option);
 [[nodiscard]] bool WriteImage(int32_t stride, const uint8_t* firstPixel, int32_t channels, int32_t width,
                               int32_t height, const Path& path, ImageFileFormat format, int32_t option);
 // The whole logical image.

@@ -10,6 +10,7 @@
 #include "foundation/fs/MemoryStream.h"
 #include "foundation/fs/Stream.h"
 #include "foundation/log/Log.h"
+#include "image/png/PNGFastEncoder.h"
 
 namespace talvo::PNG {
 namespace {
@@ -56,7 +57,7 @@ bool WriteHeader(png_structp png, png_infop info, int32_t width, int32_t height,
         png_set_compression_level(png, 6);
         break;
     case Compression::Fast:
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
         png_set_compression_level(png, 1);
         break;
     }
@@ -226,6 +227,13 @@ bool WriteImageFile(const Path& path, int32_t width, int32_t height, int32_t str
 
 bool WriteImageFile(const Path& path, int32_t width, int32_t height, int32_t stride, const uint8_t* firstPixel,
                     int32_t channels, Compression compression) {
+    if (compression == Compression::Fast) {
+        FastEncoder encoder;
+        const std::span<const uint8_t> bytes = encoder.Encode(width, height, stride, firstPixel, channels);
+        if (bytes.empty() || bytes.size() > INT32_MAX) return false;
+        const auto size = static_cast<int32_t>(bytes.size());
+        return FileSystem::Get().WriteFile(path, bytes.data(), size) == size;
+    }
     MemoryStream out(InitialCapacity(width, height), MemoryStream::kDefaultGrowthStep);
     if (!WriteWhole(out, width, height, stride, firstPixel, channels, compression)) return false;
     const auto size = static_cast<int32_t>(out.GetSize());

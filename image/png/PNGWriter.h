@@ -17,9 +17,9 @@ class Stream;
 namespace talvo::PNG {
 
 // How rows are filtered and compressed. Unfiltered: no row filter, zlib level 3. Filtered:
-// libpng's adaptive filters, zlib level 6 (smallest, slowest). Fast: the Paeth filter on every row
-// and zlib level 1, for bulk output such as cache tiles: several times quicker than Unfiltered
-// and smaller too, since picking a filter per row and deeper matching cost far more than they save.
+// libpng's adaptive filters, zlib level 6 (smallest, slowest). Fast: for bulk output such as cache
+// tiles, the Up filter and the fastest deflate level; a whole image at once goes through
+// PNG::FastEncoder (libdeflate), rows one by one through libpng with zlib level 1.
 enum class Compression : uint8_t { Unfiltered, Filtered, Fast };
 
 class ImageWriter {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace talvo::image {
 namespace {
@@ -10,6 +11,42 @@ constexpr float kInv255 = 0.003921569f;
 
 uint8_t ToByte(float value) {
     return value > 255.0f ? 255 : static_cast<uint8_t>(value + 0.5f);
+}
+
+// The opaque halving of one row: `work` holds 4 * `half` values. Compiled twice, for wider
+// vector units where the processor has them (chosen at run time, not by an ifunc resolver, which
+// runs before sanitizer runtimes are ready).
+[[gnu::always_inline]] inline void HalveOpaqueRowBody(const uint8_t* const* r, size_t half, uint16_t* work,
+                                                     uint8_t* destination) {
+    uint16_t* blended = work + 2 * half;
+    for (size_t x = 0; x < 2 * half; ++x) {
+        blended[x] = static_cast<uint16_t>((r[0][x] + r[5][x]) + 9 * (r[1][x] + r[4][x]) + 22 * (r[2][x] + r[3][x]));
+    }
+    uint16_t* even = work;
+    uint16_t* odd = work + half;
+    for (size_t m = 0; m < half; m += 4) {
+        std::memcpy(even + m, blended + 2 * m, 4 * sizeof(uint16_t));
+        std::memcpy(odd + m, blended + 2 * m + 4, 4 * sizeof(uint16_t));
+    }
+    // Alpha comes out as 255 from the same sums.
+    for (size_t i = 4; i < half - 4; ++i) {
+        const int32_t sum = (even[i - 4] + odd[i + 4]) + 9 * (odd[i - 4] + even[i + 4]) + 22 * (even[i] + odd[i]);
+        destination[i] = static_cast<uint8_t>((sum + 2048) >> 12);
+    }
+}
+
+[[gnu::target("avx2")]] void HalveOpaqueRowAvx2(const uint8_t* const* r, size_t half, uint16_t* work,
+                                               uint8_t* destination) {
+    HalveOpaqueRowBody(r, half, work, destination);
+}
+
+void HalveOpaqueRow(const uint8_t* const* r, size_t half, uint16_t* work, uint8_t* destination) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        HalveOpaqueRowAvx2(r, half, work, destination);
+    } else {
+        HalveOpaqueRowBody(r, half, work, destination);
+    }
 }
 
 }  // namespace
@@ -52,12 +89,36 @@ void Resampler::Setup(int32_t sourceWidth, int32_t sourceHeight, int32_t destina
     const ResamplerMagicFilter filter;
     destinationWidth_ = destinationWidth;
     destinationHeight_ = destinationHeight;
+    sourceWidth_ = sourceWidth;
+    halving_ = sourceWidth == 2 * destinationWidth && sourceHeight == 2 * destinationHeight && destinationWidth >= 3 &&
+               destinationHeight >= 3;
     BuildContributions(sourceWidth, destinationWidth, filter, horizontal_, horizontalWeights_);
     BuildContributions(sourceHeight, destinationHeight, filter, vertical_, verticalWeights_);
 }
 
 void Resampler::Process(int32_t first, int32_t last, const uint8_t* source, int32_t sourceStride,
                         uint8_t* destination, int32_t destinationStride) {
+    if (!halving_) {
+        ProcessFloat(first, last, source, sourceStride, destination, destinationStride);
+        return;
+    }
+    const int32_t sourceRowBase = FirstSourceRow(first);
+    // The source may be another window than at the last call.
+    std::fill(std::begin(premultipliedRow_), std::end(premultipliedRow_), -1);
+    std::fill(std::begin(opaqueRow_), std::end(opaqueRow_), -1);
+    for (int32_t i = first; i <= last; ++i) {
+        uint8_t* out = destination + static_cast<int64_t>(i - first) * destinationStride;
+        if (i == 0 || i == destinationHeight_ - 1) {
+            const uint8_t* in = source + static_cast<int64_t>(FirstSourceRow(i) - sourceRowBase) * sourceStride;
+            ProcessFloat(i, i, in, sourceStride, out, destinationStride);
+        } else {
+            ProcessHalvingRow(i, source, sourceStride, sourceRowBase, out);
+        }
+    }
+}
+
+void Resampler::ProcessFloat(int32_t first, int32_t last, const uint8_t* source, int32_t sourceStride,
+                             uint8_t* destination, int32_t destinationStride) {
     const int32_t sourceRowBase = FirstSourceRow(first);
     for (int32_t a = first; a <= last; a += kBlockSize) {
         const int32_t b = std::min(a + kBlockSize - 1, last);
@@ -65,6 +126,93 @@ void Resampler::Process(int32_t first, int32_t last, const uint8_t* source, int3
             const int32_t q = std::min(p + kBlockSize - 1, destinationWidth_ - 1);
             ProcessBlock(a, b, p, q, source, sourceStride, sourceRowBase, destination, destinationStride, first);
         }
+    }
+}
+
+const uint16_t* Resampler::PremultipliedRow(int32_t row, const uint8_t* source, int32_t sourceStride,
+                                            int32_t sourceRowBase) {
+    const auto values = static_cast<size_t>(sourceWidth_) * 4;
+    if (premultiplied_.size() != values * kHalvingTaps) premultiplied_.resize(values * kHalvingTaps);
+    const int32_t slot = row % kHalvingTaps;
+    uint16_t* out = premultiplied_.data() + values * static_cast<size_t>(slot);
+    if (premultipliedRow_[slot] == row) return out;
+    premultipliedRow_[slot] = row;
+    const uint8_t* in = source + static_cast<int64_t>(row - sourceRowBase) * sourceStride;
+    for (size_t x = 0; x < values; x += 4) {
+        const uint16_t alpha = in[x + 3];
+        out[x] = static_cast<uint16_t>(in[x] * alpha);
+        out[x + 1] = static_cast<uint16_t>(in[x + 1] * alpha);
+        out[x + 2] = static_cast<uint16_t>(in[x + 2] * alpha);
+        out[x + 3] = alpha;
+    }
+    return out;
+}
+
+bool Resampler::IsOpaqueRow(int32_t row, const uint8_t* source, int32_t sourceStride, int32_t sourceRowBase) {
+    const int32_t slot = row % kHalvingTaps;
+    if (opaqueRow_[slot] != row) {
+        opaqueRow_[slot] = row;
+        const uint8_t* in = source + static_cast<int64_t>(row - sourceRowBase) * sourceStride;
+        uint8_t all = 255;
+        for (int32_t x = 0; x < sourceWidth_; ++x) all &= in[4 * x + 3];
+        opaque_[slot] = all == 255;
+    }
+    return opaque_[slot];
+}
+
+void Resampler::ProcessHalvingRow(int32_t row, const uint8_t* source, int32_t sourceStride, int32_t sourceRowBase,
+                                  uint8_t* destination) {
+    // Vertical first: the six source rows blended into one (the sums are exact, so the order of
+    // the passes changes nothing), then each output pixel from six blended pixels; the edge
+    // columns by the float path. Weights total 64 a pass.
+    bool opaque = true;
+    for (int32_t k = 0; k < kHalvingTaps && opaque; ++k) {
+        opaque = IsOpaqueRow(2 * row - 2 + k, source, sourceStride, sourceRowBase);
+    }
+    const auto values = static_cast<size_t>(sourceWidth_) * 4;
+    if (opaque) {
+        // Nothing to premultiply, and a blend of bytes fits 16 bits. The blended row is stored
+        // as its even and its odd pixels apart, so that the horizontal taps of every output
+        // pixel sit at the same offsets: even pixels 2j - 2, 2j, 2j + 2 and odd 2j - 1, 2j + 1,
+        // 2j + 3 are pixels j - 1, j, j + 1 of each half.
+        const uint8_t* r[kHalvingTaps];
+        for (int32_t k = 0; k < kHalvingTaps; ++k) {
+            r[k] = source + static_cast<int64_t>(2 * row - 2 + k - sourceRowBase) * sourceStride;
+        }
+        const auto half = static_cast<size_t>(destinationWidth_) * 4;
+        blendedBytes_.resize(4 * half);
+        HalveOpaqueRow(r, half, blendedBytes_.data(), destination);
+    } else {
+        const uint16_t* r[kHalvingTaps];
+        for (int32_t k = 0; k < kHalvingTaps; ++k) {
+            r[k] = PremultipliedRow(2 * row - 2 + k, source, sourceStride, sourceRowBase);
+        }
+        blendedRow_.resize(values);
+        int32_t* v = blendedRow_.data();
+        for (size_t x = 0; x < values; ++x) {
+            v[x] = (r[0][x] + r[5][x]) + 9 * (r[1][x] + r[4][x]) + 22 * (r[2][x] + r[3][x]);
+        }
+        int32_t sums[4];
+        for (int32_t j = 1; j < destinationWidth_ - 1; ++j) {
+            const int32_t* p = v + static_cast<size_t>(2 * j - 2) * 4;
+            for (int32_t c = 0; c < 4; ++c) {
+                sums[c] = (p[c] + p[20 + c]) + 9 * (p[4 + c] + p[16 + c]) + 22 * (p[8 + c] + p[12 + c]);
+            }
+            uint8_t* out = destination + static_cast<size_t>(j) * 4;
+            // Colours are premultiplied by alpha: colour = C / A, rounded.
+            const int32_t alpha = sums[3];
+            if (alpha == 0) {
+                out[0] = out[1] = out[2] = 0;
+            } else {
+                for (int32_t c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((2 * sums[c] + alpha) / (2 * alpha));
+            }
+            out[3] = static_cast<uint8_t>((alpha + 2048) >> 12);
+        }
+    }
+    const int32_t firstRow = FirstSourceRow(row);
+    const uint8_t* in = source + static_cast<int64_t>(firstRow - sourceRowBase) * sourceStride;
+    for (int32_t column : {0, destinationWidth_ - 1}) {
+        ProcessBlock(row, row, column, column, in, sourceStride, firstRow, destination, 0, row);
     }
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/fs/FileSystem.h"
+#include "foundation/jobs/JobSystem.h"
 #include "foundation/log/LogCapture.h"
+#include "foundation/scheduler/EngineScheduler.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/data/PixelOps.h"
@@ -17,6 +20,7 @@
 #include "image/tiles/MipmapLoader.h"
 #include "image/tiles/MipmapLoaderJobResult.h"
 #include "image/tiles/MipmapWriter.h"
+#include "image/tiles/TileFiles.h"
 #include "image/tiles/TilePaths.h"
 
 namespace talvo::image {
@@ -183,18 +187,29 @@ TEST_F(MipmapTest, TrimmingPastTheLastRowEmptiesTheWindow) {
 TEST_F(MipmapTest, ProgressiveTilesAreCropsOfTheResampledLevels) {
     ImageDataPtr source = Pattern(700, 530);
     const Path png = WritePng("source.png", *source);
-    const std::vector<TileLayout> levels = {{700, 530, 128, 4}, {350, 265, 128, 4}, {175, 133, 128, 4}};
-    MipmapWriter writer(png, levels, ImageFileFormat::PNG, true, 0,
-                        [&](const Path&, int32_t level, int32_t tile, ImageFileFormat) { return Tile(level, tile); });
-    ASSERT_TRUE(writer.WriteAll());
+    // The first level at the source's size (its tiles cut from the source's own rows) or smaller.
+    const std::vector<std::vector<TileLayout>> pyramids = {
+        {{700, 530, 128, 4}, {350, 265, 128, 4}, {175, 133, 128, 4}},
+        {{512, 384, 128, 4}, {256, 192, 128, 4}}};
+    for (size_t p = 0; p < pyramids.size(); ++p) {
+        const std::vector<TileLayout>& levels = pyramids[p];
+        const Path folder = File("tiles" + std::to_string(p));
+        auto tile = [&](int32_t level, int32_t t) { return TileFilePath(folder, level, t, ImageFileFormat::PNG); };
+        MipmapWriter writer(png, levels, ImageFileFormat::PNG, true, 0,
+                            [&](const Path&, int32_t level, int32_t t, ImageFileFormat) { return tile(level, t); });
+        ASSERT_TRUE(writer.WriteAll()) << p;
 
-    // The full-size level holds the source's pixels exactly (transparent ones included).
-    ImageDataPtr expected = CloneImageData(*source);
-    for (size_t level = 0; level < levels.size(); ++level) {
-        if (level > 0) expected = Resize(*expected, levels[level].width, levels[level].height);
-        for (int32_t t = 0; t < levels[level].GetTileCount(); ++t) {
-            const test::Rgba tile = test::Decode(Tile(static_cast<int32_t>(level), t).GetString());
-            ASSERT_EQ(test::Compare(tile, Crop(*expected, levels[level].GetTileRect(t))).max, 0) << level << "/" << t;
+        // A full-size level holds the source's pixels exactly (transparent ones included).
+        ImageDataPtr expected = CloneImageData(*source);
+        for (size_t level = 0; level < levels.size(); ++level) {
+            if (levels[level].width != expected->width) {
+                expected = Resize(*expected, levels[level].width, levels[level].height);
+            }
+            for (int32_t t = 0; t < levels[level].GetTileCount(); ++t) {
+                const test::Rgba pixels = test::Decode(tile(static_cast<int32_t>(level), t).GetString());
+                ASSERT_EQ(test::Compare(pixels, Crop(*expected, levels[level].GetTileRect(t))).max, 0)
+                    << p << ": " << level << "/" << t;
+            }
         }
     }
 }
@@ -224,18 +239,50 @@ TEST_F(MipmapTest, SimpleTilesKeepSoundFilesAndRewriteDamagedOnes) {
     // Level 0 in simple mode is the source itself (no resampling at equal size).
     EXPECT_EQ(test::Compare(test::Decode(Tile(0, 4).GetString()), Crop(*source, levels[0].GetTileRect(4))).max, 0);
 
-    // A tile of the wrong size (an older pyramid) and a truncated one are written again; the rest stay.
+    // A tile of the wrong size (an older pyramid), one cut inside its header and one cut after it
+    // (what a power loss can leave, as tiles are not synced one by one) are written again; the
+    // rest stay. Temporary files of a dead process go, those of a running one stay.
     ImageDataPtr wrong = Pattern(10, 10);
     ASSERT_TRUE(WriteImage(*wrong, Tile(0, 1), ImageFileFormat::PNG, 0));
     std::filesystem::resize_file(Tile(1, 0).GetString(), 20);
+    std::filesystem::resize_file(Tile(0, 3).GetString(), std::filesystem::file_size(Tile(0, 3).GetString()) - 1);
+    const std::string stale = Tile(0, 2).GetString() + ".tmp-2147483646-0123456789abcdef";
+    const std::string running = Tile(0, 2).GetString() + ".tmp-" + std::to_string(::getpid()) + "-0";
+    test::WriteBytes(stale, {1, 2, 3});
+    test::WriteBytes(running, {1, 2, 3});
     log::LogCapture capture;
     std::vector<std::pair<int32_t, int32_t>> fresh;
     for (const Written& w : run()) {
         if (w.fresh) fresh.emplace_back(w.level, w.tile);
     }
-    EXPECT_EQ(fresh, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {1, 0}}));
+    EXPECT_EQ(fresh, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {0, 3}, {1, 0}}));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_EQ(test::Compare(test::Decode(Tile(0, 3).GetString()), Crop(*source, levels[0].GetTileRect(3))).max, 0);
     EXPECT_EQ(test::Decode(Tile(0, 1).GetString()).width, levels[0].GetTileRect(1).width);
     EXPECT_EQ(test::Decode(Tile(1, 0).GetString()).width, 128);
+}
+
+TEST_F(MipmapTest, TileFilesCutShortAreDamaged) {
+    ImageDataPtr tile = Pattern(64, 48, true);
+    for (ImageFileFormat format : {ImageFileFormat::PNG, ImageFileFormat::JPEG}) {
+        const Path path = File(format == ImageFileFormat::PNG ? "tile.png" : "tile.jpg");
+        ASSERT_TRUE(WriteImage(*tile, path, format, kWriteOptionFast));
+        const std::vector<uint8_t> whole = test::ReadBytes(path.GetString());
+        EXPECT_EQ(CheckTileFile(path, 64, 48), TileFileState::Sound);
+        EXPECT_EQ(CheckTileFile(path, 64, 47), TileFileState::Damaged);
+        for (size_t cut : {size_t{1}, size_t{2}, whole.size() / 2, whole.size() - 40}) {
+            test::WriteBytes(path.GetString(), std::vector<uint8_t>(whole.begin(), whole.end() - static_cast<long>(cut)));
+            EXPECT_EQ(CheckTileFile(path, 64, 48), TileFileState::Damaged) << path << " less " << cut;
+        }
+        // Zeros where the end should be: blocks a power loss left unwritten.
+        std::vector<uint8_t> zeroed = whole;
+        std::fill(zeroed.end() - 100, zeroed.end(), 0);
+        test::WriteBytes(path.GetString(), zeroed);
+        EXPECT_EQ(CheckTileFile(path, 64, 48), TileFileState::Damaged) << path;
+        std::filesystem::remove(path.GetString());
+        EXPECT_EQ(CheckTileFile(path, 64, 48), TileFileState::Missing);
+    }
 }
 
 TEST_F(MipmapTest, AFailedTileWriteFailsTheJobInBothModes) {
@@ -263,6 +310,53 @@ TEST_F(MipmapTest, AFailedTileWriteFailsTheJobInBothModes) {
             EXPECT_GT(test::Decode(entry.path().string()).width, 0) << entry.path();
         }
     }
+}
+
+// The process-wide job system with workers, for as long as it lives.
+class RunningJobSystem {
+public:
+    explicit RunningJobSystem(int32_t workers) : previous_(JobSystem::SetInstance(&jobs_)) {
+        JobSystemParams params;
+        params.number_of_workers = workers;
+        jobs_.Start(&main_, params);
+    }
+    ~RunningJobSystem() {
+        jobs_.Stop();
+        main_.Shutdown();
+        JobSystem::SetInstance(previous_ == &jobs_ ? nullptr : previous_);
+    }
+
+private:
+    JobSystem jobs_;
+    EngineScheduler main_;
+    IJobSystem* previous_;
+};
+
+TEST_F(MipmapTest, WorkersHelpingToEncodeWriteTheSameTiles) {
+    RunningJobSystem jobs(3);
+    ImageDataPtr source = Pattern(1100, 700);
+    const Path png = WritePng("source.png", *source);
+    render::MipmapWriterJobInput input{.source = png,
+                                       .levels = {{1100, 700, 128, 4}, {550, 350, 128, 4}},
+                                       .format = ImageFileFormat::PNG,
+                                       .progressive = true};
+    std::vector<std::vector<uint8_t>> files[2];
+    for (int32_t helpers : {0, 3}) {
+        input.tileFolder = File("tiles" + std::to_string(helpers));
+        input.encodeHelpers = helpers;
+        const render::MipmapWriterJobResult result = render::MipmapWriterJob::Execute(input, notCancelled_);
+        ASSERT_FALSE(result.failed) << helpers;
+        for (const Path& tile : result.tilePaths) files[helpers > 0].push_back(test::ReadBytes(tile.GetString()));
+    }
+    ASSERT_EQ(files[0].size(), 75u);
+    EXPECT_TRUE(files[0] == files[1]);
+
+    // A tile that cannot be written fails the job however many helped.
+    input.tileFolder = File("blocked");
+    std::filesystem::create_directories(folder_.File("blocked/0_12.png"));
+    log::LogCapture capture;
+    EXPECT_TRUE(render::MipmapWriterJob::Execute(input, notCancelled_).failed);
+    EXPECT_FALSE(capture.Messages(log::LogLevel::Error).empty());
 }
 
 TEST_F(MipmapTest, WriterJobSkipsAFullCacheAndStopsWhenCancelled) {

@@ -88,6 +88,71 @@ TEST(ResamplerTest, ARowRangeReadsOnlyTheRowsItNames) {
     }
 }
 
+// Halving with the exact weights the kernel gives at scale 1/2 (1, 9, 22, 22, 9, 1 sixty-fourths,
+// cut off and renormalised at the edges), blended premultiplied, computed in doubles.
+std::vector<uint8_t> HalvedReference(const ImageData& image) {
+    const int32_t width = image.width / 2, height = image.height / 2;
+    auto taps = [](int32_t i, int32_t size) {
+        std::vector<std::pair<int32_t, double>> out;
+        const double w[] = {1, 9, 22, 22, 9, 1};
+        for (int32_t k = 0; k < 6; ++k) {
+            if (2 * i - 2 + k >= 0 && 2 * i - 2 + k < size) out.emplace_back(2 * i - 2 + k, w[k]);
+        }
+        return out;
+    };
+    std::vector<uint8_t> out;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            double sum[4] = {}, total = 0;
+            for (const auto& [sy, wy] : taps(y, image.height)) {
+                for (const auto& [sx, wx] : taps(x, image.width)) {
+                    const uint8_t* p = image.Row(sy) + sx * 4;
+                    for (int32_t c = 0; c < 3; ++c) sum[c] += wy * wx * p[c] * p[3];
+                    sum[3] += wy * wx * p[3];
+                    total += wy * wx;
+                }
+            }
+            for (int32_t c = 0; c < 3; ++c) out.push_back(static_cast<uint8_t>(sum[3] > 0 ? std::floor(sum[c] / sum[3] + 0.5) : 0));
+            out.push_back(static_cast<uint8_t>(std::floor(sum[3] / total + 0.5)));
+        }
+    }
+    return out;
+}
+
+TEST(ResamplerTest, ExactHalvingBlendsPremultipliedWithTheKernelsWeights) {
+    // Noise with every alpha from transparent to opaque, an opaque white block (the largest
+    // sums), a transparent one, and opaque rows below (blended without premultiplying).
+    ImageDataPtr image = test::MakeImage(70, 60, 4, ImageAllocPadding::Even, [](int32_t x, int32_t y) {
+        const auto n = static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u;
+        const auto noise = [n](uint8_t alpha) {
+            return Px(static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8), alpha);
+        };
+        if (y >= 40) return x < 30 && y >= 50 ? Px(255, 255, 255, 255) : noise(255);
+        if (x >= 40 && x < 52 && y < 14) return Px(255, 255, 255, 255);
+        if (x < 12 && y >= 30) return Px(90, 20, 200, 0);
+        return noise((n >> 29) < 3 ? 255 : static_cast<uint8_t>(n >> 5));
+    });
+    ImageDataPtr half = Resize(*image, 35, 30);
+    ASSERT_TRUE(half);
+    const std::vector<uint8_t> expected = HalvedReference(*image);
+    int32_t ties = 0;
+    for (int32_t y = 0; y < 30; ++y) {
+        for (int32_t x = 0; x < 35; ++x) {
+            for (int32_t c = 0; c < 4; ++c) {
+                const int32_t got = half->Row(y)[x * 4 + c], want = expected[static_cast<size_t>((y * 35 + x) * 4 + c)];
+                // Only the float blend at the edges may round a half the other way.
+                const bool edge = x == 0 || y == 0 || x == 34 || y == 29;
+                ASSERT_LE(std::abs(got - want), edge ? 1 : 0) << x << "," << y << " channel " << c;
+                ties += got != want;
+            }
+        }
+    }
+    EXPECT_LE(ties, 4);
+    EXPECT_EQ(GetPixel(*half, 22, 2), Px(255, 255, 255, 255));
+    EXPECT_EQ(GetPixel(*half, 2, 17), Px(0, 0, 0, 0));
+    EXPECT_EQ(GetPixel(*half, 5, 27), Px(255, 255, 255, 255));
+}
+
 TEST(ZlibTest, CompressAndDecompressRoundTrip) {
     std::vector<uint8_t> packed = {1, 2, 3};
     ASSERT_TRUE(zlib::Compress(nullptr, 0, packed, 6));

@@ -48,7 +48,8 @@ void MipPyramid::InitLevel(int32_t index, const LevelSpec& spec, const LevelSpec
     }
     const int64_t capacity = std::min<int64_t>(int64_t{spec.keepRows} + margin + kWindowRows, level.height);
     level.capacityRows = static_cast<int32_t>(capacity);
-    level.rows.assign(RowBytes(level) * static_cast<size_t>(capacity), 0);
+    level.rows.clear();
+    level.rows.resize(RowBytes(level) * static_cast<size_t>(capacity));
     level.firstRow = 0;
     level.lastRow = -1;
 }

@@ -6,11 +6,31 @@
 // resampler), so a source far larger than memory never has to be held whole.
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "image/resample/Resampler.h"
 
 namespace talvo::image {
+
+// Leaves new elements uninitialised: row buffers are written before they are read, so clearing
+// them first would only cost a pass over memory.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class MipPyramid {
 public:
@@ -29,7 +49,7 @@ public:
         int32_t firstRow = 0;   // image row at the start of the buffer
         int32_t lastRow = -1;   // last image row present
         int32_t capacityRows = 0;
-        std::vector<uint8_t> rows;
+        std::vector<uint8_t, UninitialisedAllocator<uint8_t>> rows;
         Resampler resampler;  // from the previous level; unused on level 0
         bool copiesPrevious = false;  // same size as the previous level: its rows, copied exactly
 

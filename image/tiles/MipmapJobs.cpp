@@ -138,6 +138,7 @@ MipmapWriterJobResult MipmapWriterJob::Execute(Input input, const std::atomic<bo
                                    [folder](const Path&, int32_t level, int32_t tile, image::ImageFileFormat format) {
                                        return image::TileFilePath(folder, level, tile, format);
                                    });
+        writer.SetEncodeHelpers(input.encodeHelpers);
         const bool makeStatic = small != nullptr && !staticLevel;
         if (makeStatic) writer.AlsoMakeLevel(small->levels[static_cast<size_t>(small->level)]);
         while (!cancelled.load() && !writer.IsDone()) writer.WriteNext();

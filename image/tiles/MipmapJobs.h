@@ -67,6 +67,8 @@ struct MipmapWriterJobInput {
     image::ImageFileFormat format = image::ImageFileFormat::PNG;
     bool progressive = false;
     bool deleteSource = false;  // after every tile was written
+    // Up to this many job-system workers help encode the tiles (0: the job's own thread alone).
+    int32_t encodeHelpers = 0;
     // When set, the static levels are made from the same decode as the tiles (their cache file
     // reused when sound) and returned in the result.
     std::optional<SmallMipmapLoaderJobInput> staticLevels = std::nullopt;

@@ -53,7 +53,12 @@ bool MipmapLoader::OnImageInfo(const ImageFileInfo& info) {
     }
     channels_ = info.channels;
     std::vector<MipPyramid::LevelSpec> specs{{info.width, info.height, 0}};
-    for (const TileLayout& layout : levels_) specs.push_back({layout.width, layout.height, 0});
+    for (const TileLayout& layout : levels_) {
+        // A level of the size of the one before holds the same rows: no copy.
+        if (layout.width != specs.back().width || layout.height != specs.back().height) {
+            specs.push_back({layout.width, layout.height, 0});
+        }
+    }
     specs.back().keepRows = specs.back().height;
     if (!pyramid_.Init(specs)) {
         log::Error("MipmapLoader::OnImageInfo: cannot build levels of a %d x %d image", info.width, info.height);

@@ -4,9 +4,9 @@
 
 #include "foundation/log/Log.h"
 #include "image/codecs/ImageRegistry.h"
-#include "image/codecs/ImageWriter.h"
 #include "image/tiles/LoadAndResizeImage.h"
 #include "image/tiles/MipmapLoader.h"
+#include "image/tiles/TileEncodeJobs.h"
 #include "image/tiles/TileFiles.h"
 
 namespace talvo::image {
@@ -19,7 +19,9 @@ MipmapWriter::MipmapWriter(Path source, std::vector<TileLayout> levels, ImageFil
       progressive_(progressive),
       writeOption_(writeOption),
       tilePath_(std::move(tilePath)),
-      tileWritten_(std::move(tileWritten)) {}
+      tileWritten_(std::move(tileWritten)),
+      files_(format, writeOption),
+      helperEncoders_(std::make_shared<TileEncoderPool>(format, writeOption)) {}
 
 bool MipmapWriter::WriteNext() {
     if (IsDone()) return false;
@@ -42,21 +44,67 @@ ImageDataPtr MipmapWriter::TakeExtraLevel() {
 void MipmapWriter::Abort() {
     aborted_ = true;
     success_ = false;
+    SyncTiles();
 }
 
-bool MipmapWriter::WriteTile(int32_t level, const TileLayout& layout, int32_t tile, int32_t stride,
-                             const uint8_t* origin) {
-    const Path path = tilePath_(source_, level, tile, format_);
-    const Rect2i rect = layout.GetTileRect(tile);
-    const TileFileState state = CheckTileFile(path, rect.width, rect.height);
-    if (state == TileFileState::Damaged) {
-        log::Warn("MipmapWriter::WriteTile: tile file '%s' is damaged; writing it again", path);
+void MipmapWriter::SyncTiles() {
+    // The renames are in place; a tile a power loss still cuts short is found and written again.
+    if (!files_.Finish()) log::Warn("MipmapWriter::SyncTiles: the tiles of '%s' could not be synced", source_);
+}
+
+MipmapWriter::PendingTiles MipmapWriter::StartTiles(int32_t level, const TileLayout& layout, int32_t firstTile,
+                                                    int32_t count, int32_t stride,
+                                                    const std::function<const uint8_t*(const Rect2i&)>& origin) {
+    PendingTiles tiles{.level = level, .layout = layout, .firstTile = firstTile};
+    std::vector<TileEncodeTask> tasks;
+    for (int32_t tile = firstTile; tile < firstTile + count; ++tile) {
+        const Path path = tilePath_(source_, level, tile, format_);
+        const Rect2i rect = layout.GetTileRect(tile);
+        const TileFileState state = CheckTileFile(path, rect.width, rect.height);
+        if (state == TileFileState::Damaged) {
+            log::Warn("MipmapWriter::WriteTile: tile file '%s' is damaged; writing it again", path);
+        }
+        tiles.fresh.push_back(state != TileFileState::Sound);
+        if (state == TileFileState::Sound) continue;
+        files_.PrepareFolder(path.GetParent());
+        tasks.push_back({.path = path, .firstPixel = origin(rect), .stride = stride, .width = rect.width,
+                         .height = rect.height});
+        tiles.written.push_back(tile);
     }
-    if (state != TileFileState::Sound) {
-        if (!WriteImage(stride, origin, channels_, rect.width, rect.height, path, format_, writeOption_)) return false;
+    tiles.batch = StartEncodingTiles(std::move(tasks), channels_, helperEncoders_, encodeHelpers_);
+    return tiles;
+}
+
+int32_t MipmapWriter::FinishTiles(PendingTiles& tiles) {
+    const int32_t failed = FinishEncodingTiles(tiles.batch.get(), files_.GetEncoder());
+    tiles.batch.reset();
+    if (failed >= 0) return tiles.written[static_cast<size_t>(failed)];
+    if (tileWritten_) {
+        for (size_t i = 0; i < tiles.fresh.size(); ++i) {
+            const int32_t tile = tiles.firstTile + static_cast<int32_t>(i);
+            tileWritten_(tilePath_(source_, tiles.level, tile, format_), tiles.level, tiles.layout, tile,
+                         tiles.fresh[i]);
+        }
     }
-    if (tileWritten_) tileWritten_(path, level, layout, tile, state != TileFileState::Sound);
-    return true;
+    return -1;
+}
+
+bool MipmapWriter::FinishPendingRow(LevelWriteState& state) {
+    const int32_t failed = FinishTiles(*state.pending);
+    const int32_t level = state.pending->level;
+    state.pending.reset();
+    if (failed < 0) return true;
+    log::Error("MipmapWriter::WriteTileRow: failed to write mipmap %s tile %s for '%s'", level, failed, source_);
+    Abort();
+    return false;
+}
+
+bool MipmapWriter::FinishPendingRows() {
+    bool ok = true;
+    for (LevelWriteState& state : states_) {
+        if (state.pending) ok = FinishPendingRow(state) && ok;
+    }
+    return ok;
 }
 
 bool MipmapWriter::WriteSimpleNext() {
@@ -73,17 +121,20 @@ bool MipmapWriter::WriteSimpleNext() {
         return false;
     }
     channels_ = current_->format;
-    for (int32_t t = 0; t < layout.GetTileCount(); ++t) {
-        const Rect2i rect = layout.GetTileRect(t);
-        const auto* origin = reinterpret_cast<const uint8_t*>(current_->PixelAt(rect.x, rect.y));
-        if (!WriteTile(levelsWritten_, layout, t, current_->stride, origin)) {
-            log::Error("MipmapWriter::WriteSimpleNext: failed to write mipmap %s for '%s'", levelsWritten_, source_);
-            Abort();
-            return false;
-        }
+    const ImageData& pixels = *current_;
+    PendingTiles tiles = StartTiles(levelsWritten_, layout, 0, layout.GetTileCount(), pixels.stride,
+                                    [&pixels](const Rect2i& rect) {
+                                        return reinterpret_cast<const uint8_t*>(pixels.PixelAt(rect.x, rect.y));
+                                    });
+    const int32_t failed = FinishTiles(tiles);
+    if (failed >= 0) {
+        log::Error("MipmapWriter::WriteSimpleNext: failed to write mipmap %s for '%s'", levelsWritten_, source_);
+        Abort();
+        return false;
     }
     levelsWritten_ += 1;
     if (levelsWritten_ == static_cast<int32_t>(levels_.size())) {
+        SyncTiles();
         // The same halving the level loader does from the last tile level.
         if (extraLayout_) extra_ = NextMipLevel(*current_, extraLayout_->width, extraLayout_->height);
         if (extraLayout_ && !extra_) {
@@ -100,6 +151,9 @@ void MipmapWriter::WriteProgressive() {
     states_.clear();
     for (const TileLayout& layout : levels_) states_.push_back({layout, 0});
     const bool decoded = LoadImageProgressive(source_, *this);
+    // However the decode ended, no worker may still read the pyramid's rows after this.
+    FinishPendingRows();
+    if (!aborted_) SyncTiles();
     // A decode that stopped early (interlaced source, failed tile) has not written every tile.
     bool complete = true;
     for (const LevelWriteState& state : states_) complete = complete && state.nextTileRow >= state.layout.tilesY;
@@ -121,8 +175,18 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
         return false;
     }
     channels_ = info.channels;
-    std::vector<MipPyramid::LevelSpec> specs{{info.width, info.height, 0}};
-    for (const TileLayout& layout : levels_) specs.push_back({layout.width, layout.height, layout.tileSize});
+    // A first tile level of the source's size is the source's own rows, kept for its tiles, not
+    // a copy of them.
+    const bool sourceIsFirstLevel =
+        !levels_.empty() && levels_[0].width == info.width && levels_[0].height == info.height;
+    firstTileLevel_ = sourceIsFirstLevel ? 0 : 1;
+    std::vector<MipPyramid::LevelSpec> specs;
+    if (!sourceIsFirstLevel) specs.push_back({info.width, info.height, 0});
+    // A row of tiles, and with helpers the next one too while workers write the one before.
+    const int32_t keptTileRows = encodeHelpers_ > 0 ? 2 : 1;
+    for (const TileLayout& layout : levels_) {
+        specs.push_back({layout.width, layout.height, keptTileRows * layout.tileSize});
+    }
     if (extraLayout_) specs.push_back({extraLayout_->width, extraLayout_->height, extraLayout_->height});
     if (!pyramid_.Init(specs)) {
         log::Error("MipmapWriter::OnImageInfo: cannot build levels of a %d x %d image", info.width, info.height);
@@ -133,8 +197,10 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
 }
 
 bool MipmapWriter::OnRows(const uint8_t* row) {
-    // The extra level, when there is one, is the pyramid's last and has no tiles.
-    const int32_t levels = std::min(pyramid_.AddRow(row), static_cast<int32_t>(levels_.size()));
+    // The extra level, when there is one, is the pyramid's last and has no tiles. Level 0 of the
+    // pyramid took the row whether or not it has tiles.
+    const int32_t levels =
+        std::min(pyramid_.AddRow(row) + 1 - firstTileLevel_, static_cast<int32_t>(levels_.size()));
     for (int32_t i = 0; i < levels && !aborted_; ++i) WriteReadyTileRows(i);
     return !aborted_;
 }
@@ -142,34 +208,28 @@ bool MipmapWriter::OnRows(const uint8_t* row) {
 void MipmapWriter::WriteReadyTileRows(int32_t level) {
     LevelWriteState& state = states_[static_cast<size_t>(level)];
     const TileLayout& layout = state.layout;
-    const int32_t last = pyramid_.GetLevel(level + 1).lastRow;
+    const int32_t pyramidLevel = level + firstTileLevel_;
+    const int32_t last = pyramid_.GetLevel(pyramidLevel).lastRow;
     while (state.nextTileRow < layout.tilesY) {
         const Rect2i rect = layout.GetTileRect(state.nextTileRow * layout.tilesX);
         if (last < rect.y + rect.height - 1) break;
-        if (!WriteTileRow(level, state.nextTileRow)) {
-            Abort();
-            return;
-        }
+        // The row before is finished first: only then may its rows be dropped. While workers
+        // write a row of tiles, the level holds it and the next one (its kept rows allow for both).
+        if (state.pending && !FinishPendingRow(state)) return;
+        pyramid_.TrimLevel(pyramidLevel, rect.y - 1);
+        state.pending = StartTiles(level, layout, state.nextTileRow * layout.tilesX, layout.tilesX,
+                                   pyramid_.GetLevel(pyramidLevel).width * 4, [&](const Rect2i& tile) {
+                                       return pyramid_.GetRow(pyramidLevel, tile.y) + int64_t{tile.x} * 4;
+                                   });
         state.nextTileRow += 1;
+        // Without workers this thread writes them all now.
+        if (encodeHelpers_ == 0 && !FinishPendingRow(state)) return;
     }
-    const int32_t nextY =
-        state.nextTileRow < layout.tilesY ? layout.GetTileRect(state.nextTileRow * layout.tilesX).y : layout.height;
-    pyramid_.TrimLevel(level + 1, nextY - 1);
-}
-
-bool MipmapWriter::WriteTileRow(int32_t level, int32_t tileRow) {
-    const TileLayout& layout = states_[static_cast<size_t>(level)].layout;
-    const MipPyramid::Level& rows = pyramid_.GetLevel(level + 1);
-    for (int32_t j = 0; j < layout.tilesX; ++j) {
-        const int32_t tile = tileRow * layout.tilesX + j;
-        const Rect2i rect = layout.GetTileRect(tile);
-        const uint8_t* origin = pyramid_.GetRow(level + 1, rect.y) + int64_t{rect.x} * 4;
-        if (!WriteTile(level, layout, tile, rows.width * 4, origin)) {
-            log::Error("MipmapWriter::WriteTileRow: failed to write mipmap %s tile %s for '%s'", level, tile, source_);
-            return false;
-        }
+    if (!state.pending) {
+        const int32_t nextY =
+            state.nextTileRow < layout.tilesY ? layout.GetTileRect(state.nextTileRow * layout.tilesX).y : layout.height;
+        pyramid_.TrimLevel(pyramidLevel, nextY - 1);
     }
-    return true;
 }
 
 }  // namespace talvo::image

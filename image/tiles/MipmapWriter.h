@@ -4,10 +4,12 @@
 // caller can stop between levels; progressive mode decodes the source row by row into a
 // MipPyramid in the first WriteNext and writes each row of tiles as soon as its rows, borders
 // included, are there. Tile files that exist and are sound are kept; a damaged one is written
-// again. Every write goes to a temporary name first, so no half tile is ever left behind.
+// again. Every write goes to a temporary name first, and the files are synced together once the
+// last one is written (see TileFileWriter).
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "image/data/ImageData.h"
 #include "image/data/ImageTypes.h"
 #include "image/tiles/MipPyramid.h"
+#include "image/tiles/TileEncodeJobs.h"
+#include "image/tiles/TileFileWriter.h"
 #include "image/tiles/TileLayout.h"
 
 namespace talvo::image {
@@ -40,25 +44,46 @@ public:
     // Also makes the level after the last tile level, whole, from the same decode (call before
     // the first WriteNext); TakeExtraLevel hands it over once the writer succeeded.
     void AlsoMakeLevel(const TileLayout& layout) { extraLayout_ = layout; }
+    // Up to this many job-system workers help encode each row of tiles (0: this thread alone).
+    void SetEncodeHelpers(int32_t helpers) { encodeHelpers_ = helpers; }
     [[nodiscard]] ImageDataPtr TakeExtraLevel();
 
     bool OnImageInfo(const ImageFileInfo& info) override;
     bool OnRows(const uint8_t* row) override;
 
 private:
+    // Tiles being written while the caller goes on.
+    struct PendingTiles {
+        int32_t level = 0;
+        TileLayout layout;
+        int32_t firstTile = 0;
+        std::vector<bool> fresh;        // per tile from firstTile: written rather than kept
+        std::vector<int32_t> written;   // the tile of each task
+        std::shared_ptr<TileEncodeBatch> batch;
+    };
+
     struct LevelWriteState {
         TileLayout layout;
         int32_t nextTileRow = 0;
+        std::optional<PendingTiles> pending;  // the last row of tiles, until finished
     };
 
     bool WriteSimpleNext();
     void WriteProgressive();
     void WriteReadyTileRows(int32_t level);
-    bool WriteTileRow(int32_t level, int32_t tileRow);
-    // Writes the tile whose top-left pixel is `origin` unless a sound file is there; false when
-    // the write failed.
-    bool WriteTile(int32_t level, const TileLayout& layout, int32_t tile, int32_t stride, const uint8_t* origin);
+    // Starts writing the tiles firstTile.. of a level unless sound files are there; `origin`
+    // gives the address of a tile's top-left pixel, which must stay put until FinishTiles.
+    PendingTiles StartTiles(int32_t level, const TileLayout& layout, int32_t firstTile, int32_t count, int32_t stride,
+                            const std::function<const uint8_t*(const Rect2i&)>& origin);
+    // Returns the first tile that failed, or -1.
+    int32_t FinishTiles(PendingTiles& tiles);
+    // Finishes a level's pending row of tiles (or of every level); false, and aborted, when a
+    // tile failed.
+    bool FinishPendingRow(LevelWriteState& state);
+    bool FinishPendingRows();
     void Abort();
+    // Makes the tiles written so far durable.
+    void SyncTiles();
 
     Path source_;
     std::vector<TileLayout> levels_;
@@ -67,11 +92,15 @@ private:
     int32_t writeOption_;
     TilePathFunction tilePath_;
     TileWrittenCallback tileWritten_;
+    TileFileWriter files_;
+    int32_t encodeHelpers_ = 0;
+    std::shared_ptr<TileEncoderPool> helperEncoders_;
     bool aborted_ = false;
     bool success_ = true;
     bool first_ = true;
     ImageDataPtr current_;
     MipPyramid pyramid_;
+    int32_t firstTileLevel_ = 1;  // the pyramid level of tile level 0 (0: the source itself)
     std::vector<LevelWriteState> states_;
     int32_t levelsWritten_ = 0;
     int32_t channels_ = 4;

@@ -29,14 +29,6 @@
 
 namespace talvo::render {
 
-ImageManager& GetImageManager();
-ImageUploadQueue& GetStreamingImageManager();
-RenderPipelineManager& GetPipelineTable();
-BufferManager& GetBufferManager();
-MeshManager& GetMeshManager();
-ModelManager& GetModelManager();
-MaterialManager& GetMaterialManager();
-
 // The clear every context's Clear records: transparent black, colour, depth and stencil.
 struct ClearAll {
     static constexpr float kColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -5,18 +5,16 @@
 
 #include <cstdint>
 
-#include "foundation/jobs/JobHandle.h"
 #include "foundation/path/Path.h"
 #include "image/data/ImageData.h"
-#include "render/gpu/ImageLoaders.h"
-#include "render/gpu/ImageUploadQueue.h"
+#include "render/gpu/StreamingLoaderBase.h"
 
 namespace talvo::render {
 
 class ImageManager;
 struct ImageLoaderJobResult;
 
-class StreamingImageLoader final : public IStreamingImageLoader, public IImageUploadCallback {
+class StreamingImageLoader final : public StreamingLoaderBase {
 public:
     class ICallback {
     public:
@@ -26,33 +24,19 @@ public:
 
     StreamingImageLoader(ImageManager& images, ImageUploadQueue& uploads, Path path, image::ImageAllocPadding padding,
                          ICallback* callback);
-    ~StreamingImageLoader() override;
-
-    void Load(Image& image) override;
-    bool IsLoading(const Image&) const override { return streamingRequest_ != nullptr || uploadRequest_ != nullptr; }
-    void IssueLoadJob() override;
-    void PrioritizeJob() override;
-    void CancelJob() override;
-    void OnImageUploaded(Image* image, bool success) override;
-    // A device loss is no failure: the loader goes back to idle and the next Load streams again.
-    void OnUploadDropped(Image* image) override;
 
     const Path& GetPath() const { return path_; }
-    bool HasFailed() const { return failed_; }
 
 private:
+    JobHandle StartJob(IJobSystem& jobs) override;
     void OnJobCompleted(ImageLoaderJobResult result);
+    void OnUploadFinished(Image* image, bool success) override;
+    void OnUploadDiscarded() override { pixels_.reset(); }
 
     ImageManager& images_;
-    ImageUploadQueue& uploads_;
     Path path_;
     image::ImageAllocPadding padding_;
-    Image* image_ = nullptr;
-    ImageUploadQueue::StreamingRequest* streamingRequest_ = nullptr;
-    JobHandle job_;
     image::ImageDataPtr pixels_;
-    ImageUploadQueue::UploadRequest* uploadRequest_ = nullptr;
-    bool failed_ = false;
     ICallback* callback_;
 };
 

@@ -1,5 +1,7 @@
 #include "render/models/TiledMipmapGenerator.h"
 
+#include <algorithm>
+
 #include "foundation/config/EngineConfig.h"
 #include "foundation/jobs/JobSystem.h"
 #include "foundation/log/Log.h"
@@ -17,6 +19,11 @@ constexpr int32_t kGeneratorJobPriority = 1;
 
 int32_t GeneratorQueue() {
     return JobSystem::Get()->GetDefaultJobQueue(kGeneratorJobPriority);
+}
+
+// Every other worker may help the tile job encode its tiles.
+int32_t EncodeHelpers() {
+    return std::max(JobSystem::Get()->GetStats().workerCount - 1, 0);
 }
 
 bool ForceCompressedMipmaps() {
@@ -148,6 +155,7 @@ void TiledMipmapGenerator::WriteMiplevelsAsync(std::optional<SmallMipmapLoaderJo
                                .format = tileFormat_,
                                .progressive = progressive_,
                                .deleteSource = deinterlaced || deleteSourceWhenDone_,
+                               .encodeHelpers = EncodeHelpers(),
                                .staticLevels = std::move(staticLevels)};
     const bool withStatic = input.staticLevels.has_value();
     job_ = JobSystem::Get()->Add<MipmapWriterJob>(

@@ -26,7 +26,7 @@
 #include "render/core/animated/AnimatedImageDrawing.h"
 #include "render/core/animated/GIFImage.h"
 #include "render/gl/testing/GLFixture.h"
-#include "render/tests/AnimatedImageFixture.h"
+#include "render/tests/RendererJobsFixture.h"
 #include "render/gpu/Image.h"
 #include "render/tests/ImageFiles.h"
 
@@ -35,9 +35,9 @@ namespace {
 
 using test::RGBA;
 
-class GIFImageGLTest : public AnimatedImageGLTest {
+class GIFImageGLTest : public test::RendererWithJobsTest {
 protected:
-    GIFImageGLTest() : AnimatedImageGLTest("talvo-gif-tests", 60) {}
+    GIFImageGLTest() : RendererWithJobsTest(60) {}
 
     GIFImage* Open(const std::string& file) {
         GIFImage* gif = GetImageResourceManager().CreateGIFImage(file, Path(ROOT_NONE, file));

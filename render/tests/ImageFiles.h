@@ -1,6 +1,6 @@
 #pragma once
 // Image files for the render image tests, written on the spot into a temporary folder, and the
-// job system whose completions the tests deliver on their own thread.
+// outside test data.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "foundation/jobs/JobSystem.h"
 #include "foundation/path/Path.h"
-#include "foundation/scheduler/EngineScheduler.h"
 #include "foundation/testing/TempFolder.h"
-#include "foundation/testing/TestJobs.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/data/ImageData.h"
 
@@ -43,33 +40,5 @@ inline std::string TestDataFile(const std::string& file) {
     const char* custom = std::getenv("TALVO_TESTDATA");
     return (custom != nullptr ? std::string(custom) : std::string(TALVO_SOURCE_DIR "/../shared/testdata")) + "/" + file;
 }
-
-// One worker; completions run on the test's thread in Settle.
-class ImageTestJobs {
-public:
-    void Start() {
-        previous_ = JobSystem::SetInstance(&jobs_);
-        JobSystemParams params;
-        params.number_of_workers = 1;
-        jobs_.Start(&main_, params);
-    }
-    void Stop() {
-        jobs_.Stop();
-        main_.Shutdown();
-        JobSystem::SetInstance(previous_ == &jobs_ ? nullptr : previous_);
-    }
-    // Runs completions until the job system has nothing left; false when that takes too long.
-    bool Settle() {
-        return talvo::testing::WaitFor([&] {
-            main_.Flush();
-            return jobs_.IsIdle() && main_.IsIdle();
-        });
-    }
-
-private:
-    JobSystem jobs_;
-    EngineScheduler main_;
-    IJobSystem* previous_ = nullptr;
-};
 
 }  // namespace talvo::render::test

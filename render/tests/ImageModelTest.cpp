@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/testing/TempFolder.h"
+#include "foundation/testing/TestJobSystem.h"
 #include "render/core/ImageResourceManager.h"
 #include "render/gpu/ImageManager.h"
 #include "render/gpu/ImageUploadQueue.h"
@@ -37,7 +38,7 @@ protected:
     ImageUploadQueue uploads{images};
     ImageResourceManager resources{images};
     ModelManager models;
-    test::ImageTestJobs jobs;
+    talvo::testing::TestJobSystem jobs;
     talvo::test::TempFolder folder;
 };
 

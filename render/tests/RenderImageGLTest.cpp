@@ -4,18 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <vector>
 
-#include "foundation/config/EngineConfig.h"
 #include "foundation/testing/TempFolder.h"
-#include "platform/GLDevice.h"
-#include "platform/Platform.h"
-#include "render/core/Renderer.h"
-#include "render/gl/testing/GLFixture.h"
 #include "render/gpu/Image.h"
 #include "render/models/ImageModel.h"
 #include "render/tests/ImageFiles.h"
+#include "render/tests/RendererJobsFixture.h"
 
 namespace talvo::render {
 namespace {
@@ -23,32 +18,9 @@ namespace {
 using test::Near;
 using test::RGBA;
 
-class RenderImageGLTest : public ::testing::Test {
+class RenderImageGLTest : public test::RendererWithJobsTest {
 protected:
-    void SetUp() override {
-        EngineConfig::Get().Clear();
-        GetRendererSettings() = RendererSettings{};
-        ASSERT_TRUE(platform::Init("talvo-render-image-tests"));
-        ASSERT_TRUE(platform::GLDevice::Get().Init());
-        ASSERT_TRUE(renderer.InitWithBackend(nullptr));
-        jobs.Start();
-    }
-    void TearDown() override {
-        jobs.Stop();
-        if (renderer.IsInitialized()) renderer.Shutdown();
-        platform::GLDevice::Get().Shutdown();
-        platform::Shutdown();
-    }
-
-    // Frames until `done`: each frame's end issues jobs and uploads, completions arrive between frames.
-    bool RunFramesUntil(const std::function<bool()>& done) {
-        for (int32_t frame = 0; frame < 20 && !done(); ++frame) {
-            renderer.BeginFrame();
-            renderer.EndFrame();
-            if (!jobs.Settle()) return false;
-        }
-        return done();
-    }
+    RenderImageGLTest() : RendererWithJobsTest(20) {}
 
     std::vector<RGBA> DrawAndRead(IRenderImage& image, RenderContext& context) {
         renderer.BeginFrame();
@@ -66,8 +38,6 @@ protected:
         EXPECT_TRUE(Near(pixels[15], 1, 1, 1, 1)) << pixels[15];  // bottom right: white
     }
 
-    Renderer& renderer = Renderer::Get();
-    test::ImageTestJobs jobs;
     talvo::test::TempFolder folder;
 };
 

@@ -5,12 +5,8 @@
 
 #include <vector>
 
-#include "render/gl/testing/GLFixture.h"
-#include "foundation/config/EngineConfig.h"
 #include "foundation/log/LogCapture.h"
-#include "platform/GLDevice.h"
-#include "platform/Platform.h"
-#include "render/core/Renderer.h"
+#include "render/core/testing/HeadlessRenderer.h"
 
 namespace talvo::render {
 namespace {
@@ -18,29 +14,16 @@ namespace {
 using test::Near;
 using test::RGBA;
 
-class RendererGLTest : public ::testing::Test {
+class RendererGLTest : public test::HeadlessRendererTest {
 protected:
     void SetUp() override {
-        EngineConfig::Get().Clear();
-        GetRendererSettings() = RendererSettings{};
-        ASSERT_TRUE(platform::Init("talvo-renderer-tests"));
-        ASSERT_TRUE(platform::GLDevice::Get().Init());
         log::LogCapture capture;
-        ASSERT_TRUE(renderer.InitWithBackend(nullptr));
-        EXPECT_EQ(capture.Messages(log::LogLevel::Info),
-                  (std::vector<std::string>{"======== Renderer init ========", "Renderer initialized."}));
-    }
-    void TearDown() override {
-        if (renderer.IsInitialized()) renderer.Shutdown();
-        platform::GLDevice::Get().Shutdown();
-        platform::Shutdown();
-    }
-
-    static std::vector<RGBA> Read(RenderContext& context) {
-        const Size2i size = context.GetSize();
-        std::vector<RGBA> pixels(static_cast<size_t>(size.width) * size.height);
-        context.ReadPixels(Rect2i(0, 0, size.width, size.height), pixels.data());
-        return pixels;
+        HeadlessRendererTest::SetUp();
+        // The renderer's own lines come last, after the platform's and the device's.
+        std::vector<std::string> lines = capture.Messages(log::LogLevel::Info);
+        ASSERT_GE(lines.size(), 2u);
+        lines.erase(lines.begin(), lines.end() - 2);
+        EXPECT_EQ(lines, (std::vector<std::string>{"======== Renderer init ========", "Renderer initialized."}));
     }
 
     // Four opaque quadrants: red, green / blue, white.
@@ -50,8 +33,6 @@ protected:
         context.FillRectOpaque(0, half, half, half, Color(0, 0, 1));
         context.FillRectOpaque(half, half, half, half, Color(1, 1, 1));
     }
-
-    Renderer& renderer = Renderer::Get();
 };
 
 TEST_F(RendererGLTest, RectanglesLandWhereTheContentScaleSays) {

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "foundation/clock/ManualClock.h"
-#include "foundation/jobs/JobSystem.h"
-#include "foundation/scheduler/EngineScheduler.h"
-#include "foundation/testing/TestJobs.h"
+#include "foundation/testing/TestJobSystem.h"
 #include "render/recording/RecordingBackend.h"
 #include "render/gpu/ImageManager.h"
 #include "render/core/Renderer.h"
@@ -70,28 +68,14 @@ std::unique_ptr<Shape2D> FilledAndOutlined() {
 
 class ShapeModelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = JobSystem::SetInstance(&jobs);
-        JobSystemParams params;
-        params.number_of_workers = 1;
-        jobs.Start(&main, params);
-    }
-    void TearDown() override {
-        jobs.Stop();
-        main.Shutdown();
-        JobSystem::SetInstance(previous == &jobs ? nullptr : previous);
-    }
+    void SetUp() override { jobs.Start(); }
+    void TearDown() override { jobs.Stop(); }
 
     std::unique_ptr<ShapeModelImpl> Make(std::unique_ptr<Shape2D> shape, bool generateNow = false) {
         return std::make_unique<ShapeModelImpl>(std::move(shape), generateNow, false, meshes, &materials);
     }
     // Runs completions on this thread (the main thread's part) until the job system has nothing left.
-    void Settle() {
-        ASSERT_TRUE(testing::WaitFor([&] {
-            main.Flush();
-            return jobs.IsIdle() && main.IsIdle();
-        }));
-    }
+    void Settle() { ASSERT_TRUE(jobs.Settle()); }
 
     RecordingBackend backend;
     BufferManager buffers{&backend};
@@ -100,9 +84,7 @@ protected:
     ImageManager images;
     ImageUploadQueue uploads{images};
     MaterialManager materials{images, uploads};
-    JobSystem jobs;
-    EngineScheduler main;
-    IJobSystem* previous = nullptr;
+    testing::TestJobSystem jobs;
 };
 
 TEST_F(ShapeModelTest, SynchronousLevelsAreUploadedAtOnce) {
@@ -178,7 +160,7 @@ TEST_F(ShapeModelTest, AsynchronousLevelsCompleteOnTheMainThreadThenUpload) {
     model->RequestLOD(2, true);  // already pending: only moved to the front
     EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_PENDING);
     // Workers never touch the model: nothing changes until the main thread runs the completion.
-    ASSERT_TRUE(testing::WaitFor([&] { return !main.IsIdle(); }));
+    ASSERT_TRUE(testing::WaitFor([&] { return !jobs.Main().IsIdle(); }));
     EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_PENDING);
     Settle();
     EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_UPLOADING);
@@ -289,7 +271,7 @@ TEST_F(ShapeModelTest, ARefusedJobIsReplacedByGeneratingAtOnce) {
     JobSystem::SetInstance(&refusing);
     auto model = Make(Square());
     model->RequestLOD(1, true);
-    JobSystem::SetInstance(&jobs);
+    JobSystem::SetInstance(&jobs.Jobs());
     EXPECT_TRUE(model->IsLODReady(1)) << "a level left pending would never be made";
 }
 

@@ -9,13 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/config/EngineConfig.h"
-#include "platform/GLDevice.h"
 #include "platform/GPUManager.h"
-#include "platform/Platform.h"
 #include "render/backend/PipelineTable.h"
-#include "render/core/Renderer.h"
-#include "render/gl/testing/GLFixture.h"
+#include "render/core/testing/HeadlessRenderer.h"
 #include "render/models/ShapeModel.h"
 #include "render/tests/GlyphTestFonts.h"
 #include "render/tests/TextLines.h"
@@ -32,21 +28,17 @@ using test::RGBA;
 constexpr int32_t kWidth = 160;
 constexpr int32_t kHeight = 80;
 
-class TextModelGLTest : public ::testing::Test {
+class TextModelGLTest : public test::HeadlessRendererTest {
 protected:
+    TextModelGLTest() : HeadlessRendererTest(&fonts) {}
+
     void SetUp() override {
-        EngineConfig::Get().Clear();
-        GetRendererSettings() = RendererSettings{};
-        ASSERT_TRUE(platform::Init("talvo-text-model-tests"));
-        ASSERT_TRUE(platform::GLDevice::Get().Init());
-        ASSERT_TRUE(renderer.InitWithBackend(&fonts));
+        HeadlessRendererTest::SetUp();
         caches = std::make_unique<GlyphCaches>(fonts);
     }
     void TearDown() override {
-        if (renderer.IsInitialized()) renderer.Shutdown();
+        HeadlessRendererTest::TearDown();
         caches.reset();
-        platform::GLDevice::Get().Shutdown();
-        platform::Shutdown();
     }
 
     // "HI" in white at 40 pixels to the em, its box's top-left corner at (10, 10).
@@ -71,46 +63,15 @@ protected:
                                PrimitiveKind::Triangles, 0, 0, buffer->indexCount);
         }
         renderer.EndFrame();
-        std::vector<RGBA> pixels(kWidth * kHeight);
-        context->ReadPixels(Rect2i(0, 0, kWidth, kHeight), pixels.data());
-        return pixels;
+        return Read(*context);
     }
 
     text::FloatRect InkBox(const text::GlyphInstance& glyph) { return test::GlyphInkBox(fonts, glyph); }
 
-    // Lit pixels inside each glyph's ink box, none outside the boxes grown by a pixel and a half.
     void ExpectGlyphsWhereTheLayoutPutsThem(const std::vector<RGBA>& pixels, const text::TextModelData& data) {
-        std::vector<text::FloatRect> boxes;
-        for (const auto& glyph : data.glyphs) boxes.push_back(InkBox(glyph));
-        auto inside = [](const text::FloatRect& r, float x, float y, float margin) {
-            return x >= r.x - margin && x <= r.x + r.width + margin && y >= r.y - margin && y <= r.y + r.height + margin;
-        };
-        std::vector<int> lit(boxes.size(), 0), area(boxes.size(), 0);
-        int stray = 0;
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const float cx = x + 0.5f, cy = y + 0.5f;
-                const bool on = pixels[y * kWidth + x].r > 128;
-                bool near = false;
-                for (size_t i = 0; i < boxes.size(); ++i) {
-                    if (inside(boxes[i], cx, cy, 0.0f)) {
-                        ++area[i];
-                        lit[i] += on ? 1 : 0;
-                    }
-                    near = near || inside(boxes[i], cx, cy, 1.5f);
-                }
-                if (on && !near) ++stray;
-            }
-        }
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            ASSERT_GT(area[i], 40) << "glyph " << i;
-            // An H and an I fill well over a third of their ink boxes.
-            EXPECT_GT(lit[i] * 3, area[i]) << "glyph " << i << ": " << lit[i] << " of " << area[i];
-        }
-        EXPECT_EQ(stray, 0);
+        test::ExpectGlyphsWhereTheLayoutPutsThem(fonts, data, pixels, kWidth, kHeight);
     }
 
-    Renderer& renderer = Renderer::Get();
     text::FontManager fonts;
     std::unique_ptr<GlyphCaches> caches;
     RenderContext* context = nullptr;

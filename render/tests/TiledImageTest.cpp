@@ -7,6 +7,7 @@
 
 #include "foundation/clock/Clock.h"
 #include "foundation/log/LogCapture.h"
+#include "foundation/testing/TestJobSystem.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/testing/InterlacedPng.h"
@@ -87,7 +88,7 @@ protected:
     ImageManager images;
     ImageUploadQueue uploads{images};
     ImageResourceManager resources{images};
-    test::ImageTestJobs jobs;
+    talvo::testing::TestJobSystem jobs;
 };
 
 TEST_F(TiledImageTest, ASmallImageWritesOnlyItsOneStaticTile) {

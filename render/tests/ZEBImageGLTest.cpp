@@ -21,7 +21,7 @@
 #include "render/core/Renderer.h"
 #include "render/core/animated/ZEBImage.h"
 #include "render/gl/testing/GLFixture.h"
-#include "render/tests/AnimatedImageFixture.h"
+#include "render/tests/RendererJobsFixture.h"
 #include "render/gpu/Image.h"
 #include "render/tests/ImageFiles.h"
 
@@ -100,9 +100,9 @@ Path WriteLevel(const talvo::test::TempFolder& folder, const std::string& name, 
     return Path(ROOT_NONE, folder.File(name));
 }
 
-class ZEBImageGLTest : public AnimatedImageGLTest {
+class ZEBImageGLTest : public test::RendererWithJobsTest {
 protected:
-    ZEBImageGLTest() : AnimatedImageGLTest("talvo-zeb-tests", 40) {}
+    ZEBImageGLTest() : RendererWithJobsTest(40) {}
 
     ZEBImage* Open(const std::string& name, const std::vector<Path>& levels) {
         ZEBImage* zeb = GetImageResourceManager().CreateZEBImage(name);

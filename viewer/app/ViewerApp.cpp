@@ -59,6 +59,40 @@ ViewerOpenResult ViewerApp::OpenFromMemoryLocal(const std::string& xml, const st
 
 void ViewerApp::SetInteractionFlag(bool enabled) { impl_->SetInteractionFlag(enabled); }
 
+INavigator* ViewerApp::GetNavigator() { return GetNavigationSystem(); }
+
+INavigationSystem* ViewerApp::GetNavigationSystem() { return impl_->GetViewer().GetNavigationSystem(); }
+
+LoadingStatus ViewerApp::GetLoadingStatus() { return impl_->GetViewer().GetLoadingStatus(); }
+
+float ViewerApp::GetLoadingProgress() { return impl_->GetViewer().GetLoadingProgress(); }
+
+Signal<LoadingStatus>& ViewerApp::GetLoadingStatusSignal() { return impl_->GetViewer().GetLoadingStatusSignal(); }
+
+Signal<float>& ViewerApp::GetLoadingProgressSignal() { return impl_->GetViewer().GetLoadingProgressSignal(); }
+
+void ViewerApp::SetUserActivityCallback(std::function<void(UserActivityType)> callback) {
+    impl_->GetPresentation().GetPresentLogger().SetUserActivityCallback(std::move(callback));
+}
+
+void ViewerApp::SetPresentLogger(IPresentVitrelLogger* logger) {
+    impl_->GetPresentation().GetPresentLogger().SetLogger(logger);
+}
+
+void ViewerApp::SetVolume(float volume) { impl_->GetViewer().GetSoundManager().SetMasterVolume(volume); }
+
+float ViewerApp::GetVolume() { return impl_->GetViewer().GetSoundManager().GetMasterVolume(); }
+
+bool ViewerApp::GetPathAudioFlag() {
+    INavigationSystem* navigation = GetNavigationSystem();
+    return navigation != nullptr && navigation->IsAudioPlaybackStarted();
+}
+
+bool ViewerApp::HasAudioAt(const PathPosition& position) {
+    INavigationSystem* navigation = GetNavigationSystem();
+    return navigation != nullptr && navigation->HasAudioAt(position);
+}
+
 float ViewerApp::GetDocumentAspectRatio() const { return impl_->GetPresentation().GetDocumentAspectRatio(); }
 
 float ViewerApp::GetContentAspectRatio() const { return impl_->GetPresentation().GetAspectRatio(); }

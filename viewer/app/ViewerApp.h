@@ -15,7 +15,11 @@
 #include "foundation/base/NonCopyable.h"
 #include "foundation/path/Path.h"
 #include "viewer/app/GraphicsApp.h"
+#include "foundation/signal/Signal.h"
+#include "viewer/app/LoadingStatus.h"
 #include "viewer/app/ViewerOpenResult.h"
+#include "viewer/navigation/INavigationSystem.h"
+#include "viewer/navigation/PresentLogger.h"
 #include "viewer/navigation/PathPosition.h"
 
 namespace talvo::viewer {
@@ -62,6 +66,25 @@ public:
     void SetContentAspectRatio(float ratio);
     const std::string& GetOid() const;
     const std::string& GetXmlRevision() const;
+
+    // The open presentation's navigation (one object behind both), null before a document is open.
+    INavigator* GetNavigator();
+    INavigationSystem* GetNavigationSystem();
+    LoadingStatus GetLoadingStatus();
+    float GetLoadingProgress();
+    // The host subscribes here; the signals outlive every document.
+    Signal<LoadingStatus>& GetLoadingStatusSignal();
+    Signal<float>& GetLoadingProgressSignal();
+    // Told whenever the user acts on the canvas.
+    void SetUserActivityCallback(std::function<void(UserActivityType)> callback);
+    // Receives navigation and link events; not owned, may be null.
+    void SetPresentLogger(IPresentVitrelLogger* logger);
+    // The master volume of every sound channel.
+    void SetVolume(float volume);
+    float GetVolume();
+    // Whether the path's audio has been started; false before a document is open.
+    bool GetPathAudioFlag();
+    bool HasAudioAt(const PathPosition& position);
 
     void Pause();
     void Resume();

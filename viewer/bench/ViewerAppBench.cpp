@@ -35,6 +35,8 @@ namespace {
 
 constexpr int kObjects = 2000;
 constexpr int kSteps = 30;
+// A multiple of the five kinds, so that every step is a frame.
+constexpr int kStepStride = 65;
 constexpr double kSlotMs = 1000.0 / 60.0;
 
 double ThreadCpuMs() {
@@ -58,12 +60,15 @@ std::string Placement(int i) {
 }
 
 // Rectangle frames, circles, triangles, texts and images in turn on a 50-column grid; the path flies
-// to every 66th object.
+// to every 65th object, a rectangle frame.
 std::string GeneratedDocument() {
     std::string xml = "<talvo version=\"2\" xmlns=\"http://schema.talvo.invalid/schema/talvo/2\">"
+                      // A presentation of frames on a path (not of topics), which the camera flies between.
+                      "<xFields><xField name=\"talvoType\"><xEnum type=\"TalvoType\" "
+                      "value=\"converted-from-moren\"/></xField></xFields>"
                       "<aspectRatio><aspectRatio value=\"16:9\"/></aspectRatio><path><array>";
     for (int s = 0; s < kSteps; ++s) {
-        xml += "<flyToObject><target><ref value=\"o" + std::to_string(s * (kObjects / kSteps)) +
+        xml += "<flyToObject><target><ref value=\"o" + std::to_string(s * kStepStride) +
                "\"/></target></flyToObject>";
     }
     xml += "</array></path><zObjects><array>";
@@ -217,12 +222,14 @@ BENCHMARK_DEFINE_F(ViewerAppBench, Flight)(benchmark::State& state) {
             state.ResumeTiming();
             continue;
         }
-        // The flight's frames until the camera rests at the step.
-        for (int i = 0; i < 600 && !IsCameraSettled(); ++i) {
+        // The flight's frames until the camera rests at the step and the picture there is complete
+        // (the flight itself may begin with the next frame).
+        for (int i = 0; i < 600; ++i) {
             const double start = ThreadCpuMs();
             loop_.RunOnce();
             cpuMs += ThreadCpuMs() - start;
             ++frames;
+            if (IsCameraSettled() && Presentation().IsIdle()) break;
         }
     }
     state.counters["frames"] = static_cast<double>(frames);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "image/data/ImageData.h"
+#include "render/canvas/testing/CanvasFixture.h"
 #include "render/core/ImageResourceManager.h"
-#include "viewer/tests/CanvasReadback.h"
 #include "viewer/tests/SceneDocuments.h"
 #include "viewer/tests/ViewFixture.h"
 
@@ -57,7 +57,7 @@ std::unique_ptr<LoadedScene> MaskedImage(bool flipped) {
     return std::make_unique<LoadedScene>(std::move(root));
 }
 
-class ImageViewsReadbackTest : public CanvasReadbackTest {};
+class ImageViewsReadbackTest : public render::test::CanvasTest {};
 
 TEST_F(ImageViewsReadbackTest, MaskedImageIsCroppedAndCentredFlippedOrNot) {
     struct Case {
@@ -76,12 +76,12 @@ TEST_F(ImageViewsReadbackTest, MaskedImageIsCroppedAndCentredFlippedOrNot) {
         ZImageView view(ImageViewResources{.scene = scene, .models = &render::GetModelManager()}, object, tiled, nullptr);
         EXPECT_EQ(view.GetBounds(), TBounds2D<float>(glm::vec2(-10, -10), glm::vec2(10, 10)));
 
-        const std::vector<Pixel> pixels = Draw(100, 40);
+        const std::vector<render::test::RGBA> pixels = DrawSettled(100, 40);
         ASSERT_EQ(pixels.size(), 4000u);
         int32_t wrong = 0;
         for (int32_t y = 0; y < 40; ++y) {
             for (int32_t x = 0; x < 100; ++x) {
-                const Pixel& p = pixels[static_cast<size_t>(y) * 100 + x];
+                const render::test::RGBA& p = pixels[static_cast<size_t>(y) * 100 + x];
                 const bool inside = x >= 40 && x < 60 && y >= 10 && y < 30;
                 const bool edge = x == 39 || x == 40 || x == 59 || x == 60 || y == 9 || y == 10 || y == 29 || y == 30;
                 if (edge) continue;  // filtering at the crop's border

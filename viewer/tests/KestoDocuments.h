@@ -84,7 +84,7 @@ private:
     void Add(const char* name, const A&... args) {
         std::ostringstream line;
         line << name << "(";
-        const char* separator = "";
+        [[maybe_unused]] const char* separator = "";  // unread when there are no arguments
         ((line << separator << args, separator = ", "), ...);
         line << ")";
         calls.push_back(line.str());

@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "foundation/host/HostInterface.h"
-#include "foundation/jobs/JobSystem.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/scheduler/EngineScheduler.h"
 #include "foundation/testing/TempFolder.h"
-#include "foundation/testing/TestJobs.h"
+#include "foundation/testing/TestJobSystem.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/data/ImageData.h"
+#include "render/canvas/testing/CanvasFixture.h"
 #include "render/core/ImageResourceManager.h"
-#include "viewer/tests/CanvasReadback.h"
 
 namespace talvo::viewer {
 namespace {
@@ -110,29 +108,21 @@ InputEvent Pointer(platform::EventType type, int32_t x, int32_t y, uint8_t butto
 }
 
 // Logos load their images through the job system and upload them with the renderer's frames.
-class LogoWatermarksTest : public testing::CanvasReadbackTest {
+class LogoWatermarksTest : public render::test::CanvasTest {
 protected:
     void SetUp() override {
-        CanvasReadbackTest::SetUp();
-        previousJobs = JobSystem::SetInstance(&jobs);
-        JobSystemParams params;
-        params.number_of_workers = 1;
-        jobs.Start(&main, params);
+        CanvasTest::SetUp();
+        jobs.Start();
     }
     void TearDown() override {
         logo.reset();
         jobs.Stop();
-        main.Shutdown();
-        JobSystem::SetInstance(previousJobs == &jobs ? nullptr : previousJobs);
-        CanvasReadbackTest::TearDown();
+        CanvasTest::TearDown();
     }
     // Frames until the logo has settled.
     void Settle() {
         for (int frame = 0; frame < 50 && !logo->IsLoaded(); ++frame) {
-            ASSERT_TRUE(talvo::testing::WaitFor([&] {
-                main.Flush();
-                return jobs.IsIdle() && main.IsIdle();
-            }));
+            ASSERT_TRUE(jobs.Settle());
             renderer.BeginFrame();
             renderer.EndFrame();
         }
@@ -150,26 +140,21 @@ protected:
     }
 
     // Draws the logo alone into a window-sized context and reads it back.
-    std::vector<testing::Pixel> DrawLogo(const Rect2i& window, const Rect2i& drawn) {
-        render::RenderContextDesc desc;
-        desc.name = "logo";
-        render::RenderContext* context = renderer.CreateRenderContext(Size2i(window.width, window.height), desc);
+    std::vector<render::test::RGBA> DrawLogo(const Rect2i& window, const Rect2i& drawn) {
+        render::RenderContext* context = MakeCanvasContext(window.width, window.height, false);
         EXPECT_NE(context, nullptr);
         if (context == nullptr) return {};
         renderer.BeginFrame();
         context->Clear();
         logo->Render(*context, window, drawn);
         renderer.EndFrame();
-        std::vector<testing::Pixel> pixels(static_cast<size_t>(window.width) * window.height);
-        context->ReadPixels(window, pixels.data());
+        std::vector<render::test::RGBA> pixels = Read(*context);
         renderer.DestroyRenderContext(context);
         return pixels;
     }
 
     talvo::test::TempFolder folder;
-    JobSystem jobs;
-    EngineScheduler main;
-    IJobSystem* previousJobs = nullptr;
+    talvo::testing::TestJobSystem jobs;
     TestHost host;
     std::unique_ptr<ILogoView> logo;
 };
@@ -210,7 +195,7 @@ TEST_F(LogoWatermarksTest, KestoWatermarkBoxAtBothWindowSizesAndItsLinkOpensOnAC
     }
 
     // Drawn where the hit area is: the box's corner pixels are transparent, its inside is not.
-    const std::vector<testing::Pixel> pixels = DrawLogo(Rect2i(0, 0, 1280, 720), Rect2i(0, 0, 1280, 720));
+    const std::vector<render::test::RGBA> pixels = DrawLogo(Rect2i(0, 0, 1280, 720), Rect2i(0, 0, 1280, 720));
     ASSERT_EQ(pixels.size(), 1280u * 720u);
     auto alphaAt = [&](int x, int y) { return pixels[static_cast<size_t>(y) * 1280 + x].a; };
     EXPECT_GT(alphaAt(40, 650), 150);       // inside the box, 0.8 of opaque white

@@ -7,11 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/config/EngineConfig.h"
-#include "platform/GLDevice.h"
-#include "platform/Platform.h"
-#include "render/core/Renderer.h"
-#include "render/gl/testing/GLFixture.h"
+#include "render/core/testing/HeadlessRenderer.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/tests/SceneDocuments.h"
 #include "viewer/views/SceneCapture.h"
@@ -40,13 +36,11 @@ void Paint(Scene& scene, const char* id, Color color) {
     shape.borderThickness = 0;
 }
 
-class SceneViewRenderTest : public ::testing::Test {
+class SceneViewRenderTest : public render::test::HeadlessRendererTest {
 protected:
     void SetUp() override {
-        EngineConfig::Get().Clear();
-        ASSERT_TRUE(platform::Init("talvo-scene-view-tests"));
-        ASSERT_TRUE(platform::GLDevice::Get().Init());
-        ASSERT_TRUE(renderer.InitWithBackend(nullptr));
+        HeadlessRendererTest::SetUp();
+        if (HasFatalFailure()) return;
         renderScene = renderer.CreateScene();
 
         // A red square above and left of the centre, a blue disc below and right, and a green bar
@@ -81,9 +75,7 @@ protected:
         view.Reset();
         renderer.DestroyScene(renderScene);
         for (render::RenderContext* context : contexts) renderer.DestroyRenderContext(context);
-        if (renderer.IsInitialized()) renderer.Shutdown();
-        platform::GLDevice::Get().Shutdown();
-        platform::Shutdown();
+        HeadlessRendererTest::TearDown();
     }
 
     render::RenderContext& MakeContext(int32_t width, int32_t height) {
@@ -105,17 +97,9 @@ protected:
             renderer.EndFrame();
             if (!result.contentPending && !result.belowDesiredQuality) break;
         }
-        const Size2i size = context.GetSize();
-        std::vector<RGBA> pixels(static_cast<size_t>(size.width) * size.height);
-        context.ReadPixels(Rect2i(0, 0, size.width, size.height), pixels.data());
-        return pixels;
+        return Read(context);
     }
 
-    static RGBA At(const std::vector<RGBA>& pixels, int32_t width, int32_t x, int32_t y) {
-        return pixels[static_cast<size_t>(y) * width + x];
-    }
-
-    render::Renderer& renderer = render::Renderer::Get();
     render::Scene* renderScene = nullptr;
     std::vector<render::RenderContext*> contexts;
     std::unique_ptr<LoadedScene> loaded;

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "render/canvas/testing/CanvasFixture.h"
 #include "render/core/Renderer.h"
 #include "render/text/GlyphCaches.h"
 #include "text/fonts/FontManager.h"
-#include "viewer/tests/CanvasReadback.h"
 #include "viewer/tests/SceneDocuments.h"
 
 namespace talvo::viewer {
@@ -187,18 +187,21 @@ struct Notices final : IEntityViewObserver {
 };
 
 // Rebuilt models are swapped in once their glyph pages are resident, which takes a device.
-class TextFontsTest : public CanvasReadbackTest {
+class TextFontsTest : public render::test::CanvasTest {
 protected:
+    TextFontsTest() : CanvasTest(&fonts) {}
+
     void SetUp() override {
-        CanvasReadbackTest::SetUp();
+        CanvasTest::SetUp();
         glyphs = std::make_unique<render::GlyphCaches>(fonts);
     }
     void TearDown() override {
         view.reset();
-        CanvasReadbackTest::TearDown();
+        CanvasTest::TearDown();
         glyphs.reset();
     }
 
+    text::FontManager fonts;
     std::unique_ptr<render::GlyphCaches> glyphs;
     std::unique_ptr<TextView> view;
 };

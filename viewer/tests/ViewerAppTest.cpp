@@ -299,6 +299,38 @@ TEST_F(ViewerAppTest, ADoubleClickOnAFrameFliesToIt) {
     }));
 }
 
+TEST_F(ViewerAppTest, TheHostsQueriesAnswerEmptyBeforeAnOpenAndFollowThePresentationAfter) {
+    EXPECT_EQ(app.GetNavigator(), nullptr);
+    EXPECT_EQ(app.GetNavigationSystem(), nullptr);
+    EXPECT_EQ(app.GetLoadingStatus(), LoadingStatus::kNothingLoaded);
+    EXPECT_EQ(app.GetOid(), "");
+    EXPECT_EQ(app.GetXmlRevision(), "");
+    EXPECT_FALSE(app.GetPathAudioFlag());
+    EXPECT_FALSE(app.HasAudioAt(PathPosition{0, 0}));
+    app.SetVolume(0.25f);
+    EXPECT_FLOAT_EQ(app.GetVolume(), 0.25f);
+
+    // The activity callback is kept across opens; the host observes the loading status after its open.
+    std::vector<UserActivityType> activities;
+    app.SetUserActivityCallback([&activities](UserActivityType type) { activities.push_back(type); });
+    Open();
+    std::vector<LoadingStatus> statuses;
+    app.GetLoadingStatusSignal().Connect(
+        MakeObserver<LoadingStatus>([&statuses](const LoadingStatus& s) { statuses.push_back(s); }), false);
+    ASSERT_NE(app.GetNavigationSystem(), nullptr);
+    EXPECT_EQ(app.GetNavigator(), app.GetNavigationSystem());
+    ASSERT_TRUE(RunUntil([&] { return app.GetLoadingStatus() == LoadingStatus::kLoaded; }));
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), LoadingStatus::kLoaded);
+    EXPECT_FLOAT_EQ(app.GetLoadingProgress(), 1.0f);
+
+    platform::Event key{};
+    key.type = platform::EventType::KeyDown;
+    key.key.keyCode = platform::keys::Right;
+    EXPECT_TRUE(window->window->DispatchEvent(key));
+    EXPECT_EQ(activities, std::vector<UserActivityType>{UserActivityType::StepForward});
+}
+
 TEST(ViewerAppStartTest, WithoutGraphicsInitFailsOnceAndShutdownOnlyStopsTheFrameLoop) {
     ASSERT_TRUE(platform::Init("talvo-tests"));
     {

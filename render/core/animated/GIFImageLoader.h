@@ -5,45 +5,28 @@
 
 #include <cstdint>
 
-#include "foundation/jobs/JobHandle.h"
 #include "image/data/ImageData.h"
 #include "image/gif/GIFFrameJobs.h"
-#include "render/gpu/ImageLoaders.h"
-#include "render/gpu/ImageUploadQueue.h"
+#include "render/gpu/StreamingLoaderBase.h"
 
 namespace talvo::render {
 
 class GIFImageImpl;
 
-class GIFImageLoader final : public IStreamingImageLoader, public IImageUploadCallback {
+class GIFImageLoader final : public StreamingLoaderBase {
 public:
-    GIFImageLoader(GIFImageImpl& owner, int32_t index, uint32_t fileOffset)
-        : owner_(owner), index_(index), fileOffset_(fileOffset) {}
-    ~GIFImageLoader() override;
-
-    void Load(Image& image) override;
-    bool IsLoading(const Image&) const override { return streamingRequest_ != nullptr || uploadRequest_ != nullptr; }
-    void IssueLoadJob() override;
-    void PrioritizeJob() override;
-    void CancelJob() override;
-    void OnImageUploaded(Image* image, bool success) override;
-    // A device loss is no failure: back to idle, the next Load streams again.
-    void OnUploadDropped(Image* image) override;
-
-    bool HasFailed() const { return failed_; }
+    GIFImageLoader(GIFImageImpl& owner, int32_t index, uint32_t fileOffset);
 
 private:
+    JobHandle StartJob(IJobSystem& jobs) override;
     void OnJobCompleted(image::GIFImageLoadJobResult result);
+    void OnUploadFinished(Image* image, bool success) override;
+    void OnUploadDiscarded() override { pending_.reset(); }
 
     GIFImageImpl& owner_;
     int32_t index_;
     uint32_t fileOffset_;
-    Image* image_ = nullptr;
-    ImageUploadQueue::StreamingRequest* streamingRequest_ = nullptr;
-    ImageUploadQueue::UploadRequest* uploadRequest_ = nullptr;
-    JobHandle job_;
     image::ImageDataPtr pending_;
-    bool failed_ = false;
 };
 
 }  // namespace talvo::render

@@ -7,43 +7,30 @@
 #include <cstdint>
 #include <optional>
 
-#include "foundation/jobs/JobHandle.h"
 #include "image/zeb/ZebFormat.h"
-#include "render/gpu/ImageLoaders.h"
-#include "render/gpu/ImageUploadQueue.h"
+#include "render/gpu/StreamingLoaderBase.h"
 
 namespace talvo::render {
 
 class ZEBImageImpl;
 
-class ZEBImageLoader final : public IStreamingImageLoader, public IImageUploadCallback {
+class ZEBImageLoader final : public StreamingLoaderBase {
 public:
-    ZEBImageLoader(ZEBImageImpl& owner, int32_t level, uint16_t index) : owner_(owner), level_(level), index_(index) {}
-    ~ZEBImageLoader() override;
+    ZEBImageLoader(ZEBImageImpl& owner, int32_t level, uint16_t index);
 
-    void Load(Image& image) override;
-    bool IsLoading(const Image&) const override { return streamingRequest_ != nullptr || uploadRequest_ != nullptr; }
-    void IssueLoadJob() override;
-    void PrioritizeJob() override;
+    // Also drops an upload not yet run: its indices live in the owner's slot.
     void CancelJob() override;
-    void OnImageUploaded(Image* image, bool success) override;
-    // A device loss is no failure: back to idle, the next Load streams again.
-    void OnUploadDropped(Image* image) override;
-
-    bool HasFailed() const { return failed_; }
 
 private:
+    JobHandle StartJob(IJobSystem& jobs) override;
     void OnJobCompleted(std::optional<image::ZebImageRecord> record);
     bool IsUsable(const image::ZebImageRecord& record) const;
+    void OnUploadFinished(Image* image, bool success) override;
+    void OnUploadDiscarded() override;
 
     ZEBImageImpl& owner_;
     int32_t level_;
     uint16_t index_;
-    Image* image_ = nullptr;
-    JobHandle job_;
-    ImageUploadQueue::StreamingRequest* streamingRequest_ = nullptr;
-    ImageUploadQueue::UploadRequest* uploadRequest_ = nullptr;
-    bool failed_ = false;
 };
 
 }  // namespace talvo::render

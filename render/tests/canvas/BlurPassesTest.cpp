@@ -1,6 +1,6 @@
 // Blur parameters and the helper contexts of the blur chains.
 
-#include "render/tests/canvas/CanvasFixture.h"
+#include "render/canvas/testing/CanvasFixture.h"
 
 #include "render/canvas/BlurPasses.h"
 #include "render/core/BoxFilter.h"

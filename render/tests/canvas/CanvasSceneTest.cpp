@@ -1,7 +1,7 @@
 // The canvas walk on the OpenGL back end: scenes of shapes and images drawn into an offscreen
 // context with a stencil buffer, read back as pixels.
 
-#include "render/tests/canvas/CanvasFixture.h"
+#include "render/canvas/testing/CanvasFixture.h"
 
 #include <string>
 

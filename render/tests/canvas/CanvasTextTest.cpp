@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "render/canvas/testing/CanvasFixture.h"
 #include "render/tests/TextLines.h"
-#include "render/tests/canvas/CanvasFixture.h"
 #include "render/text/GlyphCaches.h"
 #include "render/text/TextModel.h"
 #include "text/content/TextContent.h"
@@ -31,11 +31,6 @@ protected:
 
     // "HI" in white at 40 pixels to the em, its box's top-left corner at (0, 0).
     text::TextModelData LayOutLine() { return LayOutHiLine(fonts, glm::vec2(0.0f, 0.0f)); }
-
-    // The glyph's ink box on the canvas for an entity at `offset` scaled by `scale`.
-    text::FloatRect InkBox(const text::GlyphInstance& glyph, glm::vec2 offset, float scale) {
-        return GlyphInkBox(fonts, glyph, offset, scale);
-    }
 
     text::FontManager fonts;
     std::unique_ptr<GlyphCaches> caches;
@@ -71,35 +66,7 @@ TEST_F(CanvasTextTest, LineOfTextLandsWhereLayoutAndTransformPutItFromPagesAndFr
         EXPECT_EQ(stats.textsDrawn, 1);
         EXPECT_EQ(stats.shapeInstancesDrawn > 0, c.outlines);
         EXPECT_EQ(stats.glyphPagesDrawn > 0, !c.outlines);
-
-        std::vector<text::FloatRect> boxes;
-        for (const auto& glyph : data.glyphs) boxes.push_back(InkBox(glyph, offset, c.scale));
-        auto inside = [](const text::FloatRect& r, float x, float y, float margin) {
-            return x >= r.x - margin && x <= r.x + r.width + margin && y >= r.y - margin && y <= r.y + r.height + margin;
-        };
-        std::vector<int> lit(boxes.size(), 0), area(boxes.size(), 0);
-        int stray = 0;
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const float cx = x + 0.5f, cy = y + 0.5f;
-                const bool on = At(pixels, kWidth, x, y).r > 128;
-                bool near = false;
-                for (size_t i = 0; i < boxes.size(); ++i) {
-                    if (inside(boxes[i], cx, cy, 0.0f)) {
-                        ++area[i];
-                        lit[i] += on ? 1 : 0;
-                    }
-                    near = near || inside(boxes[i], cx, cy, 1.5f * c.scale);
-                }
-                if (on && !near) ++stray;
-            }
-        }
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            ASSERT_GT(area[i], 40) << "glyph " << i;
-            // An H and an I fill well over a third of their ink boxes.
-            EXPECT_GT(lit[i] * 3, area[i]) << "glyph " << i << ": " << lit[i] << " of " << area[i];
-        }
-        EXPECT_EQ(stray, 0);
+        ExpectGlyphsWhereTheLayoutPutsThem(fonts, data, pixels, kWidth, kHeight, offset, c.scale);
     }
 }
 

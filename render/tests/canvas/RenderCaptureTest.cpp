@@ -1,7 +1,7 @@
 // Captures on the OpenGL back end: requests run one at a time, one step per frame, and read the
 // offscreen picture back into the caller's memory.
 
-#include "render/tests/canvas/CanvasFixture.h"
+#include "render/canvas/testing/CanvasFixture.h"
 
 #include <string>
 
