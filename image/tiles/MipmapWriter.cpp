@@ -55,7 +55,7 @@ void MipmapWriter::SyncTiles() {
 MipmapWriter::PendingTiles MipmapWriter::StartTiles(int32_t level, const TileLayout& layout, int32_t firstTile,
                                                     int32_t count, int32_t stride,
                                                     const std::function<const uint8_t*(const Rect2i&)>& origin) {
-    PendingTiles tiles{.level = level, .layout = layout, .firstTile = firstTile};
+    PendingTiles tiles{.level = level, .layout = layout, .firstTile = firstTile, .fresh = {}, .written = {}, .batch = {}};
     std::vector<TileEncodeTask> tasks;
     for (int32_t tile = firstTile; tile < firstTile + count; ++tile) {
         const Path path = tilePath_(source_, level, tile, format_);
@@ -149,7 +149,7 @@ bool MipmapWriter::WriteSimpleNext() {
 
 void MipmapWriter::WriteProgressive() {
     states_.clear();
-    for (const TileLayout& layout : levels_) states_.push_back({layout, 0});
+    for (const TileLayout& layout : levels_) states_.push_back({.layout = layout, .nextTileRow = 0, .pending = {}});
     const bool decoded = LoadImageProgressive(source_, *this);
     // However the decode ended, no worker may still read the pyramid's rows after this.
     FinishPendingRows();

@@ -351,7 +351,9 @@ TEST_F(JobSystemTest, RandomisedOwnershipRaces) {
         jobs.Stop();
     }
     for (const auto& [name, count] : calls) {
-        if (name != "side") EXPECT_EQ(count, 1) << name;
+        if (name != "side") {
+            EXPECT_EQ(count, 1) << name;
+        }
     }
     for (const std::string& name : mustNotComplete) EXPECT_EQ(calls.count(name), 0u) << name;
     for (const std::string& name : mustComplete) EXPECT_EQ(calls.count(name), 1u) << name;
