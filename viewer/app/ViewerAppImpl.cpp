@@ -4,12 +4,10 @@
 #include "foundation/config/EngineConfig.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
-#include "platform/KeyCodes.h"
 #include "platform/Window.h"
 #include "render/text/GlyphCaches.h"
 #include "viewer/app/CacheManifest.h"
 #include "viewer/input/InputEvent.h"
-#include "viewer/interaction/CanvasInteractionBase.h"
 #include "viewer/navigation/PathCursor.h"
 
 namespace talvo::viewer::internal {
@@ -156,7 +154,7 @@ void ViewerAppImpl::OnResize(platform::Window& window) {
 }
 
 bool ViewerAppImpl::HandleEvent(const platform::Event& event) {
-    if (!interaction_ || !documentOpen_) return false;
+    if (!documentOpen_) return false;
     if (!GetPresentation().HandleEvent(FromPlatformEvent(event))) return false;
     MarkWindowDirty();
     return true;
@@ -167,10 +165,9 @@ bool ViewerAppImpl::HasPathPosition(const PathPosition& position) const {
 }
 
 void ViewerAppImpl::ShowCursor() {
-    const auto* interaction = dynamic_cast<const CanvasInteractionBase*>(GetPresentation().GetCanvasInteraction());
-    if (window_ != nullptr && interaction != nullptr && window_->GetCursor() != interaction->GetCursor()) {
-        window_->SetCursor(interaction->GetCursor());
-    }
+    if (window_ == nullptr) return;
+    const platform::CursorKind cursor = GetPresentation().GetCursor();
+    if (window_->GetCursor() != cursor) window_->SetCursor(cursor);
 }
 
 void ViewerAppImpl::SaveState() {

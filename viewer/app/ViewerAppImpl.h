@@ -9,16 +9,16 @@
 #include <memory>
 #include <string>
 
+#include "assets/manager/IMediaAssetManager.h"
+#include "assets/paths/IAssetPathGenerator.h"
 #include "foundation/path/Path.h"
 #include "platform/Events.h"
 #include "text/fonts/FontManager.h"
 #include "viewer/app/PerformanceReport.h"
-#include "assets/manager/IMediaAssetManager.h"
-#include "assets/paths/IAssetPathGenerator.h"
 #include "viewer/app/SavedViewerState.h"
-#include "viewer/app/Viewer.h"
 #include "viewer/app/Screenshot.h"
 #include "viewer/app/ThumbnailCaptures.h"
+#include "viewer/app/Viewer.h"
 #include "viewer/app/ViewerMetrics.h"
 #include "viewer/app/ViewerOpenResult.h"
 #include "viewer/app/ViewerSettings.h"
@@ -84,8 +84,9 @@ public:
     render::GlyphCaches* GetGlyphCaches() const { return glyphCaches_.get(); }
     const std::string& GetOid() const { return oid_; }
     const std::string& GetXmlRevision() const { return xmlRevision_; }
-    bool GetInteractionFlag() const { return interaction_; }
-    void SetInteractionFlag(bool enabled) { interaction_ = enabled; }
+    // The presentation's input flag: while off, input events are not handled.
+    bool GetInteractionFlag() { return GetPresentation().IsInputEnabled(); }
+    void SetInteractionFlag(bool enabled) { GetPresentation().SetInputEnabled(enabled); }
     double GetCurrentFrameTime() const { return currentFrameTime_; }
     int32_t GetFrameCount() const { return frameCount_; }
     const ViewerSettings& GetSettings() const { return settings_; }
@@ -113,7 +114,6 @@ private:
     std::string oid_;
     std::string xmlRevision_;
     bool documentOpen_ = false;
-    bool interaction_ = true;
     double currentFrameTime_ = -1.0;
     double previousFrameTime_ = -1.0;
     LoadingTimer assetsProcessing_{"assets_processing"};

@@ -14,6 +14,7 @@
 #include "viewer/tests/FakeNavigationSystem.h"
 #include "viewer/tests/NoMediaAssets.h"
 #include "viewer/tests/SceneDocuments.h"
+#include "viewer/tests/FixtureServices.h"
 #include "viewer/tests/ViewFixture.h"
 
 namespace talvo::viewer {
@@ -35,9 +36,7 @@ class LoadedPresentationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         presentation.Init(Rect2i(0, 0, 800, 450),
-                          PresentationServices{.renderScene = &fixture.scene,
-                                               .models = fixture.Context().models,
-                                               .images = &fixture.imageResources},
+                          FixtureServices(fixture),
                           Path(ROOT_RESOURCES));
         presentation.SetNavigationFactory([this](int32_t, const NavigationContext& context) {
             ++navigationsMade;

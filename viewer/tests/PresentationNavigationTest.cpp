@@ -21,6 +21,7 @@
 #include "viewer/tests/KestoDocuments.h"
 #include "viewer/tests/NoMediaAssets.h"
 #include "viewer/tests/SceneDocuments.h"
+#include "viewer/tests/FixtureServices.h"
 #include "viewer/tests/ViewFixture.h"
 
 namespace talvo::viewer {
@@ -48,9 +49,7 @@ class PresentationNavigationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         presentation.Init(Rect2i(0, 0, 800, 450),
-                          PresentationServices{.renderScene = &fixture.scene,
-                                               .models = fixture.Context().models,
-                                               .images = &fixture.imageResources},
+                          FixtureServices(fixture),
                           Path(ROOT_RESOURCES));
     }
     bool Load(tz::talvo root) {
@@ -153,9 +152,7 @@ TEST(PresentationNavigationSampleTest, TheSampleBundleOpensThroughTheViewer) {
         Viewer viewer;
         viewer.Init(Rect2i(0, 0, 800, 450), ViewerSettings{}, Path(ROOT_CACHE, "talvo-viewer"), Path(ROOT_RESOURCES),
                     nullptr,
-                    PresentationServices{.renderScene = &fixture.scene,
-                                         .models = fixture.Context().models,
-                                         .images = &fixture.imageResources});
+                    FixtureServices(fixture));
         EXPECT_EQ(viewer.OpenFromFile(Path(ROOT_NONE, bundle + "/talvo.xml"), "sample", mediaAssets, 0,
                                       std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, bundle),
                                                                            Path(ROOT_NONE, temp.Path()))),

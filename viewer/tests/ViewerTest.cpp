@@ -13,6 +13,7 @@
 #include "viewer/tests/NoMediaAssets.h"
 #include "viewer/tests/RecordingMetrics.h"
 #include "viewer/tests/SceneDocuments.h"
+#include "viewer/tests/FixtureServices.h"
 #include "viewer/tests/ViewFixture.h"
 
 namespace talvo::viewer {
@@ -39,9 +40,7 @@ protected:
         FileSystem::Get().Init(folders);
         viewer.Init(Rect2i(0, 0, 800, 450), ViewerSettings{}, Path(ROOT_CACHE, "talvo-viewer"), Path(ROOT_RESOURCES),
                     nullptr,
-                    PresentationServices{.renderScene = &fixture.scene,
-                                         .models = fixture.Context().models,
-                                         .images = &fixture.imageResources});
+                    FixtureServices(fixture));
         viewer.GetPresentation().SetNavigationFactory([this](int32_t type, const NavigationContext& context) {
             ++navigationsMade;
             lastType = type;
