@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/base/IntrusiveList.h"
 #include "foundation/base/NonCopyable.h"
 #include "foundation/jobs/JobCompletion.h"
 #include "foundation/jobs/JobMemory.h"
@@ -27,8 +26,7 @@ class Stream;
 
 namespace detail {
 
-// The list link is the one by which the job waits in its queue.
-class Job : public IntrusiveListNode, private NonCopyable {
+class Job : private NonCopyable {
 public:
     Job() = default;
     virtual ~Job() = default;

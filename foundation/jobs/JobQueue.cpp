@@ -6,35 +6,40 @@
 
 namespace talvo {
 namespace {
-
-detail::Job* FirstJob(IntrusiveListNode& head) {
-    return head.IsLinked() ? static_cast<detail::Job*>(head.next) : nullptr;
-}
-
-detail::Job* LastJob(IntrusiveListNode& head) {
-    return head.IsLinked() ? static_cast<detail::Job*>(head.prev) : nullptr;
-}
-
+// Slots of a new queue's ring: a batch of small jobs grows it a few times at most.
+constexpr uint32_t kFirstCapacity = 64;
 }  // namespace
 
-JobQueue::JobQueue(std::string name) : name_(std::move(name)) {}
+JobQueue::JobQueue(std::string name)
+    : ring_(std::make_unique<detail::Job*[]>(kFirstCapacity)), mask_(kFirstCapacity - 1), name_(std::move(name)) {}
 
 JobQueue::~JobQueue() { Clear(); }
 
+void JobQueue::Grow() {
+    const uint32_t capacity = 2 * (mask_ + 1);
+    auto ring = std::make_unique<detail::Job*[]>(capacity);
+    for (uint32_t i = 0; i < size_; ++i) ring[i] = At(i);
+    ring_ = std::move(ring);
+    mask_ = capacity - 1;
+    front_ = 0;
+}
+
 void JobQueue::Push(detail::JobPtr job) {
     std::lock_guard lock(lock_);
+    if (size_ == mask_ + 1) Grow();
     job->queue.exchange(this, std::memory_order_acq_rel);
-    job->MoveBefore(&jobs_);
-    // Linked before counted, so a reader of the count never sees more jobs than there are.
+    At(size_) = job.release();
+    ++size_;
+    // Stored before counted, so a reader of the count never sees more jobs than there are.
     count_.fetch_add(1, std::memory_order_acq_rel);
-    job.release();
 }
 
 detail::JobPtr JobQueue::Pop() {
     std::lock_guard lock(lock_);
-    detail::Job* job = FirstJob(jobs_);
-    if (job == nullptr) return nullptr;
-    job->Unlink();
+    if (size_ == 0) return nullptr;
+    detail::Job* job = At(0);
+    front_ = (front_ + 1) & mask_;
+    --size_;
     job->queue.exchange(nullptr, std::memory_order_acq_rel);
     count_.fetch_sub(1, std::memory_order_acq_rel);
     return detail::JobPtr(job);
@@ -43,8 +48,12 @@ detail::JobPtr JobQueue::Pop() {
 void JobQueue::MoveToFront(detail::Job& job) {
     std::lock_guard lock(lock_);
     if (job.queue.load(std::memory_order_acquire) != this) return;
-    if (FirstJob(jobs_) == &job) return;
-    job.MoveBefore(jobs_.next);
+    // Rare (a job wanted sooner), so a walk is fine; the jobs before it move back one place.
+    uint32_t at = 0;
+    while (at < size_ && At(at) != &job) ++at;
+    if (at == size_) return;
+    for (; at > 0; --at) At(at) = At(at - 1);
+    At(0) = &job;
 }
 
 void JobQueue::Clear() {
@@ -52,11 +61,13 @@ void JobQueue::Clear() {
     {
         std::lock_guard lock(lock_);
         count_.store(0, std::memory_order_release);
-        while (detail::Job* job = LastJob(jobs_)) {
-            job->Unlink();
+        ended.reserve(size_);
+        while (size_ > 0) {
+            detail::Job* job = At(--size_);
             job->queue.exchange(nullptr, std::memory_order_acq_rel);
             ended.emplace_back(job);
         }
+        front_ = 0;
     }
     // Ended outside the lock: a job's input or callback may own anything.
 }
@@ -64,9 +75,9 @@ void JobQueue::Clear() {
 std::vector<WaitingJobStats> JobQueue::GetWaitingJobs() {
     std::vector<WaitingJobStats> jobs;
     std::lock_guard lock(lock_);
-    jobs.reserve(count_.load(std::memory_order_acquire));
-    for (IntrusiveListNode* node = jobs_.next; node != &jobs_; node = node->next) {
-        const auto* job = static_cast<const detail::Job*>(node);
+    jobs.reserve(size_);
+    for (uint32_t i = 0; i < size_; ++i) {
+        const detail::Job* job = At(i);
         jobs.push_back(WaitingJobStats{.id = job->GetId(),
                                        .name = job->GetName(),
                                        .cancelled = job->IsCancelled(),

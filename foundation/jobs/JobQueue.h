@@ -2,13 +2,17 @@
 // A named first-in-first-out queue of waiting jobs. Push, pop and reordering are short critical
 // sections under the queue's spin lock; the count may be read without it and never exceeds the
 // jobs present.
+//
+// The jobs wait as pointers in a ring that doubles when full, so pushing and popping write the
+// queue's own memory only, never the neighbouring jobs' (as a linked list would, on other
+// threads' cache lines).
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "foundation/base/IntrusiveList.h"
 #include "foundation/jobs/Job.h"
 #include "foundation/jobs/JobSystemStats.h"
 #include "foundation/sync/SpinLock.h"
@@ -38,8 +42,16 @@ public:
     std::vector<WaitingJobStats> GetWaitingJobs();
 
 private:
+    // The i-th waiting job from the front; the lock is held.
+    detail::Job*& At(uint32_t i) { return ring_[(front_ + i) & mask_]; }
+    void Grow();
+
     SpinLock lock_;
-    IntrusiveListNode jobs_;
+    // A power of two of slots; the waiting jobs are the `size_` from `front_` on, wrapping round.
+    std::unique_ptr<detail::Job*[]> ring_;
+    uint32_t mask_ = 0;
+    uint32_t front_ = 0;
+    uint32_t size_ = 0;
     std::atomic<int32_t> count_{0};
     std::string name_;
 };

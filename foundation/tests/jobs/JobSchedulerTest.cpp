@@ -173,5 +173,45 @@ TEST_F(JobSchedulerTest, MoveToFrontOnlyReordersAJobStillWaitingThere) {
     EXPECT_EQ(RunTimes(3), (std::vector<std::string>{"c", "a", "b"}));
 }
 
+
+// The queue keeps its jobs in a ring that wraps round and grows: order, reordering and ending the
+// rest must hold across both.
+TEST_F(JobSchedulerTest, AQueueKeepsItsOrderAcrossWrappingAndGrowth) {
+    JobQueue queue("Q");
+    auto pushNumbered = [&](int from, int to) {
+        for (int i = from; i < to; ++i) queue.Push(MakeProbeJob(std::to_string(i), probe));
+    };
+    auto popAndRun = [&](int n) {
+        for (int i = 0; i < n; ++i) queue.Pop()->Execute();
+    };
+    pushNumbered(0, 50);
+    popAndRun(40);
+    pushNumbered(50, 60);  // wraps round the first ring
+    detail::JobPtr wanted = MakeProbeJob("wanted", probe);
+    detail::Job* wantedJob = wanted.get();
+    queue.Push(std::move(wanted));
+    pushNumbered(60, 200);  // grows while wrapped
+    queue.MoveToFront(*wantedJob);
+    EXPECT_EQ(queue.GetJobCount(), 161);
+    EXPECT_EQ(queue.GetWaitingJobs().size(), 161u);
+    popAndRun(101);
+    // The rest end with the queue, unrun; a held reference sees the last of them end.
+    detail::JobPtr last = MakeProbeJob("last", probe);
+    detail::Job* lastJob = last.get();
+    lastJob->AddRef();
+    queue.Push(std::move(last));
+    queue.Clear();
+    EXPECT_TRUE(lastJob->HasEnded());
+    lastJob->ReleaseRef();
+    EXPECT_EQ(queue.Pop(), nullptr);
+    EXPECT_EQ(queue.GetJobCount(), 0);
+
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) expected.push_back(std::to_string(i));
+    expected.push_back("wanted");
+    for (int i = 40; i < 140; ++i) expected.push_back(std::to_string(i));
+    EXPECT_EQ(probe->Executed(), expected);
+}
+
 }  // namespace
 }  // namespace talvo
