@@ -72,8 +72,9 @@ public:
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
 
-    // The queue holding the job while it waits, null otherwise; exchanged by the queue's push
-    // and pop under the queue's lock.
+    // The queue holding the job while it waits, null otherwise; set by the queue's push and
+    // cleared by its pop. It may name the queue a moment longer than the job waits there: the
+    // queue checks under its lock whether the job is still in it.
     std::atomic<JobQueue*> queue{nullptr};
 
     // The operation that brings the finished job to the main thread.

@@ -24,24 +24,31 @@ void JobQueue::Grow() {
     front_ = 0;
 }
 
+// The job's queue pointer is set before the job is stored and cleared after it is taken, both
+// outside the lock: the lock is held only while the ring changes, so that posters and workers
+// wait for each other as little as possible. A reader that sees the pointer while the job is not
+// in the ring (MoveToFront) finds nothing to do.
 void JobQueue::Push(detail::JobPtr job) {
+    job->queue.store(this, std::memory_order_release);
     std::lock_guard lock(lock_);
     if (size_ == mask_ + 1) Grow();
-    job->queue.exchange(this, std::memory_order_acq_rel);
     At(size_) = job.release();
     ++size_;
     // Stored before counted, so a reader of the count never sees more jobs than there are.
-    count_.fetch_add(1, std::memory_order_acq_rel);
+    count_.store(static_cast<int32_t>(size_), std::memory_order_release);
 }
 
 detail::JobPtr JobQueue::Pop() {
-    std::lock_guard lock(lock_);
-    if (size_ == 0) return nullptr;
-    detail::Job* job = At(0);
-    front_ = (front_ + 1) & mask_;
-    --size_;
-    job->queue.exchange(nullptr, std::memory_order_acq_rel);
-    count_.fetch_sub(1, std::memory_order_acq_rel);
+    detail::Job* job = nullptr;
+    {
+        std::lock_guard lock(lock_);
+        if (size_ == 0) return nullptr;
+        job = At(0);
+        front_ = (front_ + 1) & mask_;
+        --size_;
+        count_.store(static_cast<int32_t>(size_), std::memory_order_release);
+    }
+    job->queue.store(nullptr, std::memory_order_release);
     return detail::JobPtr(job);
 }
 
@@ -64,7 +71,7 @@ void JobQueue::Clear() {
         ended.reserve(size_);
         while (size_ > 0) {
             detail::Job* job = At(--size_);
-            job->queue.exchange(nullptr, std::memory_order_acq_rel);
+            job->queue.store(nullptr, std::memory_order_release);
             ended.emplace_back(job);
         }
         front_ = 0;
