@@ -1,6 +1,6 @@
 // Overhead of one job: posted on the main thread, run on a worker, completed back on the main
 // thread. Compared with a bare std::thread and a locked queue doing the same round trip, and
-// printed as a ratio at the end.
+// printed as a ratio of medians at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -168,10 +168,14 @@ void BM_PingPong_BareThread(benchmark::State& state) {
     PingPong(state, system);
 }
 
-BENCHMARK(BM_Batch_JobSystem)->Arg(1000)->UseRealTime();
-BENCHMARK(BM_Batch_BareThread)->Arg(1000)->UseRealTime();
-BENCHMARK(BM_PingPong_JobSystem)->UseRealTime();
-BENCHMARK(BM_PingPong_BareThread)->UseRealTime();
+// Each run starts its threads afresh, and how they fall on the machine's cores moves a run's time
+// by up to half: the ratios compare medians of several runs, the two sides' runs interleaved
+// (main sets that order) so that both meet the same load.
+constexpr int kRepetitions = 9;
+BENCHMARK(BM_Batch_JobSystem)->Arg(1000)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_Batch_BareThread)->Arg(1000)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_PingPong_JobSystem)->UseRealTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_PingPong_BareThread)->UseRealTime()->Repetitions(kRepetitions);
 
 // Keeps each run's real time per item so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -203,12 +207,19 @@ private:
 }  // namespace talvo
 
 int main(int argc, char** argv) {
+    // Interleaved by default; a flag given on the command line comes later and wins.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     talvo::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("batch", "BM_Batch_JobSystem/1000/real_time", "BM_Batch_BareThread/1000/real_time");
-    reporter.PrintRatio("ping-pong", "BM_PingPong_JobSystem/real_time", "BM_PingPong_BareThread/real_time");
+    const std::string runs = "repeats:" + std::to_string(talvo::kRepetitions) + "/real_time";
+    reporter.PrintRatio("batch", "BM_Batch_JobSystem/1000/" + runs, "BM_Batch_BareThread/1000/" + runs);
+    reporter.PrintRatio("ping-pong", "BM_PingPong_JobSystem/" + runs, "BM_PingPong_BareThread/" + runs);
     benchmark::Shutdown();
     return 0;
 }
