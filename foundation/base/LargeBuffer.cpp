@@ -31,4 +31,15 @@ void FreeLargeBuffer(void* buffer) noexcept {
     std::free(buffer);
 }
 
+void PrefaultLargeBuffer(void* buffer, std::size_t offset, std::size_t size) noexcept {
+    constexpr std::uintptr_t kPage = 4096;
+    // Whole pages inside the range only: madvise works on pages, and the buffer may share its
+    // first and last page with other memory.
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer) + offset;
+    const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t last = (begin + size) & ~(kPage - 1);
+    if (last <= first) return;
+    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
 }  // namespace talvo

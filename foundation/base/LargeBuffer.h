@@ -14,6 +14,11 @@ namespace talvo {
 // Throws std::bad_alloc when there is no memory, as operator new does; free with FreeLargeBuffer.
 void* AllocateLargeBuffer(std::size_t bytes);
 void FreeLargeBuffer(void* buffer) noexcept;
+// Makes the pages of bytes [offset, offset + size) of a large buffer present and writable without
+// changing what they hold, so that filling them later takes no page fault; threads may do parts of
+// one buffer at once, so that the kernel clears its pages in parallel. Nothing happens where the
+// kernel cannot do it.
+void PrefaultLargeBuffer(void* buffer, std::size_t offset, std::size_t size) noexcept;
 
 // A std::vector allocator for large buffers that also leaves new elements uninitialised: such
 // buffers are written before they are read, so clearing them first would only cost a pass over

@@ -10,6 +10,8 @@ constexpr int32_t kBatchRows = 64;
 constexpr int32_t kWindowRows = 72;
 // The least output a band of a split resampling step makes: less is not worth handing over.
 constexpr int64_t kMinBandPixels = 64 * 1024;
+// The part of the row buffers one thread prefaults at a time.
+constexpr size_t kPrefaultBytes = size_t{8} << 20;
 
 size_t RowBytes(const MipPyramid::Level& level) {
     return static_cast<size_t>(level.width) * 4;
@@ -59,6 +61,29 @@ void MipPyramid::InitLevel(int32_t index, const LevelSpec& spec, const LevelSpec
 void MipPyramid::SetParallelRunner(ParallelRunner runner, int32_t maxParts) {
     runner_ = std::move(runner);
     maxParts_ = std::max(maxParts, 1);
+}
+
+void MipPyramid::PrefaultRowBuffers() {
+    struct Piece {
+        uint8_t* buffer;
+        size_t offset;
+        size_t size;
+    };
+    std::vector<Piece> pieces;
+    for (Level& level : levels_) {
+        for (size_t offset = 0; offset < level.rows.size(); offset += kPrefaultBytes) {
+            pieces.push_back({level.rows.data(), offset, std::min(kPrefaultBytes, level.rows.size() - offset)});
+        }
+    }
+    const auto prefault = [&pieces](int32_t i) {
+        const Piece& piece = pieces[static_cast<size_t>(i)];
+        PrefaultLargeBuffer(piece.buffer, piece.offset, piece.size);
+    };
+    if (runner_ && pieces.size() > 1) {
+        runner_(static_cast<int32_t>(pieces.size()), prefault);
+    } else {
+        for (size_t i = 0; i < pieces.size(); ++i) prefault(static_cast<int32_t>(i));
+    }
 }
 
 void MipPyramid::Resample(Level& from, Level& to, int32_t first, int32_t last) {

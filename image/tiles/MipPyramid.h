@@ -50,6 +50,10 @@ public:
     // Lets wide resampling steps be split into up to `maxParts` bands of rows run by `runner`;
     // the rows come out the same.
     void SetParallelRunner(ParallelRunner runner, int32_t maxParts);
+    // Makes the row buffers' pages present ahead of the rows (through the parallel runner when
+    // there is one), so that the kernel clears them on several threads rather than page by page
+    // on the thread that fills them.
+    void PrefaultRowBuffers();
     // Appends one row of level 0 (width x 4 bytes) and propagates; returns how many consecutive
     // levels after level 0 received rows during the call. Rows past the source's height are ignored.
     int32_t AddRow(const uint8_t* row);

@@ -215,6 +215,7 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
         Abort();
         return false;
     }
+    if (encodeHelpers_ > 0) pyramid_.PrefaultRowBuffers();
     return true;
 }
 
