@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,7 +44,9 @@ public:
             storage_.resize(chunkSize * kChunkCount);
         } catch (const std::bad_alloc&) {
             log::Error("LoadImageProgressiveAhead: no memory for the rows of a %d x %d image", info.width, info.height);
-            changed_.notify_all();
+            // The reader hears nothing of the picture, and the load fails.
+            info_.reset();
+            noMemory_ = true;
             return false;
         }
         for (size_t c = 0; c < kChunkCount; ++c) free_.push_back({.bytes = storage_.data() + c * chunkSize, .rows = 0});
@@ -73,7 +76,7 @@ public:
         if (filling_ && filling_->rows > 0) Send();
         std::lock_guard lock(mutex_);
         finished_ = true;
-        result_ = result;
+        result_ = result && !noMemory_;
         changed_.notify_all();
     }
 
@@ -131,6 +134,7 @@ private:
     std::atomic<bool> stopped_{false};
     bool finished_ = false;
     bool result_ = false;
+    bool noMemory_ = false;
     // The decoder's own: the chunk it is filling.
     std::optional<Chunk> filling_;
 };
@@ -149,10 +153,16 @@ private:
 
 bool LoadImageProgressiveAhead(const Path& path, ImageLoaderCallbacks& callbacks) {
     RowChannel channel;
-    std::thread decoder([&channel, &path] {
-        DecoderSide side(channel);
-        channel.Finish(LoadImageProgressive(path, side));
-    });
+    std::thread decoder;
+    try {
+        decoder = std::thread([&channel, &path] {
+            DecoderSide side(channel);
+            channel.Finish(LoadImageProgressive(path, side));
+        });
+    } catch (const std::system_error& error) {
+        log::Warn("LoadImageProgressiveAhead: no thread to decode on (%s); decoding on this one", error.what());
+        return LoadImageProgressive(path, callbacks);
+    }
     const bool result = channel.Deliver(callbacks);
     decoder.join();
     return result;
