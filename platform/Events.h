@@ -43,8 +43,9 @@ struct TextEvent {
 };
 
 struct KeyEvent {
-    int64_t keyCode;  // see KeyCodes.h
-    bool repeat;      // always false from this layer
+    int64_t keyCode;     // see KeyCodes.h
+    bool repeat;         // always false from this layer
+    uint16_t modifiers;  // the modifier keys held: SDL_Keymod bits
 };
 
 struct MouseEvent {

@@ -54,6 +54,7 @@ void TranslateKey(const SDL_KeyboardEvent& key, TranslatedInput& out) {
     Event event = Typed(key.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp);
     event.key.keyCode = KeyCodeFromSDLKey(key.keysym.sym);
     event.key.repeat = false;
+    event.key.modifiers = key.keysym.mod;
     Add(out, event);
     out.consumed = true;
 }

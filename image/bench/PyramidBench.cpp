@@ -1,11 +1,13 @@
 // The whole tile pyramid of a 16384 x 16384 PNG, as the tiled mipmap generator makes it (every tile
 // of every dynamic level and the small static levels, in one decode through the progressive mip
 // pyramid), timed side by side with decoding the same file alone; "ratio" is the pyramid over the
-// decode (goal: at most 2), both in the CPU time of the thread that does them. "peak_MB" is the
-// process's peak memory while the pyramid is built, to set against the 1 GiB the whole RGBA
-// picture would take. The second case lets job-system workers help encode the tiles: its
-// "cpu_ratio" counts the CPU time of every thread of the process against the decode's, and
-// "wall_ratio" the elapsed times.
+// decode, both in the CPU time of the thread that does them. "peak_MB" is the process's peak
+// memory while the pyramid is built, to set against the 1 GiB the whole RGBA picture would take.
+// The second case is the generator's own set-up: job-system workers help (they encode the tiles
+// and take bands of the resampling) and the source is decoded on a thread of its own, ahead of
+// the pyramid; its "wall_ratio" sets the elapsed time of the pyramid against that of the decode
+// alone (goal: at most 2), and "cpu_ratio" counts the CPU time of every thread of the process
+// against the decode's.
 
 #include <benchmark/benchmark.h>
 

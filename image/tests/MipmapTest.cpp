@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/fs/FileSystem.h"
@@ -331,6 +332,40 @@ private:
     EngineScheduler main_;
     IJobSystem* previous_;
 };
+
+// Wide resampling steps split into bands of rows, run at once on threads of their own, make the
+// same rows as one resampler over the whole step: each band has its own working rows.
+TEST_F(MipmapTest, ResamplingSplitIntoBandsMakesTheSameRows) {
+    for (const bool opaque : {false, true}) {
+        ImageDataPtr source = Pattern(4104, 300, opaque);
+        const std::vector<MipPyramid::LevelSpec> specs = {{4104, 300, 0}, {2052, 150, 150}, {1026, 75, 75}};
+        std::vector<uint8_t> levels[2][2];
+        int32_t splits = 0;
+        for (const bool banded : {false, true}) {
+            MipPyramid pyramid;
+            if (banded) {
+                pyramid.SetParallelRunner(
+                    [&splits](int32_t parts, const std::function<void(int32_t)>& part) {
+                        ++splits;
+                        std::vector<std::thread> threads;
+                        for (int32_t p = parts - 1; p >= 0; --p) threads.emplace_back(part, p);
+                        for (std::thread& t : threads) t.join();
+                    },
+                    4);
+            }
+            ASSERT_TRUE(pyramid.Init(specs));
+            for (int32_t y = 0; y < source->height; ++y) (void)pyramid.AddRow(source->Row(y));
+            for (int32_t l = 1; l <= 2; ++l) {
+                const MipPyramid::Level& level = pyramid.GetLevel(l);
+                ASSERT_TRUE(level.IsComplete());
+                levels[banded][l - 1].assign(pyramid.GetRow(l, 0), pyramid.GetRow(l, 0) + int64_t{level.width} * 4 * level.height);
+            }
+        }
+        EXPECT_GT(splits, 0) << opaque;
+        EXPECT_TRUE(levels[0][0] == levels[1][0]) << opaque;
+        EXPECT_TRUE(levels[0][1] == levels[1][1]) << opaque;
+    }
+}
 
 TEST_F(MipmapTest, WorkersHelpingToEncodeWriteTheSameTiles) {
     RunningJobSystem jobs(3);

@@ -8,6 +8,10 @@ namespace {
 
 constexpr int32_t kBatchRows = 64;
 constexpr int32_t kWindowRows = 72;
+// The least output a band of a split resampling step makes: less is not worth handing over.
+constexpr int64_t kMinBandPixels = 64 * 1024;
+// The part of the row buffers one thread prefaults at a time.
+constexpr size_t kPrefaultBytes = size_t{8} << 20;
 
 size_t RowBytes(const MipPyramid::Level& level) {
     return static_cast<size_t>(level.width) * 4;
@@ -52,6 +56,58 @@ void MipPyramid::InitLevel(int32_t index, const LevelSpec& spec, const LevelSpec
     level.rows.resize(RowBytes(level) * static_cast<size_t>(capacity));
     level.firstRow = 0;
     level.lastRow = -1;
+}
+
+void MipPyramid::SetParallelRunner(ParallelRunner runner, int32_t maxParts) {
+    runner_ = std::move(runner);
+    maxParts_ = std::max(maxParts, 1);
+}
+
+void MipPyramid::PrefaultRowBuffers() {
+    struct Piece {
+        uint8_t* buffer;
+        size_t offset;
+        size_t size;
+    };
+    std::vector<Piece> pieces;
+    for (Level& level : levels_) {
+        for (size_t offset = 0; offset < level.rows.size(); offset += kPrefaultBytes) {
+            pieces.push_back({level.rows.data(), offset, std::min(kPrefaultBytes, level.rows.size() - offset)});
+        }
+    }
+    const auto prefault = [&pieces](int32_t i) {
+        const Piece& piece = pieces[static_cast<size_t>(i)];
+        PrefaultLargeBuffer(piece.buffer, piece.offset, piece.size);
+    };
+    if (runner_ && pieces.size() > 1) {
+        runner_(static_cast<int32_t>(pieces.size()), prefault);
+    } else {
+        for (size_t i = 0; i < pieces.size(); ++i) prefault(static_cast<int32_t>(i));
+    }
+}
+
+void MipPyramid::Resample(Level& from, Level& to, int32_t first, int32_t last) {
+    const int64_t pixels = int64_t{last - first + 1} * to.width;
+    const auto parts = static_cast<int32_t>(
+        std::min<int64_t>({runner_ ? maxParts_ : 1, pixels / kMinBandPixels, last - first + 1}));
+    if (parts <= 1) {
+        to.resampler.Process(first, last, RowAddress(from, to.resampler.FirstSourceRow(first)), from.width * 4,
+                             RowAddress(to, first), to.width * 4);
+        return;
+    }
+    // Each band has a resampler of its own: their working rows must not be shared.
+    if (to.bandResamplers.size() < static_cast<size_t>(parts)) {
+        to.bandResamplers.resize(static_cast<size_t>(parts), to.resampler);
+    }
+    const int32_t bandRows = (last - first + parts) / parts;
+    runner_(parts, [&](int32_t part) {
+        const int32_t a = first + part * bandRows;
+        const int32_t b = std::min(last, a + bandRows - 1);
+        if (a > b) return;
+        Resampler& resampler = to.bandResamplers[static_cast<size_t>(part)];
+        resampler.Process(a, b, RowAddress(from, resampler.FirstSourceRow(a)), from.width * 4, RowAddress(to, a),
+                          to.width * 4);
+    });
 }
 
 int32_t MipPyramid::FirstSourceRow(const Level& level, int32_t row) {
@@ -116,8 +172,7 @@ int32_t MipPyramid::Propagate(int32_t d) {
         std::memcpy(RowAddress(to, b + 1), RowAddress(from, firstSource),
                     static_cast<size_t>(a - 1 - b) * RowBytes(to));
     } else {
-        to.resampler.Process(b + 1, a - 1, RowAddress(from, firstSource), from.width * 4, RowAddress(to, b + 1),
-                             to.width * 4);
+        Resample(from, to, b + 1, a - 1);
     }
     to.lastRow = a - 1;
     if (from.keepRows == 0 && !to.IsComplete()) DropRowsBefore(from, FirstSourceRow(to, to.lastRow + 1));

@@ -6,31 +6,15 @@
 // resampler), so a source far larger than memory never has to be held whole.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "foundation/base/LargeBuffer.h"
 #include "image/resample/Resampler.h"
 
 namespace talvo::image {
-
-// Leaves new elements uninitialised: row buffers are written before they are read, so clearing
-// them first would only cost a pass over memory.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UninitialisedAllocator<U>;
-    };
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
 
 class MipPyramid {
 public:
@@ -49,15 +33,27 @@ public:
         int32_t firstRow = 0;   // image row at the start of the buffer
         int32_t lastRow = -1;   // last image row present
         int32_t capacityRows = 0;
-        std::vector<uint8_t, UninitialisedAllocator<uint8_t>> rows;
+        std::vector<uint8_t, LargeBufferAllocator<uint8_t>> rows;
         Resampler resampler;  // from the previous level; unused on level 0
+        std::vector<Resampler> bandResamplers;  // copies of it, one a band, when steps are split
         bool copiesPrevious = false;  // same size as the previous level: its rows, copied exactly
 
         bool IsComplete() const { return lastRow == height - 1; }
     };
 
+    // Runs part(0) .. part(parts - 1), possibly at once on other threads, and returns when every
+    // part is done.
+    using ParallelRunner = std::function<void(int32_t parts, const std::function<void(int32_t part)>& part)>;
+
     // Spec 0 is the source. False when a size is below 1.
     [[nodiscard]] bool Init(const std::vector<LevelSpec>& specs);
+    // Lets wide resampling steps be split into up to `maxParts` bands of rows run by `runner`;
+    // the rows come out the same.
+    void SetParallelRunner(ParallelRunner runner, int32_t maxParts);
+    // Makes the row buffers' pages present ahead of the rows (through the parallel runner when
+    // there is one), so that the kernel clears them on several threads rather than page by page
+    // on the thread that fills them.
+    void PrefaultRowBuffers();
     // Appends one row of level 0 (width x 4 bytes) and propagates; returns how many consecutive
     // levels after level 0 received rows during the call. Rows past the source's height are ignored.
     int32_t AddRow(const uint8_t* row);
@@ -74,6 +70,8 @@ public:
 
 private:
     void InitLevel(int32_t index, const LevelSpec& spec, const LevelSpec* previous);
+    // Makes rows first..last of level `to` from the level before it.
+    void Resample(Level& from, Level& to, int32_t first, int32_t last);
     uint8_t* RowAddress(Level& level, int32_t row);
     // Makes room for rows up to `lastRow` in the buffer (the bound says it is never needed).
     void EnsureRoom(Level& level, int32_t lastRow);
@@ -83,6 +81,8 @@ private:
     static int32_t LastSourceRow(const Level& level, int32_t row);
 
     std::vector<Level> levels_;
+    ParallelRunner runner_;
+    int32_t maxParts_ = 1;
 };
 
 }  // namespace talvo::image

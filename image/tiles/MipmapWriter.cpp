@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/log/Log.h"
+#include "image/codecs/DecodeAhead.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/tiles/LoadAndResizeImage.h"
 #include "image/tiles/MipmapLoader.h"
@@ -10,6 +11,23 @@
 #include "image/tiles/TileFiles.h"
 
 namespace talvo::image {
+namespace {
+
+// The pyramid's resampling holds up the decode, so its bands go before every tile.
+constexpr int32_t kResampleJobPriority = 0;
+
+void RunBandsWithHelpers(int32_t parts, const std::function<void(int32_t)>& part) {
+    const std::shared_ptr<SharedTaskBatch> batch = StartSharedTasks(
+        static_cast<size_t>(parts),
+        [&part](size_t index) {
+            part(static_cast<int32_t>(index));
+            return true;
+        },
+        parts - 1, kResampleJobPriority);
+    (void)FinishSharedTasks(batch.get());
+}
+
+}  // namespace
 
 MipmapWriter::MipmapWriter(Path source, std::vector<TileLayout> levels, ImageFileFormat format, bool progressive,
                            int32_t writeOption, TilePathFunction tilePath, TileWrittenCallback tileWritten)
@@ -20,7 +38,6 @@ MipmapWriter::MipmapWriter(Path source, std::vector<TileLayout> levels, ImageFil
       writeOption_(writeOption),
       tilePath_(std::move(tilePath)),
       tileWritten_(std::move(tileWritten)),
-      files_(format, writeOption),
       helperEncoders_(std::make_shared<TileEncoderPool>(format, writeOption)) {}
 
 bool MipmapWriter::WriteNext() {
@@ -76,7 +93,7 @@ MipmapWriter::PendingTiles MipmapWriter::StartTiles(int32_t level, const TileLay
 }
 
 int32_t MipmapWriter::FinishTiles(PendingTiles& tiles) {
-    const int32_t failed = FinishEncodingTiles(tiles.batch.get(), files_.GetEncoder());
+    const int32_t failed = FinishEncodingTiles(tiles.batch.get());
     tiles.batch.reset();
     if (failed >= 0) return tiles.written[static_cast<size_t>(failed)];
     if (tileWritten_) {
@@ -150,7 +167,10 @@ bool MipmapWriter::WriteSimpleNext() {
 void MipmapWriter::WriteProgressive() {
     states_.clear();
     for (const TileLayout& layout : levels_) states_.push_back({.layout = layout, .nextTileRow = 0, .pending = {}});
-    const bool decoded = LoadImageProgressive(source_, *this);
+    // With workers helping, this thread has enough to do with the rows: a thread of its own
+    // decodes ahead.
+    const bool decoded =
+        encodeHelpers_ > 0 ? LoadImageProgressiveAhead(source_, *this) : LoadImageProgressive(source_, *this);
     // However the decode ended, no worker may still read the pyramid's rows after this.
     FinishPendingRows();
     if (!aborted_) SyncTiles();
@@ -188,11 +208,14 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
         specs.push_back({layout.width, layout.height, keptTileRows * layout.tileSize});
     }
     if (extraLayout_) specs.push_back({extraLayout_->width, extraLayout_->height, extraLayout_->height});
+    // Workers that help with the tiles also take bands of the resampling off this thread.
+    if (encodeHelpers_ > 0) pyramid_.SetParallelRunner(RunBandsWithHelpers, encodeHelpers_ + 1);
     if (!pyramid_.Init(specs)) {
         log::Error("MipmapWriter::OnImageInfo: cannot build levels of a %d x %d image", info.width, info.height);
         Abort();
         return false;
     }
+    if (encodeHelpers_ > 0) pyramid_.PrefaultRowBuffers();
     return true;
 }
 

@@ -59,7 +59,7 @@ private:
         int32_t firstTile = 0;
         std::vector<bool> fresh;        // per tile from firstTile: written rather than kept
         std::vector<int32_t> written;   // the tile of each task
-        std::shared_ptr<TileEncodeBatch> batch;
+        std::shared_ptr<SharedTaskBatch> batch;
     };
 
     struct LevelWriteState {

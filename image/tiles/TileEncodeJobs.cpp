@@ -1,15 +1,13 @@
 #include "image/tiles/TileEncodeJobs.h"
 
-#include <algorithm>
-
-#include "foundation/jobs/JobSystem.h"
+#include "foundation/jobs/JobInputDescription.h"
 #include "image/tiles/TileFileWriter.h"
 
 namespace talvo::image {
 namespace {
 
-// Helpers run in the queue the tile jobs use.
-constexpr int32_t kHelperJobPriority = 1;
+// Tiles are written in the queue the tile jobs use; the pyramid's resampling goes first.
+constexpr int32_t kTileJobPriority = 1;
 
 }  // namespace
 
@@ -32,62 +30,27 @@ void TileEncoderPool::Give(std::unique_ptr<TileEncoder> encoder) {
     free_.push_back(std::move(encoder));
 }
 
-void TileEncodeBatch::RunTasks(TileEncoder* encoder) {
-    std::unique_ptr<TileEncoder> borrowed;
-    for (size_t i = next_.fetch_add(1); i < tasks_.size(); i = next_.fetch_add(1)) {
-        if (encoder == nullptr) {
-            borrowed = encoders_->Take();
-            encoder = borrowed.get();
-        }
-        const TileEncodeTask& task = tasks_[i];
-        const bool ok = encoder->Write(task.path, task.stride, task.firstPixel, channels_, task.width, task.height);
-        {
-            std::lock_guard lock(mutex_);
-            done_ += 1;
-            if (!ok && (firstFailed_ < 0 || static_cast<int32_t>(i) < firstFailed_)) firstFailed_ = static_cast<int32_t>(i);
-        }
-        finished_.notify_all();
-    }
-    if (borrowed) encoders_->Give(std::move(borrowed));
-}
-
-int32_t TileEncodeBatch::Wait() {
-    std::unique_lock lock(mutex_);
-    // Every task is taken by now (the caller ran out of them), so each one finishes.
-    finished_.wait(lock, [this] { return done_ == tasks_.size(); });
-    return firstFailed_;
-}
-
-TileEncodeJob::Result TileEncodeJob::Execute(Input batch, const std::atomic<bool>&) {
-    // Never stopped half-way: the batch's caller waits for every tile a helper took.
-    batch->RunTasks(nullptr);
-    return true;
-}
-
-JobInputDescription TileEncodeJob::Describe(const Input& batch) {
-    return batch->GetTasks().empty() ? JobInputDescription{} : DescribeFilePath(batch->GetTasks().front().path);
-}
-
-std::shared_ptr<TileEncodeBatch> StartEncodingTiles(std::vector<TileEncodeTask> tasks, int32_t channels,
+std::shared_ptr<SharedTaskBatch> StartEncodingTiles(std::vector<TileEncodeTask> tasks, int32_t channels,
                                                     const std::shared_ptr<TileEncoderPool>& encoders, int32_t helpers) {
     if (tasks.empty()) return nullptr;
-    const auto count = static_cast<int32_t>(tasks.size());
-    auto batch = std::make_shared<TileEncodeBatch>(std::move(tasks), channels, encoders);
-    IJobSystem* jobs = helpers > 0 ? JobSystem::Get() : nullptr;
-    if (jobs != nullptr) {
-        const int32_t queue = jobs->GetDefaultJobQueue(kHelperJobPriority);
-        for (int32_t h = 0; h < std::min(helpers, count); ++h) {
-            // Owned by the job system alone: a helper that starts late finds nothing to do.
-            (void)jobs->Add<TileEncodeJob>(queue, batch, [](int32_t, bool) {}).Release();
-        }
-    }
-    return batch;
+    JobInputDescription description = DescribeFilePath(tasks.front().path);
+    const size_t count = tasks.size();
+    auto shared = std::make_shared<const std::vector<TileEncodeTask>>(std::move(tasks));
+    return StartSharedTasks(
+        count,
+        [shared, channels, encoders](size_t index) {
+            const TileEncodeTask& task = (*shared)[index];
+            std::unique_ptr<TileEncoder> encoder = encoders->Take();
+            const bool ok =
+                encoder->Write(task.path, task.stride, task.firstPixel, channels, task.width, task.height);
+            encoders->Give(std::move(encoder));
+            return ok;
+        },
+        helpers, kTileJobPriority, std::move(description));
 }
 
-int32_t FinishEncodingTiles(TileEncodeBatch* batch, TileEncoder& encoder) {
-    if (batch == nullptr) return -1;
-    batch->RunTasks(&encoder);
-    return batch->Wait();
+int32_t FinishEncodingTiles(SharedTaskBatch* batch) {
+    return FinishSharedTasks(batch);
 }
 
 }  // namespace talvo::image

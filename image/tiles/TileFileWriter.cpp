@@ -51,12 +51,6 @@ void TileFileWriter::PrepareFolder(const Path& folder) {
     folders_.push_back(folder);
 }
 
-bool TileFileWriter::Write(const Path& path, int32_t stride, const uint8_t* firstPixel, int32_t channels,
-                           int32_t width, int32_t height) {
-    PrepareFolder(path.GetParent());
-    return encoder_.Write(path, stride, firstPixel, channels, width, height);
-}
-
 bool TileFileWriter::Finish() {
     bool synced = true;
     for (const Path& folder : folders_) {

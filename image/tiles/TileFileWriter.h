@@ -34,26 +34,16 @@ private:
     std::vector<uint8_t> encoded_;
 };
 
+// The folders of a pyramid's tile files: cleared of stale temporaries once, synced together.
 class TileFileWriter {
 public:
-    TileFileWriter(ImageFileFormat format, int32_t option) : format_(format), option_(option), encoder_(format, option) {}
-
     // Once per folder rather than once per file, since it reads the whole folder: removes the
     // temporaries that interrupted runs left there.
     void PrepareFolder(const Path& folder);
-    [[nodiscard]] bool Write(const Path& path, int32_t stride, const uint8_t* firstPixel, int32_t channels,
-                             int32_t width, int32_t height);
     // Syncs what was written; false when that failed.
     [[nodiscard]] bool Finish();
 
-    ImageFileFormat GetFormat() const { return format_; }
-    int32_t GetOption() const { return option_; }
-    TileEncoder& GetEncoder() { return encoder_; }
-
 private:
-    ImageFileFormat format_;
-    int32_t option_;
-    TileEncoder encoder_;
     std::vector<Path> folders_;  // prepared; synced by Finish
 };
 

@@ -24,7 +24,7 @@ bool operator==(const Event& a, const Event& b) {
             return std::strcmp(a.text.text, b.text.text) == 0;
         case EventType::KeyDown:
         case EventType::KeyUp:
-            return a.key.keyCode == b.key.keyCode && a.key.repeat == b.key.repeat;
+            return a.key.keyCode == b.key.keyCode && a.key.repeat == b.key.repeat && a.key.modifiers == b.key.modifiers;
         case EventType::MouseEnter:
         case EventType::MouseLeave:
             return true;
@@ -40,7 +40,7 @@ std::ostream& operator<<(std::ostream& out, const Event& e) {
             return out << " \"" << e.text.text << "\"}";
         case EventType::KeyDown:
         case EventType::KeyUp:
-            return out << " key 0x" << std::hex << e.key.keyCode << std::dec << "}";
+            return out << " key 0x" << std::hex << e.key.keyCode << " mod 0x" << e.key.modifiers << std::dec << "}";
         case EventType::MouseEnter:
         case EventType::MouseLeave:
             return out << "}";
@@ -122,10 +122,11 @@ struct Input {
     }
 };
 
-Event Key(EventType type, int64_t code) {
+Event Key(EventType type, int64_t code, uint16_t modifiers = KMOD_NONE) {
     Event e{};
     e.type = type;
     e.key.keyCode = code;
+    e.key.modifiers = modifiers;
     return e;
 }
 Event Text(const char* text) {
@@ -190,14 +191,16 @@ TEST_F(InputEventsTest, SDLEventsBecomeTheWindowDelegatesInputEvents) {
          {in.Key(SDL_KEYDOWN, SDLK_a), in.Key(SDL_KEYUP, SDLK_a)},
          {Key(EventType::KeyDown, 'a'), Key(EventType::KeyUp, 'a')}},
         {"right shift gives the left-hand code", {in.Key(SDL_KEYDOWN, SDLK_RSHIFT, KMOD_RSHIFT)},
-         {Key(EventType::KeyDown, keys::LeftShift)}},
+         {Key(EventType::KeyDown, keys::LeftShift, KMOD_RSHIFT)}},
+        {"the modifiers held come along", {in.Key(SDL_KEYDOWN, SDLK_RIGHT, KMOD_LGUI | KMOD_NUM)},
+         {Key(EventType::KeyDown, keys::Right, KMOD_LGUI | KMOD_NUM)}},
         {"unknown key gives code 0", {in.Key(SDL_KEYDOWN, SDLK_PRINTSCREEN)}, {Key(EventType::KeyDown, 0)}},
         {"system keys give nothing",
          {in.Key(SDL_KEYDOWN, SDLK_LALT, KMOD_LALT), in.Key(SDL_KEYDOWN, SDLK_F4, KMOD_LALT),
           in.Key(SDL_KEYUP, SDLK_F4, KMOD_LALT), in.Key(SDL_KEYUP, SDLK_LALT), in.Key(SDL_KEYDOWN, SDLK_F10)},
          {}},
         {"control keeps alt combinations", {in.Key(SDL_KEYDOWN, SDLK_F10, KMOD_LCTRL | KMOD_LALT)},
-         {Key(EventType::KeyDown, keys::F10)}},
+         {Key(EventType::KeyDown, keys::F10, KMOD_LCTRL | KMOD_LALT)}},
         {"text is whole UTF-8", {in.Text("a"), in.Text("\xC3\xA9\xE2\x82\xAC")},
          {Text("a"), Text("\xC3\xA9\xE2\x82\xAC")}},
         {"first move enters, deltas from the last position",

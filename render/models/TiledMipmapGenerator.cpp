@@ -21,7 +21,7 @@ int32_t GeneratorQueue() {
     return JobSystem::Get()->GetDefaultJobQueue(kGeneratorJobPriority);
 }
 
-// Every other worker may help the tile job encode its tiles.
+// Every other worker may help the tile job (its tiles and its resampling).
 int32_t EncodeHelpers() {
     return std::max(JobSystem::Get()->GetStats().workerCount - 1, 0);
 }

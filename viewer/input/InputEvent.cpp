@@ -16,6 +16,7 @@ InputEvent FromPlatformEvent(const platform::Event& event) {
         case platform::EventType::KeyDown:
         case platform::EventType::KeyUp:
             out.key.keyCode = event.key.keyCode;
+            out.key.modifiers = event.key.modifiers;
             break;
         case platform::EventType::MouseDown:
         case platform::EventType::MouseUp:

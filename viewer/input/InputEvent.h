@@ -56,7 +56,7 @@ struct InputEvent {
 
 constexpr uint64_t CodeOf(platform::EventType type) { return static_cast<uint64_t>(type); }
 
-// The payload the platform filled in, the rest left at its defaults (key modifiers 0).
+// The payload the platform filled in, the rest left at its defaults.
 InputEvent FromPlatformEvent(const platform::Event& event);
 
 // Builders for the events the viewer makes itself.

@@ -143,11 +143,12 @@ TEST(UIResponderTest, PlatformEventsArriveWithTheirPayload) {
     key.type = SDL_KEYDOWN;
     key.key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_PAGEDOWN;
+    key.key.keysym.mod = KMOD_RGUI;
     RecordingResponder stepped;
     deliver(key, stepped);
     EXPECT_EQ(stepped.handler, "KeyDown");
     EXPECT_EQ(stepped.key.keyCode, platform::keys::PageDown);
-    EXPECT_EQ(stepped.key.modifiers, 0);
+    EXPECT_EQ(stepped.key.modifiers, kModifierRightGui);
 }
 
 }  // namespace

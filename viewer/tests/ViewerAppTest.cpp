@@ -251,10 +251,11 @@ TEST_F(ViewerAppTest, KeysStepAlongThePathOnlyWhileInteractionIsOn) {
     auto landed = [&] { return RunUntil([&] { return !navigation->IsInFlight(); }); };
     ASSERT_TRUE(landed());
     // A key pressed and let go at once: a held key would repeat its step.
-    auto press = [&](int64_t key) {
+    auto press = [&](int64_t key, uint16_t modifiers = 0) {
         platform::Event event{};
         event.type = platform::EventType::KeyDown;
         event.key.keyCode = key;
+        event.key.modifiers = modifiers;
         const bool handled = window->window->DispatchEvent(event);
         event.type = platform::EventType::KeyUp;
         window->window->DispatchEvent(event);
@@ -271,6 +272,10 @@ TEST_F(ViewerAppTest, KeysStepAlongThePathOnlyWhileInteractionIsOn) {
     RunFrames(10);
     EXPECT_EQ(navigation->GetCurrentPathPosition(), stepped);
     app.SetInteractionFlag(true);
+    // With the system key held a step key belongs to the system: taken, but no step.
+    EXPECT_TRUE(press(platform::keys::Left, kModifierLeftGui));
+    RunFrames(10);
+    EXPECT_EQ(navigation->GetCurrentPathPosition(), stepped);
     EXPECT_TRUE(press(platform::keys::Left));
     EXPECT_TRUE(RunUntil([&] { return !(navigation->GetCurrentPathPosition() == stepped); }));
 }
