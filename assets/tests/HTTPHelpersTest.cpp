@@ -51,7 +51,9 @@ TEST(JSONResponseCallback, ParsesOnlySuccessfulReplies) {
         EXPECT_EQ(calls[0].id, 7u);
         EXPECT_EQ(calls[0].status, c.status);
         EXPECT_EQ(calls[0].parsed, c.parsed);
-        if (!c.parsed) EXPECT_TRUE(calls[0].document.isNull());
+        if (!c.parsed) {
+            EXPECT_TRUE(calls[0].document.isNull());
+        }
         ExpectLines(capture.Messages(LogLevel::Warn), c.warnings);
     }
 }

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,7 +84,7 @@ std::string LargeDocumentText(int groups) {
         root.MutablePath().push_back(std::move(step));
     }
     std::string text;
-    xml::WriteDocumentToString(root, text);
+    if (!xml::WriteDocumentToString(root, text)) std::abort();
     return text;
 }
 

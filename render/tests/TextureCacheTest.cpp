@@ -36,7 +36,9 @@ TEST_F(TextureCacheTest, TheLeastRecentlyUsedEntryMakesRoom) {
         Add(1);
         Add(2);
         EXPECT_EQ(cache.GetStats().usedBytes, 2 * kEntry);
-        if (c.touchFirst) EXPECT_NE(cache.Get(1), nullptr);
+        if (c.touchFirst) {
+            EXPECT_NE(cache.Get(1), nullptr);
+        }
         Add(3);
         EXPECT_EQ(cache.GetStats().usedBytes, 2 * kEntry);
         EXPECT_EQ(cache.Get(c.evicted), nullptr);

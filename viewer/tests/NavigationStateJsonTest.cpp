@@ -220,14 +220,18 @@ TEST(NavigationStateJsonTest, OutsideJsonValuesInEveryMember) {
         for (const KeyPath& at : presentationMembers) {
             PresentationState state;
             EXPECT_NO_THROW({
-                if (ReadPresentationStateJson(replaced(goodPresentation, at, value), state)) EXPECT_TRUE(usable(state.camera));
+                if (ReadPresentationStateJson(replaced(goodPresentation, at, value), state)) {
+                    EXPECT_TRUE(usable(state.camera));
+                }
             });
         }
         for (const KeyPath& at : navigationMembers) {
             NavigationState state;
             EXPECT_NO_THROW({
                 if (ReadNavigationStateJson(replaced(goodNavigation, at, value), state)) {
-                    if (const auto* camera = std::get_if<Camera>(&state.focus)) EXPECT_TRUE(usable(*camera));
+                    if (const auto* camera = std::get_if<Camera>(&state.focus)) {
+                        EXPECT_TRUE(usable(*camera));
+                    }
                 }
             });
         }

@@ -268,7 +268,9 @@ TEST_F(TiledImageLoaderTest, AFailedPackageFallsBackToTheOriginal) {
         EXPECT_TRUE(capture.Contains(log::LogLevel::Info,
                                      "TiledImageLoader::FallbackToOriginalImage: https://img.invalid/a.png"))
             << c.name;
-        if (!c.warning.empty()) EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, c.warning)) << c.name;
+        if (!c.warning.empty()) {
+            EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, c.warning)) << c.name;
+        }
         for (const std::string& line : capture.Messages()) EXPECT_EQ(line.find("s3cr3t"), std::string::npos) << line;
         EXPECT_EQ(SentUrls().back(), kA.GetOnlineAssetUrl()) << c.name;
         EXPECT_TRUE(image->IsLoaded()) << c.name;
