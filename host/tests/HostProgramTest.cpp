@@ -64,11 +64,11 @@ TEST(HostProgramTest, ScreenshotAndThumbnailOfTheSampleAreWrittenHeadless) {
         EXPECT_EQ(picture->height, c.height);
         EXPECT_GT(CountColours(*picture), 1u) << c.output << " is one colour";
     }
-    // The sample's picture comes from the bundle itself (nothing is downloaded).
+    // The sample's picture and fonts come from the bundle itself: nothing is downloaded.
     std::ifstream log(folder.File("log.txt"));
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("TiledImage: couldn't load"), std::string::npos) << text;
-    EXPECT_EQ(text.find("download of https://media.talvo.invalid"), std::string::npos) << text;
+    EXPECT_EQ(text.find("HTTPService::DownloadFile"), std::string::npos) << text;
 }
 
 TEST(HostProgramTest, FailuresEndWithANonZeroCode) {
