@@ -25,12 +25,15 @@ struct SharedTaskJob {
 void SharedTaskBatch::RunTasks() {
     for (size_t i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
         const bool ok = task_(i);
+        bool last = false;
         {
             std::lock_guard lock(mutex_);
             done_ += 1;
+            last = done_ == count_;
             if (!ok && (firstFailed_ < 0 || static_cast<int32_t>(i) < firstFailed_)) firstFailed_ = static_cast<int32_t>(i);
         }
-        finished_.notify_all();
+        // Only the caller waits, and only for the last task.
+        if (last) finished_.notify_all();
     }
 }
 

@@ -38,7 +38,7 @@ MipmapWriter::MipmapWriter(Path source, std::vector<TileLayout> levels, ImageFil
       writeOption_(writeOption),
       tilePath_(std::move(tilePath)),
       tileWritten_(std::move(tileWritten)),
-      helperEncoders_(std::make_shared<TileEncoderPool>(format, writeOption)) {}
+      encoders_(std::make_shared<TileEncoderPool>(format, writeOption)) {}
 
 bool MipmapWriter::WriteNext() {
     if (IsDone()) return false;
@@ -88,7 +88,7 @@ MipmapWriter::PendingTiles MipmapWriter::StartTiles(int32_t level, const TileLay
                          .height = rect.height});
         tiles.written.push_back(tile);
     }
-    tiles.batch = StartEncodingTiles(std::move(tasks), channels_, helperEncoders_, encodeHelpers_);
+    tiles.batch = StartEncodingTiles(std::move(tasks), channels_, encoders_, encodeHelpers_);
     return tiles;
 }
 

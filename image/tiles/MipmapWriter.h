@@ -94,7 +94,7 @@ private:
     TileWrittenCallback tileWritten_;
     TileFileWriter files_;
     int32_t encodeHelpers_ = 0;
-    std::shared_ptr<TileEncoderPool> helperEncoders_;
+    std::shared_ptr<TileEncoderPool> encoders_;  // of every thread that writes tiles
     bool aborted_ = false;
     bool success_ = true;
     bool first_ = true;
