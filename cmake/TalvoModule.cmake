@@ -1,5 +1,6 @@
-# Helpers that give every library the same shape. The targets, their folders and what each may use
-# are listed once, in cmake/layers.txt (see there); these helpers read it.
+# Helpers that give every library the same shape. The targets, their folders and the targets each
+# uses directly are listed once, in cmake/layers.txt (see there); these helpers read it and take the
+# closure: a target links, and sees the folders of, every target it reaches through the table.
 #   <folder>/                 sources in area folders, compiled into one library talvo_<target>
 #   <folder>/testing/         test-only support library talvo_<target>_testing
 #   <module>/tests/           GoogleTest sources, one test executable talvo_<module>_tests
@@ -9,7 +10,9 @@
 # only its own folder and those of the targets it links: the build gives it an include folder of its
 # own holding links to them (build/include/<target>/<folder> -> source folder).
 
-# Reads the layer table into TALVO_LAYER_FOLDER_<target>, TALVO_LAYER_USES_<target> and TALVO_LAYERS.
+# Reads the layer table into TALVO_LAYERS (the targets, in the table's order),
+# TALVO_LAYER_FOLDER_<target> and TALVO_LAYER_USES_<target>: the closure of the target's direct
+# edges, in the table's order.
 function(talvo_read_layers file)
   # An edited table reconfigures the build.
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
@@ -27,9 +30,20 @@ function(talvo_read_layers file)
         message(FATAL_ERROR "layers.txt: ${target} uses ${used}, which is not listed above it")
       endif()
     endforeach()
+    # A target names only targets above it, so their closures are complete already.
+    set(reached ${fields})
+    foreach(used IN LISTS fields)
+      list(APPEND reached ${closure_${used}})
+    endforeach()
+    set(closure_${target})
+    foreach(other IN LISTS targets)
+      if(other IN_LIST reached)
+        list(APPEND closure_${target} ${other})
+      endif()
+    endforeach()
     list(APPEND targets ${target})
     set(TALVO_LAYER_FOLDER_${target} ${folder} PARENT_SCOPE)
-    set(TALVO_LAYER_USES_${target} ${fields} PARENT_SCOPE)
+    set(TALVO_LAYER_USES_${target} ${closure_${target}} PARENT_SCOPE)
   endforeach()
   set(TALVO_LAYERS ${targets} PARENT_SCOPE)
 endfunction()
@@ -63,8 +77,9 @@ function(talvo_folder_sources out folder)
 endfunction()
 
 # talvo_add_module(<target> [LIBS <libraries>...] [PRIVATE_LIBS <libraries>...] [SOURCES <extra>...])
-# Library talvo_<target> from its folder in the layer table, linked to the targets it may use and to
-# the external libraries given. A testing/ folder beside its sources becomes talvo_<target>_testing.
+# Library talvo_<target> from its folder in the layer table, linked to the closure of the targets it
+# uses and to the external libraries given. A testing/ folder beside its sources becomes
+# talvo_<target>_testing.
 function(talvo_add_module target)
   cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS;SOURCES" ${ARGN})
   set(folder ${TALVO_LAYER_FOLDER_${target}})
@@ -205,7 +220,7 @@ function(talvo_add_fuzzers module)
 endfunction()
 
 # talvo_add_program(<target> <executable> <sources>...): a program from a layer-table row (its folder
-# and what it may use), linked like a library target.
+# and the closure of what it uses), linked like a library target.
 function(talvo_add_program target executable)
   add_executable(${executable} ${ARGN})
   set(uses)

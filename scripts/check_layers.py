@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""Holds every quoted #include of the project's C and C++ files to the layer table (cmake/layers.txt).
+"""Holds every #include of the project's headers in its C and C++ files to the layer table (cmake/layers.txt).
 
-A library file may include headers of its own target and of the targets the table lets it use. A file
-in <folder>/testing/ may also use its own target and the testing folders of what that target may use.
-A file in <module>/tests|bench|fuzz/ may use every target of the module, what those may use, and their
-testing folders. Any other include, one that names no file, and a source file outside every target are
-reported as <file>:<line>: <reason>; the exit status is 1 when there is any.
+The table lists each target's direct edges; a target may use their closure (the targets they use, and
+what those use, and so on). A library file may include headers of its own target and of that closure.
+A file in <folder>/testing/ may also use the testing folders of its target and of the closure. A file in
+<module>/tests|bench|fuzz/ may use every target of the module, their closures, and the testing folders
+of all of them. Quoted includes are checked, and so are angle-bracket includes that name a file of the
+repository (<render/gpu/MeshManager.h>); other angle-bracket includes are system headers. Any include
+outside the rules, a quoted one that names no file, and a source file outside every target are reported
+as <file>:<line>: <reason>; the exit status is 1 when there is any.
 
-check_layers.py --root <repository> [--generated <build>/generated]
+check_layers.py --root <repository> [--generated <build>/generated] [--edges]
+  --edges prints, instead, the targets each library target includes directly, as rows of the table.
 """
 
 import argparse
@@ -18,7 +22,7 @@ import sys
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
 SKIPPED_FOLDERS = {".git", "build", ".cache", "node_modules"}
 ROLE_FOLDERS = ("tests", "bench", "fuzz")
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 def read_layers(path):
@@ -37,9 +41,22 @@ def read_layers(path):
     return folders, uses
 
 
+def closure(uses):
+    """Every target's direct edges, the edges of those, and so on, in the order of the table."""
+    order = list(uses)
+    reached = {}
+    for target in order:  # a target uses only targets above it, so theirs are complete
+        found = set(uses[target])
+        for used in uses[target]:
+            found |= reached[used]
+        reached[target] = found
+    return {target: [t for t in order if t in reached[target]] for target in order}
+
+
 class Layers:
     def __init__(self, folders, uses):
-        self.folders, self.uses = folders, uses
+        self.folders, self.direct = folders, uses
+        self.uses = closure(uses)
         # Longest folder first, so that nested targets win over the folder that holds them.
         self.by_length = sorted(folders.items(), key=lambda item: -len(item[1]))
 
@@ -92,16 +109,44 @@ def source_files(root):
                 yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
 
 
-def resolve(root, generated, including, name):
-    """The included file relative to the root, or None when it names no file."""
+def resolve(root, generated, including, name, quoted=True):
+    """The included file relative to the root, or None when it names no file. A quoted include is
+    looked up beside the including file first; an angle-bracket one only from the root."""
     beside = os.path.normpath(os.path.join(os.path.dirname(including), name)).replace(os.sep, "/")
-    if os.path.isfile(os.path.join(root, beside)):
+    if quoted and os.path.isfile(os.path.join(root, beside)):
         return beside
     if os.path.isfile(os.path.join(root, name)):
         return os.path.normpath(name).replace(os.sep, "/")
     if generated and os.path.isfile(os.path.join(generated, name)):
         return os.path.normpath(name).replace(os.sep, "/")
     return None
+
+
+def project_includes(root, generated, layers, path):
+    """(line number, include as written, included file's unit or None, problem or None) for each include
+    of a project header in the file."""
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+        for number, line in enumerate(source, 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            quoted = match.group(1) is not None
+            name = match.group(1) if quoted else match.group(2)
+            written = f'"{name}"' if quoted else f"<{name}>"
+            included = resolve(root, generated, path, name, quoted)
+            if included is None:
+                if not quoted:
+                    continue  # a system header
+                if generated is None and layers.target_of(name) is not None:
+                    included = name  # generated at build time: without a build, judged by its path
+                else:
+                    yield number, written, None, f"{written} names no file"
+                    continue
+            target_unit = layers.unit_of(included)
+            if target_unit is None:
+                yield number, written, None, f"{written} belongs to no target"
+            else:
+                yield number, written, target_unit, None
 
 
 def check(root, generated, layers):
@@ -114,25 +159,28 @@ def check(root, generated, layers):
             problems.append(f"{path}:1: belongs to no target of cmake/layers.txt")
             continue
         allowed = layers.allowed(unit)
-        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
-            for number, line in enumerate(source, 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                included = resolve(root, generated, path, match.group(1))
-                if included is None:
-                    if generated is None and layers.target_of(match.group(1)) is not None:
-                        included = match.group(1)  # generated at build time: without a build, judged by its path
-                    else:
-                        problems.append(f"{path}:{number}: \"{match.group(1)}\" names no file")
-                        continue
-                target_unit = layers.unit_of(included)
-                if target_unit is None:
-                    problems.append(f"{path}:{number}: \"{match.group(1)}\" belongs to no target")
-                elif target_unit not in allowed:
-                    problems.append(f"{path}:{number}: {describe(unit)} may not include \"{match.group(1)}\""
-                                    f" of {describe(target_unit)}")
+        for number, written, target_unit, problem in project_includes(root, generated, layers, path):
+            if problem:
+                problems.append(f"{path}:{number}: {problem}")
+            elif target_unit not in allowed:
+                problems.append(f"{path}:{number}: {describe(unit)} may not include {written}"
+                                f" of {describe(target_unit)}")
     return problems
+
+
+def direct_edges(root, generated, layers):
+    """The layer table as the library code's own includes draw it: each target and the targets whose
+    headers its files include directly, in the order of the table."""
+    used = {target: set() for target in layers.folders}
+    for path in source_files(root):
+        unit = layers.unit_of(path)
+        if unit is None or unit[0] != "library":
+            continue
+        for _, _, target_unit, _ in project_includes(root, generated, layers, path):
+            if target_unit and target_unit[0] == "library" and target_unit[1] != unit[1]:
+                used[unit[1]].add(target_unit[1])
+    order = list(layers.folders)
+    return {target: [t for t in order if t in used[target]] for target in order}
 
 
 def main():
@@ -140,11 +188,17 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--generated", help="the build's folder of generated sources")
     parser.add_argument("--layers", help="the layer table (default: <root>/cmake/layers.txt)")
+    parser.add_argument("--edges", action="store_true", help="print the direct edges the includes draw")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
     folders, uses = read_layers(args.layers or os.path.join(root, "cmake", "layers.txt"))
     generated = args.generated if args.generated and os.path.isdir(args.generated) else None
-    problems = check(root, generated, Layers(folders, uses))
+    layers = Layers(folders, uses)
+    if args.edges:
+        for target, used in direct_edges(root, generated, layers).items():
+            print(f"{target:<19} {folders[target]:<19} {' '.join(used)}".rstrip())
+        return 0
+    problems = check(root, generated, layers)
     for problem in problems:
         print(problem)
     if problems:
