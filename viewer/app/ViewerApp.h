@@ -20,7 +20,7 @@
 #include "viewer/app/ViewerOpenResult.h"
 #include "viewer/navigation/INavigationSystem.h"
 #include "viewer/navigation/PresentLogger.h"
-#include "viewer/navigation/PathPosition.h"
+#include "viewer/scene/PathPosition.h"
 
 namespace talvo::viewer {
 

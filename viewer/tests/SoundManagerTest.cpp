@@ -5,7 +5,7 @@
 
 #include "foundation/log/LogCapture.h"
 #include "foundation/serial/JsonText.h"
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/SoundManager.h"
 #include "viewer/tests/FakeSoundChannel.h"
 
 namespace talvo::viewer {

@@ -1,4 +1,4 @@
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/SoundManager.h"
 
 #include <algorithm>
 #include <cmath>
