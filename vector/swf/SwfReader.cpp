@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "foundation/log/Log.h"
 
@@ -41,7 +42,11 @@ SwfReader OpenSwfReader(IStreamReader& source, IFieldListener* listener) {
         log::Error("OpenSwfReader: LZMA-compressed SWF files (ZWS) are not supported");
         return reader;
     }
-    if (reader.length_ == 0) return reader;
+    if (reader.length_ == 0) {
+        // No frame header: the first tag request passes over all the data and finds END.
+        reader.nextTagPosition_ = std::numeric_limits<int64_t>::max();
+        return reader;
+    }
     if (reader.kind_ == SwfKind::Zlib) {
         reader.inflater_ = std::make_unique<ZStreamReader>(reader.fileReader_.get());
         reader.stream_ = std::make_unique<SWFStream>(*reader.inflater_);

@@ -334,8 +334,10 @@ int32_t DEFINEBITSJPEG::Read(SWFStream& stream) {
 }
 
 void DEFINEBITSJPEG::DetectFormat(SWFStream& stream) {
-    head.assign(8, 0);
-    const int32_t got = stream.ReadData(head.data(), 8, "head");
+    // Never more than the image data, so that an alpha plane right after a tiny image stays whole.
+    const int64_t length = ImageDataLength();
+    head.assign(static_cast<size_t>(std::clamp<int64_t>(length < 0 ? 8 : length, 0, 8)), 0);
+    const int32_t got = stream.ReadData(head.data(), static_cast<uint32_t>(head.size()), "head");
     head.resize(static_cast<size_t>(std::max(got, 0)));
     format = DetectImageFormat(head);
 }
