@@ -36,18 +36,24 @@ std::vector<uint8_t> Recode(const uint8_t* data, size_t size) {
         return out;
     }
     if (data[0] != 'C') return {};
-    // Inflate at most 4 MiB; a body that fails to inflate has no plain twin.
+    // Inflate at most 4 MiB, in pieces; a body that fails to inflate has no plain twin.
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return {};
-    std::vector<uint8_t> body(size_t{4} << 20);
+    std::vector<uint8_t> body;
     z.next_in = const_cast<Bytef*>(data + 8);
     z.avail_in = static_cast<uInt>(size - 8);
-    z.next_out = body.data();
-    z.avail_out = static_cast<uInt>(body.size());
-    const int result = inflate(&z, Z_FINISH);
-    const size_t produced = body.size() - z.avail_out;
+    int result = Z_OK;
+    while (result == Z_OK && body.size() < (size_t{4} << 20)) {
+        const size_t old = body.size();
+        body.resize(old + 65536);
+        z.next_out = body.data() + old;
+        z.avail_out = 65536;
+        result = inflate(&z, Z_NO_FLUSH);
+        body.resize(body.size() - z.avail_out);
+    }
     inflateEnd(&z);
     if (result != Z_STREAM_END) return {};
+    const size_t produced = body.size();
     out[0] = 'F';
     out.insert(out.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(produced));
     return out;
