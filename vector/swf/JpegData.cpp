@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace talvo::xvg::swf {
 
@@ -16,18 +17,26 @@ ImageFormat DetectImageFormat(std::span<const uint8_t> bytes) {
 }
 
 void StripJpegMarkerPairs(std::vector<uint8_t>& bytes) {
-    // One pass with a write cursor; a removed pair lets the bytes after it be tested at the same
-    // index, which the read cursor does by not moving.
-    static constexpr std::array<uint8_t, 4> kPair{0xFF, 0xD9, 0xFF, 0xD8};
+    // One pass with a write cursor, jumping from one FF byte to the next; a removed pair lets the
+    // bytes after it be tested at the same place, which the read cursor does by not moving.
+    const size_t size = bytes.size();
+    uint8_t* data = bytes.data();
     size_t write = 0;
     size_t read = 0;
-    const size_t size = bytes.size();
     while (read < size) {
-        if (size - read >= 4 && std::equal(kPair.begin(), kPair.end(), bytes.begin() + static_cast<ptrdiff_t>(read))) {
+        const void* ff = std::memchr(data + read, 0xFF, size - read);
+        const size_t at = ff != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(ff) - data) : size;
+        if (at > read) {
+            if (write != read) std::memmove(data + write, data + read, at - read);
+            write += at - read;
+            read = at;
+        }
+        if (read >= size) break;
+        if (size - read >= 4 && data[read + 1] == 0xD9 && data[read + 2] == 0xFF && data[read + 3] == 0xD8) {
             read += 4;
             continue;
         }
-        bytes[write++] = bytes[read++];
+        data[write++] = data[read++];
     }
     bytes.resize(write);
 }

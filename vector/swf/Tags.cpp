@@ -82,15 +82,18 @@ bool IsKnownSwfTagCode(uint32_t code) { return code < kTagNames.size(); }
 int32_t Tag::Read(SWFStream& /*stream*/) { return 0; }
 
 std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length) {
+    // Address space for up to 64 MiB is reserved at once (pages are only touched as bytes
+    // arrive); the bytes come in pieces, so a length the data does not hold costs nothing more.
     constexpr uint64_t kPiece = 64 * 1024;
+    constexpr uint64_t kReserveCap = uint64_t{64} << 20;
     std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(std::min(length, kReserveCap)));
+    std::array<uint8_t, kPiece> piece;
     while (bytes.size() < length) {
-        const size_t old = bytes.size();
-        const auto piece = static_cast<uint32_t>(std::min<uint64_t>(length - old, kPiece));
-        bytes.resize(old + piece);
-        const int32_t got = reader.Read(bytes.data() + old, piece);
-        bytes.resize(old + static_cast<size_t>(std::max(got, 0)));
-        if (got < static_cast<int32_t>(piece)) break;
+        const auto want = static_cast<uint32_t>(std::min<uint64_t>(length - bytes.size(), kPiece));
+        const int32_t got = reader.Read(piece.data(), want);
+        if (got > 0) bytes.insert(bytes.end(), piece.begin(), piece.begin() + got);
+        if (got < static_cast<int32_t>(want)) break;
     }
     return bytes;
 }
@@ -194,7 +197,13 @@ std::vector<uint8_t> DEFINEBITS::ReadData(IStreamReader& reader) const { return 
 std::vector<uint8_t> DEFINEBITS::ReadJPEG(IStreamReader& reader, const std::vector<uint8_t>& tables) const {
     std::vector<uint8_t> image = ReadData(reader);
     StripJpegMarkerPairs(image);
-    return MergeJpegTables(tables, image);
+    if (image.size() <= 2 || tables.size() < 3) return MergeJpegTables(tables, image);
+    // The same stream as MergeJpegTables gives, built inside the image's own buffer.
+    image.reserve(image.size() + tables.size());
+    image.erase(image.begin(), image.begin() + 2);
+    image.insert(image.begin(), tables.begin(), tables.end() - 2);
+    image.insert(image.end(), tables.end() - 2, tables.end());
+    return image;
 }
 
 int32_t JPEGTABLES::Read(SWFStream& stream) {
