@@ -62,25 +62,44 @@ public:
     void Visit(TagEntry& entry) {
         Tag& tag = *entry.tag;
         SWFStream& stream = *entry.stream;
-        if (auto* shape = dynamic_cast<DEFINESHAPE*>(&tag)) {
-            while (auto record = shape->shape.NextRecord(stream)) ++summary_.records;
-        } else if (auto* font = dynamic_cast<DEFINEFONT*>(&tag)) {
-            for (size_t i = 0; i < font->glyph_shapes.size(); ++i) summary_.records += font->ReadGlyphRecords(i).size();
-        } else if (auto* text = dynamic_cast<DEFINETEXT*>(&tag)) {
-            summary_.records += text->records.size();
-        } else if (auto* tables = dynamic_cast<JPEGTABLES*>(&tag)) {
-            jpegTables_ = tables->ReadData(stream);
-            AddBytes(jpegTables_);
-        } else if (auto* bits = dynamic_cast<DEFINEBITS*>(&tag)) {
-            AddBytes(bits->ReadJPEG(stream, jpegTables_));
-        } else if (auto* jpeg = dynamic_cast<DEFINEBITSJPEG*>(&tag)) {
-            VisitJpeg(*jpeg, stream);
-        } else if (auto* lossless = dynamic_cast<DEFINEBITSLOSSLESS*>(&tag)) {
-            VisitLossless(*lossless, stream);
-        } else if (auto* sprite = dynamic_cast<DEFINESPRITE*>(&tag)) {
-            summary_.records += sprite->tags.size();
-        } else if (auto* button = dynamic_cast<DEFINEBUTTON*>(&tag)) {
-            summary_.records += button->records.size() + button->actions.size();
+        // The factory made the record of each code, so the code names its type.
+        switch (tag.code) {
+            case TAG_DEFINESHAPE: case TAG_DEFINESHAPE2: case TAG_DEFINESHAPE3: case TAG_DEFINESHAPE4: {
+                SHAPEWITHSTYLE& shape = static_cast<DEFINESHAPE&>(tag).shape;
+                while (auto record = shape.NextRecord(stream)) ++summary_.records;
+                break;
+            }
+            case TAG_DEFINEFONT: case TAG_DEFINEFONT2: case TAG_DEFINEFONT3: {
+                const auto& font = static_cast<const DEFINEFONT&>(tag);
+                for (size_t i = 0; i < font.glyph_shapes.size(); ++i) summary_.records += font.ReadGlyphRecords(i).size();
+                break;
+            }
+            case TAG_DEFINETEXT: case TAG_DEFINETEXT2:
+                summary_.records += static_cast<DEFINETEXT&>(tag).records.size();
+                break;
+            case TAG_JPEGTABLES:
+                jpegTables_ = static_cast<JPEGTABLES&>(tag).ReadData(stream);
+                AddBytes(jpegTables_);
+                break;
+            case TAG_DEFINEBITS:
+                AddBytes(static_cast<DEFINEBITS&>(tag).ReadJPEG(stream, jpegTables_));
+                break;
+            case TAG_DEFINEBITSJPEG2: case TAG_DEFINEBITSJPEG3: case TAG_DEFINEBITSJPEG4:
+                VisitJpeg(static_cast<DEFINEBITSJPEG&>(tag), stream);
+                break;
+            case TAG_DEFINEBITSLOSSLESS: case TAG_DEFINEBITSLOSSLESS2:
+                VisitLossless(static_cast<DEFINEBITSLOSSLESS&>(tag), stream);
+                break;
+            case TAG_DEFINESPRITE:
+                summary_.records += static_cast<DEFINESPRITE&>(tag).tags.size();
+                break;
+            case TAG_DEFINEBUTTON: case TAG_DEFINEBUTTON2: {
+                const auto& button = static_cast<const DEFINEBUTTON&>(tag);
+                summary_.records += button.records.size() + button.actions.size();
+                break;
+            }
+            default:
+                break;
         }
     }
 

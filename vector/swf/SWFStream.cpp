@@ -109,24 +109,17 @@ void SWFStream::ByteAlign() {
 
 uint32_t SWFStream::ReadUB(int32_t bits, const char* name) {
     if (bits <= 0) return 0;
-    int32_t wanted = std::min(bits, 32);
-    uint64_t result = 0;
-    while (wanted > 0) {
-        if (pendingCount_ == 0) {
-            pending_ = ReadByteRaw();
-            pendingCount_ = 8;
-        }
-        if (wanted < pendingCount_) {
-            result = (result << wanted) | ((pending_ >> (pendingCount_ - wanted)) & ((1u << wanted) - 1u));
-            pendingCount_ -= wanted;
-            wanted = 0;
-        } else {
-            result = (result << pendingCount_) | (pending_ & ((1u << pendingCount_) - 1u));
-            wanted -= pendingCount_;
-            pendingCount_ = 0;
-        }
+    // Most significant bit first: the pending bits, then whole bytes, in one accumulator.
+    const int32_t wanted = std::min(bits, 32);
+    uint64_t bitsHeld = pending_ & ((1u << pendingCount_) - 1u);
+    int32_t count = pendingCount_;
+    while (count < wanted) {
+        bitsHeld = (bitsHeld << 8) | ReadByteRaw();
+        count += 8;
     }
-    const auto value = static_cast<uint32_t>(result);
+    pendingCount_ = count - wanted;
+    const auto value = static_cast<uint32_t>((bitsHeld >> pendingCount_) & ((uint64_t{1} << wanted) - 1u));
+    pending_ = static_cast<uint32_t>(bitsHeld & ((1u << pendingCount_) - 1u));
     if (listener_ != nullptr && name != nullptr) listener_->OnUnsigned(TypeWithBits("UB", bits).c_str(), value, name);
     return value;
 }

@@ -88,11 +88,12 @@ std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length) {
     constexpr uint64_t kReserveCap = uint64_t{64} << 20;
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(std::min(length, kReserveCap)));
-    std::array<uint8_t, kPiece> piece;
     while (bytes.size() < length) {
-        const auto want = static_cast<uint32_t>(std::min<uint64_t>(length - bytes.size(), kPiece));
-        const int32_t got = reader.Read(piece.data(), want);
-        if (got > 0) bytes.insert(bytes.end(), piece.begin(), piece.begin() + got);
+        const size_t old = bytes.size();
+        const auto want = static_cast<uint32_t>(std::min<uint64_t>(length - old, kPiece));
+        bytes.resize(old + want);
+        const int32_t got = std::max(reader.Read(bytes.data() + old, want), 0);
+        bytes.resize(old + static_cast<size_t>(got));
         if (got < static_cast<int32_t>(want)) break;
     }
     return bytes;
@@ -197,7 +198,11 @@ std::vector<uint8_t> DEFINEBITS::ReadData(IStreamReader& reader) const { return 
 std::vector<uint8_t> DEFINEBITS::ReadJPEG(IStreamReader& reader, const std::vector<uint8_t>& tables) const {
     std::vector<uint8_t> image = ReadData(reader);
     StripJpegMarkerPairs(image);
-    if (image.size() <= 2 || tables.size() < 3) return MergeJpegTables(tables, image);
+    if (image.size() <= 2) return MergeJpegTables(tables, image);
+    if (tables.size() < 3) {  // most often no tables at all: the image as it is
+        image.insert(image.end(), tables.begin(), tables.end());
+        return image;
+    }
     // The same stream as MergeJpegTables gives, built inside the image's own buffer.
     image.reserve(image.size() + tables.size());
     image.erase(image.begin(), image.begin() + 2);
