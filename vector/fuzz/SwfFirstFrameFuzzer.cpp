@@ -26,6 +26,8 @@ FirstFrameSummary Read(const uint8_t* data, size_t size) {
 // The other encoding of the file, or empty when there is none to compare with.
 std::vector<uint8_t> Recode(const uint8_t* data, size_t size) {
     if (size < 8 || data[1] != 'W' || data[2] != 'S') return {};
+    // A header length of 0 leaves the body unread: it is only passed over, in bytes that differ.
+    if ((data[4] | data[5] | data[6] | data[7]) == 0) return {};
     std::vector<uint8_t> out(data, data + 8);
     if (data[0] == 'F') {
         uLongf packedSize = compressBound(static_cast<uLong>(size - 8));
