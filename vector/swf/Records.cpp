@@ -1,6 +1,48 @@
 #include "vector/swf/Records.h"
 
 namespace talvo::xvg::swf {
+namespace {
+
+// Blocks of one size kept for reuse by the thread that freed them (at most kKept; the rest go back
+// to the general allocator, as all of them do when the thread ends).
+struct BlockCache {
+    static constexpr std::size_t kBlockSize = 32;
+    static constexpr int32_t kKept = 64;
+    std::array<void*, kKept> blocks{};
+    int32_t count = 0;
+    ~BlockCache() {
+        while (count > 0) ::operator delete(blocks[--count]);
+    }
+};
+
+BlockCache& ThreadBlocks() {
+    thread_local BlockCache cache;
+    return cache;
+}
+
+}  // namespace
+
+void* SmallRecordAllocation::operator new(std::size_t size) {
+    if (size <= BlockCache::kBlockSize) {
+        BlockCache& cache = ThreadBlocks();
+        if (cache.count > 0) return cache.blocks[--cache.count];
+        return ::operator new(BlockCache::kBlockSize);
+    }
+    return ::operator new(size);
+}
+
+void SmallRecordAllocation::operator delete(void* block, std::size_t size) {
+    if (block == nullptr) return;
+    if (size <= BlockCache::kBlockSize) {
+        BlockCache& cache = ThreadBlocks();
+        if (cache.count < BlockCache::kKept) {
+            cache.blocks[cache.count++] = block;
+            return;
+        }
+    }
+    ::operator delete(block);
+}
+
 
 RECT ReadRECT(SWFStream& stream) {
     FieldGroup group(stream, "RECT");

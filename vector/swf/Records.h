@@ -7,6 +7,7 @@
 // RGB with alpha 255 below 3, RGBA from 3 on.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -101,6 +102,13 @@ struct LINESTYLE2 final : LINESTYLE {
     FILLSTYLE fill;
 };
 
+// Edge records are made and dropped by the hundred thousand while a shape is read: their blocks
+// come from a small per-thread cache instead of the general allocator.
+struct SmallRecordAllocation {
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+};
+
 class SHAPE {
 public:
     enum class RecordType : int32_t { StraightEdge = 1, CurvedEdge = 2, StyleChange = 3, End = 4 };
@@ -109,7 +117,7 @@ public:
         virtual ~RECORD() = default;
         RecordType type;
     };
-    struct END_RECORD final : RECORD {
+    struct END_RECORD final : RECORD, SmallRecordAllocation {
         END_RECORD() : RECORD(RecordType::End) {}
     };
     struct STYLE_RECORD final : RECORD {
@@ -120,11 +128,11 @@ public:
         std::vector<FILLSTYLE> fill_styles;
         std::vector<LINESTYLE2> line_styles;
     };
-    struct STRAIGHT_EDGE_RECORD final : RECORD {
+    struct STRAIGHT_EDGE_RECORD final : RECORD, SmallRecordAllocation {
         STRAIGHT_EDGE_RECORD() : RECORD(RecordType::StraightEdge) {}
         int32_t x = 0, y = 0;  // twips deltas
     };
-    struct CURVED_EDGE_RECORD final : RECORD {
+    struct CURVED_EDGE_RECORD final : RECORD, SmallRecordAllocation {
         CURVED_EDGE_RECORD() : RECORD(RecordType::CurvedEdge) {}
         int32_t cp_x = 0, cp_y = 0, x = 0, y = 0;  // control point, then anchor, as deltas
     };

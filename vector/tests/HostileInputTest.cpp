@@ -116,7 +116,7 @@ TEST(HostileInputTest, DeeplyNestedSpritesStopAtALimit) {
 TEST(HostileInputTest, TruncatedFilesEndWithEnd) {
     // A header length of 0 and data cut inside a tag both read as END, never as a failure.
     std::vector<uint8_t> file = test::MakeSwf(test::Concat({test::MakeTag(9, {1, 2, 3}), test::MakeTag(1, {})}), false);
-    file.resize(file.size() - 3);
+    file.erase(file.end() - 3, file.end());
     const auto tags = ReadAll(file);
     EXPECT_EQ(tags.back()->code, TAG_END);
     std::vector<uint8_t> zeroLength = test::MakeSwf(test::MakeTag(1, {}), false);

@@ -161,8 +161,12 @@ TEST(ShapeSerialTest, ShapesRoundTripWithTheirStyles) {
         EXPECT_EQ(a.closed, b.closed);
         EXPECT_EQ(a.tag, b.tag);
         // The same styles, wherever they sit in the lists.
-        if (a.fillStyle != 0) EXPECT_EQ(shape->GetFillStyle(a.fillStyle), back->GetFillStyle(b.fillStyle));
-        if (a.strokeStyle != 0) EXPECT_EQ(shape->GetStrokeStyle(a.strokeStyle), back->GetStrokeStyle(b.strokeStyle));
+        if (a.fillStyle != 0) {
+            EXPECT_EQ(shape->GetFillStyle(a.fillStyle), back->GetFillStyle(b.fillStyle));
+        }
+        if (a.strokeStyle != 0) {
+            EXPECT_EQ(shape->GetStrokeStyle(a.strokeStyle), back->GetStrokeStyle(b.strokeStyle));
+        }
     }
 }
 
