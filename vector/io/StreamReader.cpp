@@ -1,0 +1,60 @@
+#include "vector/io/StreamReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace talvo::xvg {
+
+int32_t BufferedStreamReader::Read(void* buffer, uint32_t length) {
+    if (length == 0) return 0;
+    // Counts stay below 2^31 so the result fits its type.
+    const uint32_t wanted = std::min<uint32_t>(length, 0x7fffffffu);
+    uint32_t delivered = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (delivered < wanted) {
+        if (position_ == held_ && !RefillIfEmpty()) break;
+        const uint32_t take = std::min<uint32_t>(static_cast<uint32_t>(held_ - position_), wanted - delivered);
+        if (out != nullptr) std::memcpy(out + delivered, buffer_.data() + position_, take);
+        position_ += static_cast<int32_t>(take);
+        delivered += take;
+    }
+    return static_cast<int32_t>(delivered);
+}
+
+bool BufferedStreamReader::RefillIfEmpty() {
+    if (position_ < held_) return true;
+    deliveredBefore_ += held_;
+    position_ = 0;
+    held_ = 0;
+    const int32_t got = Refill();
+    held_ = std::max(got, 0);
+    return held_ > 0;
+}
+
+int32_t BufferedStreamReader::Refill() {
+    if (source_ == nullptr) return 0;
+    // A source's read error counts as the end of its data.
+    return std::max(source_->Read(buffer_.data(), kBufferSize), 0);
+}
+
+int32_t InputMemoryStream::Read(void* buffer, uint32_t length) {
+    if (buffer == nullptr) return 0;
+    const uint32_t remaining = size_ - position_;
+    if (length > remaining) {
+        std::memset(buffer, 0, length);
+        length = remaining;
+    }
+    if (length > 0) std::memcpy(buffer, data_ + position_, length);
+    position_ += length;
+    return static_cast<int32_t>(length);
+}
+
+int32_t SubStream::Read(void* buffer, uint32_t length) {
+    if (limit_ != 0) length = std::min(length, limit_ - delivered_);
+    if (length == 0) return 0;
+    const int32_t got = source_->Read(buffer, length);
+    if (got > 0) delivered_ += static_cast<uint32_t>(got);
+    return std::max(got, 0);
+}
+
+}  // namespace talvo::xvg

@@ -1,0 +1,86 @@
+#pragma once
+// The small reader family the SWF import reads through: a byte source with a position, a buffered
+// reader that everything of one file is stacked on (so all its readers share one position scale),
+// a reader over memory and a length-limited view of another reader. Writers mirror the readers for
+// the one compressed writer there is.
+//
+// Positions are 64-bit here: a hostile header or tag length must not overflow a position, and a
+// long inflated body must not wrap one.
+
+#include <array>
+#include <cstdint>
+
+namespace talvo::xvg {
+
+class IStreamReader {
+public:
+    virtual ~IStreamReader() = default;
+    virtual int64_t GetPosition() = 0;
+    // Bytes delivered (0 at the end); a null buffer skips that many bytes where the reader can.
+    virtual int32_t Read(void* buffer, uint32_t length) = 0;
+};
+
+// Delivers its source's bytes through an 8192-byte buffer. Its position is the number of bytes it
+// has delivered since it was made.
+class BufferedStreamReader : public IStreamReader {
+public:
+    static constexpr int32_t kBufferSize = 8192;
+
+    explicit BufferedStreamReader(IStreamReader* source) : source_(source) {}
+    int64_t GetPosition() override { return deliveredBefore_ + position_; }
+    int32_t Read(void* buffer, uint32_t length) override;
+
+    // The unread part of the buffer, for readers that take bytes in place (the SWF stream's fast
+    // path, the inflater's input). Consume advances past bytes taken that way.
+    const uint8_t* Unread() const { return buffer_.data() + position_; }
+    int32_t UnreadCount() const { return held_ - position_; }
+    void Consume(int32_t count) { position_ += count; }
+    // Starts the next buffer when the current one is used up; false when the source gives nothing.
+    bool RefillIfEmpty();
+
+protected:
+    // Fills buffer_ from the start; bytes placed there.
+    virtual int32_t Refill();
+
+    IStreamReader* source_;
+    int32_t position_ = 0;
+    int64_t deliveredBefore_ = 0;
+    int32_t held_ = 0;
+    std::array<uint8_t, kBufferSize> buffer_{};
+};
+
+// A reader over bytes someone else keeps alive. A read that runs past the end zero-fills the whole
+// destination first, then copies what remains.
+class InputMemoryStream final : public IStreamReader {
+public:
+    InputMemoryStream(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
+    int64_t GetPosition() override { return position_; }
+    int32_t Read(void* buffer, uint32_t length) override;
+
+private:
+    const uint8_t* data_;
+    uint32_t size_;
+    uint32_t position_ = 0;
+};
+
+// At most `limit` bytes of its source (limit 0: no limit); reports the source's position.
+class SubStream final : public IStreamReader {
+public:
+    SubStream(IStreamReader* source, uint32_t limit) : source_(source), limit_(limit) {}
+    int64_t GetPosition() override { return source_->GetPosition(); }
+    int32_t Read(void* buffer, uint32_t length) override;
+
+private:
+    IStreamReader* source_;
+    uint32_t limit_;
+    uint32_t delivered_ = 0;
+};
+
+class IStreamWriter {
+public:
+    virtual ~IStreamWriter() = default;
+    virtual int64_t GetPosition() = 0;
+    virtual int32_t Write(const void* data, int32_t length) = 0;
+};
+
+}  // namespace talvo::xvg

@@ -1,0 +1,56 @@
+#pragma once
+// zlib (RFC 1950) streams: an inflating reader that pulls its compressed input piece by piece from a
+// buffered reader (the compressed data is never held whole), and a deflating writer.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "vector/io/StreamReader.h"
+
+namespace talvo::xvg {
+
+class ZStreamReader final : public BufferedStreamReader {
+public:
+    // When zlib cannot be set up the reader drops its source and delivers nothing.
+    explicit ZStreamReader(BufferedStreamReader* source);
+    ~ZStreamReader() override;
+    ZStreamReader(const ZStreamReader&) = delete;
+    ZStreamReader& operator=(const ZStreamReader&) = delete;
+
+    // The inflated data ended in a corrupt or truncated stream (as opposed to its proper end).
+    bool Failed() const { return failed_; }
+
+protected:
+    int32_t Refill() override;
+
+private:
+    BufferedStreamReader* compressed_;
+    struct State;
+    std::unique_ptr<State> state_;
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+class ZStreamWriter final : public IStreamWriter {
+public:
+    ZStreamWriter(IStreamWriter* sink, int32_t level);
+    // Finishes the stream into the sink.
+    ~ZStreamWriter() override;
+    ZStreamWriter(const ZStreamWriter&) = delete;
+    ZStreamWriter& operator=(const ZStreamWriter&) = delete;
+
+    int64_t GetPosition() override { return -1; }
+    // `length`, or 0 when deflate fails or the sink takes less than it is given.
+    int32_t Write(const void* data, int32_t length) override;
+    // The same with the caller's zlib flush mode.
+    int32_t Write(const void* data, int32_t length, int32_t flush);
+
+private:
+    IStreamWriter* sink_;
+    struct State;
+    std::unique_ptr<State> state_;
+    std::array<uint8_t, BufferedStreamReader::kBufferSize> out_{};
+};
+
+}  // namespace talvo::xvg

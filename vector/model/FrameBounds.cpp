@@ -1,0 +1,79 @@
+#include "vector/model/FrameBounds.h"
+
+#include <array>
+
+namespace talvo::xvg {
+namespace {
+
+// Sprites placing sprites can form a cycle in a hostile file; deeper placements add nothing.
+constexpr int32_t kMaxDepth = 64;
+
+void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vector<InstanceDef>& list,
+                TBounds2D<float>& bounds, int32_t depth) {
+    if (depth > kMaxDepth) return;
+    for (const InstanceDef& entry : list) {
+        const glm::mat3 world = parent * entry.matrix;
+        TBounds2D<float> local;
+        switch (entry.kind) {
+            case InstanceKind::Sprite: {
+                auto it = frame.sprites.find(entry.characterId);
+                if (it != frame.sprites.end()) Accumulate(frame, world, it->second.displayList, bounds, depth + 1);
+                continue;
+            }
+            case InstanceKind::Shape: {
+                auto it = frame.shapes.find(entry.characterId);
+                if (it != frame.shapes.end()) local = it->second.bounds;
+                break;
+            }
+            case InstanceKind::Text: {
+                auto it = frame.texts.find(entry.characterId);
+                if (it != frame.texts.end()) local = it->second.bounds;
+                break;
+            }
+            case InstanceKind::Image: {
+                auto it = frame.images.find(entry.characterId);
+                if (it != frame.images.end()) {
+                    local = TBounds2D<float>(glm::vec2(0.0f), glm::vec2(static_cast<float>(it->second.width) * 20.0f,
+                                                                        static_cast<float>(it->second.height) * 20.0f));
+                }
+                break;
+            }
+            default:
+                continue;
+        }
+        if (local.IsEmpty()) continue;
+        // Entry matrices carry pixel translations; the bounds are twips.
+        glm::mat3 twips = world;
+        twips[2][0] *= 20.0f;
+        twips[2][1] *= 20.0f;
+        bounds.Extend(TransformRect(local, twips));
+    }
+}
+
+}  // namespace
+
+TBounds2D<float> TransformRect(const TBounds2D<float>& rect, const glm::mat3& m) {
+    TBounds2D<float> out;
+    const std::array<glm::vec2, 4> corners{rect.min, glm::vec2(rect.max.x, rect.min.y), rect.max,
+                                           glm::vec2(rect.min.x, rect.max.y)};
+    for (const glm::vec2& c : corners) {
+        out.Extend(glm::vec2(m[0][0] * c.x + m[1][0] * c.y + m[2][0], m[0][1] * c.x + m[1][1] * c.y + m[2][1]));
+    }
+    return out;
+}
+
+void AccumulateDisplayListBounds(const FrameDef& frame, const glm::mat3& parent,
+                                 const std::vector<InstanceDef>& displayList, TBounds2D<float>& bounds) {
+    Accumulate(frame, parent, displayList, bounds, 0);
+}
+
+TBounds2D<float> ComputeFrameBounds(const FrameDef& frame) {
+    TBounds2D<float> bounds;
+    AccumulateDisplayListBounds(frame, glm::mat3(1.0f), frame.displayList, bounds);
+    if (bounds.IsEmpty()) return bounds;
+    bounds.min /= 20.0f;
+    bounds.max /= 20.0f;
+    return bounds;
+}
+
+}  // namespace talvo::xvg

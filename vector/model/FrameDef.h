@@ -1,0 +1,95 @@
+#pragma once
+// The vector-graphics model of one SWF file's first frame: shapes, fonts, texts, images, sprites
+// and buttons by character id, the stage's display list and the stage size. Geometry, matrix
+// translations and text positions are in pixels; shape and text bounds and the stage size in twips;
+// image sizes in pixels. Character ids are 32-bit: SWF ids zero-extended, glyph shapes from 65536.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/mat3x3.hpp>
+
+#include "foundation/path/Path.h"
+#include "foundation/types/Bounds2D.h"
+#include "foundation/types/Color.h"
+#include "render/geometry/Shape2D.h"
+
+namespace talvo::xvg {
+
+// Ids of shapes made for font glyphs start here, above every SWF character id.
+inline constexpr int32_t kFirstGlyphShapeId = 0x10000;
+
+struct ShapeDef {
+    std::unique_ptr<render::Shape2D> shape;
+    int32_t id = 0;
+    // DEFINESHAPE: the tag's bounds in twips, min and max in order; glyph shapes: empty.
+    TBounds2D<float> bounds;
+};
+
+struct FontDef {
+    // Glyph index to the id of the shape holding its outline (which may not exist when the font
+    // has no outline at that index).
+    std::unordered_map<int32_t, int32_t> glyphShapes;
+    int32_t fontId = 0;
+};
+
+struct TextGlyph {
+    float x = 0.0f;      // pen x of the glyph origin in pixels (text space)
+    float y = 0.0f;      // baseline y in pixels
+    float scale = 0.0f;  // the glyph shape times this is the glyph in pixels
+    int32_t fontId = 0;
+    int32_t glyphIndex = 0;
+    uint32_t color = 0x000000FF;  // 0xRRGGBBAA
+};
+static_assert(sizeof(TextGlyph) == 24, "glyphs are stored as raw 24-byte records");
+
+struct TextDef {
+    std::vector<TextGlyph> glyphs;
+    glm::mat3 matrix{1.0f};  // translation in pixels
+    TBounds2D<float> bounds;  // twips
+    int32_t id = 0;
+};
+
+struct ImageDef {
+    Path path;  // "<id>.jpg", ".png" or ".gif" in the image folder
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+enum class InstanceKind : uint8_t { None = 0, Shape = 1, Text = 2, Sprite = 3, Image = 4 };
+
+struct InstanceDef {
+    glm::mat3 matrix{1.0f};  // translation in pixels
+    Cxform colorTransform;
+    int32_t characterId = 0;
+    uint16_t depth = 0;
+    uint16_t clipDepth = 0;  // 0: ordinary; else a mask for the objects above it up to this depth
+    InstanceKind kind = InstanceKind::None;
+};
+
+struct SpriteDef {
+    std::string name;
+    std::vector<InstanceDef> displayList;  // a sprite's first frame, a button's up state
+};
+
+struct FrameDef {
+    FrameDef() = default;
+    FrameDef(FrameDef&&) = default;
+    FrameDef& operator=(FrameDef&&) = default;
+    FrameDef(const FrameDef&) = delete;
+    FrameDef& operator=(const FrameDef&) = delete;
+
+    std::unordered_map<int32_t, ShapeDef> shapes;
+    std::unordered_map<int32_t, FontDef> fonts;
+    std::unordered_map<int32_t, TextDef> texts;
+    std::unordered_map<int32_t, ImageDef> images;
+    std::unordered_map<int32_t, SpriteDef> sprites;
+    std::vector<InstanceDef> displayList;  // stably sorted by depth
+    float width = 0.0f;   // twips
+    float height = 0.0f;  // twips
+};
+
+}  // namespace talvo::xvg

@@ -1,0 +1,312 @@
+#include "vector/swf/Records.h"
+
+namespace talvo::xvg::swf {
+namespace {
+
+// Blocks of one size kept for reuse by the thread that freed them (at most kKept; the rest go back
+// to the general allocator, as all of them do when the thread ends).
+struct BlockCache {
+    static constexpr std::size_t kBlockSize = 32;
+    static constexpr int32_t kKept = 64;
+    std::array<void*, kKept> blocks{};
+    int32_t count = 0;
+    ~BlockCache() {
+        while (count > 0) ::operator delete(blocks[--count]);
+    }
+};
+
+BlockCache& ThreadBlocks() {
+    thread_local BlockCache cache;
+    return cache;
+}
+
+}  // namespace
+
+void* SmallRecordAllocation::operator new(std::size_t size) {
+    if (size <= BlockCache::kBlockSize) {
+        BlockCache& cache = ThreadBlocks();
+        if (cache.count > 0) return cache.blocks[--cache.count];
+        return ::operator new(BlockCache::kBlockSize);
+    }
+    return ::operator new(size);
+}
+
+void SmallRecordAllocation::operator delete(void* block, std::size_t size) {
+    if (block == nullptr) return;
+    if (size <= BlockCache::kBlockSize) {
+        BlockCache& cache = ThreadBlocks();
+        if (cache.count < BlockCache::kKept) {
+            cache.blocks[cache.count++] = block;
+            return;
+        }
+    }
+    ::operator delete(block);
+}
+
+
+RECT ReadRECT(SWFStream& stream) {
+    FieldGroup group(stream, "RECT");
+    stream.ByteAlign();
+    const auto bits = static_cast<int32_t>(stream.ReadUB(5, "bits"));
+    RECT rect;
+    rect.xmin = Twips(stream.ReadSB(bits, "xmin"));
+    rect.xmax = Twips(stream.ReadSB(bits, "xmax"));
+    rect.ymin = Twips(stream.ReadSB(bits, "ymin"));
+    rect.ymax = Twips(stream.ReadSB(bits, "ymax"));
+    return rect;
+}
+
+MATRIX ReadMATRIX(SWFStream& stream) {
+    FieldGroup group(stream, "MATRIX");
+    stream.ByteAlign();
+    MATRIX m;
+    if (stream.ReadBool("has_scale")) {
+        const auto bits = static_cast<int32_t>(stream.ReadUB(5, "scale_bits"));
+        m.x_scale = stream.ReadFB(bits, "x_scale");
+        m.y_scale = stream.ReadFB(bits, "y_scale");
+    }
+    if (stream.ReadBool("has_rotate")) {
+        const auto bits = static_cast<int32_t>(stream.ReadUB(5, "rotate_bits"));
+        m.rotate_skew0 = stream.ReadFB(bits, "rotate_skew0");
+        m.rotate_skew1 = stream.ReadFB(bits, "rotate_skew1");
+    }
+    const auto bits = static_cast<int32_t>(stream.ReadUB(5, "translate_bits"));
+    m.translate_x = Twips(stream.ReadSB(bits, "translate_x"));
+    m.translate_y = Twips(stream.ReadSB(bits, "translate_y"));
+    return m;
+}
+
+RGBA ReadRGB(SWFStream& stream) {
+    FieldGroup group(stream, "RGB");
+    RGBA c;
+    c.r = stream.ReadUI8("r");
+    c.g = stream.ReadUI8("g");
+    c.b = stream.ReadUI8("b");
+    c.a = 255;
+    return c;
+}
+
+RGBA ReadRGBA(SWFStream& stream) {
+    FieldGroup group(stream, "RGBA");
+    RGBA c;
+    c.r = stream.ReadUI8("r");
+    c.g = stream.ReadUI8("g");
+    c.b = stream.ReadUI8("b");
+    c.a = stream.ReadUI8("a");
+    return c;
+}
+
+ARGB ReadARGB(SWFStream& stream) {
+    FieldGroup group(stream, "ARGB");
+    ARGB c;
+    c.a = stream.ReadUI8("a");
+    c.r = stream.ReadUI8("r");
+    c.g = stream.ReadUI8("g");
+    c.b = stream.ReadUI8("b");
+    return c;
+}
+
+RGBA ReadColour(SWFStream& stream, int32_t version) { return version < 3 ? ReadRGB(stream) : ReadRGBA(stream); }
+
+CXFORM ReadCXFORM(SWFStream& stream, bool withAlpha) {
+    FieldGroup group(stream, withAlpha ? "CXFORMALPHA" : "CXFORM");
+    stream.ByteAlign();
+    CXFORM cx;
+    cx.with_alpha = withAlpha;
+    cx.has_add = stream.ReadBool("has_add");
+    cx.has_mul = stream.ReadBool("has_mul");
+    const auto bits = static_cast<int32_t>(stream.ReadUB(4, "bits"));
+    if (cx.has_mul) {
+        cx.red_mul = static_cast<int16_t>(stream.ReadSB(bits, "red_mul"));
+        cx.green_mul = static_cast<int16_t>(stream.ReadSB(bits, "green_mul"));
+        cx.blue_mul = static_cast<int16_t>(stream.ReadSB(bits, "blue_mul"));
+        if (withAlpha) cx.alpha_mul = static_cast<int16_t>(stream.ReadSB(bits, "alpha_mul"));
+    }
+    if (cx.has_add) {
+        cx.red_add = static_cast<int16_t>(stream.ReadSB(bits, "red_add"));
+        cx.green_add = static_cast<int16_t>(stream.ReadSB(bits, "green_add"));
+        cx.blue_add = static_cast<int16_t>(stream.ReadSB(bits, "blue_add"));
+        if (withAlpha) cx.alpha_add = static_cast<int16_t>(stream.ReadSB(bits, "alpha_add"));
+    }
+    return cx;
+}
+
+GRADRECORD ReadGRADRECORD(SWFStream& stream, int32_t version) {
+    GRADRECORD record;
+    record.ratio = stream.ReadUI8("ratio");
+    record.colour = ReadColour(stream, version);
+    return record;
+}
+
+GRADIENT ReadGRADIENT(SWFStream& stream, int32_t version, bool focal) {
+    FieldGroup group(stream, focal ? "FOCAL_GRADIENT" : "GRADIENT");
+    stream.ByteAlign();
+    GRADIENT g;
+    g.focal = focal;
+    g.spread = static_cast<uint8_t>(stream.ReadUB(2, "spread"));
+    g.interpolation = static_cast<uint8_t>(stream.ReadUB(2, "interpolation"));
+    g.count = static_cast<uint8_t>(stream.ReadUB(4, "count"));
+    for (uint8_t i = 0; i < g.count; ++i) g.records[i] = ReadGRADRECORD(stream, version);
+    if (focal) g.focus_point = stream.ReadFixed8("focus_point");
+    return g;
+}
+
+FILLSTYLE ReadFILLSTYLE(SWFStream& stream, int32_t version) {
+    FieldGroup group(stream, "FILLSTYLE");
+    FILLSTYLE fill;
+    fill.fill_type = stream.ReadUI8("fill_type");
+    if (fill.fill_type == 0x00) {
+        fill.colour = ReadColour(stream, version);
+    } else if (fill.IsGradient()) {
+        fill.matrix = ReadMATRIX(stream);
+        fill.gradient = ReadGRADIENT(stream, version, fill.fill_type == 0x13);
+    } else if (fill.IsBitmap()) {
+        fill.bitmap_id = stream.ReadUI16("bitmap_id");
+        fill.matrix = ReadMATRIX(stream);
+    }
+    return fill;
+}
+
+// Arrays stop where the data ends: every element takes at least a byte, so a count larger than
+// the rest of the body cannot make the reader build elements out of nothing.
+std::vector<FILLSTYLE> ReadFillStyleArray(SWFStream& stream, int32_t version) {
+    FieldGroup group(stream, "FILLSTYLEARRAY");
+    uint32_t count = stream.ReadUI8("count");
+    if (count == 255 && version > 1) count = stream.ReadUI16("count (long)");
+    std::vector<FILLSTYLE> styles;
+    for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) styles.push_back(ReadFILLSTYLE(stream, version));
+    return styles;
+}
+
+LINESTYLE ReadLINESTYLE(SWFStream& stream, int32_t version) {
+    FieldGroup group(stream, "LINESTYLE");
+    LINESTYLE line;
+    line.width = stream.ReadUI16("width");
+    line.colour = ReadColour(stream, version);
+    return line;
+}
+
+LINESTYLE2 ReadLINESTYLE2(SWFStream& stream, int32_t version) {
+    FieldGroup group(stream, "LINESTYLE2");
+    LINESTYLE2 line;
+    line.width = stream.ReadUI16("width");
+    if (version == 4) {
+        stream.ByteAlign();
+        line.start_cap = static_cast<uint8_t>(stream.ReadUB(2, "start_cap"));
+        line.join = static_cast<uint8_t>(stream.ReadUB(2, "join"));
+        line.has_fill = stream.ReadBool("has_fill");
+        line.no_hscale = stream.ReadBool("no_hscale");
+        line.no_vscale = stream.ReadBool("no_vscale");
+        line.pixel_hint = stream.ReadBool("pixel_hint");
+        stream.ReadUB(5);
+        line.no_close = stream.ReadBool("no_close");
+        line.end_cap = static_cast<uint8_t>(stream.ReadUB(2, "end_cap"));
+        if (line.join == 2) line.miter_limit = stream.ReadUI16("miter_limit");
+    }
+    if (line.has_fill) {
+        line.fill = ReadFILLSTYLE(stream, 4);
+    } else {
+        line.colour = ReadColour(stream, version);
+    }
+    return line;
+}
+
+std::vector<LINESTYLE2> ReadLineStyleArray(SWFStream& stream, int32_t version) {
+    FieldGroup group(stream, "LINESTYLEARRAY");
+    uint32_t count = stream.ReadUI8("count");
+    if (count == 255) count = stream.ReadUI16("count (long)");
+    std::vector<LINESTYLE2> styles;
+    for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) styles.push_back(ReadLINESTYLE2(stream, version));
+    return styles;
+}
+
+void SHAPE::ReadBitCounts(SWFStream& stream) {
+    fill_bits = static_cast<uint8_t>(stream.ReadUB(4, "fill_bits"));
+    line_bits = static_cast<uint8_t>(stream.ReadUB(4, "line_bits"));
+}
+
+SHAPE ReadSHAPE(SWFStream& stream, int32_t version, int64_t endPosition) {
+    SHAPE shape;
+    shape.version = version;
+    shape.end_position = endPosition;
+    shape.ReadBitCounts(stream);
+    return shape;
+}
+
+void ReadSHAPEWITHSTYLE(SWFStream& stream, int32_t version, int64_t endPosition, SHAPEWITHSTYLE& shape) {
+    FieldGroup group(stream, "SHAPEWITHSTYLE");
+    shape.version = version;
+    shape.end_position = endPosition;
+    shape.fill_styles = ReadFillStyleArray(stream, version);
+    shape.line_styles = ReadLineStyleArray(stream, version);
+    shape.ReadBitCounts(stream);
+}
+
+std::unique_ptr<SHAPE::RECORD> SHAPE::NextRecord(SWFStream& stream) {
+    if (finished || stream.GetPosition() >= end_position) return nullptr;
+    FieldGroup group(stream, "SHAPERECORD");
+    if (!stream.ReadBool("edge_flag")) {
+        const uint32_t flags = stream.ReadUB(5, "flags");
+        if (flags == 0) {
+            stream.Label("type", "END");
+            finished = true;
+            return std::make_unique<END_RECORD>();
+        }
+        stream.Label("type", "STYLE");
+        auto record = std::make_unique<STYLE_RECORD>();
+        record->new_styles = (flags & 0x10) != 0;
+        record->line = (flags & 0x08) != 0;
+        record->fill1 = (flags & 0x04) != 0;
+        record->fill0 = (flags & 0x02) != 0;
+        record->move = (flags & 0x01) != 0;
+        if (record->move) {
+            const auto bits = static_cast<int32_t>(stream.ReadUB(5, "bits"));
+            record->move_x = Twips(stream.ReadSB(bits, "move_x"));
+            record->move_y = Twips(stream.ReadSB(bits, "move_y"));
+        }
+        if (record->fill0) record->fillstyle0 = static_cast<int32_t>(stream.ReadUB(fill_bits, "fillstyle0"));
+        if (record->fill1) record->fillstyle1 = static_cast<int32_t>(stream.ReadUB(fill_bits, "fillstyle1"));
+        if (record->line) record->linestyle = static_cast<int32_t>(stream.ReadUB(line_bits, "linestyle"));
+        if (record->new_styles) {
+            stream.ByteAlign();
+            record->fill_styles = ReadFillStyleArray(stream, version);
+            record->line_styles = ReadLineStyleArray(stream, version);
+            ReadBitCounts(stream);
+        }
+        return record;
+    }
+    if (stream.ReadBool("straight_flag")) {
+        stream.Label("type", "STRAIGHT_EDGE");
+        auto record = std::make_unique<STRAIGHT_EDGE_RECORD>();
+        const auto bits = static_cast<int32_t>(stream.ReadUB(4, "bits - 2")) + 2;
+        if (stream.ReadBool("general_flag")) {
+            record->x = stream.ReadSB(bits, "x");
+            record->y = stream.ReadSB(bits, "y");
+        } else if (stream.ReadBool("vertical_flag")) {
+            record->y = stream.ReadSB(bits, "y");
+        } else {
+            record->x = stream.ReadSB(bits, "x");
+        }
+        return record;
+    }
+    stream.Label("type", "CURVED_EDGE");
+    auto record = std::make_unique<CURVED_EDGE_RECORD>();
+    const auto bits = static_cast<int32_t>(stream.ReadUB(4, "bits - 2")) + 2;
+    record->cp_x = stream.ReadSB(bits, "cp_x");
+    record->cp_y = stream.ReadSB(bits, "cp_y");
+    record->x = stream.ReadSB(bits, "x");
+    record->y = stream.ReadSB(bits, "y");
+    return record;
+}
+
+std::vector<std::unique_ptr<SHAPE::RECORD>> ReadShapeRecords(SHAPE& shape, SWFStream& stream) {
+    std::vector<std::unique_ptr<SHAPE::RECORD>> records;
+    while (auto record = shape.NextRecord(stream)) {
+        const bool end = record->type == SHAPE::RecordType::End;
+        records.push_back(std::move(record));
+        if (end) break;
+    }
+    return records;
+}
+
+}  // namespace talvo::xvg::swf

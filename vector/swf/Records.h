@@ -1,0 +1,181 @@
+#pragma once
+// The SWF records that shapes, placements and texts are built from: rectangles, matrices, colours,
+// colour transforms, gradients, fill and line styles and the shape records. Records keep the file
+// format's names; each reader reads the fields in the format's order and names them for a listener.
+//
+// The shape version (1 to 4, DEFINESHAPE to DEFINESHAPE4; glyphs use 3) picks the colour form:
+// RGB with alpha 255 below 3, RGBA from 3 on.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "vector/swf/FixedPoint.h"
+#include "vector/swf/SWFStream.h"
+
+namespace talvo::xvg::swf {
+
+struct RECT {
+    Twips xmin, xmax, ymin, ymax;
+};
+
+struct MATRIX {
+    Fixed x_scale{65536};
+    Fixed y_scale{65536};
+    Fixed rotate_skew0, rotate_skew1;
+    Twips translate_x, translate_y;
+};
+
+struct RGBA {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    // 0xRRGGBBAA.
+    uint32_t ToRGBA32() const {
+        return (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | a;
+    }
+    bool operator==(const RGBA&) const = default;
+};
+
+struct ARGB {
+    uint8_t a = 0, r = 0, g = 0, b = 0;
+    uint32_t ToRGBA32() const {
+        return (uint32_t{r} << 24) | (uint32_t{g} << 16) | (uint32_t{b} << 8) | a;
+    }
+};
+
+struct GRADRECORD {
+    uint8_t ratio = 0;
+    RGBA colour;
+};
+
+struct GRADIENT {
+    std::array<GRADRECORD, 15> records{};
+    uint8_t spread = 0;
+    uint8_t interpolation = 0;
+    uint8_t count = 0;  // 0 to 15
+    bool focal = false;
+    Fixed8 focus_point;
+};
+
+struct FILLSTYLE {
+    uint8_t fill_type = 0;
+    RGBA colour;
+    MATRIX matrix;  // of the gradient or the bitmap
+    GRADIENT gradient;
+    uint16_t bitmap_id = 0;
+
+    // 0x10 to 0x13.
+    bool IsGradient() const { return (fill_type & ~3u) == 0x10; }
+    // 0x40 to 0x43.
+    bool IsBitmap() const { return (fill_type & ~3u) == 0x40; }
+};
+
+// Terms that are not present keep multiply 1 (raw, not 256) and add 0: look at has_mul, has_add and
+// with_alpha before using them.
+struct CXFORM {
+    virtual ~CXFORM() = default;
+    int16_t red_mul = 1, green_mul = 1, blue_mul = 1, alpha_mul = 1;
+    int16_t red_add = 0, green_add = 0, blue_add = 0, alpha_add = 0;
+    bool has_mul = false;
+    bool has_add = false;
+    bool with_alpha = false;
+};
+
+struct CXFORMALPHA final : CXFORM {
+    CXFORMALPHA() { with_alpha = true; }
+    bool alpha = true;
+};
+
+struct LINESTYLE {
+    virtual ~LINESTYLE() = default;
+    uint16_t width = 0;  // twips
+    RGBA colour;
+};
+
+struct LINESTYLE2 final : LINESTYLE {
+    uint8_t start_cap = 0;
+    uint8_t end_cap = 0;
+    uint8_t join = 0;
+    bool has_fill = false, no_hscale = false, no_vscale = false, pixel_hint = false, no_close = false;
+    uint16_t miter_limit = 0;  // raw 8.8
+    FILLSTYLE fill;
+};
+
+// Edge records are made and dropped by the hundred thousand while a shape is read: their blocks
+// come from a small per-thread cache instead of the general allocator.
+struct SmallRecordAllocation {
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+};
+
+class SHAPE {
+public:
+    enum class RecordType : int32_t { StraightEdge = 1, CurvedEdge = 2, StyleChange = 3, End = 4 };
+    struct RECORD {
+        explicit RECORD(RecordType t) : type(t) {}
+        virtual ~RECORD() = default;
+        RecordType type;
+    };
+    struct END_RECORD final : RECORD, SmallRecordAllocation {
+        END_RECORD() : RECORD(RecordType::End) {}
+    };
+    struct STYLE_RECORD final : RECORD {
+        STYLE_RECORD() : RECORD(RecordType::StyleChange) {}
+        bool new_styles = false, fill0 = false, fill1 = false, line = false, move = false;
+        int32_t fillstyle0 = 0, fillstyle1 = 0, linestyle = 0;
+        Twips move_x, move_y;
+        std::vector<FILLSTYLE> fill_styles;
+        std::vector<LINESTYLE2> line_styles;
+    };
+    struct STRAIGHT_EDGE_RECORD final : RECORD, SmallRecordAllocation {
+        STRAIGHT_EDGE_RECORD() : RECORD(RecordType::StraightEdge) {}
+        int32_t x = 0, y = 0;  // twips deltas
+    };
+    struct CURVED_EDGE_RECORD final : RECORD, SmallRecordAllocation {
+        CURVED_EDGE_RECORD() : RECORD(RecordType::CurvedEdge) {}
+        int32_t cp_x = 0, cp_y = 0, x = 0, y = 0;  // control point, then anchor, as deltas
+    };
+
+    SHAPE() = default;
+    virtual ~SHAPE() = default;
+    // Reads the two bit counts; records follow in the stream until `endPosition`.
+    void ReadBitCounts(SWFStream& stream);
+    // The next record, or null once the END record was read or the end position is reached.
+    // The caller owns the record.
+    virtual std::unique_ptr<RECORD> NextRecord(SWFStream& stream);
+
+    int32_t version = 0;
+    uint8_t fill_bits = 0;
+    uint8_t line_bits = 0;
+    int64_t end_position = 0;
+    bool finished = false;
+};
+
+class SHAPEWITHSTYLE final : public SHAPE {
+public:
+    std::vector<FILLSTYLE> fill_styles;
+    std::vector<LINESTYLE2> line_styles;
+};
+
+RECT ReadRECT(SWFStream& stream);
+MATRIX ReadMATRIX(SWFStream& stream);
+RGBA ReadRGB(SWFStream& stream);
+RGBA ReadRGBA(SWFStream& stream);
+ARGB ReadARGB(SWFStream& stream);
+// RGB for shape versions below 3, RGBA from 3 on.
+RGBA ReadColour(SWFStream& stream, int32_t version);
+CXFORM ReadCXFORM(SWFStream& stream, bool withAlpha);
+GRADRECORD ReadGRADRECORD(SWFStream& stream, int32_t version);
+GRADIENT ReadGRADIENT(SWFStream& stream, int32_t version, bool focal);
+FILLSTYLE ReadFILLSTYLE(SWFStream& stream, int32_t version);
+std::vector<FILLSTYLE> ReadFillStyleArray(SWFStream& stream, int32_t version);
+LINESTYLE ReadLINESTYLE(SWFStream& stream, int32_t version);
+LINESTYLE2 ReadLINESTYLE2(SWFStream& stream, int32_t version);
+std::vector<LINESTYLE2> ReadLineStyleArray(SWFStream& stream, int32_t version);
+SHAPE ReadSHAPE(SWFStream& stream, int32_t version, int64_t endPosition);
+void ReadSHAPEWITHSTYLE(SWFStream& stream, int32_t version, int64_t endPosition, SHAPEWITHSTYLE& shape);
+// Every record up to and including END (or until the shape's data ends).
+std::vector<std::unique_ptr<SHAPE::RECORD>> ReadShapeRecords(SHAPE& shape, SWFStream& stream);
+
+}  // namespace talvo::xvg::swf

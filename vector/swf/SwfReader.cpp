@@ -1,0 +1,86 @@
+#include "vector/swf/SwfReader.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "foundation/log/Log.h"
+
+namespace talvo::xvg::swf {
+
+// The stream reads through the inflater and the file reader: it goes first.
+SwfReader::~SwfReader() {
+    stream_.reset();
+    inflater_.reset();
+    fileReader_.reset();
+}
+
+SwfReader OpenSwfReader(IStreamReader& source, IFieldListener* listener) {
+    SwfReader reader;
+    reader.fileReader_ = std::make_unique<BufferedStreamReader>(&source);
+    reader.stream_ = std::make_unique<SWFStream>(*reader.fileReader_);
+    reader.stream_->SetListener(listener);
+    SWFStream& stream = *reader.stream_;
+    {
+        FieldGroup group(stream, "<SWF>");
+        std::array<uint8_t, 3> signature{};
+        stream.ReadData(signature.data(), 3, "signature");
+        if (signature[1] == 'W' && signature[2] == 'S') {
+            if (signature[0] == 'F') reader.kind_ = SwfKind::Plain;
+            if (signature[0] == 'C') reader.kind_ = SwfKind::Zlib;
+            if (signature[0] == 'Z') reader.kind_ = SwfKind::Lzma;
+        }
+        if (reader.kind_ == SwfKind::NotRecognised) {
+            log::Error("OpenSwfReader: not an SWF file (signature %02x %02x %02x)", signature[0], signature[1],
+                       signature[2]);
+            return reader;
+        }
+        reader.version_ = stream.ReadUI8("version");
+        reader.length_ = stream.ReadUI32("length");
+    }
+    if (reader.kind_ == SwfKind::Lzma) {
+        log::Error("OpenSwfReader: LZMA-compressed SWF files (ZWS) are not supported");
+        return reader;
+    }
+    if (reader.length_ == 0) {
+        // No frame header: the first tag request passes over all the data and finds END.
+        reader.nextTagPosition_ = std::numeric_limits<int64_t>::max();
+        return reader;
+    }
+    if (reader.kind_ == SwfKind::Zlib) {
+        reader.inflater_ = std::make_unique<ZStreamReader>(reader.fileReader_.get());
+        reader.stream_ = std::make_unique<SWFStream>(*reader.inflater_);
+        reader.compressed_ = true;
+    }
+    reader.stream_->SetListener(listener);
+    reader.ReadHeader();
+    reader.nextTagPosition_ = reader.stream_->GetPosition();
+    return reader;
+}
+
+void SwfReader::ReadHeader() {
+    FieldGroup group(*stream_, "<HEADER>");
+    frameSize_ = ReadRECT(*stream_);
+    frameRate_ = stream_->ReadFixed8("frame_rate");
+    frameCount_ = stream_->ReadUI16("frame_count");
+}
+
+TagEntry SwfReader::NextTag() {
+    if (!stream_) return TagEntry{std::make_unique<Tag>(), nullptr};
+    const int64_t here = stream_->GetPosition();
+    if (nextTagPosition_ > here) {
+        stream_->ReadData(nullptr, static_cast<uint32_t>(std::min<int64_t>(nextTagPosition_ - here, UINT32_MAX)),
+                          nullptr);
+    }
+    TagEntry entry = ReadTag(*stream_);
+    nextTagPosition_ = entry.tag->GetEnd();
+    return entry;
+}
+
+bool SwfReader::IsAtEnd() {
+    if (!stream_) return true;
+    const int64_t position = stream_->GetPosition() + (compressed_ ? 8 : 0);
+    return position >= static_cast<int64_t>(length_);
+}
+
+}  // namespace talvo::xvg::swf

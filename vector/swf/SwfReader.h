@@ -1,0 +1,69 @@
+#pragma once
+// One pass over one SWF file: recognises the signature, puts an inflater in front of a "CWS" body,
+// reads the frame header and hands out the tags one at a time. Nothing is read ahead: a tag is
+// parsed when it is asked for, and what its reader left unread is passed over by the next call.
+// Neither the file nor its inflated body is ever held whole.
+
+#include <cstdint>
+#include <memory>
+
+#include "vector/io/StreamReader.h"
+#include "vector/io/ZStream.h"
+#include "vector/swf/Records.h"
+#include "vector/swf/SWFStream.h"
+#include "vector/swf/Tags.h"
+
+namespace talvo::xvg::swf {
+
+enum class SwfKind : uint8_t { NotRecognised = 0, Plain = 1, Zlib = 2, Lzma = 3 };
+
+class SwfReader {
+public:
+    SwfReader() = default;
+    SwfReader(SwfReader&&) = default;
+    SwfReader& operator=(SwfReader&&) = default;
+    ~SwfReader();
+
+    // "FWS" or "CWS".
+    bool IsValid() const { return kind_ == SwfKind::Plain || kind_ == SwfKind::Zlib; }
+    SwfKind GetKind() const { return kind_; }
+    uint8_t GetVersion() const { return version_; }
+    // The whole uncompressed file's length as the header gives it, header included.
+    uint32_t GetLength() const { return length_; }
+    const RECT& GetFrameSize() const { return frameSize_; }
+    Fixed8 GetFrameRate() const { return frameRate_; }
+    uint16_t GetFrameCount() const { return frameCount_; }
+    bool IsCompressed() const { return compressed_; }
+
+    // Frame size, rate and count at the stream's position.
+    void ReadHeader();
+    // The next tag; END once the data is used up. The entry's stream is valid until the next call.
+    TagEntry NextTag();
+    // The position has reached the header's file length (counted from the file's first byte, so
+    // the 8 header bytes before a compressed body count too).
+    bool IsAtEnd();
+    // The compressed body was corrupt or ended early (its data then ends where inflation stopped).
+    bool BodyFailed() const { return inflater_ != nullptr && inflater_->Failed(); }
+    SWFStream& GetStream() { return *stream_; }
+
+private:
+    friend SwfReader OpenSwfReader(IStreamReader& source, IFieldListener* listener);
+
+    std::unique_ptr<BufferedStreamReader> fileReader_;
+    std::unique_ptr<ZStreamReader> inflater_;
+    std::unique_ptr<SWFStream> stream_;
+    bool compressed_ = false;
+    int64_t nextTagPosition_ = 0;
+    SwfKind kind_ = SwfKind::NotRecognised;
+    uint8_t version_ = 0;
+    uint32_t length_ = 0;
+    RECT frameSize_;
+    Fixed8 frameRate_;
+    uint16_t frameCount_ = 0;
+};
+
+// The source must stand at the file's first byte and outlive the reader. An unrecognised
+// signature or an LZMA ("ZWS") file gives an invalid reader (logged).
+SwfReader OpenSwfReader(IStreamReader& source, IFieldListener* listener);
+
+}  // namespace talvo::xvg::swf

@@ -1,0 +1,488 @@
+#include "vector/swf/Tags.h"
+
+#include <algorithm>
+#include <array>
+
+#include "foundation/log/Log.h"
+#include "vector/io/StreamReader.h"
+#include "vector/swf/JpegData.h"
+
+namespace talvo::xvg::swf {
+namespace {
+
+constexpr std::array<const char*, 94> kTagNames{
+    "END", "SHOWFRAME", "DEFINESHAPE", "FREECHARACTER", "PLACEOBJECT", "REMOVEOBJECT", "DEFINEBITS",
+    "DEFINEBUTTON", "JPEGTABLES", "SETBACKGROUND", "DEFINEFONT", "DEFINETEXT", "DOACTION", "DEFINEFONTINFO",
+    "DEFINESOUND", "STARTSOUND", "STOPSOUND", "DEFINEBUTTONSOUND", "SOUNDSTREAMHEAD", "SOUNDSTREAMBLOCK",
+    "DEFINEBITSLOSSLESS", "DEFINEBITSJPEG2", "DEFINESHAPE2", "DEFINEBUTTONCXFORM", "PROTECT",
+    "PATHSAREPOSTSCRIPT", "PLACEOBJECT2", "?", "REMOVEOBJECT2", "SYNCFRAME", "?", "FREEALL", "DEFINESHAPE3",
+    "DEFINETEXT2", "DEFINEBUTTON2", "DEFINEBITSJPEG3", "DEFINEBITSLOSSLESS2", "DEFINEEDITTEXT", "DEFINEVIDEO",
+    "DEFINESPRITE", "NAMECHARACTER", "SERIALNUMBER", "DEFINETEXTFORMAT", "FRAMELABEL", "DEFINEBEHAVIOR",
+    "SOUNDSTREAMHEAD2", "DEFINEMORPHSHAPE", "FRAMETAG", "DEFINEFONT2", "GENCOMMAND", "DEFINECOMMANDOBJ",
+    "CHARACTERSET", "FONTREF", "DEFINEFUNCTION", "PLACEFUNCTION", "GENTAGOBJECT", "EXPORTASSETS",
+    "IMPORTASSETS", "ENABLEDEBUGGER", "DOINITACTION", "DEFINEVIDEOSTREAM", "VIDEOFRAME", "DEFINEFONTINFO2",
+    "DEBUGID", "ENABLEDEBUGGER2", "SCRIPTLIMITS", "SETTABINDEX", "?", "?", "FILEATTRIBUTES", "PLACEOBJECT3",
+    "IMPORTASSETS2", "?", "DEFINEFONTALIGNZONES", "CSMTEXTSETTINGS", "DEFINEFONT3", "SYMBOLCLASS", "METADATA",
+    "DEFINESCALINGGRID", "?", "?", "?", "DOABC", "DEFINESHAPE4", "DEFINEMORPHSHAPE2", "?",
+    "DEFINESCENEANDFRAMELABELDATA", "DEFINEBINARYDATA", "DEFINEFONTNAME", "STARTSOUND2", "DEFINEBITSJPEG4",
+    "DEFINEFONT4", "?", "ENABLETELEMETRY"};
+
+std::unique_ptr<Tag> MakeTag(uint16_t code, int32_t nesting) {
+    switch (code) {
+        case 2: case 22: case 32: case 83: return std::make_unique<DEFINESHAPE>();
+        case 4: case 26: case 70: return std::make_unique<PLACEOBJECT>();
+        case 5: case 28: return std::make_unique<REMOVEOBJECT>();
+        case 6: return std::make_unique<DEFINEBITS>();
+        case 7: case 34: return std::make_unique<DEFINEBUTTON>();
+        case 8: return std::make_unique<JPEGTABLES>();
+        case 9: return std::make_unique<SETBACKGROUNDCOLOR>();
+        case 10: case 48: case 75: return std::make_unique<DEFINEFONT>();
+        case 11: case 33: return std::make_unique<DEFINETEXT>();
+        case 20: case 36: return std::make_unique<DEFINEBITSLOSSLESS>();
+        case 21: case 35: case 90: return std::make_unique<DEFINEBITSJPEG>();
+        case 37: return std::make_unique<DEFINEEDITTEXT>();
+        case 39: return std::make_unique<DEFINESPRITE>(nesting);
+        case 56: return std::make_unique<EXPORTASSETS>();
+        case 78: return std::make_unique<DEFINESCALINGGRID>();
+        default: return std::make_unique<Tag>();
+    }
+}
+
+TagEntry ReadTagAt(SWFStream& stream, int32_t nesting) {
+    const uint16_t header = stream.ReadUI16();
+    const auto code = static_cast<uint16_t>(header >> 6);
+    uint32_t length = header & 63u;
+    const bool longForm = length == 63;
+    if (longForm) length = stream.ReadUI32();
+    stream.Value("header", longForm ? 6 : 2);
+
+    TagEntry entry;
+    entry.tag = MakeTag(code, nesting);
+    entry.tag->code = code;
+    entry.tag->body_length = length;
+    entry.tag->body_offset = stream.GetPosition();
+    entry.stream = std::make_unique<SWFStream>(stream, length);
+    entry.stream->Label("tag", SwfTagName(code));
+    entry.stream->Value("length", static_cast<int32_t>(length));
+    entry.tag->Read(*entry.stream);
+    return entry;
+}
+
+void SkipTo(SWFStream& stream, int64_t position) {
+    const int64_t here = stream.GetPosition();
+    if (position > here) stream.ReadData(nullptr, static_cast<uint32_t>(std::min<int64_t>(position - here, UINT32_MAX)), nullptr);
+}
+
+}  // namespace
+
+const char* SwfTagName(uint32_t code) { return code < kTagNames.size() ? kTagNames[code] : "?"; }
+
+bool IsKnownSwfTagCode(uint32_t code) { return code < kTagNames.size(); }
+
+int32_t Tag::Read(SWFStream& /*stream*/) { return 0; }
+
+std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length) {
+    // Address space for up to 64 MiB is reserved at once (pages are only touched as bytes
+    // arrive); the bytes come in pieces, so a length the data does not hold costs nothing more.
+    constexpr uint64_t kPiece = 64 * 1024;
+    constexpr uint64_t kReserveCap = uint64_t{64} << 20;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(std::min(length, kReserveCap)));
+    while (bytes.size() < length) {
+        const size_t old = bytes.size();
+        const auto want = static_cast<uint32_t>(std::min<uint64_t>(length - old, kPiece));
+        bytes.resize(old + want);
+        const int32_t got = std::max(reader.Read(bytes.data() + old, want), 0);
+        bytes.resize(old + static_cast<size_t>(got));
+        if (got < static_cast<int32_t>(want)) break;
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> Tag::ReadBody(IStreamReader& reader, int64_t from, uint64_t length) const {
+    if (length == 0) length = static_cast<uint64_t>(std::max<int64_t>(GetEnd() - from, 0));
+    return ReadBytes(reader, length);
+}
+
+void TagEntry::SkipRest() {
+    if (stream && tag) SkipTo(*stream, tag->GetEnd());
+}
+
+TagEntry ReadTag(SWFStream& stream) { return ReadTagAt(stream, 0); }
+
+int32_t DEFINESHAPE::Read(SWFStream& stream) {
+    switch (code) {
+        case 2: version = 1; break;
+        case 22: version = 2; break;
+        case 32: version = 3; break;
+        default: version = 4; break;
+    }
+    ID = stream.ReadUI16("ID");
+    shape_bounds = ReadRECT(stream);
+    if (version == 4) {
+        edge_bounds = ReadRECT(stream);
+        stream.ByteAlign();
+        stream.ReadUB(5);
+        fill_winding_rule = stream.ReadBool("fill_winding_rule");
+        has_non_scaling_strokes = stream.ReadBool("has_non_scaling_strokes");
+        has_scaling_strokes = stream.ReadBool("has_scaling_strokes");
+    }
+    ReadSHAPEWITHSTYLE(stream, version, GetEnd(), shape);
+    return 0;
+}
+
+int32_t PLACEOBJECT::Read(SWFStream& stream) {
+    switch (code) {
+        case 4: version = 1; break;
+        case 26: version = 2; break;
+        case 70: version = 3; break;
+        default: return 1;
+    }
+    if (version == 1) {
+        flags = PLACE_HAS_MATRIX | PLACE_HAS_CHARACTER_ID;
+        ID = stream.ReadUI16("ID");
+        depth = stream.ReadUI16("depth");
+        matrix = ReadMATRIX(stream);
+        if (stream.GetPosition() < GetEnd()) {
+            flags |= PLACE_HAS_CXFORM;
+            cxform = ReadCXFORM(stream, false);
+        }
+        return 0;
+    }
+    static constexpr std::array<const char*, 8> kNames{"has_clip_actions", "has_clip_depth", "has_name", "has_ratio",
+                                                       "has_cxform", "has_matrix", "has_character_id", "has_move"};
+    static constexpr std::array<const char*, 7> kNames3{"has_opaque_bg", "has_visible", "has_image",
+                                                        "has_class_name", "has_cache_bitmap", "has_blend_mode",
+                                                        "has_filter_list"};
+    stream.ByteAlign();
+    // The first flag read lands in bit 0.
+    for (size_t i = 0; i < kNames.size(); ++i) {
+        if (stream.ReadBool(kNames[i])) flags |= static_cast<uint16_t>(1u << i);
+    }
+    if (version == 3) {
+        stream.ReadUB(1);
+        for (size_t i = 0; i < kNames3.size(); ++i) {
+            if (stream.ReadBool(kNames3[i])) flags |= static_cast<uint16_t>(1u << (8 + i));
+        }
+    }
+    depth = stream.ReadUI16("depth");
+    if (Has(PLACE_HAS_CLASS_NAME)) class_name = stream.ReadString("class_name");
+    if (Has(PLACE_HAS_CHARACTER_ID)) ID = stream.ReadUI16("ID");
+    if (Has(PLACE_HAS_MATRIX)) matrix = ReadMATRIX(stream);
+    if (Has(PLACE_HAS_CXFORM)) cxform = ReadCXFORM(stream, true);
+    if (Has(PLACE_HAS_RATIO)) ratio = stream.ReadUI16("ratio");
+    if (Has(PLACE_HAS_NAME)) name = stream.ReadString("name");
+    if (Has(PLACE_HAS_CLIP_DEPTH)) clip_depth = stream.ReadUI16("clip_depth");
+    if (Has(PLACE_HAS_FILTER_LIST)) filters = ReadFilterList(stream);
+    if (Has(PLACE_HAS_BLEND_MODE)) blend_mode = stream.ReadUI8("blend_mode");
+    if (Has(PLACE_HAS_CACHE_BITMAP)) bitmap_cache = stream.ReadUI8("bitmap_cache");
+    if (Has(PLACE_HAS_VISIBLE)) visible = stream.ReadUI8("visible");
+    if (Has(PLACE_HAS_OPAQUE_BG)) background_colour = ReadRGBA(stream);
+    return 0;
+}
+
+int32_t REMOVEOBJECT::Read(SWFStream& stream) {
+    if (code == 5) ID = stream.ReadUI16("ID");
+    depth = stream.ReadUI16("depth");
+    return 0;
+}
+
+int32_t DEFINEBITS::Read(SWFStream& stream) {
+    ID = stream.ReadUI16("ID");
+    data_position = stream.GetPosition();
+    return 0;
+}
+
+std::vector<uint8_t> DEFINEBITS::ReadData(IStreamReader& reader) const { return ReadBody(reader, data_position, 0); }
+
+std::vector<uint8_t> DEFINEBITS::ReadJPEG(IStreamReader& reader, const std::vector<uint8_t>& tables) const {
+    std::vector<uint8_t> image = ReadData(reader);
+    StripJpegMarkerPairs(image);
+    if (image.size() <= 2) return MergeJpegTables(tables, image);
+    if (tables.size() < 3) {  // most often no tables at all: the image as it is
+        image.insert(image.end(), tables.begin(), tables.end());
+        return image;
+    }
+    // The same stream as MergeJpegTables gives, built inside the image's own buffer.
+    image.reserve(image.size() + tables.size());
+    image.erase(image.begin(), image.begin() + 2);
+    image.insert(image.begin(), tables.begin(), tables.end() - 2);
+    image.insert(image.end(), tables.end() - 2, tables.end());
+    return image;
+}
+
+int32_t JPEGTABLES::Read(SWFStream& stream) {
+    data_position = stream.GetPosition();
+    return 0;
+}
+
+std::vector<uint8_t> JPEGTABLES::ReadData(IStreamReader& reader) const { return ReadBody(reader, data_position, 0); }
+
+int32_t SETBACKGROUNDCOLOR::Read(SWFStream& stream) {
+    const RGBA c = ReadRGB(stream);
+    r = c.r;
+    g = c.g;
+    b = c.b;
+    return 0;
+}
+
+int32_t DEFINEFONT::Read(SWFStream& stream) {
+    version = code == 10 ? 1 : code == 48 ? 2 : 3;
+    ID = stream.ReadUI16("ID");
+    return version == 1 ? ReadVersion1(stream) : ReadVersion2(stream);
+}
+
+int32_t DEFINEFONT::ReadGlyphData(SWFStream& stream, const std::vector<uint32_t>& offsets) {
+    for (size_t i = 0; i + 1 < offsets.size(); ++i) {
+        // Offsets out of order would give a negative size: the table is corrupt.
+        if (offsets[i + 1] < offsets[i]) {
+            log::Warn("DEFINEFONT::Read: font %d glyph %d has offsets out of order (%d after %d)", ID,
+                      static_cast<int32_t>(i), offsets[i + 1], offsets[i]);
+            return 1;
+        }
+        const uint64_t size = offsets[i + 1] - offsets[i];
+        if (stream.GetPosition() + static_cast<int64_t>(size) > GetEnd()) return 1;
+        glyph_shapes.push_back(ReadBytes(stream, size));
+        if (glyph_shapes.back().size() < size) return 1;
+    }
+    return 0;
+}
+
+int32_t DEFINEFONT::ReadVersion1(SWFStream& stream) {
+    const int64_t tableStart = stream.GetPosition();
+    std::vector<uint32_t> offsets;
+    offsets.push_back(stream.ReadUI16("offset[0]"));
+    const uint32_t count = offsets[0] / 2;
+    if (count == 0) return 0;
+    // Each further offset takes two bytes of the body.
+    if (uint64_t{count - 1} * 2 > stream.BytesLeft()) return 1;
+    for (uint32_t i = 1; i < count; ++i) offsets.push_back(stream.ReadUI16("offset[i]"));
+    const int64_t endOffset = GetEnd() - tableStart;
+    if (endOffset < 0 || endOffset > UINT32_MAX) return 1;
+    offsets.push_back(static_cast<uint32_t>(endOffset));
+    return ReadGlyphData(stream, offsets);
+}
+
+int32_t DEFINEFONT::ReadVersion2(SWFStream& stream) {
+    flags = stream.ReadUI8("flags");
+    lang = stream.ReadUI8("lang");
+    const uint8_t nameLength = stream.ReadUI8("str_length");
+    name = stream.ReadFixedString(nameLength, "name");
+    const uint16_t count = stream.ReadUI16("glyph_count");
+    if (count == 0) return 0;
+    const bool wideOffsets = (flags & kWideOffsets) != 0;
+    const bool wideCodes = (flags & kWideCodes) != 0;
+    if ((uint64_t{count} + 1) * (wideOffsets ? 4 : 2) > stream.BytesLeft()) return 1;
+    std::vector<uint32_t> offsets;
+    offsets.reserve(count + 1u);
+    for (uint32_t i = 0; i <= count; ++i) {
+        offsets.push_back(wideOffsets ? stream.ReadUI32("offset[i]") : stream.ReadUI16("offset[i]"));
+    }
+    if (ReadGlyphData(stream, offsets) != 0) return 1;
+    for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) {
+        codes.push_back(wideCodes ? stream.ReadUI16("code[i]") : stream.ReadUI8("code[i]"));
+    }
+    if ((flags & kHasLayout) != 0) {
+        ascent = stream.ReadUI16("ascent");
+        descent = stream.ReadUI16("descent");
+        leading = stream.ReadSI16("leading");
+        for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) advances.push_back(stream.ReadSI16("advance[i]"));
+        for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) bounds.push_back(ReadRECT(stream));
+        const uint16_t kerningCount = stream.ReadUI16("kerning_count");
+        for (uint32_t i = 0; i < kerningCount && !stream.AtEnd(); ++i) {
+            kerning.push_back(ReadKERNINGRECORD(stream, wideCodes));
+        }
+    }
+    return 0;
+}
+
+std::vector<std::unique_ptr<SHAPE::RECORD>> DEFINEFONT::ReadGlyphRecords(size_t index) const {
+    if (index >= glyph_shapes.size()) return {};
+    const std::vector<uint8_t>& bytes = glyph_shapes[index];
+    InputMemoryStream memory(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    SWFStream stream(memory, static_cast<uint32_t>(bytes.size()));
+    SHAPE shape = ReadSHAPE(stream, 3, static_cast<int64_t>(bytes.size()));
+    return ReadShapeRecords(shape, stream);
+}
+
+int32_t DEFINETEXT::Read(SWFStream& stream) {
+    version = code == 11 ? 1 : 2;
+    ID = stream.ReadUI16("ID");
+    bounds = ReadRECT(stream);
+    matrix = ReadMATRIX(stream);
+    const uint8_t indexBits = stream.ReadUI8("index_bits");
+    const uint8_t advanceBits = stream.ReadUI8("advance_bits");
+    while (stream.GetPosition() < GetEnd() && !stream.AtEnd()) {
+        TEXTRECORD record = ReadTEXTRECORD(stream, version, indexBits, advanceBits);
+        if (record.flags == 0) break;
+        records.push_back(std::move(record));
+    }
+    return 0;
+}
+
+int32_t DEFINEBITSLOSSLESS::Read(SWFStream& stream) {
+    version = code == 20 ? 1 : 2;
+    has_alpha = version == 2;
+    ID = stream.ReadUI16("ID");
+    format = stream.ReadUI8("format");
+    width = stream.ReadUI16("width");
+    height = stream.ReadUI16("height");
+    if (format == 3) max_col_index = stream.ReadUI8("max_col_index");
+    data_position = stream.GetPosition();
+    return 0;
+}
+
+int32_t DEFINEBITSJPEG::Read(SWFStream& stream) {
+    switch (code) {
+        case 21: version = 2; break;
+        case 35: version = 3; break;
+        case 90: version = 4; break;
+        default: return 1;
+    }
+    ID = stream.ReadUI16("ID");
+    if (version >= 3) alpha_data_offset = stream.ReadUI32("alpha_data_offset");
+    if (version == 4) deblock_param = stream.ReadUI16("deblock_param");
+    data_position = stream.GetPosition();
+    DetectFormat(stream);
+    return 0;
+}
+
+void DEFINEBITSJPEG::DetectFormat(SWFStream& stream) {
+    // Never more than the image data, so that an alpha plane right after a tiny image stays whole.
+    const int64_t length = ImageDataLength();
+    head.assign(static_cast<size_t>(std::clamp<int64_t>(length < 0 ? 8 : length, 0, 8)), 0);
+    const int32_t got = stream.ReadData(head.data(), static_cast<uint32_t>(head.size()), "head");
+    head.resize(static_cast<size_t>(std::max(got, 0)));
+    format = DetectImageFormat(head);
+}
+
+int64_t DEFINEBITSJPEG::ImageDataLength() const {
+    const int64_t available = std::max<int64_t>(GetEnd() - data_position, 0);
+    if (alpha_data_offset == 0) return available;
+    return alpha_data_offset <= available ? static_cast<int64_t>(alpha_data_offset) : -1;
+}
+
+std::vector<uint8_t> DEFINEBITSJPEG::ReadImageData(IStreamReader& reader) const {
+    const int64_t length = ImageDataLength();
+    if (length < 0) {
+        log::Error("DEFINEBITSJPEG::ReadImageData: bitmap %d: alpha data offset %d lies beyond the tag body (%d bytes)",
+                   ID, alpha_data_offset, GetEnd() - data_position);
+        return {};
+    }
+    std::vector<uint8_t> bytes(head.begin(), head.begin() + std::min<int64_t>(length, static_cast<int64_t>(head.size())));
+    if (length > static_cast<int64_t>(bytes.size())) {
+        std::vector<uint8_t> rest = ReadBytes(reader, static_cast<uint64_t>(length) - bytes.size());
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+    }
+    if (format == ImageFormat::JPEG) StripJpegMarkerPairs(bytes);
+    return bytes;
+}
+
+std::vector<uint8_t> DEFINEBITSJPEG::ReadAlphaData(IStreamReader& reader) const {
+    const int64_t length = ImageDataLength();
+    if (length < 0) return {};
+    return ReadBody(reader, data_position + length, 0);
+}
+
+int32_t DEFINEEDITTEXT::Read(SWFStream& stream) {
+    static constexpr std::array<const char*, 16> kNames{
+        "has_text",   "has_word_wrap", "has_multiline", "has_password", "has_readonly", "has_text_color",
+        "has_max_length", "has_font",  "has_font_class", "has_autosize", "has_layout",  "has_noselect",
+        "has_border", "has_static",    "has_html",      "has_outlines"};
+    ID = stream.ReadUI16("ID");
+    bounds = ReadRECT(stream);
+    stream.ByteAlign();
+    for (size_t i = 0; i < kNames.size(); ++i) {
+        if (stream.ReadBool(kNames[i])) flags |= static_cast<uint16_t>(1u << i);
+    }
+    if (Has(EDIT_HAS_FONT)) font_id = stream.ReadUI16("font_id");
+    if (Has(EDIT_HAS_FONT_CLASS)) font_class = stream.ReadString("font_class");
+    if (Has(EDIT_HAS_FONT)) font_height = stream.ReadUI16("font_height");
+    if (Has(EDIT_HAS_TEXT_COLOR)) text_colour = ReadRGBA(stream);
+    if (Has(EDIT_HAS_MAX_LENGTH)) max_length = stream.ReadUI16("max_length");
+    if (Has(EDIT_HAS_LAYOUT)) {
+        align = stream.ReadUI8("align");
+        left_margin = stream.ReadUI16("left_margin");
+        right_margin = stream.ReadUI16("right_margin");
+        indent = stream.ReadUI16("indent");
+        leading = stream.ReadSI16("leading");
+    }
+    var_name = stream.ReadString("var_name");
+    if (Has(EDIT_HAS_TEXT)) initial_text = stream.ReadString("initial_text");
+    return 0;
+}
+
+int32_t DEFINESPRITE::Read(SWFStream& stream) {
+    ID = stream.ReadUI16("ID");
+    frame_count = stream.ReadUI16("frame_count");
+    control_tags_position = stream.GetPosition();
+    if (nesting_ >= kMaxNesting) {
+        log::Warn("DEFINESPRITE::Read: sprite %d is nested %d deep; its tags are not read", ID, nesting_);
+        return 1;
+    }
+    while (stream.GetPosition() < GetEnd() && !stream.AtEnd()) {
+        FieldGroup group(stream, "<SPRITE_TAG>");
+        TagEntry inner = ReadTagAt(stream, nesting_ + 1);
+        SkipTo(stream, inner.tag->GetEnd());
+        const bool end = inner.tag->code == TAG_END;
+        tags.push_back(std::move(inner.tag));
+        if (end) break;
+    }
+    return 0;
+}
+
+int32_t DEFINEBUTTON::Read(SWFStream& stream) {
+    if (code == 7) {
+        version = 1;
+    } else if (code == 34) {
+        version = 2;
+    } else {
+        return 1;
+    }
+    ID = stream.ReadUI16("ID");
+    uint16_t actionOffset = 0;
+    if (version == 2) {
+        stream.ReadUI8("reserved");
+        actionOffset = stream.ReadUI16("action_offset");
+    }
+    while (!stream.AtEnd()) {
+        BUTTONRECORD record = ReadBUTTONRECORD(stream, version);
+        if (record.flags == 0) break;
+        records.push_back(std::move(record));
+    }
+    if (version == 1) {
+        while (true) {
+            auto action = ReadActionRecord(stream);
+            if (action->code == 0) break;
+            BUTTONCONDACTION condition;
+            condition.conditions = kConditionOverDownToOverUp;
+            condition.actions.push_back(std::move(action));
+            actions.push_back(std::move(condition));
+        }
+    } else if (actionOffset != 0) {
+        while (!stream.AtEnd()) {
+            actions.push_back(ReadBUTTONCONDACTION(stream));
+            if (actions.back().cond_action_size == 0) break;
+        }
+    }
+    return 0;
+}
+
+int32_t EXPORTASSETS::Read(SWFStream& stream) {
+    const uint16_t count = stream.ReadUI16("count");
+    for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) {
+        Entry entry;
+        entry.ID = stream.ReadUI16("ID");
+        entry.name = stream.ReadString("name");
+        entries.push_back(std::move(entry));
+    }
+    return 0;
+}
+
+int32_t DEFINESCALINGGRID::Read(SWFStream& stream) {
+    ID = stream.ReadUI16("ID");
+    splitter = ReadRECT(stream);
+    return 0;
+}
+
+}  // namespace talvo::xvg::swf

@@ -1,0 +1,324 @@
+#pragma once
+// SWF tags: the header every tag starts with, the tag factory, and the typed records of the tags
+// the vector-graphics import reads (all other tags are plain Tags whose body is passed over).
+// A record's Read takes the tag's own stream, which delivers exactly the tag body; fields past
+// the body read as zeros. Records own what they hold and outlive their streams.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vector/swf/ActionRecords.h"
+#include "vector/swf/Filters.h"
+#include "vector/swf/Records.h"
+#include "vector/swf/TextRecords.h"
+
+namespace talvo::xvg::swf {
+
+enum TagCode : uint16_t {
+    TAG_END = 0,
+    TAG_SHOWFRAME = 1,
+    TAG_DEFINESHAPE = 2,
+    TAG_PLACEOBJECT = 4,
+    TAG_REMOVEOBJECT = 5,
+    TAG_DEFINEBITS = 6,
+    TAG_DEFINEBUTTON = 7,
+    TAG_JPEGTABLES = 8,
+    TAG_SETBACKGROUNDCOLOR = 9,
+    TAG_DEFINEFONT = 10,
+    TAG_DEFINETEXT = 11,
+    TAG_DEFINEBITSLOSSLESS = 20,
+    TAG_DEFINEBITSJPEG2 = 21,
+    TAG_DEFINESHAPE2 = 22,
+    TAG_PLACEOBJECT2 = 26,
+    TAG_REMOVEOBJECT2 = 28,
+    TAG_DEFINESHAPE3 = 32,
+    TAG_DEFINETEXT2 = 33,
+    TAG_DEFINEBUTTON2 = 34,
+    TAG_DEFINEBITSJPEG3 = 35,
+    TAG_DEFINEBITSLOSSLESS2 = 36,
+    TAG_DEFINEEDITTEXT = 37,
+    TAG_DEFINESPRITE = 39,
+    TAG_DEFINEFONT2 = 48,
+    TAG_EXPORTASSETS = 56,
+    TAG_PLACEOBJECT3 = 70,
+    TAG_DEFINEFONT3 = 75,
+    TAG_DEFINESCALINGGRID = 78,
+    TAG_DEFINESHAPE4 = 83,
+    TAG_DEFINEBITSJPEG4 = 90,
+};
+
+// The tag's name for codes 0 to 93, "?" for the others and the unnamed codes.
+const char* SwfTagName(uint32_t code);
+bool IsKnownSwfTagCode(uint32_t code);
+
+class Tag {
+public:
+    virtual ~Tag() = default;
+    // 0 when the record was read whole, 1 when it stopped early (it keeps what it read).
+    virtual int32_t Read(SWFStream& stream);
+    int64_t GetEnd() const { return body_offset + static_cast<int64_t>(body_length); }
+    // `length` bytes from `from` (0: up to the tag end) read from the reader's position. The bytes
+    // are taken as they arrive, so a length the data does not hold never sizes a buffer.
+    std::vector<uint8_t> ReadBody(IStreamReader& reader, int64_t from, uint64_t length) const;
+
+    uint16_t code = 0;
+    uint32_t body_length = 0;
+    int64_t body_offset = 0;
+};
+
+struct TagEntry {
+    std::unique_ptr<Tag> tag;
+    std::unique_ptr<SWFStream> stream;  // over the tag body; reads through the file's stream
+    // Passes over whatever of the body is still unread.
+    void SkipRest();
+};
+
+// Reads one tag at the stream's position (the tags of the file and of a sprite).
+TagEntry ReadTag(SWFStream& stream);
+
+// Reads `length` bytes from the reader in pieces, stopping where the data ends.
+std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length);
+
+class DEFINESHAPE final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    RECT shape_bounds;
+    SHAPEWITHSTYLE shape;  // its records stay in the tag stream
+    uint8_t version = 0;
+    uint16_t ID = 0;
+    RECT edge_bounds;
+    bool fill_winding_rule = false, has_scaling_strokes = false, has_non_scaling_strokes = false;
+};
+
+enum PlaceFlag : uint16_t {
+    PLACE_HAS_CLIP_ACTIONS = 1u << 0,
+    PLACE_HAS_CLIP_DEPTH = 1u << 1,
+    PLACE_HAS_NAME = 1u << 2,
+    PLACE_HAS_RATIO = 1u << 3,
+    PLACE_HAS_CXFORM = 1u << 4,
+    PLACE_HAS_MATRIX = 1u << 5,
+    PLACE_HAS_CHARACTER_ID = 1u << 6,
+    PLACE_HAS_MOVE = 1u << 7,
+    PLACE_HAS_OPAQUE_BG = 1u << 8,
+    PLACE_HAS_VISIBLE = 1u << 9,
+    PLACE_HAS_IMAGE = 1u << 10,
+    PLACE_HAS_CLASS_NAME = 1u << 11,
+    PLACE_HAS_CACHE_BITMAP = 1u << 12,
+    PLACE_HAS_BLEND_MODE = 1u << 13,
+    PLACE_HAS_FILTER_LIST = 1u << 14,
+};
+
+class PLACEOBJECT final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    bool Has(PlaceFlag flag) const { return (flags & flag) != 0; }
+    uint8_t version = 0;
+    uint16_t ID = 0;
+    uint16_t depth = 0;
+    uint16_t flags = 0;
+    MATRIX matrix;
+    CXFORM cxform;
+    uint16_t ratio = 0;
+    uint16_t clip_depth = 0;
+    std::string name;
+    std::vector<std::unique_ptr<FILTER>> filters;
+    RGBA background_colour;
+    uint8_t blend_mode = 0;
+    uint8_t bitmap_cache = 0;
+    uint8_t visible = 1;
+    std::string class_name;
+};
+
+class REMOVEOBJECT final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    uint16_t ID = 0;
+    uint16_t depth = 0;
+};
+
+class DEFINEBITS final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    // The body from the data position, JPEG marker pairs removed, merged with the tables.
+    std::vector<uint8_t> ReadJPEG(IStreamReader& reader, const std::vector<uint8_t>& tables) const;
+    std::vector<uint8_t> ReadData(IStreamReader& reader) const;
+    uint16_t ID = 0;
+    int64_t data_position = 0;
+};
+
+class JPEGTABLES final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    std::vector<uint8_t> ReadData(IStreamReader& reader) const;
+    int64_t data_position = 0;
+};
+
+class SETBACKGROUNDCOLOR final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    uint8_t r = 0, g = 0, b = 0;
+};
+
+class DEFINEFONT final : public Tag {
+public:
+    static constexpr uint8_t kHasLayout = 0x80;
+    static constexpr uint8_t kWideOffsets = 0x08;
+    static constexpr uint8_t kWideCodes = 0x04;
+
+    int32_t Read(SWFStream& stream) override;
+    // The shape records of one glyph's outline (read as a version-3 shape).
+    std::vector<std::unique_ptr<SHAPE::RECORD>> ReadGlyphRecords(size_t index) const;
+
+    std::vector<std::vector<uint8_t>> glyph_shapes;
+    std::vector<uint16_t> codes;
+    std::vector<int16_t> advances;
+    std::vector<RECT> bounds;
+    std::vector<KERNINGRECORD> kerning;
+    int32_t version = 0;
+    uint16_t ID = 0;
+    uint16_t ascent = 0;
+    uint16_t descent = 0;
+    int16_t leading = 0;
+    uint8_t flags = 0;
+    uint8_t lang = 0;
+    std::string name;
+
+private:
+    int32_t ReadVersion1(SWFStream& stream);
+    int32_t ReadVersion2(SWFStream& stream);
+    // Glyph i's bytes from the sizes the offsets give; 1 when an offset is out of order or a
+    // glyph runs past the body.
+    int32_t ReadGlyphData(SWFStream& stream, const std::vector<uint32_t>& offsets);
+};
+
+class DEFINETEXT final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    MATRIX matrix;
+    RECT bounds;
+    std::vector<TEXTRECORD> records;
+    int32_t version = 0;
+    uint16_t ID = 0;
+};
+
+class DEFINEBITSLOSSLESS final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    uint8_t version = 0;
+    uint16_t ID = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t format = 0;  // 3 colour-mapped, 4 15-bit, 5 24- or 32-bit
+    uint8_t max_col_index = 0;
+    int64_t data_position = 0;
+    bool has_alpha = false;
+};
+
+enum class ImageFormat : uint8_t { Unknown = 0, JPEG = 1, PNG = 2, GIF = 3 };
+
+class DEFINEBITSJPEG final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    // Reads the first 8 data bytes into `head` and classifies them.
+    void DetectFormat(SWFStream& stream);
+    // The image data (head included), JPEG marker pairs removed for JPEG data; the reader stands
+    // right after the head. Empty (logged) when the alpha data offset lies beyond the tag body.
+    std::vector<uint8_t> ReadImageData(IStreamReader& reader) const;
+    // The compressed alpha plane: the rest of the body after the image data.
+    std::vector<uint8_t> ReadAlphaData(IStreamReader& reader) const;
+    // A separate alpha plane follows the JPEG data.
+    bool HasAlpha() const { return (version == 3 || version == 4) && format == ImageFormat::JPEG && alpha_data_offset != 0; }
+    // The image data's length as the tag gives it; -1 when the alpha data offset is beyond the body.
+    int64_t ImageDataLength() const;
+
+    uint16_t ID = 0;
+    uint32_t alpha_data_offset = 0;
+    uint16_t deblock_param = 0;
+    int64_t data_position = 0;
+    int32_t version = 0;
+    ImageFormat format = ImageFormat::Unknown;
+    std::vector<uint8_t> head;
+};
+
+enum EditTextFlag : uint16_t {
+    EDIT_HAS_TEXT = 1u << 0,
+    EDIT_HAS_WORD_WRAP = 1u << 1,
+    EDIT_HAS_MULTILINE = 1u << 2,
+    EDIT_HAS_PASSWORD = 1u << 3,
+    EDIT_HAS_READONLY = 1u << 4,
+    EDIT_HAS_TEXT_COLOR = 1u << 5,
+    EDIT_HAS_MAX_LENGTH = 1u << 6,
+    EDIT_HAS_FONT = 1u << 7,
+    EDIT_HAS_FONT_CLASS = 1u << 8,
+    EDIT_HAS_AUTOSIZE = 1u << 9,
+    EDIT_HAS_LAYOUT = 1u << 10,
+    EDIT_HAS_NOSELECT = 1u << 11,
+    EDIT_HAS_BORDER = 1u << 12,
+    EDIT_HAS_STATIC = 1u << 13,
+    EDIT_HAS_HTML = 1u << 14,
+    EDIT_HAS_OUTLINES = 1u << 15,
+};
+
+class DEFINEEDITTEXT final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    bool Has(EditTextFlag flag) const { return (flags & flag) != 0; }
+    RECT bounds;
+    RGBA text_colour;
+    std::string font_class, var_name, initial_text;
+    uint16_t ID = 0;
+    uint16_t flags = 0;
+    uint16_t font_id = 0;
+    uint16_t font_height = 0;
+    uint16_t max_length = 0;
+    uint16_t left_margin = 0, right_margin = 0, indent = 0;
+    int16_t leading = 0;
+    uint8_t align = 0;
+};
+
+class DEFINESPRITE final : public Tag {
+public:
+    // Sprites inside sprites are not part of the format; a few levels are read, deeper ones not,
+    // so that a file of nested sprite headers cannot exhaust the stack.
+    static constexpr int32_t kMaxNesting = 8;
+
+    explicit DEFINESPRITE(int32_t nesting = 0) : nesting_(nesting) {}
+    int32_t Read(SWFStream& stream) override;
+    uint16_t ID = 0;
+    uint16_t frame_count = 0;
+    int64_t control_tags_position = 0;
+    std::vector<std::unique_ptr<Tag>> tags;
+
+private:
+    int32_t nesting_;
+};
+
+class DEFINEBUTTON final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    uint16_t ID = 0;
+    uint8_t version = 0;
+    std::vector<BUTTONRECORD> records;
+    std::vector<BUTTONCONDACTION> actions;
+};
+
+class EXPORTASSETS final : public Tag {
+public:
+    struct Entry {
+        uint16_t ID = 0;
+        std::string name;
+    };
+    int32_t Read(SWFStream& stream) override;
+    std::vector<Entry> entries;
+};
+
+class DEFINESCALINGGRID final : public Tag {
+public:
+    int32_t Read(SWFStream& stream) override;
+    uint16_t ID = 0;
+    RECT splitter;
+};
+
+}  // namespace talvo::xvg::swf

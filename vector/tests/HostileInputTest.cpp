@@ -1,0 +1,130 @@
+// Counts, lengths and offsets from the file are checked against what remains before they size
+// anything: small hostile files read quickly, in little memory, and fail where they deserve to.
+#include <gtest/gtest.h>
+
+#include "SwfBuilder.h"
+#include "foundation/log/LogCapture.h"
+#include "vector/swf/FirstFrameReader.h"
+#include "vector/swf/SwfReader.h"
+
+namespace talvo::xvg::swf {
+namespace {
+
+using test::BitWriter;
+
+std::vector<std::unique_ptr<Tag>> ReadAll(const std::vector<uint8_t>& file) {
+    InputMemoryStream memory(file.data(), static_cast<uint32_t>(file.size()));
+    SwfReader reader = OpenSwfReader(memory, nullptr);
+    std::vector<std::unique_ptr<Tag>> tags;
+    for (int i = 0; i < 100; ++i) {
+        TagEntry entry = reader.NextTag();
+        const bool end = entry.tag->code == TAG_END;
+        tags.push_back(std::move(entry.tag));
+        if (end) break;
+    }
+    return tags;
+}
+
+TEST(HostileInputTest, FontOffsetsOutOfOrderFailTheFont) {
+    BitWriter font;
+    font.UI16(1);
+    font.UI8(0);
+    font.UI8(0);
+    font.UI8(0);
+    font.UI16(2);
+    for (int offset : {6, 10, 8}) font.UI16(offset);  // glyph 1 would have -2 bytes
+    for (int i = 0; i < 8; ++i) font.UI8(0);
+    log::LogCapture log;
+    const auto tags = ReadAll(test::MakeSwf(test::MakeTag(48, font.Get()), false));
+    auto& f = dynamic_cast<DEFINEFONT&>(*tags[0]);
+    EXPECT_EQ(f.glyph_shapes.size(), 1u);
+    EXPECT_TRUE(f.codes.empty());
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "offsets out of order"));
+    EXPECT_EQ(tags[1]->code, TAG_END);  // the next tag is found where the font ends
+}
+
+TEST(HostileInputTest, TinyFilesCannotAskForGigabytes) {
+    // Lengths and counts near their limits over a few bytes of data.
+    BitWriter jpeg;
+    jpeg.UI16(1);
+    for (int b : {0xFF, 0xD8, 0xFF, 0xE0}) jpeg.UI8(b);
+    for (int i = 0; i < 100; ++i) jpeg.UI8(i);
+    std::vector<uint8_t> huge = test::MakeTag(21, jpeg.Get(), true);
+    huge[2] = 0xF0;
+    huge[3] = 0xFF;
+    huge[4] = 0xFF;
+    huge[5] = 0x7F;  // 2 GiB claimed, 106 bytes present
+    const std::vector<uint8_t> file = test::MakeSwf(huge, false);
+    ASSERT_LT(file.size(), 200u);
+    InputMemoryStream memory(file.data(), static_cast<uint32_t>(file.size()));
+    const FirstFrameSummary summary = ReadFirstFrame(memory, false);
+    EXPECT_EQ(summary.status, FirstFrameStatus::EndsEarly);
+    EXPECT_LE(summary.bitmapBytes, 106u);
+
+    BitWriter font;  // 65535 glyphs with wide offsets in a 20-byte body
+    font.UI16(1);
+    font.UI8(DEFINEFONT::kWideOffsets | DEFINEFONT::kHasLayout);
+    font.UI8(0);
+    font.UI8(0);
+    font.UI16(65535);
+    for (int i = 0; i < 13; ++i) font.UI8(0xFF);
+    BitWriter shape;  // 65535 fill styles in a few bytes
+    shape.UI16(2);
+    shape.Rect(0, 1, 0, 1);
+    shape.UI8(255);
+    shape.UI16(65535);
+    for (int i = 0; i < 8; ++i) shape.UI8(0);
+    BitWriter lossless;  // 65535 x 65535 pixels from 10 bytes of zlib data
+    lossless.UI16(3);
+    lossless.UI8(5);
+    lossless.UI16(65535);
+    lossless.UI16(65535);
+    lossless.Bytes(test::Deflate({1, 2, 3, 4, 5, 6, 7, 8}));
+    const auto tags = ReadAll(test::MakeSwf(test::Concat({test::MakeTag(48, font.Get()), test::MakeTag(22, shape.Get()),
+                                                          test::MakeTag(20, lossless.Get())}),
+                                            false));
+    auto& f = dynamic_cast<DEFINEFONT&>(*tags[0]);
+    EXPECT_TRUE(f.glyph_shapes.empty());
+    EXPECT_TRUE(f.advances.empty());
+    auto& s = dynamic_cast<DEFINESHAPE&>(*tags[1]);
+    EXPECT_LE(s.shape.fill_styles.size(), 8u);
+
+    const std::vector<uint8_t> bitmapFile = test::MakeSwf(test::MakeTag(20, lossless.Get()), false);
+    InputMemoryStream bitmapMemory(bitmapFile.data(), static_cast<uint32_t>(bitmapFile.size()));
+    const FirstFrameSummary bitmap = ReadFirstFrame(bitmapMemory, false);
+    EXPECT_EQ(bitmap.bitmapErrors, 1u);
+    EXPECT_LE(bitmap.bitmapBytes, 65535u * 4);
+}
+
+TEST(HostileInputTest, DeeplyNestedSpritesStopAtALimit) {
+    std::vector<uint8_t> sprite = test::MakeTag(0, {});
+    for (int level = 0; level < 3000; ++level) {
+        BitWriter body;
+        body.UI16(static_cast<uint32_t>(level));
+        body.UI16(1);
+        body.Bytes(sprite);
+        sprite = test::MakeTag(39, body.Get(), true);
+    }
+    log::LogCapture log;
+    const auto tags = ReadAll(test::MakeSwf(sprite, false));
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0]->code, TAG_DEFINESPRITE);
+    EXPECT_EQ(tags[1]->code, TAG_END);
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "is nested 8 deep"));
+}
+
+TEST(HostileInputTest, TruncatedFilesEndWithEnd) {
+    // A header length of 0 and data cut inside a tag both read as END, never as a failure.
+    std::vector<uint8_t> file = test::MakeSwf(test::Concat({test::MakeTag(9, {1, 2, 3}), test::MakeTag(1, {})}), false);
+    file.erase(file.end() - 3, file.end());
+    const auto tags = ReadAll(file);
+    EXPECT_EQ(tags.back()->code, TAG_END);
+    std::vector<uint8_t> zeroLength = test::MakeSwf(test::MakeTag(1, {}), false);
+    for (int i = 4; i < 8; ++i) zeroLength[i] = 0;
+    const auto none = ReadAll(zeroLength);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0]->code, TAG_END);
+}
+
+}  // namespace
+}  // namespace talvo::xvg::swf

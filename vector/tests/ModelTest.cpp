@@ -1,0 +1,287 @@
+// Frame bounds, and the byte encoding of shapes, meshes and frame definitions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/fs/MemoryStream.h"
+#include "foundation/log/LogCapture.h"
+#include "vector/model/FrameBounds.h"
+#include "vector/model/FrameDefSerial.h"
+#include "vector/serial/ShapeSerial.h"
+
+namespace talvo::xvg {
+namespace {
+
+glm::mat3 Translation(float x, float y) {
+    glm::mat3 m(1.0f);
+    m[2][0] = x;
+    m[2][1] = y;
+    return m;
+}
+
+FrameDef FrameWithShape() {
+    FrameDef frame;
+    ShapeDef shape;
+    shape.id = 1;
+    shape.shape = render::Shape2D::Create();
+    shape.bounds = TBounds2D<float>(glm::vec2(0, 0), glm::vec2(200, 100));
+    frame.shapes[1] = std::move(shape);
+    return frame;
+}
+
+TEST(FrameBoundsTest, PlacedShapesSpritesAndImages) {
+    FrameDef frame = FrameWithShape();
+    EXPECT_TRUE(ComputeFrameBounds(frame).IsEmpty());
+
+    frame.displayList.push_back(InstanceDef{Translation(5, 5), {}, 1, 1, 0, InstanceKind::Shape});
+    TBounds2D<float> b = ComputeFrameBounds(frame);
+    EXPECT_EQ(b.min, glm::vec2(5, 5));
+    EXPECT_EQ(b.max, glm::vec2(15, 10));
+
+    FrameDef scaled = FrameWithShape();
+    glm::mat3 twice(2.0f);
+    twice[2][2] = 1.0f;
+    scaled.sprites[2].displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 1, 1, 0, InstanceKind::Shape});
+    scaled.sprites[3].displayList.push_back(InstanceDef{twice, {}, 2, 1, 0, InstanceKind::Sprite});
+    scaled.displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 2, 1, 0, InstanceKind::Sprite});
+    b = ComputeFrameBounds(scaled);
+    EXPECT_EQ(b.min, glm::vec2(0, 0));
+    EXPECT_EQ(b.max, glm::vec2(10, 5));  // the sprite itself is not scaled
+    scaled.displayList[0] = InstanceDef{twice, {}, 2, 1, 0, InstanceKind::Sprite};
+    EXPECT_EQ(ComputeFrameBounds(scaled).max, glm::vec2(20, 10));
+    scaled.displayList[0] = InstanceDef{twice, {}, 3, 1, 0, InstanceKind::Sprite};
+    EXPECT_EQ(ComputeFrameBounds(scaled).max, glm::vec2(40, 20));  // nested sprites multiply
+
+    FrameDef image;
+    image.images[4] = ImageDef{Path(), 64, 32};
+    image.shapes[5].bounds = TBounds2D<float>();  // empty: adds nothing
+    image.displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 4, 1, 0, InstanceKind::Image});
+    image.displayList.push_back(InstanceDef{Translation(1000, 1000), {}, 5, 2, 0, InstanceKind::Shape});
+    b = ComputeFrameBounds(image);
+    EXPECT_EQ(b.max, glm::vec2(64, 32));
+
+    // A sprite that places itself ends at the depth limit instead of the stack's.
+    FrameDef loop = FrameWithShape();
+    loop.sprites[7].displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 7, 1, 0, InstanceKind::Sprite});
+    loop.sprites[7].displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 1, 2, 0, InstanceKind::Shape});
+    loop.displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 7, 1, 0, InstanceKind::Sprite});
+    EXPECT_EQ(ComputeFrameBounds(loop).max, glm::vec2(10, 5));
+}
+
+std::vector<uint8_t> Bytes(MemoryStream& s) {
+    std::vector<uint8_t> out(static_cast<size_t>(s.GetSize()));
+    s.Rewind();
+    s.Read(out.data(), static_cast<int32_t>(out.size()));
+    s.Rewind();
+    return out;
+}
+
+std::vector<uint8_t> FloatBytes(std::initializer_list<float> values) {
+    std::vector<uint8_t> out;
+    for (float f : values) {
+        uint8_t b[4];
+        std::memcpy(b, &f, 4);
+        out.insert(out.end(), b, b + 4);
+    }
+    return out;
+}
+
+TEST(ShapeSerialTest, ValueRecordsHaveTheirLayout) {
+    MemoryStream red(64, 64);
+    WriteFillStyle(red, render::FillStyle(Color(1, 0, 0, 1)));
+    std::vector<uint8_t> expected{0, 0, 0, 0};
+    const auto floats = FloatBytes({1, 1, 0, 0});
+    expected.insert(expected.end(), floats.begin(), floats.end());
+    EXPECT_EQ(Bytes(red), expected);
+
+    MemoryStream identity(64, 64);
+    WriteMatrix(identity, glm::mat3(1.0f));
+    EXPECT_EQ(Bytes(identity), FloatBytes({1, 0, 0, 0, 1, 0, 0, 0, 1}));
+
+    log::LogCapture log;
+    MemoryStream empty(64, 64);
+    WriteFillStyle(empty, render::FillStyle());
+    EXPECT_EQ(Bytes(empty), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    render::FillStyle back(Color(1, 1, 1, 1));
+    EXPECT_TRUE(ReadFillStyle(empty, back));
+    EXPECT_EQ(back.GetKind(), render::FILL_NONE);
+    EXPECT_EQ(log.Messages(log::LogLevel::Warn), (std::vector<std::string>{"Empty fill style!", "Empty fill style!"}));
+
+    render::Gradient noStops;
+    MemoryStream gradient(128, 64);
+    WriteFillStyle(gradient, render::FillStyle(noStops));
+    EXPECT_EQ(gradient.GetSize(), 4 + 5 * 4 + 3 * 4 + 36);
+
+    render::MeshData mesh(0, 3, 3, false);
+    for (int32_t i = 0; i < 3; ++i) mesh.SetIndex(i, static_cast<uint32_t>(2 - i));
+    MemoryStream meshBytes(256, 64);
+    WriteMeshData(meshBytes, mesh);
+    const auto m = Bytes(meshBytes);
+    int32_t wide = -1, indexBytes = -1;
+    std::memcpy(&wide, m.data() + 8, 4);
+    std::memcpy(&indexBytes, m.data() + 20 + 24, 4);
+    EXPECT_EQ(wide, 0);
+    EXPECT_EQ(indexBytes, 6);
+    std::optional<render::MeshData> read = ReadMeshData(meshBytes);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->GetIndex(0), 2u);
+    EXPECT_EQ(read->GetVertexCount(), 3);
+}
+
+TEST(ShapeSerialTest, ShapesRoundTripWithTheirStyles) {
+    auto shape = render::Shape2D::Create();
+    shape->SetStyle(render::FillStyle(Color(1, 0, 0, 1)));
+    shape->SetStrokeStyle(render::StrokeStyle(render::FillStyle(Color(0, 0, 1, 1)), 2.0f, 1, 2, 1, 4.0f));
+    shape->MoveTo(0, 0);
+    shape->LineTo(10, 0);
+    shape->QuadTo(10, 10, 0, 10);
+    shape->ClosePath();
+    shape->SetContourTag(render::TAG_NONZERO);
+    shape->SetStyle(render::CreateLinearGradient(0, 0, 1, 1, {{Color(1, 1, 1, 1), 0.0f}, {Color(0, 0, 0, 1), 1.0f}},
+                                                 render::SPREAD_REFLECT, render::UNIT_POINT));
+    shape->AddRect(1, 1, 3, 3);
+    render::BitmapFillDef bitmap;
+    bitmap.imageId = 42;
+    bitmap.wrapMode = render::WRAP_CLAMP;
+    shape->NewContour();
+    shape->SetStyle(render::FillStyle(bitmap));
+    shape->AddRect(5, 5, 6, 6);
+
+    MemoryStream stream(4096, 4096);
+    WriteShapeDef(stream, *shape);
+    stream.Rewind();
+    std::unique_ptr<render::Shape2D> back = ReadShapeDef(stream);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetContours().size(), shape->GetContours().size());
+    for (size_t i = 0; i < shape->GetContours().size(); ++i) {
+        const render::Contour& a = shape->GetContours()[i];
+        const render::Contour& b = back->GetContours()[i];
+        EXPECT_EQ(a.verbs, b.verbs);
+        EXPECT_EQ(a.points, b.points);
+        EXPECT_EQ(a.closed, b.closed);
+        EXPECT_EQ(a.tag, b.tag);
+        // The same styles, wherever they sit in the lists.
+        if (a.fillStyle != 0) {
+            EXPECT_EQ(shape->GetFillStyle(a.fillStyle), back->GetFillStyle(b.fillStyle));
+        }
+        if (a.strokeStyle != 0) {
+            EXPECT_EQ(shape->GetStrokeStyle(a.strokeStyle), back->GetStrokeStyle(b.strokeStyle));
+        }
+    }
+}
+
+// A stream whose fill list repeats a style reads back shorter; contours keep their own fill.
+TEST(ShapeSerialTest, RepeatedStylesKeepTheirContours) {
+    MemoryStream stream(1024, 1024);
+    stream.WriteInt32(3);
+    for (const Color& c : {Color(0, 0, 0, 1), Color(1, 0, 0, 1), Color(1, 0, 0, 1)}) {
+        WriteFillStyle(stream, render::FillStyle(c));
+    }
+    stream.WriteInt32(0);
+    stream.WriteInt32(1);
+    stream.WriteInt32(2);
+    const uint8_t verbs[2] = {render::VERB_MOVE, render::VERB_LINE};
+    stream.Write(verbs, 2);
+    stream.WriteInt32(2);
+    for (float f : {0.0f, 0.0f, 4.0f, 4.0f}) stream.WriteFloat(f);
+    stream.WriteInt32(0);
+    stream.WriteInt32(3);  // the second red
+    stream.WriteInt32(0);
+    stream.WriteBool(false);
+    stream.Rewind();
+    std::unique_ptr<render::Shape2D> shape = ReadShapeDef(stream);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->GetFillStyles().size(), 2u);
+    EXPECT_EQ(shape->GetFillStyle(shape->GetContours()[0].fillStyle), render::FillStyle(Color(1, 0, 0, 1)));
+}
+
+TEST(ShapeSerialTest, DamagedRecordsFail) {
+    auto shape = render::Shape2D::Create();
+    shape->MoveTo(0, 0);
+    shape->LineTo(1, 1);
+    MemoryStream stream(1024, 1024);
+    WriteShapeDef(stream, *shape);
+    std::vector<uint8_t> bytes = Bytes(stream);
+    // The point count of the only contour (after 4 + 20 + 4 + 4 + 4 + 2 bytes) made larger than the
+    // data, then made to disagree with the verbs.
+    const size_t pointCount = 4 + 20 + 4 + 4 + 4 + 2;
+    for (int32_t points : {0x10000000, 1}) {
+        std::vector<uint8_t> damaged = bytes;
+        std::memcpy(damaged.data() + pointCount, &points, 4);
+        if (points == 1) damaged.resize(damaged.size() - 8);
+        MemoryStream in(damaged.data(), static_cast<int32_t>(damaged.size()));
+        log::LogCapture log;
+        EXPECT_EQ(ReadShapeDef(in), nullptr);
+        EXPECT_FALSE(log.Messages(log::LogLevel::Error).empty());
+    }
+    // A mesh index past its vertices.
+    render::MeshData mesh(0, 2, 1, true);
+    mesh.SetIndex(0, 5);
+    MemoryStream meshBytes(256, 64);
+    WriteMeshData(meshBytes, mesh);
+    meshBytes.Rewind();
+    log::LogCapture log;
+    EXPECT_FALSE(ReadMeshData(meshBytes).has_value());
+}
+
+TEST(FrameDefSerialTest, RoundTripsEveryRecord) {
+    LoaderJobResult result;
+    result.status = 0;
+    FrameDef& frame = result.frameDef;
+    frame = FrameWithShape();
+    frame.fonts[3] = FontDef{{{7, kFirstGlyphShapeId}}, 3};
+    TextDef text;
+    text.id = 4;
+    text.glyphs.push_back(TextGlyph{1.5f, 2.0f, 0.6f, 3, 7, 0xFF0000FF});
+    text.matrix = Translation(3, 4);
+    text.bounds = TBounds2D<float>(glm::vec2(-1, -2), glm::vec2(3, 4));
+    frame.texts[4] = text;
+    frame.images[5] = ImageDef{Path(ROOT_NONE, "/tmp/bitmaps/5.png"), 64, 32};
+    InstanceDef placed{Translation(5, 6), Cxform(glm::vec4(1, 0.5f, 1, 1), glm::vec4(0.1f, 0, 0, 0)), 1, 3, 9,
+                       InstanceKind::Shape};
+    frame.sprites[6].displayList.push_back(placed);
+    frame.displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 6, 1, 0, InstanceKind::Sprite});
+    frame.width = 11000;
+    frame.height = 8000;
+    result.bounds = TBounds2D<float>(glm::vec2(0), glm::vec2(10, 5));
+
+    MemoryStream stream(4096, 4096);
+    WriteLoaderJobResult(stream, result);
+    stream.Rewind();
+    LoaderJobResult back;
+    ASSERT_TRUE(ReadLoaderJobResult(stream, back));
+    EXPECT_EQ(back.status, 0);
+    EXPECT_EQ(back.bounds.max, glm::vec2(10, 5));
+    const FrameDef& f = back.frameDef;
+    EXPECT_EQ(f.shapes.at(1).bounds.max, glm::vec2(200, 100));
+    EXPECT_EQ(f.fonts.at(3).glyphShapes.at(7), kFirstGlyphShapeId);
+    EXPECT_EQ(f.texts.at(4).glyphs[0].color, 0xFF0000FFu);
+    EXPECT_EQ(f.texts.at(4).matrix, text.matrix);
+    EXPECT_EQ(f.images.at(5).path.GetString(), "/tmp/bitmaps/5.png");
+    const InstanceDef& p = f.sprites.at(6).displayList.at(0);
+    EXPECT_EQ(p.matrix, placed.matrix);
+    EXPECT_EQ(p.colorTransform.scale, placed.colorTransform.scale);
+    EXPECT_EQ(p.clipDepth, 9);
+    EXPECT_EQ(f.displayList.at(0).kind, InstanceKind::Sprite);
+    EXPECT_EQ(f.width, 11000);
+
+    // A failed result carries its status alone; a cut stream fails to read.
+    MemoryStream failed(64, 64);
+    WriteLoaderJobResult(failed, LoaderJobResult{3, {}, {}});
+    EXPECT_EQ(failed.GetSize(), 4);
+    std::vector<uint8_t> cut = Bytes(stream);
+    cut.resize(cut.size() / 2);
+    MemoryStream in(cut.data(), static_cast<int32_t>(cut.size()));
+    LoaderJobResult partial;
+    EXPECT_FALSE(ReadLoaderJobResult(in, partial));
+
+    MemoryStream inputBytes(256, 64);
+    WriteLoaderJobInput(inputBytes, LoaderJobInput{Path(ROOT_NONE, "/a/b.swf"), Path(ROOT_NONE, "/a/bitmaps")});
+    inputBytes.Rewind();
+    LoaderJobInput input;
+    ASSERT_TRUE(ReadLoaderJobInput(inputBytes, input));
+    EXPECT_EQ(input.imageFolder.GetString(), "/a/bitmaps");
+}
+
+}  // namespace
+}  // namespace talvo::xvg

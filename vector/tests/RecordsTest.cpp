@@ -1,0 +1,388 @@
+// Style and shape records, the tag factory and the typed tag records.
+#include <gtest/gtest.h>
+
+#include "SwfBuilder.h"
+#include "vector/swf/SwfReader.h"
+#include "vector/swf/Tags.h"
+
+namespace talvo::xvg::swf {
+namespace {
+
+using test::BitWriter;
+
+// A stream over bytes the fixture keeps.
+struct Source {
+    explicit Source(std::vector<uint8_t> b)
+        : bytes(std::move(b)), memory(bytes.data(), static_cast<uint32_t>(bytes.size())), stream(memory) {}
+    std::vector<uint8_t> bytes;
+    InputMemoryStream memory;
+    SWFStream stream;
+};
+
+TEST(RecordsTest, RectAndMatrix) {
+    BitWriter w;
+    w.UB(0, 5);  // RECT with 0 bits
+    w.Align();
+    w.UB(0, 1);
+    w.UB(0, 1);
+    w.UB(0, 5);  // MATRIX: identity, translation bits 0
+    w.Align();
+    w.Matrix(-40, 60, 2 * 65536);
+    Source s(w.Get());
+    const RECT r = ReadRECT(s.stream);
+    EXPECT_EQ(r.xmax, Twips(0));
+    EXPECT_EQ(s.stream.GetPosition(), 1);
+    const MATRIX identity = ReadMATRIX(s.stream);
+    EXPECT_EQ(identity.x_scale, Fixed(65536));
+    EXPECT_EQ(identity.translate_x, Twips(0));
+    const MATRIX m = ReadMATRIX(s.stream);
+    EXPECT_EQ(m.x_scale, Fixed(2 * 65536));
+    EXPECT_EQ(m.rotate_skew0, Fixed(0));
+    EXPECT_EQ(m.translate_x, Twips(-40));
+    EXPECT_EQ(m.translate_y, Twips(60));
+}
+
+TEST(RecordsTest, FillStyleArrayCountsByVersion) {
+    // A count byte of 255 is the count in DEFINESHAPE, the escape to a 16-bit count later.
+    BitWriter w;
+    w.UI8(255);
+    for (int i = 0; i < 255; ++i) {
+        w.UI8(0);
+        w.UI8(i);
+        w.UI8(2);
+        w.UI8(3);
+    }
+    Source v1(w.Get());
+    const auto styles = ReadFillStyleArray(v1.stream, 1);
+    ASSERT_EQ(styles.size(), 255u);
+    EXPECT_EQ(styles[254].colour, (RGBA{254, 2, 3, 255}));
+
+    BitWriter w2;
+    w2.UI8(255);
+    w2.UI16(2);
+    for (int i = 0; i < 2; ++i) {
+        w2.UI8(0);
+        w2.UI8(1);
+        w2.UI8(2);
+        w2.UI8(3);
+    }
+    Source v2(w2.Get());
+    EXPECT_EQ(ReadFillStyleArray(v2.stream, 2).size(), 2u);
+}
+
+TEST(RecordsTest, FillStyleKinds) {
+    BitWriter w;
+    w.UI8(0x11);  // linear gradient layout
+    w.Matrix(0, 0);
+    w.UB(1, 2);
+    w.UB(0, 2);
+    w.UB(1, 4);
+    w.Align();
+    w.UI8(7);
+    w.UI8(1);
+    w.UI8(2);
+    w.UI8(3);
+    w.UI8(4);
+    w.UI8(0x13);  // focal: focus point after the records
+    w.Matrix(0, 0);
+    w.UB(0, 8);
+    w.UI16(0x0180);
+    w.UI8(0x41);  // bitmap
+    w.UI16(9);
+    w.Matrix(20, 0);
+    w.UI8(0x20);  // nothing after the type
+    w.UI8(0xEE);
+    Source s(w.Get());
+    const FILLSTYLE linear = ReadFILLSTYLE(s.stream, 3);
+    EXPECT_TRUE(linear.IsGradient());
+    EXPECT_EQ(linear.gradient.spread, 1);
+    ASSERT_EQ(linear.gradient.count, 1);
+    EXPECT_EQ(linear.gradient.records[0].colour, (RGBA{1, 2, 3, 4}));
+    const FILLSTYLE focal = ReadFILLSTYLE(s.stream, 3);
+    EXPECT_TRUE(focal.gradient.focal);
+    EXPECT_EQ(focal.gradient.focus_point, Fixed8(0x0180));
+    const FILLSTYLE bitmap = ReadFILLSTYLE(s.stream, 3);
+    EXPECT_TRUE(bitmap.IsBitmap());
+    EXPECT_EQ(bitmap.bitmap_id, 9);
+    EXPECT_EQ(bitmap.matrix.translate_x, Twips(20));
+    EXPECT_EQ(ReadFILLSTYLE(s.stream, 3).fill_type, 0x20);
+    EXPECT_EQ(s.stream.ReadUI8(), 0xEE);
+}
+
+TEST(RecordsTest, LineStyle4WithMiterAndFill) {
+    BitWriter w;
+    w.UI16(40);
+    w.UB(1, 2);  // start cap
+    w.UB(2, 2);  // join: miter
+    w.UB(1, 1);  // has fill
+    w.UB(0, 3);
+    w.UB(0, 5);
+    w.UB(1, 1);  // no close
+    w.UB(2, 2);  // end cap
+    w.UI16(3 * 256);
+    w.UI8(0);
+    w.UI8(9);
+    w.UI8(8);
+    w.UI8(7);
+    w.UI8(6);
+    Source s(w.Get());
+    const LINESTYLE2 line = ReadLINESTYLE2(s.stream, 4);
+    EXPECT_EQ(line.width, 40);
+    EXPECT_EQ(line.join, 2);
+    EXPECT_EQ(line.miter_limit, 3 * 256);
+    EXPECT_TRUE(line.no_close);
+    EXPECT_EQ(line.end_cap, 2);
+    EXPECT_EQ(line.colour, RGBA{});
+    EXPECT_EQ(line.fill.colour, (RGBA{9, 8, 7, 6}));
+}
+
+TEST(RecordsTest, ShapeRecordsToEndAndNoFurther) {
+    BitWriter w;
+    w.UB(2, 4);  // fill bits
+    w.UB(0, 4);  // line bits
+    w.UB(0, 1);
+    w.UB(0b10011, 5);  // new styles, fill0 and move
+    w.UB(4, 5);
+    w.SB(3, 4);
+    w.SB(-2, 4);
+    w.UB(1, 2);  // fillstyle0 with 2 fill bits
+    w.Align();
+    w.UI8(0);  // no fills
+    w.UI8(0);  // no lines
+    w.UB(3, 4);
+    w.UB(0, 4);
+    w.UB(1, 1);
+    w.UB(1, 1);
+    w.UB(2, 4);  // 4-bit deltas
+    w.UB(0, 1);
+    w.UB(1, 1);  // vertical
+    w.SB(-5, 4);
+    w.UB(1, 1);
+    w.UB(0, 1);
+    w.UB(0, 4);
+    for (int v : {1, -1, 1, -1}) w.SB(v, 2);
+    w.UB(0, 1);
+    w.UB(0, 5);  // END
+    w.Align();
+    w.UI8(0xFF);  // bytes after END are never read as records
+    Source s(w.Get());
+    SHAPE shape = ReadSHAPE(s.stream, 1, static_cast<int64_t>(s.bytes.size()));
+    EXPECT_EQ(shape.fill_bits, 2);
+    auto records = ReadShapeRecords(shape, s.stream);
+    ASSERT_EQ(records.size(), 4u);
+    auto* style = static_cast<SHAPE::STYLE_RECORD*>(records[0].get());
+    EXPECT_EQ(style->move_x, Twips(3));
+    EXPECT_EQ(style->move_y, Twips(-2));
+    EXPECT_EQ(style->fillstyle0, 1);
+    EXPECT_EQ(shape.fill_bits, 3);  // replaced by the new styles
+    auto* vertical = static_cast<SHAPE::STRAIGHT_EDGE_RECORD*>(records[1].get());
+    EXPECT_EQ(vertical->x, 0);
+    EXPECT_EQ(vertical->y, -5);
+    auto* curve = static_cast<SHAPE::CURVED_EDGE_RECORD*>(records[2].get());
+    EXPECT_EQ(curve->cp_y, -1);
+    EXPECT_EQ(records[3]->type, SHAPE::RecordType::End);
+    EXPECT_EQ(shape.NextRecord(s.stream), nullptr);
+}
+
+// Opens the tags as a whole file and returns each tag's record.
+std::vector<std::unique_ptr<Tag>> ReadTags(const std::vector<uint8_t>& tags) {
+    static std::vector<uint8_t> file;
+    file = test::MakeSwf(tags, false);
+    static std::unique_ptr<InputMemoryStream> memory;
+    memory = std::make_unique<InputMemoryStream>(file.data(), static_cast<uint32_t>(file.size()));
+    SwfReader reader = OpenSwfReader(*memory, nullptr);
+    std::vector<std::unique_ptr<Tag>> out;
+    while (true) {
+        TagEntry entry = reader.NextTag();
+        const bool end = entry.tag->code == TAG_END;
+        out.push_back(std::move(entry.tag));
+        if (end) break;
+    }
+    return out;
+}
+
+TEST(RecordsTest, TagHeadersAndNames) {
+    EXPECT_STREQ(SwfTagName(9), "SETBACKGROUND");
+    EXPECT_STREQ(SwfTagName(27), "?");
+    EXPECT_STREQ(SwfTagName(93), "ENABLETELEMETRY");
+    EXPECT_STREQ(SwfTagName(94), "?");
+    EXPECT_FALSE(IsKnownSwfTagCode(94));
+    const auto tags = ReadTags(test::Concat({test::MakeTag(12, std::vector<uint8_t>(62, 1)),
+                                             test::MakeTag(12, std::vector<uint8_t>(5, 2), true),
+                                             test::MakeTag(9, {1, 2, 3})}));
+    ASSERT_EQ(tags.size(), 4u);
+    EXPECT_EQ(tags[0]->body_length, 62u);
+    EXPECT_EQ(tags[0]->body_offset, 8 + 13 + 2);
+    EXPECT_EQ(tags[1]->body_offset, tags[0]->GetEnd() + 6);
+    auto* background = dynamic_cast<SETBACKGROUNDCOLOR*>(tags[2].get());
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->b, 3);
+}
+
+TEST(RecordsTest, SignaturesAndHeader) {
+    for (std::string signature : {"FWT", "XWS"}) {
+        std::vector<uint8_t> bytes(signature.begin(), signature.end());
+        bytes.resize(20, 0);
+        test::PieceReader source(bytes, 100);
+        SwfReader reader = OpenSwfReader(source, nullptr);
+        EXPECT_EQ(reader.GetKind(), SwfKind::NotRecognised);
+        EXPECT_FALSE(reader.IsValid());
+        EXPECT_EQ(source.GetPosition(), 20);  // the file reader buffers, but decides on 3 bytes
+    }
+    std::vector<uint8_t> zws = test::MakeSwf({}, false);
+    zws[0] = 'Z';
+    test::PieceReader source(zws, 100);
+    SwfReader reader = OpenSwfReader(source, nullptr);
+    EXPECT_EQ(reader.GetKind(), SwfKind::Lzma);
+    EXPECT_EQ(reader.GetStream().GetPosition(), 8);
+
+    const std::vector<uint8_t> file = test::MakeSwf(test::MakeTag(1, {}), true);
+    test::PieceReader cws(file, 100);
+    SwfReader compressed = OpenSwfReader(cws, nullptr);
+    EXPECT_TRUE(compressed.IsCompressed());
+    EXPECT_EQ(compressed.GetFrameSize().xmax, Twips(11000));
+    EXPECT_EQ(compressed.GetFrameRate(), Fixed8(24 * 256));
+    EXPECT_EQ(compressed.NextTag().tag->code, TAG_SHOWFRAME);
+    EXPECT_TRUE(compressed.IsAtEnd());  // the 8 header bytes count toward the file length
+    EXPECT_EQ(compressed.NextTag().tag->code, TAG_END);  // past the data: END again
+}
+
+TEST(RecordsTest, PlaceObjectVersions) {
+    BitWriter p1;
+    p1.UI16(3);
+    p1.UI16(7);
+    p1.Matrix(20, 40);
+    BitWriter p1cx = p1;
+    p1cx.UB(1, 1);
+    p1cx.UB(0, 1);
+    p1cx.UB(8, 4);
+    for (int v : {10, 20, 30}) p1cx.SB(v, 8);
+    BitWriter p3;
+    p3.UB(0b00000110, 8);  // read first to last: ..., has_matrix, has_character_id, has_move
+    p3.UB(0, 1);
+    p3.UB(0b0110000, 7);  // has_visible, has_image
+    p3.UI16(5);           // depth
+    p3.UI16(9);           // ID
+    p3.Matrix(0, 0);
+    p3.UI8(0);            // visible
+    BitWriter p3bg;
+    p3bg.UB(0b00000000, 8);
+    p3bg.UB(0, 1);
+    p3bg.UB(0b1100001, 7);  // opaque background, visible, filter list
+    p3bg.UI16(5);
+    p3bg.UI8(1);  // one filter: blur
+    p3bg.UI8(1);
+    p3bg.UI32(65536);
+    p3bg.UI32(65536);
+    p3bg.UB(2, 5);
+    p3bg.UB(0, 3);
+    p3bg.UI8(1);  // visible
+    for (int v : {1, 2, 3, 4}) p3bg.UI8(v);
+    const auto tags = ReadTags(test::Concat({test::MakeTag(4, p1.Get()), test::MakeTag(4, p1cx.Get()),
+                                             test::MakeTag(70, p3.Get()), test::MakeTag(70, p3bg.Get())}));
+    auto* plain = dynamic_cast<PLACEOBJECT*>(tags[0].get());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->flags, PLACE_HAS_MATRIX | PLACE_HAS_CHARACTER_ID);
+    EXPECT_EQ(plain->matrix.translate_y, Twips(40));
+    auto* withCx = dynamic_cast<PLACEOBJECT*>(tags[1].get());
+    EXPECT_TRUE(withCx->Has(PLACE_HAS_CXFORM));
+    EXPECT_EQ(withCx->cxform.red_add, 10);
+    EXPECT_FALSE(withCx->cxform.with_alpha);
+    auto* three = dynamic_cast<PLACEOBJECT*>(tags[2].get());
+    EXPECT_TRUE(three->Has(PLACE_HAS_VISIBLE));
+    EXPECT_TRUE(three->Has(PLACE_HAS_IMAGE));
+    EXPECT_FALSE(three->Has(PLACE_HAS_CLASS_NAME));
+    EXPECT_EQ(three->ID, 9);
+    EXPECT_EQ(three->visible, 0);
+    auto* background = dynamic_cast<PLACEOBJECT*>(tags[3].get());
+    ASSERT_EQ(background->filters.size(), 1u);
+    EXPECT_EQ(background->filters[0]->kind, FilterKind::Blur);
+    EXPECT_EQ(background->visible, 1);
+    EXPECT_EQ(background->background_colour, (RGBA{1, 2, 3, 4}));
+}
+
+TEST(RecordsTest, FontsTextsSpritesAndButtons) {
+    BitWriter font1;
+    font1.UI16(4);
+    font1.UI16(4);   // offset[0]: two glyphs
+    font1.UI16(10);  // offset[1]
+    for (int i = 0; i < 16; ++i) font1.UI8(0);
+    BitWriter font2;
+    font2.UI16(5);
+    font2.UI8(0x80);  // layout, but no glyphs
+    font2.UI8(0);
+    font2.UI8(2);
+    font2.UI8('a');
+    font2.UI8('b');
+    font2.UI16(0);
+    BitWriter text;
+    text.UI16(6);
+    text.Rect(0, 100, 0, 50);
+    text.Matrix(0, 0);
+    text.UI8(8);
+    text.UI8(8);
+    text.UI8(0x80 | 0x08 | 0x04);
+    text.UI16(4);
+    for (int v : {10, 20, 30}) text.UI8(v);
+    text.UI16(240);
+    text.UI8(2);
+    text.UB(3, 8);
+    text.UB(100, 8);
+    text.UB(4, 8);
+    text.UB(0, 8);
+    text.UI8(0);
+    BitWriter sprite;
+    sprite.UI16(7);
+    sprite.UI16(1);
+    sprite.Bytes(test::MakeTag(1, {}));
+    sprite.Bytes(test::MakeTag(0, {}));
+    sprite.Bytes(test::MakeTag(9, {1, 2, 3}));  // after END: never read
+    BitWriter button;
+    button.UI16(8);
+    button.UI8(0x30);
+    button.UI16(2);
+    button.UI16(1);
+    button.Matrix(0, 0);
+    button.UI8(0);  // end of the button records
+    for (const char* url : {"a", "b"}) {
+        button.UI8(0x83);
+        button.UI16(4);
+        button.String(url);
+        button.String("_t");
+    }
+    button.UI8(0x96);  // a push with 5 bytes between two GETURLs would be skipped by length
+    button.UI16(5);
+    for (int i = 0; i < 5; ++i) button.UI8(0);
+    button.UI8(0);
+    const auto tags = ReadTags(test::Concat({test::MakeTag(10, font1.Get()), test::MakeTag(48, font2.Get()),
+                                             test::MakeTag(11, text.Get()), test::MakeTag(39, sprite.Get()),
+                                             test::MakeTag(7, button.Get())}));
+    auto* f1 = dynamic_cast<DEFINEFONT*>(tags[0].get());
+    ASSERT_EQ(f1->glyph_shapes.size(), 2u);
+    EXPECT_EQ(f1->glyph_shapes[0].size(), 6u);
+    EXPECT_EQ(f1->glyph_shapes[1].size(), 10u);
+    auto* f2 = dynamic_cast<DEFINEFONT*>(tags[1].get());
+    EXPECT_EQ(f2->name, "ab");
+    EXPECT_TRUE(f2->codes.empty());
+    EXPECT_EQ(f2->ascent, 0);
+    auto* t = dynamic_cast<DEFINETEXT*>(tags[2].get());
+    ASSERT_EQ(t->records.size(), 1u);
+    EXPECT_EQ(t->records[0].colour, (RGBA{10, 20, 30, 255}));
+    EXPECT_EQ(t->records[0].height, 240);
+    ASSERT_EQ(t->records[0].glyphs.size(), 2u);
+    EXPECT_EQ(t->records[0].glyphs[0].advance, 100);
+    auto* s = dynamic_cast<DEFINESPRITE*>(tags[3].get());
+    ASSERT_EQ(s->tags.size(), 2u);
+    EXPECT_EQ(s->tags[1]->code, TAG_END);
+    auto* b = dynamic_cast<DEFINEBUTTON*>(tags[4].get());
+    ASSERT_EQ(b->records.size(), 1u);
+    EXPECT_FALSE(b->records[0].has_cxform);
+    ASSERT_EQ(b->actions.size(), 3u);
+    EXPECT_EQ(b->actions[0].conditions, kConditionOverDownToOverUp);
+    EXPECT_EQ(static_cast<GETURL_ACTIONRECORD*>(b->actions[1].actions[0].get())->url, "b");
+    EXPECT_EQ(b->actions[2].actions[0]->code, 0x16);
+    EXPECT_EQ(tags[5]->code, TAG_END);
+}
+
+}  // namespace
+}  // namespace talvo::xvg::swf

@@ -1,0 +1,131 @@
+#pragma once
+// Writes SWF bytes for the tests: bit fields, little-endian numbers, tags and whole files.
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vector/io/StreamReader.h"
+
+namespace talvo::xvg::test {
+
+class BitWriter {
+public:
+    void UB(uint32_t value, int32_t bits) {
+        for (int32_t i = bits - 1; i >= 0; --i) {
+            if (bitPos_ == 0) bytes_.push_back(0);
+            if ((value >> i) & 1u) bytes_.back() |= static_cast<uint8_t>(0x80u >> bitPos_);
+            bitPos_ = (bitPos_ + 1) % 8;
+        }
+    }
+    void SB(int32_t value, int32_t bits) { UB(static_cast<uint32_t>(value) & (bits >= 32 ? ~0u : ((1u << bits) - 1u)), bits); }
+    void Align() { bitPos_ = 0; }
+    void UI8(uint32_t v) { Align(); bytes_.push_back(static_cast<uint8_t>(v)); }
+    void UI16(uint32_t v) { UI8(v & 0xff); UI8((v >> 8) & 0xff); }
+    void UI32(uint32_t v) { UI16(v & 0xffff); UI16(v >> 16); }
+    void Bytes(const std::vector<uint8_t>& b) { Align(); bytes_.insert(bytes_.end(), b.begin(), b.end()); }
+    void String(const std::string& s) { Align(); bytes_.insert(bytes_.end(), s.begin(), s.end()); bytes_.push_back(0); }
+    // A RECT with enough bits for its values.
+    void Rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, int32_t bits = 16) {
+        Align();
+        UB(static_cast<uint32_t>(bits), 5);
+        for (int32_t v : {xmin, xmax, ymin, ymax}) SB(v, bits);
+        Align();
+    }
+    // A MATRIX with only a translation (and optionally a uniform scale, 16.16).
+    void Matrix(int32_t tx, int32_t ty, int32_t scale = 0) {
+        Align();
+        UB(scale != 0 ? 1 : 0, 1);
+        if (scale != 0) {
+            UB(24, 5);
+            SB(scale, 24);
+            SB(scale, 24);
+        }
+        UB(0, 1);
+        UB(20, 5);
+        SB(tx, 20);
+        SB(ty, 20);
+        Align();
+    }
+    const std::vector<uint8_t>& Get() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    int32_t bitPos_ = 0;
+};
+
+inline std::vector<uint8_t> MakeTag(uint16_t code, const std::vector<uint8_t>& body, bool longForm = false) {
+    BitWriter w;
+    if (longForm || body.size() >= 63) {
+        w.UI16(static_cast<uint32_t>(code << 6) | 63u);
+        w.UI32(static_cast<uint32_t>(body.size()));
+    } else {
+        w.UI16(static_cast<uint32_t>(code << 6) | static_cast<uint32_t>(body.size()));
+    }
+    w.Bytes(body);
+    return w.Get();
+}
+
+inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A whole file around the tags: a 550 x 400 pixel stage, 24 frames a second, one frame.
+inline std::vector<uint8_t> MakeSwf(const std::vector<uint8_t>& tags, bool compressed, uint8_t version = 10) {
+    BitWriter header;
+    header.Rect(0, 11000, 0, 8000);
+    header.UI16(24 << 8);
+    header.UI16(1);
+    std::vector<uint8_t> body = header.Get();
+    body.insert(body.end(), tags.begin(), tags.end());
+    BitWriter file;
+    file.UI8(compressed ? 'C' : 'F');
+    file.UI8('W');
+    file.UI8('S');
+    file.UI8(version);
+    file.UI32(static_cast<uint32_t>(body.size() + 8));
+    std::vector<uint8_t> out = file.Get();
+    if (!compressed) {
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    }
+    uLongf size = compressBound(static_cast<uLong>(body.size()));
+    std::vector<uint8_t> packed(size);
+    compress2(packed.data(), &size, body.data(), static_cast<uLong>(body.size()), 9);
+    out.insert(out.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
+    return out;
+}
+
+inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::vector<uint8_t> packed(size);
+    compress2(packed.data(), &size, data.data(), static_cast<uLong>(data.size()), 9);
+    packed.resize(size);
+    return packed;
+}
+
+// A byte source over a vector that hands out at most `piece` bytes a read.
+class PieceReader final : public IStreamReader {
+public:
+    PieceReader(const std::vector<uint8_t>& data, uint32_t piece) : data_(data), piece_(piece) {}
+    int64_t GetPosition() override { return static_cast<int64_t>(position_); }
+    int32_t Read(void* buffer, uint32_t length) override {
+        const size_t n = std::min<size_t>({length, piece_, data_.size() - position_});
+        if (buffer != nullptr && n > 0) std::memcpy(buffer, data_.data() + position_, n);
+        position_ += n;
+        return static_cast<int32_t>(n);
+    }
+
+private:
+    const std::vector<uint8_t>& data_;
+    uint32_t piece_;
+    size_t position_ = 0;
+};
+
+}  // namespace talvo::xvg::test
