@@ -6,7 +6,9 @@
 
 #include <json/value.h>
 
-namespace talvo::serial::detail {
+namespace talvo::serial {
+
+namespace detail {
 
 // The member `key` of `node`, or nullptr when `node` is not an object or has no such member.
 inline const Json::Value* FindMember(const Json::Value& node, const char* key) {
@@ -16,4 +18,14 @@ inline const Json::Value* FindMember(const Json::Value& node, const char* key) {
     return node.find(key, key + std::strlen(key));
 }
 
-}  // namespace talvo::serial::detail
+}  // namespace detail
+
+// The member `key` of `node`, read as null when it is missing or `node` is not an object, so a
+// wrong shape fails the type check that reads it.
+inline const Json::Value& JsonMember(const Json::Value& node, const char* key) {
+    static const Json::Value kNull;
+    const Json::Value* member = detail::FindMember(node, key);
+    return member != nullptr ? *member : kNull;
+}
+
+}  // namespace talvo::serial

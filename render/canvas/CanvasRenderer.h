@@ -87,14 +87,6 @@ public:
     // Local coordinates to clip space for an entity with this world transform.
     static glm::mat4 ComputeDrawMatrix(const EntityImpl& entity, const ViewState& view);
 
-    // The smallest level at least as large as the image's on-screen size; level 0 when none is.
-    static int32_t WantedTileLevel(const TiledImageImpl& image, glm::vec2 screenSize);
-    // The wanted level when its tiles over `visibleRect` (image pixels) are loaded, else the
-    // nearest loaded one, finer first, asking for the next step towards the wanted one; -1 when
-    // no level is loaded there.
-    static int32_t FindLoadedLevel(TiledImageImpl& image, const TBounds2D<float>& visibleRect, int32_t wanted,
-                                   bool repeat);
-
     void OnReleaseDeviceObjects() override { blur_.ReleaseContexts(); }
     void OnShutdown() override { blur_.ReleaseContexts(); }
 

@@ -1,5 +1,5 @@
-// Tiled images on the canvas: the level the image's on-screen size wants, the nearest loaded
-// level while that one streams in, and the visible tiles of a level drawn one quad each.
+// Tiled images on the canvas: the level and the tile requests are chosen first (TileChoice), then
+// the visible tiles of the chosen level are drawn one quad each.
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "render/canvas/CanvasImageSources.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/canvas/DrawPrimitives.h"
+#include "render/canvas/TileChoice.h"
 #include "render/core/Renderer.h"
 #include "render/models/ShapeModel.h"
 #include "render/models/TiledImage.h"
@@ -47,87 +48,90 @@ TextureObject* TileTexture(const TiledImageImpl& image, int32_t flatIndex, const
     return error != nullptr ? error->GetTexture() : nullptr;
 }
 
+// The image as the tile choice reads it: its pyramid, and its tiles over one rectangle.
+class ImageTileLevels final : public TileLevels {
+public:
+    ImageTileLevels(TiledImageImpl& image, const TBounds2D<float>& rect, bool repeat)
+        : image_(image), rect_(ToTileRect(rect)), repeat_(repeat) {}
+
+    int32_t GetLevelCount() const override { return image_.GetLevelCount(); }
+    Size2i GetLevelSize(int32_t level) const override {
+        const image::TileLayout& layout = image_.GetLevel(level).layout;
+        return Size2i(layout.width, layout.height);
+    }
+    bool AreTilesLoaded(int32_t level) const override { return image_.AreTilesLoaded(level, rect_, repeat_); }
+
+private:
+    TiledImageImpl& image_;
+    image::TileRect rect_;
+    bool repeat_;
+};
+
+// An image drawn without its small levels is touched, which starts loading them (and may find them
+// at once, or fail).
+void TouchWhileStaticLevelsMissing(TiledImageImpl& image) {
+    if (!image.AreStaticLevelsLoaded()) image.Touch();
+}
+
+// What an image entity drawn with `drawMatrix` shows of its image; the image is touched first
+// when its small levels are missing.
+TileView EntityTileView(EntityImpl& entity, TiledImageImpl& image, const glm::mat4& drawMatrix,
+                        const ViewState& view) {
+    TouchWhileStaticLevelsMissing(image);
+    TBounds2D<float> visible = CanvasRenderer::GetVisibleLocalRect(entity, view);
+    visible.Intersect(entity.GetBounds());
+    const Size2i size = image.GetSize();
+    return TileView{
+        .staticLevelsLoaded = image.AreStaticLevelsLoaded(),
+        .failed = image.IsFailed(),
+        .imageSize = size,
+        .screenSize = ProjectedExtent(glm::vec2(static_cast<float>(size.width), static_cast<float>(size.height)),
+                                      drawMatrix, view),
+        .visibleRect = visible,
+        .repeat = false,
+    };
+}
+
+// The choice for what the image shows, with its request made before anything is drawn.
+TileChoice ChooseAndRequestTiles(TiledImageImpl& image, const TileView& view) {
+    const TileChoice choice = ChooseTiles(ImageTileLevels(image, view.visibleRect, view.repeat), view);
+    if (choice.request) {
+        image.RequestTiles(choice.request->level, ToTileRect(choice.request->rect), choice.request->repeat);
+    }
+    return choice;
+}
+
 }  // namespace
-
-int32_t CanvasRenderer::WantedTileLevel(const TiledImageImpl& image, glm::vec2 screenSize) {
-    for (int32_t level = image.GetLevelCount() - 1; level > 0; --level) {
-        const image::TileLayout& layout = image.GetLevel(level).layout;
-        if (static_cast<float>(layout.width) >= screenSize.x && static_cast<float>(layout.height) >= screenSize.y) {
-            return level;
-        }
-    }
-    return 0;
-}
-
-int32_t CanvasRenderer::FindLoadedLevel(TiledImageImpl& image, const TBounds2D<float>& visibleRect, int32_t wanted,
-                                        bool repeat) {
-    const image::TileRect rect = ToTileRect(visibleRect);
-    if (image.AreTilesLoaded(wanted, rect, repeat)) return wanted;
-    // A finer level already here beats a coarser one; a missing level is approached one step at
-    // a time from the coarse side.
-    for (int32_t level = wanted - 1; level >= 0; --level) {
-        if (image.AreTilesLoaded(level, rect, repeat)) {
-            image.RequestTiles(wanted, rect, repeat);
-            return level;
-        }
-    }
-    for (int32_t level = wanted + 1; level < image.GetLevelCount(); ++level) {
-        if (image.AreTilesLoaded(level, rect, repeat)) {
-            image.RequestTiles(level - 1, rect, repeat);
-            return level;
-        }
-    }
-    return -1;
-}
 
 void CanvasRenderer::DrawTiledImageEntity(EntityImpl& entity, ImageResourceImpl& resource) {
     auto& image = static_cast<TiledImageImpl&>(resource);
-    if (!image.AreStaticLevelsLoaded()) {
-        image.Touch();
-        if (!image.AreStaticLevelsLoaded()) {
-            if (!image.IsFailed()) result_.contentPending = true;
+    const TileChoice choice =
+        ChooseAndRequestTiles(image, EntityTileView(entity, image, entity.GetDrawMatrix(), *view_));
+    result_.contentPending |= choice.contentPending;
+    result_.belowDesiredQuality |= choice.belowDesiredQuality;
+    switch (choice.show) {
+        case TileShow::Nothing:
+            return;
+        case TileShow::Placeholder:
             DrawPlaceholderImage(entity);
             return;
-        }
+        case TileShow::Level:
+            break;
     }
-    const TBounds2D<float> bounds = entity.GetBounds();
-    TBounds2D<float> visible = GetVisibleLocalRect(entity, *view_);
-    visible.Intersect(bounds);
-    if (visible.IsEmpty() || image.GetLevelCount() == 0) return;
-
-    const Size2i size = image.GetSize();
-    const glm::mat4& matrix = entity.GetDrawMatrix();
-    const glm::vec2 screen =
-        ProjectedExtent(glm::vec2(static_cast<float>(size.width), static_cast<float>(size.height)), matrix, *view_);
-    const int32_t wanted = WantedTileLevel(image, screen);
-    int32_t level = FindLoadedLevel(image, visible, wanted, false);
-    if (level < 0) {
-        level = wanted;
-    } else if (level != wanted) {
-        result_.belowDesiredQuality = true;
-    }
-    if (image.GetLevel(level).tileCount > 1) {
-        DrawTiledImageLevel(entity, image, level);
+    if (image.GetLevel(choice.drawLevel).tileCount > 1) {
+        DrawTiledImageLevel(entity, image, choice.drawLevel);
     } else {
-        DrawSingleTileLevel(entity, image, level);
+        DrawSingleTileLevel(entity, image, choice.drawLevel);
     }
     ++stats_.tiledImagesDrawn;
     ++stats_.entitiesDrawn;
 }
 
 bool CanvasRenderer::IsTiledImageReady(EntityImpl& entity, TiledImageImpl& image, const ViewState& view) {
-    if (!image.AreStaticLevelsLoaded()) {
-        image.Touch();
-        if (!image.AreStaticLevelsLoaded()) return image.IsFailed();
-    }
-    TBounds2D<float> visible = GetVisibleLocalRect(entity, view);
-    visible.Intersect(entity.GetBounds());
-    if (visible.IsEmpty() || image.GetLevelCount() == 0) return true;
-    const Size2i size = image.GetSize();
-    const glm::vec2 screen = ProjectedExtent(glm::vec2(static_cast<float>(size.width), static_cast<float>(size.height)),
-                                             ComputeDrawMatrix(entity, view), view);
-    const int32_t wanted = WantedTileLevel(image, screen);
-    return FindLoadedLevel(image, visible, wanted, false) == wanted;
+    const TileChoice choice =
+        ChooseAndRequestTiles(image, EntityTileView(entity, image, ComputeDrawMatrix(entity, view), view));
+    if (choice.show == TileShow::Placeholder) return image.IsFailed();
+    return choice.IsComplete();
 }
 
 void CanvasRenderer::DrawSingleTileLevel(EntityImpl& entity, const TiledImageImpl& image, int32_t level) {
@@ -256,31 +260,36 @@ constexpr int32_t kMaxCoverTiles = 256;
 
 void CanvasRenderer::DrawTiledBitmapFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range,
                                          const BitmapFillBinding& binding, TiledImageImpl& image) {
-    if (!image.AreStaticLevelsLoaded()) {
-        image.Touch();
-        if (!image.AreStaticLevelsLoaded()) {
-            if (!image.IsFailed()) result_.contentPending = true;
-            DrawPlaceholderFill(entity, mesh, range);
-            return;
-        }
-    }
+    TouchWhileStaticLevelsMissing(image);
     const Size2i size = image.GetSize();
-    if (image.GetLevelCount() == 0 || size.width <= 0 || size.height <= 0) return;
     const bool clamp = binding.wrapMode == WRAP_CLAMP;
     const glm::mat4 combined = entity.GetDrawMatrix() * ImageToShape(binding.inverse);
-    const glm::vec2 screen =
-        ProjectedExtent(glm::vec2(static_cast<float>(size.width), static_cast<float>(size.height)), combined, *view_);
-    const int32_t wanted = WantedTileLevel(image, screen);
     TBounds2D<float> visibleShape = GetVisibleLocalRect(entity, *view_);
     visibleShape.Intersect(range.bounds);
-    if (visibleShape.IsEmpty()) return;
-    const TBounds2D<float> visible = MapBounds(binding.matrix, visibleShape);
-    int32_t level = FindLoadedLevel(image, visible, wanted, !clamp);
-    if (level < 0) {
-        level = wanted;
-    } else if (level != wanted) {
-        result_.belowDesiredQuality = true;
+    const TBounds2D<float> visible =
+        visibleShape.IsEmpty() ? TBounds2D<float>() : MapBounds(binding.matrix, visibleShape);
+    const TileView tileView{
+        .staticLevelsLoaded = image.AreStaticLevelsLoaded(),
+        .failed = image.IsFailed(),
+        .imageSize = size,
+        .screenSize = ProjectedExtent(glm::vec2(static_cast<float>(size.width), static_cast<float>(size.height)),
+                                      combined, *view_),
+        .visibleRect = visible,
+        .repeat = !clamp,
+    };
+    const TileChoice choice = ChooseAndRequestTiles(image, tileView);
+    result_.contentPending |= choice.contentPending;
+    result_.belowDesiredQuality |= choice.belowDesiredQuality;
+    switch (choice.show) {
+        case TileShow::Nothing:
+            return;
+        case TileShow::Placeholder:
+            DrawPlaceholderFill(entity, mesh, range);
+            return;
+        case TileShow::Level:
+            break;
     }
+    const int32_t level = choice.drawLevel;
     const TiledImageLevel& l = image.GetLevel(level);
     const image::TileLayout& layout = l.layout;
 

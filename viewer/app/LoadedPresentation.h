@@ -24,7 +24,7 @@
 #include "viewer/navigation/PresentLogger.h"
 #include "viewer/scene/Scene.h"
 #include "viewer/scene/ZPath.h"
-#include "viewer/views/AssetManagerZebSource.h"
+#include "viewer/tiles/AssetManagerZebSource.h"
 #include "viewer/views/ModelMaps.h"
 #include "viewer/views/SceneView.h"
 #include "viewer/views/ShapeViews.h"

@@ -13,7 +13,7 @@
 #include "foundation/log/LogCapture.h"
 #include "render/core/Renderer.h"
 #include "viewer/tests/SceneDocuments.h"
-#include "viewer/views/ZebAssetSource.h"
+#include "viewer/tiles/ZebAssetSource.h"
 
 namespace talvo::viewer {
 namespace {

@@ -13,8 +13,8 @@
 #include "foundation/log/LogCapture.h"
 #include "render/core/Renderer.h"
 #include "render/core/animated/ZEBImage.h"
-#include "viewer/views/ZEBImageLoader.h"
-#include "viewer/views/ZebAssetSource.h"
+#include "viewer/tiles/ZEBImageLoader.h"
+#include "viewer/tiles/ZebAssetSource.h"
 
 namespace talvo::viewer {
 namespace {

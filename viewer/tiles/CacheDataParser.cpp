@@ -5,11 +5,14 @@
 #include <cctype>
 
 #include "foundation/log/Log.h"
+#include "foundation/serial/JsonMember.h"
 #include "foundation/serial/JsonText.h"
 #include "foundation/url/URLCoding.h"
-#include "viewer/tiles/JsonMember.h"
 
 namespace talvo::viewer {
+
+using serial::JsonMember;
+
 namespace {
 
 bool ParseFormat(const std::string& text, image::ImageFileFormat& format) {

@@ -6,13 +6,16 @@
 #include "foundation/config/EngineConfig.h"
 #include "foundation/http/IHTTPService.h"
 #include "foundation/log/Log.h"
+#include "foundation/serial/JsonMember.h"
 #include "foundation/serial/JsonText.h"
 #include "foundation/url/URLCoding.h"
 #include "viewer/tiles/CacheDataParser.h"
-#include "viewer/tiles/JsonMember.h"
 #include "viewer/tiles/MipmapServiceEvents.h"
 
 namespace talvo::viewer {
+
+using serial::JsonMember;
+
 namespace {
 
 constexpr const char* kSearchPath = "v1/mipmapcache/search/";

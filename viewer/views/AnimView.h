@@ -11,8 +11,8 @@
 #include "render/scene/ImageEntity.h"
 #include "render/scene/Scene.h"
 #include "viewer/scene/SceneObjects.h"
+#include "viewer/tiles/ZEBImageLoader.h"
 #include "viewer/views/EntityView.h"
-#include "viewer/views/ZEBImageLoader.h"
 
 namespace talvo::viewer {
 

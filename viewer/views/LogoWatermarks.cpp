@@ -8,7 +8,7 @@
 #include "foundation/log/Log.h"
 #include "render/gpu/Image.h"
 #include "viewer/scene/Components.h"
-#include "viewer/views/AssetRequests.h"
+#include "viewer/tiles/AssetRequests.h"
 #include "viewer/views/SceneView.h"
 
 namespace talvo::viewer {

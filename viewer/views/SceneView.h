@@ -24,6 +24,7 @@
 #include "render/geometry/hittest/GeometryHitTest.h"
 #include "render/scene/Scene.h"
 #include "viewer/scene/Scene.h"
+#include "viewer/tiles/ZEBImageLoader.h"
 #include "viewer/views/BackgroundLayerStack.h"
 #include "viewer/views/EntityView.h"
 #include "viewer/views/GridEntity.h"
@@ -31,7 +32,6 @@
 #include "viewer/views/MediaViews.h"
 #include "viewer/views/ModelMaps.h"
 #include "viewer/views/ShapeViews.h"
-#include "viewer/views/ZEBImageLoader.h"
 
 namespace talvo::viewer {
 

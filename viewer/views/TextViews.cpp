@@ -5,11 +5,11 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "viewer/views/AssetRequests.h"
 #include "render/geometry/Shape2D.h"
 #include "render/text/GlyphCaches.h"
 #include "render/text/TextModel.h"
 #include "text/unicode/Utf32.h"
+#include "viewer/tiles/AssetRequests.h"
 #include "viewer/views/FillBorderStyles.h"
 
 namespace talvo::viewer {

@@ -12,7 +12,7 @@
 #include "render/backend/UniformBlocks.h"
 #include "render/core/RenderContext.h"
 #include "render/core/Renderer.h"
-#include "render/core/animated/ZEBImageLoader.h"
+#include "render/core/animated/ZEBStreamingLoader.h"
 #include "render/gpu/Image.h"
 #include "render/gpu/ImageManager.h"
 
@@ -142,7 +142,7 @@ void ZEBImageImpl::OnInfoLoaded(int32_t level, image::ZebInfo info) {
     for (int32_t i = 0; i < target.header.imageCount; ++i) {
         target.images[i].image =
             images_.AddImage(name_ + "|" + std::to_string(level) + "|" + std::to_string(i), true,
-                             std::make_unique<ZEBImageLoader>(*this, level, static_cast<uint16_t>(i)), 0);
+                             std::make_unique<ZEBStreamingLoader>(*this, level, static_cast<uint16_t>(i)), 0);
     }
     if (!CreatePaletteImage(level)) {
         UnloadLevel(target);

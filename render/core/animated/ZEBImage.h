@@ -89,7 +89,7 @@ public:
     double GetNextFrameTime(int32_t level, double now) const;
     double GetLength() const { return length_; }
 
-    // For the load jobs and the image loaders.
+    // For the load jobs and the streaming loaders.
     void OnInfoLoaded(int32_t level, image::ZebInfo info);
     void OnInfoFailed(int32_t level);
     void OnImageUploaded(int32_t level, int32_t index, bool success);

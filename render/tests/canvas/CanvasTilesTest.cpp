@@ -8,6 +8,8 @@
 
 #include "image/codecs/ImageWriter.h"
 #include "render/core/ImageResourceManager.h"
+#include "render/core/Renderer.h"
+#include "render/gpu/ImageManager.h"
 #include "render/models/ImageModel.h"
 #include "render/models/TiledImage.h"
 #include "render/scene/ImageEntity.h"
@@ -114,6 +116,34 @@ TEST_F(CanvasTilesTest, TiledImageAtThreeZoomLevelsIsTheSourceScaled) {
         }
         EXPECT_GT(checked, 5000);
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The first frame at full size has only the small levels: the finest of them stands in, and only
+// the level one step finer is asked for, so the pyramid fills in from the coarse side.
+TEST_F(CanvasTilesTest, FirstFrameShowsTheFinestSmallLevelAndAsksForTheNextStepOnly) {
+    TiledImage* tiled = MakeRampPyramid("steps");
+    ASSERT_NE(tiled, nullptr);
+    TiledImageImpl& image = *tiled->GetImpl();
+    const int32_t firstStatic = image.GetFirstStaticLevel();
+    ASSERT_GE(firstStatic, 2);  // the full size is two steps or more from the small levels
+    ImageEntity* entity = scene->CreateImageEntity(CreateImageModel(GetModelManager(), tiled));
+    entity->SetTransform(Affine2D(glm::dmat2(1.0), glm::dvec2(-400, -300)));
+    RenderContext* context = MakeCanvasContext(kWidth, kHeight);
+    ASSERT_NE(context, nullptr);
+
+    CanvasRenderer::Get().ResetStatistics();
+    RenderSceneResult result;
+    DrawScene(*context, &result);
+    EXPECT_TRUE(result.belowDesiredQuality);
+    EXPECT_FALSE(result.contentPending);
+    EXPECT_EQ(CanvasRenderer::Get().GetStatistics().tiledImagesDrawn, 1);
+    const int32_t frame = GetImageManager().GetFrameNumber();
+    const std::vector<int32_t>& used = image.GetUsage().levelLastUsedFrames;
+    ASSERT_EQ(static_cast<int32_t>(used.size()), image.GetLevelCount());
+    for (int32_t level = 0; level < firstStatic; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(used[static_cast<size_t>(level)] == frame, level == firstStatic - 1);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "viewer/views/AssetRequests.h"
+#include "viewer/tiles/AssetRequests.h"
 
 #include "assets/viewer/AssetManager.h"
 

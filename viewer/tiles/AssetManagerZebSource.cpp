@@ -1,4 +1,4 @@
-#include "viewer/views/AssetManagerZebSource.h"
+#include "viewer/tiles/AssetManagerZebSource.h"
 
 #include <utility>
 

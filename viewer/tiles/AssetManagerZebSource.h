@@ -3,7 +3,7 @@
 // file downloads and the download order go to the asset manager, and the level files must lie in
 // the folder of the document's media asset manager.
 
-#include "viewer/views/ZebAssetSource.h"
+#include "viewer/tiles/ZebAssetSource.h"
 
 namespace talvo::viewer {
 

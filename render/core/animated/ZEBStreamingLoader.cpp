@@ -1,4 +1,4 @@
-#include "render/core/animated/ZEBImageLoader.h"
+#include "render/core/animated/ZEBStreamingLoader.h"
 
 #include "foundation/log/Log.h"
 #include "image/zeb/ZebLoadJobs.h"
@@ -8,21 +8,21 @@
 
 namespace talvo::render {
 
-ZEBImageLoader::ZEBImageLoader(ZEBImageImpl& owner, int32_t level, uint16_t index)
+ZEBStreamingLoader::ZEBStreamingLoader(ZEBImageImpl& owner, int32_t level, uint16_t index)
     : StreamingLoaderBase(GetStreamingImageManager()), owner_(owner), level_(level), index_(index) {}
 
-JobHandle ZEBImageLoader::StartJob(IJobSystem& jobs) {
+JobHandle ZEBStreamingLoader::StartJob(IJobSystem& jobs) {
     return jobs.Add<image::ZEBImageLoadJob>(
         jobs.GetDefaultJobQueue(1), image::ZEBImageLoadJobInput{.path = owner_.GetLevel(level_).path, .index = index_},
         [this](int32_t, image::ZEBImageLoadJobOutput output) { OnJobCompleted(std::move(output.record)); });
 }
 
-void ZEBImageLoader::CancelJob() {
+void ZEBStreamingLoader::CancelJob() {
     StreamingLoaderBase::CancelJob();
     CancelUpload();
 }
 
-bool ZEBImageLoader::IsUsable(const image::ZebImageRecord& record) const {
+bool ZEBStreamingLoader::IsUsable(const image::ZebImageRecord& record) const {
     // Short index data would be read past its end by the upload; a palette outside the offset
     // table has no colours to show.
     uint32_t offset = 0;
@@ -30,7 +30,7 @@ bool ZEBImageLoader::IsUsable(const image::ZebImageRecord& record) const {
            owner_.GetPaletteOffset(level_, record.palette, offset);
 }
 
-void ZEBImageLoader::OnJobCompleted(std::optional<image::ZebImageRecord> record) {
+void ZEBStreamingLoader::OnJobCompleted(std::optional<image::ZebImageRecord> record) {
     FinishJob();
     Image* image = GetImage();
     if (!record || !IsUsable(*record) || image == nullptr) {
@@ -46,8 +46,8 @@ void ZEBImageLoader::OnJobCompleted(std::optional<image::ZebImageRecord> record)
     Upload(slot.record.data.data());
 }
 
-void ZEBImageLoader::OnUploadFinished(Image*, bool success) { owner_.OnImageUploaded(level_, index_, success); }
+void ZEBStreamingLoader::OnUploadFinished(Image*, bool success) { owner_.OnImageUploaded(level_, index_, success); }
 
-void ZEBImageLoader::OnUploadDiscarded() { std::vector<uint8_t>().swap(owner_.GetSlot(level_, index_).record.data); }
+void ZEBStreamingLoader::OnUploadDiscarded() { std::vector<uint8_t>().swap(owner_.GetSlot(level_, index_).record.data); }
 
 }  // namespace talvo::render

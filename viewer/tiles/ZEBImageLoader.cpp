@@ -1,9 +1,9 @@
-#include "viewer/views/ZEBImageLoader.h"
+#include "viewer/tiles/ZEBImageLoader.h"
 
 #include "foundation/log/Log.h"
 #include "render/core/RendererInterface.h"
 #include "render/core/animated/ZEBImage.h"
-#include "viewer/views/ZebAssetSource.h"
+#include "viewer/tiles/ZebAssetSource.h"
 
 namespace talvo::viewer {
 

@@ -14,9 +14,9 @@ namespace talvo::render {
 
 class ZEBImageImpl;
 
-class ZEBImageLoader final : public StreamingLoaderBase {
+class ZEBStreamingLoader final : public StreamingLoaderBase {
 public:
-    ZEBImageLoader(ZEBImageImpl& owner, int32_t level, uint16_t index);
+    ZEBStreamingLoader(ZEBImageImpl& owner, int32_t level, uint16_t index);
 
     // Also drops an upload not yet run: its indices live in the owner's slot.
     void CancelJob() override;
