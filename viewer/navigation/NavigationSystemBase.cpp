@@ -3,7 +3,9 @@
 #include "foundation/host/HostInterface.h"
 #include "foundation/log/Log.h"
 #include "foundation/services/Services.h"
+#include "foundation/url/URLCoding.h"
 #include "viewer/camera/CameraFraming.h"
+#include "viewer/navigation/NavigationStateJson.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/scene/SceneQueries.h"
 
@@ -94,7 +96,9 @@ void NavigationSystemBase::SetNavigationStateFocused(const PathPosition& positio
     ZObject* object = nullptr;
     if (!objectId.empty()) {
         object = scene_->FindObject(objectId);
-        if (object == nullptr) log::Warn("SetNavigationStateFocused: unknown object_id \"%s\"", objectId);
+        if (object == nullptr) {
+            log::Warn("SetNavigationStateFocused: unknown object_id \"%s\"", SavedTextExcerpt(objectId));
+        }
     }
     ExecuteCommand(NavigationCommand::SetNavigationStateFocused(position, object, animateTopic, transition, speedFactor));
 }
@@ -271,7 +275,7 @@ void NavigationSystemBase::PlayVideo(int videoType, const std::string& url) {
     if (std::shared_ptr<HostInterface> host = GetService<HostInterface>()) player = host->CreateMediaPlayer(ToHostPlayerKind(videoType));
     videoPlayer_ = std::move(player);
     if (videoPlayer_ == nullptr) {
-        log::Error("NavigationSystemBase::PlayVideo: couldn't create media player for %s", url);
+        log::Error("NavigationSystemBase::PlayVideo: couldn't create media player for %s", UrlForLog(url));
         return;
     }
     ReportVideoActivity(videoType);
