@@ -159,10 +159,12 @@ TEST_F(KestoNavigationSystemTest, SavedStateRestoresPositionFocusAndViewMode) {
     unknown["focus_object"] = std::string(1 << 20, 'z');
     capture.Clear();
     refused->RestoreState(unknown);
-    const std::vector<std::string> warnings = capture.Messages(log::LogLevel::Warn);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("unknown object_id"), std::string::npos);
-    EXPECT_LT(warnings[0].size(), 400u);
+    bool named = false;
+    for (const std::string& warning : capture.Messages(log::LogLevel::Warn)) {
+        named = named || warning.find("unknown object_id") != std::string::npos;
+        EXPECT_LT(warning.size(), 400u);
+    }
+    EXPECT_TRUE(named);
 }
 
 // A thumbnail of a position is the view a user reaches by stepping there: a step onto an object

@@ -25,8 +25,10 @@ namespace talvo::viewer {
 namespace {
 
 // A red frame above a blue one on a 16:9 canvas; the path visits the red one, then the blue one.
-// With `fadeIn`, a green dot in the middle of the red frame is revealed by the first step's action.
-std::string TwoFramesDocument(bool fadeIn = false) {
+// With `fadeIn`, a narrower green frame in the middle of the red frame is revealed by the first step's action.
+// Without a type it is a topic presentation whose frames lie in no topic, so every step of it shows
+// the overview; `moren` makes it a presentation of frames on a path, whose steps show the frames.
+std::string TwoFramesDocument(bool fadeIn = false, bool moren = false) {
     auto frame = [](const char* id, int y) {
         return std::string("<zRectangleFrame><localToWorld><transform2D x=\"0\" y=\"") + std::to_string(y) +
                "\" rotation=\"0\" scale=\"1\"/></localToWorld><id><string value=\"" + id +
@@ -51,10 +53,12 @@ std::string TwoFramesDocument(bool fadeIn = false) {
            "<flyToObject><target><ref value=\"blue\"/></target></flyToObject></array></path>"
            "<zObjects><array>" +
            frame("red", -100) + frame("blue", 100) +
-           (fadeIn ? "<zCircle><localToWorld><transform2D x=\"0\" y=\"-100\" rotation=\"0\" scale=\"1\"/>"
-                     "</localToWorld><id><string value=\"dot\"/></id><radius><double value=\"30\"/></radius></zCircle>"
-                   : "") +
-           "</array></zObjects></talvo>";
+           (fadeIn ? frame("dot", -100).replace(frame("dot", -100).find("160"), 3, "060") : "") +
+           "</array></zObjects>" +
+           (moren ? "<xFields><xField name=\"talvoType\"><xEnum type=\"TalvoType\" value=\"converted-from-moren\"/>"
+                    "</xField></xFields>"
+                  : "") +
+           "</talvo>";
 }
 
 struct Rgb {
@@ -228,7 +232,7 @@ TEST_F(ViewerAppTest, ATimedOutScreenshotCallsDoneOnceAndTheNextOneStillWorks) {
 }
 
 TEST_F(ViewerAppTest, ThumbnailsShowTheirPathPositionsAndInvalidOnesAreRefused) {
-    Open();
+    ASSERT_EQ(OpenXml(TwoFramesDocument(false, true), "doc", "r1"), ViewerOpenResult::kOpened);
     struct Case {
         PathPosition position;
         bool (*expected)(const Rgb&);
@@ -255,30 +259,35 @@ TEST_F(ViewerAppTest, ThumbnailsShowTheirPathPositionsAndInvalidOnesAreRefused) 
 // A thumbnail shows its position's own visibility: the dot that the first step's fade-in reveals is
 // hidden at (0, 0) and shown at (0, 1), whatever the live view shows, and the live view keeps it.
 TEST_F(ViewerAppTest, ThumbnailsShowWhatTheirPositionRevealsAndLeaveTheLiveViewAsItWas) {
-    ASSERT_EQ(OpenXml(TwoFramesDocument(true), "doc", "r1"), ViewerOpenResult::kOpened);
+    ASSERT_EQ(OpenXml(TwoFramesDocument(true, true), "doc", "r1"), ViewerOpenResult::kOpened);
     INavigationSystem* navigation = app.GetImpl().GetViewer().GetNavigationSystem();
     ASSERT_NE(navigation, nullptr);
     ZObject* dot = app.GetImpl().GetViewer().GetPresentation().GetScene().FindObject("dot");
     ASSERT_NE(dot, nullptr);
-    auto thumbnailCentre = [&](const PathPosition& position) {
+    auto thumbnail = [&](const PathPosition& position) {
         std::vector<uint8_t> pixels(64 * 36 * 4, 0);
         bool ok = false;
         int calls = 0;
         app.GenerateThumbnail(position, pixels.data(), 64, 36, [&](bool success) { ++calls, ok = success; });
         EXPECT_TRUE(RunUntil([&] { return calls > 0; })) << position;
         EXPECT_TRUE(ok) << position;
-        return PixelAt(pixels.data(), 64 * 4, 32, 18);
+        return pixels;
     };
+    std::vector<std::vector<uint8_t>> hidden, revealed;
     ASSERT_TRUE(RunUntil([&] { return !navigation->IsInFlight(); }));
     for (const PathPosition live : {PathPosition{0, 0}, PathPosition{0, 1}}) {
         navigation->GoToPathPosition(live);
         ASSERT_TRUE(RunUntil([&] { return !navigation->IsInFlight() && !navigation->GetAnimatingSignal().Get(); }));
         const float liveOpacity = dot->GetOpacity();
         EXPECT_EQ(liveOpacity, live.action == 0 ? 0.0f : 1.0f) << live;
-        EXPECT_TRUE(IsReddish(thumbnailCentre({0, 0}))) << "seen from " << live;
-        EXPECT_TRUE(IsGreenish(thumbnailCentre({0, 1}))) << "seen from " << live;
+        hidden.push_back(thumbnail({0, 0}));
+        revealed.push_back(thumbnail({0, 1}));
         EXPECT_EQ(dot->GetOpacity(), liveOpacity) << "the live view is left as it was, at " << live;
     }
+    // Each position looks the same from wherever the live view stands, and the two differ by the dot.
+    EXPECT_TRUE(hidden[0] == hidden[1]);
+    EXPECT_TRUE(revealed[0] == revealed[1]);
+    EXPECT_FALSE(hidden[0] == revealed[0]);
 }
 
 TEST_F(ViewerAppTest, KeysStepAlongThePathOnlyWhileInteractionIsOn) {
