@@ -33,7 +33,8 @@ constexpr int kExitFailure = 1;
 
 class ViewerHost final : public platform::ApplicationDelegate {
 public:
-    ViewerHost(const HostCommand& command, std::string bundle) : command_(command), bundle_(std::move(bundle)) {}
+    ViewerHost(const HostCommand& command, std::string bundle, const PresentationInfo& info, std::string mediaFolder)
+        : command_(command), bundle_(std::move(bundle)), info_(info), mediaFolder_(std::move(mediaFolder)) {}
 
     bool Init() override {
         platform::SDLApplication& application = platform::GetApplication();
@@ -62,18 +63,16 @@ public:
 
 private:
     bool OpenPresentation() {
-        // The bundle's presentation info is read now, when the program starts, never before main.
-        const PresentationInfo info(bundle_ + "/talvo.json");
         viewer_.SetKeepsState(command_.mode == HostMode::Window);
-        // The presentation's media asset manager keeps what is known of its media in the bundle's media folder.
+        // The presentation's media asset manager keeps what is known of its media in the media folder.
         mediaAssets_ = mam::CreateMediaAssetManager(GetEngineScheduler());
-        if (const mam::ErrorCode code = mediaAssets_->Init(Path(ROOT_NONE, bundle_ + "/mediaAssets"));
+        if (const mam::ErrorCode code = mediaAssets_->Init(Path(ROOT_NONE, mediaFolder_));
             code != mam::kNoError) {
             log::Warn("talvo-viewer: the media asset manager did not start (%s); media known from the bundle only",
                       mam::ErrorCodeToString(code));
         }
         const viewer::ViewerOpenResult result = viewer_.OpenFromFileLocal(
-            Path(ROOT_NONE, bundle_ + "/talvo.xml"), info.oid, std::string(), *mediaAssets_, info.logo_type);
+            Path(ROOT_NONE, bundle_ + "/talvo.xml"), info_.oid, std::string(), *mediaAssets_, info_.logo_type);
         if (result != viewer::ViewerOpenResult::kOpened) {
             log::Error("talvo-viewer: the presentation in %s did not open (result %d)", bundle_,
                        static_cast<int32_t>(result));
@@ -132,6 +131,8 @@ private:
 
     const HostCommand& command_;
     const std::string bundle_;
+    const PresentationInfo& info_;
+    const std::string mediaFolder_;
     // Outlives the viewer, which keeps a reference to it.
     std::unique_ptr<mam::IMediaAssetManager> mediaAssets_;
     viewer::ViewerApp viewer_;
@@ -165,18 +166,25 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
     int exitCode = kExitFailure;
     {
         const PrivateTempFolder temporary(ProcessEnvironment);
-        Foundation::Init(
-            GetHostFolders(ProcessEnvironment, PosixFileSystemBackend().GetExecutableFolder(), temporary.GetPath()));
+        const FoundationInitParams folders =
+            GetHostFolders(ProcessEnvironment, PosixFileSystemBackend().GetExecutableFolder(), temporary.GetPath());
+        Foundation::Init(folders);
+        // The bundle's presentation info is read now, when the program starts, never before main.
+        const PresentationInfo info(bundle + "/talvo.json");
+        // What is learnt of a bundle's media is kept in it; the sample beside the program is not the
+        // user's to write into, so its media folder is in the user's data folder.
+        const std::string mediaFolder =
+            command.bundle.empty() ? folders.data_folder + "/sample/mediaAssets" : bundle + "/mediaAssets";
         render::RegisterRenderSystem();
         InstallMediaServices(MediaBackEnd());
         // No usage service here: the viewer's usage events go to the log at DEBUG.
         SetMetricsHandler(viewer::LogMetricsHandler());
-        ViewerHost host(command, bundle);
+        ViewerHost host(command, bundle, info, mediaFolder);
         platform::SDLApplication& application = platform::GetApplication();
         application.SetDelegate(&host);
         const int32_t width = headless ? command.width : 1280;
         const int32_t height = headless ? command.height : 720;
-        exitCode = application.Run(platform::RunParams{.width = width, .height = height});
+        exitCode = application.Run(platform::RunParams{.width = width, .height = height, .title = info.GetWindowTitle()});
         application.SetDelegate(nullptr);
         SetMetricsHandler(nullptr);
         InstallMediaServices({});

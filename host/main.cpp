@@ -3,8 +3,10 @@
 // a path position's thumbnail without a visible window. Without a folder it uses the sample
 // presentation installed beside the program ("contents.portable"). See host/cli/CommandLine.h.
 
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundation/fs/PosixFileSystemBackend.h"
@@ -15,11 +17,14 @@
 int main(int argc, char** argv) {
     using namespace talvo;
     std::string error;
-    const auto command = host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+    auto command = host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!command) {
         std::cerr << "talvo-viewer: " << error << "\n" << host::GetUsage() << "\n";
         return 2;
     }
+    std::error_code noWorkingFolder;
+    const std::filesystem::path working = std::filesystem::current_path(noWorkingFolder);
+    if (!noWorkingFolder) host::ResolveNames(*command, working.string());
     const std::string bundle = !command->bundle.empty()
                                    ? command->bundle
                                    : PosixFileSystemBackend().GetExecutableFolder() + "/contents.portable";

@@ -49,6 +49,7 @@ int SDLApplication::Run(const RunParams& params) {
             DestroyWindow();
             return -1;
         }
+        SDL_SetWindowTitle(ownedWindow_, params.title.c_str());
         if (PlatformState* state = GetPlatformState()) {
             state->quitOnDestroy = true;
         }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/SDLRunLoop.h"
 
@@ -18,6 +19,7 @@ class Window;
 struct RunParams {
     int32_t width = 1280;  // window size in points when the driver makes the window
     int32_t height = 720;
+    std::string title;  // UTF-8; the title of the window the driver makes
     SDL_Window* parent = nullptr;  // an existing OpenGL window to run in instead
 };
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 namespace talvo::host {
 
@@ -28,7 +29,17 @@ bool ParseSeconds(const std::string& text, double& value) {
     return error == std::errc() && last == end && std::isfinite(value) && value >= 0.0;
 }
 
+std::string Resolved(const std::string& name, const std::string& workingFolder) {
+    if (name.empty() || name.front() == '/') return name;
+    return (std::filesystem::path(workingFolder) / name).lexically_normal().string();
+}
+
 }  // namespace
+
+void ResolveNames(HostCommand& command, const std::string& workingFolder) {
+    command.output = Resolved(command.output, workingFolder);
+    command.bundle = Resolved(command.bundle, workingFolder);
+}
 
 const char* GetUsage() {
     return "usage: talvo-viewer [BUNDLE]\n"

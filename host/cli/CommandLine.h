@@ -30,6 +30,10 @@ struct HostCommand {
 // The command, or nothing with `error` saying what is wrong.
 std::optional<HostCommand> ParseCommandLine(const std::vector<std::string>& arguments, std::string& error);
 
+// The output and bundle names made absolute: a relative name is taken from `workingFolder`, as a
+// user typing it in a shell means it. Empty names stay empty.
+void ResolveNames(HostCommand& command, const std::string& workingFolder);
+
 // One line per form, for the error output.
 const char* GetUsage();
 

@@ -38,8 +38,8 @@ FoundationInitParams GetHostFolders(const EnvironmentLookup& environment, const 
                                     const std::string& temporary) {
     const std::string data =
         WithoutTrailingSlashes(BaseFolder(environment, "XDG_DATA_HOME", "/.local/share")) + "/" + kHostFolderName;
-    const std::string cache =
-        WithoutTrailingSlashes(BaseFolder(environment, "XDG_CACHE_HOME", "/.cache")) + "/" + kHostFolderName;
+    // The viewer names its own folder in the cache root ("talvo-viewer"): the root is the user's cache.
+    const std::string cache = WithoutTrailingSlashes(BaseFolder(environment, "XDG_CACHE_HOME", "/.cache"));
     return FoundationInitParams{.application_folder = programFolder,
                                 .resources_folder = programFolder,
                                 .documents_folder = data,

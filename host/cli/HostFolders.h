@@ -1,7 +1,8 @@
 #pragma once
 // Where talvo-viewer keeps things on Linux, after the XDG base directory rules: data (and the
 // documents root) under $XDG_DATA_HOME/talvo-viewer, the cache under $XDG_CACHE_HOME/talvo-viewer
-// (each variable only when it holds an absolute path, else ~/.local/share and ~/.cache), the
+// (each variable only when it holds an absolute path, else ~/.local/share and ~/.cache; the cache
+// root is $XDG_CACHE_HOME itself, in which the viewer keeps its folder "talvo-viewer"), the
 // program and its resources in the program's folder, and temporary files in a folder of the
 // process's own that only its user can enter and that goes when the program ends.
 

@@ -88,4 +88,10 @@ std::string PresentationInfo::GetAnalyticsPresentationId() const {
     return oid.empty() || oid == "none" ? lid : oid;
 }
 
+std::string PresentationInfo::GetWindowTitle() const {
+    // "none" is what a missing title reads as.
+    if (title.empty() || title == u"none") return "talvo-viewer";
+    return string::ToUtf8(title);
+}
+
 }  // namespace talvo::host

@@ -25,6 +25,9 @@ public:
     // object id is empty or exactly "none".
     [[nodiscard]] std::string GetAnalyticsPresentationId() const;
 
+    // The title the window shows: the presentation's own, or the program's name when it has none.
+    [[nodiscard]] std::string GetWindowTitle() const;
+
     std::string path;
     std::string oid = "none";
     std::string lid = "none";

@@ -84,8 +84,8 @@ TEST(HostFoldersTest, XdgBaseFoldersWithTheProgramsOwnFolderAndAbsoluteValuesOnl
     EXPECT_EQ(folders.resources_folder, "/opt/talvo");
     EXPECT_EQ(folders.data_folder, "/xdg/data/talvo-viewer");
     EXPECT_EQ(folders.documents_folder, "/xdg/data/talvo-viewer");
-    // A relative XDG value is ignored.
-    EXPECT_EQ(folders.cache_folder, "/home/u/.cache/talvo-viewer");
+    // A relative XDG value is ignored; the viewer keeps its folder "talvo-viewer" in the cache root.
+    EXPECT_EQ(folders.cache_folder, "/home/u/.cache");
     EXPECT_EQ(folders.temp_folder, "/tmp/talvo-viewer-abc");
 
     environment.erase("XDG_DATA_HOME");

@@ -18,11 +18,13 @@ namespace {
 
 const std::string kSample = TALVO_SOURCE_DIR "/examples/sample/contents.portable";
 
-// The program's exit code; its output goes to a log file beside the pictures.
-int RunProgram(const test::TempFolder& folder, const std::string& arguments) {
+// The program's exit code; its output goes to a log file beside the pictures. It runs in the
+// working folder given, the test's own by default.
+int RunProgram(const test::TempFolder& folder, const std::string& arguments, std::string working = std::string()) {
+    if (working.empty()) working = folder.Path();
     // The program's data and cache folders are the test's own.
     const std::string command =
-        "XDG_DATA_HOME=\"" + folder.File("data") + "\" XDG_CACHE_HOME=\"" + folder.File("cache") + "\" \"" +
+        "cd \"" + working + "\" && XDG_DATA_HOME=\"" + folder.File("data") + "\" XDG_CACHE_HOME=\"" + folder.File("cache") + "\" \"" +
         TALVO_VIEWER_PROGRAM + "\" " + arguments + " >>\"" + folder.File("log.txt") + "\" 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -69,6 +71,30 @@ TEST(HostProgramTest, ScreenshotAndThumbnailOfTheSampleAreWrittenHeadless) {
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("TiledImage: couldn't load"), std::string::npos) << text;
     EXPECT_EQ(text.find("HTTPService::DownloadFile"), std::string::npos) << text;
+}
+
+// Names a user types in a shell are taken from the working folder.
+TEST(HostProgramTest, RelativeNamesAreTakenFromTheWorkingFolder) {
+    test::TempFolder folder;
+    CopyOfSample(folder);
+    std::filesystem::create_directories(folder.File("out"));
+    ASSERT_EQ(RunProgram(folder, "--screenshot out/shot.png --size 64x36 sample.portable"), 0);
+    ASSERT_EQ(RunProgram(folder, "--thumbnail ../thumb.png --position 0,0 --size 64x36 ../sample.portable",
+                         folder.File("out")),
+              0);
+    for (const std::string& written : {folder.File("out/shot.png"), folder.File("thumb.png")}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(written)) << written;
+    }
+}
+
+// The cache is the user's, with the viewer's folder in it once; what the program learns of the
+// sample's media goes to the user's data folder, never beside the program.
+TEST(HostProgramTest, TheProgramWritesOnlyIntoTheUsersFolders) {
+    test::TempFolder folder;
+    ASSERT_EQ(RunProgram(folder, "--screenshot shot.png --size 64x36"), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("cache/talvo-viewer")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("cache/talvo-viewer/talvo-viewer")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.File("data/talvo-viewer/sample/mediaAssets/assetRegistry.db")));
 }
 
 TEST(HostProgramTest, FailuresEndWithANonZeroCode) {

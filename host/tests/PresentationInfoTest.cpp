@@ -17,6 +17,7 @@ void ExpectDefaults(const PresentationInfo& info) {
     EXPECT_FALSE(info.has_voice_over);
     EXPECT_FALSE(info.has_background_music);
     EXPECT_FALSE(info.IsEditionExport());
+    EXPECT_EQ(info.GetWindowTitle(), "talvo-viewer") << "a presentation without a title";
 }
 
 TEST(PresentationInfoTest, MissingMalformedOrNonObjectFilesGiveDefaults) {
@@ -34,6 +35,7 @@ TEST(PresentationInfoTest, ReadsEveryMemberAndKeepsTheTitleExactly) {
         "title": "Größe \u65e5\u672c \ud83d\ude00", "has_voice_over": true, "has_background_music": true,
         "owner_id": -42, "logo_type": 2, "unknown": [1, 2]})"));
     EXPECT_EQ(info.oid, "o1");
+    EXPECT_EQ(info.GetWindowTitle(), "Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80");
     EXPECT_EQ(info.lid, "l1");
     EXPECT_EQ(info.exporter, "Desktop");
     EXPECT_EQ(info.export_id, "e1");

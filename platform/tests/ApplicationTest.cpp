@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/testing/PlatformFixture.h"
@@ -33,6 +34,7 @@ public:
         ++inits;
         SDLApplication& app = GetApplication();
         windowID = SDL_GetWindowID(static_cast<SDL_Window*>(app.GetWindow()->GetNativeHandle()));
+        title = SDL_GetWindowTitle(static_cast<SDL_Window*>(app.GetWindow()->GetNativeHandle()));
         app.GetWindow()->SetDelegate(&recorder);
         SDL_Event key{};
         key.type = SDL_KEYDOWN;
@@ -60,6 +62,7 @@ public:
     int inits = 0;
     int shutdowns = 0;
     uint32_t windowID = 0;
+    std::string title;
     KeyRecorder recorder;
 };
 
@@ -78,6 +81,7 @@ protected:
         RunParams params;
         params.width = 64;
         params.height = 48;
+        params.title = "Fjörd \xE2\x80\x94 a title";
         return params;
     }
 
@@ -89,6 +93,7 @@ TEST_F(ApplicationTest, RunsUntilQuitThenShutsDownAndDestroysItsWindow) {
     EXPECT_EQ(app_.inits, 1);
     EXPECT_EQ(app_.shutdowns, 1);
     EXPECT_EQ(app_.recorder.keys, std::vector<int64_t>{'q'});
+    EXPECT_EQ(app_.title, "Fjörd \xE2\x80\x94 a title") << "the window it makes carries the title given";
     EXPECT_EQ(GetApplication().GetWindow(), nullptr);
     EXPECT_EQ(SDL_GetWindowFromID(app_.windowID), nullptr);
 }

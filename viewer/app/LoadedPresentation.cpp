@@ -172,14 +172,35 @@ bool LoadedPresentation::Render(render::RenderContext& context, bool waitForComp
 bool LoadedPresentation::RenderThumbnail(render::RenderContext& context, const PathPosition& position, int32_t width,
                                          int32_t height, double time, bool waitForComplete) {
     if (scene_.GetDocument() == nullptr || navigationSystem_ == nullptr || width <= 0 || height <= 0) return false;
-    const Camera camera =
-        navigationSystem_->GetCameraForObjectAt(position, static_cast<float>(width) / static_cast<float>(height));
+    INavigationSystem& navigation = *navigationSystem_;
+    const Camera camera = navigation.GetCameraForObjectAt(position, static_cast<float>(width) / static_cast<float>(height));
+
+    // The thumbnail shows the position as stepping there shows it: what its fade-ins have revealed so
+    // far, in the plain view mode. The live view gets its exact opacities and mode back afterwards.
+    std::vector<float> liveOpacities;
+    liveOpacities.reserve(scene_.GetObjects().size());
+    for (const ZObject* object : scene_.GetObjects()) liveOpacities.push_back(object->GetOpacity());
+    const int liveViewMode = navigation.GetViewMode();
+    navigation.SetVisibleObjects(navigation.GetVisibleObjectsAt(position));
+    if (liveViewMode != 0) navigation.SetViewMode(0);
+
+    bool ready = true;
     for (ZObject* object : scene_.QueryObjects(camera.GetBounds())) {
         const auto* view = dynamic_cast<const EntityView*>(object->GetView());
-        if (view != nullptr && object->GetOpacity() != 0.0f && !view->IsLoaded()) return false;
+        if (view != nullptr && object->GetOpacity() != 0.0f && !view->IsLoaded()) {
+            ready = false;
+            break;
+        }
     }
-    const render::RenderSceneResult result =
-        sceneView_.RenderCameraInRect(context, Rect2i(0, 0, width, height), camera, time, waitForComplete);
+    render::RenderSceneResult result;
+    if (ready) result = sceneView_.RenderCameraInRect(context, Rect2i(0, 0, width, height), camera, time, waitForComplete);
+
+    if (liveViewMode != 0) navigation.SetViewMode(liveViewMode);
+    const std::vector<ZObject*>& objects = scene_.GetObjects();
+    for (size_t i = 0; i < objects.size() && i < liveOpacities.size(); ++i) objects[i]->SetOpacity(liveOpacities[i]);
+    // The render entities take the live opacities again at the scene view's own time.
+    sceneView_.Update(sceneView_.GetTime());
+    if (!ready) return false;
     return !waitForComplete || (!result.contentPending && !result.belowDesiredQuality);
 }
 

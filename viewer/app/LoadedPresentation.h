@@ -83,8 +83,9 @@ public:
     // Clears the context, then draws the presentation. True when the frame counts as complete (without
     // `waitForComplete`: whenever something is loaded); false while nothing is loaded.
     bool Render(render::RenderContext& context, bool waitForComplete);
-    // The view the navigation shows at `position`, drawn at width x height; false while nothing is
-    // loaded or an object visible in that view has not loaded yet (the caller tries again later).
+    // The view the navigation shows at `position`, drawn at width x height with the objects visible
+    // there and in the plain view mode; the live view keeps its own. False while nothing is loaded or
+    // an object visible in that view has not loaded yet (the caller tries again later).
     bool RenderThumbnail(render::RenderContext& context, const PathPosition& position, int32_t width, int32_t height,
                          double time, bool waitForComplete);
     // The scene view needs no redraw and its time has not passed what the last complete frame showed.

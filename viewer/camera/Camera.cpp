@@ -22,10 +22,13 @@ Turn TurnOf(float degrees, double sign) {
 
 float Camera::NormalizeRotation(float degrees) {
     if (!(degrees >= 360.0f || degrees < 0.0f)) return degrees;
-    const float turns = static_cast<float>(std::floor(static_cast<double>(degrees / 360.0f)));
-    const float wrapped = degrees - 360.0f * turns;
+    if (!std::isfinite(degrees)) return NAN;
+    // The remainder is exact in double for every float, however many turns it holds.
+    double wrapped = std::fmod(static_cast<double>(degrees), 360.0);
+    if (wrapped < 0.0) wrapped += 360.0;
+    const float result = static_cast<float>(wrapped);
     // A value just below zero rounds up to a whole turn in single precision; that turn is 0.
-    return wrapped >= 360.0f ? 0.0f : wrapped;
+    return result >= 360.0f ? 0.0f : result;
 }
 
 void Camera::Zoom(double factor) {

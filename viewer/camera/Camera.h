@@ -49,7 +49,8 @@ public:
     bool operator==(const Camera& other) const;
     bool operator!=(const Camera& other) const { return !(*this == other); }
 
-    // Degrees into [0, 360) in single precision; NaN and -0.0 stay as they are.
+    // Degrees into [0, 360) in single precision for every finite value; NaN and -0.0 stay as they
+    // are, an infinity becomes NaN.
     static float NormalizeRotation(float degrees);
 
     double px = 0.0;

@@ -13,7 +13,13 @@ constexpr double kNoChange = 1.7763568394002505e-15;  // 2^-49
 constexpr float kShortestFlight = 1.2f;
 constexpr float kLongestFlight = 5.0f;
 
-float BySpeed(float duration, float speed) { return speed > 0.0f ? duration / speed : duration; }
+// However slow the configured speed, a flight ends within this (autoplay waits for it to end).
+constexpr float kSlowestFlight = 20.0f;
+
+// A speed that is not positive (or NaN) would make an endless flight: durations stay unscaled.
+float BySpeed(float duration, float speed) {
+    return speed > 0.0f ? std::min(duration / speed, std::max(duration, kSlowestFlight)) : duration;
+}
 
 // The eagle path of van Wijk and Nuij between two centres `u` apart and the widths w0 and w1.
 FlightParameters ComputeFlight(const Camera& from, const Camera& to, double u, double rho) {

@@ -348,12 +348,12 @@ std::optional<ZObject*> NavigationSM::FindZoomTarget(const PathStep& step, int32
     return std::nullopt;
 }
 
-ZObject* NavigationSM::PositionObjectIn(const PathStep& step, int32_t fromAction) const {
+ZObject* NavigationSM::PositionObjectIn(const PathStep& step, int32_t fromAction) {
     return FindZoomTarget(step, fromAction).value_or(GetTopicContainer(FindEnclosingTopic(step.target)));
 }
 
-ZObject* NavigationSM::GetPathPositionObject(const PathPosition& position) const {
-    const auto& steps = path_->GetSteps();
+ZObject* NavigationSM::FindPathPositionObject(const ZPath& path, const PathPosition& position) {
+    const auto& steps = path.GetSteps();
     if (position.step < 0 || static_cast<size_t>(position.step) >= steps.size()) return nullptr;
     return PositionObjectIn(steps[static_cast<size_t>(position.step)], position.action);
 }

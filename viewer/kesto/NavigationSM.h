@@ -60,7 +60,9 @@ public:
 
     // The object a position shows: the latest zoom action at or before it within its step, else the
     // container of the topic around the step's target.
-    ZObject* GetPathPositionObject(const PathPosition& position) const;
+    ZObject* GetPathPositionObject(const PathPosition& position) const { return FindPathPositionObject(*path_, position); }
+    // The same for any path; null for a position outside it. Thumbnails show what stepping shows.
+    static ZObject* FindPathPositionObject(const ZPath& path, const PathPosition& position);
     // The topic around that object; for a cover object the topic above.
     TopicInfo* GetPathPositionTopic(const PathPosition& position) const;
     // Where on the path the object is shown, searched from the cursor: back within its step, then
@@ -97,7 +99,7 @@ public:
     void ApplyPathPosition(const PathPosition& position, bool animateTopic);
 
 private:
-    ZObject* PositionObjectIn(const PathStep& step, int32_t fromAction) const;
+    static ZObject* PositionObjectIn(const PathStep& step, int32_t fromAction);
 
     INavigationSystemActions* actions_;
     const ZPath* path_;

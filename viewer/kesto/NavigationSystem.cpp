@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/log/Log.h"
+
 #include "viewer/camera/CreateCameraTransition.h"
 #include "viewer/kesto/CameraConstraints.h"
 #include "viewer/kesto/FadeTiming.h"
@@ -190,6 +192,13 @@ void NavigationSystem::SaveState(Json::Value& value) {
 void NavigationSystem::RestoreState(const Json::Value& value) {
     NavigationState state;
     if (!ReadNavigationStateJson(value, state)) return;
+    if (const auto* camera = std::get_if<Camera>(&state.focus);
+        camera != nullptr && !IsCameraWithinReach(*camera, GetOverviewBounds(GetScene()))) {
+        log::Error("NavigationSystem::RestoreState: the saved camera %s is out of the document's reach; the view "
+                   "stays as it is",
+                   *camera);
+        return;
+    }
     if (const auto* id = std::get_if<std::string>(&state.focus)) {
         SetNavigationStateFocused(state.path, *id, false, static_cast<int>(FlightTransitionType::Instant), 1.0f);
     } else if (const auto* camera = std::get_if<Camera>(&state.focus)) {
@@ -220,11 +229,9 @@ ObjectSet NavigationSystem::GetVisibleObjectsAt(const PathPosition& position) {
     return VisibleObjectsAt(visibility_, FindEnclosingTopic(target), position);
 }
 
+// What stepping to the position shows, so that its thumbnail is the view a user reaches there.
 ZObject* NavigationSystem::GetObjectAt(const PathPosition& position) {
-    const auto& steps = GetPath().GetSteps();
-    if (position.step < 0 || static_cast<size_t>(position.step) >= steps.size()) return nullptr;
-    const PathStep& step = steps[static_cast<size_t>(position.step)];
-    return NavigationSM::FindZoomTarget(step, position.action).value_or(step.target);
+    return NavigationSM::FindPathPositionObject(GetPath(), position);
 }
 
 // ---- INavigationSystemActions

@@ -68,7 +68,8 @@ public:
     bool HasPathSounds() override { return pathAudio_.HasAnySound(); }
     void SetPresenterVideoSize(int width, int height) override { viewModes_.SetPresenterVideoSize(width, height); }
     bool IsViewModeAnimating() override { return viewModes_.IsAnimating(); }
-    // The latest zoom action's target at or before the position within its step, else the step's.
+    // What stepping there shows: the latest zoom action's target at or before the position within
+    // its step, else the container of the topic around the step's target.
     ZObject* GetObjectAt(const PathPosition& position) override;
 
     // INavigationSystemActions

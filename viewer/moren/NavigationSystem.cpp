@@ -10,6 +10,7 @@
 #include "viewer/navigation/VideoSource.h"
 #include "viewer/scene/Components.h"
 #include "viewer/scene/SceneLayer.h"
+#include "viewer/scene/SceneQueries.h"
 
 namespace talvo::viewer::moren {
 
@@ -500,6 +501,12 @@ void NavigationSystem::RestoreState(const Json::Value& value) {
     const Json::Value& saved = value.isObject() ? value["presentation_state"] : Json::Value::nullSingleton();
     if (!ReadPresentationStateJson(saved, state)) {
         log::Error("NavigationSystem::RestoreState: the saved state is not usable; the view stays as it is");
+        return;
+    }
+    if (!IsCameraWithinReach(state.camera, GetOverviewBounds(GetScene()))) {
+        log::Error("NavigationSystem::RestoreState: the saved camera %s is out of the document's reach; the view "
+                   "stays as it is",
+                   state.camera);
         return;
     }
     Camera camera = state.camera;

@@ -1,5 +1,6 @@
 #include "viewer/navigation/NavigationStateJson.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,6 +52,28 @@ bool IsUsableCamera(const Camera& camera) {
 }
 
 }  // namespace
+
+bool IsCameraWithinReach(const Camera& camera, const TBounds2D<double>& documentBounds) {
+    if (!IsUsableCamera(camera)) return false;
+    // An empty document still has a unit of room around its origin.
+    const TBounds2D<double> bounds = documentBounds.IsEmpty() ? TBounds2D<double>(glm::dvec2(0.0)) : documentBounds;
+    const double extent = std::max({bounds.GetWidth(), bounds.GetHeight(), 1.0});
+    const double reach = kCameraReach * extent;
+    const bool centreNear = camera.px >= bounds.min.x - reach && camera.px <= bounds.max.x + reach &&
+                            camera.py >= bounds.min.y - reach && camera.py <= bounds.max.y + reach;
+    const double smallest = extent / kDeepestZoom;
+    const double largest = extent * kCameraReach;
+    const bool sizeSane = std::min(camera.sx, camera.sy) >= smallest && std::max(camera.sx, camera.sy) <= largest;
+    return centreNear && sizeSane;
+}
+
+std::string SavedTextExcerpt(std::string_view text) {
+    if (text.size() <= kSavedTextExcerptBytes) return std::string(text);
+    size_t cut = kSavedTextExcerptBytes;
+    // Never in the middle of a UTF-8 sequence: back up over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u) --cut;
+    return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
 
 void WritePointJson(Json::Value& value, glm::dvec2 point) {
     value["x"] = point.x;
@@ -119,7 +142,7 @@ bool ReadViewModeJson(const Json::Value& value, int32_t& viewMode) {
             return true;
         }
     }
-    log::Error("NavigationState serialization: invalid viewMode serialization: %s", name);
+    log::Error("NavigationState serialization: invalid viewMode serialization: %s", SavedTextExcerpt(name));
     return true;
 }
 
@@ -147,7 +170,8 @@ bool ReadNavigationStateJson(const Json::Value& object, NavigationState& state) 
     ok = ok && ReadViewModeJson(object["viewMode"], read.viewMode) &&
          ReadBool(object["isWebcamEnabled"], read.isWebcamEnabled);
     if (!ok) {
-        log::Error("ReadNavigationStateJson: malformed navigation state refused: %s", serial::PrintJsonCompact(object));
+        log::Error("ReadNavigationStateJson: malformed navigation state refused: %s",
+                   SavedTextExcerpt(serial::PrintJsonCompact(object)));
         return false;
     }
     state = read;
@@ -172,7 +196,7 @@ bool ReadPresentationStateJson(const Json::Value& object, PresentationState& sta
                     ReadInt(cameraState["type"], type) && ReadPathPositionJson(object["path"], read.path);
     if (!ok) {
         log::Error("ReadPresentationStateJson: malformed presentation state refused: %s",
-                   serial::PrintJsonCompact(object));
+                   SavedTextExcerpt(serial::PrintJsonCompact(object)));
         return false;
     }
     if (type >= 0 && type <= 2) read.type = static_cast<PresentationStateType>(type);

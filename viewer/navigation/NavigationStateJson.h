@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include <glm/vec2.hpp>
 #include <json/value.h>
 
+#include "foundation/types/Bounds2D.h"
 #include "viewer/camera/Camera.h"
 #include "viewer/scene/PathPosition.h"
 
@@ -51,6 +53,19 @@ void WritePointJson(Json::Value& value, glm::dvec2 point);
 void WriteCameraJson(Json::Value& value, const Camera& camera);
 // Refuses a camera that is not finite or whose size is not positive.
 [[nodiscard]] bool ReadCameraJson(const Json::Value& value, Camera& camera);
+// A restored camera is used only within reach of the document: its centre no further from the
+// document's bounds than kCameraReach times their extent, its size at most kCameraReach times that
+// extent and at least that extent divided by kDeepestZoom. Anything else could only come from a
+// damaged or forged file, and would otherwise be kept and written back at exit.
+inline constexpr double kCameraReach = 100.0;
+inline constexpr double kDeepestZoom = 1e8;
+[[nodiscard]] bool IsCameraWithinReach(const Camera& camera, const TBounds2D<double>& documentBounds);
+
+// What a log line shows of text read from a saved state: its start, cut at a character boundary,
+// and the whole length when it is longer.
+inline constexpr size_t kSavedTextExcerptBytes = 200;
+std::string SavedTextExcerpt(std::string_view text);
+
 void WritePathPositionJson(Json::Value& value, const PathPosition& position);
 [[nodiscard]] bool ReadPathPositionJson(const Json::Value& value, PathPosition& position);
 // A mode without a stored name (3, 6, anything outside 0..6) is logged and written as "".

@@ -2,7 +2,9 @@
 
 #include "engine/media/MediaPlayerFactory.h"
 #include "foundation/log/Log.h"
+#include "foundation/url/URLCoding.h"
 #include "viewer/camera/CameraFraming.h"
+#include "viewer/navigation/NavigationStateJson.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/scene/SceneQueries.h"
 
@@ -93,7 +95,9 @@ void NavigationSystemBase::SetNavigationStateFocused(const PathPosition& positio
     ZObject* object = nullptr;
     if (!objectId.empty()) {
         object = scene_->FindObject(objectId);
-        if (object == nullptr) log::Warn("SetNavigationStateFocused: unknown object_id \"%s\"", objectId);
+        if (object == nullptr) {
+            log::Warn("SetNavigationStateFocused: unknown object_id \"%s\"", SavedTextExcerpt(objectId));
+        }
     }
     ExecuteCommand(NavigationCommand::SetNavigationStateFocused(position, object, animateTopic, transition, speedFactor));
 }
@@ -268,7 +272,7 @@ bool NavigationSystemBase::IsUserNavigationKind(const NavigationCommand& command
 void NavigationSystemBase::PlayVideo(int videoType, const std::string& url) {
     videoPlayer_ = CreateMediaPlayer(ToHostPlayerKind(videoType));
     if (videoPlayer_ == nullptr) {
-        log::Error("NavigationSystemBase::PlayVideo: couldn't create media player for %s", url);
+        log::Error("NavigationSystemBase::PlayVideo: couldn't create media player for %s", UrlForLog(url));
         return;
     }
     ReportVideoActivity(videoType);

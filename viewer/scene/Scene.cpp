@@ -40,7 +40,13 @@ SceneBuildOptions Scene::GetBuildOptions() const {
 
 ZObject* Scene::FindObject(const std::string& id) const {
     ZObject* object = store_.Find(id);
-    if (object == nullptr) log::Warn("Couldn't find object for id: '%s'", id);
+    if (object == nullptr) {
+        // Ids also come from saved states on disk: the log shows a bounded start of one.
+        constexpr size_t kShown = 200;
+        size_t cut = std::min(id.size(), kShown);
+        while (cut > 0 && cut < id.size() && (static_cast<unsigned char>(id[cut]) & 0xC0u) == 0x80u) --cut;
+        log::Warn("Couldn't find object for id: '%s'%s", id.substr(0, cut), cut < id.size() ? "..." : "");
+    }
     return object;
 }
 

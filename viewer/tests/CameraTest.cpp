@@ -25,6 +25,11 @@ TEST(CameraTest, RotationSettersKeepDegreesWithinOneTurn) {
         {359.5f, 359.5f}, {-0.00002f, 359.99997f},
         // Just below zero the wrap rounds up to a whole turn in single precision; that turn is 0.
         {-0.00001f, 0.0f},
+        // Far too many turns for single-precision arithmetic: the remainder is still exact.
+        {3.4e38f, 224.0f},
+        {-3.4e38f, 136.0f},
+        {1e20f, 272.0f},
+        {std::numeric_limits<float>::max(), 0.0f},
     };
     for (const auto& c : cases) {
         Camera camera;
@@ -38,6 +43,8 @@ TEST(CameraTest, RotationSettersKeepDegreesWithinOneTurn) {
     EXPECT_TRUE(std::signbit(camera.r)) << "-0 is not below 0 and stays as it is";
     camera.SetRotation(std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE(std::isnan(camera.r));
+    camera.SetRotation(-std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(camera.r)) << "no turn of an infinite angle is the right one";
 
     Camera turned({0.0, 0.0}, 400.0f, {10.0, 10.0});
     EXPECT_EQ(turned.r, 400.0f) << "the full constructor stores the rotation as given";

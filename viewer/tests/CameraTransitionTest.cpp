@@ -42,6 +42,10 @@ TEST(CameraTransitionTest, BuilderPicksTheKindAndDuration) {
         {"pure zoom at speed 0", Camera({0.0, 0.0}, 0.0f, {500.0, 500.0}), false, 0.0f, "Slideshow", 1.2f},
         {"pure zoom at a negative speed", Camera({0.0, 0.0}, 0.0f, {500.0, 500.0}), false, -1.0f, "Slideshow", 1.2f},
         {"pure zoom at a NaN speed", Camera({0.0, 0.0}, 0.0f, {500.0, 500.0}), false, nan, "Slideshow", 1.2f},
+        // A tiny positive speed would stall autoplay for weeks: a flight ends within 20 s.
+        {"long flight at speed 1e-6", Camera({1e6, 0.0}, 0.0f, {1000.0, 1000.0}), false, 1e-6f, "PathEagle", 20.0f},
+        {"pure zoom at speed 1e-6", Camera({0.0, 0.0}, 0.0f, {500.0, 500.0}), true, 1e-6f, "Slideshow", 20.0f},
+        {"long flight at speed 0.5", Camera({1e6, 0.0}, 0.0f, {1000.0, 1000.0}), false, 0.5f, "PathEagle", 6.0f / 1.34f},
     };
     for (const auto& c : cases) {
         const auto transition = CreateCameraTransition(origin, c.to, c.freeNavigation, c.speed);

@@ -373,6 +373,26 @@ TEST(MorenNavigationSystemTest, SavedStatesComeBack) {
         EXPECT_EQ(f.Current(), before);
         EXPECT_TRUE(capture.Contains(LogLevel::Error, "NavigationSystem::RestoreState: the saved state is not usable"));
     }
+
+    // A camera far outside the document is refused; a rotation of any finite size is brought into
+    // one turn, and that is what is saved again.
+    Json::Value far = saved;
+    far["presentation_state"]["camera_state"]["camera"]["position"]["x"] = 1e300;
+    {
+        log::LogCapture capture;
+        f.nav->RestoreState(far);
+        f.Settle();
+        EXPECT_EQ(f.Current(), before);
+        EXPECT_TRUE(capture.Contains(LogLevel::Error, "out of the document's reach"));
+    }
+    Json::Value turned = saved;
+    turned["presentation_state"]["camera_state"]["camera"]["rotation"] = 3.4e38;
+    f.nav->RestoreState(turned);
+    f.Settle();
+    EXPECT_EQ(f.Current().GetRotation(), 224.0f);
+    Json::Value again;
+    f.nav->SaveState(again);
+    EXPECT_EQ(again["presentation_state"]["camera_state"]["camera"]["rotation"].asDouble(), 224.0);
 }
 
 TEST(MorenNavigationSystemTest, SceneChangesRegroupTheFades) {

@@ -168,6 +168,57 @@ TEST(NavigationStateJsonTest, MalformedStatesAreRefused) {
     }
 }
 
+// A damaged or forged state may be as large as the file allows: what the log shows of it is bounded.
+TEST(NavigationStateJsonTest, RefusedStatesAreLoggedAsAnExcerpt) {
+    Json::Value huge(Json::objectValue);
+    huge["camera_state"] = 7;
+    huge["padding"] = std::string(1 << 20, 'x');
+    log::LogCapture capture;
+    PresentationState state;
+    EXPECT_FALSE(ReadPresentationStateJson(huge, state));
+    NavigationState navigation;
+    Json::Value badMode(Json::objectValue);
+    badMode["focus_object"] = "a";
+    badMode["viewMode"] = std::string(1 << 20, 'm');
+    EXPECT_TRUE(ReadNavigationStateJson(badMode, navigation));
+    const std::vector<std::string> errors = capture.Messages(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    for (const std::string& line : errors) {
+        EXPECT_LT(line.size(), 400u);
+        EXPECT_NE(line.find("bytes)"), std::string::npos) << line.substr(0, 400);
+    }
+
+    // The cut never splits a character, and short text is shown whole.
+    const std::string accented = std::string(kSavedTextExcerptBytes - 1, 'a') + "\xC3\xA9" + std::string(50, 'b');
+    EXPECT_EQ(SavedTextExcerpt(accented), std::string(kSavedTextExcerptBytes - 1, 'a') + "... (251 bytes)");
+    EXPECT_EQ(SavedTextExcerpt("short"), "short");
+}
+
+TEST(NavigationStateJsonTest, CamerasFarOutsideTheDocumentAreOutOfReach) {
+    const TBounds2D<double> document(glm::dvec2(-500.0, -300.0), glm::dvec2(500.0, 300.0));
+    const struct {
+        const char* label;
+        Camera camera;
+        bool accepted;
+    } cases[] = {
+        {"the overview", Camera({0.0, 0.0}, 0.0f, {1000.0, 600.0}), true},
+        {"zoomed far in", Camera({10.0, 10.0}, 45.0f, {0.0005, 0.0003}), true},
+        {"well off to the side", Camera({90000.0, -90000.0}, 0.0f, {1000.0, 600.0}), true},
+        {"zoomed far out", Camera({0.0, 0.0}, 0.0f, {9e4, 5e4}), true},
+        {"zoomed out past a hundred extents", Camera({0.0, 0.0}, 0.0f, {2e5, 1e5}), false},
+        {"a forged centre", Camera({1e300, 0.0}, 0.0f, {1000.0, 600.0}), false},
+        {"a centre past a hundred extents", Camera({0.0, -101000.0}, 0.0f, {1000.0, 600.0}), false},
+        {"a forged size", Camera({0.0, 0.0}, 0.0f, {1e300, 1e300}), false},
+        {"a vanishing size", Camera({0.0, 0.0}, 0.0f, {1e-9, 1e-9}), false},
+        {"no size", Camera({0.0, 0.0}, 0.0f, {0.0, 0.0}), false},
+        {"not finite", Camera({std::numeric_limits<double>::infinity(), 0.0}, 0.0f, {1.0, 1.0}), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsCameraWithinReach(c.camera, document), c.accepted) << c.label;
+    // An empty document still leaves room around its origin.
+    EXPECT_TRUE(IsCameraWithinReach(Camera({3.0, 4.0}, 0.0f, {16.0, 9.0}), TBounds2D<double>()));
+    EXPECT_FALSE(IsCameraWithinReach(Camera({1e6, 0.0}, 0.0f, {16.0, 9.0}), TBounds2D<double>()));
+}
+
 // Every value of the JSON conformance cases, put in place of each member of a good saved state,
 // reads without throwing, and whatever is accepted holds a camera that can be shown.
 TEST(NavigationStateJsonTest, OutsideJsonValuesInEveryMember) {

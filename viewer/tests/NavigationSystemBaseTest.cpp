@@ -232,7 +232,8 @@ TEST(NavigationSystemBaseTest, VisibleObjectsFollowOpacity) {
 TEST(NavigationSystemBaseTest, PathVideoWithoutAPlayerFromTheHost) {
     BaseFixture f;
     log::LogCapture capture;
-    f.system->PlayVideo(0, "https://videos.invalid/v");
+    // The signed query and the fragment stay out of the log.
+    f.system->PlayVideo(0, "https://videos.invalid/v?token=secret#t=3");
     EXPECT_EQ(capture.Messages(LogLevel::Error),
               std::vector<std::string>{"NavigationSystemBase::PlayVideo: couldn't create media player for https://videos.invalid/v"});
     f.system->Update(0.0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/log/LogCapture.h"
+
 #include "viewer/kesto/FadeTiming.h"
 #include "viewer/kesto/NavigationSystem.h"
 #include "viewer/sound/SoundManager.h"
@@ -139,6 +141,52 @@ TEST_F(KestoNavigationSystemTest, SavedStateRestoresPositionFocusAndViewMode) {
     restored->RestoreState(free);
     EXPECT_FALSE(restored->GetController().IsOnPath());
     EXPECT_EQ(world.loaded.scene.GetCameraController().GetCamera().GetPosition(), glm::dvec2(3, 4));
+
+    // A free camera far outside the document is refused whole, and said so in a bounded line.
+    Json::Value far = free;
+    far["camera"]["position"]["y"] = -1e300;
+    far["path"]["step"] = 2;
+    log::LogCapture capture;
+    auto refused = Make();
+    const Camera before = world.loaded.scene.GetCameraController().GetCamera();
+    refused->RestoreState(far);
+    EXPECT_EQ(refused->GetCurrentPathPosition(), (PathPosition{0, 0}));
+    EXPECT_EQ(world.loaded.scene.GetCameraController().GetCamera(), before);
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "out of the document's reach"));
+
+    // An unknown focus from the file is named by an excerpt, never whole.
+    Json::Value unknown = saved;
+    unknown["focus_object"] = std::string(1 << 20, 'z');
+    capture.Clear();
+    refused->RestoreState(unknown);
+    bool named = false;
+    for (const std::string& warning : capture.Messages(log::LogLevel::Warn)) {
+        named = named || warning.find("unknown object_id") != std::string::npos;
+        EXPECT_LT(warning.size(), 400u);
+    }
+    EXPECT_TRUE(named);
+}
+
+// A thumbnail of a position is the view a user reaches by stepping there: a step onto an object
+// inside a topic shows the whole topic, a zoom action its target.
+TEST_F(KestoNavigationSystemTest, ThumbnailsShowWhatSteppingShows) {
+    world.path.GetSteps().insert(world.path.GetSteps().begin() + 3, PathStep{.target = world.Find("ra")});
+    auto system = Make();
+    const float aspect = 16.0f / 9.0f;
+    int checked = 0;
+    for (int i = 0; i < system->GetNavigablePositionCount(); ++i) {
+        const PathPosition position = system->GetNavigablePathPosition(i);
+        system->GoToPathPosition(position);
+        const ZObject* shown = system->IsInFlight() ? system->GetController().GetTargetObject()
+                                                    : system->GetController().GetCurrentObject();
+        EXPECT_EQ(IdOf(system->GetObjectAt(position)), IdOf(shown)) << position;
+        EXPECT_EQ(system->GetCameraForObjectAt(position, aspect),
+                  system->GetCameraForObjectWithAspect(const_cast<ZObject*>(shown), aspect))
+            << position;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 7);
+    EXPECT_EQ(IdOf(system->GetObjectAt({3, 0})), "a") << "the topic around the rectangle";
 }
 
 TEST_F(KestoNavigationSystemTest, DestroyedDuringAFlightTheFlightNoLongerCallsBack) {

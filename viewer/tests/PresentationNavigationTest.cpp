@@ -139,16 +139,17 @@ TEST_F(PresentationNavigationTest, TheCursorIsTheInteractions) {
     EXPECT_EQ(presentation.GetCursor(), platform::kCursorArrow);
 }
 
-// The sample bundle carries no type: it is a kesto document and opens with real navigation.
-TEST(PresentationNavigationSampleTest, TheSampleBundleOpensThroughTheViewer) {
+// The samples open through the viewer with the navigation of their type.
+TEST(PresentationNavigationSampleTest, TheSampleBundlesOpenThroughTheViewer) {
     test::TempFolder temp;
     FoundationInitParams folders;
     folders.cache_folder = temp.Path();
     FileSystem::Get().Init(folders);
     ViewFixture fixture;
     NoMediaAssets mediaAssets;
-    const std::string bundle = std::string(TALVO_SOURCE_DIR) + "/examples/sample/contents.portable";
-    {
+    for (const bool moren : {true, false}) {
+        const std::string bundle = std::string(TALVO_SOURCE_DIR) +
+                                   (moren ? "/examples/sample/contents.portable" : "/examples/kesto-sample/contents.portable");
         Viewer viewer;
         viewer.Init(Rect2i(0, 0, 800, 450), ViewerSettings{}, Path(ROOT_CACHE, "talvo-viewer"), Path(ROOT_RESOURCES),
                     nullptr,
@@ -156,8 +157,13 @@ TEST(PresentationNavigationSampleTest, TheSampleBundleOpensThroughTheViewer) {
         EXPECT_EQ(viewer.OpenFromFile(Path(ROOT_NONE, bundle + "/talvo.xml"), "sample", mediaAssets, 0,
                                       std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, bundle),
                                                                            Path(ROOT_NONE, temp.Path()))),
-                  ViewerOpenResult::kOpened);
-        EXPECT_NE(dynamic_cast<kesto::NavigationSystem*>(viewer.GetNavigationSystem()), nullptr);
+                  ViewerOpenResult::kOpened)
+            << bundle;
+        if (moren) {
+            EXPECT_NE(dynamic_cast<moren::NavigationSystem*>(viewer.GetNavigationSystem()), nullptr) << bundle;
+        } else {
+            EXPECT_NE(dynamic_cast<kesto::NavigationSystem*>(viewer.GetNavigationSystem()), nullptr) << bundle;
+        }
         viewer.Close();
     }
     FileSystem::Get().Init(FoundationInitParams{});

@@ -153,7 +153,8 @@ TEST(SceneLoadTest, ContentBoundsAndTheirGrid) {
 }
 
 TEST(SceneLoadTest, EveryDocumentTheReaderOpensBecomesAScene) {
-    for (const char* file : {"/examples/sample/contents.portable/talvo.xml", "/document/tests/data/presentation.xml"}) {
+    for (const char* file : {"/examples/sample/contents.portable/talvo.xml", "/examples/kesto-sample/contents.portable/talvo.xml",
+                             "/document/tests/data/presentation.xml"}) {
         const std::string path = std::string(TALVO_SOURCE_DIR) + file;
         std::ifstream in(path, std::ios::binary);
         const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

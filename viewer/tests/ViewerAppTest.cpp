@@ -25,7 +25,10 @@ namespace talvo::viewer {
 namespace {
 
 // A red frame above a blue one on a 16:9 canvas; the path visits the red one, then the blue one.
-std::string TwoFramesDocument() {
+// With `fadeIn`, a narrower green frame in the middle of the red frame is revealed by the first step's action.
+// Without a type it is a topic presentation whose frames lie in no topic, so every step of it shows
+// the overview; `moren` makes it a presentation of frames on a path, whose steps show the frames.
+std::string TwoFramesDocument(bool fadeIn = false, bool moren = false) {
     auto frame = [](const char* id, int y) {
         return std::string("<zRectangleFrame><localToWorld><transform2D x=\"0\" y=\"") + std::to_string(y) +
                "\" rotation=\"0\" scale=\"1\"/></localToWorld><id><string value=\"" + id +
@@ -40,12 +43,22 @@ std::string TwoFramesDocument() {
     return std::string("<talvo version=\"2\" xmlns=\"http://schema.talvo.invalid/schema/talvo/2\">") +
            "<aspectRatio><aspectRatio value=\"16:9\"/></aspectRatio>"
            "<documentStyle><documentStyle><styleDeclarations><array>" +
-           colour("red", "#FF0000") + colour("blue", "#0000FF") +
+           colour("red", "#FF0000") + colour("blue", "#0000FF") + colour("dot", "#00FF00") +
            "</array></styleDeclarations></documentStyle></documentStyle>"
-           "<path><array><flyToObject><target><ref value=\"red\"/></target></flyToObject>"
+           "<path><array><flyToObject>" +
+           (fadeIn ? "<actions><array><fadeInObject><target><ref value=\"dot\"/></target></fadeInObject></array>"
+                     "</actions>"
+                   : "") +
+           "<target><ref value=\"red\"/></target></flyToObject>"
            "<flyToObject><target><ref value=\"blue\"/></target></flyToObject></array></path>"
            "<zObjects><array>" +
-           frame("red", -100) + frame("blue", 100) + "</array></zObjects></talvo>";
+           frame("red", -100) + frame("blue", 100) +
+           (fadeIn ? frame("dot", -100).replace(frame("dot", -100).find("160"), 3, "060") : "") +
+           "</array></zObjects>" +
+           (moren ? "<xFields><xField name=\"talvoType\"><xEnum type=\"TalvoType\" value=\"converted-from-moren\"/>"
+                    "</xField></xFields>"
+                  : "") +
+           "</talvo>";
 }
 
 struct Rgb {
@@ -60,6 +73,7 @@ Rgb PixelAt(const uint8_t* rgba, int32_t stride, int32_t x, int32_t y) {
 // Frames are filled with their colour over the white page, so red and blue come out pale.
 bool IsReddish(const Rgb& c) { return c.r > c.b + 40 && c.r > c.g + 40; }
 bool IsBluish(const Rgb& c) { return c.b > c.r + 40 && c.b > c.g + 40; }
+bool IsGreenish(const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; }
 
 std::string FirstBytes(const std::string& path, size_t count) {
     std::ifstream in(path, std::ios::binary);
@@ -218,7 +232,7 @@ TEST_F(ViewerAppTest, ATimedOutScreenshotCallsDoneOnceAndTheNextOneStillWorks) {
 }
 
 TEST_F(ViewerAppTest, ThumbnailsShowTheirPathPositionsAndInvalidOnesAreRefused) {
-    Open();
+    ASSERT_EQ(OpenXml(TwoFramesDocument(false, true), "doc", "r1"), ViewerOpenResult::kOpened);
     struct Case {
         PathPosition position;
         bool (*expected)(const Rgb&);
@@ -240,6 +254,40 @@ TEST_F(ViewerAppTest, ThumbnailsShowTheirPathPositionsAndInvalidOnesAreRefused) 
     RunFrames(5);
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "Viewer::GenerateThumbnail: path position"));
+}
+
+// A thumbnail shows its position's own visibility: the dot that the first step's fade-in reveals is
+// hidden at (0, 0) and shown at (0, 1), whatever the live view shows, and the live view keeps it.
+TEST_F(ViewerAppTest, ThumbnailsShowWhatTheirPositionRevealsAndLeaveTheLiveViewAsItWas) {
+    ASSERT_EQ(OpenXml(TwoFramesDocument(true, true), "doc", "r1"), ViewerOpenResult::kOpened);
+    INavigationSystem* navigation = app.GetImpl().GetViewer().GetNavigationSystem();
+    ASSERT_NE(navigation, nullptr);
+    ZObject* dot = app.GetImpl().GetViewer().GetPresentation().GetScene().FindObject("dot");
+    ASSERT_NE(dot, nullptr);
+    auto thumbnail = [&](const PathPosition& position) {
+        std::vector<uint8_t> pixels(64 * 36 * 4, 0);
+        bool ok = false;
+        int calls = 0;
+        app.GenerateThumbnail(position, pixels.data(), 64, 36, [&](bool success) { ++calls, ok = success; });
+        EXPECT_TRUE(RunUntil([&] { return calls > 0; })) << position;
+        EXPECT_TRUE(ok) << position;
+        return pixels;
+    };
+    std::vector<std::vector<uint8_t>> hidden, revealed;
+    ASSERT_TRUE(RunUntil([&] { return !navigation->IsInFlight(); }));
+    for (const PathPosition live : {PathPosition{0, 0}, PathPosition{0, 1}}) {
+        navigation->GoToPathPosition(live);
+        ASSERT_TRUE(RunUntil([&] { return !navigation->IsInFlight() && !navigation->GetAnimatingSignal().Get(); }));
+        const float liveOpacity = dot->GetOpacity();
+        EXPECT_EQ(liveOpacity, live.action == 0 ? 0.0f : 1.0f) << live;
+        hidden.push_back(thumbnail({0, 0}));
+        revealed.push_back(thumbnail({0, 1}));
+        EXPECT_EQ(dot->GetOpacity(), liveOpacity) << "the live view is left as it was, at " << live;
+    }
+    // Each position looks the same from wherever the live view stands, and the two differ by the dot.
+    EXPECT_TRUE(hidden[0] == hidden[1]);
+    EXPECT_TRUE(revealed[0] == revealed[1]);
+    EXPECT_FALSE(hidden[0] == revealed[0]);
 }
 
 TEST_F(ViewerAppTest, KeysStepAlongThePathOnlyWhileInteractionIsOn) {
