@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "assets/manager/ErrorCode.h"
@@ -11,6 +13,7 @@
 #include "engine/Foundation.h"
 #include "engine/media/MediaServices.h"
 #include "foundation/fs/PosixFileSystemBackend.h"
+#include "foundation/jobs/JobSystem.h"
 #include "foundation/jobs/Operation.h"
 #include "foundation/log/Log.h"
 #include "foundation/metrics/Metrics.h"
@@ -188,6 +191,13 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         application.SetDelegate(nullptr);
         SetMetricsHandler(nullptr);
         InstallMediaServices({});
+        // A job the job system had to leave running may still use the file system and what else
+        // the foundation holds: the process ends here instead of tearing those down under it.
+        if (JobSystem::GetAbandonedWorkerCount() > 0) {
+            log::Error("talvo-viewer: ending with jobs still running");
+            std::fflush(nullptr);
+            std::_Exit(exitCode < 0 ? kExitFailure : exitCode);
+        }
         Foundation::Shutdown();
     }
     platform::Shutdown();

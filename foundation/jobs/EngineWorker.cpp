@@ -19,6 +19,16 @@ void EngineWorker::Join() {
     if (thread_.joinable()) thread_.join();
 }
 
+void EngineWorker::Detach() {
+    if (thread_.joinable()) thread_.detach();
+}
+
+std::string EngineWorker::GetCurrentJobName() {
+    std::string name;
+    current_.Visit([&name](detail::Job& job) { name = job.GetName(); });
+    return name;
+}
+
 bool EngineWorker::IsRunning() const {
     return running_.load(std::memory_order_acquire) && thread_.joinable();
 }
@@ -40,6 +50,7 @@ void EngineWorker::BackgroundThread() {
         }
         wakeUp_.EndIdle();
     }
+    exited_.store(true, std::memory_order_release);
 }
 
 }  // namespace talvo

@@ -3,6 +3,7 @@
 // system's shared condition variable while there is nothing to do.
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "foundation/jobs/CurrentJob.h"
@@ -24,6 +25,13 @@ public:
     void RequestStop();
     void Join();
     bool IsRunning() const;
+    // True once the thread has left its loop (it may be joined without waiting).
+    bool HasExited() const { return exited_.load(std::memory_order_acquire); }
+    // Lets the thread go on alone; this object, the scheduler and the wake-up it uses must then
+    // never be destroyed.
+    void Detach();
+    // The name of the job being executed, or empty.
+    std::string GetCurrentJobName();
     detail::CurrentJob& Current() { return current_; }
 
 private:
@@ -33,6 +41,7 @@ private:
     WorkerWakeUp& wakeUp_;
     detail::CurrentJob current_;
     std::atomic<bool> running_{true};
+    std::atomic<bool> exited_{false};
     std::thread thread_;
 };
 

@@ -31,6 +31,15 @@ public:
     // Stop must come first; a job system destroyed with running workers aborts the process.
     ~JobSystem() override;
 
+    // Stop cancels every job being executed and waits for the workers, but at most the stop
+    // time-out: a worker whose job has not returned by then is left running (logged at ERROR),
+    // with the scheduler it uses, and the system goes on stopping without it.
+    static constexpr int32_t kDefaultStopTimeoutMs = 5000;
+    void SetStopTimeoutMs(int32_t milliseconds) { stopTimeoutMs_ = milliseconds; }
+    // Workers any job system of the process left running. They are never joined: a process
+    // with some should end without tearing down what their jobs may still use.
+    static int32_t GetAbandonedWorkerCount();
+
     void Start(IEngineScheduler* completionTarget, const JobSystemParams& params) override;
     void Stop() override;
     int32_t CreateJobQueue(int32_t priority, const std::string& name) override;
@@ -45,8 +54,18 @@ protected:
     void RemoveJobQueue(int32_t queueId) override;
 
 private:
-    JobScheduler scheduler_;
-    WorkerWakeUp wakeUp_;
+    std::unique_ptr<JobScheduler> MakeScheduler();
+    // Waits for the stopping workers until the time-out; true when every one has exited.
+    bool WaitForWorkers(int32_t timeoutMs) const;
+    // Keeps the workers that did not exit, their scheduler and wake-up alive for good, and gives
+    // this system fresh ones.
+    void AbandonStuckWorkers();
+
+    const IClock& clock_;
+    // On the heap: workers left running by Stop keep using the ones they were made with.
+    std::unique_ptr<JobScheduler> scheduler_;
+    std::unique_ptr<WorkerWakeUp> wakeUp_;
+    int32_t stopTimeoutMs_ = kDefaultStopTimeoutMs;
     std::vector<std::unique_ptr<EngineWorker>> workers_;
     bool debugPanelPaused_ = false;
     std::atomic<int32_t> nextJobId_{1};

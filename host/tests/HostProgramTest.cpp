@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/testing/TempFolder.h"
 #include "image/codecs/ImageRegistry.h"
+#include "image/codecs/ImageWriter.h"
+#include "image/testing/HostileImages.h"
 
 namespace talvo::host {
 namespace {
@@ -117,5 +121,78 @@ TEST(HostProgramTest, FailuresEndWithANonZeroCode) {
     }
 }
 
+
+std::string ReadLog(const test::TempFolder& folder) {
+    std::ifstream log(folder.File("log.txt"));
+    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+}
+
+// A picture that declares far more pixels than it holds (a few hundred bytes of JPEG claiming
+// 65500 x 65500, a PNG just over the pixel cap) fails at its header: the screenshot is written
+// with the picture missing, and the program ends promptly instead of building tiles for minutes
+// and then waiting at shutdown for the job that builds them.
+TEST(HostProgramTest, APictureDeclaringAHugeSizeFailsAndTheProgramEndsPromptly) {
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+    };
+    for (const Case& c : {Case{"jpeg", image::test::JpegDeclaringSize(65500, 65500)},
+                          Case{"png", image::test::PngDeclaringSize(16385, 16384)}}) {
+        test::TempFolder folder;
+        const std::string bundle = CopyOfSample(folder);
+        const std::string picture = bundle + "/images/logo.png-a0ac0d1459a579c7.png";
+        ASSERT_TRUE(std::filesystem::exists(picture));
+        std::ofstream(picture, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunProgram(folder, "--screenshot \"" + folder.File("shot.png") + "\" --size 160x90 --timeout 60 \"" +
+                                         bundle + "\""),
+                  0)
+            << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45)) << c.name;
+        const std::string log = ReadLog(folder);
+        EXPECT_NE(log.find("larger than 268435456 pixels"), std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("leaving them"), std::string::npos) << c.name << "\n" << log;
+        EXPECT_TRUE(std::filesystem::exists(folder.File("shot.png"))) << c.name;
+    }
+}
+
+// A tile cache that cannot be written (here its folder is a file; a full disk does the same)
+// leaves a large picture without its tiles: it shows from its small levels in memory, said once
+// in the log, and the screenshot is written instead of waiting for tiles that never come.
+TEST(HostProgramTest, APictureShowsFromMemoryWhenTheTileCacheCannotBeWritten) {
+    test::TempFolder folder;
+    const std::string bundle = CopyOfSample(folder);
+    image::ImageDataPtr large = image::ImageDataPtr::Create(1600, 1200, 3, image::ImageAllocPadding::Exact);
+    ASSERT_TRUE(large);
+    for (int32_t y = 0; y < 1200; ++y) {
+        for (int32_t x = 0; x < 1600; ++x) *large->PixelAt(x, y) = x < 800 ? 0xFF2040C0u : 0xFF30C050u;
+    }
+    ASSERT_TRUE(image::WriteImage(*large, Path(ROOT_NONE, bundle + "/images/logo.png-a0ac0d1459a579c7.png"),
+                                  image::ImageFileFormat::PNG, 0));
+    // Drawn large, so that the view wants its tiled levels, not only its small ones.
+    std::ifstream in(bundle + "/talvo.xml");
+    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string size = "<height><double value=\"64\"/></height>\n        <width><double value=\"64\"/></width>";
+    const size_t at = xml.find(size);
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, size.size(),
+                "<height><double value=\"6000\"/></height>\n        <width><double value=\"8000\"/></width>");
+    std::ofstream(bundle + "/talvo.xml", std::ios::trunc) << xml;
+    std::filesystem::create_directories(folder.File("cache"));
+    std::ofstream(folder.File("cache/talvo-viewer")) << "not a folder";
+    EXPECT_EQ(RunProgram(folder, "--screenshot \"" + folder.File("shot.png") + "\" --size 640x360 --timeout 40 \"" +
+                                     bundle + "\""),
+              0);
+    const std::string log = ReadLog(folder);
+    const std::string notice = "the tile cache cannot be written";
+    const size_t first = log.find(notice);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(notice, first + 1), std::string::npos) << log;
+    const image::ImageDataPtr shot =
+        image::LoadImage(Path(ROOT_NONE, folder.File("shot.png")), image::ImageAllocPadding::Exact);
+    ASSERT_TRUE(shot);
+    EXPECT_GT(CountColours(*shot), 1u);
+}
 }  // namespace
 }  // namespace talvo::host

@@ -1,6 +1,8 @@
 #pragma once
-// libjpeg's standard error manager with two handlers replaced: every message is logged at WARN
-// as "JPEG: %s", and an error jumps back to the caller's jump buffer instead of exiting.
+// libjpeg's standard error manager with three handlers replaced: every message is logged at WARN
+// as "JPEG: %s", an error jumps back to the caller's jump buffer instead of exiting, and the
+// warning a source gives when the file ends before its data (libjpeg then makes up the rest of
+// the picture as grey) is remembered, so that a reader can treat it as the failure it is.
 
 #include <csetjmp>
 #include <cstdio>
@@ -12,6 +14,8 @@ namespace talvo::JPEG {
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    bool endedEarly = false;  // the source ran out before the image data did
+    void (*standardEmit)(j_common_ptr, int) = nullptr;
 };
 
 // Installs the manager into a libjpeg object's err field and returns it.

@@ -1,6 +1,7 @@
 #include "image/jpeg/JPEGReader.h"
 
 #include "foundation/fs/MemoryStream.h"
+#include "foundation/log/Log.h"
 #include "image/codecs/LoaderInput.h"
 #include "image/jpeg/ExifOrientation.h"
 
@@ -93,6 +94,14 @@ bool Reader::ReadProgressive(image::ImageLoaderCallbacks& callbacks) {
     while (cinfo_.output_scanline < cinfo_.output_height) {
         JSAMPROW row = row_.data();
         jpeg_read_scanlines(&cinfo_, &row, 1);
+        // What libjpeg makes up past the end of a cut file is not the picture: the load fails
+        // there rather than deliver the rest as grey.
+        if (errors_.endedEarly) {
+            log::Error("JPEG::Reader::ReadProgressive: the file ends before row %d of %d", cinfo_.output_scanline,
+                       cinfo_.output_height);
+            End();
+            return false;
+        }
         if (!callbacks.OnRows(row_.data())) {
             complete = false;
             break;

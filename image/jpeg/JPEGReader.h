@@ -22,6 +22,7 @@ public:
 
     // Whole picture in stored row order; the EXIF orientation is not read here.
     [[nodiscard]] bool LoadImage(image::ImageDataPtr& data, image::ImageFileInfo& info, image::ImageAllocPadding padding);
+    // Fails at the first row libjpeg would have to make up because the file ended early.
     [[nodiscard]] bool ReadProgressive(image::ImageLoaderCallbacks& callbacks);
     // The header with the EXIF orientation.
     [[nodiscard]] bool GetImageInfo(image::ImageFileInfo& info);

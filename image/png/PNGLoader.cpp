@@ -20,7 +20,7 @@ bool LoadRows(Stream& stream, ImageLoaderCallbacks& callbacks) {
 
 }  // namespace
 
-bool PNGLoader::LoadInterlaced16Bit(const uint8_t* bytes, int64_t size, ImageAllocPadding padding, ImageFile& image) {
+bool PNGLoader::Load16Bit(const uint8_t* bytes, int64_t size, ImageAllocPadding padding, ImageFile& image) {
     const bool ok = PNG::ReadImage(
         bytes, static_cast<size_t>(size),
         [&](const ImageFileInfo& info) {
@@ -77,7 +77,7 @@ bool PNGLoader::LoadImage(const uint8_t* bytes, int64_t size, ImageAllocPadding 
         return false;
     }
     if (!PNG::ChunkGuard(size).Feed(bytes, static_cast<size_t>(size))) return false;
-    if (PNG::IsInterlaced16Bit(bytes, static_cast<size_t>(size))) return LoadInterlaced16Bit(bytes, size, padding, image);
+    if (PNG::Is16Bit(bytes, static_cast<size_t>(size))) return Load16Bit(bytes, size, padding, image);
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&png, bytes, static_cast<size_t>(size)) != 0) {

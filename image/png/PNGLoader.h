@@ -22,8 +22,8 @@ public:
     static bool LoadImage(const uint8_t* bytes, int64_t size, ImageAllocPadding padding, ImageFile& image);
 
 private:
-    // libpng's simplified API scrambles interlaced 16-bit files; these go through the row API.
-    static bool LoadInterlaced16Bit(const uint8_t* bytes, int64_t size, ImageAllocPadding padding, ImageFile& image);
+    // 16-bit files go through the row API (see PNG::Is16Bit).
+    static bool Load16Bit(const uint8_t* bytes, int64_t size, ImageAllocPadding padding, ImageFile& image);
 };
 
 }  // namespace talvo::image

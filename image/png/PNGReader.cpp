@@ -64,7 +64,22 @@ struct ProgressiveContext {
     const HeaderFunction* onHeader;
     const RowFunction* onRow;
     bool stop = false;
+    bool ended = false;           // libpng reached the end of the file's chunks
+    int64_t expectedRows = 0;     // over every pass of an interlaced file
+    int64_t rowsDelivered = 0;
 };
+
+// The rows libpng delivers for the picture: every pass that has pixels adds its rows.
+int64_t ExpectedRows(png_structp png, png_infop info) {
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_ADAM7) return height;
+    int64_t rows = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (PNG_PASS_COLS(width, pass) > 0) rows += PNG_PASS_ROWS(height, pass);
+    }
+    return rows;
+}
 
 [[noreturn]] void ProgressiveErrorHandler(png_structp png, png_const_charp message) {
     log::Error("libpng error: %s", message);
@@ -87,6 +102,7 @@ void RequestRgba(png_structp png, png_infop info) {
 void OnProgressiveHeader(png_structp png, png_infop info) {
     auto* context = static_cast<ProgressiveContext*>(png_get_progressive_ptr(png));
     const image::ImageFileInfo header = InfoFromHeader(png, info);
+    context->expectedRows = ExpectedRows(png, info);
     RequestRgba(png, info);
     png_read_update_info(png, info);
     if (!(*context->onHeader)(header)) {
@@ -98,13 +114,16 @@ void OnProgressiveHeader(png_structp png, png_infop info) {
 void OnProgressiveRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
     auto* context = static_cast<ProgressiveContext*>(png_get_progressive_ptr(png));
     if (row == nullptr || context->stop) return;
+    ++context->rowsDelivered;
     // No png_process_data_pause here: from inside a row it leaves libpng's buffer count broken
     // (it loops for ever over the rest of the chunk). The chunk is finished with its rows ignored.
     if (!(*context->onRow)(pass, static_cast<int32_t>(rowNumber), row)) context->stop = true;
 }
 
 void OnProgressiveEnd(png_structp png, png_infop) {
-    static_cast<ProgressiveContext*>(png_get_progressive_ptr(png))->stop = true;
+    auto* context = static_cast<ProgressiveContext*>(png_get_progressive_ptr(png));
+    context->ended = !context->stop;
+    context->stop = true;
 }
 
 // One call into libpng's progressive reader; false when libpng raised an error.
@@ -184,9 +203,9 @@ bool ReadImage(const uint8_t* bytes, size_t size, const HeaderFunction& onHeader
     return ok;
 }
 
-bool IsInterlaced16Bit(const uint8_t* bytes, size_t size) {
-    // Signature (8), IHDR length and type (8), width, height (8), then depth at 24, interlace at 28.
-    return size > 28 && std::memcmp(bytes + 12, "IHDR", 4) == 0 && bytes[24] == 16 && bytes[28] == 1;
+bool Is16Bit(const uint8_t* bytes, size_t size) {
+    // Signature (8), IHDR length and type (8), width, height (8), then the depth at 24.
+    return size > 24 && std::memcmp(bytes + 12, "IHDR", 4) == 0 && bytes[24] == 16;
 }
 
 int32_t ChannelCount(int32_t colorType, bool hasTRNS) {
@@ -234,7 +253,13 @@ bool ReadProgressive(Stream& stream, const HeaderFunction& onHeader, const RowFu
     while (true) {
         if (count > 0 && (!guard.Feed(buffer, static_cast<size_t>(count)) || !ProcessChunk(png, info, buffer, count))) break;
         if (context.stop) {
-            result = true;
+            // libpng only warns when the compressed data ends before the last row and goes on
+            // to the end chunk: a picture with rows missing is a damaged file.
+            result = !context.ended || context.rowsDelivered >= context.expectedRows;
+            if (!result) {
+                log::Error("PNG::ReadProgressive: the image data ends after %d of %d rows", context.rowsDelivered,
+                           context.expectedRows);
+            }
             break;
         }
         if (count < 0) {

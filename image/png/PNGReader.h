@@ -33,8 +33,10 @@ using RowFunction = std::function<bool(int32_t pass, int32_t row, const uint8_t*
 using RowsFunction = std::function<uint8_t* (const image::ImageFileInfo&, int32_t row)>;
 [[nodiscard]] bool ReadImage(const uint8_t* bytes, size_t size, const HeaderFunction& onHeader, const RowsFunction& rowAt);
 
-// True for an interlaced 16-bit file (read from its IHDR): libpng 1.6.39's simplified API
-// scrambles the rows of those, so they take ReadImage instead.
-bool IsInterlaced16Bit(const uint8_t* bytes, size_t size);
+// True for a 16-bit file (read from its IHDR). They take ReadImage: libpng's simplified API
+// takes one without a gAMA chunk for linear light and brightens it on the way to 8 bits (grey
+// 0x8080 comes out 186), where the progressive road keeps the stored value (128), and it
+// scrambles the rows of interlaced ones.
+bool Is16Bit(const uint8_t* bytes, size_t size);
 
 }  // namespace talvo::PNG

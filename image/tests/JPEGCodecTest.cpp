@@ -227,5 +227,36 @@ TEST(JPEGCodecTest, ProgressiveLoadStopsAfterTheFirstRow) {
     EXPECT_EQ(rows, 1);
 }
 
+
+// libjpeg only warns when a file ends inside its scan and makes up the rest as grey. The whole
+// road shows what there is; the row-by-row road (the pyramids of large pictures) fails at the
+// first made-up row instead of handing on thousands of them.
+TEST(JPEGCodecTest, ARowByRowReadOfAFileCutInItsScanFails) {
+    talvo::test::TempFolder folder;
+    ImageDataPtr image = test::MakeImage(64, 512, 3, ImageAllocPadding::Even, [](int32_t x, int32_t y) {
+        return Px(static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), 255);
+    });
+    const JPEG::EncodedImage encoded = JPEG::EncodeImage(64, 512, image->stride, image->Pixels(), 90);
+    ASSERT_FALSE(encoded.failed);
+    std::vector<uint8_t> cut(encoded.bytes.begin(), encoded.bytes.begin() + static_cast<long>(encoded.bytes.size() / 2));
+    const std::string file = folder.File("cut.jpg");
+    test::WriteBytes(file, cut);
+
+    int32_t rows = 0;
+    InlineImageLoaderCallbacks callbacks([](const ImageFileInfo&) { return true; }, [&](const uint8_t*) { return ++rows, true; });
+    log::LogCapture capture;
+    EXPECT_FALSE(LoadImageProgressive(test::NativePath(file), callbacks));
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 512);
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "JPEG::Reader::ReadProgressive: the file ends before row"));
+    rows = 0;
+    MemoryStream stream(cut.data(), static_cast<int32_t>(cut.size()));
+    EXPECT_FALSE(JPEGLoader().LoadProgressive(stream, callbacks));
+    EXPECT_LT(rows, 512);
+    // The header alone, and the whole road, are as before.
+    ImageFileInfo info;
+    EXPECT_TRUE(GetImageFileInfo(test::NativePath(file), info));
+    EXPECT_TRUE(LoadImage(test::NativePath(file), ImageAllocPadding::Exact));
+}
 }  // namespace
 }  // namespace talvo::image

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,8 +15,10 @@
 #include "image/codecs/ImageWriter.h"
 #include "image/data/PixelOps.h"
 #include "image/resample/Resampler.h"
+#include "image/testing/HostileImages.h"
 #include "image/testing/InterlacedPng.h"
 #include "image/tests/TestImages.h"
+#include "image/tiles/MipLevels.h"
 #include "image/tiles/MipPyramid.h"
 #include "image/tiles/MipmapJobs.h"
 #include "image/tiles/MipmapLoader.h"
@@ -247,6 +250,10 @@ TEST_F(MipmapTest, SimpleTilesKeepSoundFilesAndRewriteDamagedOnes) {
     ASSERT_TRUE(WriteImage(*wrong, Tile(0, 1), ImageFileFormat::PNG, 0));
     std::filesystem::resize_file(Tile(1, 0).GetString(), 20);
     std::filesystem::resize_file(Tile(0, 3).GetString(), std::filesystem::file_size(Tile(0, 3).GetString()) - 1);
+    // One byte changed inside the data: the file is whole, its header sound, its CRC not.
+    std::vector<uint8_t> flipped = test::ReadBytes(Tile(0, 5).GetString());
+    flipped[flipped.size() / 2] ^= 0x01;
+    test::WriteBytes(Tile(0, 5).GetString(), flipped);
     const std::string stale = Tile(0, 2).GetString() + ".tmp-2147483646-0123456789abcdef";
     const std::string running = Tile(0, 2).GetString() + ".tmp-" + std::to_string(::getpid()) + "-0";
     test::WriteBytes(stale, {1, 2, 3});
@@ -256,7 +263,8 @@ TEST_F(MipmapTest, SimpleTilesKeepSoundFilesAndRewriteDamagedOnes) {
     for (const Written& w : run()) {
         if (w.fresh) fresh.emplace_back(w.level, w.tile);
     }
-    EXPECT_EQ(fresh, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {0, 3}, {1, 0}}));
+    EXPECT_EQ(fresh, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {0, 3}, {0, 5}, {1, 0}}));
+    EXPECT_EQ(test::Compare(test::Decode(Tile(0, 5).GetString()), Crop(*source, levels[0].GetTileRect(5))).max, 0);
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(running));
     EXPECT_EQ(test::Compare(test::Decode(Tile(0, 3).GetString()), Crop(*source, levels[0].GetTileRect(3))).max, 0);
@@ -275,6 +283,15 @@ TEST_F(MipmapTest, TileFilesCutShortAreDamaged) {
         for (size_t cut : {size_t{1}, size_t{2}, whole.size() / 2, whole.size() - 40}) {
             test::WriteBytes(path.GetString(), std::vector<uint8_t>(whole.begin(), whole.end() - static_cast<long>(cut)));
             EXPECT_EQ(CheckTileFile(path, 64, 48), TileFileState::Damaged) << path << " less " << cut;
+        }
+        // A byte changed inside: a PNG's chunk CRC finds it.
+        if (format == ImageFileFormat::PNG) {
+            for (size_t at : {size_t{40}, whole.size() / 2, whole.size() - 20}) {
+                std::vector<uint8_t> changed = whole;
+                changed[at] ^= 0x10;
+                test::WriteBytes(path.GetString(), changed);
+                EXPECT_EQ(CheckTileFile(path, 64, 48), TileFileState::Damaged) << path << " at " << at;
+            }
         }
         // Zeros where the end should be: blocks a power loss left unwritten.
         std::vector<uint8_t> zeroed = whole;
@@ -569,5 +586,65 @@ TEST_F(MipmapTest, InterlacedSourcesNeedTheSimpleRoadOrARewrite) {
     EXPECT_EQ(capture.Messages(log::LogLevel::Error).back(), "Interlaced image encountered in progressive MipmapWriter");
 }
 
+
+// A source that declares more pixels than the whole-image road allows is refused on the pyramid
+// road too, from its header, before a row is decoded or a tile written; one under the cap whose
+// data ends early fails at once instead of writing tiles of made-up rows.
+TEST_F(MipmapTest, ThePyramidRoadRefusesHugeDeclaredSizesAndFailsCutSources) {
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        int32_t width, height;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"huge.jpg", test::JpegDeclaringSize(65500, 65500), 65500, 65500, "is 65500 x 65500, larger than 268435456 pixels"},
+        {"huge.png", test::PngDeclaringSize(16385, 16384), 16385, 16384, "is 16385 x 16384, larger than 268435456 pixels"},
+        {"cut.jpg", test::JpegDeclaringSize(6000, 6000), 6000, 6000, "JPEG::Reader::ReadProgressive: the file ends before row"},
+        {"cut.png", test::PngDeclaringSize(6000, 6000), 6000, 6000, "PNG::ReadProgressive: the image data ends after 4 of 6000 rows"},
+    };
+    for (const Case& c : cases) {
+        test::WriteBytes(folder_.File(c.name), c.bytes);
+        const std::vector<TileLayout> levels = ComputeLevelLayouts(static_cast<uint32_t>(c.width),
+                                                                   static_cast<uint32_t>(c.height), {});
+        const Path tiles = File("tiles-" + c.name);
+        log::LogCapture capture;
+        const auto start = std::chrono::steady_clock::now();
+        const render::MipmapWriterJobResult result = render::MipmapWriterJob::Execute(
+            {.source = File(c.name),
+             .tileFolder = tiles,
+             .levels = std::vector<TileLayout>(levels.begin(), levels.end() - 1),
+             .format = ImageFileFormat::PNG,
+             .progressive = true},
+            notCancelled_);
+        EXPECT_TRUE(result.failed) << c.name;
+        EXPECT_TRUE(capture.Contains(log::LogLevel::Error, c.error)) << c.name;
+        EXPECT_FALSE(MipmapLoader::LoadLevel(File(c.name), 1, levels, true)) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(TileFilePath(tiles, 0, 1, ImageFileFormat::PNG).GetString())) << c.name;
+    }
+}
+
+// Cancelling a running pyramid (the job system does at shutdown) stops the decode at its next
+// row: the writer fails quietly with the rest of its tiles unwritten.
+TEST_F(MipmapTest, ACancelledPyramidStopsAtItsNextRow) {
+    ImageDataPtr source = Pattern(200, 1200);
+    const Path png = WritePng("source.png", *source);
+    const std::vector<TileLayout> levels = {{200, 1200, 128, 4}, {100, 600, 128, 4}};
+    std::atomic<bool> cancelled{false};
+    MipmapWriter writer(png, levels, ImageFileFormat::PNG, true, 0,
+                        [&](const Path&, int32_t level, int32_t tile, ImageFileFormat) { return Tile(level, tile); },
+                        [&](const Path&, int32_t, const TileLayout&, int32_t, bool) { cancelled = true; });
+    writer.SetCancelFlag(&cancelled);
+    log::LogCapture capture;
+    EXPECT_FALSE(writer.WriteAll());
+    EXPECT_TRUE(FileSystem::Get().Exists(Tile(0, 0)));
+    EXPECT_FALSE(FileSystem::Get().Exists(Tile(0, levels[0].GetTileCount() - 1)));
+    EXPECT_TRUE(capture.Messages(log::LogLevel::Error).empty());
+
+    const std::atomic<bool> alreadyCancelled{true};
+    EXPECT_FALSE(MipmapLoader::LoadLevel(png, 1, levels, true, &alreadyCancelled));
+    EXPECT_TRUE(capture.Messages(log::LogLevel::Error).empty());
+}
 }  // namespace
 }  // namespace talvo::image

@@ -13,6 +13,7 @@
 #include "image/png/PNGLoader.h"
 #include "image/png/PNGReader.h"
 #include "image/png/PNGWriter.h"
+#include "image/testing/RawPng.h"
 #include "image/tests/TestImages.h"
 
 namespace talvo::image {
@@ -280,6 +281,79 @@ TEST(PNGCodecTest, EmptyFilesAndNonPngStreamsFail) {
     EXPECT_EQ(capture.Messages(log::LogLevel::Error), (std::vector<std::string>{"Not a PNG file: incorrect signature."}));
 }
 
+
+// Decodes PNG bytes on both roads: the whole picture and the rows of a progressive read.
+struct BothRoads {
+    ImageFile whole;
+    bool wholeOk = false;
+    test::Rgba rows;
+    bool rowsOk = false;
+};
+
+BothRoads DecodeBothRoads(const std::vector<uint8_t>& bytes) {
+    BothRoads out;
+    out.wholeOk = PNGLoader::LoadImage(bytes.data(), static_cast<int64_t>(bytes.size()), ImageAllocPadding::Exact, out.whole);
+    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
+    InlineImageLoaderCallbacks callbacks(
+        [&](const ImageFileInfo& info) {
+            out.rows.width = info.width;
+            return true;
+        },
+        [&](const uint8_t* row) {
+            out.rows.pixels.insert(out.rows.pixels.end(), row, row + out.rows.width * 4);
+            ++out.rows.height;
+            return true;
+        });
+    out.rowsOk = PNGLoader().LoadProgressive(stream, callbacks);
+    return out;
+}
+
+// One picture, one brightness whatever its size: 16-bit samples without a gAMA chunk come out
+// as stored (the high byte) on the whole road as on the progressive one.
+TEST(PNGCodecTest, SixteenBitSamplesWithoutGammaDecodeAsStoredOnBothRoads) {
+    struct Case {
+        uint8_t colorType;
+        std::vector<uint8_t> sample;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{0, {0x80, 0x80}, Px(128, 128, 128, 255)},
+                          Case{2, {0x80, 0x80, 0x40, 0x40, 0xC0, 0xC0}, Px(128, 64, 192, 255)},
+                          Case{4, {0x80, 0x80, 0xFF, 0xFF}, Px(128, 128, 128, 255)},
+                          Case{6, {0x80, 0x80, 0x40, 0x40, 0xC0, 0xC0, 0xFF, 0xFF}, Px(128, 64, 192, 255)}}) {
+        const std::vector<uint8_t> bytes = test::BuildRawPng({.width = 8, .height = 4, .bitDepth = 16, .colorType = c.colorType},
+                                                             test::RepeatedScanlines(c.sample, 8, 4));
+        const BothRoads decoded = DecodeBothRoads(bytes);
+        ASSERT_TRUE(decoded.wholeOk) << int{c.colorType};
+        ASSERT_TRUE(decoded.rowsOk) << int{c.colorType};
+        EXPECT_EQ(*decoded.whole.data->PixelAt(5, 2), c.expected) << int{c.colorType};
+        ASSERT_EQ(decoded.rows.height, 4);
+        uint32_t row;
+        std::memcpy(&row, decoded.rows.At(5, 2), 4);
+        EXPECT_EQ(row, c.expected) << int{c.colorType};
+    }
+}
+
+// Compressed data that ends before the last row (libpng only warns and goes on to the end
+// chunk) is a damaged file on both roads, however few or many rows it holds.
+TEST(PNGCodecTest, ImageDataEndingBeforeTheLastRowFailsOnBothRoads) {
+    for (const int32_t stored : {0, 10}) {
+        const std::vector<uint8_t> bytes = test::BuildRawPng({.width = 64, .height = 4000},
+                                                             test::RepeatedScanlines({10, 20, 30, 255}, 64, stored));
+        log::LogCapture capture;
+        const BothRoads decoded = DecodeBothRoads(bytes);
+        EXPECT_FALSE(decoded.wholeOk);
+        EXPECT_FALSE(decoded.rowsOk);
+        EXPECT_EQ(decoded.rows.height, stored);
+        EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "PNG::ReadProgressive: the image data ends after " +
+                                                              std::to_string(stored) + " of 4000 rows"));
+    }
+    // All rows there: both roads succeed.
+    const BothRoads whole = DecodeBothRoads(
+        test::BuildRawPng({.width = 64, .height = 40}, test::RepeatedScanlines({10, 20, 30, 255}, 64, 40)));
+    EXPECT_TRUE(whole.wholeOk);
+    EXPECT_TRUE(whole.rowsOk);
+    EXPECT_EQ(whole.rows.height, 40);
+}
 }  // namespace
 }  // namespace talvo::image
 

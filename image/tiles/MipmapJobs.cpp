@@ -86,13 +86,14 @@ JobInputDescription MipmapLoaderJob::Describe(const Input& input) {
     return {"imgPath", input.path.ToNativeString()};
 }
 
-MipmapLoaderJobResult LoadMipmapCached(const SmallMipmapLoaderJobInput& input, const std::atomic<bool>&) {
+MipmapLoaderJobResult LoadMipmapCached(const SmallMipmapLoaderJobInput& input, const std::atomic<bool>& cancelled) {
     const double t0 = Clock::NowMs();
     if (!HasStaticLevel(input)) return {};
     image::ImageDataPtr image = LoadStaticCacheFile(input);
     if (!image) {
         image = image::MipmapLoader::LoadLevel(input.source, input.level, input.levels,
-                                               (input.flags & kMipmapProgressive) != 0);
+                                               (input.flags & kMipmapProgressive) != 0, &cancelled);
+        if (cancelled.load()) return {};
         if (!image) log::Error("LoadMipmapCached: couldn't generate mipmap %d for %s", input.level, input.source);
         image = StoreStaticCacheFile(input, std::move(image));
     }
@@ -139,6 +140,7 @@ MipmapWriterJobResult MipmapWriterJob::Execute(Input input, const std::atomic<bo
                                        return image::TileFilePath(folder, level, tile, format);
                                    });
         writer.SetEncodeHelpers(input.encodeHelpers);
+        writer.SetCancelFlag(&cancelled);
         const bool makeStatic = small != nullptr && !staticLevel;
         if (makeStatic) writer.AlsoMakeLevel(small->levels[static_cast<size_t>(small->level)]);
         while (!cancelled.load() && !writer.IsDone()) writer.WriteNext();
@@ -147,6 +149,7 @@ MipmapWriterJobResult MipmapWriterJob::Execute(Input input, const std::atomic<bo
             written = true;
         } else {
             result.failed = true;
+            result.tileWriteFailed = writer.TileWriteFailed();
         }
     }
     if (small != nullptr && !cancelled.load()) {

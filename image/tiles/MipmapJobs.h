@@ -76,6 +76,9 @@ struct MipmapWriterJobInput {
 
 struct MipmapWriterJobResult {
     bool failed = true;  // also when cancelled
+    // Failed because a tile file could not be written (the cache folder's disk full or not
+    // writable), not because of the source.
+    bool tileWriteFailed = false;
     std::vector<Path> tilePaths;       // every tile of every level, level by level
     std::vector<int32_t> levelOffsets;  // index in tilePaths of each level's first tile
     double elapsed = 0;

@@ -4,6 +4,7 @@
 
 #include "foundation/log/Log.h"
 #include "image/codecs/ImageRegistry.h"
+#include "image/data/PixelCap.h"
 #include "image/tiles/LoadAndResizeImage.h"
 
 namespace talvo::image {
@@ -19,7 +20,7 @@ ImageDataPtr CopyPyramidLevel(const MipPyramid& pyramid, int32_t level, int32_t 
 }
 
 ImageDataPtr MipmapLoader::LoadLevel(const Path& source, int32_t level, const std::vector<TileLayout>& levels,
-                                     bool progressive) {
+                                     bool progressive, const std::atomic<bool>* cancelled) {
     if (level < 0 || static_cast<size_t>(level) >= levels.size()) {
         log::Error("MipmapLoader::LoadLevel: level %d of %d levels for %s", level, levels.size(), source);
         return {};
@@ -36,7 +37,9 @@ ImageDataPtr MipmapLoader::LoadLevel(const Path& source, int32_t level, const st
         return image;
     }
     MipmapLoader loader(std::vector<TileLayout>(levels.begin(), levels.begin() + level + 1));
+    loader.cancelled_ = cancelled;
     if (!LoadImageProgressive(source, loader) || loader.failed_) return {};
+    if (cancelled != nullptr && cancelled->load()) return {};
     const MipPyramid::Level& last = loader.pyramid_.GetLevel(loader.pyramid_.GetLevelCount() - 1);
     if (!last.IsComplete()) {
         log::Error("MipmapLoader::LoadLevel: %s ended before its last row", source);
@@ -48,6 +51,12 @@ ImageDataPtr MipmapLoader::LoadLevel(const Path& source, int32_t level, const st
 bool MipmapLoader::OnImageInfo(const ImageFileInfo& info) {
     if (info.interlaced) {
         log::Error("Interlaced image encountered in progressive MipmapLoader");
+        failed_ = true;
+        return false;
+    }
+    if (ExceedsPixelCap(info.width, info.height)) {
+        log::Error("MipmapLoader::OnImageInfo: %d x %d is larger than %d pixels", info.width, info.height,
+                   kMaxImagePixels);
         failed_ = true;
         return false;
     }
@@ -69,6 +78,7 @@ bool MipmapLoader::OnImageInfo(const ImageFileInfo& info) {
 }
 
 bool MipmapLoader::OnRows(const uint8_t* row) {
+    if (cancelled_ != nullptr && cancelled_->load(std::memory_order_relaxed)) return false;
     pyramid_.AddRow(row);
     return true;
 }

@@ -3,6 +3,7 @@
 // resizes it to level 0 and halves down; progressive mode feeds the decoder's rows into a
 // MipPyramid and never holds the full-size picture (it cannot take interlaced sources).
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -19,9 +20,10 @@ namespace talvo::image {
 class MipmapLoader final : public ImageLoaderCallbacks {
 public:
     // Level `level` of `levels` (levels 0 to level; only their sizes count), straight colour,
-    // padding 1. Null (logged) on failure.
+    // padding 1. Null (logged) on failure; null too once `cancelled` is set (the progressive
+    // decode stops at its next row).
     [[nodiscard]] static ImageDataPtr LoadLevel(const Path& source, int32_t level, const std::vector<TileLayout>& levels,
-                                                bool progressive);
+                                                bool progressive, const std::atomic<bool>* cancelled = nullptr);
 
     bool OnImageInfo(const ImageFileInfo& info) override;
     bool OnRows(const uint8_t* row) override;
@@ -33,6 +35,7 @@ private:
     std::vector<TileLayout> levels_;
     int32_t channels_ = 4;
     bool failed_ = false;
+    const std::atomic<bool>* cancelled_ = nullptr;
 };
 
 }  // namespace talvo::image

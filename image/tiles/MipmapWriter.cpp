@@ -5,6 +5,7 @@
 #include "foundation/log/Log.h"
 #include "image/codecs/DecodeAhead.h"
 #include "image/codecs/ImageRegistry.h"
+#include "image/data/PixelCap.h"
 #include "image/tiles/LoadAndResizeImage.h"
 #include "image/tiles/MipmapLoader.h"
 #include "image/tiles/TileEncodeJobs.h"
@@ -112,6 +113,7 @@ bool MipmapWriter::FinishPendingRow(LevelWriteState& state) {
     state.pending.reset();
     if (failed < 0) return true;
     log::Error("MipmapWriter::WriteTileRow: failed to write mipmap %s tile %s for '%s'", level, failed, source_);
+    tileWriteFailed_ = true;
     Abort();
     return false;
 }
@@ -146,6 +148,7 @@ bool MipmapWriter::WriteSimpleNext() {
     const int32_t failed = FinishTiles(tiles);
     if (failed >= 0) {
         log::Error("MipmapWriter::WriteSimpleNext: failed to write mipmap %s for '%s'", levelsWritten_, source_);
+        tileWriteFailed_ = true;
         Abort();
         return false;
     }
@@ -182,15 +185,27 @@ void MipmapWriter::WriteProgressive() {
         if (complete) extra_ = CopyPyramidLevel(pyramid_, pyramid_.GetLevelCount() - 1, channels_);
     }
     success_ = decoded && !aborted_ && complete && (!extraLayout_ || extra_);
-    if (decoded && !aborted_ && !complete) {
+    if (IsCancelled()) {
+        success_ = false;
+    } else if (decoded && !aborted_ && !complete) {
         log::Error("MipmapWriter::WriteProgressive: '%s' ended before every tile was written", source_);
     }
     levelsWritten_ = static_cast<int32_t>(levels_.size());
 }
 
+bool MipmapWriter::IsCancelled() const {
+    return cancelled_ != nullptr && cancelled_->load(std::memory_order_relaxed);
+}
+
 bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
     if (info.interlaced) {
         log::Error("Interlaced image encountered in progressive MipmapWriter");
+        Abort();
+        return false;
+    }
+    if (ExceedsPixelCap(info.width, info.height)) {
+        log::Error("MipmapWriter::OnImageInfo: '%s' is %d x %d, larger than %d pixels", source_, info.width,
+                   info.height, kMaxImagePixels);
         Abort();
         return false;
     }
@@ -220,6 +235,7 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
 }
 
 bool MipmapWriter::OnRows(const uint8_t* row) {
+    if (IsCancelled()) return false;
     // The extra level, when there is one, is the pyramid's last and has no tiles. Level 0 of the
     // pyramid took the row whether or not it has tiles.
     const int32_t levels =

@@ -7,6 +7,7 @@
 // again. Every write goes to a temporary name first, and the files are synced together once the
 // last one is written (see TileFileWriter).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,12 +41,16 @@ public:
     bool WriteAll();
     bool IsDone() const { return aborted_ || levelsWritten_ >= static_cast<int32_t>(levels_.size()); }
     bool Succeeded() const { return IsDone() && success_; }
+    // A tile file could not be written (which stopped the writer).
+    bool TileWriteFailed() const { return tileWriteFailed_; }
 
     // Also makes the level after the last tile level, whole, from the same decode (call before
     // the first WriteNext); TakeExtraLevel hands it over once the writer succeeded.
     void AlsoMakeLevel(const TileLayout& layout) { extraLayout_ = layout; }
     // Up to this many job-system workers help encode each row of tiles (0: this thread alone).
     void SetEncodeHelpers(int32_t helpers) { encodeHelpers_ = helpers; }
+    // A flag that, once set, stops the decode at its next row (the writer then fails quietly).
+    void SetCancelFlag(const std::atomic<bool>* cancelled) { cancelled_ = cancelled; }
     [[nodiscard]] ImageDataPtr TakeExtraLevel();
 
     bool OnImageInfo(const ImageFileInfo& info) override;
@@ -82,6 +87,7 @@ private:
     bool FinishPendingRow(LevelWriteState& state);
     bool FinishPendingRows();
     void Abort();
+    bool IsCancelled() const;
     // Makes the tiles written so far durable.
     void SyncTiles();
 
@@ -94,8 +100,10 @@ private:
     TileWrittenCallback tileWritten_;
     TileFileWriter files_;
     int32_t encodeHelpers_ = 0;
+    const std::atomic<bool>* cancelled_ = nullptr;
     std::shared_ptr<TileEncoderPool> encoders_;  // of every thread that writes tiles
     bool aborted_ = false;
+    bool tileWriteFailed_ = false;
     bool success_ = true;
     bool first_ = true;
     ImageDataPtr current_;

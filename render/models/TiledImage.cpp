@@ -251,6 +251,25 @@ bool TiledImageImpl::SetStaticLevels(const MipmapLoaderJobResult& levels) {
     return true;
 }
 
+bool TiledImageImpl::KeepStaticLevelsOnly() {
+    if (!staticLevelsLoaded_) return false;
+    const auto first = static_cast<size_t>(firstStaticLevel_);
+    if (first > 0 && first < levels_.size()) {
+        const auto firstTile = static_cast<size_t>(levels_[first].firstTile);
+        for (size_t i = 0; i < firstTile; ++i) RemoveTileImage(i);
+        tiles_.erase(tiles_.begin(), tiles_.begin() + static_cast<std::ptrdiff_t>(firstTile));
+        tileNames_.erase(tileNames_.begin(), tileNames_.begin() + static_cast<std::ptrdiff_t>(firstTile));
+        levels_.erase(levels_.begin(), levels_.begin() + static_cast<std::ptrdiff_t>(first));
+        // Each level keeps its scale to the image's own size, so drawing is unchanged.
+        for (TiledImageLevel& level : levels_) level.firstTile -= static_cast<int32_t>(firstTile);
+        usage_.levelLastUsedFrames.erase(usage_.levelLastUsedFrames.begin(),
+                                         usage_.levelLastUsedFrames.begin() + static_cast<std::ptrdiff_t>(first));
+        firstStaticLevel_ = 0;
+    }
+    BecomeLoadedIfComplete();
+    return true;
+}
+
 void TiledImageImpl::RemoveTileImage(size_t index) {
     if (!tileNames_[index].empty()) images_.RemoveImage(tileNames_[index]);
     tiles_[index] = nullptr;

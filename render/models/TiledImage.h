@@ -95,6 +95,10 @@ public:
     // The static levels' pixels, first static level first; true when that made the image loaded
     // (the generator is gone then).
     bool SetStaticLevels(const MipmapLoaderJobResult& levels);
+    // The tiles of the larger levels cannot be had (their cache cannot be written): the image
+    // becomes its static levels alone, drawn from memory, and is loaded (the generator is gone).
+    // False, and nothing changed, while the static levels are not in.
+    bool KeepStaticLevelsOnly();
     void Reset();
 
     void OnDeviceLost() override;

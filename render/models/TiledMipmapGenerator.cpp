@@ -1,10 +1,12 @@
 #include "render/models/TiledMipmapGenerator.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "foundation/config/EngineConfig.h"
 #include "foundation/jobs/JobSystem.h"
 #include "foundation/log/Log.h"
+#include "image/data/PixelCap.h"
 #include "image/jobs/DeinterlacerJob.h"
 #include "image/jobs/ImageInfoJobs.h"
 #include "image/tiles/MipLevels.h"
@@ -72,6 +74,14 @@ void TiledMipmapGenerator::GetImageInfoAsync() {
 }
 
 void TiledMipmapGenerator::OnImageInfo(const image::ImageFileInfo& info) {
+    // No road decodes a picture above the pixel cap: refused here, before its levels and tiles
+    // are laid out, rather than after a decode of its whole declared size.
+    if (image::ExceedsPixelCap(info.width, info.height)) {
+        log::Error("TiledMipmapGenerator: %s is %d x %d, larger than %d pixels", workingSource_, info.width,
+                   info.height, image::kMaxImagePixels);
+        owner_.MarkFailed();  // destroys this generator
+        return;
+    }
     sourceFormat_ = info.format;
     tileFormat_ = sourceFormat_ == image::ImageFileFormat::JPEG ? image::ImageFileFormat::JPEG : image::ImageFileFormat::PNG;
     const int64_t pixels = int64_t{info.width} * info.height;
@@ -166,6 +176,18 @@ void TiledMipmapGenerator::WriteMiplevelsAsync(std::optional<SmallMipmapLoaderJo
 }
 
 void TiledMipmapGenerator::WriteJobComplete(MipmapWriterJobResult result) {
+    // Without a writable cache the larger levels cannot be had, but the smaller ones are in
+    // memory: the picture shows at the size they give rather than not at all.
+    if (result.failed && result.tileWriteFailed && owner_.AreStaticLevelsLoaded()) {
+        static std::atomic<bool> logged{false};
+        if (!logged.exchange(true)) {
+            log::Warn("TiledMipmapGenerator: the tile cache cannot be written; pictures show their smaller levels "
+                      "from memory (first: '%s')",
+                      source_);
+        }
+        owner_.KeepStaticLevelsOnly();  // destroys this generator
+        return;
+    }
     if (result.failed) {
         log::Error("TiledImageImpl::WriteJobComplete: failed for image '%s'", source_);
         owner_.MarkFailed();

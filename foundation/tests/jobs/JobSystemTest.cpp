@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -239,6 +240,40 @@ TEST_F(JobSystemTest, StopDropsWaitingRunningAndUncompletedJobs) {
     // Stopped, there are no queues: jobs are rejected until the next Start.
     jobs.Stop();
     EXPECT_FALSE(Add("stopped", {}, 1).IsValid());
+}
+
+// A job that never looks at its cancel flag cannot hold Stop (and the process's end) for ever:
+// its worker is left running, the system stops and starts again without it.
+TEST_F(JobSystemTest, StopLeavesAJobThatIgnoresCancellationAfterItsTimeOut) {
+    log::LogCapture capture;
+    jobs.SetStopTimeoutMs(100);
+    Start();
+    const int32_t abandonedBefore = JobSystem::GetAbandonedWorkerCount();
+    auto gate = std::make_shared<Gate>();
+    JobHandle stuck = Add("stuck", {.gate = gate});
+    ASSERT_TRUE(WaitFor([&] { return probe->entered.load() == 1; }));
+    JobHandle waiting = Add("waiting");
+
+    const auto before = std::chrono::steady_clock::now();
+    jobs.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error,
+                                 "JobSystem::Stop: 1 worker(s) still running after 100 ms (ProbeJob); leaving them"));
+    EXPECT_EQ(JobSystem::GetAbandonedWorkerCount(), abandonedBefore + 1);
+    EXPECT_FALSE(waiting.IsValid());
+    EXPECT_TRUE(stuck.IsValid());
+
+    // A new start has workers of its own.
+    Start();
+    JobHandle again = Add("again");
+    ASSERT_TRUE(PumpUntil([&] { return !callbacks.empty(); }));
+    EXPECT_EQ(callbacks, std::vector<std::string>{"again"});
+
+    // The job left behind ends on its own, unreported.
+    gate->Open();
+    ASSERT_TRUE(WaitFor([&] { return !stuck.IsValid(); }));
+    EXPECT_EQ(main.Flush(), 0);
+    EXPECT_EQ(callbacks, std::vector<std::string>{"again"});
 }
 
 // Completions still queued on the main thread when their job system is stopped and destroyed are
