@@ -53,19 +53,20 @@ bool DirectoryOf(File& file, uint64_t fileSize, const uint8_t* end, uint64_t at,
     const bool zip64 = dir.count == 0xffff || dir.size == 0xffffffff || dir.offset == 0xffffffff;
     if (zip64 && at >= kLocatorSize) {
         uint8_t locator[kLocatorSize];
-        if (!ReadAt(file, at - kLocatorSize, locator, kLocatorSize) || U32(locator) != kZip64LocatorSignature) {
-            return true;  // no zip64 record: the plain numbers stand
+        // Without a zip64 record the plain numbers stand.
+        if (ReadAt(file, at - kLocatorSize, locator, kLocatorSize) && U32(locator) == kZip64LocatorSignature) {
+            const uint64_t recordAt = U64(locator + 8);
+            uint8_t record[kZip64EndSize];
+            if (recordAt > fileSize || fileSize - recordAt < kZip64EndSize ||
+                !ReadAt(file, recordAt, record, kZip64EndSize) || U32(record) != kZip64EndSignature) {
+                return false;
+            }
+            dir.count = U64(record + 32);
+            dir.size = U64(record + 40);
+            dir.offset = U64(record + 48);
         }
-        const uint64_t recordAt = U64(locator + 8);
-        uint8_t record[kZip64EndSize];
-        if (recordAt > fileSize || fileSize - recordAt < kZip64EndSize ||
-            !ReadAt(file, recordAt, record, kZip64EndSize) || U32(record) != kZip64EndSignature) {
-            return false;
-        }
-        dir.count = U64(record + 32);
-        dir.size = U64(record + 40);
-        dir.offset = U64(record + 48);
     }
+    // Checked before anything is read or allocated by these numbers.
     return dir.offset <= fileSize && dir.size <= fileSize - dir.offset;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/fs/FileSystem.h"
+#include "foundation/fs/ZipLayout.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
 
@@ -412,6 +413,22 @@ TEST_F(ZipTest, EntriesSharingTheirBytesAreRefused) {
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "ZipReader::CheckArchive: entries of "));
     EXPECT_THAT(Tree("padded"), IsEmpty());
     EXPECT_EQ(ZipReader(At("padded.zip")).ReadEntry({false, Path(ROOT_DEFAULT, "e3")}, size), nullptr);
+}
+
+TEST_F(ZipTest, DirectorySizesAreCheckedBeforeAnythingIsRead) {
+    // An end record that claims a 4 GB directory, with the zip64 marks but no zip64 record.
+    std::string bytes = "PK\x05\x06";
+    AppendU32(bytes, 0);
+    AppendU16(bytes, 0xffff);
+    AppendU16(bytes, 0xffff);
+    AppendU32(bytes, 0xffffffff);
+    AppendU32(bytes, 0);
+    AppendU16(bytes, 0);
+    dir_.WriteFile("huge.zip", bytes);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(At("huge.zip"), FS_READ);
+    ASSERT_NE(file, nullptr);
+    std::vector<uint64_t> offsets;
+    EXPECT_FALSE(ReadZipHeaderOffsets(*file, bytes.size(), 0xffff, offsets));
 }
 
 TEST_F(ZipTest, AnArchiveThatIsNoRegularFileIsRefusedWithoutWaiting) {
