@@ -9,6 +9,8 @@
 #include "assets/manager/MediaAssetManager.h"
 #include "engine/Engine.h"
 #include "engine/Foundation.h"
+#include "foundation/fs/Confinement.h"
+#include "foundation/fs/FileSystem.h"
 #include "foundation/fs/PosixFileSystemBackend.h"
 #include "foundation/jobs/Operation.h"
 #include "foundation/log/Log.h"
@@ -67,11 +69,7 @@ private:
         viewer_.GetImpl().SetKeepsState(command_.mode == HostMode::Window);
         // The presentation's media asset manager keeps what is known of its media in the bundle's media folder.
         mediaAssets_ = mam::CreateMediaAssetManager(GetEngineScheduler());
-        if (const mam::ErrorCode code = mediaAssets_->Init(Path(ROOT_NONE, bundle_ + "/mediaAssets"));
-            code != mam::kNoError) {
-            log::Warn("talvo-viewer: the media asset manager did not start (%s); media known from the bundle only",
-                      mam::ErrorCodeToString(code));
-        }
+        StartMediaAssets();
         const viewer::ViewerOpenResult result = viewer_.OpenFromFileLocal(
             Path(ROOT_NONE, bundle_ + "/talvo.xml"), info.oid, std::string(), *mediaAssets_, info.logo_type);
         if (result != viewer::ViewerOpenResult::kOpened) {
@@ -80,6 +78,24 @@ private:
             return false;
         }
         return true;
+    }
+
+    // The registry of what is known of the media lives in the bundle's "mediaAssets" folder, never
+    // where a link from there leads. A one-shot picture only reads a registry that is there already.
+    void StartMediaAssets() {
+        const std::string folder = bundle_ + "/mediaAssets";
+        if (!LiesInsideFolder(folder, bundle_)) {
+            log::Error("talvo-viewer: %s leads out of the bundle; media known from the bundle only", folder);
+            return;
+        }
+        if (command_.mode != HostMode::Window && !FileSystem::Get().Exists(Path(ROOT_NONE, folder + "/assetRegistry.db"))) {
+            log::Info("talvo-viewer: no media registry in the bundle; a picture is taken without one");
+            return;
+        }
+        if (const mam::ErrorCode code = mediaAssets_->Init(Path(ROOT_NONE, folder)); code != mam::kNoError) {
+            log::Warn("talvo-viewer: the media asset manager did not start (%s); media known from the bundle only",
+                      mam::ErrorCodeToString(code));
+        }
     }
 
     bool StartOutput() {
