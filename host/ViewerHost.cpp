@@ -12,6 +12,8 @@
 #include "engine/Engine.h"
 #include "engine/Foundation.h"
 #include "engine/media/MediaServices.h"
+#include "foundation/fs/Confinement.h"
+#include "foundation/fs/FileSystem.h"
 #include "foundation/fs/PosixFileSystemBackend.h"
 #include "foundation/jobs/JobSystem.h"
 #include "foundation/jobs/Operation.h"
@@ -69,11 +71,7 @@ private:
         viewer_.SetKeepsState(command_.mode == HostMode::Window);
         // The presentation's media asset manager keeps what is known of its media in the media folder.
         mediaAssets_ = mam::CreateMediaAssetManager(GetEngineScheduler());
-        if (const mam::ErrorCode code = mediaAssets_->Init(Path(ROOT_NONE, mediaFolder_));
-            code != mam::kNoError) {
-            log::Warn("talvo-viewer: the media asset manager did not start (%s); media known from the bundle only",
-                      mam::ErrorCodeToString(code));
-        }
+        StartMediaAssets();
         const viewer::ViewerOpenResult result = viewer_.OpenFromFileLocal(
             Path(ROOT_NONE, bundle_ + "/talvo.xml"), info_.oid, std::string(), *mediaAssets_, info_.logo_type);
         if (result != viewer::ViewerOpenResult::kOpened) {
@@ -82,6 +80,25 @@ private:
             return false;
         }
         return true;
+    }
+
+    // The registry of what is known of the media lives in the bundle's "mediaAssets" folder, never
+    // where a link from there leads. A one-shot picture only reads a registry that is there already.
+    void StartMediaAssets() {
+        const std::string& folder = mediaFolder_;
+        // The sample's registry lies in the user's data folder; a bundle's must stay inside the bundle.
+        if (folder == bundle_ + "/mediaAssets" && !LiesInsideFolder(folder, bundle_)) {
+            log::Error("talvo-viewer: %s leads out of the bundle; media known from the bundle only", folder);
+            return;
+        }
+        if (command_.mode != HostMode::Window && !FileSystem::Get().Exists(Path(ROOT_NONE, folder + "/assetRegistry.db"))) {
+            log::Info("talvo-viewer: no media registry in the bundle; a picture is taken without one");
+            return;
+        }
+        if (const mam::ErrorCode code = mediaAssets_->Init(Path(ROOT_NONE, folder)); code != mam::kNoError) {
+            log::Warn("talvo-viewer: the media asset manager did not start (%s); media known from the bundle only",
+                      mam::ErrorCodeToString(code));
+        }
     }
 
     bool StartOutput() {

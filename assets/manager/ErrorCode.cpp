@@ -8,6 +8,7 @@ const char* ErrorCodeToString(ErrorCode code) {
         case kDBOpenError: return "kDBOpenError";
         case kDBInvalidApplicationID: return "kDBInvalidApplicationID";
         case kDBInvalidVersion: return "kDBInvalidVersion";
+        case kDBLocked: return "kDBLocked";
     }
     return "";
 }

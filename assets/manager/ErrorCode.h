@@ -10,9 +10,10 @@ enum ErrorCode : int32_t {
     kDBOpenError = 1,
     kDBInvalidApplicationID = 2,
     kDBInvalidVersion = 3,
+    kDBLocked = 4,  // another process held the registry longer than the wait
 };
 
-// "kNoError" .. "kDBInvalidVersion"; an empty string for any other value.
+// "kNoError" .. "kDBLocked"; an empty string for any other value.
 const char* ErrorCodeToString(ErrorCode code);
 
 // The version of the media asset management component, logged when a manager starts.

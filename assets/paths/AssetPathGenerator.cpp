@@ -2,6 +2,8 @@
 
 #include "assets/paths/SafeNames.h"
 #include "assets/paths/SymbolLibrary.h"
+#include "foundation/fs/Confinement.h"
+#include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
 
 namespace talvo::viewer {
@@ -25,6 +27,13 @@ Path AssetPathGenerator::Make(const Path& root, const char* folder, const std::s
     Path path = root;
     path.Append(folder);
     path.Append(fileName);
+    // A link inside the root (the kind's folder, or the file itself) may lead anywhere: such a path
+    // is not used, and the empty path stands for it.
+    const FileSystem& fs = FileSystem::Get();
+    if (!LiesInsideFolder(fs.ToNativePath(path), fs.ToNativePath(root))) {
+        log::Error("AssetPathGenerator: %s leads out of %s; not used", path, root);
+        return Path(ROOT_DEFAULT);
+    }
     return path;
 }
 
@@ -33,14 +42,15 @@ Path AssetPathGenerator::GetFontPath(const std::string& fontFile) const {
 }
 
 Path AssetPathGenerator::GetSoundPath(const MediaAsset& asset, const std::string& mimeType) const {
-    Path path = GetImagePath(asset);  // same name, other folder
-    Path sound = Make(mediaRoot_, "sounds", path.GetFileName());
+    // The image's name, in another folder.
+    const std::string imageName = GetMediaAssetCacheFileName(asset);
+    Path name(ROOT_DEFAULT, Checked(imageName, SafeFileName(imageName)));
     if (mimeType == "audio/mp4a-latm") {
-        sound.ReplaceExtension("m4a");
+        name.ReplaceExtension("m4a");
     } else if (mimeType == "audio/mpeg") {
-        sound.ReplaceExtension("mp3");
+        name.ReplaceExtension("mp3");
     }
-    return sound;
+    return Make(mediaRoot_, "sounds", name.GetFileName());
 }
 
 Path AssetPathGenerator::GetImagePath(const MediaAsset& asset) const {

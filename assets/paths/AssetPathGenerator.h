@@ -2,7 +2,8 @@
 // The local folders of a presentation's media: images, sounds, videos and SWFs under the media
 // root; fonts and symbol-library SWFs under the shared root (which may be the media root).
 // Every file name that comes from outside is made safe first (see SafeNames.h), so a result
-// always lies inside its kind's folder.
+// always lies inside its kind's folder; a result that a symbolic link would lead out of its root
+// is refused (logged) and comes back as the empty path.
 
 #include "assets/paths/IAssetPathGenerator.h"
 

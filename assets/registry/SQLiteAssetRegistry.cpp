@@ -1,6 +1,12 @@
 #include "assets/registry/SQLiteAssetRegistry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "assets/info/StorageModel.h"
 #include "foundation/format/Format.h"
@@ -40,6 +46,11 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     bool IsPrepared() const { return statement_ != nullptr; }
+    // Finalises early, so that a transaction can end while the object lives on.
+    void Finish() {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+    }
     sqlite3_stmt* Get() const { return statement_; }
 
     // The value is copied by SQLite and bound with its length, so an embedded NUL cannot cut it.
@@ -82,6 +93,89 @@ bool Execute(sqlite3* db, const char* operation, const std::string& sql) {
     return true;
 }
 
+// How long a statement waits for another process's lock before it gives up.
+constexpr int kBusyTimeoutMs = 3000;
+// How often a write that found the registry locked is tried again.
+constexpr int kBusyWriteAttempts = 8;
+
+constexpr const char* kSchemaQuery =
+    "SELECT type, name, tbl_name, ifnull(sql, '') FROM sqlite_master ORDER BY type, name;";
+
+std::string SchemaRow(sqlite3_stmt* statement) {
+    std::string row;
+    for (int column = 0; column < 4; ++column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        row += text != nullptr ? text : "";
+        row += '\x1f';
+    }
+    return row + '\x1e';
+}
+
+// The schema text a registry's file must hold, as SQLite itself stores it: read from a registry
+// made in memory, once.
+const std::string& ReferenceSchema() {
+    static const std::string schema = [] {
+        std::string text;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, kCreateTableSql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, kSchemaQuery, -1, &statement, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(statement) == SQLITE_ROW) text += SchemaRow(statement);
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return text;
+    }();
+    return schema;
+}
+
+// Creates the file unless something is there already; `created` says whether this call made it.
+// False when neither works (a link stands there, or the folder cannot be written).
+bool CreateFileExclusively(const std::string& path, bool& created) {
+    created = false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        created = true;
+        return true;
+    }
+    if (errno != EEXIST) return false;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = ELOOP;  // a link or something else that is no file: never opened through
+        return false;
+    }
+    return true;
+}
+
+bool IsEmptyFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// Removes a registry file this process made and could not finish, with its journal.
+void RemoveFile(const std::string& path) {
+    for (const std::string& name : {path + "-journal", path}) {
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;  // only files of ours
+        if (::unlink(name.c_str()) != 0) {
+            log::Error("SQLiteAssetRegistry::Init: cannot remove %s: %s", name, std::strerror(errno));
+        }
+    }
+}
+
+// A file from a bundle is outside input: its schema may hold views or triggers that would run
+// on our queries. None of those are ever run, whatever Init finds.
+void Harden(sqlite3* db) {
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+}
+
 }  // namespace
 
 ErrorCode SQLiteAssetRegistry::Init(const Path& folder) {
@@ -90,49 +184,159 @@ ErrorCode SQLiteAssetRegistry::Init(const Path& folder) {
     (void)fs.CreateDirectories(folder);  // a folder that cannot be made shows in the open below
     Path dbPath = folder;
     dbPath.Append(kDatabaseFileName);
-    const Path absolute = fs.ResolvePath(dbPath);
-    const bool existed = fs.Exists(absolute);
-    const std::string native = absolute.ToNativeString();
-    if (existed) {
-        log::Info("SQLiteAssetRegistry::Init: Loading existing DB at %s", native);
-    } else {
-        log::Info("SQLiteAssetRegistry::Init: Creating new DB at %s", native);
-    }
+    const std::string native = fs.ResolvePath(dbPath).ToNativeString();
 
-    if (const int rc = sqlite3_open_v2(native.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Made here, exclusively and never through a link, so that this call knows the file is its
+    // own to remove should it not become a whole registry.
+    bool created = false;
+    if (!CreateFileExclusively(native, created)) {
+        log::Error("SQLiteAssetRegistry::Init: cannot create %s: %s", native, std::strerror(errno));
+        return kDBOpenError;
+    }
+    if (const int rc = sqlite3_open_v2(native.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
         rc != SQLITE_OK) {
         log::Error("SQLiteAssetRegistry::Init: sqlite3_open failed: %s", sqlite3_errstr(rc));
         Close();
+        if (created) RemoveFile(native);
         return kDBOpenError;
     }
+    Harden(db_);
 
-    if (!existed) {
-        if (!CreateTable()) {
-            Close();  // a file without its table would fail every later statement
-            return kDBOpenError;
+    // An empty file is a registry nobody has finished making: this call makes it, unless another
+    // process gets there first.
+    if (IsEmptyFile(native)) {
+        log::Info("SQLiteAssetRegistry::Init: Creating new DB at %s", native);
+        const CreateResult result = CreateSchema();
+        if (result == CreateResult::kCreated) return kNoError;
+        if (result != CreateResult::kAlreadyMade) {
+            Close();
+            if (created) RemoveFile(native);
+            return result == CreateResult::kLocked ? kDBLocked : kDBOpenError;
         }
-        return kNoError;
+    } else {
+        log::Info("SQLiteAssetRegistry::Init: Loading existing DB at %s", native);
     }
+
     if (!VerifyApplicationID()) {
+        if (lastBusy_) {
+            Close();
+            return kDBLocked;
+        }
         return kDBInvalidApplicationID;
     }
     const int version = GetDBVersion();
     if (version == kUserVersion) {
+        if (!VerifySchema()) {
+            Close();  // whatever else the file holds is never run
+            return lastBusy_ ? kDBLocked : kDBInvalidVersion;
+        }
         return kNoError;
     }
     if (version == 1) {
         log::Info("SQLiteAssetRegistry::UpdateDBSchema: Updating DB tables from user_version %d to %d", version,
                   kUserVersion);
-        if (DropTable()) {
-            if (!CreateTable()) {
-                Close();
-                return kDBOpenError;
-            }
+        if (UpgradeFromVersionOne()) {
             return kNoError;
         }
+        Close();
+        return kDBOpenError;
+    }
+    if (lastBusy_) {
+        Close();
+        return kDBLocked;
     }
     log::Error("SQLiteAssetRegistry::Init: Invalid user version: %d, expected: %d", version, kUserVersion);
     return kDBInvalidVersion;
+}
+
+SQLiteAssetRegistry::CreateResult SQLiteAssetRegistry::CreateSchema() {
+    // One transaction: another process sees no file half made (an id and no table).
+    if (!Begin("CreateTable")) {
+        return lastBusy_ ? CreateResult::kLocked : CreateResult::kFailed;
+    }
+    Statement count(db_, "CreateTable", "SELECT count(*) FROM sqlite_master;");
+    const bool counted = count.IsPrepared() && count.Step(SQLITE_ROW);
+    const int objects = counted ? sqlite3_column_int(count.Get(), 0) : -1;
+    count.Finish();
+    if (objects != 0) {
+        Rollback();
+        return counted ? CreateResult::kAlreadyMade : CreateResult::kFailed;
+    }
+    if (CreateTable() && Commit("CreateTable")) {
+        return CreateResult::kCreated;
+    }
+    const bool busy = lastBusy_;
+    Rollback();
+    return busy ? CreateResult::kLocked : CreateResult::kFailed;
+}
+
+bool SQLiteAssetRegistry::UpgradeFromVersionOne() {
+    if (!Begin("UpdateDBSchema")) {
+        return false;
+    }
+    if (DropTable() && CreateTable() && Commit("UpdateDBSchema")) {
+        return true;
+    }
+    Rollback();
+    return false;
+}
+
+bool SQLiteAssetRegistry::VerifySchema() {
+    // Exactly the objects a registry made here has: no view, trigger, index or table besides.
+    const std::string expected = ReferenceSchema();
+    std::string found;
+    {
+        Statement statement(db_, "VerifySchema", kSchemaQuery);
+        if (!statement.IsPrepared()) {
+            return false;
+        }
+        for (;;) {
+            const int rc = sqlite3_step(statement.Get());
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                lastBusy_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+                log::Error("SQLiteAssetRegistry::VerifySchema: sqlite3_step failed: %s", sqlite3_errstr(rc));
+                return false;
+            }
+            found += SchemaRow(statement.Get());
+        }
+    }
+    if (found != expected) {
+        log::Error("SQLiteAssetRegistry::VerifySchema: the file holds other objects than the registry's table");
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteAssetRegistry::Begin(const char* operation) {
+    lastBusy_ = false;
+    const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        lastBusy_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+        if (lastBusy_) {
+            log::Error("SQLiteAssetRegistry::%s: the registry is locked by another process", operation);
+        } else {
+            log::Error("SQLiteAssetRegistry::%s: cannot begin a transaction: %s", operation, sqlite3_errmsg(db_));
+        }
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteAssetRegistry::Commit(const char* operation) {
+    const int rc = sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        lastBusy_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+        log::Error("SQLiteAssetRegistry::%s: commit failed: %s", operation, sqlite3_errmsg(db_));
+        return false;
+    }
+    return true;
+}
+
+void SQLiteAssetRegistry::Rollback() {
+    if (sqlite3_get_autocommit(db_) == 0) {
+        (void)sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    }
 }
 
 void SQLiteAssetRegistry::Close() {
@@ -163,8 +367,18 @@ bool SQLiteAssetRegistry::DropTable() {
 }
 
 bool SQLiteAssetRegistry::VerifyApplicationID() {
+    lastBusy_ = false;
     Statement statement(db_, "VerifyApplicationID", "PRAGMA application_id;");
-    if (!statement.IsPrepared() || !statement.Step(SQLITE_ROW)) {
+    if (!statement.IsPrepared()) {
+        return false;
+    }
+    if (const int rc = sqlite3_step(statement.Get()); rc != SQLITE_ROW) {
+        lastBusy_ = rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+        if (lastBusy_) {
+            log::Error("SQLiteAssetRegistry::VerifyApplicationID: the registry is locked by another process");
+        } else {
+            log::Error("SQLiteAssetRegistry::VerifyApplicationID: sqlite3_step failed: %s", sqlite3_errstr(rc));
+        }
         return false;
     }
     const int found = sqlite3_column_int(statement.Get(), 0);
@@ -228,7 +442,19 @@ void SQLiteAssetRegistry::InsertAssetInfo(const std::string& maid, const AssetIn
     if (!SerializeToString(info, text) || !statement.Bind(3, text)) {
         return;
     }
-    (void)statement.Step(SQLITE_DONE);  // a failure is logged; the caller has nothing to undo
+    // Another process writing at the same time: its lock is waited for, and the write tried again.
+    int rc = SQLITE_BUSY;
+    for (int attempt = 0; attempt < kBusyWriteAttempts && (rc == SQLITE_BUSY || rc == SQLITE_LOCKED); ++attempt) {
+        // A lock that SQLite does not wait for (the other writer waits for this one's read) is let go
+        // of by the reset; the other writer gets a moment to finish.
+        if (attempt > 0) sqlite3_sleep(5 * attempt);
+        sqlite3_reset(statement.Get());
+        rc = sqlite3_step(statement.Get());
+    }
+    if (rc != SQLITE_DONE) {
+        // Logged; the caller has nothing to undo.
+        log::Error("SQLiteAssetRegistry::InsertAssetInfo: sqlite3_step failed: %s", sqlite3_errstr(rc));
+    }
 }
 
 std::vector<std::string> SQLiteAssetRegistry::GetAssetIds() {

@@ -28,9 +28,13 @@ public:
     SQLiteAssetRegistry(const SQLiteAssetRegistry&) = delete;
     SQLiteAssetRegistry& operator=(const SQLiteAssetRegistry&) = delete;
 
-    // Expects the registry closed. The connection stays open after kDBInvalidApplicationID and
-    // kDBInvalidVersion; it is closed after kDBOpenError, which is also the result when a new
-    // or upgraded file cannot be given its table.
+    // Expects the registry closed. A missing or empty file is made into a registry in one
+    // transaction (removed again when this call made it and could not finish); another process's
+    // lock is waited for a while, then reported as kDBLocked. A file of version 2 must hold
+    // exactly the registry's table, else kDBInvalidVersion. The connection stays open after
+    // kDBInvalidApplicationID and a refused version number; it is closed after every other failure,
+    // kDBOpenError being also the result when a new or upgraded file cannot be given its table.
+    // The file itself is never opened through a symbolic link.
     [[nodiscard]] ErrorCode Init(const Path& folder);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
@@ -48,7 +52,16 @@ public:
     [[nodiscard]] bool DropTable();
 
 private:
+    enum class CreateResult { kCreated, kAlreadyMade, kLocked, kFailed };
+    CreateResult CreateSchema();
+    [[nodiscard]] bool UpgradeFromVersionOne();
+    [[nodiscard]] bool VerifySchema();
+    [[nodiscard]] bool Begin(const char* operation);
+    [[nodiscard]] bool Commit(const char* operation);
+    void Rollback();
+
     sqlite3* db_ = nullptr;
+    bool lastBusy_ = false;  // the last check failed on another process's lock
 };
 
 // The storage-model text of a result list; empty (logged) when it cannot be written.

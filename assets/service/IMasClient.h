@@ -19,7 +19,8 @@ public:
     // Cancels every request still waiting; their callbacks never run.
     virtual void CancelAllRequests() = 0;
     // Returns the HTTP request id. The callback runs once, later, on the main thread, unless the
-    // request is cancelled or never completes.
+    // request is cancelled or never completes; without an HTTP service it runs at once with every
+    // id failed, and the id is 0.
     virtual unsigned RequestAssetInfo(const std::vector<std::string>& maids, AssetInfoResultCallback callback) = 0;
 };
 

@@ -121,6 +121,9 @@ unsigned MasClient::RequestAssetInfo(const std::vector<std::string>& maids, Asse
     IHTTPService* service = GetHTTPService();
     if (service == nullptr) {
         log::Error("MasClient::RequestAssetInfo: no HTTP service");
+        // The caller still hears of every id, as when the service itself refuses a request.
+        std::vector<AssetInfoRequestResult> results = AllFailed(maids);
+        if (callback) callback(results);
         return 0;
     }
     Json::Value body(Json::objectValue);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "assets/paths/AssetPathGenerator.h"
 #include "assets/paths/SafeNames.h"
 #include "foundation/log/LogCapture.h"
+#include "foundation/testing/TempFolder.h"
 
 namespace talvo::viewer {
 namespace {
@@ -79,6 +81,29 @@ TEST(AssetPathGenerator, OutsideNamesStayInTheirFolder) {
         EXPECT_TRUE(IsSafeFileName(path.GetFileName())) << row.what << ": " << path;
     }
     EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "AssetPathGenerator: file name \"../../etc/passwd\""));
+}
+
+TEST(AssetPathGenerator, PathsThatLinksLeadOutOfTheirRootAreRefused) {
+    test::TempFolder bundle;
+    test::TempFolder outside;
+    const AssetPathGenerator generator(Path(ROOT_NONE, bundle.Path()), Path(ROOT_NONE, bundle.Path()));
+    const Path photo = generator.GetImagePath(kPhoto);
+    ASSERT_FALSE(photo.IsEmpty());
+    // The picture itself a link out of the bundle, then the sounds and fonts folders.
+    outside.WriteFile("shown.png", "not the bundle's");
+    bundle.WriteFile("images/keep.txt", "");
+    std::filesystem::create_symlink(outside.File("shown.png"), photo.GetString());
+    std::filesystem::create_symlink(outside.Path(), bundle.File("sounds"));
+    std::filesystem::create_symlink(outside.Path(), bundle.File("fonts"));
+    log::LogCapture capture;
+    EXPECT_TRUE(generator.GetImagePath(kPhoto).IsEmpty());
+    EXPECT_TRUE(generator.GetSoundPath(kPhoto, "audio/mpeg").IsEmpty());
+    EXPECT_TRUE(generator.GetFontPath("Arimo.ttf").IsEmpty());
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "AssetPathGenerator: $NONE" + photo.GetString() + " leads out of"));
+    // A link that stays inside is followed.
+    std::filesystem::remove(photo.GetString());
+    std::filesystem::create_symlink(bundle.File("images/keep.txt"), photo.GetString());
+    EXPECT_EQ(generator.GetImagePath(kPhoto), photo);
 }
 
 }  // namespace

@@ -205,5 +205,19 @@ TEST_F(MasClientTest, CancelledRequestsNeverCallBack) {
     EXPECT_FALSE(called);
 }
 
+TEST_F(MasClientTest, WithoutAnHTTPServiceEveryMaidFailsAtOnce) {
+    IHTTPService* const installed = GetHTTPService();
+    SetHTTPService(nullptr);
+    LogCapture capture;
+    std::optional<std::vector<AssetInfoRequestResult>> got;
+    EXPECT_EQ(client.RequestAssetInfo({"a", "b"}, [&](std::vector<AssetInfoRequestResult>& results) { got = results; }),
+              0u);
+    SetHTTPService(installed);
+    ASSERT_TRUE(got) << "the caller would wait for ever";
+    EXPECT_EQ(Summarise(*got), (std::vector<Summary>{{"a", errorNetworkCommunicationFailure, 0, false},
+                                                     {"b", errorNetworkCommunicationFailure, 0, false}}));
+    ExpectLines(capture.Messages(LogLevel::Error), {"MasClient::RequestAssetInfo: no HTTP service"});
+}
+
 }  // namespace
 }  // namespace talvo::mam

@@ -169,7 +169,7 @@ TEST_F(MediaAssetManagerTest, PathsFollowTheFolderOfTheLatestInit) {
 
 TEST_F(MediaAssetManagerTest, FailedInitKeepsTheFolder) {
     auto other = std::make_unique<MediaAssetManager>(&scheduler, std::make_unique<test::FakeMasClient>(mas));
-    folder.WriteFile("foreign/assetRegistry.db", "");
+    folder.WriteFile("foreign/assetRegistry.db", std::string(4096, 'x'));  // no database at all
     EXPECT_EQ(other->Init(Folder("foreign")), kDBInvalidApplicationID);
     EXPECT_EQ(other->GetAssetFolder(), Path(ROOT_DEFAULT));
     other->Shutdown();
@@ -221,7 +221,8 @@ TEST_F(MediaAssetManagerTest, ShutdownCancelsAndCloses) {
 TEST(MediaAssetManagerErrors, Names) {
     EXPECT_STREQ(ErrorCodeToString(kNoError), "kNoError");
     EXPECT_STREQ(ErrorCodeToString(kDBInvalidVersion), "kDBInvalidVersion");
-    EXPECT_STREQ(ErrorCodeToString(static_cast<ErrorCode>(4)), "");
+    EXPECT_STREQ(ErrorCodeToString(kDBLocked), "kDBLocked");
+    EXPECT_STREQ(ErrorCodeToString(static_cast<ErrorCode>(5)), "");
     EXPECT_EQ(GetComponentVersion(), 1);
 }
 

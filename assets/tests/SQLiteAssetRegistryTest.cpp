@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,8 +96,6 @@ TEST_F(SQLiteAssetRegistryTest, ForeignAndOtherVersionFilesAreRefusedUnchanged) 
          {"SQLiteAssetRegistry::Init: Invalid user version: 3, expected: 2"}},
         {"other application", "PRAGMA application_id = 7; PRAGMA user_version = 2;", "", kDBInvalidApplicationID,
          {"SQLiteAssetRegistry::VerifyApplicationID: Invalid application ID: 7, expected: 4d4d4c54"}},
-        {"empty file", "", "", kDBInvalidApplicationID,
-         {"SQLiteAssetRegistry::VerifyApplicationID: Invalid application ID: 0, expected: 4d4d4c54"}},
         {"not a database", "", std::string(4096, 'x'), kDBInvalidApplicationID,
          {"SQLiteAssetRegistry::VerifyApplicationID: sqlite3_step failed: file is not a database",
           "SQLiteAssetRegistry::VerifyApplicationID: sqlite3_finalize failed: file is not a database"}},
@@ -181,8 +188,8 @@ TEST_F(SQLiteAssetRegistryTest, FailedCreateTableFailsInit) {
     LogCapture capture;
     EXPECT_EQ(registry.Init(Folder()), kDBOpenError);
     EXPECT_FALSE(registry.IsOpen());
-    ExpectLines(capture.Messages(LogLevel::Error), {"SQLiteAssetRegistry::CreateTable: sqlite3_exec failed: *",
-                                                    "SQLiteAssetRegistry::CreateTable: sqlite_error: *"});
+    ExpectLines(capture.Messages(LogLevel::Error), {"SQLiteAssetRegistry::CreateTable: cannot begin a transaction: *"});
+    EXPECT_FALSE(std::filesystem::exists(DbFile())) << "the file this call made and could not finish is gone";
 }
 
 TEST_F(SQLiteAssetRegistryTest, UpdateDBSchemaKnowsOnlyVersionOne) {
@@ -192,6 +199,164 @@ TEST_F(SQLiteAssetRegistryTest, UpdateDBSchemaKnowsOnlyVersionOne) {
     registry.InsertAssetInfo("m", Info(1));
     EXPECT_TRUE(registry.UpdateDBSchema(1));
     EXPECT_FALSE(registry.ContainsAssetInfo("m"));
+}
+
+// Runs `body` in a child process and gives its exit code; the child starts when `go` is written.
+class Child {
+public:
+    explicit Child(const std::function<int()>& body) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[1]);
+            char byte = 0;
+            const ssize_t got = ::read(fds[0], &byte, 1);
+            ::_exit(got == 1 ? body() : 99);  // no destructors, no leak report of the parent's objects
+        }
+        ::close(fds[0]);
+        go_ = fds[1];
+    }
+    void Go() {
+        const char byte = 1;
+        EXPECT_EQ(::write(go_, &byte, 1), 1);
+        ::close(go_);
+    }
+    int Wait() {
+        int status = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &status, 0) != pid_) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+};
+
+int InitAndInsert(const Path& folder, const std::string& prefix, int rows) {
+    log::SetEnabled(false);
+    SQLiteAssetRegistry child;
+    const ErrorCode code = child.Init(folder);
+    for (int i = 0; code == kNoError && i < rows; ++i) {
+        ZEBAssetInfo info;
+        info.width = i;
+        child.InsertAssetInfo(prefix + std::to_string(i), info);
+    }
+    child.Close();
+    return code;
+}
+
+TEST_F(SQLiteAssetRegistryTest, TwoProcessesMakingOneNewRegistryBothOpenIt) {
+    for (int round = 0; round < 20; ++round) {
+        const Path media(ROOT_NONE, folder.Path() + "/round" + std::to_string(round));
+        Child child([&] { return InitAndInsert(media, "child", 1); });
+        child.Go();
+        SQLiteAssetRegistry mine;
+        EXPECT_EQ(mine.Init(media), kNoError) << round;
+        ZEBAssetInfo info;
+        mine.InsertAssetInfo("parent", info);
+        mine.Close();
+        EXPECT_EQ(child.Wait(), kNoError) << round;
+        EXPECT_EQ(RunSql(media.GetString() + "/assetRegistry.db",
+                         "PRAGMA application_id; PRAGMA user_version; SELECT maid FROM maid_to_info ORDER BY maid;"),
+                  "1296911444;2;child0;parent")
+            << round;
+    }
+}
+
+TEST_F(SQLiteAssetRegistryTest, AnEmptyFileIsANewRegistry) {
+    folder.WriteFile("media/assetRegistry.db", "");
+    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    registry.InsertAssetInfo("m", Info(1));
+    EXPECT_TRUE(registry.ContainsAssetInfo("m"));
+    registry.Close();
+    EXPECT_EQ(RunSql(DbFile(), "PRAGMA application_id; PRAGMA user_version;"), "1296911444;2");
+}
+
+TEST_F(SQLiteAssetRegistryTest, AFullDiskAtTheFirstOpenLeavesNoFileBehind) {
+    // The child may create files but write no byte into them, as on a full disk.
+    Child child([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0) return 98;
+        return static_cast<int>(InitAndInsert(Folder(), "m", 0));
+    });
+    child.Go();
+    ASSERT_EQ(child.Wait(), kDBOpenError);
+    EXPECT_FALSE(std::filesystem::exists(DbFile()));
+    // Once there is room again the registry is made.
+    EXPECT_EQ(registry.Init(Folder()), kNoError);
+}
+
+TEST_F(SQLiteAssetRegistryTest, TwoWritersAtOnceKeepEveryRow) {
+    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    Child child([&] { return InitAndInsert(Folder(), "c", 200); });
+    child.Go();
+    for (int i = 0; i < 200; ++i) registry.InsertAssetInfo("p" + std::to_string(i), Info(i));
+    EXPECT_EQ(child.Wait(), kNoError);
+    EXPECT_EQ(RunSql(DbFile(), "SELECT count(*) FROM maid_to_info WHERE maid LIKE 'c%';"
+                               "SELECT count(*) FROM maid_to_info WHERE maid LIKE 'p%';"),
+              "200;200");
+}
+
+TEST_F(SQLiteAssetRegistryTest, AnotherConnectionsLockIsWaitedForThenReportedAsALock) {
+    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    registry.Close();
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(DbFile().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LogCapture capture;
+        EXPECT_EQ(registry.Init(Folder()), kDBLocked);
+        EXPECT_FALSE(registry.IsOpen());
+        EXPECT_TRUE(capture.Contains(LogLevel::Error, "locked by another process"));
+    }
+    // A lock let go of within the wait is only waited for.
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr);
+    });
+    EXPECT_EQ(registry.Init(Folder()), kNoError);
+    release.join();
+    sqlite3_close(holder);
+}
+
+TEST_F(SQLiteAssetRegistryTest, FilesHoldingMoreThanTheRegistrysTableAreRefusedAndNeverRun) {
+    const std::string ours = "PRAGMA application_id = 1296911444; PRAGMA user_version = 2;";
+    const std::string endless =
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT 'm', 'ZEBAssetInfo', x FROM n";
+    const struct {
+        const char* what;
+        std::string sql;
+    } cases[] = {
+        {"an endless view in the table's place", ours + "CREATE VIEW maid_to_info(maid, type, info) AS " + endless},
+        {"a trigger", ours + kTable + "CREATE TRIGGER t AFTER INSERT ON maid_to_info BEGIN DELETE FROM maid_to_info; END;"},
+        {"another table", ours + kTable + "CREATE TABLE extra(x);"},
+        {"an index", ours + kTable + "CREATE INDEX i ON maid_to_info(info);"},
+        {"other columns", ours + "CREATE TABLE maid_to_info(maid TEXT, type TEXT, info TEXT, more TEXT);"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.Path() + "/media");
+        MakeFile(c.sql);
+        LogCapture capture;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(registry.Init(Folder()), kDBInvalidVersion);
+        EXPECT_FALSE(registry.IsOpen());
+        EXPECT_FALSE(registry.ContainsAssetInfo("m"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_TRUE(capture.Contains(LogLevel::Error, "SQLiteAssetRegistry::VerifySchema: the file holds other objects"));
+    }
+}
+
+TEST_F(SQLiteAssetRegistryTest, TheFileIsNeverALink) {
+    const std::string outside = folder.WriteFile("outside.db", "");
+    std::filesystem::create_directories(folder.Path() + "/media");
+    std::filesystem::create_symlink(outside, DbFile());
+    LogCapture capture;
+    EXPECT_EQ(registry.Init(Folder()), kDBOpenError);
+    EXPECT_EQ(std::filesystem::file_size(outside), 0u);
+    EXPECT_TRUE(std::filesystem::is_symlink(DbFile()));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "foundation/format/Format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <locale>
 #include <sstream>
+#include <string_view>
 
 namespace talvo::format::detail {
 namespace {
@@ -11,8 +13,19 @@ struct Spec {
     bool left = false, plus = false, space = false, alt = false, zero = false;
     int width = -1;
     int precision = -1;
+    std::size_t lengthBytes = 0;  // the size a length modifier names; 0 without one
     char conv = 0;
 };
+
+// The size in bytes of an integer a length modifier names ("hh" char, "h" short, "l", "ll", "j",
+// "z", "t" and "q" 64 bits on this platform), or 0 without one.
+std::size_t LengthModifierBytes(const char* begin, const char* end) {
+    const std::string_view m(begin, static_cast<std::size_t>(end - begin));
+    if (m.empty()) return 0;
+    if (m == "hh") return sizeof(char);
+    if (m == "h") return sizeof(short);
+    return sizeof(long long);
+}
 
 // Parses flags, width, precision and length modifiers after '%'. Returns the position after the
 // conversion letter, or nullptr when the format is malformed or runs out of arguments.
@@ -55,8 +68,10 @@ const char* ParseSpec(const char* p, Spec& spec, const Arg* args, std::size_t co
         if (!number(spec.precision)) return nullptr;
         if (spec.precision < 0) spec.precision = -1;
     }
+    const char* modifier = p;
     while (*p == 'h' || *p == 'l' || *p == 'L' || *p == 'q' || *p == 'j' || *p == 'z' || *p == 't') ++p;
-    if (*p == '\0' || std::strchr("diuoxXeEfFgGaAcsp", *p) == nullptr) return nullptr;
+    spec.lengthBytes = LengthModifierBytes(modifier, p);
+    if (*p == '\0' || std::strchr("diuoxXeEfFgGaAcsp%", *p) == nullptr) return nullptr;
     spec.conv = *p;
     return p + 1;
 }
@@ -84,6 +99,23 @@ void SetUpStream(std::ostringstream& os, const Spec& s) {
 }
 
 bool IsIntegerConversion(char conv) { return std::strchr("diouxX", conv) != nullptr; }
+
+// Writes an integer argument as printf reads it: cut to the modifier's size (or the argument's
+// own, promoted to at least an int), then signed for 'd' and 'i' and unsigned for the others.
+void PrintInteger(std::ostream& os, detail::IntegerBits value, const Spec& s) {
+    const std::size_t bytes = s.lengthBytes != 0 ? s.lengthBytes : std::max(value.bytes, sizeof(int));
+    const unsigned bits = static_cast<unsigned>(bytes * 8);
+    unsigned long long u = value.bits;
+    if (bits < 64) u &= (1ULL << bits) - 1;
+    if (s.conv == 'd' || s.conv == 'i') {
+        long long v = static_cast<long long>(u);
+        if (bits < 64 && (u >> (bits - 1)) != 0) v = static_cast<long long>(u) - static_cast<long long>(1ULL << bits);
+        os << v;
+    } else {
+        os.unsetf(std::ios_base::showpos);  // printf's '+' and ' ' flags are for signed conversions
+        os << u;
+    }
+}
 
 // The sign and the "0x" of a number's text: zeros of a precision or of the '0' flag go after them.
 std::size_t NumberPrefixLength(const std::string& text) {
@@ -158,6 +190,13 @@ void FormatArgs(std::string& out, const char* fmt, const Arg* args, std::size_t 
         Spec spec;
         std::size_t argIndex = next;
         const char* after = ParseSpec(p + 1, spec, args, count, argIndex);
+        if (after != nullptr && spec.conv == '%') {
+            // printf writes a bare '%' whatever flags and width come between.
+            out.push_back('%');
+            next = argIndex;
+            p = after;
+            continue;
+        }
         if (after == nullptr || argIndex >= count) {
             // Malformed or missing argument: keep the text as written and go on.
             out.push_back('%');
@@ -166,7 +205,12 @@ void FormatArgs(std::string& out, const char* fmt, const Arg* args, std::size_t 
         }
         SetUpStream(os, spec);
         const Arg& arg = args[argIndex];
-        arg.print(os, arg.value, spec.conv, spec.conv == 's' ? spec.precision : -1);
+        detail::IntegerBits integer;
+        if (IsIntegerConversion(spec.conv) && arg.toInteger(arg.value, integer)) {
+            PrintInteger(os, integer, spec);
+        } else {
+            arg.print(os, arg.value, spec.conv, spec.conv == 's' ? spec.precision : -1);
+        }
         std::string text = os.str();
         Shape(text, spec);
         out += text;

@@ -1,8 +1,10 @@
 #pragma once
 // printf-style formatting with stream semantics: every argument is written with its operator<<,
-// so "%s" takes any printable value (numbers, bools as 1/0, Path, glm types), "%d" of an
-// unsigned prints it unsigned, and the conversion letter only sets the stream's flags
-// (base, float notation, precision). The value's whole text is then shaped as printf would: "%.Ns"
+// so "%s" takes any printable value (numbers, bools as 1/0, Path, glm types), and the conversion
+// letter sets the stream's flags (base, float notation, precision). Integers given to an integer
+// conversion are read as printf reads them: the length modifier ("hh", "h", "l", ...) or, without
+// one, the argument's own width (at least an int's) sets the size, and the letter the signedness,
+// so "%u" of -1 is 4294967295 and "%hhd" of 300 is 44. The value's whole text is then shaped as printf would: "%.Ns"
 // keeps its first N bytes, an integer's precision is its least number of digits, and the width
 // pads the whole text (zeros after the sign for '0'). A malformed format never throws: a
 // conversion without an argument or with an unknown letter is copied to the output as written.
@@ -18,12 +20,20 @@
 namespace talvo::format {
 namespace detail {
 
+// An integer argument's bits, sign-extended or zero-extended from its own type to 64 bits.
+struct IntegerBits {
+    unsigned long long bits = 0;
+    std::size_t bytes = 0;
+};
+
 struct Arg {
     const void* value;
     // Writes the value for conversion letter `conv`; `truncate` >= 0 limits string output.
     void (*print)(std::ostream& out, const void* value, char conv, int truncate);
     // Reads the value as an int for '*' widths and precisions; false when it is not an integer.
     bool (*toInt)(const void* value, int& result);
+    // The value as an integer for the integer conversions; false when it is not an integer type.
+    bool (*toInteger)(const void* value, IntegerBits& result);
 };
 
 template <class T>
@@ -96,8 +106,26 @@ bool ToInt(const void* p, int& result) {
 }
 
 template <class T>
+bool ToInteger(const void* p, IntegerBits& result) {
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        const T v = *static_cast<const T*>(p);
+        if constexpr (std::is_signed_v<T>) {
+            result.bits = static_cast<unsigned long long>(static_cast<long long>(v));
+        } else {
+            result.bits = static_cast<unsigned long long>(v);
+        }
+        result.bytes = sizeof(T);
+        return true;
+    } else {
+        (void)p;
+        (void)result;
+        return false;
+    }
+}
+
+template <class T>
 Arg MakeArg(const T& value) {
-    return Arg{&value, &PrintValue<T>, &ToInt<T>};
+    return Arg{&value, &PrintValue<T>, &ToInt<T>, &ToInteger<T>};
 }
 
 void FormatArgs(std::string& out, const char* fmt, const Arg* args, std::size_t count);

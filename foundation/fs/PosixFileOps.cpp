@@ -138,7 +138,8 @@ std::string ReplacementTarget(const std::string& path) {
 int32_t PermissionsOf(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return static_cast<int32_t>(st.st_mode & 07777);
+    // A rewritten file is new content: it must not inherit the right to run as its owner or group.
+    return static_cast<int32_t>(st.st_mode & 07777 & ~(S_ISUID | S_ISGID));
 }
 
 namespace {

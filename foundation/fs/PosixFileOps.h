@@ -22,7 +22,8 @@ bool IsDirectoryEntry(int folderFd, const dirent& entry);
 // For replacing a file: the path a write must replace (a symbolic link's final target, so the
 // link stays), or empty when the link leads nowhere; a path that is no link comes back as it is.
 std::string ReplacementTarget(const std::string& path);
-// The permission bits of an existing file, -1 when there is none.
+// The permission bits of an existing file for its rewritten copy (set-uid and set-gid dropped),
+// -1 when there is none.
 int32_t PermissionsOf(const std::string& path);
 // Removes the temporary siblings of `path` that processes no longer running left behind.
 void RemoveStaleTempSiblings(const std::string& path);

@@ -13,6 +13,16 @@ namespace talvo {
 namespace {
 
 constexpr std::string_view kTempMarker = ".tmp-";
+constexpr int kRandomDigits = 16;
+
+// Exactly what TempSiblingName appends after the process id: '-' and the random digits.
+bool IsRandomSuffix(std::string_view text) {
+    if (text.size() != 1 + kRandomDigits || text[0] != '-') return false;
+    for (const char c : text.substr(1)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -21,7 +31,7 @@ std::string TempSiblingName(std::string_view path) {
     name += kTempMarker;
     name += std::to_string(::getpid());
     name += '-';
-    name += RandomHex(16);
+    name += RandomHex(kRandomDigits);
     return name;
 }
 
@@ -33,8 +43,9 @@ bool IsStaleTempSiblingName(std::string_view name, std::string_view base) {
     const std::string_view rest = name.substr(base.size() + kTempMarker.size());
     int64_t pid = 0;
     const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    if (error != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '-' || pid <= 0 ||
-        pid > INT32_MAX) {
+    // Only the names this program makes: a user's "notes.txt.tmp-2024-final" is not one of them.
+    if (error != std::errc() || end == rest.data() || rest[0] == '0' || pid <= 0 || pid > INT32_MAX ||
+        !IsRandomSuffix(rest.substr(static_cast<std::size_t>(end - rest.data())))) {
         return false;
     }
     // A process of another user answers EPERM: it is running.

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "foundation/fs/AtomicFileWriter.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/fs/Zip.h"
+#include "foundation/fs/ZipLayout.h"
 #include "foundation/log/Log.h"
 
 namespace talvo {
@@ -27,19 +29,95 @@ constexpr uint64_t kMaxArchiveExpansion = uint64_t{4} << 30;
 // MS-DOS attribute bit that marks a folder.
 constexpr zip_uint32_t kDosDirectoryAttribute = 0x10;
 
+// The archive library reads the file the file system opened (a regular file, checked), through
+// this source: a pipe or a device named like an archive is refused before anything waits on it.
+class FileSource {
+public:
+    FileSource(std::unique_ptr<File> file, int64_t size) : file_(std::move(file)), size_(size) {
+        zip_error_init(&error_);
+    }
+    ~FileSource() { zip_error_fini(&error_); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    File& GetFile() { return *file_; }
+
+    static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        return static_cast<FileSource*>(state)->Handle(data, length, command);
+    }
+
+private:
+    zip_int64_t Fail(int code) {
+        zip_error_set(&error_, code, 0);
+        return -1;
+    }
+
+    zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        switch (command) {
+            case ZIP_SOURCE_OPEN: position_ = 0; return 0;
+            case ZIP_SOURCE_CLOSE: return 0;
+            case ZIP_SOURCE_FREE: return 0;
+            case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(position_);
+            case ZIP_SOURCE_READ: {
+                // Others read the same file between calls: every read says where it starts.
+                const uint64_t left = position_ < static_cast<uint64_t>(size_) ? size_ - position_ : 0;
+                const auto count = static_cast<int32_t>(std::min<uint64_t>({length, left, 1u << 30}));
+                if (count == 0) return 0;
+                if (file_->Seek(static_cast<int64_t>(position_), SeekOrigin::Begin) < 0) return Fail(ZIP_ER_SEEK);
+                const int32_t n = file_->Read(data, count);
+                if (n < 0) return Fail(ZIP_ER_READ);
+                position_ += static_cast<uint64_t>(n);
+                return n;
+            }
+            case ZIP_SOURCE_SEEK: {
+                const zip_int64_t to = zip_source_seek_compute_offset(position_, static_cast<zip_uint64_t>(size_),
+                                                                      data, length, &error_);
+                if (to < 0) return -1;
+                position_ = static_cast<uint64_t>(to);
+                return 0;
+            }
+            case ZIP_SOURCE_STAT: {
+                if (length < sizeof(zip_stat_t)) return Fail(ZIP_ER_INVAL);
+                auto* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);
+                st->size = static_cast<zip_uint64_t>(size_);
+                st->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, length);
+            case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+            default: return Fail(ZIP_ER_OPNOTSUPP);
+        }
+    }
+
+    std::unique_ptr<File> file_;
+    int64_t size_;
+    uint64_t position_ = 0;
+    zip_error_t error_;
+};
+
 // One archive opened for one operation; closed when it goes.
 class OpenArchive {
 public:
     explicit OpenArchive(const Path& archive) {
         FileSystem& fs = FileSystem::Get();
         native_ = fs.ToNativePath(archive);
-        int error = 0;
-        zip_ = zip_open(native_.c_str(), ZIP_RDONLY, &error);
-        if (zip_ == nullptr) {
+        std::unique_ptr<File> file = fs.OpenFile(archive, FS_READ);
+        size_ = file ? file->GetSize() : -1;
+        if (size_ < 0) {
             log::Error("Error reading zip file %s", native_);
             return;
         }
-        size_ = fs.GetFileSize(archive);
+        source_ = std::make_unique<FileSource>(std::move(file), size_);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_function_create(&FileSource::Callback, source_.get(), &error);
+        if (source != nullptr) {
+            zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+            if (zip_ == nullptr) zip_source_free(source);
+        }
+        if (zip_ == nullptr) log::Error("Error reading zip file %s", native_);
+        zip_error_fini(&error);
     }
     ~OpenArchive() {
         if (zip_ != nullptr) zip_discard(zip_);  // opened read-only: nothing to write back
@@ -52,8 +130,10 @@ public:
     const std::string& Native() const { return native_; }
     zip_uint64_t Count() const { return static_cast<zip_uint64_t>(zip_get_num_entries(zip_, 0)); }
     int64_t Size() const { return size_; }
+    File& GetFile() const { return source_->GetFile(); }
 
 private:
+    std::unique_ptr<FileSource> source_;  // outlives the archive that reads through it
     zip_t* zip_ = nullptr;
     std::string native_;
     int64_t size_ = -1;
@@ -131,13 +211,19 @@ bool StatEntry(const OpenArchive& archive, zip_uint64_t index, zip_stat_t& st) {
            (st.valid & ZIP_STAT_COMP_METHOD) != 0;
 }
 
-// Refuses (logged) an archive whose entries share their compressed bytes: entries that do not
-// overlap fit into the file together, so more compressed bytes than the file holds means some
-// are read several times (a small archive expanding without bound, each entry within its ratio).
+// Refuses (logged) an archive whose entries share their bytes: one compressed stream named by
+// many entries (each within its ratio, however the file is padded) expands many times over.
 // Also refuses an archive that would expand beyond kMaxArchiveExpansion in all.
 bool CheckArchive(const OpenArchive& archive) {
     if (!archive) return false;
-    uint64_t compressed = 0;
+    const auto fileSize = static_cast<uint64_t>(archive.Size());
+    std::vector<uint64_t> offsets;
+    if (!ReadZipHeaderOffsets(archive.GetFile(), fileSize, archive.Count(), offsets)) {
+        log::Error("ZipReader::CheckArchive: the directory of %s cannot be read", archive.Native());
+        return false;
+    }
+    std::vector<ZipEntryExtent> extents;
+    extents.reserve(offsets.size());
     uint64_t expanded = 0;
     for (zip_uint64_t i = 0; i < archive.Count(); ++i) {
         zip_stat_t st;
@@ -145,18 +231,22 @@ bool CheckArchive(const OpenArchive& archive) {
             log::Error("Error reading file stat in archive %s", archive.Native());
             return false;
         }
-        compressed += st.comp_size;
-        expanded += st.size;
-        if (archive.Size() < 0 || compressed > static_cast<uint64_t>(archive.Size())) {
-            log::Error("ZipReader::CheckArchive: entries of %s overlap (%s compressed bytes in a file of %s)",
-                       archive.Native(), compressed, archive.Size());
+        ZipEntryExtent extent;
+        if (!ReadZipEntryExtent(archive.GetFile(), fileSize, offsets[i], st.comp_size, extent)) {
+            log::Error("ZipReader::CheckArchive: entry %s of %s lies outside the file", st.name, archive.Native());
             return false;
         }
+        extents.push_back(extent);
+        expanded += st.size;
         if (expanded > kMaxArchiveExpansion) {
             log::Error("ZipReader::CheckArchive: %s expands to more than %s bytes", archive.Native(),
                        kMaxArchiveExpansion);
             return false;
         }
+    }
+    if (ZipExtentsOverlap(std::move(extents))) {
+        log::Error("ZipReader::CheckArchive: entries of %s overlap", archive.Native());
+        return false;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "foundation/http/HTTPService.h"
 
+#include <cctype>
 #include <climits>
 #include <mutex>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "foundation/fs/FileSystem.h"
+#include "foundation/fs/TempName.h"
 #include "foundation/jobs/FileDeleteJob.h"
 #include "foundation/jobs/JobSystem.h"
 #include "foundation/jobs/Operation.h"
@@ -22,7 +24,39 @@ struct HTTPService::RequestInfo {
     bool responseArrived = false;  // its completion is queued on the main thread
     Path destination{ROOT_DEFAULT};    // empty unless a download
     Path temporaryPath{ROOT_DEFAULT};  // where the transport writes a download
+    std::string url;                   // for the log, of a download
 };
+
+namespace {
+
+// Only the web's own schemes go to a transport: a document's "file:" or "ftp:" link is no
+// request of ours, whatever a transport could make of it.
+bool IsWebUrl(const std::string& url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string::npos) return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return (scheme == "http" || scheme == "https") && url.compare(colon, 3, "://") == 0;
+}
+
+// A new empty file beside `destination` for the transport to write into, under a name nobody can
+// guess, created exclusively and never through a link; empty (logged) when none could be made.
+Path CreateTemporaryFile(const Path& destination) {
+    FileSystem& fs = FileSystem::Get();
+    if (!fs.CreateParentDirectories(destination)) {
+        log::Error("HTTPService::DownloadFile: no folder for %s", destination);
+        return Path();
+    }
+    const std::string native = fs.ToNativePath(destination);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const Path candidate(ROOT_NONE, TempSiblingName(native));
+        if (fs.CreateNewFile(candidate, -1) != nullptr) return candidate;
+    }
+    log::Error("HTTPService::DownloadFile: no temporary file beside %s", destination);
+    return Path();
+}
+
+}  // namespace
 
 class HTTPService::Table : public std::enable_shared_from_this<Table> {
 public:
@@ -79,6 +113,12 @@ public:
             log::Error("Failed to rename temporary file from %s to %s", info->temporaryPath, info->destination);
             // The destination does not hold the body, so the caller must not see a success.
             response.code = HTTP_FILE_NOT_STORED;
+            RemoveDownloadedFileAsync(info->temporaryPath);
+        } else if (!info->destination.IsEmpty() && response.code != HTTP_OK) {
+            // Whatever a failed download wrote is no file of the destination's: it goes.
+            log::Error("HTTPService::DownloadFile: download of %s failed (code %d)", UrlForLog(info->url),
+                       static_cast<int32_t>(response.code));
+            RemoveDownloadedFileAsync(info->temporaryPath);
         }
         if (info->callback) info->callback(id, std::move(response));
     }
@@ -177,6 +217,10 @@ bool HTTPService::AcceptsRequests(const char* caller, const HTTPRequest& request
 
 unsigned HTTPService::SendRequest(const HTTPRequest& request, HTTPCompletionCallback callback) {
     if (!AcceptsRequests("HTTPService::SendRequest", request, callback)) return 0;
+    if (!IsWebUrl(request.GetUrl())) {
+        log::Error("HTTPService::SendRequest: %s is no http or https address; not sent", UrlForLog(request.GetUrl()));
+        return FailAtOnce(RequestInfo{std::move(callback)});
+    }
     IHTTPServiceBackend* backend = GetHTTPServiceBackend();
     if (backend == nullptr) {
         log::Error("HTTPService::SendRequest: no transport, request for %s failed", UrlForLog(request.GetUrl()));
@@ -196,15 +240,19 @@ unsigned HTTPService::DownloadFile(const HTTPRequest& request, const Path& desti
         return 0;
     }
     if (!AcceptsRequests("HTTPService::DownloadFile", request, callback)) return 0;
-    Path temporaryPath = destination;
-    temporaryPath.ReplaceExtension(destination.GetExtension() + "_" + std::to_string(++downloadCounter_));
-    RequestInfo info{std::move(callback), false, destination, temporaryPath};
-
+    if (!IsWebUrl(request.GetUrl())) {
+        log::Error("HTTPService::DownloadFile: %s is no http or https address; not fetched",
+                   UrlForLog(request.GetUrl()));
+        return FailAtOnce(RequestInfo{std::move(callback)});
+    }
     IHTTPServiceBackend* backend = GetHTTPServiceBackend();
     if (backend == nullptr) {
         log::Error("HTTPService::DownloadFile: no transport, download of %s failed", UrlForLog(request.GetUrl()));
-        return FailAtOnce(std::move(info));
+        return FailAtOnce(RequestInfo{std::move(callback)});
     }
+    const Path temporaryPath = CreateTemporaryFile(destination);
+    if (temporaryPath.IsEmpty()) return FailAtOnce(RequestInfo{std::move(callback)});
+    RequestInfo info{std::move(callback), false, destination, temporaryPath, request.GetUrl()};
     unsigned id = backend->DownloadFile(request, temporaryPath,
                                         [table = table_, temporaryPath](unsigned replyId, HTTPResponse response) {
                                             table->OnReply(replyId, std::move(response), temporaryPath);

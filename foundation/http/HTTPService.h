@@ -2,7 +2,9 @@
 // The engine's HTTP service over the registered transport. It keeps a table of outstanding
 // requests so that a request can be cancelled and a late reply recognised, completes every
 // request on the main thread through the engine scheduler, and lands downloads in a temporary
-// file beside the destination that is moved into place only for a 200 reply.
+// file beside the destination (new, under a random name, never through a link) that is moved into
+// place only for a 200 reply and removed otherwise. Only http and https addresses reach the
+// transport; any other fails at once like a request without a transport.
 //
 // Without a transport a request fails at once: it still gets an id and its callback runs on the
 // main thread with HTTP_NOT_SENT, so that callers waiting for it finish. Outside Init..Shutdown
@@ -59,7 +61,6 @@ private:
     // Shared with the callbacks handed to the transport and with queued completions, so that a
     // reply arriving after the service is gone finds a closed table instead of freed memory.
     std::shared_ptr<Table> table_;
-    uint32_t downloadCounter_ = 1;  // main thread only
 };
 
 }  // namespace talvo

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/fs/AtomicFileWriter.h"
 #include "foundation/fs/PosixFileSystemBackend.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
@@ -22,6 +23,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 // Standard folders that do not depend on the machine.
 class FixedFoldersBackend : public PosixFileSystemBackend {
@@ -202,6 +204,16 @@ TEST_F(FileSystemTest, WritingKeepsThePermissionsAndWritesThroughALink) {
     EXPECT_THAT(Names("data"), UnorderedElementsAre("real.txt", "link.txt"));
 }
 
+TEST_F(FileSystemTest, RewritingDropsTheSetIdBits) {
+    const std::string real = dir_.WriteFile("data/tool", "old");
+    ASSERT_EQ(::chmod(real.c_str(), 06755), 0);
+    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "tool"), "new", 3), 3);
+    struct stat st;
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(dir_.ReadFile("data/tool"), "new");
+}
+
 TEST_F(FileSystemTest, WritingRemovesTemporaryFilesOfInterruptedSaves) {
     dir_.WriteFile("data/doc.txt", "old");
     // Left by a process that is gone (no process has that id), and one of a running process.
@@ -211,6 +223,25 @@ TEST_F(FileSystemTest, WritingRemovesTemporaryFilesOfInterruptedSaves) {
     dir_.WriteFile("data/other.txt.tmp-2147483646-0", "not ours to remove");
     EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "doc.txt"), "new", 3), 3);
     EXPECT_THAT(Names("data"), UnorderedElementsAre("doc.txt", running, "other.txt.tmp-2147483646-0"));
+}
+
+TEST_F(FileSystemTest, CleaningUpTemporariesLeavesUsersLookalikeFilesAlone) {
+    // Names a user may give files, each close to a temporary of a process that is gone.
+    const char* const users[] = {
+        "doc.txt.tmp-2024-final",
+        "doc.txt.tmp-2147483646-0123456789abcdef.bak",
+        "doc.txt.tmp-2147483646-0123456789ABCDEF",
+        "doc.txt.tmp-2147483646-0123456789abcde",
+        "doc.txt.tmp-02147483646-0123456789abcdef",
+        "doc.txt.tmp-+2147483646-0123456789abcdef",
+    };
+    for (const char* name : users) dir_.WriteFile(std::string("data/") + name, "mine");
+    dir_.WriteFile("data/doc.txt.tmp-2147483646-00112233445566ff", "half a save");
+    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "doc.txt"), "new", 3), 3);
+    AtomicFileWriter::RemoveStaleTemporaries(fs(), Path(ROOT_APPDATA, ""));
+    std::vector<std::string> want(std::begin(users), std::end(users));
+    want.push_back("doc.txt");
+    EXPECT_THAT(Names("data"), UnorderedElementsAreArray(want));
 }
 
 TEST_F(FileSystemTest, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {

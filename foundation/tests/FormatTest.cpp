@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "foundation/path/Path.h"
@@ -24,7 +27,6 @@ TEST(Format, ConversionsFollowStreamSemantics) {
         {Format("%s", 42), "42"},
         {Format("%s", true), "1"},
         {Format("%d", false), "0"},
-        {Format("%d", 4294967295u), "4294967295"},
         {Format("%d", -7), "-7"},
         {Format("%s|%s", str, "lit"), "text|lit"},
         {Format("%.2s", "abcdef"), "ab"},
@@ -52,6 +54,44 @@ TEST(Format, ConversionsFollowStreamSemantics) {
         {Format("%#06x|%08.3f|%05s", 255, -1.5, "ab"), "0x00ff|-001.500|   ab"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+// The C library's own answer, for comparison.
+std::string CPrintf(const char* fmt, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+    return buffer;
+}
+
+TEST(Format, IntegersAndPercentSignsMatchPrintf) {
+#define TALVO_SAME_AS_PRINTF(...) {Format(__VA_ARGS__), CPrintf(__VA_ARGS__), #__VA_ARGS__}
+    struct Case {
+        std::string got, want;
+        const char* what;
+    };
+    const Case cases[] = {
+        TALVO_SAME_AS_PRINTF("%hhd|%hhu|%hhx", 300, 300, 511),
+        TALVO_SAME_AS_PRINTF("%hhd|%hhd", 200, -129),
+        TALVO_SAME_AS_PRINTF("%hd|%hu|%hx", 70000, 70000, -1),
+        TALVO_SAME_AS_PRINTF("%u|%x|%X|%o", -1, -1, -2, -1),
+        TALVO_SAME_AS_PRINTF("%d|%i", 4294967295u, 4294967294u),
+        TALVO_SAME_AS_PRINTF("%lu|%llu|%lx", -1L, -1LL, -1L),
+        TALVO_SAME_AS_PRINTF("%lld|%lld", LLONG_MIN, LLONG_MAX),
+        TALVO_SAME_AS_PRINTF("%zu|%zd|%jd", std::size_t{3}, std::ptrdiff_t{-3}, static_cast<intmax_t>(-9)),
+        TALVO_SAME_AS_PRINTF("%d|%u|%x", static_cast<signed char>(-5), static_cast<unsigned char>(200),
+                             static_cast<signed char>(-1)),
+        TALVO_SAME_AS_PRINTF("%hu|%d", static_cast<unsigned short>(65535), static_cast<short>(-2)),
+        TALVO_SAME_AS_PRINTF("%+u|% u|%+d|%+hhd", 5u, 5u, 5, 255),
+        TALVO_SAME_AS_PRINTF("%08u|%-6u|%.4x|%#o", -1, 7u, 255, 8),
+        TALVO_SAME_AS_PRINTF("%5%|%-5%|%05%|x%%y"),
+        TALVO_SAME_AS_PRINTF("%d%5%%d", 1, 2),
+        TALVO_SAME_AS_PRINTF("%c%c|%d", 'a', 66, 'a'),
+    };
+#undef TALVO_SAME_AS_PRINTF
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
 TEST(Format, MalformedFormatsNeverThrow) {

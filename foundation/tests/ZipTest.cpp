@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/fs/FileSystem.h"
+#include "foundation/fs/ZipLayout.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
 
@@ -293,8 +296,60 @@ void AppendU32(std::string& out, uint32_t v) {
     AppendU16(out, v >> 16);
 }
 
-// A stored archive whose `count` entries all point at the one copy of `data` at its start.
-std::string OverlappingArchive(const std::string& data, int count) {
+// A stored archive whose `count` entries all point at the one copy of `data` at its start; with
+// `padded`, each has a local header of its own whose extra field reaches over the others to that
+// copy, and the file is long enough to hold every entry's bytes apart.
+std::string OverlappingArchive(const std::string& data, int count, bool padded = false) {
+    if (padded) {
+        std::string out;
+        std::vector<uint32_t> offsets;
+        const size_t header = 30 + 2;
+        const size_t dataAt = static_cast<size_t>(count) * header;
+        for (int i = 0; i < count; ++i) {
+            offsets.push_back(static_cast<uint32_t>(out.size()));
+            out += "PK\x03\x04";
+            AppendU16(out, 10);
+            AppendU16(out, 0);
+            AppendU16(out, 0);
+            AppendU32(out, 0);
+            AppendU32(out, Crc32(data));
+            AppendU32(out, static_cast<uint32_t>(data.size()));
+            AppendU32(out, static_cast<uint32_t>(data.size()));
+            AppendU16(out, 2);
+            AppendU16(out, static_cast<uint32_t>(dataAt - out.size() - 4));  // extra: up to the shared data
+            out += "e" + std::to_string(i % 10);
+        }
+        out += data;
+        // Padding, so that the entries' compressed bytes together fit the file.
+        out += std::string(data.size() * static_cast<size_t>(count), '\0');
+        const size_t central = out.size();
+        for (int i = 0; i < count; ++i) {
+            out += "PK\x01\x02";
+            AppendU16(out, 20);
+            AppendU16(out, 10);
+            AppendU16(out, 0);
+            AppendU16(out, 0);
+            AppendU32(out, 0);
+            AppendU32(out, Crc32(data));
+            AppendU32(out, static_cast<uint32_t>(data.size()));
+            AppendU32(out, static_cast<uint32_t>(data.size()));
+            AppendU16(out, 2);
+            AppendU32(out, 0);
+            AppendU32(out, 0);
+            AppendU32(out, 0);
+            AppendU32(out, offsets[static_cast<size_t>(i)]);
+            out += "e" + std::to_string(i % 10);
+        }
+        const size_t centralSize = out.size() - central;
+        out += "PK\x05\x06";
+        AppendU32(out, 0);
+        AppendU16(out, static_cast<uint32_t>(count));
+        AppendU16(out, static_cast<uint32_t>(count));
+        AppendU32(out, static_cast<uint32_t>(centralSize));
+        AppendU32(out, static_cast<uint32_t>(central));
+        AppendU16(out, 0);
+        return out;
+    }
     std::string out = "PK\x03\x04";
     AppendU16(out, 10);  // version needed
     AppendU16(out, 0);   // flags
@@ -348,6 +403,41 @@ TEST_F(ZipTest, EntriesSharingTheirBytesAreRefused) {
     }
     uint32_t size = 0;
     EXPECT_EQ(ZipReader(At("bomb.zip")).ReadEntry({false, Path(ROOT_DEFAULT, "e3")}, size), nullptr);
+
+    // Headers apart and the file padded to hold every entry: the shared bytes still show.
+    dir_.WriteFile("padded-one.zip", OverlappingArchive(std::string(4000, 'z'), 1, true));
+    EXPECT_TRUE(ExtractZipArchive(At("padded-one.zip"), At("padded-one"), false)) << "the padded layout is sound";
+    dir_.WriteFile("padded.zip", OverlappingArchive(std::string(4000, 'z'), 9, true));
+    log::LogCapture capture;
+    EXPECT_FALSE(ExtractZipArchive(At("padded.zip"), At("padded"), false));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "ZipReader::CheckArchive: entries of "));
+    EXPECT_THAT(Tree("padded"), IsEmpty());
+    EXPECT_EQ(ZipReader(At("padded.zip")).ReadEntry({false, Path(ROOT_DEFAULT, "e3")}, size), nullptr);
+}
+
+TEST_F(ZipTest, DirectorySizesAreCheckedBeforeAnythingIsRead) {
+    // An end record that claims a 4 GB directory, with the zip64 marks but no zip64 record.
+    std::string bytes = "PK\x05\x06";
+    AppendU32(bytes, 0);
+    AppendU16(bytes, 0xffff);
+    AppendU16(bytes, 0xffff);
+    AppendU32(bytes, 0xffffffff);
+    AppendU32(bytes, 0);
+    AppendU16(bytes, 0);
+    dir_.WriteFile("huge.zip", bytes);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(At("huge.zip"), FS_READ);
+    ASSERT_NE(file, nullptr);
+    std::vector<uint64_t> offsets;
+    EXPECT_FALSE(ReadZipHeaderOffsets(*file, bytes.size(), 0xffff, offsets));
+}
+
+TEST_F(ZipTest, AnArchiveThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(dir_.File("pipe.zip").c_str(), 0600), 0);
+    log::LogCapture capture;
+    EXPECT_FALSE(ExtractZipArchive(At("pipe.zip"), At("out"), false));
+    std::vector<ZipEntry> entries;
+    EXPECT_FALSE(ZipReader(At("pipe.zip")).ListEntries(entries));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "Error reading zip file " + dir_.File("pipe.zip")));
 }
 
 TEST_F(ZipTest, LookupPrefersTheExactNameAndRefusesAmbiguousCaseMatches) {

@@ -23,7 +23,9 @@ FoundationInitParams GetHostFolders(const EnvironmentLookup& environment, const 
                                     const std::string& temporary);
 
 // A new folder "talvo-viewer-XXXXXX" (mode 0700) in $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp;
-// removed with everything in it when the object goes.
+// removed with everything in it when the object goes. The folder holds a lock file with the
+// process id, locked while the process runs, so that the folders of killed runs can be told from
+// those of live ones: each new folder first removes those of the user's runs that have ended.
 class PrivateTempFolder {
 public:
     explicit PrivateTempFolder(const EnvironmentLookup& environment);
@@ -36,7 +38,16 @@ public:
 
 private:
     std::string path_;
+    int lock_ = -1;  // the open, locked lock file
 };
+
+// The name of the lock file in a private temporary folder.
+inline constexpr const char* kTempFolderLockName = "owner.lock";
+
+// Removes the private temporary folders in `base` that ended runs of this user left: those whose
+// lock file is unlocked and names a process that no longer exists. Never a folder of a live run,
+// nor anything that is not such a folder.
+void RemoveStaleTempFolders(const std::string& base);
 
 // The process environment.
 std::string ProcessEnvironment(const char* name);

@@ -1,10 +1,11 @@
 #include "host/info/PresentationInfo.h"
 
-#include <fstream>
+#include <memory>
 
 #include <json/value.h>
 
 #include "foundation/base/Strings.h"
+#include "foundation/fs/FileSystem.h"
 #include "foundation/serial/JsonMember.h"
 #include "foundation/serial/JsonText.h"
 
@@ -13,21 +14,30 @@ namespace talvo::host {
 namespace {
 
 // The file is a handful of members; anything far larger is not one and is not read into memory.
-constexpr std::streamoff kMaxFileBytes = 1 << 20;
+constexpr int64_t kMaxFileBytes = 1 << 20;
 
 Json::Value ReadJsonFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    // Opened by the file system, which refuses what is no regular file (a pipe would wait for ever).
+    FileSystem& fs = FileSystem::Get();
+    if (!fs.Exists(Path(ROOT_NONE, path))) {
+        return {};  // a bundle without the file: the defaults, quietly
+    }
+    std::unique_ptr<File> file = fs.OpenFile(Path(ROOT_NONE, path), FS_READ);
+    if (!file) {
         return {};
     }
-    const std::streamoff size = in.tellg();
+    const int64_t size = file->GetSize();
     if (size < 0 || size > kMaxFileBytes) {
         return {};
     }
-    in.seekg(0);
     std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), size)) {
-        return {};
+    int64_t got = 0;
+    while (got < size) {
+        const int32_t n = file->Read(text.data() + got, static_cast<int32_t>(size - got));
+        if (n <= 0) {
+            return {};
+        }
+        got += n;
     }
     Json::Value value;
     std::string error;

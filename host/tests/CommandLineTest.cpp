@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -106,6 +110,61 @@ TEST(HostFoldersTest, PrivateTemporaryFolderIsTheUsersAloneAndGoesWithEverything
         std::ofstream(made + "/inner/file") << "x";
     }
     EXPECT_FALSE(std::filesystem::exists(made));
+}
+
+TEST(HostFoldersTest, FoldersOfEndedRunsGoAndNoOtherFolder) {
+    test::TempFolder base;
+    const std::string gone = "2147483646";  // no process has this id
+    // Name, lock file content (none: no lock file), and whether this test holds its lock.
+    struct Folder {
+        const char* name;
+        const char* lockText;
+        bool locked;
+        bool stale;
+    };
+    const std::string self = std::to_string(::getpid());
+    const Folder folders[] = {
+        {"talvo-viewer-a1B2c3", gone.c_str(), false, true},   // a killed run
+        {"talvo-viewer-Locked", gone.c_str(), true, false},   // a live run holds its lock
+        {"talvo-viewer-Starts", "", false, false},            // a run that has not written its id yet
+        {"talvo-viewer-Living", self.c_str(), false, false},  // its process is running
+        {"talvo-viewer-NoLock", nullptr, false, false},       // not made by a run that locks
+        {"talvo-viewer-toolong", gone.c_str(), false, false},
+        {"other-a1B2c3", gone.c_str(), false, false},
+    };
+    std::vector<int> held;
+    for (const Folder& f : folders) {
+        std::filesystem::create_directories(base.File(f.name) + "/inner");
+        if (f.lockText == nullptr) continue;
+        const std::string lock = base.File(f.name) + "/" + kTempFolderLockName;
+        std::ofstream(lock) << f.lockText;
+        if (f.locked) {
+            const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            held.push_back(fd);
+        }
+    }
+    // A link named like a stale folder, to a stale-looking folder elsewhere: neither is touched.
+    test::TempFolder elsewhere;
+    std::filesystem::create_directories(elsewhere.File("victim"));
+    std::ofstream(elsewhere.File("victim") + "/" + kTempFolderLockName) << gone;
+    std::filesystem::create_directory_symlink(elsewhere.File("victim"), base.File("talvo-viewer-Linked"));
+
+    std::string made;
+    {
+        const PrivateTempFolder temporary([&base](const char* name) {
+            return std::string(name) == "XDG_RUNTIME_DIR" ? base.Path() : std::string();
+        });
+        made = temporary.GetPath();
+        for (const Folder& f : folders) EXPECT_EQ(std::filesystem::exists(base.File(f.name)), !f.stale) << f.name;
+        EXPECT_TRUE(std::filesystem::exists(elsewhere.File("victim") + "/" + kTempFolderLockName));
+        EXPECT_TRUE(std::filesystem::is_symlink(base.File("talvo-viewer-Linked")));
+        // The new folder's own lock is held: a second run's clean-up leaves it.
+        RemoveStaleTempFolders(base.Path());
+        EXPECT_TRUE(std::filesystem::exists(made + "/" + kTempFolderLockName));
+    }
+    EXPECT_FALSE(std::filesystem::exists(made));
+    for (const int fd : held) ::close(fd);
 }
 
 }  // namespace

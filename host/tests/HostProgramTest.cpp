@@ -1,6 +1,7 @@
 // Runs talvo-viewer as a user would and reads back what it wrote.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -23,15 +24,29 @@ namespace {
 const std::string kSample = TALVO_SOURCE_DIR "/examples/sample/contents.portable";
 
 // The program's exit code; its output goes to a log file beside the pictures. It runs in the
-// working folder given, the test's own by default.
-int RunProgram(const test::TempFolder& folder, const std::string& arguments, std::string working = std::string()) {
+// working folder given, the test's own by default, with the environment given before it; a run that
+// takes longer than two minutes is stopped (exit code 124).
+int RunProgram(const test::TempFolder& folder, const std::string& arguments, std::string working = std::string(),
+               const std::string& environment = std::string()) {
     if (working.empty()) working = folder.Path();
     // The program's data and cache folders are the test's own.
     const std::string command =
-        "cd \"" + working + "\" && XDG_DATA_HOME=\"" + folder.File("data") + "\" XDG_CACHE_HOME=\"" + folder.File("cache") + "\" \"" +
-        TALVO_VIEWER_PROGRAM + "\" " + arguments + " >>\"" + folder.File("log.txt") + "\" 2>&1";
+        "cd \"" + working + "\" && XDG_DATA_HOME=\"" + folder.File("data") + "\" XDG_CACHE_HOME=\"" + folder.File("cache") +
+        "\" " + environment + " timeout -s KILL 120 \"" + TALVO_VIEWER_PROGRAM + "\" " + arguments + " >>\"" +
+        folder.File("log.txt") + "\" 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadLog(const test::TempFolder& folder) {
+    std::ifstream log(folder.File("log.txt"));
+    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> NamesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+    return names;
 }
 
 size_t CountColours(const image::ImageData& picture) {
@@ -121,12 +136,6 @@ TEST(HostProgramTest, FailuresEndWithANonZeroCode) {
     }
 }
 
-
-std::string ReadLog(const test::TempFolder& folder) {
-    std::ifstream log(folder.File("log.txt"));
-    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-}
-
 // A picture that declares far more pixels than it holds (a few hundred bytes of JPEG claiming
 // 65500 x 65500, a PNG just over the pixel cap) fails at its header: the screenshot is written
 // with the picture missing, and the program ends promptly instead of building tiles for minutes
@@ -194,5 +203,56 @@ TEST(HostProgramTest, APictureShowsFromMemoryWhenTheTileCacheCannotBeWritten) {
     ASSERT_TRUE(shot);
     EXPECT_GT(CountColours(*shot), 1u);
 }
+TEST(HostProgramTest, APipeNamedLikeThePresentationInfoDoesNotStopTheProgram) {
+    test::TempFolder folder;
+    const std::string sample = CopyOfSample(folder);
+    std::filesystem::remove(sample + "/talvo.json");
+    ASSERT_EQ(::mkfifo((sample + "/talvo.json").c_str(), 0600), 0);
+    EXPECT_EQ(RunProgram(folder, "--screenshot \"" + folder.File("shot.png") + "\" --size 64x36 \"" + sample + "\""), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.File("shot.png")));
+    EXPECT_NE(ReadLog(folder).find("is not a regular file"), std::string::npos) << ReadLog(folder);
+}
+
+TEST(HostProgramTest, TheTemporaryFolderOfAKilledRunGoesAtTheNextStart) {
+    test::TempFolder folder;
+    const std::string sample = CopyOfSample(folder);
+    const std::string runtime = folder.File("runtime");
+    std::filesystem::create_directories(runtime);
+    const std::string environment = "XDG_RUNTIME_DIR=\"" + runtime + "\"";
+    // A run in a window, killed as soon as its temporary folder is there.
+    const std::string killed = "XDG_DATA_HOME=\"" + folder.File("data") + "\" XDG_CACHE_HOME=\"" + folder.File("cache") +
+                               "\" " + environment + " \"" + TALVO_VIEWER_PROGRAM + "\" \"" + sample + "\" >>\"" +
+                               folder.File("log.txt") + "\" 2>&1 & pid=$!; for i in $(seq 600); do [ -n \"$(ls -A \"" +
+                               runtime + "\")\" ] && break; sleep 0.1; done; sleep 1; kill -9 $pid; wait $pid";
+    ASSERT_NE(std::system(killed.c_str()), -1);
+    ASSERT_EQ(NamesIn(runtime).size(), 1u) << "the killed run left its folder";
+    EXPECT_EQ(RunProgram(folder, "--screenshot \"" + folder.File("shot.png") + "\" --size 32x18 \"" + sample + "\"",
+                         std::string(), environment),
+              0);
+    EXPECT_TRUE(NamesIn(runtime).empty()) << ReadLog(folder);
+}
+
+TEST(HostProgramTest, PicturesMakeNoRegistryAndNothingIsReadThroughLinksOutOfTheBundle) {
+    test::TempFolder folder;
+    const std::string sample = CopyOfSample(folder);
+    EXPECT_EQ(RunProgram(folder, "--screenshot \"" + folder.File("a.png") + "\" --size 64x36 \"" + sample + "\""), 0);
+    EXPECT_FALSE(std::filesystem::exists(sample + "/mediaAssets")) << "a one-shot picture left a registry";
+
+    // The bundle's media folder and its picture both lead elsewhere.
+    test::TempFolder outside;
+    outside.WriteFile("media/assetRegistry.db", "");
+    std::filesystem::create_directory_symlink(outside.File("media"), sample + "/mediaAssets");
+    for (const auto& entry : std::filesystem::directory_iterator(sample + "/images")) {
+        std::filesystem::copy_file(entry.path(), outside.File(entry.path().filename()));
+        std::filesystem::remove(entry.path());
+        std::filesystem::create_symlink(outside.File(entry.path().filename()), entry.path());
+    }
+    EXPECT_EQ(RunProgram(folder, "--screenshot \"" + folder.File("b.png") + "\" --size 64x36 \"" + sample + "\""), 0);
+    EXPECT_EQ(std::filesystem::file_size(outside.File("media/assetRegistry.db")), 0u) << "the outside file was opened";
+    const std::string log = ReadLog(folder);
+    EXPECT_NE(log.find("/mediaAssets leads out of the bundle"), std::string::npos) << log;
+    EXPECT_NE(log.find("AssetPathGenerator: "), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace talvo::host

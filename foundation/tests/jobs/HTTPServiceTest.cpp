@@ -1,8 +1,10 @@
 #include "foundation/http/HTTPService.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -95,6 +97,15 @@ private:
     unsigned lastId_ = 0;
 };
 
+// The names of what the folder holds, its sub-folders' contents as "folder/name".
+std::vector<std::string> NamesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        names.push_back(entry.path().lexically_relative(dir).string());
+    }
+    return names;
+}
+
 struct Completion {
     unsigned id;
     HTTPResponseCode code;
@@ -173,38 +184,83 @@ TEST_F(HTTPServiceTest, DownloadsLandThroughATemporaryFile) {
     unsigned photo = service.DownloadFile(Get(), File("photo.jpg"), Record());
     unsigned font = service.DownloadFile(Get(), File("fonts/title"), Record());
     unsigned plain = service.DownloadFile(Get(), File("a.b/file"), nullptr);
-    EXPECT_EQ(transport.TemporaryPath(photo), File("photo.jpg_2"));
-    EXPECT_EQ(transport.TemporaryPath(font), File("fonts/title._3"));
-    EXPECT_EQ(transport.TemporaryPath(plain), File("a.b/file._4"));
+    // Each temporary file is new beside its destination, under a name of its own.
+    for (const auto& [id, destination] : {std::pair{photo, File("photo.jpg")}, std::pair{font, File("fonts/title")},
+                                          std::pair{plain, File("a.b/file")}}) {
+        const Path temporary = transport.TemporaryPath(id);
+        EXPECT_EQ(temporary.GetParent(), destination.GetParent()) << temporary;
+        EXPECT_EQ(temporary.GetString().rfind(destination.GetString() + ".tmp-", 0), 0u) << temporary;
+        EXPECT_TRUE(FileSystem::Get().Exists(temporary)) << temporary;
+    }
+    const Path failedTemporary = transport.TemporaryPath(font);
 
     transport.ReplyFromThread(photo, HTTP_OK, "new");
+    LogCapture capture;
     transport.ReplyFromThread(font, HTTP_NOT_FOUND, "missing");
     transport.ReplyFromThread(plain, HTTP_OK, "body");
     Settle();
 
     EXPECT_EQ(folder.ReadFile("photo.jpg"), "new");
-    EXPECT_FALSE(Exists("photo.jpg_2"));
-    // A failed download leaves the destination alone and the temporary file as written.
+    // A failed download leaves the destination alone, removes what it wrote and says so.
     EXPECT_FALSE(Exists("fonts/title"));
-    EXPECT_EQ(folder.ReadFile("fonts/title._3"), "missing");
+    EXPECT_FALSE(FileSystem::Get().Exists(failedTemporary));
+    EXPECT_EQ(capture.Messages(LogLevel::Error),
+              std::vector<std::string>{"HTTPService::DownloadFile: download of http://h/a failed (code 404)"});
     // No callback is needed for the file to be put in place.
     EXPECT_EQ(folder.ReadFile("a.b/file"), "body");
     ASSERT_EQ(completions.size(), 2u);
     EXPECT_EQ(completions[0].code, HTTP_OK);
     EXPECT_EQ(completions[1].code, HTTP_NOT_FOUND);
+    EXPECT_THAT(NamesIn(folder.Path()), ::testing::UnorderedElementsAre("photo.jpg", "fonts", "a.b", "a.b/file"));
+}
+
+TEST_F(HTTPServiceTest, TemporaryFilesAreNeverPlantedOnesAndRepeatedFailuresLeaveNone) {
+    // A link where an old counter-named temporary would have gone leads nowhere near the download.
+    folder.WriteFile("outside", "keep");
+    for (const char* planted : {"img.png_2", "img.png_1"}) {
+        std::filesystem::create_symlink(folder.File("outside"), folder.File(planted));
+    }
+    for (int attempt = 0; attempt < 11; ++attempt) {
+        const unsigned id = service.DownloadFile(Get(), File("img.png"), Record());
+        EXPECT_FALSE(std::filesystem::is_symlink(FileSystem::Get().ToNativePath(transport.TemporaryPath(id))));
+        transport.ReplyFromThread(id, attempt % 2 == 0 ? HTTP_NOT_FOUND : HTTP_INTERNAL_SERVER_ERROR, "partial");
+    }
+    Settle();
+    EXPECT_EQ(folder.ReadFile("outside"), "keep");
+    EXPECT_THAT(NamesIn(folder.Path()), ::testing::UnorderedElementsAre("outside", "img.png_2", "img.png_1"));
+}
+
+TEST_F(HTTPServiceTest, OnlyWebAddressesReachTheTransport) {
+    LogCapture capture;
+    for (const char* url : {"file:///etc/passwd", "ftp://h/a", "gopher://h/", "/local/path", "httpx://h/a", "http:/h"}) {
+        EXPECT_NE(service.SendRequest(Get(url), Record()), 0u) << url;
+        EXPECT_NE(service.DownloadFile(Get(url), File("d.bin"), Record()), 0u) << url;
+    }
+    EXPECT_EQ(transport.Calls(), 0);
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "HTTPService::DownloadFile: file:///etc/passwd is no http or https address"));
+    Settle();
+    EXPECT_EQ(completions.size(), 12u);
+    for (const Completion& c : completions) EXPECT_EQ(c.code, HTTP_NOT_SENT);
+    EXPECT_FALSE(Exists("d.bin"));
+    EXPECT_THAT(NamesIn(folder.Path()), ::testing::IsEmpty());
+    // Both web schemes, in any letter case, are sent.
+    for (const char* url : {"http://h/a", "HTTPS://h/a"}) service.SendRequest(Get(url), Record());
+    EXPECT_EQ(transport.Calls(), 2);
 }
 
 TEST_F(HTTPServiceTest, ADownloadThatCannotBePutInPlaceFails) {
     folder.WriteFile("taken/inside", "x");  // a folder stands where the file should go
     LogCapture capture;
     unsigned id = service.DownloadFile(Get(), File("taken"), Record());
+    const Path temporary = transport.TemporaryPath(id);
     transport.ReplyFromThread(id, HTTP_OK, "body");
     Settle();
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(completions[0].code, HTTP_FILE_NOT_STORED);
     EXPECT_EQ(capture.Messages(LogLevel::Error),
-              std::vector<std::string>{"Failed to rename temporary file from $NONE" + folder.File("taken._2") +
-                                       " to $NONE" + folder.File("taken")});
+              std::vector<std::string>{"Failed to rename temporary file from $NONE" + temporary.GetString() + " to $NONE" +
+                                       folder.File("taken")});
+    EXPECT_FALSE(FileSystem::Get().Exists(temporary));
 }
 
 TEST_F(HTTPServiceTest, EmptyDestinationIsRefused) {
@@ -223,7 +279,9 @@ TEST_F(HTTPServiceTest, CancelledRequestsStaySilent) {
     unsigned arrivedDownload = service.DownloadFile(Get(), File("a.bin"), Record());
     transport.ReplyFromThread(arrived, HTTP_OK, "late");
     transport.ReplyFromThread(arrivedDownload, HTTP_OK, "late");
-    ASSERT_TRUE(Exists("a.bin_3"));
+    const Path waitingTemporary = transport.TemporaryPath(waitingDownload);
+    const Path arrivedTemporary = transport.TemporaryPath(arrivedDownload);
+    ASSERT_TRUE(FileSystem::Get().Exists(arrivedTemporary));
 
     for (unsigned id : {waiting, waitingDownload, arrived, arrivedDownload}) service.CancelRequest(id);
     // Only requests still waiting for their reply are stopped in the transport.
@@ -236,8 +294,8 @@ TEST_F(HTTPServiceTest, CancelledRequestsStaySilent) {
     Settle();
     EXPECT_TRUE(completions.empty());
     EXPECT_EQ(transport.Cancelled().size(), 2u);
-    EXPECT_FALSE(Exists("w.bin_2"));
-    EXPECT_FALSE(Exists("a.bin_3"));
+    EXPECT_FALSE(FileSystem::Get().Exists(waitingTemporary));
+    EXPECT_FALSE(FileSystem::Get().Exists(arrivedTemporary));
     EXPECT_FALSE(Exists("w.bin"));
     EXPECT_FALSE(Exists("a.bin"));
 }
@@ -274,19 +332,21 @@ TEST_F(HTTPServiceTest, ShutdownCancelsAndDropsLateReplies) {
     unsigned waitingDownload = service.DownloadFile(Get(), File("w.bin"), Record());
     unsigned arrivedDownload = service.DownloadFile(Get(), File("a.bin"), Record());
     transport.ReplyFromThread(arrivedDownload, HTTP_OK, "body");
+    const Path waitingTemporary = transport.TemporaryPath(waitingDownload);
+    const Path arrivedTemporary = transport.TemporaryPath(arrivedDownload);
 
     service.Shutdown();
     EXPECT_EQ(transport.Cancelled(), (std::vector<unsigned>{waiting, waitingDownload}));
 
     LogCapture capture;
     transport.ReplyFromThread(waitingDownload, HTTP_OK, "late");
-    EXPECT_FALSE(Exists("w.bin_2"));  // deleted on the spot: the job system may be gone
+    EXPECT_FALSE(FileSystem::Get().Exists(waitingTemporary));  // deleted on the spot: the job system may be gone
     EXPECT_EQ(capture.Messages(LogLevel::Warn),
               std::vector<std::string>{"HTTPService: reply to request " + std::to_string(waitingDownload) +
                                        " dropped, the service is shut down"});
     Settle();
     EXPECT_TRUE(completions.empty());
-    EXPECT_FALSE(Exists("a.bin_3"));
+    EXPECT_FALSE(FileSystem::Get().Exists(arrivedTemporary));
     EXPECT_FALSE(Exists("a.bin"));
 }
 
