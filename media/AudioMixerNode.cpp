@@ -31,7 +31,7 @@ AudioMixerNode::~AudioMixerNode() {
 
 SampleQueue* AudioMixerNode::AddInputQueue() {
     const auto size = static_cast<uint32_t>(
-        static_cast<int32_t>(static_cast<float>(format_->channels * format_->sampleRate) * 0.5f) + 1);
+        static_cast<int32_t>(static_cast<float>(format_->channels * format_->sampleRate) * 0.5f));
     auto queue = std::make_unique<SampleQueue>(size);
     SampleQueue* result = queue.get();
     std::lock_guard<SpinLock> hold(lock_);

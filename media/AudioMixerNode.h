@@ -30,7 +30,7 @@ public:
     explicit AudioMixerNode(const AudioFormat* format, MixerThreadStart start = MixerThreadStart::Now);
     ~AudioMixerNode() override;
 
-    // A new empty queue of half a second, owned by the mixer until RemoveInputQueue.
+    // A new empty queue of half a second (plus the slot that tells full from empty), owned by the mixer until RemoveInputQueue.
     SampleQueue* AddInputQueue();
     // False, changing nothing, for a queue this mixer does not hold.
     [[nodiscard]] bool RemoveInputQueue(SampleQueue* queue);

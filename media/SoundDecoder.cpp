@@ -56,6 +56,8 @@ struct MemoryReader {
 };
 
 constexpr int kIOBufferSize = 4096;
+// More damaged packets than this in a row and the input is not a sound worth going on with.
+constexpr int kMaxDamagedInARow = 64;
 
 }  // namespace
 
@@ -69,6 +71,7 @@ struct SoundDecoder::State {
     AVFrame* frame = nullptr;
     int stream = -1;
     bool inputEnded = false;
+    int damagedInARow = 0;
 
     ~State() {
         av_frame_free(&frame);
@@ -185,6 +188,7 @@ bool SoundDecoder::DecodeMore() {
     for (;;) {
         int status = avcodec_receive_frame(s.codec, s.frame);
         if (status == 0) {
+            s.damagedInARow = 0;
             // A frame whose format changed midway cannot go through the converter made for the first.
             if (s.frame->format != s.codec->sample_fmt || s.frame->sample_rate != s.codec->sample_rate ||
                 s.frame->ch_layout.nb_channels != s.codec->ch_layout.nb_channels) {
@@ -222,6 +226,11 @@ bool SoundDecoder::DecodeMore() {
             }
             ended_ = true;
             return !pending_.empty();
+        }
+        if (status == AVERROR_INVALIDDATA && ++s.damagedInARow <= kMaxDamagedInARow) {
+            // A damaged packet (a cut-off last one, say) is skipped; the decoder goes on with the next.
+            log::Warn("SoundDecoder::Read: skipping damaged data");
+            continue;
         }
         if (status != AVERROR(EAGAIN)) {
             log::Error("SoundDecoder::Read: decoding failed: %s", ErrorText(status));
