@@ -71,7 +71,11 @@ void AudioMixerNode::StartThread() {
 }
 
 void AudioMixerNode::StopThread() {
-    running_.store(false);
+    {
+        std::lock_guard<std::mutex> hold(wakeMutex_);
+        running_.store(false);
+    }
+    wake_.notify_all();
     if (thread_.joinable()) {
         if (thread_.get_id() == std::this_thread::get_id()) {
             log::Error("AudioMixerNode::StopThread: the mixing thread cannot join itself");
@@ -121,8 +125,12 @@ void AudioMixerNode::Run() {
     while (running_.load()) {
         // An absolute schedule: a late turn does not push back the ones after it.
         const double target = start + static_cast<double>(turn) * periodMs;
-        while (Clock::NowMs() < target && running_.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // One wake-up a period: waking every millisecond cost more CPU than the mixing itself.
+        // StopThread wakes the wait at once.
+        for (double now = Clock::NowMs(); now < target && running_.load(); now = Clock::NowMs()) {
+            std::unique_lock<std::mutex> wait(wakeMutex_);
+            wake_.wait_for(wait, std::chrono::duration<double, std::milli>(target - now),
+                           [this] { return !running_.load(); });
         }
         if (!running_.load()) break;
         std::lock_guard<SpinLock> hold(lock_);

@@ -7,6 +7,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -60,6 +62,8 @@ private:
     uint32_t startThreshold_;
     int64_t periodTicks_;
     std::atomic<bool> running_{false};
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
     std::thread thread_;
     std::atomic<pthread_t> threadHandle_{};
     SpinLock lock_;

@@ -10,7 +10,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
 
 #include "foundation/log/Log.h"
 
@@ -21,6 +23,23 @@ std::string ErrorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof(text));
     return text;
+}
+
+// FFmpeg's own messages go to the engine's log (at DEBUG: the decoder logs what matters itself)
+// rather than straight to the terminal.
+void ForwardFfmpegLog(void* avClass, int level, const char* format, va_list args) {
+    if (level > AV_LOG_WARNING) return;
+    char line[1024] = {};
+    int prefix = 1;
+    av_log_format_line2(avClass, level, format, args, line, sizeof(line), &prefix);
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) log::Debug("FFmpeg: %s", text);
+}
+
+void RouteFfmpegLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(&ForwardFfmpegLog); });
 }
 
 // Reading a sound from memory through FFmpeg's I/O callbacks.
@@ -87,7 +106,9 @@ struct SoundDecoder::State {
 };
 
 SoundDecoder::SoundDecoder(int32_t outputRate, int32_t outputChannels)
-    : outputRate_(outputRate), outputChannels_(outputChannels) {}
+    : outputRate_(outputRate), outputChannels_(outputChannels) {
+    RouteFfmpegLog();
+}
 
 SoundDecoder::~SoundDecoder() = default;
 
