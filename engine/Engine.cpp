@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/config/EngineConfig.h"
-#include "engine/AudioEngine.h"
+#include "engine/media/AudioEngine.h"
 #include "engine/Foundation.h"
 #include "engine/debugui/DebugUIStyle.h"
 #include "foundation/hotkeys/HotKeys.h"
@@ -153,7 +153,7 @@ bool Engine::ValidateGraphicsDevice(bool* recreated) {
     renderSystem_->ResetDevice();
     *recreated = true;
     uiManager_.RecreateDeviceObjects();
-    if (videoPlayback_) videoPlayback_->OnDeviceReset();
+    if (videoPlayback_) videoPlayback_->ResetDevice();
     return true;
 }
 

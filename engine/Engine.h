@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/IEngine.h"
-#include "engine/VideoPlayback.h"
+#include "engine/media/VideoPlayback.h"
 #include "engine/debugui/UIManager.h"
 #include "foundation/http/HTTPService.h"
 #include "foundation/scheduler/EngineScheduler.h"
@@ -51,7 +51,7 @@ private:
     std::shared_ptr<IRenderSystem> renderSystem_;
     int32_t initStatus_ = 0;
     UIManager uiManager_;
-    std::unique_ptr<VideoPlayback> videoPlayback_;
+    std::unique_ptr<IVideoPlayback> videoPlayback_;
     // Present exactly while audio is up.
     AudioEngine* audioEngine_ = nullptr;
 };

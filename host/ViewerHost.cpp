@@ -9,6 +9,7 @@
 #include "assets/manager/MediaAssetManager.h"
 #include "engine/Engine.h"
 #include "engine/Foundation.h"
+#include "engine/media/MediaServices.h"
 #include "foundation/fs/PosixFileSystemBackend.h"
 #include "foundation/jobs/Operation.h"
 #include "foundation/log/Log.h"
@@ -22,7 +23,6 @@
 #include "render/core/RenderSystemService.h"
 #include "viewer/app/Screenshot.h"
 #include "viewer/app/ViewerApp.h"
-#include "viewer/app/ViewerAppImpl.h"
 #include "viewer/app/ViewerMetrics.h"
 
 namespace talvo::host {
@@ -64,7 +64,7 @@ private:
     bool OpenPresentation() {
         // The bundle's presentation info is read now, when the program starts, never before main.
         const PresentationInfo info(bundle_ + "/talvo.json");
-        viewer_.GetImpl().SetKeepsState(command_.mode == HostMode::Window);
+        viewer_.SetKeepsState(command_.mode == HostMode::Window);
         // The presentation's media asset manager keeps what is known of its media in the bundle's media folder.
         mediaAssets_ = mam::CreateMediaAssetManager(GetEngineScheduler());
         if (const mam::ErrorCode code = mediaAssets_->Init(Path(ROOT_NONE, bundle_ + "/mediaAssets"));
@@ -108,7 +108,7 @@ private:
 
     bool StartThumbnail() {
         const viewer::PathPosition position{command_.step, command_.action};
-        if (!viewer_.GetImpl().HasPathPosition(position)) {
+        if (!viewer_.HasPathPosition(position)) {
             log::Error("talvo-viewer: the path has no position %s", position);
             return false;
         }
@@ -138,6 +138,10 @@ private:
     std::vector<uint8_t> pixels_;
 };
 
+// The media back end this program carries: none yet, so every sound and external video logs that its
+// player could not be made, and nothing pretends to play. The media module's services go here.
+MediaServices MediaBackEnd() { return {}; }
+
 bool StartPlatform(bool headless) {
     // Off screen where the video driver allows; a display of its own choosing otherwise.
     const bool forcedOffscreen = headless && ProcessEnvironment("SDL_VIDEODRIVER").empty();
@@ -164,6 +168,7 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         Foundation::Init(
             GetHostFolders(ProcessEnvironment, PosixFileSystemBackend().GetExecutableFolder(), temporary.GetPath()));
         render::RegisterRenderSystem();
+        InstallMediaServices(MediaBackEnd());
         // No usage service here: the viewer's usage events go to the log at DEBUG.
         SetMetricsHandler(viewer::LogMetricsHandler());
         ViewerHost host(command, bundle);
@@ -174,6 +179,7 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         exitCode = application.Run(platform::RunParams{.width = width, .height = height});
         application.SetDelegate(nullptr);
         SetMetricsHandler(nullptr);
+        InstallMediaServices({});
         Foundation::Shutdown();
     }
     platform::Shutdown();

@@ -11,9 +11,9 @@
 #include "engine/testing/FakeRenderSystem.h"
 #include "foundation/testing/LogLines.h"
 #include "foundation/config/EngineConfig.h"
-#include "engine/AudioEngine.h"
+#include "engine/media/AudioEngine.h"
 #include "engine/Foundation.h"
-#include "engine/VideoPlayback.h"
+#include "engine/media/VideoPlayback.h"
 #include "foundation/jobs/Operation.h"
 #include "foundation/log/LogCapture.h"
 #include "platform/GLDevice.h"
@@ -177,7 +177,7 @@ TEST_F(EngineTest, WithoutARegisteredRenderSystemGraphicsFail) {
     engine.Shutdown();
 }
 
-struct RecordingVideoPlayback final : VideoPlayback {
+struct RecordingVideoPlayback final : IVideoPlayback {
     explicit RecordingVideoPlayback(int* resets) : resets(resets) {}
     IVideoPlayer* CreatePlayer() override {
         players.push_back(std::make_unique<IVideoPlayer>());
@@ -186,7 +186,7 @@ struct RecordingVideoPlayback final : VideoPlayback {
     void DestroyPlayer(IVideoPlayer* player) override {
         std::erase_if(players, [player](const auto& each) { return each.get() == player; });
     }
-    void OnDeviceReset() override { ++*resets; }
+    void ResetDevice() override { ++*resets; }
     std::vector<std::unique_ptr<IVideoPlayer>> players;
     int* resets;
 };

@@ -1,13 +1,13 @@
 #pragma once
 // What the engine asks of the application that hosts it: opening a URL in the user's browser,
-// the kind of device, media players and the clipboard. Reached through the service registry;
-// take it for one use and let it go. All operations run on the main thread.
+// the kind of device and the clipboard (media players come from the engine's media-player
+// factory, engine/media). Reached through the service registry; take it for one use and let it
+// go. All operations run on the main thread.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "foundation/host/MediaPlayer.h"
 #include "foundation/services/Services.h"
 
 namespace talvo {
@@ -16,8 +16,6 @@ class HostInterface : public Service<HostInterface> {
 public:
     virtual void OpenURL(const std::string& url) = 0;
     virtual const char* GetDeviceType() = 0;
-    // A new player of that kind from the installed media-player factory, or none.
-    virtual std::unique_ptr<MediaPlayer> CreateMediaPlayer(int32_t kind) = 0;
     // The clipboard's text, as bytes, without any conversion.
     virtual void SetClipboardData(const std::string& text) = 0;
     // Empty when the clipboard holds no text or cannot be read.

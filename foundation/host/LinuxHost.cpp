@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "foundation/base/Strings.h"
-#include "foundation/host/MediaPlayerFactory.h"
 #include "foundation/host/ProcessLauncher.h"
 #include "foundation/log/Log.h"
 #include "foundation/url/URLCoding.h"
@@ -47,12 +46,6 @@ void LinuxHost::OpenURL(const std::string& url) {
 const char* LinuxHost::GetDeviceType() {
     // The desktop class of device, under the name that reports and services know it by.
     return "WINDOWS_DEVICE";
-}
-
-std::unique_ptr<MediaPlayer> LinuxHost::CreateMediaPlayer(int32_t kind) {
-    MediaPlayerFactory* factory = GetMediaPlayerFactory();
-    if (factory == nullptr) return nullptr;
-    return factory->CreatePlayer(kind);
 }
 
 void LinuxHost::SetClipboardData(const std::string& text) {

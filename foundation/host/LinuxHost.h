@@ -24,7 +24,6 @@ public:
     // document can never make the desktop run a local file or a custom protocol handler.
     void OpenURL(const std::string& url) override;
     const char* GetDeviceType() override;
-    std::unique_ptr<MediaPlayer> CreateMediaPlayer(int32_t kind) override;
     void SetClipboardData(const std::string& text) override;
     std::string GetClipboardData() override;
     bool HasClipboardData() override;

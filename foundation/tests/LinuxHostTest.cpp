@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/host/MediaPlayerFactory.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/url/URLCoding.h"
 
@@ -127,64 +126,9 @@ TEST(LinuxHost, Clipboard) {
                                         "LinuxHost::GetClipboardData: no clipboard available"}));
 }
 
-class StubPlayer : public MediaPlayer {
-public:
-    explicit StubPlayer(int32_t kind) : MediaPlayer(kind) {}
-    void Load(const std::string&) override {}
-    void Play() override {}
-    void Pause() override {}
-    void Stop() override {}
-    void SeekTo(int32_t) override {}
-    int32_t GetDuration() override { return -1; }
-    int32_t GetPosition() override { return -1; }
-    bool IsPlaying() override { return false; }
-    bool IsPaused() override { return false; }
-    bool IsLooping() override { return false; }
-    bool HasEnded() override { return false; }
-    void SetVolume(float) override {}
-    void SetLooping(bool) override {}
-    bool Suspend() override { return false; }
-    bool Resume() override { return false; }
-    bool IsSuspended() override { return false; }
-};
-
-class SoundOnlyFactory : public MediaPlayerFactory {
-public:
-    explicit SoundOnlyFactory(int* destroyed) : destroyed_(destroyed) {}
-    ~SoundOnlyFactory() override { ++*destroyed_; }
-    std::unique_ptr<MediaPlayer> CreatePlayer(int32_t kind) override {
-        return kind == 3 ? std::make_unique<StubPlayer>(kind) : nullptr;
-    }
-
-private:
-    int* destroyed_;
-};
-
-TEST(LinuxHost, MediaPlayersComeFromTheInstalledFactory) {
-    LinuxHost host;
-    EXPECT_STREQ(host.GetDeviceType(), "WINDOWS_DEVICE");
-
-    LogCapture capture;
-    SetMediaPlayerFactory(nullptr);
-    EXPECT_EQ(host.CreateMediaPlayer(3), nullptr);
-    EXPECT_TRUE(capture.Lines().empty());
-
-    int destroyed = 0;
-    SetMediaPlayerFactory(std::make_unique<SoundOnlyFactory>(&destroyed));
-    std::unique_ptr<MediaPlayer> sound = host.CreateMediaPlayer(3);
-    ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(sound->GetId(), 3);
-    EXPECT_EQ(sound->GetVolume(), 1.0f);
-    EXPECT_EQ(host.CreateMediaPlayer(1), nullptr);
-
-    SetMediaPlayerFactory(std::make_unique<SoundOnlyFactory>(&destroyed));
-    EXPECT_EQ(destroyed, 1);
-    SetMediaPlayerFactory(nullptr);
-    EXPECT_EQ(destroyed, 2);
-}
-
 TEST(LinuxHost, IsTheRegisteredHostService) {
     auto host = std::make_shared<LinuxHost>();
+    EXPECT_STREQ(host->GetDeviceType(), "WINDOWS_DEVICE");
     RegisterService<HostInterface>([host] { return host; });
     EXPECT_EQ(GetService<HostInterface>(), host);
 }

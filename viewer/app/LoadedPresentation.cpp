@@ -7,7 +7,7 @@
 #include "render/canvas/CanvasDrawState.h"
 #include "render/core/RenderContext.h"
 #include "viewer/interaction/CanvasInteractionBase.h"
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/SoundManager.h"
 #include "viewer/scene/PresentEditingUtils.h"
 
 namespace talvo::viewer {

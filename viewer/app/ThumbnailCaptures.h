@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "viewer/navigation/PathPosition.h"
+#include "viewer/scene/PathPosition.h"
 
 namespace talvo::render {
 class RenderContext;

@@ -18,7 +18,7 @@
 #include "foundation/types/IntegerGeometry.h"
 #include "viewer/app/LoadedPresentation.h"
 #include "viewer/app/SavedViewerState.h"
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/SoundManager.h"
 #include "viewer/app/ViewerMetrics.h"
 #include "viewer/app/ViewerOpenResult.h"
 #include "viewer/app/ViewerSettings.h"

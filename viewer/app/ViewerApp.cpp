@@ -122,6 +122,10 @@ float ViewerApp::GetWindowAspectRatio() const {
     return size.y > 0.0f ? size.x / size.y : 1.0f;
 }
 
+bool ViewerApp::HasPathPosition(const PathPosition& position) const { return impl_->HasPathPosition(position); }
+
+void ViewerApp::SetKeepsState(bool keepsState) { impl_->SetKeepsState(keepsState); }
+
 bool ViewerApp::HandleEvent(const platform::Event& event) { return impl_->HandleEvent(event); }
 
 void ViewerApp::Update(double time) { impl_->Update(time); }

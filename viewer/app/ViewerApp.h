@@ -20,7 +20,7 @@
 #include "viewer/app/ViewerOpenResult.h"
 #include "viewer/navigation/INavigationSystem.h"
 #include "viewer/navigation/PresentLogger.h"
-#include "viewer/navigation/PathPosition.h"
+#include "viewer/scene/PathPosition.h"
 
 namespace talvo::viewer {
 
@@ -96,6 +96,12 @@ public:
                            std::function<void(bool)> done);
     // Width / height of the window, 1 without one.
     float GetWindowAspectRatio() const;
+    // A document is open and its path has `position`.
+    bool HasPathPosition(const PathPosition& position) const;
+    // Whether the viewer state is restored on open and saved on shutdown (on by default); a host
+    // turns it off for one-shot pictures, which show what was asked for and leave nothing behind.
+    void SetKeepsState(bool keepsState);
+    // For tests and benchmarks that look inside; a host uses the operations above.
     internal::ViewerAppImpl& GetImpl() { return *impl_; }
 
     // GraphicsAppDelegate.

@@ -6,7 +6,7 @@
 
 #include "foundation/signal/Signal.h"
 #include "viewer/navigation/NavigationCommand.h"
-#include "viewer/navigation/PathPosition.h"
+#include "viewer/scene/PathPosition.h"
 
 namespace talvo::viewer {
 class TopicInfo;

@@ -10,7 +10,7 @@
 
 #include "viewer/camera/Camera.h"
 #include "viewer/navigation/NavigationCommand.h"
-#include "viewer/navigation/PathPosition.h"
+#include "viewer/scene/PathPosition.h"
 
 namespace talvo::viewer {
 class TopicInfo;

@@ -17,8 +17,8 @@
 #include "viewer/navigation/NavigationSystemBase.h"
 #include "viewer/navigation/ObjectIdSignal.h"
 #include "viewer/navigation/PathCursor.h"
-#include "viewer/navigation/PathSoundIndex.h"
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/PathSoundIndex.h"
+#include "viewer/sound/SoundManager.h"
 
 namespace talvo::viewer::moren {
 

@@ -13,7 +13,7 @@
 #include "viewer/navigation/INavigator.h"
 #include "viewer/navigation/NavigationCommand.h"
 #include "viewer/navigation/ObjectSet.h"
-#include "viewer/navigation/PathPosition.h"
+#include "viewer/scene/PathPosition.h"
 
 namespace talvo::viewer {
 

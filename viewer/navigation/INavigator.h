@@ -10,7 +10,7 @@
 #include <glm/vec2.hpp>
 
 #include "foundation/signal/Signal.h"
-#include "viewer/navigation/PathPosition.h"
+#include "viewer/scene/PathPosition.h"
 
 namespace talvo::viewer {
 

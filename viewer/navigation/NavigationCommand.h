@@ -11,7 +11,7 @@
 #include <glm/vec2.hpp>
 
 #include "viewer/camera/Camera.h"
-#include "viewer/navigation/PathPosition.h"
+#include "viewer/scene/PathPosition.h"
 
 namespace talvo::viewer {
 

@@ -17,7 +17,7 @@
 #include <json/value.h>
 
 #include "viewer/camera/Camera.h"
-#include "viewer/navigation/PathPosition.h"
+#include "viewer/scene/PathPosition.h"
 
 namespace talvo::viewer {
 

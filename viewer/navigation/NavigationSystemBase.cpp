@@ -1,8 +1,7 @@
 #include "viewer/navigation/NavigationSystemBase.h"
 
-#include "foundation/host/HostInterface.h"
+#include "engine/media/MediaPlayerFactory.h"
 #include "foundation/log/Log.h"
-#include "foundation/services/Services.h"
 #include "viewer/camera/CameraFraming.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/scene/SceneQueries.h"
@@ -11,11 +10,11 @@ namespace talvo::viewer {
 
 namespace {
 
-// The host's player kinds: 0 for video type 0, 1 for type 2, 2 for every other type.
-int32_t ToHostPlayerKind(int videoType) {
-    if (videoType == 0) return 0;
-    if (videoType == 2) return 1;
-    return 2;
+// The host's player for a video type: YouTube (0), Vimeo (2), a video file for every other type.
+MediaPlayerKind ToHostPlayerKind(int videoType) {
+    if (videoType == 0) return MediaPlayerKind::kYouTube;
+    if (videoType == 2) return MediaPlayerKind::kVimeo;
+    return MediaPlayerKind::kVideoFile;
 }
 
 bool IsBefore(const PathPosition& a, const PathPosition& b) { return a < b; }
@@ -267,9 +266,7 @@ bool NavigationSystemBase::IsUserNavigationKind(const NavigationCommand& command
 }
 
 void NavigationSystemBase::PlayVideo(int videoType, const std::string& url) {
-    std::unique_ptr<MediaPlayer> player;
-    if (std::shared_ptr<HostInterface> host = GetService<HostInterface>()) player = host->CreateMediaPlayer(ToHostPlayerKind(videoType));
-    videoPlayer_ = std::move(player);
+    videoPlayer_ = CreateMediaPlayer(ToHostPlayerKind(videoType));
     if (videoPlayer_ == nullptr) {
         log::Error("NavigationSystemBase::PlayVideo: couldn't create media player for %s", url);
         return;

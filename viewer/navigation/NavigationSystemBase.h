@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/host/MediaPlayer.h"
+#include "engine/media/MediaPlayer.h"
 #include "foundation/signal/Signal.h"
 #include "viewer/camera/Camera.h"
 #include "viewer/camera/CameraController.h"

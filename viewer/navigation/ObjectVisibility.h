@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "viewer/navigation/ObjectSet.h"
-#include "viewer/navigation/PathPosition.h"
+#include "viewer/scene/PathPosition.h"
 #include "viewer/scene/TopicInfo.h"
 #include "viewer/scene/ZPath.h"
 

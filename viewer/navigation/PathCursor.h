@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/signal/Signal.h"
-#include "viewer/navigation/PathPosition.h"
+#include "viewer/scene/PathPosition.h"
 #include "viewer/scene/ZPath.h"
 
 namespace talvo::viewer {

@@ -1,21 +1,20 @@
 #pragma once
-// A host whose media players only keep their flags, installed as the process's host service for
-// the lifetime of a ScopedPlayerHost (no host afterwards).
+// A media-player factory whose players only keep their flags, installed as the process's factory
+// for the lifetime of a ScopedPlayerFactory (none afterwards).
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "foundation/host/HostInterface.h"
-#include "foundation/services/Services.h"
+#include "engine/media/MediaPlayerFactory.h"
 
 namespace talvo::viewer::testing {
 
 // A player that only keeps its flags.
 class FlagPlayer final : public MediaPlayer {
 public:
-    explicit FlagPlayer(int32_t kind) : MediaPlayer(kind) {}
+    explicit FlagPlayer(MediaPlayerKind kind) : MediaPlayer(kind) {}
     void Load(const std::string& path) override { loaded = path; }
     void Play() override { playing = true; }
     void Pause() override {}
@@ -39,32 +38,28 @@ public:
     bool ended = false;
 };
 
-class PlayerHost final : public HostInterface {
+// Records the kinds asked for and keeps the last player it made.
+class PlayerFactory final : public MediaPlayerFactory {
 public:
-    void OpenURL(const std::string&) override {}
-    const char* GetDeviceType() override { return "test"; }
-    std::unique_ptr<MediaPlayer> CreateMediaPlayer(int32_t kind) override {
+    std::unique_ptr<MediaPlayer> CreatePlayer(MediaPlayerKind kind) override {
         kinds.push_back(kind);
         auto player = std::make_unique<FlagPlayer>(kind);
         last = player.get();
         return player;
     }
-    void SetClipboardData(const std::string&) override {}
-    std::string GetClipboardData() override { return {}; }
-    bool HasClipboardData() override { return false; }
 
-    std::vector<int32_t> kinds;
+    std::vector<MediaPlayerKind> kinds;
     FlagPlayer* last = nullptr;
 };
 
-struct ScopedPlayerHost {
-    ScopedPlayerHost() {
-        RegisterService<HostInterface>([h = host] { return std::static_pointer_cast<HostInterface>(h); });
+struct ScopedPlayerFactory {
+    ScopedPlayerFactory() {
+        auto made = std::make_unique<PlayerFactory>();
+        factory = made.get();
+        SetMediaPlayerFactory(std::move(made));
     }
-    ~ScopedPlayerHost() {
-        RegisterService<HostInterface>([] { return std::shared_ptr<HostInterface>(); });
-    }
-    std::shared_ptr<PlayerHost> host = std::make_shared<PlayerHost>();
+    ~ScopedPlayerFactory() { SetMediaPlayerFactory(nullptr); }
+    PlayerFactory* factory = nullptr;
 };
 
 }  // namespace talvo::viewer::testing

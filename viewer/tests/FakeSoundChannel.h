@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/format/Format.h"
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/SoundManager.h"
 
 namespace talvo::viewer::testing {
 

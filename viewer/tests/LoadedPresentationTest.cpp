@@ -10,7 +10,7 @@
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
 #include "viewer/app/LoadedPresentation.h"
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/SoundManager.h"
 #include "viewer/tests/FakeNavigationSystem.h"
 #include "viewer/tests/NoMediaAssets.h"
 #include "viewer/tests/SceneDocuments.h"

@@ -91,7 +91,6 @@ struct TestHost final : ILogoHost {
 struct OpenedUrls final : HostInterface {
     void OpenURL(const std::string& url) override { opened->push_back(url); }
     const char* GetDeviceType() override { return "test"; }
-    std::unique_ptr<MediaPlayer> CreateMediaPlayer(int32_t) override { return nullptr; }
     void SetClipboardData(const std::string&) override {}
     std::string GetClipboardData() override { return {}; }
     bool HasClipboardData() override { return false; }

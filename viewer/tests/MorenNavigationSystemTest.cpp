@@ -271,7 +271,7 @@ public:
 };
 
 TEST(MorenNavigationSystemTest, StepSoundsOverTheBackgroundAndPathVideos) {
-    ScopedPlayerHost scoped;
+    ScopedPlayerFactory scoped;
     MorenFixture f;
     test::ExpectLines(f.soundLog, {"c0:Load(bg)"});
     f.soundLog.clear();
@@ -299,10 +299,10 @@ TEST(MorenNavigationSystemTest, StepSoundsOverTheBackgroundAndPathVideos) {
     f.nav->PlayVideoOf(f["t1"]);
     f["t1"]->SetView(nullptr);
     test::ExpectLines(f.soundLog, {"c0:Stop", "c1:Unload"});
-    ASSERT_NE(scoped.host->last, nullptr);
+    ASSERT_NE(scoped.factory->last, nullptr);
     EXPECT_TRUE(f.nav->IsVideoActive());
     EXPECT_TRUE(f.nav->IsStepMediaPlaying());
-    scoped.host->last->ended = true;
+    scoped.factory->last->ended = true;
     EXPECT_TRUE(f.nav->IsVideoEnded());
     f.nav->BeginGesture();
     EXPECT_FALSE(f.nav->IsVideoActive()) << "even a gesture's start closes it";

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/host/HostInterface.h"
 #include "foundation/log/LogCapture.h"
-#include "foundation/services/Services.h"
 #include "viewer/scene/SceneQueries.h"
 #include "viewer/tests/FakeMediaHost.h"
 #include "viewer/tests/FakeNavigationSystem.h"
@@ -245,8 +243,8 @@ TEST(NavigationSystemBaseTest, PathVideoWithoutAPlayerFromTheHost) {
 }
 
 TEST(NavigationSystemBaseTest, PathVideoPlaysThroughTheHostsPlayer) {
-    ScopedPlayerHost scoped;
-    PlayerHost* host = scoped.host.get();
+    ScopedPlayerFactory scoped;
+    PlayerFactory* host = scoped.factory;
     {
         BaseFixture f;
         f.system->SetAutoStartVideos(false);
@@ -254,7 +252,7 @@ TEST(NavigationSystemBaseTest, PathVideoPlaysThroughTheHostsPlayer) {
         f.system->GetVideoPlayingSignal().Connect(MakeObserver<bool>([&](bool v) { heard.push_back(v); }), false);
         f.system->PlayVideo(2, "file.mp4");
         ASSERT_NE(host->last, nullptr);
-        EXPECT_EQ(host->kinds, std::vector<int32_t>{1});
+        EXPECT_EQ(host->kinds, std::vector<MediaPlayerKind>{MediaPlayerKind::kVimeo});
         EXPECT_EQ(host->last->loaded, "file.mp4");
         EXPECT_FALSE(host->last->playing) << "auto-start is off";
         EXPECT_TRUE(f.system->IsVideoActive());

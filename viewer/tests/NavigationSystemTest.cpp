@@ -4,7 +4,7 @@
 
 #include "viewer/kesto/FadeTiming.h"
 #include "viewer/kesto/NavigationSystem.h"
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/SoundManager.h"
 #include "viewer/tests/KestoDocuments.h"
 
 namespace talvo::viewer {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "viewer/navigation/PathCursor.h"
-#include "viewer/navigation/PathSoundIndex.h"
+#include "viewer/sound/PathSoundIndex.h"
 #include "viewer/tests/SceneDocuments.h"
 
 namespace talvo::viewer {

@@ -17,7 +17,7 @@
 #include "viewer/kesto/NavigationSystem.h"
 #include "viewer/moren/NavigationSystem.h"
 #include "viewer/navigation/NavigationCommand.h"
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/SoundManager.h"
 #include "viewer/tests/KestoDocuments.h"
 #include "viewer/tests/NoMediaAssets.h"
 #include "viewer/tests/SceneDocuments.h"

@@ -5,7 +5,8 @@
 
 #include "foundation/log/LogCapture.h"
 #include "foundation/serial/JsonText.h"
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/SoundManager.h"
+#include "viewer/tests/FakeMediaHost.h"
 #include "viewer/tests/FakeSoundChannel.h"
 
 namespace talvo::viewer {
@@ -42,6 +43,20 @@ TEST(SoundManagerTest, WithoutAHostPlayerTheChannelStaysUnloaded) {
               std::vector<std::string>{"SoundChannel::Load: couldn't create media player for bell.mp3"});
     EXPECT_FALSE(channel->IsLoaded());
     EXPECT_FALSE(channel->IsReady());
+}
+
+// Sounds take the host's sound players: the video-file player would drive the video page instead.
+TEST(SoundManagerTest, ChannelsPlayThroughTheHostsSoundPlayers) {
+    ScopedPlayerFactory players;
+    SoundManager sounds;
+    ISoundChannel* channel = sounds.CreateChannel();
+    channel->Load(MediaAsset("bell.mp3", "", "", ""));
+    channel->Play();
+    EXPECT_EQ(players.factory->kinds, std::vector<MediaPlayerKind>{MediaPlayerKind::kSound});
+    ASSERT_NE(players.factory->last, nullptr);
+    EXPECT_EQ(players.factory->last->loaded, "bell.mp3");
+    EXPECT_TRUE(players.factory->last->playing);
+    EXPECT_TRUE(channel->IsReady());
 }
 
 TEST(SoundManagerTest, DurationsAndSavedMasterVolume) {

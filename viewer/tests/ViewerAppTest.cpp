@@ -130,7 +130,7 @@ TEST_F(ViewerAppTest, OpenResultsAndTheIdsOfTheLastSuccessfulOpen) {
 
     // A failed open drops what was open; the ids stay those of the last successful open.
     EXPECT_EQ(OpenXml("<talvo><zObjects>", "other", "r9"), ViewerOpenResult::kNotDocumentXml);
-    EXPECT_FALSE(app.GetImpl().HasPathPosition(PathPosition{0, 0}));
+    EXPECT_FALSE(app.HasPathPosition(PathPosition{0, 0}));
     EXPECT_EQ(app.GetOid(), "doc");
     EXPECT_EQ(app.GetXmlRevision(), "r1");
     EXPECT_FLOAT_EQ(app.GetWindowAspectRatio(), 320.0f / 180.0f);

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "viewer/navigation/MultiChannelAudioPlayer.h"
-#include "viewer/navigation/PathPosition.h"
-#include "viewer/navigation/PathSoundIndex.h"
+#include "viewer/sound/MultiChannelAudioPlayer.h"
+#include "viewer/scene/PathPosition.h"
+#include "viewer/sound/PathSoundIndex.h"
 #include "viewer/scene/ZPath.h"
 
 namespace talvo::viewer::kesto {

@@ -1,4 +1,4 @@
-#include "engine/VideoPlayback.h"
+#include "engine/media/VideoPlayback.h"
 
 namespace talvo {
 namespace {
@@ -12,7 +12,7 @@ VideoPlaybackFactory& InstalledFactory() {
 
 void SetVideoPlaybackFactory(VideoPlaybackFactory factory) { InstalledFactory() = std::move(factory); }
 
-std::unique_ptr<VideoPlayback> CreateVideoPlayback() {
+std::unique_ptr<IVideoPlayback> CreateVideoPlayback() {
     const VideoPlaybackFactory& factory = InstalledFactory();
     return factory ? factory() : nullptr;
 }

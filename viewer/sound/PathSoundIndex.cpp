@@ -1,4 +1,4 @@
-#include "viewer/navigation/PathSoundIndex.h"
+#include "viewer/sound/PathSoundIndex.h"
 
 namespace talvo::viewer {
 

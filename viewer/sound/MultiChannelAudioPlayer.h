@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assets/refs/MediaAsset.h"
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/SoundManager.h"
 
 namespace talvo::viewer::kesto {
 

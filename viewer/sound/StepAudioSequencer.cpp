@@ -1,4 +1,4 @@
-#include "viewer/navigation/StepAudioSequencer.h"
+#include "viewer/sound/StepAudioSequencer.h"
 
 #include <algorithm>
 

@@ -1,20 +1,16 @@
-#include "viewer/navigation/SoundManager.h"
+#include "viewer/sound/SoundManager.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "document/generated/Model.h"
-#include "foundation/host/HostInterface.h"
+#include "engine/media/MediaPlayerFactory.h"
 #include "foundation/log/Log.h"
-#include "foundation/services/Services.h"
 #include "viewer/scene/Components.h"
 
 namespace talvo::viewer {
 
 namespace {
-
-// The host's player kind for sounds (kinds 0 and 1 are the video players).
-constexpr int32_t kSoundPlayerKind = 2;
 
 // What a channel is while audio is off: it remembers nothing and plays nothing.
 class SilentSoundChannel final : public ISoundChannel {
@@ -43,7 +39,7 @@ public:
         Unload();
         asset_ = asset;
         const std::string& url = !asset.GetOnlineAssetUrl().empty() ? asset.GetOnlineAssetUrl() : asset.GetSourceFilename();
-        if (std::shared_ptr<HostInterface> host = GetService<HostInterface>()) player_ = host->CreateMediaPlayer(kSoundPlayerKind);
+        player_ = CreateMediaPlayer(MediaPlayerKind::kSound);
         if (player_ == nullptr) {
             log::Error("SoundChannel::Load: couldn't create media player for %s", url);
             return;

@@ -1,4 +1,4 @@
-#include "viewer/navigation/MultiChannelAudioPlayer.h"
+#include "viewer/sound/MultiChannelAudioPlayer.h"
 
 namespace talvo::viewer::kesto {
 

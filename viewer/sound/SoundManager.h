@@ -15,7 +15,7 @@
 
 #include "assets/refs/MediaAsset.h"
 #include "document/generated/ModelFwd.h"
-#include "viewer/navigation/SoundChannel.h"
+#include "viewer/sound/SoundChannel.h"
 
 namespace talvo::viewer {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The navigation's view of a place on the path (the document's PathPosition: step, and 0 for the
+// The viewer's view of a place on the path (the document's PathPosition: step, and 0 for the
 // arrival at its target or k after its k-th action): the invalid position and a flattening indexer.
 
 #include <cstdint>

@@ -10,9 +10,13 @@
 
 namespace talvo {
 
+// What a player plays. Hosts know their players by these numbers, so they never change; a host
+// need not make a player of every kind (the desktop makes none for Vimeo).
+enum class MediaPlayerKind : int32_t { kYouTube = 0, kVimeo = 1, kVideoFile = 2, kSound = 3 };
+
 class MediaPlayer : private NonCopyable {
 public:
-    explicit MediaPlayer(int32_t kind) : kind_(kind) {}
+    explicit MediaPlayer(MediaPlayerKind kind) : kind_(kind) {}
     virtual ~MediaPlayer() = default;
 
     // Players report through their flags, so a callback is accepted and dropped.
@@ -24,7 +28,8 @@ public:
     virtual void SeekTo(int32_t position) = 0;
     virtual int32_t GetDuration() = 0;
     virtual int32_t GetPosition() = 0;
-    virtual int32_t GetId() { return kind_; }
+    // The player's kind.
+    virtual MediaPlayerKind GetId() { return kind_; }
     virtual bool IsPlaying() = 0;
     virtual bool IsPaused() = 0;
     virtual bool IsLooping() = 0;
@@ -38,7 +43,7 @@ public:
     virtual bool IsSuspended() = 0;
 
 protected:
-    int32_t kind_;
+    MediaPlayerKind kind_;
 };
 
 }  // namespace talvo

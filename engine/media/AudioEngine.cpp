@@ -1,4 +1,4 @@
-#include "engine/AudioEngine.h"
+#include "engine/media/AudioEngine.h"
 
 #include "foundation/log/Log.h"
 
