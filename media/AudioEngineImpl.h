@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/AudioEngine.h"
+#include "engine/media/AudioEngine.h"
 #include "media/AudioFormat.h"
 #include "media/AudioInputDeviceNode.h"
 #include "media/AudioMixerNode.h"
