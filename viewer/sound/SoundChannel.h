@@ -3,6 +3,8 @@
 // player, plays it looped or once, and applies its own volume times the sound manager's master
 // volume. Channels are made and owned by the SoundManager.
 
+#include <cstdint>
+
 #include "assets/refs/MediaAsset.h"
 
 namespace talvo::viewer {
@@ -18,7 +20,13 @@ public:
     virtual void Play() = 0;
     virtual void Pause() = 0;
     virtual void Stop() = 0;
+    // The position is passed to the player unchanged.
+    virtual void SeekTo(int32_t position) = 0;
+    // The player's position; players that do not know it report -1. 0 without a player.
+    virtual int32_t GetPosition() = 0;
     virtual bool IsPlaying() = 0;
+    virtual bool IsPaused() = 0;
+    virtual bool IsLooping() = 0;
     // A player exists.
     virtual bool IsLoaded() = 0;
     // The player was asked to play (and not stopped since).

@@ -7,6 +7,7 @@
 #include "engine/media/MediaPlayerFactory.h"
 #include "foundation/log/Log.h"
 #include "viewer/scene/Components.h"
+#include "viewer/sound/SoundChannelState.h"
 
 namespace talvo::viewer {
 
@@ -20,7 +21,11 @@ public:
     void Play() override {}
     void Pause() override {}
     void Stop() override {}
+    void SeekTo(int32_t) override {}
+    int32_t GetPosition() override { return 0; }
     bool IsPlaying() override { return false; }
+    bool IsPaused() override { return false; }
+    bool IsLooping() override { return false; }
     bool IsLoaded() override { return false; }
     bool IsReady() override { return false; }
     void SetVolume(float) override {}
@@ -56,7 +61,8 @@ public:
     }
     void Play() override {
         if (player_ == nullptr) return;
-        player_->Play();
+        // A player that already plays would start over on a second play.
+        if (!player_->IsPlaying()) player_->Play();
         ready_ = true;
     }
     void Pause() override {
@@ -66,7 +72,13 @@ public:
         if (player_ != nullptr) player_->Stop();
         ready_ = false;
     }
+    void SeekTo(int32_t position) override {
+        if (player_ != nullptr) player_->SeekTo(position);
+    }
+    int32_t GetPosition() override { return player_ != nullptr ? player_->GetPosition() : 0; }
     bool IsPlaying() override { return player_ != nullptr && player_->IsPlaying(); }
+    bool IsPaused() override { return player_ != nullptr && player_->IsPaused(); }
+    bool IsLooping() override { return player_ != nullptr && player_->IsLooping(); }
     bool IsLoaded() override { return player_ != nullptr; }
     bool IsReady() override { return player_ != nullptr && ready_; }
     void SetVolume(float volume) override {
@@ -109,7 +121,9 @@ ISoundChannel* SoundManager::CreateChannel() {
 }
 
 void SoundManager::DestroyChannel(ISoundChannel* channel) {
-    std::erase(channelList_, channel);
+    if (channel == nullptr) return;
+    // The position stays, empty: the saved state knows channels by their place in the list.
+    std::replace(channelList_.begin(), channelList_.end(), channel, static_cast<ISoundChannel*>(nullptr));
     std::erase_if(channels_, [channel](const std::unique_ptr<ISoundChannel>& c) { return c.get() == channel; });
 }
 
@@ -121,6 +135,25 @@ void SoundManager::DestroyAllChannels() {
 void SoundManager::Reset() {
     DestroyAllChannels();
     durations_.clear();
+}
+
+ISoundChannel* SoundManager::LoadSound(const MediaAsset& asset) {
+    ISoundChannel* channel = CreateChannel();
+    channel->Load(asset);
+    return channel;
+}
+
+void SoundManager::PauseAll() {
+    for (ISoundChannel* channel : channelList_) {
+        if (channel != nullptr) channel->Pause();
+    }
+}
+
+void SoundManager::ResumeAll() {
+    // Only what is paused plays again: stopped sounds and those never started stay silent.
+    for (ISoundChannel* channel : channelList_) {
+        if (channel != nullptr && channel->IsPaused()) channel->Play();
+    }
 }
 
 void SoundManager::SetMasterVolume(float volume) {
@@ -149,12 +182,32 @@ int32_t SoundManager::GetSoundDuration(const MediaAsset& asset) const {
     return found != durations_.end() ? found->second : 0;
 }
 
-void SoundManager::SaveState(Json::Value& object) const { object["master_volume"] = static_cast<double>(masterVolume_); }
+void SoundManager::SaveState(Json::Value& object) const {
+    object["master_volume"] = static_cast<double>(masterVolume_);
+    for (size_t i = 0; i < channelList_.size(); ++i) {
+        // Asking for element i makes the array and fills the places before it with null.
+        if (channelList_[i] != nullptr) SaveChannelState(*channelList_[i], object["sounds"][static_cast<Json::ArrayIndex>(i)]);
+    }
+}
 
 void SoundManager::LoadState(const Json::Value& object) {
-    // The state comes from a file: only a number is taken.
-    if (!object.isObject() || !object["master_volume"].isNumeric()) return;
-    SetMasterVolume(static_cast<float>(std::clamp(object["master_volume"].asDouble(), 0.0, 1.0)));
+    // The state comes from a file: a member of the wrong type counts as missing.
+    if (!object.isObject()) return;
+    const Json::Value& master = object["master_volume"];
+    if (master.isNull()) {
+        masterVolume_ = 1.0f;  // a state written without it restores the default, not silence
+    } else if (master.isNumeric()) {
+        masterVolume_ = static_cast<float>(std::clamp(master.asDouble(), 0.0, 1.0));
+    }
+    // Each restored channel applies the master volume with its own.
+    const Json::Value& sounds = object["sounds"];
+    static const Json::Value kNull;
+    for (size_t i = 0; i < channelList_.size(); ++i) {
+        if (channelList_[i] == nullptr) continue;
+        const auto index = static_cast<Json::ArrayIndex>(i);
+        const Json::Value& element = sounds.isArray() && index < sounds.size() ? sounds[index] : kNull;
+        LoadChannelState(*channelList_[i], element);
+    }
 }
 
 }  // namespace talvo::viewer

@@ -35,11 +35,17 @@ public:
 
     // A new channel, kept in the manager's list; a silent one while audio is off.
     ISoundChannel* CreateChannel();
-    // Removes the channel from the list and deletes it; a channel the list does not hold is ignored.
+    // A new channel with the sound loaded.
+    ISoundChannel* LoadSound(const MediaAsset& asset);
+    // Deletes the channel and leaves its place in the list empty (null), so that the places of the
+    // others stay; a channel the list does not hold is ignored.
     void DestroyChannel(ISoundChannel* channel);
     void DestroyAllChannels();
-    // In order of creation.
+    // In order of creation; destroyed channels leave a null in their place.
     const std::vector<ISoundChannel*>& GetChannels() const { return channelList_; }
+    // Pauses every channel; ResumeAll plays again those that are paused then.
+    void PauseAll();
+    void ResumeAll();
     // Every channel and every registered sound (the viewer resets it with the presentation).
     void Reset();
 
@@ -60,9 +66,11 @@ public:
     // The downloaded file of a sound a channel holds; null while sounds play from their address.
     Asset* FindAsset(const MediaAsset& asset) const;
 
-    // Adds "master_volume" to the object.
+    // Adds "master_volume" and, with at least one channel, "sounds": one element a place of the
+    // channel list (null for an empty place or a channel without a player).
     void SaveState(Json::Value& object) const;
-    // Reads "master_volume" when it is a number; anything else leaves the volume as it is.
+    // Reads them back into the channels that exist, in the same places; it makes no channel. A
+    // missing master volume is the default 1.0; one of another type leaves the volume as it is.
     void LoadState(const Json::Value& object);
 
 private:

@@ -16,7 +16,10 @@ class FlagPlayer final : public MediaPlayer {
 public:
     explicit FlagPlayer(MediaPlayerKind kind) : MediaPlayer(kind) {}
     void Load(const std::string& path) override { loaded = path; }
-    void Play() override { playing = true; }
+    void Play() override {
+        playing = true;
+        ++plays;
+    }
     void Pause() override {}
     void Stop() override { playing = false; }
     void SeekTo(int32_t) override {}
@@ -36,6 +39,7 @@ public:
     bool playing = false;
     bool suspended = false;
     bool ended = false;
+    int plays = 0;
 };
 
 // Records the kinds asked for and keeps the last player it made.

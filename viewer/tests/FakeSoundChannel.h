@@ -24,19 +24,27 @@ public:
     }
     void Unload() override {
         asset_ = MediaAsset();
-        loaded_ = ready_ = false;
+        loaded_ = ready_ = paused_ = false;
         Write("Unload");
     }
     void Play() override {
         ready_ = true;
+        paused_ = false;
         Write("Play");
     }
-    void Pause() override { Write("Pause"); }
+    void Pause() override {
+        paused_ = ready_;
+        Write("Pause");
+    }
     void Stop() override {
-        ready_ = false;
+        ready_ = paused_ = false;
         Write("Stop");
     }
-    bool IsPlaying() override { return ready_; }
+    void SeekTo(int32_t position) override { Write("SeekTo(" + std::to_string(position) + ")"); }
+    int32_t GetPosition() override { return position_; }
+    bool IsPlaying() override { return ready_ && !paused_; }
+    bool IsPaused() override { return paused_; }
+    bool IsLooping() override { return looping_; }
     bool IsLoaded() override { return loaded_; }
     bool IsReady() override { return ready_; }
     void SetVolume(float volume) override {
@@ -44,7 +52,12 @@ public:
         Write(format::Format("SetVolume(%.2f)", volume));
     }
     float GetVolume() override { return volume_; }
-    void SetLooping(bool looping) override { Write(looping ? "SetLooping(1)" : "SetLooping(0)"); }
+    void SetLooping(bool looping) override {
+        looping_ = looping;
+        Write(looping ? "SetLooping(1)" : "SetLooping(0)");
+    }
+    // What the channel's player reports as its position.
+    void SetPosition(int32_t position) { position_ = position; }
     void UpdateChannelVolume() override {}
     MediaAsset GetDescriptor() override { return asset_; }
 
@@ -57,6 +70,9 @@ private:
     float volume_ = 1.0f;
     bool loaded_ = false;
     bool ready_ = false;
+    bool paused_ = false;
+    bool looping_ = false;
+    int32_t position_ = 0;
 };
 
 // A sound manager whose channels write into `log`, numbered from 0.

@@ -65,7 +65,7 @@ TEST(MultiChannelAudioPlayerTest, StopAllStopsEveryChannel) {
     test::ExpectLines(f.Take(), {"c0:Stop", "c1:Stop", "c2:Stop"});
     // Released at the next update; the last entry moves into a freed place.
     EXPECT_EQ(f.player.Update(0.0f), (std::vector<int32_t>{0, 1, 2}));
-    EXPECT_TRUE(f.sounds->GetChannels().empty());
+    EXPECT_EQ(f.sounds->GetChannels(), (std::vector<ISoundChannel*>(3, nullptr)));
     f.Take();
     f.player.PlayStepSound({.asset = Sound("0"), .key = 0});
     EXPECT_EQ(f.Take().front(), "c3:Load(0)") << "a released key gets a new channel";

@@ -29,7 +29,7 @@ TEST(SoundManagerTest, ChannelsLiveInTheManagerAndAreSilentWithAudioOff) {
     FakeSoundChannel stranger(log, 99);
     sounds->DestroyChannel(&stranger);
     sounds->DestroyChannel(first);
-    EXPECT_EQ(sounds->GetChannels(), std::vector<ISoundChannel*>{silent});
+    EXPECT_EQ(sounds->GetChannels(), (std::vector<ISoundChannel*>{nullptr, silent})) << "the place stays, empty";
     EXPECT_EQ(log, std::vector<std::string>{"c0:Destroyed"});
 }
 

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AudioTestSupport.h"
+#include "foundation/log/LogCapture.h"
+#include "foundation/testing/TempFolder.h"
+#include "media/SoundDecoder.h"
+
+namespace talvo::media {
+namespace {
+
+constexpr int64_t kMaxFrames = 48000 * 60;
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+TEST(SoundDecoderTest, AFloatWavDecodesToItsOwnSamples) {
+    const std::vector<float> sine = test::StereoSine(440.0, 44100, 11025, 0.5f);
+    const std::string wav = test::FloatWav(sine, 44100);
+    const auto sound = DecodeSoundMemory(Bytes(wav), 44100, 2, kMaxFrames);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->sampleRate, 44100);
+    EXPECT_EQ(sound->channels, 2);
+    EXPECT_EQ(sound->samples, sine);
+
+    talvo::test::TempFolder folder;
+    const auto fromFile = DecodeSoundFile(folder.WriteFile("sine.wav", wav), 44100, 2, kMaxFrames);
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(fromFile->samples, sine);
+}
+
+TEST(SoundDecoderTest, ConvertsToTheAskedRateAndStopsAtTheLimit) {
+    const std::string wav = test::FloatWav(test::StereoSine(440.0, 44100, 44100, 0.5f), 44100);
+    const auto sound = DecodeSoundMemory(Bytes(wav), 48000, 2, kMaxFrames);
+    ASSERT_TRUE(sound);
+    EXPECT_NEAR(static_cast<double>(sound->samples.size() / 2), 48000.0, 64.0);
+    EXPECT_NEAR(test::MeasureFrequency(sound->samples, 48000, 1000, 40000), 440.0, 0.5);
+
+    const auto cut = DecodeSoundMemory(Bytes(wav), 44100, 2, 1000);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->samples.size(), 2000u);
+
+    SoundDecoder decoder(22050, 1);
+    ASSERT_TRUE(decoder.OpenMemory(Bytes(wav)));
+    EXPECT_EQ(decoder.GetDurationMs(), 1000);
+    std::vector<float> mono(30000);
+    EXPECT_NEAR(decoder.Read(mono.data(), 30000), 22050, 32);
+    EXPECT_EQ(decoder.Read(mono.data(), 30000), 0);
+    EXPECT_FALSE(decoder.HasFailed());
+}
+
+// Compressed formats, made by the ffmpeg program: the pitch and loudness survive.
+TEST(SoundDecoderTest, CompressedFormatsKeepPitchAndLevel) {
+    if (!test::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is not installed";
+    talvo::test::TempFolder folder;
+    for (const auto& [name, codec] : std::vector<std::pair<std::string, std::string>>{
+             {"sine.mp3", "libmp3lame"}, {"sine.ogg", "libvorbis"}, {"sine.m4a", "aac"}, {"sine.wav", "pcm_s16le"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(test::MakeSineFile(folder.File(name), codec, 1000, 44100));
+        const auto sound = DecodeSoundFile(folder.File(name), 48000, 2, kMaxFrames);
+        ASSERT_TRUE(sound);
+        const size_t frames = sound->samples.size() / 2;
+        EXPECT_NEAR(static_cast<double>(frames), 48000.0, 4000.0);
+        EXPECT_NEAR(test::MeasureFrequency(sound->samples, 48000, 4800, 38400), 1000.0, 1.0);
+        double sum = 0.0;
+        for (size_t i = 4800; i < 43200; ++i) sum += static_cast<double>(sound->samples[i * 2]) * sound->samples[i * 2];
+        // The sine source has amplitude 1/8, spread over two channels at -3 dB: RMS 1/16.
+        EXPECT_NEAR(std::sqrt(sum / 38400.0), 0.125 / 2.0, 0.01);
+    }
+}
+
+TEST(SoundDecoderTest, BadInputFailsWithAnError) {
+    const std::string wav = test::FloatWav(test::StereoSine(440.0, 44100, 4410, 0.5f), 44100);
+    for (const std::string& bytes : {std::string(), std::string("not a sound at all, just words"), wav.substr(0, 30),
+                                     std::string(4096, '\xff')}) {
+        log::LogCapture capture;
+        EXPECT_FALSE(DecodeSoundMemory(Bytes(bytes), 44100, 2, kMaxFrames)) << bytes.size();
+        EXPECT_FALSE(capture.Messages(log::LogLevel::Error).empty());
+    }
+    log::LogCapture capture;
+    EXPECT_FALSE(DecodeSoundFile("/nonexistent/sound.mp3", 44100, 2, kMaxFrames));
+    EXPECT_FALSE(DecodeSoundMemory(Bytes(wav), 0, 2, kMaxFrames)) << "no output rate";
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error).size(), 2u);
+}
+
+TEST(SoundDecoderTest, ATruncatedFileGivesWhatItHas) {
+    const std::vector<float> sine = test::StereoSine(440.0, 44100, 4410, 0.5f);
+    const std::string wav = test::FloatWav(sine, 44100);
+    const auto sound = DecodeSoundMemory(Bytes(wav.substr(0, wav.size() / 2)), 44100, 2, kMaxFrames);
+    ASSERT_TRUE(sound);
+    ASSERT_FALSE(sound->samples.empty());
+    EXPECT_LT(sound->samples.size(), sine.size());
+    EXPECT_TRUE(std::equal(sound->samples.begin(), sound->samples.end(), sine.begin()));
+}
+
+}  // namespace
+}  // namespace talvo::media
