@@ -9,6 +9,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ CrashState& State() {
 std::atomic<const std::string*> g_report_prefix{nullptr};  // "<folder>/talvo-crash-"
 std::atomic<const std::string*> g_report_tables{nullptr};  // parameters and attachments as text
 std::atomic<bool> g_reporting{false};
+std::atomic<bool> g_report_done{false};
 void* g_frames[kMaxFrames];
 
 std::string DefaultFolder() {
@@ -172,8 +174,24 @@ void WriteReport(const char* reason, int sig, const siginfo_t* info, void* conte
     ::close(fd);
 }
 
+// A second thread that fails while the first writes its report gives it a few seconds to finish
+// before ending the process.
+void WaitForReport() {
+    const timespec pause{0, 50'000'000};
+    for (int i = 0; i < 100 && !g_report_done.load(); ++i) ::nanosleep(&pause, nullptr);
+}
+
+void ReportOnce(const char* reason, int sig, const siginfo_t* info, void* context) {
+    if (g_reporting.exchange(true)) {
+        WaitForReport();
+        return;
+    }
+    WriteReport(reason, sig, info, context);
+    g_report_done.store(true);
+}
+
 void OnFatalSignal(int sig, siginfo_t* info, void* context) {
-    if (!g_reporting.exchange(true)) WriteReport("signal", sig, info, context);
+    ReportOnce("signal", sig, info, context);
     // Back to the default action and again: the process ends as it would have without us (a core
     // file, the parent seeing the signal). The signal is blocked until the handler returns.
     struct sigaction fallback {};
@@ -185,7 +203,7 @@ void OnFatalSignal(int sig, siginfo_t* info, void* context) {
 
 void OnTerminate() {
     // abort() below raises SIGABRT, whose handler sees the report written and only ends the process.
-    if (!g_reporting.exchange(true)) WriteReport("terminate", 0, nullptr, nullptr);
+    ReportOnce("terminate", 0, nullptr, nullptr);
     std::abort();
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -104,6 +106,35 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{Crash::RaiseIll, SIGILL, "signal 4 (SIGILL)"},
                       CrashCase{Crash::Abort, SIGABRT, "signal 6 (SIGABRT)"},
                       CrashCase{Crash::UncaughtException, SIGABRT, "terminate\n"}));
+
+// Two threads failing at once: one writes the report, the other waits for it to be whole before
+// the process ends.
+TEST(CrashReportingTest, TwoThreadsFailingAtOnceLeaveOneWholeReport) {
+    test::TempFolder folder;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetCrashReportFolder(folder.Path());
+        if (!InitCrashReporting(CrashProcessKind::Main, "o", "l", "s")) ::_exit(2);
+        // The other thread fails as soon as the report has been started.
+        static std::atomic<bool> watching{false};
+        std::thread other([&folder] {
+            watching.store(true);
+            while (std::filesystem::is_empty(folder.Path())) {
+            }
+            std::raise(SIGABRT);
+        });
+        while (!watching.load()) {
+        }
+        CrashNow(Crash::BadWrite);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> files = FilesIn(folder.Path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(ReadAll(files[0]).ends_with("\nend of report\n"));
+}
 
 TEST(CrashReportingTest, ParametersKeepTheirOrderAndTakeTheLatestCategory) {
     // In a child, so the test process keeps no handler.
