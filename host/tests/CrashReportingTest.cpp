@@ -30,11 +30,20 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-enum class Crash { BadWrite, RaiseBus, RaiseFpe, RaiseIll, Abort, UncaughtException };
+enum class Crash { BadWrite, StackOverflow, RaiseBus, RaiseFpe, RaiseIll, Abort, UncaughtException };
+
+// Recurses until the stack runs out; the handler then runs on its own stack.
+int Recurse(int depth) {
+    volatile char block[1024];
+    block[0] = static_cast<char>(depth);
+    if (depth < 0) return 0;  // never: only keeps the compiler from calling the recursion endless
+    return Recurse(depth + 1) + block[0];
+}
 
 [[noreturn]] void CrashNow(Crash crash) {
     switch (crash) {
         case Crash::BadWrite: *reinterpret_cast<volatile int*>(uintptr_t{16}) = 1; break;
+        case Crash::StackOverflow: (void)Recurse(0); break;
         case Crash::RaiseBus: std::raise(SIGBUS); break;
         case Crash::RaiseFpe: std::raise(SIGFPE); break;
         case Crash::RaiseIll: std::raise(SIGILL); break;
@@ -101,6 +110,7 @@ TEST_P(CrashReportTest, ChildLeavesAWholeReportAndDiesOfItsSignal) {
 INSTANTIATE_TEST_SUITE_P(
     Crashes, CrashReportTest,
     ::testing::Values(CrashCase{Crash::BadWrite, SIGSEGV, "signal 11 (SIGSEGV)"},
+                      CrashCase{Crash::StackOverflow, SIGSEGV, "signal 11 (SIGSEGV)"},
                       CrashCase{Crash::RaiseBus, SIGBUS, "signal 7 (SIGBUS)"},
                       CrashCase{Crash::RaiseFpe, SIGFPE, "signal 8 (SIGFPE)"},
                       CrashCase{Crash::RaiseIll, SIGILL, "signal 4 (SIGILL)"},
