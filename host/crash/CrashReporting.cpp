@@ -124,7 +124,9 @@ void WriteReport(const char* reason, int sig, const siginfo_t* info, void* conte
     name.AppendDecimal(static_cast<int64_t>(::time(nullptr)));
     name.Append(".txt");
     if (!name.Terminate()) return;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A fresh file only: in a shared temporary folder a name someone made beforehand (a link to
+    // another file) is refused rather than written through.
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
 
     char line[512];

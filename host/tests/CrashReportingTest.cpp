@@ -146,6 +146,31 @@ TEST(CrashReportingTest, TwoThreadsFailingAtOnceLeaveOneWholeReport) {
     EXPECT_TRUE(ReadAll(files[0]).ends_with("\nend of report\n"));
 }
 
+// A report never writes through a name made beforehand in a shared folder.
+TEST(CrashReportingTest, ALinkInTheReportsPlaceIsNotWrittenThrough) {
+    test::TempFolder folder;
+    const std::string victim = folder.WriteFile("victim.txt", "keep me");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetCrashReportFolder(folder.Path());
+        if (!InitCrashReporting(CrashProcessKind::Main, "o", "l", "s")) ::_exit(2);
+        // The names the next few seconds would give.
+        const auto now = ::time(nullptr);
+        for (int i = 0; i < 5; ++i) {
+            const std::string name =
+                folder.File("talvo-crash-" + std::to_string(::getpid()) + "-" + std::to_string(now + i) + ".txt");
+            if (::symlink(victim.c_str(), name.c_str()) != 0) ::_exit(3);
+        }
+        CrashNow(Crash::BadWrite);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(folder.ReadFile("victim.txt"), "keep me");
+}
+
 TEST(CrashReportingTest, ParametersKeepTheirOrderAndTakeTheLatestCategory) {
     // In a child, so the test process keeps no handler.
     const pid_t child = ::fork();
