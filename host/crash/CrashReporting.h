@@ -1,0 +1,43 @@
+#pragma once
+// The crash handler every process of the program installs at start-up. On a fatal signal (SEGV,
+// BUS, FPE, ILL, ABRT) or std::terminate it writes a text report into the crash-report folder:
+// the reason, the faulting address and instruction, the stack's program counters, the process's
+// memory map (to turn the counters into module offsets later) and the parameters and attachments
+// a report is sent with. Then the process ends the way it would have without the handler.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace talvo::host {
+
+enum class CrashProcessKind { Main, BrowserProcess };
+
+inline constexpr const char* kCrashCategoryMain = "talvo_windows_portable";
+inline constexpr const char* kCrashCategoryBrowserProcess = "talvo_windows_portable_cefprocess";
+inline constexpr const char* kCrashCategoryGraphicsCheck = "talvo_windows_portable_dxdiag";
+
+using CrashTable = std::vector<std::pair<std::string, std::string>>;
+
+// Keeps the presentation's oid and lid and the session id and installs the handler with the
+// process kind's category.
+[[nodiscard]] bool InitCrashReporting(CrashProcessKind kind, const std::string& oid, const std::string& lid,
+                                      const std::string& session_id);
+
+// Installs the handler (once; a later call changes the category) and sets the parameters.
+// False, logged, when a signal handler or the alternate stack could not be set.
+[[nodiscard]] bool InstallCrashHandler(const std::string& category);
+
+// A file sent with a report when it exists; a name already present keeps its first path.
+void AddCrashAttachment(const std::string& name, const std::string& path);
+
+// Where reports go: the user's temporary folder ($TMPDIR, else /tmp) unless set. Set it, the
+// parameters and the attachments at start-up, before other threads run.
+void SetCrashReportFolder(const std::string& folder);
+std::string GetCrashReportFolder();
+
+// What a report carries, in order.
+CrashTable GetCrashParameters();
+CrashTable GetCrashAttachments();
+
+}  // namespace talvo::host
