@@ -8,9 +8,13 @@
 #include "foundation/log/Log.h"
 #include "vector/display/DisplayLists.h"
 #include "vector/io/CoreReaderAdapter.h"
+#include "vector/io/ZStream.h"
+#include "vector/load/BitmapFiles.h"
 #include "vector/shape/ShapeConverter.h"
 #include "vector/shape/SWFShapeExporter.h"
 #include "vector/swf/Conversions.h"
+#include "vector/swf/JpegData.h"
+#include "vector/swf/LosslessBitmap.h"
 #include "vector/swf/SwfReader.h"
 #include "vector/swf/Tags.h"
 
@@ -103,10 +107,106 @@ private:
             case TAG_DEFINETEXT2:
                 if (auto* text = dynamic_cast<DEFINETEXT*>(&tag)) AddText(*text);
                 break;
+            case TAG_JPEGTABLES:
+                if (auto* tables = dynamic_cast<JPEGTABLES*>(&tag)) jpegTables_ = tables->ReadData(*entry.stream);
+                break;
+            case TAG_DEFINEBITS:
+                if (auto* bits = dynamic_cast<DEFINEBITS*>(&tag)) return AddJpegBits(*bits, *entry.stream);
+                break;
+            case TAG_DEFINEBITSJPEG2:
+            case TAG_DEFINEBITSJPEG3:
+            case TAG_DEFINEBITSJPEG4:
+                if (auto* jpeg = dynamic_cast<DEFINEBITSJPEG*>(&tag)) return AddJpeg(*jpeg, *entry.stream);
+                break;
+            case TAG_DEFINEBITSLOSSLESS:
+            case TAG_DEFINEBITSLOSSLESS2:
+                if (auto* lossless = dynamic_cast<DEFINEBITSLOSSLESS*>(&tag)) return AddLossless(*lossless, *entry.stream);
+                break;
             default:
                 break;
         }
         return SwfLoadStatus::Ok;
+    }
+
+    // A bitmap file written, or one already there that still decodes, measured into images[id].
+    SwfLoadStatus AddJpegBits(const DEFINEBITS& tag, SWFStream& stream) {
+        if (!params_.convertContent) return SwfLoadStatus::Ok;
+        const Path path = BitmapFilePath(params_.imageFolder, tag.ID, "jpg");
+        ImageDef image;
+        if (!ReuseBitmapFile(path, image)) {
+            if (!WriteBitmapFile(path, tag.ReadJPEG(stream, jpegTables_))) {
+                log::Error("SWFLoader::Load Couldn't save jpeg %d to %s'", int32_t{tag.ID}, path.GetString());
+                return SwfLoadStatus::IoError;
+            }
+            if (!Measure(path, image)) return SwfLoadStatus::IoError;
+        }
+        frame_.images[tag.ID] = image;
+        return SwfLoadStatus::Ok;
+    }
+
+    SwfLoadStatus AddJpeg(const DEFINEBITSJPEG& tag, SWFStream& stream) {
+        if (!params_.convertContent || tag.format == ImageFormat::Unknown) return SwfLoadStatus::Ok;
+        if (tag.ImageDataLength() < 0) {
+            log::Error("SWFLoader::Load bitmap %d: its alpha data offset lies beyond the tag", int32_t{tag.ID});
+            return SwfLoadStatus::Ok;
+        }
+        const char* extension = tag.HasAlpha() || tag.format == ImageFormat::PNG ? "png"
+                                : tag.format == ImageFormat::GIF                 ? "gif"
+                                                                                 : "jpg";
+        const Path path = BitmapFilePath(params_.imageFolder, tag.ID, extension);
+        ImageDef image;
+        if (!ReuseBitmapFile(path, image)) {
+            const std::vector<uint8_t> data = tag.ReadImageData(stream);
+            if (tag.HasAlpha()) {
+                // The JPEG goes to disk first for the decoder; only the PNG stays.
+                const Path jpegPath = BitmapFilePath(params_.imageFolder, tag.ID, "jpg");
+                if (!WriteBitmapFile(jpegPath, data)) {
+                    log::Error("SWFLoader::Load Couldn't save %d to %s'", int32_t{tag.ID}, jpegPath.GetString());
+                    return SwfLoadStatus::IoError;
+                }
+                BufferedStreamReader compressed(&stream);
+                ZStreamReader alpha(&compressed);
+                const bool saved = SavePNGFromJpegWithAlpha(jpegPath, path, alpha);
+                if (!FileSystem::Get().DeleteFile(jpegPath)) {
+                    log::Warn("SWFLoader::Load Couldn't remove %s", jpegPath.GetString());
+                }
+                if (!saved) return SwfLoadStatus::NotSwf;
+            } else if (!WriteBitmapFile(path, data)) {
+                log::Error("SWFLoader::Load Couldn't save %d to %s'", int32_t{tag.ID}, path.GetString());
+                return SwfLoadStatus::IoError;
+            }
+            if (!Measure(path, image)) return SwfLoadStatus::IoError;
+        }
+        frame_.images[tag.ID] = image;
+        return SwfLoadStatus::Ok;
+    }
+
+    SwfLoadStatus AddLossless(const DEFINEBITSLOSSLESS& tag, SWFStream& stream) {
+        ImageDef image;
+        image.width = tag.width;
+        image.height = tag.height;
+        if (params_.convertContent) {
+            const Path path = BitmapFilePath(params_.imageFolder, tag.ID, "png");
+            ImageDef existing;
+            if (!ReuseBitmapFile(path, existing)) {
+                BufferedStreamReader compressed(&stream);
+                ZStreamReader pixels(&compressed);
+                LosslessBitmapStream decoder(&pixels, tag.width, tag.height, tag.format, tag.has_alpha,
+                                             tag.format == 3 ? tag.max_col_index + 1u : 0u);
+                if (!SaveLosslessBitmapAsPNG(decoder, path, tag.width, tag.height, tag.has_alpha)) {
+                    return SwfLoadStatus::IoError;
+                }
+            }
+            image.path = path;
+        }
+        frame_.images[tag.ID] = image;
+        return SwfLoadStatus::Ok;
+    }
+
+    static bool Measure(const Path& path, ImageDef& image) {
+        if (MeasureBitmapFile(path, image)) return true;
+        log::Error("SWFLoader::Load Couldn't get image info from %s'", path.GetString());
+        return false;
     }
 
     void AddShape(DEFINESHAPE& tag, SWFStream& stream) {
@@ -170,6 +270,7 @@ private:
     const SwfLoadParams& params_;
     FrameDef frame_;
     std::map<int32_t, LoadedFont> fonts_;
+    std::vector<uint8_t> jpegTables_;
     int32_t nextGlyphShapeId_ = kFirstGlyphShapeId;
 };
 
