@@ -104,5 +104,80 @@ TEST(SwfLoaderTest, MetadataOnlyKeepsBoundsWithoutGeometry) {
     EXPECT_EQ(shape.shape->GetVerbCount(), render::Shape2D().GetVerbCount());
 }
 
+// DEFINEFONT with one glyph: a 1024-unit square filled on its right.
+std::vector<uint8_t> OneGlyphFont(uint16_t id) {
+    BitWriter w;
+    w.UI16(id);
+    w.UI16(2);  // the one glyph's offset
+    w.UB(1, 4);
+    w.UB(0, 4);
+    w.UB(0, 1);
+    w.UB(0b00101, 5);
+    w.UB(12, 5);
+    w.SB(0, 12);
+    w.SB(0, 12);
+    w.UB(1, 1);
+    for (auto [dx, dy] : {std::pair{1024, 0}, std::pair{0, 1024}, std::pair{-1024, 0}, std::pair{0, -1024}}) {
+        w.UB(1, 1);
+        w.UB(1, 1);
+        w.UB(11, 4);  // 13 bits
+        w.UB(1, 1);
+        w.SB(dx, 13);
+        w.SB(dy, 13);
+    }
+    w.UB(0, 6);
+    w.Align();
+    return MakeTag(10, w.Get());
+}
+
+// DEFINETEXT: two glyphs of font 5 from x = 100 twips, then a record naming the absent font 9.
+std::vector<uint8_t> TwoRecordText(uint16_t id) {
+    BitWriter w;
+    w.UI16(id);
+    w.Rect(0, 2000, 0, 400);
+    w.Matrix(0, 0);
+    w.UI8(1);  // glyph index bits
+    w.UI8(9);  // advance bits
+    w.UI8(0x89);  // font and x offset
+    w.UI16(5);
+    w.UI16(100);
+    w.UI16(400);
+    w.UI8(2);
+    for (int i = 0; i < 2; ++i) {
+        w.UB(0, 1);
+        w.SB(200, 9);
+    }
+    w.Align();
+    w.UI8(0x88);
+    w.UI16(9);
+    w.UI16(400);
+    w.UI8(1);
+    w.UB(0, 1);
+    w.SB(200, 9);
+    w.Align();
+    w.UI8(0);
+    return MakeTag(11, w.Get());
+}
+
+TEST(SwfLoaderTest, TextGlyphsAndTheirOutlines) {
+    log::LogCapture log;
+    const SwfLoadResult result =
+        Load(test::MakeSwf(Concat({OneGlyphFont(5), TwoRecordText(6), MakeTag(1, {})}), false));
+    ASSERT_EQ(result.status, SwfLoadStatus::Ok);
+    const FrameDef& frame = result.frameDef;
+    const TextDef& text = frame.texts.at(6);
+    ASSERT_EQ(text.glyphs.size(), 2u);  // the record of the absent font adds none
+    EXPECT_FLOAT_EQ(text.glyphs[0].x, 5.0f);
+    EXPECT_FLOAT_EQ(text.glyphs[1].x, 15.0f);
+    EXPECT_FLOAT_EQ(text.glyphs[1].scale, 20.0f);
+    EXPECT_EQ(text.glyphs[1].fontId, 5);
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "Could not find definefont id #9"));
+    // One outline shape for the glyph, in em units of 1024.
+    ASSERT_EQ(frame.fonts.at(5).glyphShapes.at(0), kFirstGlyphShapeId);
+    const ShapeDef& glyph = frame.shapes.at(kFirstGlyphShapeId);
+    ASSERT_TRUE(glyph.shape);
+    EXPECT_FLOAT_EQ(glyph.shape->GetBounds().max.x, 1.0f);
+}
+
 }  // namespace
 }  // namespace talvo::xvg
