@@ -1,10 +1,14 @@
 #include "vector/load/BitmapFiles.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
 #include "foundation/fs/AtomicFileWriter.h"
 #include "foundation/fs/FileSystem.h"
+#include "foundation/fs/MemoryStream.h"
+#include "foundation/log/Log.h"
+#include "image/codecs/ImageLoader.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/data/ImageData.h"
 
@@ -38,6 +42,21 @@ bool MeasureBitmapFile(const Path& path, ImageDef& image) {
     image.width = info.width;
     image.height = info.height;
     return true;
+}
+
+ImageDef MeasureBitmapInMemory(std::span<const uint8_t> bytes) {
+    ImageDef image;
+    const int32_t size = static_cast<int32_t>(std::min<size_t>(bytes.size(), std::numeric_limits<int32_t>::max()));
+    const image::ImageLoader* loader = image::ProbeImageLoader(bytes.data(), size);
+    MemoryStream stream(bytes.data(), size);
+    image::ImageFileInfo info;
+    if (loader == nullptr || !loader->GetImageInfo(stream, info)) {
+        log::Error("SWFLoader::GetJPEGImageDef: Could not read image from swf");
+        return image;
+    }
+    image.width = info.width;
+    image.height = info.height;
+    return image;
 }
 
 }  // namespace talvo::xvg

@@ -24,4 +24,8 @@ Path BitmapFilePath(const Path& folder, int32_t id, std::string_view extension);
 // The file's size read back from its header.
 [[nodiscard]] bool MeasureBitmapFile(const Path& path, ImageDef& image);
 
+// The size of an image held in memory, without a file: an empty path, and 0 x 0 (logged) when no
+// decoder can read the bytes.
+ImageDef MeasureBitmapInMemory(std::span<const uint8_t> bytes);
+
 }  // namespace talvo::xvg

@@ -130,7 +130,10 @@ private:
 
     // A bitmap file written, or one already there that still decodes, measured into images[id].
     SwfLoadStatus AddJpegBits(const DEFINEBITS& tag, SWFStream& stream) {
-        if (!params_.convertContent) return SwfLoadStatus::Ok;
+        if (!params_.convertContent) {
+            frame_.images[tag.ID] = MeasureBitmapInMemory(tag.ReadJPEG(stream, jpegTables_));
+            return SwfLoadStatus::Ok;
+        }
         const Path path = BitmapFilePath(params_.imageFolder, tag.ID, "jpg");
         ImageDef image;
         if (!ReuseBitmapFile(path, image)) {
@@ -145,9 +148,13 @@ private:
     }
 
     SwfLoadStatus AddJpeg(const DEFINEBITSJPEG& tag, SWFStream& stream) {
-        if (!params_.convertContent || tag.format == ImageFormat::Unknown) return SwfLoadStatus::Ok;
+        if (tag.format == ImageFormat::Unknown) return SwfLoadStatus::Ok;
         if (tag.ImageDataLength() < 0) {
             log::Error("SWFLoader::Load bitmap %d: its alpha data offset lies beyond the tag", int32_t{tag.ID});
+            return SwfLoadStatus::Ok;
+        }
+        if (!params_.convertContent) {
+            frame_.images[tag.ID] = MeasureBitmapInMemory(tag.ReadImageData(stream));
             return SwfLoadStatus::Ok;
         }
         const char* extension = tag.HasAlpha() || tag.format == ImageFormat::PNG ? "png"

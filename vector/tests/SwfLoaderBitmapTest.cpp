@@ -93,5 +93,32 @@ TEST(SwfLoaderBitmapTest, JpegWithAlphaLeavesOnlyItsPng) {
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"4.png"});
 }
 
+TEST(SwfLoaderBitmapTest, MetadataOnlyMeasuresWithoutFiles) {
+    TALVO_REQUIRE_SWF_TESTDATA();
+    const auto jpegFile = test::SwfTestDataDir() / "../jpeg/testorig.jpg";
+    if (!fs::exists(jpegFile)) GTEST_SKIP() << "../shared/testdata/jpeg is absent";
+    std::ifstream in(jpegFile, std::ios::binary);
+    const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BitWriter good;
+    good.UI16(4);
+    good.Bytes(jpeg);
+    BitWriter broken;  // a JPEG start marker and nothing readable after it
+    broken.UI16(5);
+    broken.Bytes({0xFF, 0xD8, 0xFF, 0x00, 0x01, 0x02, 0x03, 0x04});
+    const std::vector<uint8_t> file =
+        test::MakeSwf(Concat({MakeTag(21, good.Get()), MakeTag(21, broken.Get()), MakeTag(1, {})}), false);
+    talvo::test::TempFolder folder;
+    InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));
+    log::LogCapture log;
+    const SwfLoadResult result = LoadSwf(SwfLoadParams{Path(ROOT_NONE, folder.File("bitmaps").c_str()), false}, source);
+    ASSERT_EQ(result.status, SwfLoadStatus::Ok);
+    const ImageDef& image = result.frameDef.images.at(4);
+    EXPECT_TRUE(image.path.IsEmpty());
+    EXPECT_EQ(image.width, 227);
+    EXPECT_EQ(result.frameDef.images.at(5).width, 0);
+    EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SWFLoader::GetJPEGImageDef: Could not read image from swf"));
+    EXPECT_FALSE(fs::exists(folder.File("bitmaps")));
+}
+
 }  // namespace
 }  // namespace talvo::xvg
