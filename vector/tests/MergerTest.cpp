@@ -1,6 +1,8 @@
 // Runs of shape and text placements baked into merged definitions, within colour and mask bounds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "foundation/log/LogCapture.h"
 #include "vector/merge/XVGMerger.h"
 
@@ -129,6 +131,23 @@ TEST(MergerTest, TextsWithUniformScaleMerge) {
     EXPECT_FLOAT_EQ(list[0].matrix[0][0], 2.0f);
     EXPECT_EQ(list[1].depth, 4);
     EXPECT_EQ(frame.texts.size(), 2u);
+}
+
+TEST(MergerTest, ZeroScaleTextRunKeepsItsGlyphs) {
+    // A run whose first placement has zero scale cannot be inverted; it merges without moving glyphs.
+    FrameDef frame;
+    for (int32_t id = 1; id <= 2; ++id) {
+        frame.texts[id].id = id;
+        frame.texts[id].glyphs.push_back({3.0f, 4.0f, 1.0f, 7, 0, 0x000000FF});
+        frame.displayList.push_back(Placement(id, InstanceKind::Text, static_cast<uint16_t>(id)));
+        frame.displayList.back().matrix[0][0] = frame.displayList.back().matrix[1][1] = 0.0f;
+    }
+    XVGMerger(frame, kMergedShapeMaxPoints).Merge();
+    ASSERT_EQ(frame.displayList.size(), 1u);
+    const TextDef& merged = frame.texts.at(frame.displayList[0].characterId);
+    ASSERT_EQ(merged.glyphs.size(), 2u);
+    EXPECT_TRUE(std::isfinite(merged.glyphs[1].x));
+    EXPECT_FLOAT_EQ(merged.glyphs[1].x, 3.0f);
 }
 
 TEST(MergerTest, GlyphShapesSurviveAndNumberingFollowsLargestId) {
