@@ -1,0 +1,102 @@
+#include "vector/display/DisplayLists.h"
+
+#include <algorithm>
+
+#include "foundation/log/Log.h"
+#include "vector/swf/Conversions.h"
+
+namespace talvo::xvg {
+namespace {
+
+constexpr float kTwipsPerPixel = 20.0f;
+constexpr uint8_t kButtonUpState = 1u << 0;
+
+enum class ImageLookup : uint8_t { Skip, Include };
+
+InstanceKind ResolveKind(int32_t id, const FrameDef& frame, ImageLookup images) {
+    if (frame.shapes.contains(id)) return InstanceKind::Shape;
+    if (images == ImageLookup::Include && frame.images.contains(id)) return InstanceKind::Image;
+    if (frame.texts.contains(id)) return InstanceKind::Text;
+    if (frame.sprites.contains(id)) return InstanceKind::Sprite;
+    return InstanceKind::None;
+}
+
+}  // namespace
+
+Cxform CxformFromSWF(const swf::CXFORM& c) {
+    Cxform out;
+    if (c.has_mul) {
+        out.scale.r = c.red_mul / 256.0f;
+        out.scale.g = c.green_mul / 256.0f;
+        out.scale.b = c.blue_mul / 256.0f;
+        if (c.with_alpha) out.scale.a = c.alpha_mul / 256.0f;
+    }
+    if (c.has_add) {
+        out.offset.r = c.red_add / 256.0f;
+        out.offset.g = c.green_add / 256.0f;
+        out.offset.b = c.blue_add / 256.0f;
+        if (c.with_alpha) out.offset.a = c.alpha_add / 256.0f;
+    }
+    return out;
+}
+
+std::optional<InstanceDef> InstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame) {
+    InstanceDef instance;
+    instance.characterId = place.Has(swf::PLACE_HAS_CHARACTER_ID) ? int32_t{place.ID} : 0;
+    instance.depth = place.depth;
+    if (place.Has(swf::PLACE_HAS_MATRIX)) instance.matrix = Matrix3FromSWFMatrix(place.matrix, kTwipsPerPixel);
+    if (place.Has(swf::PLACE_HAS_CXFORM)) instance.colorTransform = CxformFromSWF(place.cxform);
+    if (place.Has(swf::PLACE_HAS_CLIP_DEPTH)) instance.clipDepth = place.clip_depth;
+    const bool placesImage = place.version == 3 && place.Has(swf::PLACE_HAS_IMAGE);
+    instance.kind = ResolveKind(instance.characterId, frame, placesImage ? ImageLookup::Include : ImageLookup::Skip);
+    if (instance.kind == InstanceKind::None) {
+        log::Warn("No def found for ID %d in swf", instance.characterId);
+        return std::nullopt;
+    }
+    return instance;
+}
+
+void SortByDepth(std::vector<InstanceDef>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const InstanceDef& a, const InstanceDef& b) { return a.depth < b.depth; });
+}
+
+void AddSprite(const swf::DEFINESPRITE& sprite, FrameDef& frame) {
+    // Resolved before the entry exists, so a sprite never finds itself.
+    std::vector<InstanceDef> list;
+    for (const std::unique_ptr<swf::Tag>& tag : sprite.tags) {
+        if (tag->code == swf::TAG_END || tag->code == swf::TAG_SHOWFRAME) break;
+        const auto* place = dynamic_cast<const swf::PLACEOBJECT*>(tag.get());
+        if (place == nullptr) continue;
+        if (std::optional<InstanceDef> instance = InstanceFromPlacement(*place, frame)) list.push_back(*instance);
+    }
+    SortByDepth(list);
+    SpriteDef& def = frame.sprites[sprite.ID];
+    def.displayList.insert(def.displayList.end(), list.begin(), list.end());
+}
+
+void AddButton(swf::DEFINEBUTTON& button, FrameDef& frame) {
+    std::stable_sort(button.records.begin(), button.records.end(),
+                     [](const swf::BUTTONRECORD& a, const swf::BUTTONRECORD& b) { return a.depth < b.depth; });
+    std::vector<InstanceDef> list;
+    for (size_t i = 0; i < button.records.size(); ++i) {
+        const swf::BUTTONRECORD& record = button.records[i];
+        if ((record.flags & kButtonUpState) == 0) continue;
+        InstanceDef instance;
+        instance.matrix = Matrix3FromSWFMatrix(record.matrix, kTwipsPerPixel);
+        if (record.has_cxform) instance.colorTransform = CxformFromSWF(record.cxform);
+        instance.characterId = record.character_id;
+        instance.depth = static_cast<uint16_t>(i);
+        instance.kind = ResolveKind(instance.characterId, frame, ImageLookup::Include);
+        if (instance.kind == InstanceKind::None) {
+            log::Warn("No def found for ID %d in swf while creating button instance",
+                      instance.characterId);
+            continue;
+        }
+        list.push_back(instance);
+    }
+    SpriteDef& def = frame.sprites[button.ID];
+    def.displayList.insert(def.displayList.end(), list.begin(), list.end());
+}
+
+}  // namespace talvo::xvg

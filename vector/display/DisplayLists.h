@@ -1,0 +1,30 @@
+#pragma once
+// The first-frame display lists of a SWF file: placements on the stage, in sprites and in the up
+// state of buttons, resolved against the definitions read so far.
+
+#include <optional>
+#include <vector>
+
+#include "vector/model/FrameDef.h"
+#include "vector/swf/Records.h"
+#include "vector/swf/Tags.h"
+
+namespace talvo::xvg {
+
+// Multiply and add terms over 256; absent terms stay multiply 1 and add 0.
+Cxform CxformFromSWF(const swf::CXFORM& cxform);
+
+// The instance a placement makes, or nothing (with a warning) when its character is not defined
+// yet. Only what the first frame shows is taken: no moves, names, filters or blend modes.
+std::optional<InstanceDef> InstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame);
+
+// Stable, so that objects placed at one depth keep their file order.
+void SortByDepth(std::vector<InstanceDef>& list);
+
+// sprites[id] with the placements of the sprite's first frame.
+void AddSprite(const swf::DEFINESPRITE& sprite, FrameDef& frame);
+
+// sprites[id] with the button's up-state records; the records are sorted by depth in place.
+void AddButton(swf::DEFINEBUTTON& button, FrameDef& frame);
+
+}  // namespace talvo::xvg

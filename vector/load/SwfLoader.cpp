@@ -1,0 +1,301 @@
+#include "vector/load/SwfLoader.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "foundation/fs/FileSystem.h"
+#include "foundation/log/Log.h"
+#include "vector/display/DisplayLists.h"
+#include "vector/io/CoreReaderAdapter.h"
+#include "vector/io/ZStream.h"
+#include "vector/load/BitmapFiles.h"
+#include "vector/shape/ShapeConverter.h"
+#include "vector/shape/SWFShapeExporter.h"
+#include "vector/swf/Conversions.h"
+#include "vector/swf/JpegData.h"
+#include "vector/swf/LosslessBitmap.h"
+#include "vector/swf/SwfReader.h"
+#include "vector/swf/Tags.h"
+
+namespace talvo::xvg {
+namespace {
+
+using namespace swf;
+
+// A bounds rectangle in twips with each pair in order.
+TBounds2D<float> OrderedBounds(const RECT& r) {
+    const float x0 = static_cast<float>(r.xmin.GetRaw()), x1 = static_cast<float>(r.xmax.GetRaw());
+    const float y0 = static_cast<float>(r.ymin.GetRaw()), y1 = static_cast<float>(r.ymax.GetRaw());
+    TBounds2D<float> b(glm::vec2(std::min(x0, x1), std::min(y0, y1)));
+    b.Extend(glm::vec2(std::max(x0, x1), std::max(y0, y1)));
+    return b;
+}
+
+// What a text needs of a font: its outlines and whether its em square is the 20-times larger one.
+struct LoadedFont {
+    std::vector<std::vector<uint8_t>> outlines;
+    int32_t version = 0;
+};
+
+class Loader {
+public:
+    explicit Loader(const SwfLoadParams& params) : params_(params) {}
+
+    SwfLoadResult Run(IStreamReader& source) {
+        SwfLoadResult result;
+        SwfReader reader = OpenSwfReader(source, nullptr);
+        if (!reader.IsValid()) {
+            result.status = SwfLoadStatus::NotSwf;
+            return result;
+        }
+        const TBounds2D<float> stage = OrderedBounds(reader.GetFrameSize());
+        frame_.width = stage.max.x - stage.min.x;
+        frame_.height = stage.max.y - stage.min.y;
+        while (true) {
+            TagEntry entry = reader.NextTag();
+            if (entry.tag->code == TAG_END || entry.tag->code == TAG_SHOWFRAME) {
+                SortByDepth(frame_.displayList);
+                result.status = SwfLoadStatus::Ok;
+                result.frameDef = std::move(frame_);
+                return result;
+            }
+            const SwfLoadStatus status = Handle(entry);
+            if (status != SwfLoadStatus::Ok) {
+                result.status = status;
+                return result;
+            }
+            if (reader.IsAtEnd()) {
+                result.status = SwfLoadStatus::EndsEarly;
+                return result;
+            }
+        }
+    }
+
+private:
+    SwfLoadStatus Handle(TagEntry& entry) {
+        Tag& tag = *entry.tag;
+        switch (tag.code) {
+            case TAG_DEFINESHAPE:
+            case TAG_DEFINESHAPE2:
+            case TAG_DEFINESHAPE3:
+            case TAG_DEFINESHAPE4:
+                if (auto* shape = dynamic_cast<DEFINESHAPE*>(&tag)) AddShape(*shape, *entry.stream);
+                break;
+            case TAG_PLACEOBJECT:
+            case TAG_PLACEOBJECT2:
+            case TAG_PLACEOBJECT3:
+                if (auto* place = dynamic_cast<PLACEOBJECT*>(&tag)) {
+                    if (auto instance = InstanceFromPlacement(*place, frame_)) frame_.displayList.push_back(*instance);
+                }
+                break;
+            case TAG_DEFINEBUTTON:
+            case TAG_DEFINEBUTTON2:
+                if (auto* button = dynamic_cast<DEFINEBUTTON*>(&tag)) AddButton(*button, frame_);
+                break;
+            case TAG_DEFINESPRITE:
+                if (auto* sprite = dynamic_cast<DEFINESPRITE*>(&tag)) AddSprite(*sprite, frame_);
+                break;
+            case TAG_DEFINEFONT:
+            case TAG_DEFINEFONT2:
+            case TAG_DEFINEFONT3:
+                if (auto* font = dynamic_cast<DEFINEFONT*>(&tag)) {
+                    fonts_[font->ID] = LoadedFont{std::move(font->glyph_shapes), font->version};
+                }
+                break;
+            case TAG_DEFINETEXT:
+            case TAG_DEFINETEXT2:
+                if (auto* text = dynamic_cast<DEFINETEXT*>(&tag)) AddText(*text);
+                break;
+            case TAG_JPEGTABLES:
+                if (auto* tables = dynamic_cast<JPEGTABLES*>(&tag)) jpegTables_ = tables->ReadData(*entry.stream);
+                break;
+            case TAG_DEFINEBITS:
+                if (auto* bits = dynamic_cast<DEFINEBITS*>(&tag)) return AddJpegBits(*bits, *entry.stream);
+                break;
+            case TAG_DEFINEBITSJPEG2:
+            case TAG_DEFINEBITSJPEG3:
+            case TAG_DEFINEBITSJPEG4:
+                if (auto* jpeg = dynamic_cast<DEFINEBITSJPEG*>(&tag)) return AddJpeg(*jpeg, *entry.stream);
+                break;
+            case TAG_DEFINEBITSLOSSLESS:
+            case TAG_DEFINEBITSLOSSLESS2:
+                if (auto* lossless = dynamic_cast<DEFINEBITSLOSSLESS*>(&tag)) return AddLossless(*lossless, *entry.stream);
+                break;
+            default:
+                break;
+        }
+        return SwfLoadStatus::Ok;
+    }
+
+    // A bitmap file written, or one already there that still decodes, measured into images[id].
+    SwfLoadStatus AddJpegBits(const DEFINEBITS& tag, SWFStream& stream) {
+        if (!params_.convertContent) {
+            frame_.images[tag.ID] = MeasureBitmapInMemory(tag.ReadJPEG(stream, jpegTables_));
+            return SwfLoadStatus::Ok;
+        }
+        const Path path = BitmapFilePath(params_.imageFolder, tag.ID, "jpg");
+        ImageDef image;
+        if (!ReuseBitmapFile(path, image)) {
+            if (!WriteBitmapFile(path, tag.ReadJPEG(stream, jpegTables_))) {
+                log::Error("SWFLoader::Load Couldn't save jpeg %d to %s'", int32_t{tag.ID}, path.GetString());
+                return SwfLoadStatus::IoError;
+            }
+            if (!Measure(path, image)) return SwfLoadStatus::IoError;
+        }
+        frame_.images[tag.ID] = image;
+        return SwfLoadStatus::Ok;
+    }
+
+    SwfLoadStatus AddJpeg(const DEFINEBITSJPEG& tag, SWFStream& stream) {
+        if (tag.format == ImageFormat::Unknown) return SwfLoadStatus::Ok;
+        if (tag.ImageDataLength() < 0) {
+            log::Error("SWFLoader::Load bitmap %d: its alpha data offset lies beyond the tag", int32_t{tag.ID});
+            return SwfLoadStatus::Ok;
+        }
+        if (!params_.convertContent) {
+            frame_.images[tag.ID] = MeasureBitmapInMemory(tag.ReadImageData(stream));
+            return SwfLoadStatus::Ok;
+        }
+        const char* extension = tag.HasAlpha() || tag.format == ImageFormat::PNG ? "png"
+                                : tag.format == ImageFormat::GIF                 ? "gif"
+                                                                                 : "jpg";
+        const Path path = BitmapFilePath(params_.imageFolder, tag.ID, extension);
+        ImageDef image;
+        if (!ReuseBitmapFile(path, image)) {
+            const std::vector<uint8_t> data = tag.ReadImageData(stream);
+            if (tag.HasAlpha()) {
+                // The JPEG goes to disk first for the decoder; only the PNG stays.
+                const Path jpegPath = BitmapFilePath(params_.imageFolder, tag.ID, "jpg");
+                if (!WriteBitmapFile(jpegPath, data)) {
+                    log::Error("SWFLoader::Load Couldn't save %d to %s'", int32_t{tag.ID}, jpegPath.GetString());
+                    return SwfLoadStatus::IoError;
+                }
+                BufferedStreamReader compressed(&stream);
+                ZStreamReader alpha(&compressed);
+                const bool saved = SavePNGFromJpegWithAlpha(jpegPath, path, alpha);
+                if (!FileSystem::Get().DeleteFile(jpegPath)) {
+                    log::Warn("SWFLoader::Load Couldn't remove %s", jpegPath.GetString());
+                }
+                if (!saved) return SwfLoadStatus::NotSwf;
+            } else if (!WriteBitmapFile(path, data)) {
+                log::Error("SWFLoader::Load Couldn't save %d to %s'", int32_t{tag.ID}, path.GetString());
+                return SwfLoadStatus::IoError;
+            }
+            if (!Measure(path, image)) return SwfLoadStatus::IoError;
+        }
+        frame_.images[tag.ID] = image;
+        return SwfLoadStatus::Ok;
+    }
+
+    SwfLoadStatus AddLossless(const DEFINEBITSLOSSLESS& tag, SWFStream& stream) {
+        ImageDef image;
+        image.width = tag.width;
+        image.height = tag.height;
+        if (params_.convertContent) {
+            const Path path = BitmapFilePath(params_.imageFolder, tag.ID, "png");
+            ImageDef existing;
+            if (!ReuseBitmapFile(path, existing)) {
+                BufferedStreamReader compressed(&stream);
+                ZStreamReader pixels(&compressed);
+                LosslessBitmapStream decoder(&pixels, tag.width, tag.height, tag.format, tag.has_alpha,
+                                             tag.format == 3 ? tag.max_col_index + 1u : 0u);
+                if (!SaveLosslessBitmapAsPNG(decoder, path, tag.width, tag.height, tag.has_alpha)) {
+                    return SwfLoadStatus::IoError;
+                }
+            }
+            image.path = path;
+        }
+        frame_.images[tag.ID] = image;
+        return SwfLoadStatus::Ok;
+    }
+
+    static bool Measure(const Path& path, ImageDef& image) {
+        if (MeasureBitmapFile(path, image)) return true;
+        log::Error("SWFLoader::Load Couldn't get image info from %s'", path.GetString());
+        return false;
+    }
+
+    void AddShape(DEFINESHAPE& tag, SWFStream& stream) {
+        ShapeDef def;
+        def.id = tag.ID;
+        def.bounds = OrderedBounds(tag.shape_bounds);
+        def.shape = render::Shape2D::Create();
+        if (params_.convertContent) {
+            SWFShapeExporter exporter(def.shape.get(), &frame_.images, kShapeUnitsPerPixel);
+            ConvertShape(tag.shape, stream, exporter);
+        }
+        frame_.shapes[tag.ID] = std::move(def);
+    }
+
+    void AddText(const DEFINETEXT& tag) {
+        TextDef& text = frame_.texts[tag.ID];
+        text.id = tag.ID;
+        text.bounds = OrderedBounds(tag.bounds);
+        text.matrix = Matrix3FromSWFMatrix(tag.matrix, 20.0f);
+        if (!params_.convertContent) return;
+        float x = 0.0f, y = 0.0f;
+        uint32_t colour = 0x000000FF;
+        float height = 1.0f;
+        int32_t fontId = 0;
+        for (const TEXTRECORD& record : tag.records) {
+            if (record.HasXOffset()) x = record.x_offset;
+            if (record.HasYOffset()) y = record.y_offset;
+            if (record.HasColour()) colour = record.colour.ToRGBA32();
+            if (record.HasFont()) {
+                fontId = record.font;
+                height = record.height;
+            }
+            const auto font = fonts_.find(fontId);
+            if (font == fonts_.end()) {
+                log::Warn("Could not find definefont id #%d", fontId);
+                continue;
+            }
+            FontDef& fontDef = frame_.fonts[fontId];
+            fontDef.fontId = fontId;
+            const float scale = height / (font->second.version == 3 ? 400.0f : 20.0f);
+            for (const GLYPHENTRY& glyph : record.glyphs) {
+                if (!fontDef.glyphShapes.contains(glyph.index)) AddGlyphShape(fontDef, font->second, glyph.index);
+                text.glyphs.push_back({x / 20.0f, y / 20.0f, scale, fontId, glyph.index, colour});
+                x += static_cast<float>(glyph.advance);
+            }
+        }
+    }
+
+    void AddGlyphShape(FontDef& fontDef, const LoadedFont& font, int32_t index) {
+        const int32_t id = nextGlyphShapeId_++;
+        fontDef.glyphShapes[index] = id;
+        if (index < 0 || static_cast<size_t>(index) >= font.outlines.size()) return;
+        ShapeDef def;
+        def.id = id;
+        def.shape = render::Shape2D::Create();
+        SWFShapeExporter exporter(def.shape.get(), &frame_.images, kGlyphUnitsPerPixel);
+        ConvertGlyph(font.outlines[index], exporter);
+        frame_.shapes[id] = std::move(def);
+    }
+
+    const SwfLoadParams& params_;
+    FrameDef frame_;
+    std::map<int32_t, LoadedFont> fonts_;
+    std::vector<uint8_t> jpegTables_;
+    int32_t nextGlyphShapeId_ = kFirstGlyphShapeId;
+};
+
+}  // namespace
+
+SwfLoadResult LoadSwf(const SwfLoadParams& params, IStreamReader& source) {
+    return Loader(params).Run(source);
+}
+
+SwfLoadResult LoadSwf(const SwfLoadParams& params, const Path& swfFile) {
+    FileSystem& fs = FileSystem::Get();
+    std::unique_ptr<File> file = fs.OpenFile(swfFile, FS_READ);
+    if (!file) {
+        log::Error("SWFLoader::Load Could not open %s", swfFile.GetString());
+        return {};
+    }
+    CoreReaderAdapter<File> reader(*file);
+    return LoadSwf(params, reader);
+}
+
+}  // namespace talvo::xvg

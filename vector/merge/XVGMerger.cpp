@@ -1,0 +1,238 @@
+#include "vector/merge/XVGMerger.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
+
+#include "foundation/log/Log.h"
+
+namespace talvo::xvg {
+namespace {
+
+constexpr float kTwipsPerPixel = 20.0f;
+
+// The matrix with its translation turned from pixels into twips, for bounds kept in twips.
+glm::mat3 InTwips(glm::mat3 m) {
+    m[2][0] *= kTwipsPerPixel;
+    m[2][1] *= kTwipsPerPixel;
+    return m;
+}
+
+// The bounding box of the four transformed corners.
+TBounds2D<float> TransformBounds(const TBounds2D<float>& b, const glm::mat3& m) {
+    if (b.min.x > b.max.x || b.min.y > b.max.y) return b;
+    TBounds2D<float> out;
+    for (const glm::vec2 corner : {b.min, glm::vec2(b.max.x, b.min.y), b.max, glm::vec2(b.min.x, b.max.y)}) {
+        const glm::vec3 p = m * glm::vec3(corner, 1.0f);
+        out.Extend(glm::vec2(p.x, p.y));
+    }
+    return out;
+}
+
+// No skew, and the same scale on both axes.
+bool IsUniformScale(const glm::mat3& m) { return m[1][0] == 0.0f && m[0][1] == 0.0f && m[0][0] == m[1][1]; }
+
+}  // namespace
+
+uint32_t ShapePointCount(const render::Shape2D& shape) {
+    size_t count = 0;
+    for (const render::Contour& contour : shape.GetContours()) count += contour.points.size();
+    return static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX));
+}
+
+std::vector<int32_t> BuildLastMaskMap(const std::vector<InstanceDef>& list) {
+    std::vector<int32_t> lastMask(list.size(), -1);
+    std::vector<int32_t> masks;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const InstanceDef& p = list[i];
+        while (!masks.empty() && list[masks.back()].clipDepth < p.depth) masks.pop_back();
+        lastMask[i] = masks.empty() ? -1 : masks.back();
+        if (p.clipDepth != 0) {
+            if (!masks.empty() && list[masks.back()].clipDepth < p.clipDepth) {
+                log::Warn("BuildLastMaskMap:: overlapping clip masks detected");
+            }
+            masks.push_back(static_cast<int32_t>(i));
+        }
+    }
+    return lastMask;
+}
+
+XVGMerger::XVGMerger(FrameDef& frame, uint32_t maxPoints) : frame_(&frame), maxPoints_(maxPoints) {
+    int32_t largest = 0;
+    auto scan = [&](const auto& map) {
+        for (const auto& entry : map) largest = std::max(largest, entry.first);
+    };
+    scan(frame.shapes);
+    scan(frame.fonts);
+    scan(frame.texts);
+    scan(frame.images);
+    newDefId_ = largest + 1;
+}
+
+void XVGMerger::Merge() {
+    ProcessDisplayList(frame_->displayList);
+    for (auto& [id, sprite] : frame_->sprites) ProcessDisplayList(sprite.displayList);
+    for (const auto& [fontId, font] : frame_->fonts) {
+        for (const auto& [glyph, shapeId] : font.glyphShapes) {
+            if (mergedShapes_.contains(shapeId)) continue;
+            mergedShapes_[shapeId] = std::move(frame_->shapes[shapeId]);
+        }
+    }
+    frame_->shapes = std::move(mergedShapes_);
+    frame_->texts = std::move(mergedTexts_);
+}
+
+bool XVGMerger::CanMerge(const InstanceDef& a, int32_t maskA, const InstanceDef& b, int32_t maskB) {
+    return a.kind == b.kind && (a.kind == InstanceKind::Shape || a.kind == InstanceKind::Text) &&
+           a.colorTransform == b.colorTransform && a.clipDepth == b.clipDepth && maskA == maskB;
+}
+
+void XVGMerger::ProcessDisplayList(std::vector<InstanceDef>& list) {
+    ListState state;
+    state.input = &list;
+    state.inputMask = BuildLastMaskMap(list);
+    state.output.reserve(list.size());
+    state.outputMask.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const InstanceDef& p = list[i];
+        if (p.kind == InstanceKind::Text) {
+            ProcessText(state, i == 0 ? nullptr : &list[i - 1], i);
+            continue;
+        }
+        FlushTexts(state);
+        switch (p.kind) {
+            case InstanceKind::Sprite:
+            case InstanceKind::Image:
+                state.output.push_back(p);
+                state.outputMask.push_back(state.inputMask[i]);
+                break;
+            case InstanceKind::Shape:
+                ProcessShape(state, i);
+                break;
+            default:
+                break;
+        }
+    }
+    FlushTexts(state);
+    list = std::move(state.output);
+}
+
+void XVGMerger::ProcessShape(ListState& state, size_t index) {
+    const InstanceDef& p = (*state.input)[index];
+    const int32_t mask = state.inputMask[index];
+    const auto source = frame_->shapes.find(p.characterId);
+    if (source == frame_->shapes.end()) {
+        log::Warn("XVGMerger::ProcessShape: def ID %d not found", p.characterId);
+        return;
+    }
+    const ShapeDef& s = source->second;
+
+    ShapeDef* merged = nullptr;
+    if (!state.output.empty() && state.output.back().kind == InstanceKind::Shape) {
+        ShapeDef& last = mergedShapes_[state.output.back().characterId];
+        const uint64_t points = uint64_t{s.shape ? ShapePointCount(*s.shape) : 0} +
+                                (last.shape ? ShapePointCount(*last.shape) : 0);
+        if (CanMerge(state.output.back(), state.outputMask.back(), p, mask) && points <= maxPoints_) {
+            merged = &last;
+        }
+    }
+    if (merged == nullptr) {
+        InstanceDef n;
+        n.colorTransform = p.colorTransform;
+        n.depth = p.depth;
+        n.clipDepth = p.clipDepth;
+        n.kind = p.kind;
+        n.characterId = newDefId_;
+        state.output.push_back(n);
+        state.outputMask.push_back(mask);
+        ShapeDef& def = mergedShapes_[newDefId_];
+        def.shape = render::Shape2D::Create();
+        def.id = newDefId_;
+        ++newDefId_;
+        merged = &def;
+    }
+
+    if (s.shape) {
+        std::unique_ptr<render::Shape2D> copy = s.shape->Clone();
+        const glm::mat3& m = p.matrix;
+        copy->Transform(m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1]);
+        // A mask's colours never show: only its outline counts.
+        if (p.clipDepth != 0) copy->ResetStyles();
+        merged->shape->Append(std::move(copy));
+    }
+    merged->bounds.Extend(TransformBounds(s.bounds, InTwips(p.matrix)));
+}
+
+void XVGMerger::ProcessText(ListState& state, const InstanceDef* previous, size_t index) {
+    const InstanceDef& p = (*state.input)[index];
+    const auto text = frame_->texts.find(p.characterId);
+    if (text == frame_->texts.end()) {
+        log::Warn("XVGMerger::ProcessText: text def ID %d not found", p.characterId);
+        return;
+    }
+    const TextDef& t = text->second;
+    if (t.glyphs.empty()) return;
+    if (previous != nullptr) {
+        if (previous->kind == InstanceKind::Text) {
+            const auto prevText = frame_->texts.find(previous->characterId);
+            if (prevText == frame_->texts.end()) {
+                log::Warn("XVGMerger::ProcessText: previous text def ID %d not found", previous->characterId);
+                return;
+            }
+            const int32_t previousMask = state.inputMask[index - 1];
+            const bool mergeable = CanMerge(*previous, previousMask, p, state.inputMask[index]) &&
+                                   IsUniformScale(previous->matrix) && IsUniformScale(p.matrix) &&
+                                   IsUniformScale(prevText->second.matrix) && IsUniformScale(t.matrix);
+            if (!mergeable) FlushTexts(state);
+        } else {
+            FlushTexts(state);
+        }
+    }
+    state.pendingTexts.push_back({&t, &p});
+    state.pendingMasks.push_back(state.inputMask[index]);
+}
+
+void XVGMerger::FlushTexts(ListState& state) {
+    if (state.pendingTexts.empty()) return;
+    const PendingText& first = state.pendingTexts.front();
+    const glm::mat3 b = first.instance->matrix * first.textDef->matrix;
+    // A zero scale cannot be undone; such a run is invisible, so its glyphs need not move.
+    const bool invertible = glm::determinant(glm::dmat3(b)) != 0.0;
+    const glm::dmat3 bInverse = invertible ? glm::inverse(glm::dmat3(b)) : glm::dmat3(1.0);
+
+    TextDef merged;
+    for (size_t k = 0; k < state.pendingTexts.size(); ++k) {
+        const PendingText& item = state.pendingTexts[k];
+        const glm::dmat3 r = bInverse * glm::dmat3(item.instance->matrix * item.textDef->matrix);
+        merged.bounds.Extend(TransformBounds(item.textDef->bounds,
+                                             InTwips(glm::mat3(bInverse * glm::dmat3(item.instance->matrix)))));
+        for (TextGlyph glyph : item.textDef->glyphs) {
+            if (k > 0 && invertible) {
+                const double x = glyph.x, y = glyph.y;
+                glyph.x = static_cast<float>(r[0][0] * x + r[1][0] * y + r[2][0]);
+                glyph.y = static_cast<float>(r[0][1] * x + r[1][1] * y + r[2][1]);
+                glyph.scale = static_cast<float>(glyph.scale * r[0][0]);
+            }
+            merged.glyphs.push_back(glyph);
+        }
+    }
+    merged.id = newDefId_;
+    mergedTexts_[newDefId_] = std::move(merged);
+
+    InstanceDef placement;
+    placement.matrix = b;
+    placement.colorTransform = first.instance->colorTransform;
+    placement.depth = first.instance->depth;
+    placement.clipDepth = first.instance->clipDepth;
+    placement.characterId = newDefId_;
+    placement.kind = InstanceKind::Text;
+    state.output.push_back(placement);
+    state.outputMask.push_back(state.pendingMasks.front());
+    ++newDefId_;
+    state.pendingTexts.clear();
+    state.pendingMasks.clear();
+}
+
+}  // namespace talvo::xvg

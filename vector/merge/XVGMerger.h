@@ -1,0 +1,60 @@
+#pragma once
+// Bakes runs of consecutive shape placements into one shape, and runs of consecutive text
+// placements into one text, in every display list of a loaded frame, so that a frame of thousands
+// of small placements draws as a few. Placements merge only when they look the same under their
+// colour transform and clip mask; sprites and images pass through.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "vector/model/FrameDef.h"
+
+namespace talvo::xvg {
+
+// The point budget the load job gives one merged shape.
+inline constexpr uint32_t kMergedShapeMaxPoints = 8191;
+
+// Points stored in all contours of a shape.
+uint32_t ShapePointCount(const render::Shape2D& shape);
+
+class XVGMerger {
+public:
+    XVGMerger(FrameDef& frame, uint32_t maxPoints);
+    // Rewrites every display list and replaces the frame's shapes and texts by the merged ones
+    // (and the glyph shapes of its fonts). Called once.
+    void Merge();
+
+private:
+    struct PendingText {
+        const TextDef* textDef;
+        const InstanceDef* instance;
+    };
+    struct ListState {
+        const std::vector<InstanceDef>* input = nullptr;
+        // Index into the input of the innermost clip mask over each input placement; -1: none.
+        std::vector<int32_t> inputMask;
+        std::vector<InstanceDef> output;
+        std::vector<int32_t> outputMask;  // the same for each output entry
+        std::vector<PendingText> pendingTexts;
+        std::vector<int32_t> pendingMasks;
+    };
+
+    void ProcessDisplayList(std::vector<InstanceDef>& list);
+    void ProcessShape(ListState& state, size_t index);
+    void ProcessText(ListState& state, const InstanceDef* previous, size_t index);
+    void FlushTexts(ListState& state);
+    static bool CanMerge(const InstanceDef& a, int32_t maskA, const InstanceDef& b, int32_t maskB);
+
+    FrameDef* frame_;
+    int32_t newDefId_ = 1;
+    std::unordered_map<int32_t, ShapeDef> mergedShapes_;
+    std::unordered_map<int32_t, TextDef> mergedTexts_;
+    uint32_t maxPoints_;
+};
+
+// For each placement, the index of the innermost clip mask covering it (-1: none); warns once per
+// mask that reaches past the mask it is placed under.
+std::vector<int32_t> BuildLastMaskMap(const std::vector<InstanceDef>& list);
+
+}  // namespace talvo::xvg

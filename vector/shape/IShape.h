@@ -1,0 +1,34 @@
+#pragma once
+// The receiver of a converted SWF shape: per style group, closed fill runs and open line runs, in
+// the shape's own integer units (twips for shapes, font units for glyphs), absolute.
+
+#include <cstdint>
+
+#include "vector/swf/Records.h"
+
+namespace talvo::xvg {
+
+struct ShapePoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const ShapePoint&) const = default;
+};
+
+class IShape {
+public:
+    virtual ~IShape() = default;
+    virtual void BeginShape() = 0;
+    virtual void BeginFills() = 0;
+    virtual void BeginPath() = 0;
+    virtual void SetFillStyle(const swf::FILLSTYLE& fill) = 0;
+    virtual void SetLineStyle(const swf::LINESTYLE2& line) = 0;
+    virtual void MoveTo(ShapePoint p) = 0;
+    virtual void CurveTo(ShapePoint control, ShapePoint anchor) = 0;
+    virtual void LineTo(ShapePoint p) = 0;
+    virtual void ClosePath() = 0;
+    virtual void EndFills() = 0;
+    virtual void EndShape() = 0;
+    virtual void EndPath() = 0;
+};
+
+}  // namespace talvo::xvg

@@ -1,0 +1,51 @@
+#pragma once
+// Builds a render shape from a converted SWF shape: fill runs become closed contours with their
+// converted fills, line runs open contours with strokes, coordinates divided by the source scale.
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "render/geometry/FillStyle.h"
+#include "render/geometry/Shape2D.h"
+#include "render/geometry/StrokeStyle.h"
+#include "vector/model/FrameDef.h"
+#include "vector/shape/IShape.h"
+
+namespace talvo::xvg {
+
+// Source units per pixel: twips for shapes, the 1024-unit em square for glyphs.
+inline constexpr double kShapeUnitsPerPixel = 20.0;
+inline constexpr double kGlyphUnitsPerPixel = 1024.0;
+
+class SWFShapeExporter final : public IShape {
+public:
+    // `images` holds the bitmaps defined so far, for bitmap fills; may be null.
+    SWFShapeExporter(render::DrawingInterface* target, const std::unordered_map<int32_t, ImageDef>* images,
+                     double scale)
+        : target_(target), scale_(scale), images_(images) {}
+
+    void BeginShape() override {}
+    void BeginFills() override {}
+    void BeginPath() override { target_->ClosePath(); }
+    void SetFillStyle(const swf::FILLSTYLE& fill) override { target_->SetStyle(ConvertFill(fill)); }
+    void SetLineStyle(const swf::LINESTYLE2& line) override { target_->SetStrokeStyle(ConvertLine(line)); }
+    void MoveTo(ShapePoint p) override { target_->MoveTo(Scaled(p)); }
+    void CurveTo(ShapePoint control, ShapePoint anchor) override { target_->QuadTo(Scaled(control), Scaled(anchor)); }
+    void LineTo(ShapePoint p) override { target_->LineTo(Scaled(p)); }
+    void ClosePath() override { target_->EndContour(); }
+    void EndFills() override {}
+    void EndShape() override {}
+    void EndPath() override { target_->NewContour(); }
+
+    render::FillStyle ConvertFill(const swf::FILLSTYLE& fill) const;
+    render::StrokeStyle ConvertLine(const swf::LINESTYLE2& line) const;
+
+private:
+    glm::dvec2 Scaled(ShapePoint p) const { return {p.x / scale_, p.y / scale_}; }
+
+    render::DrawingInterface* target_;
+    double scale_;
+    const std::unordered_map<int32_t, ImageDef>* images_;
+};
+
+}  // namespace talvo::xvg

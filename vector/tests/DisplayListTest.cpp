@@ -1,0 +1,142 @@
+// Placements, sprites and buttons resolved into first-frame display lists.
+#include <gtest/gtest.h>
+
+#include "foundation/log/LogCapture.h"
+#include "vector/display/DisplayLists.h"
+
+namespace talvo::xvg {
+namespace {
+
+std::unique_ptr<swf::PLACEOBJECT> Place(uint16_t id, uint16_t depth, uint8_t version = 2, uint16_t extraFlags = 0) {
+    auto p = std::make_unique<swf::PLACEOBJECT>();
+    p->code = version == 1 ? swf::TAG_PLACEOBJECT : version == 2 ? swf::TAG_PLACEOBJECT2 : swf::TAG_PLACEOBJECT3;
+    p->version = version;
+    p->ID = id;
+    p->depth = depth;
+    p->flags = static_cast<uint16_t>((id != 0 ? swf::PLACE_HAS_CHARACTER_ID : 0) | extraFlags);
+    return p;
+}
+
+// Shape 1, text 2, image 3, sprite 4.
+FrameDef Definitions() {
+    FrameDef frame;
+    frame.shapes[1].id = 1;
+    frame.texts[2].id = 2;
+    frame.images[3] = ImageDef{};
+    frame.sprites[4] = SpriteDef{};
+    return frame;
+}
+
+TEST(DisplayListTest, PlacementKindsAndUnresolvedIds) {
+    const FrameDef frame = Definitions();
+    log::LogCapture log;
+    EXPECT_EQ(InstanceFromPlacement(*Place(1, 1), frame)->kind, InstanceKind::Shape);
+    EXPECT_EQ(InstanceFromPlacement(*Place(2, 1), frame)->kind, InstanceKind::Text);
+    EXPECT_EQ(InstanceFromPlacement(*Place(4, 1), frame)->kind, InstanceKind::Sprite);
+    // A bitmap is placed directly only by PLACEOBJECT3 with has_image.
+    EXPECT_FALSE(InstanceFromPlacement(*Place(3, 1), frame).has_value());
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "No def found for ID 3 in swf"));
+    EXPECT_EQ(InstanceFromPlacement(*Place(3, 1, 3, swf::PLACE_HAS_IMAGE), frame)->kind, InstanceKind::Image);
+    // A move without a character id looks up id 0.
+    EXPECT_FALSE(InstanceFromPlacement(*Place(0, 1, 2, swf::PLACE_HAS_MOVE), frame).has_value());
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "No def found for ID 0 in swf"));
+    EXPECT_FALSE(InstanceFromPlacement(*Place(9, 1), frame).has_value());
+}
+
+TEST(DisplayListTest, PlacementMatrixColourAndClip) {
+    const FrameDef frame = Definitions();
+    auto p = Place(1, 7, 2, swf::PLACE_HAS_MATRIX | swf::PLACE_HAS_CXFORM | swf::PLACE_HAS_CLIP_DEPTH);
+    p->matrix.translate_x = swf::Twips(200);
+    p->matrix.translate_y = swf::Twips(-40);
+    p->cxform.has_add = true;
+    p->cxform.with_alpha = true;
+    p->cxform.red_add = 255;
+    p->cxform.alpha_add = -128;
+    p->clip_depth = 9;
+    const InstanceDef instance = *InstanceFromPlacement(*p, frame);
+    EXPECT_FLOAT_EQ(instance.matrix[2][0], 10.0f);
+    EXPECT_FLOAT_EQ(instance.matrix[2][1], -2.0f);
+    // Add terms only: multiply stays 1; adds are over 256, not 255.
+    EXPECT_EQ(instance.colorTransform.scale, glm::vec4(1.0f));
+    EXPECT_FLOAT_EQ(instance.colorTransform.offset.r, 0.99609375f);
+    EXPECT_FLOAT_EQ(instance.colorTransform.offset.a, -0.5f);
+    EXPECT_EQ(instance.depth, 7);
+    EXPECT_EQ(instance.clipDepth, 9);
+
+    swf::CXFORM mul;
+    mul.has_mul = true;
+    mul.red_mul = 128;
+    mul.alpha_mul = 0;  // no alpha in the record: ignored
+    const Cxform c = CxformFromSWF(mul);
+    EXPECT_FLOAT_EQ(c.scale.r, 0.5f);
+    EXPECT_FLOAT_EQ(c.scale.a, 1.0f);
+}
+
+TEST(DisplayListTest, SortKeepsFileOrderAtOneDepth) {
+    std::vector<InstanceDef> list(3);
+    list[0].depth = 2;
+    list[0].characterId = 10;
+    list[1].depth = 1;
+    list[2].depth = 2;
+    list[2].characterId = 11;
+    SortByDepth(list);
+    EXPECT_EQ(list[0].depth, 1);
+    EXPECT_EQ(list[1].characterId, 10);
+    EXPECT_EQ(list[2].characterId, 11);
+}
+
+TEST(DisplayListTest, SpriteTakesItsFirstFrameOnly) {
+    FrameDef frame = Definitions();
+    swf::DEFINESPRITE sprite;
+    sprite.ID = 20;
+    sprite.tags.push_back(Place(2, 5));
+    sprite.tags.push_back(Place(1, 3));
+    sprite.tags.push_back(Place(20, 4));  // itself: not defined while its own tags are read
+    auto show = std::make_unique<swf::Tag>();
+    show->code = swf::TAG_SHOWFRAME;
+    sprite.tags.push_back(std::move(show));
+    sprite.tags.push_back(Place(1, 1));
+    log::LogCapture log;
+    AddSprite(sprite, frame);
+    const std::vector<InstanceDef>& list = frame.sprites.at(20).displayList;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].characterId, 1);
+    EXPECT_EQ(list[0].depth, 3);
+    EXPECT_EQ(list[1].characterId, 2);
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "No def found for ID 20 in swf"));
+}
+
+TEST(DisplayListTest, ButtonKeepsUpStateWithDepthsByPosition) {
+    FrameDef frame = Definitions();
+    swf::DEFINEBUTTON button;
+    button.ID = 30;
+    auto record = [](uint8_t flags, uint16_t id, uint16_t depth) {
+        swf::BUTTONRECORD r;
+        r.flags = flags;
+        r.character_id = id;
+        r.depth = depth;
+        return r;
+    };
+    // Depths 5, 1 and 3; only 1 and 5 are up-state records. The bitmap is placed directly.
+    button.records = {record(0x01, 3, 5), record(0x03, 1, 1), record(0x02, 2, 3)};
+    AddButton(button, frame);
+    const std::vector<InstanceDef>& list = frame.sprites.at(30).displayList;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].characterId, 1);
+    EXPECT_EQ(list[0].depth, 0);
+    EXPECT_EQ(list[1].characterId, 3);
+    EXPECT_EQ(list[1].depth, 2);
+    EXPECT_EQ(list[1].kind, InstanceKind::Image);
+    EXPECT_EQ(button.records[0].depth, 1);  // the tag's records are sorted in place
+
+    swf::DEFINEBUTTON broken;
+    broken.ID = 31;
+    broken.records = {record(0x01, 99, 1)};
+    log::LogCapture log;
+    AddButton(broken, frame);
+    EXPECT_TRUE(frame.sprites.at(31).displayList.empty());
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "No def found for ID 99 in swf while creating button instance"));
+}
+
+}  // namespace
+}  // namespace talvo::xvg

@@ -1,0 +1,167 @@
+// Runs of shape and text placements baked into merged definitions, within colour and mask bounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "foundation/log/LogCapture.h"
+#include "vector/merge/XVGMerger.h"
+
+namespace talvo::xvg {
+namespace {
+
+// A closed polyline of `points` points (the move included) inside a 10-pixel square.
+std::unique_ptr<render::Shape2D> Polyline(int points) {
+    auto shape = render::Shape2D::Create();
+    shape->MoveTo(0.0, 0.0);
+    for (int i = 1; i < points; ++i) shape->LineTo(i % 10, (i / 10) % 10);
+    return shape;
+}
+
+void AddShape(FrameDef& frame, int32_t id, int points) {
+    ShapeDef& def = frame.shapes[id];
+    def.id = id;
+    def.shape = Polyline(points);
+    def.bounds = TBounds2D<float>(glm::vec2(0.0f));
+    def.bounds.Extend(glm::vec2(200.0f, 200.0f));
+}
+
+InstanceDef Placement(int32_t id, InstanceKind kind, uint16_t depth, uint16_t clipDepth = 0) {
+    InstanceDef p;
+    p.characterId = id;
+    p.kind = kind;
+    p.depth = depth;
+    p.clipDepth = clipDepth;
+    return p;
+}
+
+TEST(MergerTest, ThreeShapesBecomeOne) {
+    FrameDef frame;
+    for (int32_t id = 1; id <= 3; ++id) {
+        AddShape(frame, id, 1000);
+        frame.displayList.push_back(Placement(id, InstanceKind::Shape, static_cast<uint16_t>(id)));
+        frame.displayList.back().matrix[2][0] = 10.0f * id;  // 10 pixels apart
+    }
+    XVGMerger(frame, kMergedShapeMaxPoints).Merge();
+    ASSERT_EQ(frame.displayList.size(), 1u);
+    const InstanceDef& merged = frame.displayList[0];
+    EXPECT_EQ(merged.matrix, glm::mat3(1.0f));
+    EXPECT_EQ(merged.depth, 1);
+    EXPECT_EQ(merged.characterId, 4);
+    ASSERT_EQ(frame.shapes.size(), 1u);
+    const ShapeDef& def = frame.shapes.at(4);
+    EXPECT_EQ(ShapePointCount(*def.shape), 3000u);
+    // Bounds in twips: the first member from 200, the last up to 600 + 200.
+    EXPECT_FLOAT_EQ(def.bounds.min.x, 200.0f);
+    EXPECT_FLOAT_EQ(def.bounds.max.x, 800.0f);
+    EXPECT_FLOAT_EQ(def.shape->GetBounds().max.x, 39.0f);  // geometry baked into frame coordinates
+}
+
+TEST(MergerTest, BudgetColourAndSpritesSplitRuns) {
+    FrameDef frame;
+    AddShape(frame, 1, 5000);
+    AddShape(frame, 2, 10);
+    frame.sprites[3] = SpriteDef{};
+    auto& list = frame.displayList;
+    list.push_back(Placement(1, InstanceKind::Shape, 1));
+    list.push_back(Placement(1, InstanceKind::Shape, 2));  // 10,000 points: over the budget
+    list.push_back(Placement(2, InstanceKind::Shape, 3));
+    list.push_back(Placement(2, InstanceKind::Shape, 4));
+    list.back().colorTransform = Cxform(0.5f);
+    list.push_back(Placement(2, InstanceKind::Shape, 5));
+    list.push_back(Placement(3, InstanceKind::Sprite, 6));
+    list.push_back(Placement(2, InstanceKind::Shape, 7));
+    list.push_back(Placement(9, InstanceKind::Shape, 8));  // no definition
+    log::LogCapture log;
+    XVGMerger(frame, kMergedShapeMaxPoints).Merge();
+    std::vector<std::pair<uint16_t, InstanceKind>> got;
+    for (const InstanceDef& p : list) got.emplace_back(p.depth, p.kind);
+    const auto shape = InstanceKind::Shape;
+    EXPECT_EQ(got, (std::vector<std::pair<uint16_t, InstanceKind>>{
+                       {1, shape}, {2, shape}, {4, shape}, {5, shape}, {6, InstanceKind::Sprite}, {7, shape}}));
+    EXPECT_EQ(list[4].characterId, 3);  // the sprite passes through
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "XVGMerger::ProcessShape: def ID 9 not found"));
+}
+
+TEST(MergerTest, ClipMasksBoundRuns) {
+    FrameDef frame;
+    AddShape(frame, 1, 4);
+    auto& list = frame.displayList;
+    list.push_back(Placement(1, InstanceKind::Shape, 2, 5));  // mask over depths 3 to 5
+    for (uint16_t depth = 3; depth <= 6; ++depth) list.push_back(Placement(1, InstanceKind::Shape, depth));
+    XVGMerger(frame, kMergedShapeMaxPoints).Merge();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].depth, 2);
+    EXPECT_EQ(list[0].clipDepth, 5);
+    EXPECT_EQ(list[1].depth, 3);
+    EXPECT_EQ(ShapePointCount(*frame.shapes.at(list[1].characterId).shape), 12u);
+    EXPECT_EQ(list[2].depth, 6);
+}
+
+TEST(MergerTest, OverlappingMasksAreReported) {
+    std::vector<InstanceDef> list{Placement(1, InstanceKind::Shape, 1, 8), Placement(1, InstanceKind::Shape, 2, 10),
+                                  Placement(1, InstanceKind::Shape, 3)};
+    log::LogCapture log;
+    const std::vector<int32_t> masks = BuildLastMaskMap(list);
+    EXPECT_EQ(masks, (std::vector<int32_t>{-1, 0, 1}));
+    EXPECT_EQ(log.Messages(log::LogLevel::Warn), std::vector<std::string>{"BuildLastMaskMap:: overlapping clip masks detected"});
+}
+
+TEST(MergerTest, TextsWithUniformScaleMerge) {
+    FrameDef frame;
+    for (int32_t id = 1; id <= 4; ++id) {
+        TextDef& text = frame.texts[id];
+        text.id = id;
+        if (id != 3) text.glyphs.push_back({1.0f, 2.0f, 0.5f, 7, 3, 0x000000FF});
+    }
+    auto& list = frame.displayList;
+    for (int32_t id = 1; id <= 4; ++id) {
+        list.push_back(Placement(id, InstanceKind::Text, static_cast<uint16_t>(id)));
+        list.back().matrix[0][0] = list.back().matrix[1][1] = 2.0f;
+    }
+    list[1].matrix[2][0] = 100.0f;
+    // Text 3 has no glyphs and leaves the run alone; text 4 is rotated and starts a new one.
+    list[3].matrix[1][0] = 0.5f;
+    XVGMerger(frame, kMergedShapeMaxPoints).Merge();
+    ASSERT_EQ(list.size(), 2u);
+    const TextDef& merged = frame.texts.at(list[0].characterId);
+    ASSERT_EQ(merged.glyphs.size(), 2u);
+    EXPECT_FLOAT_EQ(merged.glyphs[1].x, 51.0f);
+    EXPECT_FLOAT_EQ(merged.glyphs[1].y, 2.0f);
+    EXPECT_FLOAT_EQ(merged.glyphs[1].scale, 0.5f);
+    EXPECT_FLOAT_EQ(list[0].matrix[0][0], 2.0f);
+    EXPECT_EQ(list[1].depth, 4);
+    EXPECT_EQ(frame.texts.size(), 2u);
+}
+
+TEST(MergerTest, ZeroScaleTextRunKeepsItsGlyphs) {
+    // A run whose first placement has zero scale cannot be inverted; it merges without moving glyphs.
+    FrameDef frame;
+    for (int32_t id = 1; id <= 2; ++id) {
+        frame.texts[id].id = id;
+        frame.texts[id].glyphs.push_back({3.0f, 4.0f, 1.0f, 7, 0, 0x000000FF});
+        frame.displayList.push_back(Placement(id, InstanceKind::Text, static_cast<uint16_t>(id)));
+        frame.displayList.back().matrix[0][0] = frame.displayList.back().matrix[1][1] = 0.0f;
+    }
+    XVGMerger(frame, kMergedShapeMaxPoints).Merge();
+    ASSERT_EQ(frame.displayList.size(), 1u);
+    const TextDef& merged = frame.texts.at(frame.displayList[0].characterId);
+    ASSERT_EQ(merged.glyphs.size(), 2u);
+    EXPECT_TRUE(std::isfinite(merged.glyphs[1].x));
+    EXPECT_FLOAT_EQ(merged.glyphs[1].x, 3.0f);
+}
+
+TEST(MergerTest, GlyphShapesSurviveAndNumberingFollowsLargestId) {
+    FrameDef frame;
+    AddShape(frame, 65600, 3);
+    AddShape(frame, 5, 3);  // placed nowhere, used by no font
+    frame.fonts[2].glyphShapes[0] = 65600;
+    AddShape(frame, 1, 3);
+    frame.displayList.push_back(Placement(1, InstanceKind::Shape, 1));
+    XVGMerger(frame, kMergedShapeMaxPoints).Merge();
+    EXPECT_TRUE(frame.shapes.contains(65600));
+    EXPECT_FALSE(frame.shapes.contains(5));
+    EXPECT_EQ(frame.displayList.at(0).characterId, 65601);
+}
+
+}  // namespace
+}  // namespace talvo::xvg

@@ -1,0 +1,320 @@
+// Shape records to fill and line runs, the chaining of edges, and the render shape built from them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/geometry/Shape2D.h"
+#include "vector/shape/ShapeConverter.h"
+#include "vector/shape/ShapeEdge.h"
+#include "vector/shape/SWFShapeExporter.h"
+
+namespace talvo::xvg {
+namespace {
+
+using Records = std::vector<std::unique_ptr<swf::SHAPE::RECORD>>;
+
+// Writes every call as a short word, points as "x,y".
+struct CallLog final : IShape {
+    std::vector<std::string> calls;
+    static std::string P(ShapePoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+    void BeginShape() override { calls.push_back("BeginShape"); }
+    void BeginFills() override { calls.push_back("BeginFills"); }
+    void BeginPath() override { calls.push_back("BeginPath"); }
+    void SetFillStyle(const swf::FILLSTYLE& f) override { calls.push_back("Fill " + std::to_string(f.colour.r)); }
+    void SetLineStyle(const swf::LINESTYLE2& l) override { calls.push_back("Line " + std::to_string(l.width)); }
+    void MoveTo(ShapePoint p) override { calls.push_back("M " + P(p)); }
+    void CurveTo(ShapePoint c, ShapePoint p) override { calls.push_back("Q " + P(c) + " " + P(p)); }
+    void LineTo(ShapePoint p) override { calls.push_back("L " + P(p)); }
+    void ClosePath() override { calls.push_back("ClosePath"); }
+    void EndFills() override { calls.push_back("EndFills"); }
+    void EndShape() override { calls.push_back("EndShape"); }
+    void EndPath() override { calls.push_back("EndPath"); }
+};
+
+// Building records by hand: styles, moves and edges.
+struct RecordList {
+    Records records;
+    RecordList& Style(int fill0, int fill1, int line) {
+        auto r = std::make_unique<swf::SHAPE::STYLE_RECORD>();
+        r->fill0 = fill0 >= 0;
+        r->fill1 = fill1 >= 0;
+        r->line = line >= 0;
+        r->fillstyle0 = std::max(fill0, 0);
+        r->fillstyle1 = std::max(fill1, 0);
+        r->linestyle = std::max(line, 0);
+        records.push_back(std::move(r));
+        return *this;
+    }
+    RecordList& Move(int x, int y) {
+        auto r = std::make_unique<swf::SHAPE::STYLE_RECORD>();
+        r->move = true;
+        r->move_x = swf::Twips(x);
+        r->move_y = swf::Twips(y);
+        records.push_back(std::move(r));
+        return *this;
+    }
+    RecordList& Line(int dx, int dy) {
+        auto r = std::make_unique<swf::SHAPE::STRAIGHT_EDGE_RECORD>();
+        r->x = dx;
+        r->y = dy;
+        records.push_back(std::move(r));
+        return *this;
+    }
+    RecordList& Curve(int cdx, int cdy, int adx, int ady) {
+        auto r = std::make_unique<swf::SHAPE::CURVED_EDGE_RECORD>();
+        r->cp_x = cdx;
+        r->cp_y = cdy;
+        r->x = adx;
+        r->y = ady;
+        records.push_back(std::move(r));
+        return *this;
+    }
+    // A square of side `size` from the current point, clockwise in y-down coordinates.
+    RecordList& Square(int size) { return Line(size, 0).Line(0, size).Line(-size, 0).Line(0, -size); }
+};
+
+std::vector<swf::FILLSTYLE> Fills(int count) {
+    std::vector<swf::FILLSTYLE> fills(count);
+    for (int i = 0; i < count; ++i) fills[i].colour.r = static_cast<uint8_t>(i + 1);
+    return fills;
+}
+
+std::vector<swf::LINESTYLE2> Lines(int count) {
+    std::vector<swf::LINESTYLE2> lines(count);
+    for (int i = 0; i < count; ++i) lines[i].width = static_cast<uint16_t>(20 * (i + 1));
+    return lines;
+}
+
+std::vector<std::string> Convert(RecordList& list, int fills, int lines) {
+    CallLog log;
+    ConvertShapeRecords(Fills(fills), Lines(lines), list.records, log);
+    return log.calls;
+}
+
+using Calls = std::vector<std::string>;
+
+TEST(ShapeConversionTest, SquareWithFillOnEitherSide) {
+    RecordList right;
+    right.Move(100, 100).Style(-1, 1, -1).Square(50);
+    EXPECT_EQ(Convert(right, 1, 0),
+              (Calls{"BeginShape", "BeginFills", "BeginPath", "Fill 1", "M 100,100", "L 150,100", "L 150,150",
+                     "L 100,150", "L 100,100", "ClosePath", "EndFills", "EndShape"}));
+
+    // Fill 0 lies on the left: the same edges, walked backwards.
+    RecordList left;
+    left.Move(100, 100).Style(1, -1, -1).Square(50);
+    EXPECT_EQ(Convert(left, 1, 0),
+              (Calls{"BeginShape", "BeginFills", "BeginPath", "Fill 1", "M 100,100", "L 100,150", "L 150,150",
+                     "L 150,100", "L 100,100", "ClosePath", "EndFills", "EndShape"}));
+}
+
+TEST(ShapeConversionTest, RunStartingAtOriginHasNoMove) {
+    RecordList list;
+    list.Style(-1, 1, -1).Square(50);
+    EXPECT_EQ(Convert(list, 1, 0), (Calls{"BeginShape", "BeginFills", "BeginPath", "Fill 1", "L 50,0", "L 50,50",
+                                          "L 0,50", "L 0,0", "ClosePath", "EndFills", "EndShape"}));
+}
+
+TEST(ShapeConversionTest, SharedEdgeBelongsToBothFills) {
+    // Two squares side by side: the middle edge has fill 1 on its right and fill 2 on its left.
+    RecordList list;
+    list.Style(0, 1, 0).Move(0, 0).Line(50, 0);
+    list.Style(2, 1, -1).Line(0, 50);  // shared edge, going down
+    list.Style(0, 1, -1).Line(-50, 0).Line(0, -50);
+    list.Style(0, 2, -1).Move(50, 0).Line(50, 0).Line(0, 50).Line(-50, 0);
+    const Calls calls = Convert(list, 2, 0);
+    const auto count = [&](const std::string& s) { return std::count(calls.begin(), calls.end(), s); };
+    EXPECT_EQ(count("BeginPath"), 2);
+    EXPECT_EQ(count("ClosePath"), 2);
+    // Fill 1 walks the shared edge down, fill 2 up.
+    const auto fill2 = std::find(calls.begin(), calls.end(), "Fill 2");
+    ASSERT_NE(fill2, calls.end());
+    EXPECT_NE(std::find(calls.begin(), fill2, "L 50,50"), fill2);
+    EXPECT_NE(std::find(fill2, calls.end(), "L 50,0"), calls.end());
+}
+
+TEST(ShapeConversionTest, SingleEdgeIsDrawnAsLineButNotFilled) {
+    RecordList lined;
+    lined.Move(10, 10).Style(-1, -1, 1).Line(100, 0);
+    EXPECT_EQ(Convert(lined, 0, 1),
+              (Calls{"BeginShape", "Line 20", "M 10,10", "L 110,10", "EndPath", "EndShape"}));
+
+    RecordList filled;
+    filled.Move(10, 10).Style(-1, 1, -1).Line(100, 0);
+    EXPECT_EQ(Convert(filled, 1, 0), (Calls{"BeginShape", "EndShape"}));
+}
+
+TEST(ShapeConversionTest, ZeroLengthCurveIsDropped) {
+    RecordList list;
+    list.Move(10, 10).Style(-1, -1, 1).Curve(30, 30, -30, -30);
+    EXPECT_EQ(Convert(list, 0, 1), (Calls{"BeginShape", "EndShape"}));
+}
+
+TEST(ShapeConversionTest, ResetOfAllStylesStartsNewGroup) {
+    RecordList list;
+    list.Move(10, 10).Style(-1, -1, 1).Line(100, 0);
+    list.Style(0, 0, 0).Move(10, 50).Style(-1, -1, 1).Curve(10, 10, 10, -10);
+    const Calls calls = Convert(list, 0, 1);
+    EXPECT_EQ(calls, (Calls{"BeginShape", "Line 20", "M 10,10", "L 110,10", "EndPath", "EndShape", "BeginShape",
+                            "Line 20", "M 10,50", "Q 20,60 30,50", "EndPath", "EndShape"}));
+}
+
+TEST(ShapeConversionTest, NewStylesAreNumberedAfterTheOldOnes) {
+    RecordList list;
+    auto r = std::make_unique<swf::SHAPE::STYLE_RECORD>();
+    r->new_styles = true;
+    r->fill_styles = Fills(2);
+    r->fill_styles[0].colour.r = 77;
+    r->fill1 = true;
+    r->fillstyle1 = 1;
+    list.records.push_back(std::move(r));
+    list.Move(5, 5).Square(10);
+    const Calls calls = Convert(list, 3, 0);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "Fill 77"), calls.end());
+}
+
+TEST(ShapeConversionTest, StyleIndexPastListDrawsNothing) {
+    RecordList list;
+    list.Move(5, 5).Style(-1, 4, -1).Square(10);
+    EXPECT_EQ(Convert(list, 1, 0), (Calls{"BeginShape", "BeginFills", "EndFills", "EndShape"}));
+}
+
+TEST(ShapeConversionTest, ObserverSeesStylesOfEachGroup) {
+    RecordList list;
+    list.Move(5, 5).Style(-1, 1, 1).Square(10).Style(0, 0, 0).Move(50, 50).Style(-1, -1, 2).Line(10, 0);
+    std::vector<std::pair<size_t, size_t>> seen;
+    CallLog log;
+    ConvertShapeRecords(Fills(1), Lines(2), list.records, log,
+                        [&](const auto& fills, const auto& lines) { seen.emplace_back(fills.size(), lines.size()); });
+    EXPECT_EQ(seen, (std::vector<std::pair<size_t, size_t>>{{1, 1}, {0, 1}}));
+}
+
+TEST(ShapeConversionTest, TurnCrossIsExactPastThirtyTwoBits) {
+    // Differences of 50,000 twips: a 32-bit product would overflow.
+    EXPECT_FLOAT_EQ(TurnCross({50000, 0}, {0, 0}, {0, 50000}), 2.5e9f);
+    EXPECT_FLOAT_EQ(TurnCross({0, 50000}, {0, 0}, {50000, 0}), -2.5e9f);
+    // The extremes of 32-bit coordinates.
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    EXPECT_GT(TurnCross({hi, lo}, {lo, lo}, {lo, hi}), 1.8e19f);
+    // Small values as ever.
+    EXPECT_FLOAT_EQ(TurnCross({1, 0}, {0, 0}, {0, 1}), 1.0f);
+}
+
+TEST(ShapeConversionTest, ChainingPicksTheSharpestTurnAtLargeCoordinates) {
+    // A figure eight through (100000, 100000): at the crossing the walk must keep to one lobe. With
+    // 32-bit products the turns wrap around and the lobes come out crossed.
+    const int32_t c = 100000, d = 60000;
+    auto edge = [](ShapePoint a, ShapePoint b) {
+        ShapeEdge e;
+        e.from = a;
+        e.to = b;
+        e.fillStyle = 1;
+        return e;
+    };
+    const std::vector<ShapeEdge> edges{
+        edge({c - d, c - d}, {c, c}), edge({c, c}, {c + d, c - d}), edge({c + d, c - d}, {c + d, c + d}),
+        edge({c + d, c + d}, {c, c}), edge({c, c}, {c - d, c + d}), edge({c - d, c + d}, {c - d, c - d})};
+    const std::vector<ShapeEdge> chained = ChainEdges(edges, ChainRule::Fill);
+    // Turning into the lower-left lobe closes it after three edges; the other lobe follows.
+    std::vector<ShapePoint> ends;
+    for (const ShapeEdge& e : chained) ends.push_back(e.to);
+    EXPECT_EQ(ends, (std::vector<ShapePoint>{{c, c}, {c - d, c + d}, {c - d, c - d}, {c + d, c - d},
+                                              {c + d, c + d}, {c, c}}));
+}
+
+TEST(ShapeConversionTest, FillChainsDropTwoStraightEdgesButKeepCurves) {
+    auto edge = [](EdgeKind kind, ShapePoint a, ShapePoint b) {
+        ShapeEdge e;
+        e.kind = kind;
+        e.from = a;
+        e.to = b;
+        e.control = {5, 20};
+        return e;
+    };
+    const std::vector<ShapeEdge> straight{edge(EdgeKind::Straight, {0, 0}, {10, 0}),
+                                          edge(EdgeKind::Straight, {10, 0}, {0, 0})};
+    EXPECT_TRUE(ChainEdges(straight, ChainRule::Fill).empty());
+    EXPECT_EQ(ChainEdges(straight, ChainRule::Line).size(), 2u);
+    const std::vector<ShapeEdge> lens{edge(EdgeKind::Curved, {0, 0}, {10, 0}),
+                                      edge(EdgeKind::Straight, {10, 0}, {0, 0})};
+    EXPECT_EQ(ChainEdges(lens, ChainRule::Fill).size(), 2u);
+}
+
+TEST(ShapeConversionTest, ExporterBuildsContoursInPixels) {
+    render::Shape2D shape;
+    SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
+    RecordList list;
+    list.Move(200, 200).Style(-1, 1, 1).Square(400);
+    ConvertShapeRecords(Fills(1), Lines(1), list.records, exporter);
+    const TBounds2D<float> bounds = shape.GetBounds();
+    // From 10 to 30 pixels, grown by half the 1-pixel stroke.
+    EXPECT_FLOAT_EQ(bounds.min.x, 9.5f);
+    EXPECT_FLOAT_EQ(bounds.max.y, 30.5f);
+    EXPECT_TRUE(shape.HasStroke());
+    ASSERT_FALSE(shape.GetStrokeStyles().empty());
+    EXPECT_FLOAT_EQ(shape.GetStrokeStyles().back().width, 1.0f);
+}
+
+TEST(ShapeConversionTest, FillConversion) {
+    std::unordered_map<int32_t, ImageDef> images;
+    images[7] = ImageDef{};
+    render::Shape2D shape;
+    SWFShapeExporter exporter(&shape, &images, kShapeUnitsPerPixel);
+
+    swf::FILLSTYLE solid;
+    solid.colour = {255, 0, 0, 255};
+    ASSERT_NE(exporter.ConvertFill(solid).GetColor(), nullptr);
+    EXPECT_EQ(*exporter.ConvertFill(solid).GetColor(), Color(1.0f, 0.0f, 0.0f, 1.0f));
+
+    swf::FILLSTYLE bitmap;
+    bitmap.fill_type = 0x41;
+    bitmap.bitmap_id = 7;
+    const render::FillStyle bitmapFill = exporter.ConvertFill(bitmap);
+    const render::BitmapFillDef* def = bitmapFill.GetBitmap();
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->imageId, 7u);
+    EXPECT_EQ(def->wrapMode, render::WRAP_CLAMP);
+
+    const Color magenta(1.0f, 0.0f, 1.0f, 1.0f);
+    bitmap.bitmap_id = 8;  // not defined (yet)
+    ASSERT_NE(exporter.ConvertFill(bitmap).GetColor(), nullptr);
+    EXPECT_EQ(*exporter.ConvertFill(bitmap).GetColor(), magenta);
+    swf::FILLSTYLE unknown;
+    unknown.fill_type = 0x20;
+    EXPECT_EQ(*exporter.ConvertFill(unknown).GetColor(), magenta);
+
+    swf::FILLSTYLE linear;
+    linear.fill_type = 0x10;
+    linear.gradient.count = 2;
+    linear.gradient.records[1] = {255, {0, 0, 255, 255}};
+    linear.gradient.spread = 1;
+    const render::FillStyle linearFill = exporter.ConvertFill(linear);
+    const render::Gradient* g = linearFill.GetGradient();
+    ASSERT_NE(g, nullptr);
+    EXPECT_FLOAT_EQ(g->x0, -16384.0f / 20.0f);
+    EXPECT_FLOAT_EQ(g->x1, 16384.0f / 20.0f);
+    EXPECT_EQ(g->spread, render::SPREAD_REFLECT);
+}
+
+TEST(ShapeConversionTest, LineConversion) {
+    render::Shape2D shape;
+    SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
+    swf::LINESTYLE2 line;
+    line.width = 60;
+    line.start_cap = 2;
+    line.end_cap = 7;
+    line.join = 1;
+    line.miter_limit = 3 * 256;
+    const render::StrokeStyle stroke = exporter.ConvertLine(line);
+    EXPECT_FLOAT_EQ(stroke.width, 3.0f);
+    EXPECT_EQ(stroke.startCap, render::CAP_SQUARE);
+    EXPECT_EQ(stroke.endCap, render::CAP_ROUND);
+    EXPECT_EQ(stroke.join, render::JOIN_SQUARE);
+    EXPECT_FLOAT_EQ(stroke.miterLimit, 3.0f);
+    line.join = 2;
+    EXPECT_EQ(exporter.ConvertLine(line).join, render::JOIN_MITER);
+}
+
+}  // namespace
+}  // namespace talvo::xvg

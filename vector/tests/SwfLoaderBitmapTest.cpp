@@ -1,0 +1,124 @@
+// Bitmaps extracted by the loader: written whole once, reused while they decode, rewritten when not.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "SwfBuilder.h"
+#include "TestData.h"
+#include "foundation/log/LogCapture.h"
+#include "foundation/testing/TempFolder.h"
+#include "vector/load/SwfLoader.h"
+
+namespace talvo::xvg {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BitWriter;
+using test::Concat;
+using test::MakeTag;
+
+SwfLoadResult LoadInto(const talvo::test::TempFolder& folder, const std::vector<uint8_t>& file) {
+    InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));
+    return LoadSwf(SwfLoadParams{Path(ROOT_NONE, folder.File("bitmaps").c_str()), true}, source);
+}
+
+std::vector<std::string> FolderNames(const talvo::test::TempFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder.File("bitmaps"))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The file's time pushed into the past, so that a rewrite shows.
+void Age(const std::string& path) { fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1)); }
+
+TEST(SwfLoaderBitmapTest, LosslessBitmapIsWrittenOnceAndRewrittenWhenBroken) {
+    BitWriter body;  // 2 x 2 ARGB pixels
+    body.UI16(3);
+    body.UI8(5);
+    body.UI16(2);
+    body.UI16(2);
+    body.Bytes(test::Deflate(std::vector<uint8_t>(16, 0xFF)));
+    const std::vector<uint8_t> file = test::MakeSwf(Concat({MakeTag(20, body.Get()), MakeTag(1, {})}), false);
+    talvo::test::TempFolder folder;
+    const std::string png = folder.File("bitmaps/3.png");
+
+    const SwfLoadResult first = LoadInto(folder, file);
+    ASSERT_EQ(first.status, SwfLoadStatus::Ok);
+    const ImageDef& image = first.frameDef.images.at(3);
+    EXPECT_EQ(image.path.GetString(), png);
+    EXPECT_EQ(image.width, 2);
+    ASSERT_TRUE(fs::exists(png));
+
+    Age(png);
+    const auto aged = fs::last_write_time(png);
+    ASSERT_EQ(LoadInto(folder, file).status, SwfLoadStatus::Ok);
+    EXPECT_EQ(fs::last_write_time(png), aged);  // reused, not written again
+
+    // A file cut short (as an interrupted writer of old left it) is written again.
+    fs::resize_file(png, 20);
+    ASSERT_EQ(LoadInto(folder, file).status, SwfLoadStatus::Ok);
+    EXPECT_GT(fs::file_size(png), 20u);
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"3.png"});
+}
+
+TEST(SwfLoaderBitmapTest, JpegWithAlphaLeavesOnlyItsPng) {
+    TALVO_REQUIRE_SWF_TESTDATA();
+    const auto jpegFile = test::SwfTestDataDir() / "../jpeg/testorig.jpg";
+    if (!fs::exists(jpegFile)) GTEST_SKIP() << "../shared/testdata/jpeg is absent";
+    std::ifstream in(jpegFile, std::ios::binary);
+    const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BitWriter body;
+    body.UI16(4);
+    body.UI32(static_cast<uint32_t>(jpeg.size()));
+    body.Bytes(jpeg);
+    body.Bytes(test::Deflate(std::vector<uint8_t>(227 * 149, 128)));
+    const std::vector<uint8_t> file = test::MakeSwf(Concat({MakeTag(35, body.Get()), MakeTag(1, {})}), false);
+    talvo::test::TempFolder folder;
+
+    const SwfLoadResult first = LoadInto(folder, file);
+    ASSERT_EQ(first.status, SwfLoadStatus::Ok);
+    EXPECT_EQ(first.frameDef.images.at(4).width, 227);
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"4.png"});
+
+    const std::string png = folder.File("bitmaps/4.png");
+    Age(png);
+    const auto aged = fs::last_write_time(png);
+    const SwfLoadResult second = LoadInto(folder, file);
+    ASSERT_EQ(second.status, SwfLoadStatus::Ok);
+    EXPECT_EQ(second.frameDef.images.at(4).height, 149);
+    EXPECT_EQ(fs::last_write_time(png), aged);
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"4.png"});
+}
+
+TEST(SwfLoaderBitmapTest, MetadataOnlyMeasuresWithoutFiles) {
+    TALVO_REQUIRE_SWF_TESTDATA();
+    const auto jpegFile = test::SwfTestDataDir() / "../jpeg/testorig.jpg";
+    if (!fs::exists(jpegFile)) GTEST_SKIP() << "../shared/testdata/jpeg is absent";
+    std::ifstream in(jpegFile, std::ios::binary);
+    const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BitWriter good;
+    good.UI16(4);
+    good.Bytes(jpeg);
+    BitWriter broken;  // a JPEG start marker and nothing readable after it
+    broken.UI16(5);
+    broken.Bytes({0xFF, 0xD8, 0xFF, 0x00, 0x01, 0x02, 0x03, 0x04});
+    const std::vector<uint8_t> file =
+        test::MakeSwf(Concat({MakeTag(21, good.Get()), MakeTag(21, broken.Get()), MakeTag(1, {})}), false);
+    talvo::test::TempFolder folder;
+    InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));
+    log::LogCapture log;
+    const SwfLoadResult result = LoadSwf(SwfLoadParams{Path(ROOT_NONE, folder.File("bitmaps").c_str()), false}, source);
+    ASSERT_EQ(result.status, SwfLoadStatus::Ok);
+    const ImageDef& image = result.frameDef.images.at(4);
+    EXPECT_TRUE(image.path.IsEmpty());
+    EXPECT_EQ(image.width, 227);
+    EXPECT_EQ(result.frameDef.images.at(5).width, 0);
+    EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SWFLoader::GetJPEGImageDef: Could not read image from swf"));
+    EXPECT_FALSE(fs::exists(folder.File("bitmaps")));
+}
+
+}  // namespace
+}  // namespace talvo::xvg
