@@ -47,9 +47,17 @@ void RenderContext::SetSize(const Size2i& size) {
         // The window logs a resize it could not make; the context is rebuilt at the new size anyway.
         static_cast<void>(window_->SetDrawableSize(size));
     }
+    // What other passes of this frame drew from the old picture is replayed at the frame's end.
+    Renderer::Get().RetireFramebuffer(TakeOffscreenFramebuffer());
     pass_.reset();
     framebuffer_.reset();
     SetupRenderPass();
+}
+
+std::unique_ptr<IFramebuffer> RenderContext::TakeOffscreenFramebuffer() {
+    if (window_ != nullptr || framebuffer_ == nullptr) return nullptr;
+    pass_.reset();
+    return std::move(framebuffer_);
 }
 
 void RenderContext::Submit() { Renderer::Get().SubmitRenderPass(*this); }

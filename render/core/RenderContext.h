@@ -129,6 +129,9 @@ public:
     // Drops everything recorded (an offscreen producer abandoning its frame).
     void DiscardRenderPass();
     IFramebuffer* GetFramebuffer() { return framebuffer_.get(); }
+    // Gives up an offscreen framebuffer (with the pass recording into it) for the renderer to retire;
+    // a window's stays (nothing samples it). Null when there is none to give.
+    std::unique_ptr<IFramebuffer> TakeOffscreenFramebuffer();
     // Offscreen only: copies `rect` of the colour texture to the origin of `texture`.
     void CopyToTexture(TextureObject& texture, const Rect2i& rect);
     platform::Window* GetWindow() const { return window_; }

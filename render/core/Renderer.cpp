@@ -133,6 +133,7 @@ void Renderer::Shutdown() {
     if (backend_ != nullptr) {
         sharedMeshes_.Release(meshManager_);
         contexts_.clear();
+        retiredFramebuffers_.FreeAll();
         pipelines_.ReleasePipelines();
         imageManager_.Shutdown();
         ReleaseMeshesAndBuffers();
@@ -166,6 +167,7 @@ void Renderer::ResetDevice() {
     for (auto& context : contexts_) {
         context->ReleaseGPUResources();
     }
+    retiredFramebuffers_.FreeAll();  // nothing recorded on the lost device is replayed
     pipelines_.ReleasePipelines();
     imageManager_.ReleaseAllTextures();
     ReleaseMeshesAndBuffers();
@@ -220,6 +222,12 @@ void Renderer::DestroyRenderContext(RenderContext* context) {
     std::unique_ptr<RenderContext> doomed = std::move(*found);
     *found = std::move(contexts_.back());
     contexts_.pop_back();
+    // Another context's pass of this frame may have drawn this one's picture.
+    RetireFramebuffer(doomed->TakeOffscreenFramebuffer());
+}
+
+void Renderer::RetireFramebuffer(std::unique_ptr<IFramebuffer> framebuffer) {
+    retiredFramebuffers_.Retire(std::move(framebuffer));
 }
 
 void Renderer::BeginFrame() {
@@ -231,6 +239,7 @@ void Renderer::BeginFrame() {
     backend_->BeginFrame(frameNumber_);
     bufferManager_.BeginFrame(frameNumber_);
     imageManager_.BeginFrame(frameNumber_);
+    retiredFramebuffers_.SetFrame(frameNumber_);
     for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnBeginFrame(frameNumber_);
 }
 
@@ -242,6 +251,7 @@ void Renderer::EndFrame() {
     meshManager_.ProcessEvictions();
     meshManager_.FreeRetired(backend_->GetCompletedFrame());
     imageManager_.FreeRetired(backend_->GetCompletedFrame());
+    retiredFramebuffers_.FreeUpTo(backend_->GetCompletedFrame());
     for (RendererHook* hook : std::vector<RendererHook*>(hooks_)) hook->OnEndFrame(frameNumber_);
     lastFrameTime_ = Clock::NowMs() - frameStartTime_;
     backend_->EndFrame();

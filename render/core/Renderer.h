@@ -26,6 +26,7 @@
 #include "render/core/WorkItemScheduler.h"
 #include "render/gpu/BufferManager.h"
 #include "render/gpu/MeshManager.h"
+#include "render/gpu/RetiredTextures.h"
 
 namespace talvo::render {
 
@@ -89,6 +90,10 @@ public:
     const SharedMeshes& GetSharedMeshes() const { return sharedMeshes_; }
     text::FontManager* GetFontManager() const { return fontManager_; }
     const std::vector<std::unique_ptr<RenderContext>>& GetRenderContexts() const { return contexts_; }
+    // Keeps a framebuffer given up this frame (a context resized or destroyed) until the frame has
+    // completed: passes recorded this frame may still sample its colour texture.
+    void RetireFramebuffer(std::unique_ptr<IFramebuffer> framebuffer);
+    size_t GetRetiredFramebufferCount() const { return retiredFramebuffers_.GetCount(); }
     // The budgets in force since the last Init with a back end or device reset.
     const MemoryBudgets& GetMemoryBudgets() const { return budgets_; }
 
@@ -126,6 +131,7 @@ private:
     ModelManager modelManager_;
     WorkItemScheduler workItems_;
     std::vector<std::unique_ptr<RenderContext>> contexts_;
+    RetiredFramebuffers retiredFramebuffers_;
     std::vector<Scene*> scenes_;  // owned
     std::vector<RendererHook*> hooks_;
     double frameStartTime_ = 0.0;

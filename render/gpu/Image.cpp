@@ -38,7 +38,8 @@ bool Image::CreateTexture(int32_t width, int32_t height, int32_t textureWidth, i
     if (cacheManaged_) {
         texture = manager_.AllocateCachedTexture(*this, textureWidth, textureHeight);
     } else if (RenderBackend* backend = manager_.GetBackend()) {
-        ownTexture_.reset();
+        // A pass recorded this frame may still name the old texture (a video that changed size).
+        manager_.GetRetiredTextures().Retire(std::move(ownTexture_));
         ownTexture_ = backend->CreateTexture(textureWidth, textureHeight, format, filter_, nullptr,
                                              (flags_ & kImageMipmapped) != 0);
         if (ownTexture_ != nullptr && ownTexture_->GetNativeTexture() == 0) ownTexture_.reset();

@@ -481,6 +481,54 @@ TEST_F(RendererTest, EvictedTexturesWaitForTheGPU) {
     EXPECT_EQ(images.GetRetiredTextures().GetCount(), 0u);
 }
 
+// A texture drawn early in a frame and given up later in the same frame (an image made again at
+// another size, as a video does when its size changes; a context resized or destroyed) is replayed at
+// the end of the frame: it must still be there, and it goes only once the GPU is done.
+TEST_F(RendererTest, TexturesGivenUpAfterBeingDrawnWaitForTheGPU) {
+    enum class Road { ImageMadeAgain, ContextResized, ContextDestroyed };
+    for (const Road road : {Road::ImageMadeAgain, Road::ContextResized, Road::ContextDestroyed}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        RecordingBackend& backend = Start();
+        ImageManager& images = GetImageManager();
+        RenderContext* target = renderer.CreateRenderContextNamed("target", Size2i(8), 0);
+        RenderContext* source = renderer.CreateRenderContextNamed("source", Size2i(4), 0);
+        Image* image = images.CreateImage("own", false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, 0);
+        ASSERT_TRUE(image->Create(4, 4, TextureFormat::RGBA8));
+        auto retired = [&] { return images.GetRetiredTextures().GetCount() + renderer.GetRetiredFramebufferCount(); };
+
+        renderer.BeginFrame();
+        IRenderImage& drawnImage = road == Road::ImageMadeAgain ? static_cast<IRenderImage&>(*image) : *source;
+        auto* drawn = static_cast<RecordingTexture*>(drawnImage.GetTexture());
+        ASSERT_NE(drawn, nullptr);
+        target->DrawImage(drawnImage, 0, 0, 8, 8, Cxform());
+        switch (road) {
+            case Road::ImageMadeAgain: ASSERT_TRUE(image->Create(6, 6, TextureFormat::RGBA8)); break;
+            case Road::ContextResized: source->SetSize(Size2i(6)); break;
+            case Road::ContextDestroyed: renderer.DestroyRenderContext(source); break;
+        }
+        EXPECT_EQ(retired(), 1u);
+        backend.ClearCalls();
+        renderer.EndFrame();
+        const auto binds = std::count_if(backend.GetCalls().begin(), backend.GetCalls().end(), [&](const RecordedCall& call) {
+            return call.kind == CallKind::BindTexture && call.texture == drawn;
+        });
+        EXPECT_EQ(binds, 1);
+        EXPECT_EQ(drawn->GetWidth(), 4);  // still alive after the replay
+
+        renderer.BeginFrame();
+        renderer.EndFrame();
+        EXPECT_EQ(retired(), 1u);  // the GPU has not finished
+        backend.SignalFences();
+        for (int i = 0; i < 2; ++i) {
+            renderer.BeginFrame();
+            renderer.EndFrame();
+        }
+        EXPECT_EQ(retired(), 0u);
+        images.RemoveImage(image);
+        renderer.Shutdown();
+    }
+}
+
 TEST_F(RendererTest, DebugLinesAreDrawnFromFrameMemoryAndForgotten) {
     RecordingBackend& backend = Start();
     RenderContext* context = renderer.CreateRenderContextNamed("lines", Size2i(20, 10), 0);

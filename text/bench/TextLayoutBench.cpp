@@ -18,6 +18,10 @@
 #include "text/layout/TextLayout.h"
 
 namespace talvo::text {
+
+// LongParagraphBench.cpp: the figures of its benchmarks.
+void PrintLongParagraphFigures(double shapeMs, double layoutMs, double linesMs);
+
 namespace {
 
 constexpr int kParagraphs = 100;
@@ -178,6 +182,8 @@ int main(int argc, char** argv) {
     if (first > 0.0 && second > 0.0) {
         std::printf("second layout %.3f ms, first %.2f ms, ratio %.3f\n", second, first, second / first);
     }
+    talvo::text::PrintLongParagraphFigures(reporter.Get("BM_LongParagraphShapeAlone"),
+                                           reporter.Get("BM_LongParagraphLayout"), reporter.Get("BM_OneWordLinesLayout"));
     benchmark::Shutdown();
     return 0;
 }

@@ -101,18 +101,24 @@ void ParagraphView::ShapeText(TextShaper& shaper, const FontMetrics& metrics, in
 void ParagraphView::LayoutLines(double wrapWidth, double minWidth) {
     FillLines(wrapWidth, minWidth);
     decorations_.clear();
-    if (GetRuns().empty()) return;
+    if (GetRuns().empty() || !HasDecoratedText()) return;
     for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i);
+}
+
+bool ParagraphView::HasDecoratedText() const {
+    return UnderlinedOrLink(defaultStyle_) || paragraph_->HasUnderlinedText();
 }
 
 void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     lines_.clear();
+    lineFirstRun_.clear();
     const FontMetrics base = GetFontMetrics(paragraph_->GetLength() > 0
                                                 ? GetMergedStyleAt(0)
                                                 : paragraph_->GetDefaultStyle().MergedWith(defaultStyle_));
     if (GetRuns().empty()) {
         lines_.push_back(LineInfo{.runCount = 0, .width = 0.0, .widthWithTrailing = 0.0, .ascent = base.ascent,
                                   .descent = base.descent, .lineGap = base.lineGap, .spaceCount = 0});
+        lineFirstRun_.push_back(0);
         height_ = lines_.back().Height();
         width_ = 0.0;
         return;
@@ -149,6 +155,7 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         lines_.push_back(LineInfo{.runCount = line.runCount, .width = width, .widthWithTrailing = withTrailing,
                                   .ascent = line.ascent, .descent = line.descent, .lineGap = line.lineGap,
                                   .spaceCount = line.spaces});
+        lineFirstRun_.push_back(lineFirstRun_.empty() ? 0 : lineFirstRun_.back() + lines_[lines_.size() - 2].runCount);
         height_ += lines_.back().Height();
     };
     const auto runCount = static_cast<int32_t>(GetRuns().size());
@@ -314,10 +321,33 @@ LineMetricsInfo ParagraphView::GetLineInfo(int32_t line) const {
                            .height = info.Height()};
 }
 
+// --- Segments ---
+
+std::vector<TextSegment> ParagraphView::GetSegments() const {
+    std::vector<TextSegment> segments;
+    for (int32_t line = 0; line < GetLineCount(); ++line) {
+        const CharacterStyleContainer* lastOwn = nullptr;  // pooled: the same object is the same style
+        const double extra = GetJustifyExtra(line);
+        double width = 0.0;
+        VisitLineRuns(line, [&](int32_t, const TextRun& run, double x, double) {
+            const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
+            if (own != lastOwn) {
+                lastOwn = own;
+                width = 0.0;
+                segments.push_back(TextSegment{.x = static_cast<float>(x), .width = 0.0f, .lineIndex = line,
+                                               .charIndex = run.start,
+                                               .isLink = own->MergedWith(defaultStyle_).GetUrl()});
+            }
+            width += run.advanceX + (IsSpaceRun(run) ? extra : 0.0);
+            segments.back().width = static_cast<float>(width);
+        });
+    }
+    return segments;
+}
+
 // --- Decorations ---
 
 void ParagraphView::BuildDecorations(int32_t line) {
-    if (!paragraph_->HasUnderlinedText() && !UnderlinedOrLink(defaultStyle_)) return;
     const double extra = JustifyExtraFor(line);
     const bool justified = paragraph_->GetAlignment() == ParagraphAlignment::Justify;
 

@@ -50,6 +50,15 @@ struct TextDecoration {
     uint8_t isLink = 0;
 };
 
+// One run of characters of one style on one line, placed as the line places it.
+struct TextSegment {
+    float x = 0.0f;  // from the paragraph's left edge
+    float width = 0.0f;
+    int32_t lineIndex = 0;
+    int32_t charIndex = 0;  // paragraph index of the segment's first character
+    bool isLink = false;
+};
+
 struct LineMetricsInfo {
     int32_t charCount = 0;
     double width = 0.0;
@@ -109,6 +118,8 @@ public:
     double GetJustifyExtra(int32_t line) const;
     std::vector<PlacedRun> GetLineRuns(int32_t line) const;
     LineMetricsInfo GetLineInfo(int32_t line) const;
+    // Every line split where the style changes, in line order.
+    std::vector<TextSegment> GetSegments() const;
     bool IsSpaceRun(const TextRun& run) const;
 
     // Caret, hit testing and line lookup.
@@ -132,6 +143,8 @@ private:
                    const std::vector<uint32_t>& separators, std::vector<TextRun>& runs);
     void FillLines(double wrapWidth, double minWidth);
     void BuildDecorations(int32_t line);
+    // Whether any character (or the default style) is underlined or a link: asked once per layout.
+    bool HasDecoratedText() const;
     // Calls visit(run index, run, x, y) for each run of the line, placed as GetLineRuns places them.
     template <class Visit>
     void VisitLineRuns(int32_t line, Visit&& visit) const;
@@ -147,6 +160,7 @@ private:
     double height_ = 0.0;
     std::shared_ptr<const ShapedText> shaped_;
     std::vector<LineInfo> lines_;
+    std::vector<int32_t> lineFirstRun_;  // first run of each line: line lookups stay constant-time
     std::vector<TextDecoration> decorations_;
 };
 

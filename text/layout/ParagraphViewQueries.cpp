@@ -4,10 +4,10 @@
 namespace talvo::text {
 
 std::pair<int32_t, int32_t> ParagraphView::GetLineRunSpan(int32_t line) const {
-    int32_t first = 0;
-    for (int32_t i = 0; i < line && i < GetLineCount(); ++i) first += lines_[static_cast<std::size_t>(i)].runCount;
-    const int32_t count = line >= 0 && line < GetLineCount() ? lines_[static_cast<std::size_t>(line)].runCount : 0;
-    return {first, count};
+    if (line < 0) return {0, 0};
+    if (line >= GetLineCount()) return {GetRunCount(), 0};
+    const auto i = static_cast<std::size_t>(line);
+    return {lineFirstRun_[i], lines_[i].runCount};
 }
 
 std::pair<uint32_t, uint32_t> ParagraphView::GetRunCharSpan(int32_t firstRun, int32_t runCount) const {
@@ -27,11 +27,19 @@ uint32_t ParagraphView::GetLineEnd(int32_t line) const {
 }
 
 int32_t ParagraphView::GetLineIndexForChar(uint32_t index, bool trailing) const {
-    for (int32_t line = 0; line < GetLineCount(); ++line) {
-        const uint32_t end = GetLineEnd(line);
-        if (end > index || (trailing && end == index)) return line;
+    // Line ends never decrease: the first line that holds the index is found by bisection.
+    int32_t low = 0;
+    int32_t high = GetLineCount();
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        const uint32_t end = GetLineEnd(mid);
+        if (end > index || (trailing && end == index)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
     }
-    return GetLineCount() - 1;
+    return low < GetLineCount() ? low : GetLineCount() - 1;
 }
 
 LineInfo ParagraphView::GetLineForChar(uint32_t index, bool trailing) const {

@@ -126,8 +126,11 @@ void TextLayout::BuildGlyphGeometry(TextModelData& data, float originX, float or
             bullet.centerY += top;
             data.bullets.push_back(bullet);
         }
+        // Decorations come in line order: one cursor walks them beside the lines.
+        const std::vector<TextDecoration>& decorations = view->Decorations();
+        std::size_t nextDecoration = 0;
         for (int32_t i = 0; i < view->GetLineCount(); ++i) {
-            const LineInfo& line = view->GetLine(i);
+            const LineInfo line = view->GetLine(i);
             const auto baseline = static_cast<float>(top + line.ascent);
             bool decorated = false;
             for (const PlacedRun& placed : view->GetLineRuns(i)) {
@@ -147,9 +150,9 @@ void TextLayout::BuildGlyphGeometry(TextModelData& data, float originX, float or
                     penY += glyph.yAdvance * run.scale;
                 }
             }
-            if (decorated) {
-                for (const TextDecoration& d : view->Decorations()) {
-                    if (d.lineIndex != i) continue;
+            for (; nextDecoration < decorations.size() && decorations[nextDecoration].lineIndex <= i; ++nextDecoration) {
+                const TextDecoration& d = decorations[nextDecoration];
+                if (decorated && d.lineIndex == i) {
                     data.decorations.push_back(DecorationInstance{.x = d.x + originX, .y = baseline - d.yOffset,
                                                                   .width = d.width, .thickness = d.thickness,
                                                                   .color = d.color, .lineIndex = d.lineIndex,
@@ -176,6 +179,8 @@ std::pair<double, double> TextLayout::GetHorizontalInkExtent() const {
             minX = std::min(minX, static_cast<double>(bullet.centerX - bullet.radius));
             maxX = std::max(maxX, static_cast<double>(bullet.centerX + bullet.radius));
         }
+        const std::vector<TextDecoration>& decorations = view->Decorations();
+        std::size_t nextDecoration = 0;
         for (int32_t i = 0; i < view->GetLineCount(); ++i) {
             for (const PlacedRun& placed : view->GetLineRuns(i)) {
                 const TextRun& run = *placed.run;
@@ -183,7 +188,8 @@ std::pair<double, double> TextLayout::GetHorizontalInkExtent() const {
                 minX = std::min(minX, placed.x + run.glyphs.front().xBearing * run.scale);
                 maxX = std::max(maxX, placed.x + (run.glyphs.back().xBearing + run.glyphs.back().width) * run.scale);
             }
-            for (const TextDecoration& d : view->Decorations()) {
+            for (; nextDecoration < decorations.size() && decorations[nextDecoration].lineIndex <= i; ++nextDecoration) {
+                const TextDecoration& d = decorations[nextDecoration];
                 if (d.lineIndex != i) continue;
                 minX = std::min(minX, static_cast<double>(d.x));
                 maxX = std::max(maxX, static_cast<double>(d.x + d.width));

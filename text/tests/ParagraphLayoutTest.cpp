@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <list>
+#include <string>
 
 #include "text/content/Paragraph.h"
 #include "text/layout/FontMetrics.h"
@@ -179,6 +181,39 @@ TEST_F(ParagraphLayoutTest, LineInfoCountsCharactersOfEachLine) {
     EXPECT_EQ(view.GetLineInfo(1).charCount, 3);
     EXPECT_EQ(first.startX, static_cast<float>(view.GetLineStartX(0)));
     EXPECT_NEAR(first.height, kLineHeight, 1e-5);
+}
+
+
+// A paragraph of 200,000 one-word lines, underlined: every line query and the decorations must stay
+// proportional to the text (they once rescanned the whole paragraph for each line). The budget is
+// generous for a sanitizer build on a busy machine (about 20 s); the quadratic road took over a
+// minute even in a release build.
+TEST_F(ParagraphLayoutTest, TwoHundredThousandLinesLayOutInLinearTime) {
+    constexpr int32_t kLines = 200'000;
+    std::string text;
+    text.reserve(2 * kLines);
+    for (int32_t i = 0; i < kLines; ++i) text += i + 1 < kLines ? "a " : "a";
+    CharacterStyleContainer underlined = DefaultCharacterStyle;
+    underlined.SetUnderline(true);
+
+    const auto started = std::chrono::steady_clock::now();
+    const ParagraphView& view = Layout(text, 0.0, ParagraphFormat(), underlined);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 120.0);
+
+    ASSERT_EQ(view.GetLineCount(), kLines);
+    ASSERT_EQ(view.Decorations().size(), static_cast<std::size_t>(kLines));
+    for (const int32_t line : {0, 1, kLines / 2, kLines - 1}) {
+        EXPECT_EQ(view.Decorations()[static_cast<std::size_t>(line)].lineIndex, line);
+        EXPECT_EQ(view.Decorations()[static_cast<std::size_t>(line)].charIndex, 2 * line);
+        EXPECT_EQ(view.GetLineRunSpan(line), std::make_pair(2 * line, line + 1 < kLines ? 2 : 1));
+        EXPECT_EQ(view.GetLineIndexForChar(static_cast<uint32_t>(2 * line), false), line);
+        EXPECT_EQ(view.GetLineInfo(line).charCount, line + 1 < kLines ? 2 : 1);
+    }
+    // The end of a line belongs to it only when asked for a trailing position.
+    EXPECT_EQ(view.GetLineIndexForChar(2, true), 0);
+    EXPECT_EQ(view.GetLineIndexForChar(2, false), 1);
+    EXPECT_EQ(view.GetLineIndexForChar(2 * kLines, false), kLines - 1);
 }
 
 }  // namespace
