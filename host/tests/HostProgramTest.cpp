@@ -106,14 +106,18 @@ TEST(HostProgramTest, RelativeNamesAreTakenFromTheWorkingFolder) {
     }
 }
 
-// The cache is the user's, with the viewer's folder in it once; what the program learns of the
-// sample's media goes to the user's data folder, never beside the program.
+// The cache is the user's, with the viewer's folder in it once; nothing is written beside the program
+// (a one-shot picture makes no media registry at all).
 TEST(HostProgramTest, TheProgramWritesOnlyIntoTheUsersFolders) {
     test::TempFolder folder;
+    const std::filesystem::path beside = std::filesystem::path(TALVO_VIEWER_PROGRAM).parent_path();
+    const std::filesystem::path programRegistry = beside / "contents.portable" / "mediaAssets" / "assetRegistry.db";
+    const bool registryBefore = std::filesystem::exists(programRegistry);
     ASSERT_EQ(RunProgram(folder, "--screenshot shot.png --size 64x36"), 0);
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("cache/talvo-viewer")));
     EXPECT_FALSE(std::filesystem::exists(folder.File("cache/talvo-viewer/talvo-viewer")));
-    EXPECT_TRUE(std::filesystem::is_regular_file(folder.File("data/talvo-viewer/sample/mediaAssets/assetRegistry.db")));
+    EXPECT_EQ(std::filesystem::exists(programRegistry), registryBefore);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("data/talvo-viewer/sample/mediaAssets/assetRegistry.db")));
 }
 
 TEST(HostProgramTest, FailuresEndWithANonZeroCode) {
@@ -144,12 +148,13 @@ TEST(HostProgramTest, APictureDeclaringAHugeSizeFailsAndTheProgramEndsPromptly) 
     struct Case {
         std::string name;
         std::vector<uint8_t> bytes;
+        std::string file;  // the sample's picture it takes the place of
     };
-    for (const Case& c : {Case{"jpeg", image::test::JpegDeclaringSize(65500, 65500)},
-                          Case{"png", image::test::PngDeclaringSize(16385, 16384)}}) {
+    for (const Case& c : {Case{"jpeg", image::test::JpegDeclaringSize(65500, 65500), "landscape.jpg-0854e6ecccb93219.jpg"},
+                          Case{"png", image::test::PngDeclaringSize(16385, 16384), "clouds.png-7e71270d1c4854f3.png"}}) {
         test::TempFolder folder;
         const std::string bundle = CopyOfSample(folder);
-        const std::string picture = bundle + "/images/logo.png-a0ac0d1459a579c7.png";
+        const std::string picture = bundle + "/images/" + c.file;
         ASSERT_TRUE(std::filesystem::exists(picture));
         std::ofstream(picture, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
@@ -177,19 +182,19 @@ TEST(HostProgramTest, APictureShowsFromMemoryWhenTheTileCacheCannotBeWritten) {
     for (int32_t y = 0; y < 1200; ++y) {
         for (int32_t x = 0; x < 1600; ++x) *large->PixelAt(x, y) = x < 800 ? 0xFF2040C0u : 0xFF30C050u;
     }
-    ASSERT_TRUE(image::WriteImage(*large, Path(ROOT_NONE, bundle + "/images/logo.png-a0ac0d1459a579c7.png"),
-                                  image::ImageFileFormat::PNG, 0));
+    ASSERT_TRUE(image::WriteImage(*large, Path(ROOT_NONE, bundle + "/images/landscape.jpg-0854e6ecccb93219.jpg"),
+                                  image::ImageFileFormat::JPEG, 0));
     // Drawn large, so that the view wants its tiled levels, not only its small ones.
     std::ifstream in(bundle + "/talvo.xml");
     std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string size = "<height><double value=\"64\"/></height>\n        <width><double value=\"64\"/></width>";
+    const std::string size = "<height><double value=\"2048\"/></height>\n        <width><double value=\"3072\"/></width>";
     const size_t at = xml.find(size);
     ASSERT_NE(at, std::string::npos);
     xml.replace(at, size.size(),
                 "<height><double value=\"6000\"/></height>\n        <width><double value=\"8000\"/></width>");
     std::ofstream(bundle + "/talvo.xml", std::ios::trunc) << xml;
-    std::filesystem::create_directories(folder.File("cache"));
-    std::ofstream(folder.File("cache/talvo-viewer")) << "not a folder";
+    // The cache root itself is a file: nothing can be made under it.
+    std::ofstream(folder.File("cache")) << "not a folder";
     EXPECT_EQ(RunProgram(folder, "--screenshot \"" + folder.File("shot.png") + "\" --size 640x360 --timeout 40 \"" +
                                      bundle + "\""),
               0);

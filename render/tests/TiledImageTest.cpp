@@ -201,17 +201,14 @@ TEST_F(TiledImageTest, FailuresEndInTheFailedState) {
     struct Case {
         const char* what;
         std::string name;
-        bool blockTile;  // a folder where a dynamic tile belongs
         std::string message;
     };
     const Path source = Source("big.png", 1200, 900);
     const Case cases[] = {
-        {"missing source", "gone", false, "TiledImage: couldn't load gone"},
-        {"tile cannot be written", "blocked", true, "TiledImage: some dynamic mipmap level failed for image 'blocked'"},
-        {"name leaving the cache", "../outside", false, "TiledImage: couldn't load ../outside"},
+        {"missing source", "gone", "TiledImage: couldn't load gone"},
+        {"name leaving the cache", "../outside", "TiledImage: couldn't load ../outside"},
     };
     for (const Case& c : cases) {
-        if (c.blockTile) std::filesystem::create_directories(CacheFolder(c.name) + "/1_0.png");
         log::LogCapture capture;
         TiledImage* image =
             Generated(c.name, c.name == "gone" ? Path(ROOT_NONE, folder.File("gone.png")) : source);
@@ -222,6 +219,18 @@ TEST_F(TiledImageTest, FailuresEndInTheFailedState) {
         EXPECT_FALSE(image->GetImpl()->HasGenerator()) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(folder.File("outside"))) << "nothing was written outside the cache";
+}
+
+// A tile that cannot be written (a full disk, a cache that is not a folder) does not fail the
+// picture: it shows from the small levels it holds in memory.
+TEST_F(TiledImageTest, TilesThatCannotBeWrittenLeaveThePictureShowingFromMemory) {
+    const Path source = Source("big.png", 1200, 900);
+    std::filesystem::create_directories(CacheFolder("blocked") + "/1_0.png");
+    TiledImage* image = Generated("blocked", source);
+    image->Touch();
+    ASSERT_TRUE(jobs.Settle());
+    EXPECT_FALSE(image->IsFailed());
+    EXPECT_TRUE(image->IsLoaded());
 }
 
 TEST_F(TiledImageTest, PixelImagesAreLoadedAtOnceOrGray) {

@@ -112,7 +112,7 @@ uint32_t CharacterStyleContainer::Hash() const {
 
 std::ostream& operator<<(std::ostream& out, const CharacterStyleContainer& style) {
     std::string text = "CharacterStyleContainer:\n";
-    format::FormatTo(text, "- color: %d\n", style.GetColor());
+    format::FormatTo(text, "- color: %u\n", style.GetColor());
     format::FormatTo(text, "- font: %s\n", style.GetFontSpec().ToString());
     format::FormatTo(text, "- fontSize: %f\n", style.GetFontSize());
     format::FormatTo(text, "- underline: %d\n", style.GetUnderline());

@@ -137,7 +137,7 @@ TEST(CharacterStyleTest, PrintsSixLines) {
               "- fontSize: 12.500000\n"
               "- underline: 1\n"
               "- url: 1\n");
-    EXPECT_EQ(format::Format("%d", kRed), "4278190335");
+    EXPECT_EQ(format::Format("%u", kRed), "4278190335");
 }
 
 }  // namespace
