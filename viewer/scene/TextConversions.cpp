@@ -1,5 +1,10 @@
 #include "viewer/scene/TextConversions.h"
 
+#include <cmath>
+#include <limits>
+
+#include "foundation/log/Log.h"
+
 #include "text/content/Paragraph.h"
 #include "text/links/DetectUrls.h"
 #include "text/strings/StyledString.h"
@@ -17,13 +22,23 @@ void Append(StyledString& paragraph, const std::string& utf8, const CharacterSty
     paragraph.Insert(paragraph.GetLength(), StyledString::FromUtf8(utf8, style));
 }
 
+// A size that is not a finite float or below zero would give infinite or negative geometry: the
+// character keeps no size of its own and takes the size of the style it is merged with.
+void SetFontSizeIfUsable(CharacterStyleContainer& style, double size, const char* where) {
+    if (!std::isfinite(size) || size < 0.0 || size > std::numeric_limits<float>::max()) {
+        log::Warn("%s: font size %s is not usable; the inherited size is used", where, size);
+        return;
+    }
+    style.SetFontSize(static_cast<float>(size));
+}
+
 }  // namespace
 
 CharacterStyleContainer ConvertSpanStyle(const tinyzdom2::spanStyle& style) {
     CharacterStyleContainer out;
     if (style.GetColor()) out.SetColor(PackOpaque(*style.GetColor()));
     if (style.GetFontFamily()) out.SetFont(*style.GetFontFamily());
-    if (style.GetFontSize()) out.SetFontSize(ToFloat(*style.GetFontSize()));
+    if (style.GetFontSize()) SetFontSizeIfUsable(out, *style.GetFontSize(), "ConvertSpanStyle");
     if (style.GetFontWeight()) out.SetFontWeight(ConvertFontWeight(*style.GetFontWeight()));
     if (style.GetFontStyle()) out.SetFontStyle(ConvertFontStyle(*style.GetFontStyle()));
     if (style.GetUnderline()) out.SetUnderline(*style.GetUnderline());
@@ -34,7 +49,7 @@ CharacterStyleContainer ConvertLegacySpanStyle(const tinyzdom2::TextSpan& span) 
     CharacterStyleContainer out;
     if (span.hasColor) out.SetColor(PackOpaque(span.color));
     if (span.hasFont) out.SetFont(span.font);
-    if (span.hasSize) out.SetFontSize(ToFloat(span.size));
+    if (span.hasSize) SetFontSizeIfUsable(out, span.size, "ConvertLegacySpanStyle");
     if (span.hasWeight) out.SetFontWeight(span.weight != 0 ? 1 : 0);
     if (span.hasStyle) out.SetFontStyle(span.style != 0 ? 1 : 0);
     if (span.hasUnderline) out.SetUnderline(span.underline);

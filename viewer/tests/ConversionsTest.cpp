@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "foundation/log/LogCapture.h"
+
 #include "document/generated/Model.h"
 #include "viewer/scene/Components.h"
 #include "viewer/scene/Conversions.h"
@@ -97,6 +102,33 @@ TEST(TextConversionsTest, SpanStylesSetOnlyWhatTheDocumentGives) {
     EXPECT_TRUE(coloured.IsSet(StyleAttribute::Color));
     EXPECT_TRUE(coloured.IsSet(StyleAttribute::FontWeight));
     EXPECT_FALSE(coloured.IsSet(StyleAttribute::FontSize));
+}
+
+// Sizes that would give infinite or negative geometry are refused with a warning on both readers;
+// the character then takes the size of the style it is merged with.
+TEST(TextConversionsTest, UnusableFontSizesAreRefusedWithAWarning) {
+    const double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        double size;
+        bool kept;
+    } cases[] = {{12.5, true}, {0.0, true}, {-1.0, false}, {-kInf, false}, {kInf, false},
+                 {std::numeric_limits<double>::quiet_NaN(), false}, {1e300, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        log::LogCapture capture;
+        tz::spanStyle style;
+        style.SetFontSize(c.size);
+        tz::TextSpan span;
+        span.hasSize = true;
+        span.size = c.size;
+        for (const CharacterStyleContainer& converted : {ConvertSpanStyle(style), ConvertLegacySpanStyle(span)}) {
+            EXPECT_EQ(converted.IsSet(StyleAttribute::FontSize), c.kept);
+            const float merged = converted.MergedWith(DefaultCharacterStyle).GetFontSize();
+            EXPECT_TRUE(std::isfinite(merged) && merged >= 0.0f);
+            if (c.kept) EXPECT_EQ(merged, static_cast<float>(c.size));
+        }
+        EXPECT_EQ(capture.Messages(log::LogLevel::Warn).size(), c.kept ? 0u : 2u);
+    }
 }
 
 TEST(TextConversionsTest, RichTextLinksCountCharactersAndParagraphSeparators) {

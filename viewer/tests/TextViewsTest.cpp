@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +57,13 @@ TEST(TextBoxTest, GlyphOriginAndBackgroundOfBothPresentationTypes) {
         EXPECT_FLOAT_EQ(s.x, c.size.x);
         EXPECT_FLOAT_EQ(s.y, c.size.y);
     }
+}
+
+TEST(TextBoxTest, TextColoursAreClampedBeforePacking) {
+    EXPECT_EQ(PackTextColor(Color(1.0f, 0.0f, 0.5f, 1.0f)), 0xFF0080FFu);
+    // Out of range: the cast of 382.5 or -50.5 to a byte is undefined; clamped they are 255 and 0.
+    EXPECT_EQ(PackTextColor(Color(1.5f, -0.2f, 0.5f, std::nanf(""))), 0xFF008000u);
+    EXPECT_EQ(PackTextColor(Color(2.0f, 3.0f, 1e30f, -1e30f)), 0xFFFFFF00u);
 }
 
 TEST(TextBoxTest, OnlyWebLinksAreOpened) {
@@ -138,6 +146,41 @@ TEST_F(TextViewsTest, AWrappedWebLinkHasOneAreaPerLineAllAnsweringWithItsText) {
     // The word before the link is no link.
     const TBounds2D<double>& first = view.GetLinkAreas()[0].bounds;
     EXPECT_EQ(view.GetLinkAt(glm::vec2(static_cast<float>(first.min.x) - 5.0f, static_cast<float>(first.GetCenter().y))), "");
+}
+
+// A web link whose characters change colour midway is two style runs on its line: two areas side by
+// side, each as high as the line, both answering with the whole link.
+TEST_F(TextViewsTest, AWebLinkHasOneAreaPerStyleRunOfALine) {
+    tz::talvo root = NewRoot();
+    auto& doc = AddObject<tz::ZText>(root, "t");
+    tz::Text text;
+    text.width = -1;
+    tz::TextSpan black;
+    black.text = "see https://exa";
+    tz::TextSpan red;
+    red.text = "mple.com/x today";
+    red.hasColor = true;
+    red.color = tz::Color{255, 0, 0};
+    tz::TextParagraph paragraph;
+    paragraph.spans = {black, red};
+    text.paragraphs.push_back(paragraph);
+    doc.SetText(text);
+    auto* object = static_cast<ZText*>(Load(std::move(root)));
+    auto& view = *views.emplace_back(std::make_unique<TextView>(Resources(), object, nullptr));
+
+    const std::string url = "https://example.com/x";
+    ASSERT_EQ(view.GetLinkAreas().size(), 2u);
+    const TBounds2D<double>& left = view.GetLinkAreas()[0].bounds;
+    const TBounds2D<double>& right = view.GetLinkAreas()[1].bounds;
+    EXPECT_NEAR(left.max.x, right.min.x, 1e-3);
+    EXPECT_DOUBLE_EQ(left.min.y, right.min.y);
+    EXPECT_DOUBLE_EQ(left.max.y, right.max.y);
+    // One line: the areas span the whole box height, centred on the origin.
+    EXPECT_NEAR(left.min.y, -0.5 * (left.max.y - left.min.y), 1e-3);
+    ExpectAreasAnswer(view, url);
+    // The words around the link are no link.
+    EXPECT_EQ(view.GetLinkAt(glm::vec2(static_cast<float>(left.min.x) - 5.0f, 0.0f)), "");
+    EXPECT_EQ(view.GetLinkAt(glm::vec2(static_cast<float>(right.max.x) + 5.0f, 0.0f)), "");
 }
 
 tz::span Span(std::string text, std::optional<std::string> link = {}) {

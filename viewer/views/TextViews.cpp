@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 
 #include "render/geometry/Shape2D.h"
@@ -19,11 +20,6 @@ namespace {
 float TruncateToTwips(float v) { return std::trunc(v * 20.0f) / 20.0f; }
 float RoundToTwips(float v) { return std::round(v * 20.0f) / 20.0f; }  // half away from zero
 
-uint32_t PackRgba(const Color& c) {
-    auto channel = [](float v) { return static_cast<uint32_t>(static_cast<uint8_t>(v * 255.0f + 0.5f)); };
-    return channel(c.r) << 24 | channel(c.g) << 16 | channel(c.b) << 8 | channel(c.a);
-}
-
 // The layout's rectangles of a character range, moved so the box is centred on the origin.
 void AppendRangeAreas(const text::TextLayout& layout, uint32_t start, uint32_t length, const std::string& url,
                       double width, double height, std::vector<TextLinkArea>& out) {
@@ -35,6 +31,8 @@ void AppendRangeAreas(const text::TextLayout& layout, uint32_t start, uint32_t l
 }
 
 }  // namespace
+
+uint32_t PackTextColor(const Color& color) { return color.ToRGBA32(); }
 
 glm::vec2 TextGlyphOrigin(float width, float height, TextBoxAdjustments adjust) {
     glm::vec2 origin(-0.5f * width, -0.5f * height);
@@ -119,7 +117,7 @@ CharacterStyleContainer TextViewBase::DefaultStyle() const {
     if (resources_.fontRegistry) {
         if (const FontFaceId* face = resources_.fontRegistry->FindFontClass(fontClass)) style.SetFontSpec(*face);
     }
-    style.SetColor(PackRgba(font_->color));
+    style.SetColor(PackTextColor(font_->color));
     return style;
 }
 
@@ -302,15 +300,47 @@ TextView::TextView(const TextViewResources& resources, ZText* object, IEntityVie
 
 double TextView::TextScale() const { return originNudge_ ? 4095.0 / 4096.0 : 1.0; }
 
+// One area per style run of a line that carries the link: a link over several lines or styles has
+// several areas, each as high as its line.
 std::vector<TextLinkArea> TextView::FindLinks(const text::TextLayout& layout, double width, double height) const {
     std::vector<TextLinkArea> areas;
-    const std::u32string plain = GetContent().GetPlainText();
+    const text::TextContent& content = GetContent();
+    const std::u32string plain = content.GetPlainText();
     const auto length = static_cast<uint32_t>(plain.size());
-    for (const text::TextRange& range : GetContent().GetUrlRanges()) {
-        if (range.start >= length) continue;
+    // The segments and line tops of the paragraph last asked for: links come in text order.
+    uint32_t cachedParagraph = UINT32_MAX;
+    std::vector<text::TextSegment> segments;
+    std::vector<double> lineTops;
+    for (const text::TextRange& range : content.GetUrlRanges()) {
+        if (range.start >= length || range.length == 0) continue;
         const uint32_t count = std::min(range.length, length - range.start);
+        const text::ParagraphLocation location = content.Locate(range.start, false);
+        if (location.index >= layout.GetParagraphCount()) continue;
+        if (location.index != cachedParagraph) {
+            cachedParagraph = location.index;
+            double top = 0.0;
+            for (uint32_t i = 0; i < location.index; ++i) top += layout.GetParagraphView(i).GetHeight();
+            const text::ParagraphView& view = layout.GetParagraphView(location.index);
+            segments = view.GetSegments();
+            lineTops.clear();
+            for (int32_t line = 0; line < view.GetLineCount(); ++line) {
+                lineTops.push_back(top);
+                top += view.GetLineInfo(line).height;
+            }
+        }
+        const text::ParagraphView& view = layout.GetParagraphView(location.index);
         const std::string link = text::Utf32ToUtf8(std::u32string_view(plain).substr(range.start, count));
-        AppendRangeAreas(layout, range.start, count, link, width, height, areas);
+        // Segments run in text order: the link's are those from its first character on.
+        const uint64_t end = static_cast<uint64_t>(range.start) + range.length;
+        auto segment = std::partition_point(segments.begin(), segments.end(), [&](const text::TextSegment& s) {
+            return location.start + static_cast<uint64_t>(s.charIndex) < range.start;
+        });
+        for (; segment != segments.end() && location.start + static_cast<uint64_t>(segment->charIndex) < end; ++segment) {
+            if (!segment->isLink) continue;
+            const glm::dvec2 min(segment->x - 0.5 * width, lineTops[static_cast<std::size_t>(segment->lineIndex)] - 0.5 * height);
+            const glm::dvec2 size(segment->width, view.GetLineInfo(segment->lineIndex).height);
+            areas.push_back({.url = link, .bounds = TBounds2D<double>(min, min + size)});
+        }
     }
     return areas;
 }

@@ -48,6 +48,9 @@ struct TextBoxAdjustments {
     bool originNudge = false;
 };
 glm::vec2 TextGlyphOrigin(float width, float height, TextBoxAdjustments adjust);
+// The text colour as RGBA (red in the top byte), each channel x 255 + 0.5 truncated; channels
+// outside 0..1 (and NaN) are clamped first.
+uint32_t PackTextColor(const Color& color);
 glm::vec2 TextBackgroundSize(float width, float height, float paddingHorizontal, float paddingVertical,
                              TextBoxAdjustments adjust);
 
