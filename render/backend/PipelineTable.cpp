@@ -51,7 +51,7 @@ PipelineDesc MakePipelineDesc(int32_t index) {
     desc.name = row.name;
     desc.vertexShader = row.vertexShader;
     desc.pixelShader = row.pixelShader;
-    desc.layout = GetVertexAttribs(static_cast<int32_t>(row.vertexType));
+    desc.layout = GetVertexAttribs(row.vertexType);
     return desc;
 }
 

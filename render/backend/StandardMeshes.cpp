@@ -28,7 +28,7 @@ void SetQuadIndices(MeshData& mesh, int32_t quad) {
 
 MeshData TexturedQuad(const float (&corners)[4][2]) {
     static constexpr float kTexcoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    MeshData mesh(3, 4, 6, false);
+    MeshData mesh(VertexType::Position2Texcoord, 4, 6, false);
     for (int32_t i = 0; i < 4; ++i) {
         *mesh.GetVertex<TexturedVertex>(i) = {corners[i][0], corners[i][1], kTexcoords[i][0], kTexcoords[i][1]};
     }
@@ -39,7 +39,7 @@ MeshData TexturedQuad(const float (&corners)[4][2]) {
 }  // namespace
 
 MeshData BuildUnitQuad(float a, float b) {
-    MeshData mesh(0, 4, 6, false);
+    MeshData mesh(VertexType::Position2, 4, 6, false);
     *mesh.GetVertex<PositionVertex>(0) = {a, a};
     *mesh.GetVertex<PositionVertex>(1) = {b, a};
     *mesh.GetVertex<PositionVertex>(2) = {b, b};
@@ -52,7 +52,7 @@ MeshData BuildTexturedQuad(float a, float b) { return TexturedQuad({{a, a}, {b, 
 
 MeshData BuildColoredTexturedQuad(float a, float b, const ColorPack& color) {
     const MeshData textured = BuildTexturedQuad(a, b);
-    MeshData mesh(4, 4, 0, false);
+    MeshData mesh(VertexType::Position2TexcoordColor, 4, 0, false);
     for (int32_t i = 0; i < 4; ++i) {
         const TexturedVertex& corner = *textured.GetVertex<TexturedVertex>(i);
         *mesh.GetVertex<ColoredTexturedVertex>(i) = {corner.x, corner.y, corner.u, corner.v, color};
@@ -65,7 +65,7 @@ MeshData BuildFullscreenQuad() { return TexturedQuad({{-1, 1}, {1, 1}, {1, -1}, 
 
 MeshData BuildInstancedQuads(int32_t count) {
     static constexpr float kCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    MeshData mesh(2, 4 * count, 6 * count, false);
+    MeshData mesh(VertexType::Position3Instance, 4 * count, 6 * count, false);
     for (int32_t quad = 0; quad < count; ++quad) {
         for (int32_t i = 0; i < 4; ++i) {
             *mesh.GetVertex<InstancedVertex>(quad * 4 + i) = {kCorners[i][0], kCorners[i][1], 0.0f,

@@ -25,13 +25,14 @@ constexpr LayoutRow kLayouts[kVertexTypeCount] = {
 
 }  // namespace
 
-VertexLayout GetVertexAttribs(int32_t vertexType) {
+VertexLayout GetVertexAttribs(VertexType vertexType) {
     VertexLayout layout;
-    if (vertexType < 0 || vertexType >= kVertexTypeCount) {
-        log::Error("GetVertexAttribs: Unimplemented vertex type %d", vertexType);
+    const auto i = static_cast<int32_t>(vertexType);
+    if (i < 0 || i >= kVertexTypeCount) {
+        log::Error("GetVertexAttribs: Unimplemented vertex type %d", i);
         return layout;
     }
-    const LayoutRow& row = kLayouts[vertexType];
+    const LayoutRow& row = kLayouts[i];
     for (int32_t i = 0; i < row.count; ++i) {
         layout.attributes[i] = row.attributes[i];
     }

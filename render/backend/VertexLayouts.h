@@ -9,6 +9,6 @@
 namespace talvo::render {
 
 // The layout of a vertex type; a type outside 0 to 6 logs an error and has no attributes.
-VertexLayout GetVertexAttribs(int32_t vertexType);
+VertexLayout GetVertexAttribs(VertexType vertexType);
 
 }  // namespace talvo::render

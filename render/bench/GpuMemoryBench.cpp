@@ -52,7 +52,7 @@ void RunMeshFrames(benchmark::State& state, bool touch) {
     RecordingBackend backend;
     BufferManager buffers(&backend);
     MeshManager meshes(buffers);
-    const MeshData data(0, 64, 96, false);
+    const MeshData data(VertexType::Position2, 64, 96, false);
     std::vector<GpuMesh*> resident;
     for (size_t i = 0; i < residentCount; ++i) resident.push_back(meshes.CreateMesh(data, nullptr, 0));
     int32_t frame = 0;

@@ -37,12 +37,12 @@ std::vector<glm::vec2> ToFloatPolyline(const Polyline& polyline, bool closed) {
 MeshData BuildNonScalingStrokeMesh(const Polyline& polyline, bool closed) {
     std::vector<glm::vec2> points = ToFloatPolyline(polyline, closed);
     const int32_t n = static_cast<int32_t>(points.size());
-    if (n < 2) return MeshData(5, 0, 0, false);
+    if (n < 2) return MeshData(VertexType::Stroke, 0, 0, false);
     const int32_t segments = closed ? n : n - 1;
     const int32_t vertexCount = 4 * (segments + 1);
     // Long polylines (pencil strokes) outgrow 16-bit indices; the tessellation splits such meshes.
     const bool wide = vertexCount > 65536;
-    MeshData mesh(5, vertexCount, 6 * segments, wide);
+    MeshData mesh(VertexType::Stroke, vertexCount, 6 * segments, wide);
     auto at = [&](int32_t j) { return points[static_cast<size_t>((j + n) % n)]; };
     for (int32_t j = 0; j < n; ++j) {
         glm::vec2 p = points[static_cast<size_t>(j)];

@@ -9,7 +9,7 @@
 
 namespace talvo::render {
 
-MeshData::MeshData(int32_t vertexType, int32_t vertexCount, int32_t indexCount, bool uses32BitIndices)
+MeshData::MeshData(VertexType vertexType, int32_t vertexCount, int32_t indexCount, bool uses32BitIndices)
     : vertexType_(vertexType),
       vertexStride_(render::GetVertexStride(vertexType)),
       uses32BitIndices_(uses32BitIndices),
@@ -75,8 +75,8 @@ bool MeshData::AppendIndices16(std::span<const uint16_t> indices, uint32_t add) 
 
 bool MeshData::AppendMesh(const MeshData& other, uint32_t vertexOffset) {
     if (other.vertexType_ != vertexType_) {
-        log::Error("MeshData::AppendMesh: vertex type %d cannot join a mesh of type %d", other.vertexType_,
-                   vertexType_);
+        log::Error("MeshData::AppendMesh: vertex type %d cannot join a mesh of type %d",
+                   static_cast<int32_t>(other.vertexType_), static_cast<int32_t>(vertexType_));
         return false;
     }
     const int32_t count = other.GetIndexCount();
@@ -94,8 +94,8 @@ bool MeshData::AppendMesh(const MeshData& other, uint32_t vertexOffset) {
 
 bool MeshData::AppendPickedVertices(const MeshData& source, std::span<const uint32_t> picks) {
     if (source.vertexType_ != vertexType_) {
-        log::Error("MeshData::AppendPickedVertices: vertex type %d cannot join a mesh of type %d", source.vertexType_,
-                   vertexType_);
+        log::Error("MeshData::AppendPickedVertices: vertex type %d cannot join a mesh of type %d",
+                   static_cast<int32_t>(source.vertexType_), static_cast<int32_t>(vertexType_));
         return false;
     }
     const int32_t sourceCount = source.GetVertexCount();

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "foundation/types/Bounds2D.h"
+#include "render/geometry/VertexTypes.h"
 
 namespace talvo::render {
 
 class MeshData {
 public:
-    MeshData(int32_t vertexType, int32_t vertexCount, int32_t indexCount, bool uses32BitIndices);
+    MeshData(VertexType vertexType, int32_t vertexCount, int32_t indexCount, bool uses32BitIndices);
 
     int32_t GetByteSize() const { return static_cast<int32_t>(vertices_.size() + indices_.size()); }
-    int32_t GetVertexType() const { return vertexType_; }
+    VertexType GetVertexType() const { return vertexType_; }
     int32_t GetVertexStride() const { return vertexStride_; }
     bool Uses32BitIndices() const { return uses32BitIndices_; }
     int32_t GetIndexSize() const { return indexSize_; }
@@ -83,7 +84,7 @@ private:
 
     std::vector<uint8_t> vertices_;
     std::vector<uint8_t> indices_;
-    int32_t vertexType_;
+    VertexType vertexType_;
     int32_t vertexStride_;
     bool uses32BitIndices_;
     int32_t indexSize_;

@@ -23,7 +23,7 @@ struct DrawRange {
 };
 
 struct TessMesh {
-    MeshData mesh{0, 0, 0, false};
+    MeshData mesh{VertexType::Position2, 0, 0, false};
     std::vector<DrawRange> ranges;
 };
 

@@ -19,7 +19,7 @@ constexpr double kMaxCornerSteps = 16383.0;
 MeshData TrianglesToMesh(const std::vector<glm::dvec2>& vertices, const std::vector<uint32_t>& indices) {
     const int32_t n = static_cast<int32_t>(vertices.size());
     const int32_t count = static_cast<int32_t>(indices.size());
-    MeshData mesh(0, n, count, count >= 65536 || n > 65536);
+    MeshData mesh(VertexType::Position2, n, count, count >= 65536 || n > 65536);
     for (int32_t i = 0; i < n; ++i) {
         *mesh.GetVertex<PositionVertex>(i) = {static_cast<float>(vertices[i].x), static_cast<float>(vertices[i].y)};
     }
@@ -180,7 +180,7 @@ private:
     static MeshData HairlineMesh(const Polyline& p, bool closed) {
         const int32_t n = static_cast<int32_t>(p.size());
         const int32_t count = 2 * (n - 1 + (closed ? 1 : 0));
-        MeshData mesh(0, n, count, n > 65536);
+        MeshData mesh(VertexType::Position2, n, count, n > 65536);
         for (int32_t i = 0; i < n; ++i) {
             *mesh.GetVertex<PositionVertex>(i) = {static_cast<float>(p[i].x), static_cast<float>(p[i].y)};
         }
@@ -212,7 +212,7 @@ MeshData RoundedRectMesh(const Contour& contour, float angleTolerance) {
     double steps = std::trunc(3.141592653589793 / static_cast<double>(angleTolerance) + 1.0);
     const int32_t n = static_cast<int32_t>(std::fmin(std::fmax(std::isnan(steps) ? 4.0 : steps, 4.0), kMaxCornerSteps));
     const float t = static_cast<float>((3.141592653589793 / 2.0) / n);
-    MeshData mesh(0, 4 * (n + 1), 6 * (2 * n + 1), false);
+    MeshData mesh(VertexType::Position2, 4 * (n + 1), 6 * (2 * n + 1), false);
     const float c = std::cos(t), s = std::sin(t);
     float a = 0.0f, b = r;  // (a_k, b_k) = (-r sin kt, r cos kt), advanced by rotation
     for (int32_t k = 0; k <= n; ++k) {

@@ -8,7 +8,7 @@ namespace talvo::render {
 
 inline constexpr int32_t kVertexTypeCount = 7;
 
-// The vertex types by what a vertex holds; meshes carry them as numbers.
+// The vertex types by what a vertex holds; records store the underlying numbers.
 enum class VertexType : int32_t {
     Position2 = 0,
     Position3Color = 1,
@@ -20,9 +20,10 @@ enum class VertexType : int32_t {
 };
 
 // Bytes per vertex of a type: 8, 16, 16, 16, 20, 28, 16; 0 outside the table.
-constexpr int32_t GetVertexStride(int32_t vertexType) {
+constexpr int32_t GetVertexStride(VertexType vertexType) {
     constexpr int32_t kStrides[kVertexTypeCount] = {8, 16, 16, 16, 20, 28, 16};
-    return vertexType < 0 || vertexType >= kVertexTypeCount ? 0 : kStrides[vertexType];
+    const auto i = static_cast<int32_t>(vertexType);
+    return i < 0 || i >= kVertexTypeCount ? 0 : kStrides[i];
 }
 
 }  // namespace talvo::render

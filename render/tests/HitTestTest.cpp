@@ -13,7 +13,7 @@ using testing::Grey;
 
 TessJobResult ResultOfSize(uint32_t bytes) {
     TessJobResult r(1);
-    r[0].mesh = MeshData(0, int32_t(bytes / 8), 0, false);
+    r[0].mesh = MeshData(VertexType::Position2, int32_t(bytes / 8), 0, false);
     return r;
 }
 
@@ -66,7 +66,7 @@ TEST(PointTests, SegmentTolerance) {
 
 TEST(PointTests, TrianglesOfEitherWinding) {
     for (bool clockwise : {false, true}) {
-        MeshData m(0, 3, 3, false);
+        MeshData m(VertexType::Position2, 3, 3, false);
         *m.GetVertex<PositionVertex>(0) = {0, 0};
         *m.GetVertex<PositionVertex>(1) = clockwise ? PositionVertex{0, 10} : PositionVertex{10, 0};
         *m.GetVertex<PositionVertex>(2) = clockwise ? PositionVertex{10, 0} : PositionVertex{0, 10};

@@ -24,7 +24,7 @@ TEST(MeshDataTest, StridesAndSizesFollowTheLayoutTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        MeshData mesh(c.type, c.vertices, c.indices, c.wide);
+        MeshData mesh(static_cast<VertexType>(c.type), c.vertices, c.indices, c.wide);
         EXPECT_EQ(mesh.GetVertexStride(), c.stride);
         EXPECT_EQ(mesh.GetIndexSize(), c.indexSize);
         EXPECT_EQ(mesh.GetByteSize(), c.byteSize);
@@ -36,7 +36,7 @@ TEST(MeshDataTest, StridesAndSizesFollowTheLayoutTable) {
 }
 
 TEST(MeshDataTest, ResizingZeroesNewBytesAndCopiesAreDeep) {
-    MeshData mesh(0, 10, 4, true);
+    MeshData mesh(VertexType::Position2, 10, 4, true);
     std::fill(mesh.GetVertexBytes().begin(), mesh.GetVertexBytes().end(), uint8_t{7});
     *mesh.GetIndices32(3) = 0x12345678u;
     EXPECT_EQ(mesh.GetIndexBytes()[12], 0x78);  // little-endian at byte 4 x 3
@@ -55,7 +55,7 @@ TEST(MeshDataTest, ResizingZeroesNewBytesAndCopiesAreDeep) {
     MeshData copy(mesh);
     *mesh.GetIndices32(3) = 1;
     EXPECT_EQ(*copy.GetIndices32(3), 0x12345678u);
-    EXPECT_EQ(copy.GetVertexType(), 0);
+    EXPECT_EQ(copy.GetVertexType(), VertexType::Position2);
     EXPECT_TRUE(copy.Uses32BitIndices());
 }
 
@@ -72,7 +72,7 @@ std::vector<float> Xs(const MeshData& mesh) {
 }
 
 TEST(MeshDataTest, BoundsOfAVertexRange) {
-    MeshData mesh(5, 4, 0, false);  // positions sit at the start of every layout, here 28 bytes apart
+    MeshData mesh(VertexType::Stroke, 4, 0, false);  // positions sit at the start of every layout, here 28 bytes apart
     const float positions[4][2] = {{1, 5}, {-2, 3}, {4, -1}, {0, 9}};
     for (int32_t i = 0; i < 4; ++i) std::memcpy(mesh.GetVertex<StrokeVertex>(i), positions[i], 8);
     struct Case {
@@ -94,7 +94,7 @@ TEST(MeshDataTest, BoundsOfAVertexRange) {
 }
 
 TEST(MeshDataTest, AppendingVerticesIndicesAndMeshes) {
-    MeshData mesh(0, 0, 0, false);
+    MeshData mesh(VertexType::Position2, 0, 0, false);
     const PositionVertex raw[2] = {{1, 10}, {2, 20}};
     mesh.AppendVertices(raw, 2);
     const uint16_t rawIndices[3] = {0, 1, 1};
@@ -104,12 +104,12 @@ TEST(MeshDataTest, AppendingVerticesIndicesAndMeshes) {
     EXPECT_EQ(Indices(mesh), (std::vector<uint32_t>{0, 1, 1, 100, 101, 103, 103, 101, 102}));
 
     // A whole mesh as it is, then with its indices shifted; a 32-bit source joins a 16-bit mesh.
-    MeshData other(0, 2, 2, true);
+    MeshData other(VertexType::Position2, 2, 2, true);
     *other.GetVertex<PositionVertex>(0) = {3, 30};
     *other.GetVertex<PositionVertex>(1) = {4, 40};
     *other.GetIndices32(0) = 1;
     *other.GetIndices32(1) = 0;
-    MeshData whole(0, 0, 0, false);
+    MeshData whole(VertexType::Position2, 0, 0, false);
     EXPECT_TRUE(whole.AppendMesh(other));
     EXPECT_TRUE(whole.AppendMesh(other, 2));
     EXPECT_EQ(Xs(whole), (std::vector<float>{3, 4, 3, 4}));
@@ -124,11 +124,11 @@ TEST(MeshDataTest, AppendingVerticesIndicesAndMeshes) {
 }
 
 TEST(MeshDataTest, AppendsThatWouldBreakTheMeshAreRefused) {
-    MeshData mesh(0, 1, 1, false);
+    MeshData mesh(VertexType::Position2, 1, 1, false);
     const MeshData before = mesh;
     const uint16_t indices[2] = {0, 65000};
     const uint32_t outside[1] = {5};
-    MeshData other(3, 1, 1, false);
+    MeshData other(VertexType::Position2Texcoord, 1, 1, false);
     log::LogCapture capture;
     EXPECT_FALSE(mesh.AppendIndices16(indices, 1000));
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error,
@@ -141,14 +141,14 @@ TEST(MeshDataTest, AppendsThatWouldBreakTheMeshAreRefused) {
     EXPECT_EQ(mesh.GetVertexBytes(), before.GetVertexBytes());
     EXPECT_EQ(mesh.GetIndexBytes(), before.GetIndexBytes());
 
-    MeshData wide(0, 0, 0, true);
+    MeshData wide(VertexType::Position2, 0, 0, true);
     EXPECT_TRUE(wide.AppendIndices16(indices, 1000));
     EXPECT_EQ(Indices(wide), (std::vector<uint32_t>{1000, 66000}));
 }
 
 TEST(MeshDataTest, ColouredTexturedQuadCarriesOneColourOnEveryCorner) {
     const MeshData quad = BuildColoredTexturedQuad(0, 2, ColorPack(10, 20, 30, 40));
-    ASSERT_EQ(quad.GetVertexType(), 4);
+    ASSERT_EQ(quad.GetVertexType(), VertexType::Position2TexcoordColor);
     ASSERT_EQ(quad.GetVertexCount(), 4);
     EXPECT_EQ(Indices(quad), (std::vector<uint32_t>{0, 1, 3, 3, 1, 2}));
     const float corners[4][4] = {{0, 0, 0, 0}, {2, 0, 1, 0}, {2, 2, 1, 1}, {0, 2, 0, 1}};

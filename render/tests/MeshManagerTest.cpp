@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t kMB = 1024 * 1024;
 
 // Position-only vertices, no indices: `bytes` must be a multiple of 8.
-MeshData MeshOfBytes(int32_t bytes) { return MeshData(0, bytes / 8, 0, false); }
+MeshData MeshOfBytes(int32_t bytes) { return MeshData(VertexType::Position2, bytes / 8, 0, false); }
 
 struct JournalUser : IMeshUser {
     JournalUser(std::vector<std::string>& journal, std::string name) : journal(journal), name(std::move(name)) {}
@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(MeshManagerTest, UploadsCopyBothPartsAndCountResidentBytes) {
-    MeshData data(0, 3, 6, true);
+    MeshData data(VertexType::Position2, 3, 6, true);
     data.GetVertex<PositionVertex>(2)->x = 1.5f;
     *data.GetIndices32(5) = 2;
     GpuMesh* mesh = meshes.CreateMesh(data, nullptr, 1);

@@ -19,23 +19,23 @@ TEST(VertexLayoutTest, AttributesArePackedInOrder) {
         {4, 20, {0, 8, 16}}, {5, 28, {0, 8, 16, 24}}, {6, 16, {0, 8, 12}},
     };
     for (const Case& c : cases) {
-        const VertexLayout layout = GetVertexAttribs(c.type);
+        const VertexLayout layout = GetVertexAttribs(static_cast<VertexType>(c.type));
         EXPECT_EQ(layout.GetStride(), c.stride) << c.type;
-        EXPECT_EQ(GetVertexStride(c.type), c.stride) << c.type;
+        EXPECT_EQ(GetVertexStride(static_cast<VertexType>(c.type)), c.stride) << c.type;
         ASSERT_EQ(layout.attributeCount, static_cast<int32_t>(c.offsets.size())) << c.type;
         for (int32_t i = 0; i < layout.attributeCount; ++i) {
             EXPECT_EQ(layout.GetAttributeOffset(i), c.offsets[i]) << c.type << " attribute " << i;
         }
     }
-    EXPECT_STREQ(GetVertexAttribs(1).attributes[1].name, "a_color");
-    EXPECT_EQ(GetVertexAttribs(1).attributes[1].type, VertexAttributeType::UByte4Norm);
-    EXPECT_STREQ(GetVertexAttribs(5).attributes[3].name, "a_stroke_length");
+    EXPECT_STREQ(GetVertexAttribs(VertexType::Position3Color).attributes[1].name, "a_color");
+    EXPECT_EQ(GetVertexAttribs(VertexType::Position3Color).attributes[1].type, VertexAttributeType::UByte4Norm);
+    EXPECT_STREQ(GetVertexAttribs(VertexType::Stroke).attributes[3].name, "a_stroke_length");
 }
 
 TEST(VertexLayoutTest, UnknownTypeHasNoAttributes) {
     log::LogCapture capture;
-    EXPECT_EQ(GetVertexAttribs(7).attributeCount, 0);
-    EXPECT_EQ(GetVertexStride(-1), 0);
+    EXPECT_EQ(GetVertexAttribs(static_cast<VertexType>(7)).attributeCount, 0);
+    EXPECT_EQ(GetVertexStride(static_cast<VertexType>(-1)), 0);
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               std::vector<std::string>{"GetVertexAttribs: Unimplemented vertex type 7"});
 }

@@ -203,7 +203,7 @@ TEST_F(ShapeModelTest, EvictingOneMeshEmptiesTheWholeLevel) {
 
     meshes.SetBudget(resident);
     NoMeshUser other;
-    GpuMesh* newer = meshes.CreateMesh(MeshData(0, 4, 0, false), &other, 0);
+    GpuMesh* newer = meshes.CreateMesh(MeshData(VertexType::Position2, 4, 0, false), &other, 0);
     meshes.ProcessEvictions();
     EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_NONE);
     EXPECT_TRUE(model->GetLOD(2).GetMeshes().empty());
@@ -216,7 +216,7 @@ TEST_F(ShapeModelTest, ALevelRemadeBeforeItHearsOfAnEvictionKeepsItsNewMeshes) {
     model->GenerateLOD(2);
     meshes.SetBudget(meshes.GetResidentBytes());
     NoMeshUser other;
-    GpuMesh* newer = meshes.CreateMesh(MeshData(0, 4, 0, false), &other, 0);
+    GpuMesh* newer = meshes.CreateMesh(MeshData(VertexType::Position2, 4, 0, false), &other, 0);
     ASSERT_EQ(meshes.GetPendingEvictionCount(), 1u);
     EXPECT_TRUE(model->IsLODReady(2)) << "whole until the end of the frame";
 

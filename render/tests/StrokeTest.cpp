@@ -145,7 +145,7 @@ TEST(PathStroker, OutOfRangePathsAreDroppedAndReported) {
 
 TEST(LineMesh, NonScalingStroke) {
     MeshData two = BuildNonScalingStrokeMesh({{0, 0}, {3, 4}}, false);
-    EXPECT_EQ(two.GetVertexType(), 5);
+    EXPECT_EQ(two.GetVertexType(), VertexType::Stroke);
     EXPECT_EQ(two.GetVertexCount(), 8);
     EXPECT_EQ(two.GetIndexCount(), 6);
     const StrokeVertex* v = two.GetVertex<StrokeVertex>(2);

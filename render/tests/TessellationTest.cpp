@@ -23,22 +23,22 @@ TessJobResult TessellateAt(const Shape2D& s, int lod = 2, const DashPatternList&
 bool Covers(const TessJobResult& r, double x, double y) { return hittest::PointInMeshes(glm::vec2(x, y), r, 0.0f); }
 
 TEST(MeshData, SizesAndResizing) {
-    MeshData empty(2, 0, 0, false);
+    MeshData empty(VertexType::Position3Instance, 0, 0, false);
     EXPECT_EQ(empty.GetVertexStride(), 16);
     EXPECT_EQ(empty.GetIndexSize(), 2);
     EXPECT_EQ(empty.GetVertexCount(), 0);
-    MeshData wide(5, 3, 6, true);
+    MeshData wide(VertexType::Stroke, 3, 6, true);
     EXPECT_EQ(wide.GetVertexBytes().size(), 84u);
     EXPECT_EQ(wide.GetIndexBytes().size(), 24u);
     EXPECT_EQ(wide.GetByteSize(), 108);
     EXPECT_EQ(wide.GetIndexCount(), 6);
-    MeshData m(0, 10, 0, false);
+    MeshData m(VertexType::Position2, 10, 0, false);
     for (int i = 0; i < 10; ++i) *m.GetVertex<PositionVertex>(i) = {1.0f, 2.0f};
     m.ResizeVertices(4);
     m.ResizeVertices(10);
     EXPECT_EQ(m.GetVertex<PositionVertex>(3)->x, 1.0f);
     EXPECT_EQ(m.GetVertex<PositionVertex>(4)->x, 0.0f);
-    EXPECT_EQ(MeshData(7, 3, 0, false).GetVertexStride(), 0);
+    EXPECT_EQ(MeshData(static_cast<VertexType>(7), 3, 0, false).GetVertexStride(), 0);
 }
 
 TEST(Tessellate, RoundedRectangleStrip) {
@@ -156,8 +156,8 @@ TEST(Tessellate, LinesAndScreenSpaceStrokes) {
     both.SetStrokeStyle(screen);
     TessJobResult mixed = TessellateAt(both);
     ASSERT_EQ(mixed.size(), 2u);  // the fill's positions, then the line mesh's layout
-    EXPECT_EQ(mixed[0].mesh.GetVertexType(), 0);
-    EXPECT_EQ(mixed[1].mesh.GetVertexType(), 5);
+    EXPECT_EQ(mixed[0].mesh.GetVertexType(), VertexType::Position2);
+    EXPECT_EQ(mixed[1].mesh.GetVertexType(), VertexType::Stroke);
     EXPECT_EQ(mixed[1].mesh.GetVertexCount(), 4 * 5);  // a closed ring of four points
 
     Shape2D bare;
@@ -232,7 +232,7 @@ TEST(Tessellate, MeshesPackIntoFewRanges) {
 
 TEST(AddMesh, LargeMeshesSplitIntoVertexWindows) {
     const int32_t n = 70000;
-    MeshData strip(0, n, 3 * (n - 2), true);
+    MeshData strip(VertexType::Position2, n, 3 * (n - 2), true);
     for (int32_t i = 0; i < n; ++i) *strip.GetVertex<PositionVertex>(i) = {float(i), float(i % 2)};
     for (int32_t i = 0; i + 2 < n; ++i) {
         for (int32_t k = 0; k < 3; ++k) strip.SetIndex(3 * i + k, uint32_t(i + k));
@@ -255,7 +255,7 @@ TEST(AddMesh, LargeMeshesSplitIntoVertexWindows) {
     // Small meshes of one style merge into the last range while 16-bit indices reach.
     TessJobResult lines;
     for (int i = 0; i < 9000; ++i) {
-        MeshData seg(0, 8, 6, false);
+        MeshData seg(VertexType::Position2, 8, 6, false);
         for (int k = 0; k < 6; ++k) seg.SetIndex(k, uint32_t(k));
         AddMesh(lines, seg, PrimitiveKind::Triangles, 0);
     }

@@ -21,7 +21,7 @@ std::string Text(const T& v) {
 inline double TriangleArea(const TessJobResult& result, int32_t fillIndex = -1) {
     double area = 0.0;
     for (const TessMesh& m : result) {
-        if (m.mesh.GetVertexType() != 0) continue;
+        if (m.mesh.GetVertexType() != VertexType::Position2) continue;
         for (const DrawRange& r : m.ranges) {
             if (r.primitive != PrimitiveKind::Triangles || (fillIndex >= 0 && r.fillIndex != fillIndex)) continue;
             for (int32_t i = r.firstIndex; i + 2 < r.firstIndex + r.indexCount; i += 3) {

@@ -23,7 +23,7 @@ namespace talvo::render {
 struct GlyphBatch {
     static constexpr int32_t kMaxQuads = 65536 / 4;
 
-    MeshData mesh{static_cast<int32_t>(VertexType::Position2TexcoordColor), 0, 0, false};
+    MeshData mesh{VertexType::Position2TexcoordColor, 0, 0, false};
     int32_t quads = 0;
     // The largest quad in model units: drawing skips batches whose quads are under a pixel on screen.
     float maxQuadWidth = 0.0f;

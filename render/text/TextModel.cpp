@@ -30,7 +30,7 @@ TexturedBuffer::TexturedBuffer(GlyphBatch batch, bool deferred, MeshManager& mes
 
 TexturedBuffer::TexturedBuffer(MeshManager& meshes, GlyphTextureCache& atlases)
     : meshes_(meshes), atlases_(atlases) {
-    const MeshData empty(static_cast<int32_t>(VertexType::Position2TexcoordColor), 0, 0, false);
+    const MeshData empty(VertexType::Position2TexcoordColor, 0, 0, false);
     mesh = meshes_.CreateMesh(empty, this, 0);
     uploaded = mesh != nullptr;
 }

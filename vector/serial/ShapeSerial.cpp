@@ -260,7 +260,7 @@ std::unique_ptr<render::Shape2D> ReadShapeDef(Stream& stream) {
 }
 
 void WriteMeshData(Stream& stream, const render::MeshData& mesh) {
-    stream.WriteInt32(mesh.GetVertexType());
+    stream.WriteInt32(static_cast<int32_t>(mesh.GetVertexType()));
     stream.WriteInt32(mesh.GetVertexCount());
     stream.WriteInt32(mesh.Uses32BitIndices() ? 1 : 0);
     stream.WriteInt32(mesh.GetIndexCount());
@@ -277,7 +277,9 @@ std::optional<render::MeshData> ReadMeshData(Stream& stream) {
     if (!ReadI(stream, type) || !ReadI(stream, vertexCount) || !ReadI(stream, wide) || !ReadI(stream, indexCount)) {
         return std::nullopt;
     }
-    const int32_t stride = render::GetVertexStride(type);
+    // Any stored number converts; an unknown one has stride 0 and is refused below.
+    const auto vertexType = static_cast<render::VertexType>(type);
+    const int32_t stride = render::GetVertexStride(vertexType);
     const int32_t indexSize = wide != 0 ? 4 : 2;
     const int64_t left = BytesRemaining(stream);
     if (stride == 0 || vertexCount < 0 || indexCount < 0 || int64_t{vertexCount} * stride > left ||
@@ -286,7 +288,7 @@ std::optional<render::MeshData> ReadMeshData(Stream& stream) {
                    vertexCount, indexCount);
         return std::nullopt;
     }
-    render::MeshData mesh(type, vertexCount, indexCount, wide != 0);
+    render::MeshData mesh(vertexType, vertexCount, indexCount, wide != 0);
     int32_t vertexBytes = 0;
     if (!ReadCount(stream, 1, vertexBytes, "vertex byte")) return std::nullopt;
     if (vertexBytes != static_cast<int32_t>(mesh.GetVertexBytes().size()) ||

@@ -112,7 +112,7 @@ TEST(ShapeSerialTest, ValueRecordsHaveTheirLayout) {
     WriteFillStyle(gradient, render::FillStyle(noStops));
     EXPECT_EQ(gradient.GetSize(), 4 + 5 * 4 + 3 * 4 + 36);
 
-    render::MeshData mesh(0, 3, 3, false);
+    render::MeshData mesh(render::VertexType::Position2, 3, 3, false);
     for (int32_t i = 0; i < 3; ++i) mesh.SetIndex(i, static_cast<uint32_t>(2 - i));
     MemoryStream meshBytes(256, 64);
     WriteMeshData(meshBytes, mesh);
@@ -215,7 +215,7 @@ TEST(ShapeSerialTest, DamagedRecordsFail) {
         EXPECT_FALSE(log.Messages(log::LogLevel::Error).empty());
     }
     // A mesh index past its vertices.
-    render::MeshData mesh(0, 2, 1, true);
+    render::MeshData mesh(render::VertexType::Position2, 2, 1, true);
     mesh.SetIndex(0, 5);
     MemoryStream meshBytes(256, 64);
     WriteMeshData(meshBytes, mesh);

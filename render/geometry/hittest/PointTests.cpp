@@ -51,7 +51,7 @@ bool PointInMesh(glm::vec2 p, const MeshData& mesh, const std::vector<DrawRange>
 
 bool PointInMeshes(glm::vec2 p, const TessJobResult& result, float tol) {
     for (const TessMesh& m : result) {
-        if (m.mesh.GetVertexType() == 0 && PointInMesh(p, m.mesh, m.ranges, tol)) return true;
+        if (m.mesh.GetVertexType() == VertexType::Position2 && PointInMesh(p, m.mesh, m.ranges, tol)) return true;
     }
     return false;
 }
