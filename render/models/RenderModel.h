@@ -33,7 +33,7 @@ public:
     // Unlinks the model from the manager's list; never calls the load listeners.
     ~RenderModelImpl() override = default;
 
-    int32_t GetKind() const { return kind_; }
+    ModelKind GetKind() const { return kind_; }
 
     // Model-space bounds, written into the caller's record.
     virtual void GetBounds(TBounds2D<float>& bounds) const = 0;
@@ -53,13 +53,13 @@ public:
     size_t GetLoadListenerCount() const { return loadListeners_.GetCount(); }
 
 protected:
-    explicit RenderModelImpl(int32_t kind) : kind_(kind) {}
+    explicit RenderModelImpl(ModelKind kind) : kind_(kind) {}
 
     // Concrete models call this when their content has finished loading or has failed.
     void NotifyLoaded(bool success) { loadListeners_.NotifyAndClear(success); }
 
 private:
-    int32_t kind_;
+    ModelKind kind_;
     LoadCallbackList loadListeners_;
 };
 
@@ -71,7 +71,7 @@ public:
     void SetImpl(RenderModelImpl* impl) { impl_ = impl; }
     RenderModelImpl* GetModelImpl() const { return impl_; }
 
-    int32_t GetKind() const { return impl_->GetKind(); }
+    ModelKind GetKind() const { return impl_->GetKind(); }
     const TBounds2D<float>& GetBounds(TBounds2D<float>& bounds) const {
         impl_->GetBounds(bounds);
         return bounds;
@@ -96,7 +96,7 @@ public:
     Handle* GetHandle() { return &handle_; }
 
 protected:
-    explicit RenderModelBase(int32_t kind) : RenderModelImpl(kind) { handle_.SetImpl(this); }
+    explicit RenderModelBase(ModelKind kind) : RenderModelImpl(kind) { handle_.SetImpl(this); }
 
 private:
     Handle handle_;
