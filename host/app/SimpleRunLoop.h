@@ -14,6 +14,7 @@
 
 #include "foundation/clock/Clock.h"
 #include "foundation/runloop/RunLoop.h"
+#include "host/app/RunLoopTimers.h"
 
 namespace talvo::platform {
 class Window;
@@ -21,7 +22,7 @@ class Window;
 
 namespace talvo::host {
 
-class SimpleRunLoop final : public platform::IRunLoop {
+class SimpleRunLoop final : public platform::IRunLoop, public RunLoopTimers {
 public:
     static constexpr int32_t kMaxWaitMs = 50;
 
@@ -37,9 +38,9 @@ public:
 
     // A repeating timer: `callback` runs every `periodMs` (at least 1) from now until KillTimer; a timer
     // set again under the same id starts its period again. Main thread only.
-    void SetTimer(int32_t id, int32_t periodMs, std::function<void()> callback);
-    void KillTimer(int32_t id);
-    [[nodiscard]] bool HasTimer(int32_t id) const { return timers_.count(id) != 0; }
+    void SetTimer(int32_t id, int32_t periodMs, std::function<void()> callback) override;
+    void KillTimer(int32_t id) override;
+    [[nodiscard]] bool HasTimer(int32_t id) const override { return timers_.count(id) != 0; }
 
     // One turn: due wake-up, due timers, pending redraw; then waits as described. `window` is waited
     // on for its vertical blank when a redraw asks for the next one at once.
