@@ -28,6 +28,7 @@
 #include "host/app/ViewerAppWrapper.h"
 #include "host/cli/HostFolders.h"
 #include "host/cli/HostSettings.h"
+#include "host/controls/WindowControls.h"
 #include "host/crash/CrashReporting.h"
 #include "host/crash/CrashUpload.h"
 #include "host/info/PresentationInfo.h"
@@ -40,6 +41,7 @@
 #include "platform/Platform.h"
 #include "platform/Quit.h"
 #include "render/core/RenderSystemService.h"
+#include "viewer/app/GraphicsApp.h"
 
 namespace talvo::host {
 
@@ -98,6 +100,7 @@ public:
 
 private:
     bool StartEngineAndViewer();
+    void StartControls();
     void OpenPresentation();
     void OnLoadingStatus(viewer::LoadingStatus status);
     void QuitOnInitFailure();
@@ -120,6 +123,7 @@ private:
     ActivityCounter activity_;
     std::unique_ptr<CrashReportSender> crashSender_;
     std::unique_ptr<ViewerAppWrapper> wrapper_;
+    std::unique_ptr<WindowControls> controls_;
     std::unique_ptr<platform::GLWindow> window_;
     SDL_Window* sdlWindow_ = nullptr;
     SimpleRunLoop runLoop_;
@@ -224,7 +228,6 @@ bool WindowProgram::StartEngineAndViewer() {
     SDL_SetWindowInputFocus(sdlWindow_);
     platform::ResetQuitCode();
     SDL_FlushEvent(SDL_QUIT);
-    // The on-screen controls are made here, over the window.
     engineInitTried_ = true;
     if (!Engine::Get().Init(EngineInitParams{}, &runLoop_)) {
         log::Error("talvo-viewer: the engine did not start");
@@ -236,7 +239,23 @@ bool WindowProgram::StartEngineAndViewer() {
         QuitOnInitFailure();
         return false;
     }
+    StartControls();
     return true;
+}
+
+// The on-screen controls over the window, blended over every frame after the scene.
+void WindowProgram::StartControls() {
+    controls_ = std::make_unique<WindowControls>(
+        sdlWindow_, *wrapper_, *info_, runLoop_,
+        [usage = usage_](const std::string& action, const std::string& object, const std::string& trigger,
+                         const LogFields& fields) { usage->LogEvent(action, object, trigger, fields); });
+    viewer::GraphicsApp& graphics = viewer::GraphicsApp::Get();
+    controls_->GetLayer().SetChangeCallback([&graphics] { graphics.RequestDraw(); });
+    graphics.SetOverlayPainter([this](platform::Window& window) {
+        auto& glWindow = static_cast<platform::GLWindow&>(window);
+        const Size2i size = glWindow.GetDrawableSize();
+        controls_->Composite(glWindow.GetBackBufferFramebuffer(), size.width, size.height);
+    });
 }
 
 void WindowProgram::OpenPresentation() {
@@ -281,10 +300,11 @@ void WindowProgram::OpenPresentation() {
             QuitOnInitFailure();
             break;
     }
-    // The navigation bar, arrows and overlay buttons hook up to the navigation here.
+    if (controls_ != nullptr) controls_->OnDocumentOpened();
 }
 
 void WindowProgram::OnLoadingStatus(viewer::LoadingStatus status) {
+    if (controls_ != nullptr) controls_->OnLoadingStatus(status);
     if (status == viewer::LoadingStatus::kLoadingAssets) {
         analytics_->LogLoadedViewer();
     } else if (status == viewer::LoadingStatus::kLoaded) {
@@ -310,12 +330,18 @@ void WindowProgram::Loop() {
             activity_.RecordActivity();
         }
         if (event.type == SDL_MOUSEWHEEL) usage_->LogEvent("scale", "canvas", "scroll");
+        if (controls_ != nullptr && controls_->HandleEvent(event)) return;
         platform::DispatchSDLEvent(event);
     };
     while (PumpEvents(dispatch)) runLoop_.Step(window_.get());
 }
 
 void WindowProgram::Shutdown() {
+    if (controls_ != nullptr) {
+        viewer::GraphicsApp::Get().SetOverlayPainter(nullptr);
+        controls_->ReleaseGraphics();
+        controls_.reset();
+    }
     if (engineStarted_) wrapper_->GetViewerApp().Shutdown();
     if (wrapper_ != nullptr && wrapper_->GetMediaAssetManager() != nullptr) wrapper_->GetMediaAssetManager()->Shutdown();
     if (window_ != nullptr) {

@@ -40,6 +40,18 @@ private:
     uint32_t colour_;
 };
 
+// A control that shows one picture (the splash).
+class Picture final : public Control {
+public:
+    explicit Picture(Painter painter) : painter_(std::move(painter)) {}
+
+protected:
+    void Paint(cairo_t* cairo, int32_t width, int32_t height) override { painter_(cairo, width, height); }
+
+private:
+    Painter painter_;
+};
+
 class AlphaButton final : public Control {
 public:
     // Where the button goes, from the window's client rectangle.
