@@ -225,6 +225,8 @@ bool WindowProgram::StartEngineAndViewer() {
         return false;
     }
     SDL_SetWindowTitle(sdlWindow_, info_->GetWindowTitle().c_str());
+    // Small enough for a laptop, large enough for the bottom bar's buttons side by side.
+    SDL_SetWindowMinimumSize(sdlWindow_, 900, 675);
     SDL_SetWindowInputFocus(sdlWindow_);
     platform::ResetQuitCode();
     SDL_FlushEvent(SDL_QUIT);

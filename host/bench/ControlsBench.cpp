@@ -2,7 +2,8 @@
 // bar with its buttons and strip, the side and overlay buttons and the thumb blended over a
 // 1280 x 720 frame. "idle" changes nothing (no picture is painted or uploaded, the frame only blends
 // the textures); "hover" repaints and uploads one button each frame. Each prints its share of a
-// 60 Hz frame slot (16.67 ms), the budget the frame loop paces to.
+// 60 Hz frame slot (16.67 ms), the budget the frame loop paces to, measured against the same frame
+// without controls in the same run. Run with --benchmark_repetitions=5 on a busy machine.
 
 #include <benchmark/benchmark.h>
 
@@ -126,6 +127,8 @@ int main(int argc, char** argv) {
         void ReportRuns(const std::vector<Run>& runs) override {
             ConsoleReporter::ReportRuns(runs);
             for (const Run& run : runs) {
+                // With repetitions, the medians speak for the runs.
+                if (!run.aggregate_name.empty() && run.aggregate_name != "median") continue;
                 const double ms = run.GetAdjustedRealTime();  // in the benchmark's unit, ms
                 if (run.benchmark_name().starts_with("FrameWithoutControls")) {
                     baseline_ = ms;

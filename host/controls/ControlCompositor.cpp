@@ -1,5 +1,6 @@
 #include "host/controls/ControlCompositor.h"
 
+#include <algorithm>
 #include <array>
 
 #include "foundation/log/Log.h"
@@ -9,24 +10,30 @@ namespace talvo::host {
 
 namespace {
 
-// A quad from four corners made in the shader; y grows downward, as rows do.
+// Clip-space corners (y grows downward, as rows do), atlas coordinates and the control's alpha.
 constexpr const char* kVertexShader = R"(#version 330 core
-uniform vec4 u_rect;  // x0, y0, x1, y1 in clip space
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in float a_alpha;
 out vec2 v_uv;
+out float v_alpha;
 void main() {
-    vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
-    v_uv = corner;
-    gl_Position = vec4(mix(u_rect.xy, u_rect.zw, corner), 0.0, 1.0);
+    v_uv = a_uv;
+    v_alpha = a_alpha;
+    gl_Position = vec4(a_position, 0.0, 1.0);
 }
 )";
 
 constexpr const char* kFragmentShader = R"(#version 330 core
-uniform sampler2D u_picture;
-uniform float u_alpha;
+uniform sampler2D u_atlas;
 in vec2 v_uv;
+in float v_alpha;
 out vec4 o_colour;
-void main() { o_colour = texture(u_picture, v_uv) * u_alpha; }
+void main() { o_colour = texture(u_atlas, v_uv) * v_alpha; }
 )";
+
+constexpr int32_t kFloatsPerVertex = 5;
+constexpr int32_t kAtlasMinWidth = 2048;
 
 GLuint Compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -46,7 +53,7 @@ GLuint Compile(GLenum kind, const char* source) {
 
 // The GL state the composite changes, put back afterwards.
 struct SavedState {
-    GLint program, vao, texture, activeTexture, sampler, framebuffer, blendSrcRgb, blendDstRgb, blendSrcAlpha,
+    GLint program, vao, arrayBuffer, texture, activeTexture, sampler, framebuffer, blendSrcRgb, blendDstRgb, blendSrcAlpha,
         blendDstAlpha, rowLength, unpackAlignment;
     std::array<GLint, 4> viewport;
     GLboolean blend, scissor, depth, stencil, cull;
@@ -55,6 +62,7 @@ struct SavedState {
     SavedState() {
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
         glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
         glActiveTexture(GL_TEXTURE0);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
@@ -92,6 +100,7 @@ struct SavedState {
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         glActiveTexture(static_cast<GLenum>(activeTexture));
         glBindVertexArray(static_cast<GLuint>(vao));
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
         glUseProgram(static_cast<GLuint>(program));
     }
 };
@@ -104,7 +113,11 @@ bool ControlCompositor::EnsureProgram() {
         // Made under another device: those objects are gone with it.
         program_ = 0;
         vao_ = 0;
-        textures_.clear();
+        vertexBuffer_ = 0;
+        atlas_ = 0;
+        atlasWidth_ = 0;
+        atlasHeight_ = 0;
+        slots_.clear();
         generation_ = generation;
     }
     if (program_ != 0) return true;
@@ -125,54 +138,134 @@ bool ControlCompositor::EnsureProgram() {
         return false;
     }
     program_ = program;
-    rectLocation_ = glGetUniformLocation(program_, "u_rect");
-    alphaLocation_ = glGetUniformLocation(program_, "u_alpha");
     glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "u_picture"), 0);
+    glUniform1i(glGetUniformLocation(program_, "u_atlas"), 0);
     glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vertexBuffer_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    const GLsizei stride = kFloatsPerVertex * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
     return true;
 }
 
-ControlCompositor::Texture& ControlCompositor::Upload(Control& control) {
-    Texture& texture = textures_[control.GetId()];
+void ControlCompositor::UploadSlot(Control& control, Slot& slot) {
     cairo_surface_t* surface = control.GetSurface();
-    if (surface == nullptr || (texture.id != 0 && texture.version == control.GetPictureVersion())) return texture;
-    const int32_t width = cairo_image_surface_get_width(surface);
-    const int32_t height = cairo_image_surface_get_height(surface);
-    if (texture.id == 0) {
-        glGenTextures(1, &texture.id);
-        glBindTexture(GL_TEXTURE_2D, texture.id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    } else {
-        glBindTexture(GL_TEXTURE_2D, texture.id);
-    }
+    if (surface == nullptr) return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, cairo_image_surface_get_stride(surface) / 4);
     // Cairo's ARGB32 is one native 32-bit word per pixel: B, G, R, A in memory on this machine.
-    if (width != texture.width || height != texture.height) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                     cairo_image_surface_get_data(surface));
-    } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE,
-                        cairo_image_surface_get_data(surface));
-    }
-    texture.width = width;
-    texture.height = height;
-    texture.version = control.GetPictureVersion();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, slot.x, slot.y, slot.width, slot.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                    cairo_image_surface_get_data(surface));
+    slot.version = control.GetPictureVersion();
     ++uploads_;
-    return texture;
+}
+
+bool ControlCompositor::Repack(const std::vector<Control*>& order) {
+    int32_t width = kAtlasMinWidth;
+    for (const Control* control : order) width = std::max(width, cairo_image_surface_get_width(control->GetSurface()));
+    // Shelves: controls side by side until the row is full, rows as high as their highest control.
+    slots_.clear();
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t shelf = 0;
+    for (const Control* control : order) {
+        const int32_t w = cairo_image_surface_get_width(control->GetSurface());
+        const int32_t h = cairo_image_surface_get_height(control->GetSurface());
+        if (x + w > width) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        slots_[control->GetId()] = Slot{x, y, w, h, 0};
+        x += w;
+        shelf = std::max(shelf, h);
+    }
+    int32_t height = 1;
+    while (height < y + shelf) height *= 2;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width > maxSize || height > maxSize) {
+        log::Error("ControlCompositor: the controls need a %sx%s atlas, more than the device's %s", width, height,
+                   maxSize);
+        slots_.clear();
+        return false;
+    }
+    if (atlas_ == 0) {
+        glGenTextures(1, &atlas_);
+        glBindTexture(GL_TEXTURE_2D, atlas_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    if (width != atlasWidth_ || height != atlasHeight_) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        atlasWidth_ = width;
+        atlasHeight_ = height;
+    }
+    for (Control* control : order) UploadSlot(*control, slots_[control->GetId()]);
+    return true;
 }
 
 int32_t ControlCompositor::Composite(ControlLayer& layer, GLuint framebuffer, int32_t width, int32_t height,
                                      float scale) {
     layer.PaintInvalid();
     if (width <= 0 || height <= 0) return 0;
-    const std::vector<Control*> order = layer.GetDrawOrder();
+    std::vector<Control*> order;
+    for (Control* control : layer.GetDrawOrder()) {
+        if (control->GetAlpha() > 0 && control->GetSurface() != nullptr) order.push_back(control);
+    }
+    if (order.empty()) return 0;
     const SavedState saved;
     if (!EnsureProgram()) return 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindSampler(0, 0);
+    // Pack again when a control came, went or changed size; otherwise upload only new pictures.
+    bool repack = atlas_ == 0;
+    for (const Control* control : order) {
+        const auto it = slots_.find(control->GetId());
+        repack = repack || it == slots_.end() ||
+                 it->second.width != cairo_image_surface_get_width(control->GetSurface()) ||
+                 it->second.height != cairo_image_surface_get_height(control->GetSurface());
+    }
+    if (repack) {
+        if (!Repack(order)) return 0;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, atlas_);
+        for (Control* control : order) {
+            Slot& slot = slots_[control->GetId()];
+            if (slot.version != control->GetPictureVersion()) UploadSlot(*control, slot);
+        }
+    }
+
+    vertices_.clear();
+    const float sx = scale / static_cast<float>(width) * 2.0f;
+    const float sy = scale / static_cast<float>(height) * 2.0f;
+    for (const Control* control : order) {
+        const Slot& slot = slots_[control->GetId()];
+        const ControlRect& r = control->GetRect();
+        // Row 0 is the top: client y 0 is clip y -1.
+        const float x0 = static_cast<float>(r.x) * sx - 1.0f;
+        const float x1 = static_cast<float>(r.x + r.width) * sx - 1.0f;
+        const float y0 = static_cast<float>(r.y) * sy - 1.0f;
+        const float y1 = static_cast<float>(r.y + r.height) * sy - 1.0f;
+        const float u0 = static_cast<float>(slot.x) / static_cast<float>(atlasWidth_);
+        const float u1 = static_cast<float>(slot.x + slot.width) / static_cast<float>(atlasWidth_);
+        const float v0 = static_cast<float>(slot.y) / static_cast<float>(atlasHeight_);
+        const float v1 = static_cast<float>(slot.y + slot.height) / static_cast<float>(atlasHeight_);
+        const float a = static_cast<float>(control->GetAlpha()) / 255.0f;
+        for (const auto& [x, y, u, v] : {std::array<float, 4>{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x0, y1, u0, v1},
+                                         {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}}) {
+            vertices_.insert(vertices_.end(), {x, y, u, v, a});
+        }
+    }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
@@ -184,37 +277,28 @@ int32_t ControlCompositor::Composite(ControlLayer& layer, GLuint framebuffer, in
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program_);
     glBindVertexArray(vao_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindSampler(0, 0);
-    int32_t drawn = 0;
-    for (Control* control : order) {
-        if (control->GetAlpha() == 0) continue;
-        const Texture& texture = Upload(*control);
-        if (texture.id == 0) continue;
-        const ControlRect& r = control->GetRect();
-        // Row 0 is the top: client y 0 is clip y -1.
-        const float x0 = static_cast<float>(r.x) * scale / static_cast<float>(width) * 2.0f - 1.0f;
-        const float x1 = static_cast<float>(r.x + r.width) * scale / static_cast<float>(width) * 2.0f - 1.0f;
-        const float y0 = static_cast<float>(r.y) * scale / static_cast<float>(height) * 2.0f - 1.0f;
-        const float y1 = static_cast<float>(r.y + r.height) * scale / static_cast<float>(height) * 2.0f - 1.0f;
-        glBindTexture(GL_TEXTURE_2D, texture.id);
-        glUniform4f(rectLocation_, x0, y0, x1, y1);
-        glUniform1f(alphaLocation_, static_cast<float>(control->GetAlpha()) / 255.0f);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        ++drawn;
-    }
-    return drawn;
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(float)), vertices_.data(),
+                 GL_STREAM_DRAW);
+    glBindTexture(GL_TEXTURE_2D, atlas_);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size() / kFloatsPerVertex));
+    return static_cast<int32_t>(order.size());
 }
 
 void ControlCompositor::Release() {
     if (generation_ == platform::GLDevice::Get().GetGeneration()) {
-        for (auto& [id, texture] : textures_) glDeleteTextures(1, &texture.id);
+        if (atlas_ != 0) glDeleteTextures(1, &atlas_);
+        if (vertexBuffer_ != 0) glDeleteBuffers(1, &vertexBuffer_);
         if (vao_ != 0) glDeleteVertexArrays(1, &vao_);
         if (program_ != 0) glDeleteProgram(program_);
     }
-    textures_.clear();
+    slots_.clear();
     program_ = 0;
     vao_ = 0;
+    vertexBuffer_ = 0;
+    atlas_ = 0;
+    atlasWidth_ = 0;
+    atlasHeight_ = 0;
 }
 
 }  // namespace talvo::host

@@ -1,11 +1,14 @@
 #pragma once
-// Blends the controls' pictures over the canvas after the scene: each visible control's picture is a
-// texture (uploaded again only when the control painted a new one) drawn as one quad with the
-// control's alpha, premultiplied. Leaves the GL state as it found it. Main thread, with the engine's
-// context current; after a device loss the textures are made again.
+// Blends the controls' pictures over the canvas after the scene. The pictures live in one atlas
+// texture (a control's part is uploaded again only when it painted a new picture; the atlas is packed
+// again only when a control's size changes or one comes or goes), and one draw call blends every
+// visible control as a quad with its alpha, premultiplied: a software rasteriser pays per draw call,
+// not per control. Leaves the GL state as it found it. Main thread, with the engine's context
+// current; after a device loss everything is made again.
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "host/controls/ControlLayer.h"
 #include "platform/GL.h"
@@ -27,21 +30,27 @@ public:
     void Release();
 
 private:
-    struct Texture {
-        GLuint id = 0;
+    struct Slot {
+        int32_t x = 0;
+        int32_t y = 0;
         int32_t width = 0;
         int32_t height = 0;
         uint64_t version = 0;
     };
     bool EnsureProgram();
-    Texture& Upload(Control& control);
+    // Packs every control of `order` into the atlas and uploads all; false without room.
+    bool Repack(const std::vector<Control*>& order);
+    void UploadSlot(Control& control, Slot& slot);
 
     uint64_t generation_ = 0;
     GLuint program_ = 0;
     GLuint vao_ = 0;
-    GLint rectLocation_ = -1;
-    GLint alphaLocation_ = -1;
-    std::unordered_map<uint64_t, Texture> textures_;
+    GLuint vertexBuffer_ = 0;
+    GLuint atlas_ = 0;
+    int32_t atlasWidth_ = 0;
+    int32_t atlasHeight_ = 0;
+    std::unordered_map<uint64_t, Slot> slots_;
+    std::vector<float> vertices_;
     uint64_t uploads_ = 0;
 };
 

@@ -424,7 +424,7 @@ bool WindowControls::HandleEvent(const SDL_Event& event) {
 void WindowControls::Composite(GLuint framebuffer, int32_t width, int32_t height) {
     const ControlRect client = ClientRect();
     const float scale = client.width > 0 ? static_cast<float>(width) / static_cast<float>(client.width) : 1.0f;
-    layer_.TakeChanged();
+    static_cast<void>(layer_.TakeChanged());
     compositor_.Composite(layer_, framebuffer, width, height, scale);
 }
 
