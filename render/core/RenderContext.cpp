@@ -340,7 +340,7 @@ void RenderContext::FlushDebugLines() {
     const int32_t vertexCount = static_cast<int32_t>(vertices.size());
     debugLines_.clear();
     const FrameAllocation* memory = GetBufferManager().FrameAlloc(
-        0, vertices.data(), vertexCount * static_cast<int32_t>(sizeof(LineVertex)));
+        BufferKind::Vertex, vertices.data(), vertexCount * static_cast<int32_t>(sizeof(LineVertex)));
     if (memory == nullptr) return;
     // Drawing units to clip space: the unit square's matrix at the origin.
     float matrix[16];

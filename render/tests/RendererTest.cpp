@@ -410,14 +410,14 @@ TEST_F(RendererTest, FramePagesAndReleasedMeshesWaitForTheGPU) {
     std::vector<const BufferObject*> pages;
     auto frame = [&] {
         renderer.BeginFrame();
-        pages.push_back(buffers.GetCurrentPage(0));
+        pages.push_back(buffers.GetCurrentPage(BufferKind::Vertex));
         renderer.EndFrame();
     };
 
     renderer.BeginFrame();
     GpuMesh* mesh = meshes.CreateMesh(quad, nullptr, 0);
     meshes.Release(mesh);  // drawn this frame, then given up
-    pages.push_back(buffers.GetCurrentPage(0));
+    pages.push_back(buffers.GetCurrentPage(BufferKind::Vertex));
     renderer.EndFrame();
     // While the GPU lags, every frame writes a page of its own and the mesh's memory stays.
     frame();
