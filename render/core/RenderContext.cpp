@@ -51,7 +51,8 @@ void RenderContext::SetSize(const Size2i& size) {
     Renderer::Get().RetireFramebuffer(TakeOffscreenFramebuffer());
     pass_.reset();
     framebuffer_.reset();
-    SetupRenderPass();
+    // SetupRenderPass logs a failure; the context then draws nothing until its next resize.
+    static_cast<void>(SetupRenderPass());
 }
 
 std::unique_ptr<IFramebuffer> RenderContext::TakeOffscreenFramebuffer() {
