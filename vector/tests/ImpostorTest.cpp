@@ -12,6 +12,7 @@
 #include "image/codecs/ImageRegistry.h"
 #include "vector/impostor/ImpostorGenerator.h"
 #include "vector/impostor/ImpostorGeometry.h"
+#include "vector/impostor/ImpostorRequests.h"
 #include "vector/impostor/SwfToPngConverter.h"
 
 namespace talvo::xvg {
@@ -248,6 +249,65 @@ TEST_F(SwfToPngTest, CancelledRequestsAreNeverCalledBack) {
     EXPECT_FALSE(converter_.HasCurrent());
     EXPECT_TRUE(calls_.empty());
     EXPECT_EQ(renderer_.events, (std::vector<std::string>{"place a", "place b", "remove b", "remove a"}));
+}
+
+}  // namespace
+}  // namespace talvo::xvg
+
+namespace talvo::xvg {
+namespace {
+
+// One model's impostor over the generator: who renders it, and when it is withdrawn.
+class ImpostorRequestsTest : public ImpostorQueueTest {
+protected:
+    ImpostorRequests<FakeEntity>::Hooks Hooks() {
+        return {[this] { return state_; }, [this] { ++loads_; state_ = ImpostorImageState::Loading; }, nullptr,
+                [](FakeEntity&) { return glm::vec2(100.0f, 50.0f); }};
+    }
+    ImpostorImageState state_ = ImpostorImageState::NotLoaded;
+    int loads_ = 0;
+};
+
+TEST_F(ImpostorRequestsTest, TheFirstAskerRendersAndHandsOnWhenItGoes) {
+    FakeEntity first{"first"}, second{"second"};
+    ImpostorRequests<FakeEntity> impostor(generator_, Box(400, 100), File("impostor.png"), Hooks(), false);
+    EXPECT_EQ(impostor.GetGeometry().pixelSize, glm::ivec2(256, 64));
+    impostor.RequestImage(first);
+    impostor.RequestImage(second);
+    const int32_t id = impostor.GetRequestId();
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(impostor.GetRequester(), &first);
+
+    impostor.RemoveRequester(first);
+    EXPECT_EQ(impostor.GetRequester(), &second);
+    generator_.ProcessQueue(renderer_);
+    EXPECT_EQ(renderer_.drawn, std::vector<std::string>{"second"});
+    ASSERT_TRUE(jobs_.Settle());
+    EXPECT_EQ(loads_, 1) << "the written file is loaded";
+    EXPECT_EQ(impostor.GetRequestId(), 0);
+
+    // Both gone before the render: withdrawn.
+    state_ = ImpostorImageState::NotLoaded;
+    impostor.RequestImage(first);
+    impostor.RequestImage(second);
+    const int32_t again = impostor.GetRequestId();
+    impostor.RemoveRequester(second);
+    impostor.RemoveRequester(first);
+    EXPECT_FALSE(generator_.IsPending(again));
+    EXPECT_EQ(impostor.GetRequester(), nullptr);
+}
+
+TEST_F(ImpostorRequestsTest, AnExistingFileIsLoadedAndNeverRendered) {
+    FakeEntity entity{"e"};
+    ImpostorRequests<FakeEntity> impostor(generator_, Box(100, 300), File("impostor.png"), Hooks(), true);
+    EXPECT_EQ(loads_, 1);
+    impostor.RequestImage(entity);
+    EXPECT_EQ(impostor.GetRequestId(), 0);
+    state_ = ImpostorImageState::Failed;
+    impostor.RequestImage(entity);
+    EXPECT_EQ(impostor.GetRequestId(), 0) << "a failed impostor is never rendered again";
+    generator_.ProcessQueue(renderer_);
+    EXPECT_TRUE(renderer_.drawn.empty());
 }
 
 }  // namespace
