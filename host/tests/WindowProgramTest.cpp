@@ -111,11 +111,13 @@ TEST(WindowProgramTest, AUsageServiceThatNeverAnswersDoesNotHoldUpTheEnd) {
     WindowRun run(folder, {});
     for (int i = 0; i < 1500 && server.Requests().empty(); ++i) std::this_thread::sleep_for(20ms);
     ASSERT_FALSE(server.Requests().empty()) << folder.ReadFile("log.txt");
-    std::chrono::milliseconds took{};
-    EXPECT_EQ(run.Stop(30s, &took), 0);
-    // The engine's own shutdown under the sanitizers takes a few seconds of its own; the usage
-    // logger adds at most its stop budget.
-    EXPECT_LT(took, 15s);
+    EXPECT_EQ(run.Stop(60s), 0);
+    // The engine's own shutdown under the sanitizers on a busy machine takes what it takes; the
+    // usage logger says how long it held the end up.
+    const std::string log = folder.ReadFile("data/talvo-viewer/logs/diagnostics.log");
+    const size_t at = log.find("PortableLogger::Stop: the upload ended after ");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_LE(std::stol(log.substr(at + 45)), 2000);
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ void PortableLogger::LogAnalyticsEvent(const std::string& event_type, int32_t sc
 
 void PortableLogger::Stop() {
     if (stopping_.exchange(true)) return;
+    const auto start = std::chrono::steady_clock::now();
     if (thread_.joinable()) {
         std::unique_lock lock(wake_mutex_);
         wake_.notify_all();
@@ -97,6 +98,10 @@ void PortableLogger::Stop() {
     }
     const size_t dropped = structured_.Clear() + analytics_.Clear();
     if (dropped > 0) log::Warn("PortableLogger::Stop: %s usage events were not sent and are dropped", dropped);
+    if (thread_.joinable() || settings_.SendsAnalytics() || settings_.SendsStructured()) {
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        log::Info("PortableLogger::Stop: the upload ended after %s ms", took.count());
+    }
 }
 
 void PortableLogger::UploadLoop() {
