@@ -35,10 +35,10 @@ void VideoRenderPort::OnFrame(const MediaFrame& frame) {
     const MediaFormat& format = GetFormat().format;
     switch (format.frameKind) {
         case MediaFormat::kFramePixels: {
-            // A frame shorter than the image would be read past its end.
+            // A frame shorter than the image would be read past its end; an image without a texture
+            // takes nothing. Either frame is dropped and the next one tries again.
             const int64_t needed = static_cast<int64_t>(format.width) * format.height * 4;
-            if (frame.byteLength < needed) return;
-            image_->UpdateFromPixels(frame.data);
+            if (frame.byteLength < needed || !image_->UpdateFromPixels(frame.data)) ++droppedFrames_;
             return;
         }
         case MediaFormat::kFrameTexture:

@@ -31,11 +31,14 @@ public:
     VideoImage* GetImage() const { return image_.get(); }
 
     static TextureFormat PixelFormatOf(const MediaFormat& format);
+    // Pixel frames that could not be copied (too short, or no texture to take them).
+    int32_t GetDroppedFrames() const { return droppedFrames_; }
 
 private:
     std::string name_;
     ImageResourcePtr<VideoImage> image_;
     ModelPtr<ImageModel> model_;  // declared after the image it draws: released first
+    int32_t droppedFrames_ = 0;
 };
 
 }  // namespace talvo::render

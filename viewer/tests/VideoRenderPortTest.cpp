@@ -37,7 +37,8 @@ TEST_F(VideoRenderPortTest, TheFirstFormatMakesTheImageAndLaterOnesResizeIt) {
     const std::vector<uint8_t> pixels(4 * 2 * 4, 200);
     port.OnFrame(MediaFrame{.data = pixels.data(), .byteLength = static_cast<int32_t>(pixels.size())});
     const std::vector<uint8_t> shortFrame(8, 0);
-    port.OnFrame(MediaFrame{.data = shortFrame.data(), .byteLength = 8});  // dropped: nothing read past its end
+    port.OnFrame(MediaFrame{.data = shortFrame.data(), .byteLength = 8});  // nothing read past its end
+    EXPECT_EQ(port.GetDroppedFrames(), 1);
 
     port.SetFormat(Format(2, MediaFormat::kFramePixels, 8, 6));
     EXPECT_EQ(port.GetImageModel(), model) << "the model stays";
