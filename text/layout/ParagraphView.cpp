@@ -56,7 +56,9 @@ void ParagraphView::Shape() {
     if (shaped->breaks.empty()) shaped->breaks.push_back(-static_cast<int32_t>(length));
     shaped_ = shaped;
     if (length == 0) return;
-    shaped->runs.reserve(length);
+    // Nearly one run and one glyph per character.
+    shaped->text.runs.reserve(length);
+    shaped->text.glyphs.reserve(length);
     TextShaper shaper;  // a fresh HarfBuzz font cache for each paragraph
     shaper.SetFontProvider(fontManager_);
     std::u32string shaping;
@@ -66,8 +68,15 @@ void ParagraphView::Shape() {
     CharacterStyleContainer merged = GetMergedStyleAt(0);  // of character c
     // Shapes the unit that ends with character `last`.
     auto shapeUnit = [&](uint32_t last) {
-        shaping.append(text, segmentStart, last + 1 - segmentStart);
-        ShapeText(shaper, GetFontMetrics(merged), static_cast<int32_t>(unitStart), shaping, separators, shaped->runs);
+        const FontMetrics metrics = GetFontMetrics(merged);
+        if (separators.empty()) {
+            // The unit is a stretch of the paragraph's own text: no copy.
+            ShapeUnit(shaper, metrics, static_cast<int32_t>(unitStart),
+                      std::u32string_view(text).substr(unitStart, last + 1 - unitStart), separators, shaped->text);
+        } else {
+            shaping.append(text, segmentStart, last + 1 - segmentStart);
+            ShapeUnit(shaper, metrics, static_cast<int32_t>(unitStart), shaping, separators, shaped->text);
+        }
         shaping.clear();
         separators.clear();
         unitStart = segmentStart = last + 1;
@@ -88,12 +97,6 @@ void ParagraphView::Shape() {
         merged = std::move(nextMerged);
     }
     shapeUnit(length - 1);
-}
-
-void ParagraphView::ShapeText(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart,
-                              std::u32string_view text, const std::vector<uint32_t>& separators,
-                              std::vector<TextRun>& runs) {
-    ShapeUnit(shaper, metrics, unitStart, text, separators, runs);
 }
 
 // --- Line filling ---
@@ -168,9 +171,10 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         } else {
             word.width += run.advanceX;
         }
-        word.ascent = std::max(word.ascent, static_cast<double>(run.ascent));
-        word.descent = std::min(word.descent, static_cast<double>(run.descent));
-        word.lineGap = std::max(word.lineGap, static_cast<double>(run.lineGap));
+        const RunMetrics& metrics = GetRunMetrics(run);
+        word.ascent = std::max(word.ascent, static_cast<double>(metrics.ascent));
+        word.descent = std::min(word.descent, static_cast<double>(metrics.descent));
+        word.lineGap = std::max(word.lineGap, static_cast<double>(metrics.lineGap));
         ++h;
     };
     while (h <= runCount) {
@@ -407,13 +411,14 @@ void ParagraphView::BuildDecorations(int32_t line) {
         if (!inGroup) return;
         const bool space = IsSpaceRun(run);
         if (space && !group) return;  // leading spaces get no underline
+        const RunMetrics& metrics = GetRunMetrics(run);
         if (!group) {
-            group = Group{.x = static_cast<float>(x), .yOffset = run.underlinePosition,
-                          .thickness = run.underlineThickness, .charIndex = run.start,
+            group = Group{.x = static_cast<float>(x), .yOffset = metrics.underlinePosition,
+                          .thickness = metrics.underlineThickness, .charIndex = run.start,
                           .isLink = static_cast<uint8_t>(isLink ? 1 : 0), .pieces = {}};
-        } else if (run.underlinePosition < group->yOffset) {
-            group->yOffset = run.underlinePosition;
-            group->thickness = run.underlineThickness;
+        } else if (metrics.underlinePosition < group->yOffset) {
+            group->yOffset = metrics.underlinePosition;
+            group->thickness = metrics.underlineThickness;
         }
         if (!piece) piece = Piece{.color = previousColor.value_or(0), .w1 = 0.0, .w2 = 0.0};
         piece->w2 += run.advanceX + (space && justified ? extra : 0.0);

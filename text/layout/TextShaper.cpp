@@ -111,13 +111,15 @@ void TextShaper::SetFontProvider(FontManager* provider) {
     fontProvider_ = provider;
 }
 
-TextShaper::~TextShaper() {
-    if (buffer_ != nullptr) hb_buffer_destroy(buffer_);
-}
-
 hb_buffer_t* TextShaper::GetBuffer() {
-    if (buffer_ == nullptr) buffer_ = hb_buffer_create();
-    return buffer_;
+    // Each thread keeps one buffer for every shaper it runs: its arrays, once grown to the longest
+    // segment shaped, are not allocated and filled from fresh pages again for every paragraph.
+    struct ThreadBuffer {
+        hb_buffer_t* buffer = hb_buffer_create();
+        ~ThreadBuffer() { hb_buffer_destroy(buffer); }
+    };
+    thread_local ThreadBuffer shared;
+    return shared.buffer;
 }
 
 hb_font_t* TextShaper::GetFont(FaceHandle face) {
@@ -131,17 +133,41 @@ hb_font_t* TextShaper::GetFont(FaceHandle face) {
 // --- Shaping one unit ---
 
 void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart, std::u32string_view text,
-               const std::vector<uint32_t>& separators, std::vector<TextRun>& runs) {
+               const std::vector<uint32_t>& separators, ShapedRuns& out) {
     hb_font_t* font = shaper.GetFont(metrics.faceId);
     if (font == nullptr || text.empty()) return;
 
-    std::vector<GlyphRecord>& glyphs = shaper.GetScratchGlyphs();
-    glyphs.clear();
+    const auto unit = static_cast<uint32_t>(out.units.size());
+    out.units.push_back(RunMetrics{.scale = metrics.scale,
+                                   .size = metrics.size,
+                                   .ascent = metrics.ascent,
+                                   .descent = metrics.descent,
+                                   .lineGap = metrics.lineGap,
+                                   .underlinePosition = metrics.underlinePosition,
+                                   .underlineThickness = metrics.underlineThickness});
     hb_buffer_t* buffer = shaper.GetBuffer();
     hb_feature_t features[2];
     unsigned featureCount = 0;
     if (metrics.disableLigatures) hb_feature_from_string("-liga", -1, &features[featureCount++]);
     if (metrics.disableKerning) hb_feature_from_string("-kern", -1, &features[featureCount++]);
+
+    // Characters of the paragraph before shaping-text index `cluster`: the separators are not counted.
+    auto local = [&](uint32_t cluster) {
+        return static_cast<int32_t>(cluster) -
+               static_cast<int32_t>(std::lower_bound(separators.begin(), separators.end(), cluster) - separators.begin());
+    };
+    auto isSeparator = [&](uint32_t cluster) {
+        return !separators.empty() && std::binary_search(separators.begin(), separators.end(), cluster);
+    };
+    // A run's length is known when the next cluster (of any segment, a separator's too) begins.
+    std::size_t openRun = 0;
+    bool runOpen = false;
+    auto closeRun = [&](int32_t end) {
+        if (!runOpen) return;
+        TextRun& run = out.runs[openRun];
+        run.length = end - (run.start - unitStart);
+        runOpen = false;
+    };
 
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     auto shapeSegment = [&](std::size_t from, std::size_t to) {
@@ -158,17 +184,39 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         hb_shape(font, buffer, features, featureCount);
         infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-        for (unsigned j = 0; j < count; ++j) {
-            hb_glyph_extents_t extents{};
-            hb_font_get_glyph_extents(font, infos[j].codepoint, &extents);
-            glyphs.push_back(GlyphRecord{.key = GlyphKey(metrics.faceId, infos[j].codepoint),
-                                         .cluster = infos[j].cluster,
-                                         .xAdvance = positions[j].x_advance,
-                                         .yAdvance = positions[j].y_advance,
-                                         .xOffset = positions[j].x_offset,
-                                         .yOffset = positions[j].y_offset,
-                                         .xBearing = extents.x_bearing,
-                                         .width = extents.width});
+        unsigned j = 0;
+        while (j < count) {
+            const uint32_t cluster = infos[j].cluster;
+            closeRun(local(cluster));
+            if (isSeparator(cluster)) {
+                ++j;
+                continue;
+            }
+            const auto firstGlyph = static_cast<uint32_t>(out.glyphs.size());
+            int64_t sumX = 0;
+            int64_t sumY = 0;
+            for (; j < count && infos[j].cluster == cluster; ++j) {
+                hb_glyph_extents_t extents{};
+                hb_font_get_glyph_extents(font, infos[j].codepoint, &extents);
+                out.glyphs.push_back(GlyphRecord{.key = GlyphKey(metrics.faceId, infos[j].codepoint),
+                                                 .xAdvance = positions[j].x_advance,
+                                                 .yAdvance = positions[j].y_advance,
+                                                 .xOffset = positions[j].x_offset,
+                                                 .yOffset = positions[j].y_offset,
+                                                 .xBearing = extents.x_bearing,
+                                                 .width = extents.width});
+                sumX += positions[j].x_advance;
+                sumY += positions[j].y_advance;
+            }
+            openRun = out.runs.size();
+            runOpen = true;
+            out.runs.push_back(TextRun{.start = unitStart + local(cluster),
+                                       .length = 0,
+                                       .firstGlyph = firstGlyph,
+                                       .glyphCount = static_cast<uint32_t>(out.glyphs.size()) - firstGlyph,
+                                       .unit = unit,
+                                       .advanceX = static_cast<double>(sumX) * metrics.scale,
+                                       .advanceY = static_cast<double>(sumY) * metrics.scale});
         }
     };
 
@@ -184,44 +232,7 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         current = script;
     }
     shapeSegment(segmentStart, text.size());
-
-    // Characters of the paragraph before shaping-text index `cluster`: the separators are not counted.
-    auto local = [&](uint32_t cluster) {
-        return static_cast<int32_t>(cluster) -
-               static_cast<int32_t>(std::lower_bound(separators.begin(), separators.end(), cluster) - separators.begin());
-    };
-    auto isSeparator = [&](uint32_t cluster) { return std::binary_search(separators.begin(), separators.end(), cluster); };
-    const auto realLength = static_cast<int32_t>(text.size() - separators.size());
-    std::size_t g = 0;
-    while (g < glyphs.size()) {
-        const uint32_t cluster = glyphs[g].cluster;
-        if (isSeparator(cluster)) {
-            ++g;
-            continue;
-        }
-        const int32_t first = local(cluster);
-        int64_t sumX = 0;
-        int64_t sumY = 0;
-        const std::size_t from = g;
-        while (g < glyphs.size() && glyphs[g].cluster == cluster) {
-            sumX += glyphs[g].xAdvance;
-            sumY += glyphs[g].yAdvance;
-            ++g;
-        }
-        TextRun& run = runs.emplace_back();
-        run.start = unitStart + first;
-        run.length = (g < glyphs.size() ? local(glyphs[g].cluster) : realLength) - first;
-        run.scale = metrics.scale;
-        run.size = metrics.size;
-        run.ascent = metrics.ascent;
-        run.descent = metrics.descent;
-        run.lineGap = metrics.lineGap;
-        run.underlinePosition = metrics.underlinePosition;
-        run.underlineThickness = metrics.underlineThickness;
-        run.advanceX = static_cast<double>(sumX) * metrics.scale;
-        run.advanceY = static_cast<double>(sumY) * metrics.scale;
-        for (std::size_t i = from; i < g; ++i) run.glyphs.push_back(glyphs[i]);
-    }
+    closeRun(static_cast<int32_t>(text.size() - separators.size()));
 }
 
 }  // namespace talvo::text
