@@ -61,6 +61,7 @@ public:
             if (run.run_type == Run::RT_Iteration) {
                 if (!run.error_occurred) {
                     times_[Key(run)][run.repetition_index] = ToMs(run.GetAdjustedRealTime(), run);
+                    cpuTimes_[Key(run)][run.repetition_index] = ToMs(run.GetAdjustedCPUTime(), run);
                 }
                 if (run.repetitions <= 1) shown.push_back(run);
             } else if (run.aggregate_name == "median") {
@@ -70,20 +71,22 @@ public:
         if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
     }
 
-    std::vector<double> Times(const std::string& name) const {
+    std::vector<double> Times(const std::string& name, bool cpu = false) const {
         std::vector<double> out;
-        if (const auto it = times_.find(name); it != times_.end()) {
+        const auto& times = cpu ? cpuTimes_ : times_;
+        if (const auto it = times.find(name); it != times.end()) {
             for (const auto& [repetition, ms] : it->second) out.push_back(ms);
         }
         return out;
     }
 
     // Ratios of repetition i of one to repetition i of the other, over the repetitions both ran.
-    std::vector<double> PairedRatios(const std::string& measured, const std::string& baseline) const {
+    std::vector<double> PairedRatios(const std::string& measured, const std::string& baseline, bool cpu) const {
         std::vector<double> ratios;
-        const auto a = times_.find(measured);
-        const auto b = times_.find(baseline);
-        if (a == times_.end() || b == times_.end()) return ratios;
+        const auto& times = cpu ? cpuTimes_ : times_;
+        const auto a = times.find(measured);
+        const auto b = times.find(baseline);
+        if (a == times.end() || b == times.end()) return ratios;
         for (const auto& [repetition, ms] : a->second) {
             const auto other = b->second.find(repetition);
             if (other != b->second.end() && other->second > 0.0) ratios.push_back(ms / other->second);
@@ -109,6 +112,7 @@ private:
     }
 
     std::map<std::string, std::map<int64_t, double>> times_;
+    std::map<std::string, std::map<int64_t, double>> cpuTimes_;
 };
 
 RatioReporter* g_reporter = nullptr;
@@ -206,12 +210,16 @@ int main(int argc, char** argv) {
     g_reporter = &reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const Ratio& ratio : Ratios()) {
-        std::vector<double> ratios = reporter.PairedRatios(ratio.measured, ratio.baseline);
-        if (ratios.empty()) continue;
-        const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-        std::printf("%s: %.2f ms against %.2f ms, ratio %.2f (range %.2f..%.2f over %zu runs; goal <= %.2f)\n",
-                    ratio.label.c_str(), MedianMs(ratio.measured), MedianMs(ratio.baseline), Median(ratios), *low,
-                    *high, ratios.size(), ratio.goal);
+        const std::vector<double> real = reporter.PairedRatios(ratio.measured, ratio.baseline, false);
+        const std::vector<double> cpu = reporter.PairedRatios(ratio.measured, ratio.baseline, true);
+        if (real.empty() || cpu.empty()) continue;
+        const auto [low, high] = std::minmax_element(real.begin(), real.end());
+        const auto [cpuLow, cpuHigh] = std::minmax_element(cpu.begin(), cpu.end());
+        std::printf("%s (goal <= %.2f):\n  real time %.2f ms against %.2f ms, ratio %.2f (range %.2f..%.2f over %zu runs)\n"
+                    "  CPU time  %.2f ms against %.2f ms, ratio %.2f (range %.2f..%.2f)\n",
+                    ratio.label.c_str(), ratio.goal, MedianMs(ratio.measured), MedianMs(ratio.baseline), Median(real),
+                    *low, *high, real.size(), Median(reporter.Times(ratio.measured, true)),
+                    Median(reporter.Times(ratio.baseline, true)), Median(cpu), *cpuLow, *cpuHigh);
     }
     for (const auto& print : Summaries()) print();
     g_reporter = nullptr;

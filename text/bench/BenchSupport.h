@@ -38,10 +38,10 @@ private:
     hb_buffer_t* buffer_ = nullptr;
 };
 
-// Asks for "<label>: ratio <median> (<min>..<max>)" to be printed after the table: the ratio of
-// the real times of benchmark `measured` to benchmark `baseline`, repetition i of one paired with
-// repetition i of the other (main interleaves the repetitions at random, so each pair ran under
-// the same load).
+// Asks for "<label>: ratio <median> (range <min>..<max>)" to be printed after the table, in real
+// and in CPU time: the ratio of benchmark `measured` to benchmark `baseline`, repetition i of one
+// paired with repetition i of the other (main interleaves the repetitions at random, so each pair
+// ran under about the same load).
 void AddRatio(std::string label, std::string measured, std::string baseline, double goal);
 // Asks for a line of its own to be printed after the table (and the ratios).
 void AddSummary(std::function<void()> print);

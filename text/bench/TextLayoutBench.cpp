@@ -18,6 +18,7 @@
 #include "text/content/TextContent.h"
 #include "text/fonts/FontManager.h"
 #include "text/layout/TextLayout.h"
+#include "text/layout/TextShaper.h"
 #include "text/unicode/Utf32.h"
 
 namespace talvo::text {
@@ -122,6 +123,29 @@ void BM_HbShapeAlone(benchmark::State& state) {
     state.counters["chars"] = static_cast<double>(corpus.chars);
 }
 
+// The same shaping through the layout's own HarfBuzz font (glyphs and advances from the font
+// manager's FreeType faces): how much of the layout's time is shaping.
+void BM_HbShapeLayoutFont(benchmark::State& state) {
+    const Corpus& corpus = GetCorpus(state.range(0), state.range(1) != 0);
+    TextShaper shaper(&GetFonts());
+    hb_font_t* font = shaper.GetFont(FaceHandle::Default());
+    hb_buffer_t* buffer = TextShaper::GetBuffer();
+    for (auto _ : state) {
+        unsigned glyphs = 0;
+        for (const std::u32string& unit : corpus.units) {
+            hb_buffer_clear_contents(buffer);
+            const auto length = static_cast<int>(unit.size());
+            hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(unit.data()), length, 0, length);
+            hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+            hb_buffer_guess_segment_properties(buffer);
+            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+            hb_shape(font, buffer, nullptr, 0);
+            glyphs += hb_buffer_get_length(buffer);
+        }
+        benchmark::DoNotOptimize(glyphs);
+    }
+}
+
 void BM_LayoutAndShape(benchmark::State& state) {
     const Corpus& corpus = GetCorpus(state.range(0), state.range(1) != 0);
     for (auto _ : state) {
@@ -155,6 +179,7 @@ void WordArguments(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_HbShapeAlone)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HbShapeLayoutFont)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutAndShape)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SecondLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlyphGeometry)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -169,6 +194,8 @@ std::string Named(const char* benchmark, int64_t words, bool mixed) {
             const std::string label = std::to_string(words) + " words of licence text, " +
                                       (mixed ? "mixed styles" : "one style") + ", layout and shaping against hb_shape";
             bench::AddRatio(label, Named("BM_LayoutAndShape", words, mixed), Named("BM_HbShapeAlone", words, mixed), 1.5);
+            bench::AddRatio("  of which shaping through the layout's font", Named("BM_HbShapeLayoutFont", words, mixed),
+                            Named("BM_HbShapeAlone", words, mixed), 1.5);
         }
     }
     bench::AddSummary([] {

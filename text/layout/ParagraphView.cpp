@@ -81,9 +81,10 @@ void ParagraphView::Shape() {
         separators.clear();
         unitStart = segmentStart = last + 1;
     };
+    const CharacterStyleContainer* nextOwn = paragraph_->GetStyleAt(0);
     for (uint32_t c = 0; c + 1 < length; ++c) {
-        const CharacterStyleContainer* own = paragraph_->GetStyleAt(c);
-        const CharacterStyleContainer* nextOwn = paragraph_->GetStyleAt(c + 1);
+        const CharacterStyleContainer* own = nextOwn;
+        nextOwn = paragraph_->GetStyleAt(c + 1);
         if (own == nextOwn) continue;  // pooled styles: the same object is the same style and colour
         CharacterStyleContainer nextMerged = nextOwn->MergedWith(defaultStyle_);
         if (!SameShapingUnit(merged, nextMerged)) {
@@ -161,17 +162,19 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         lineFirstRun_.push_back(lineFirstRun_.empty() ? 0 : lineFirstRun_.back() + lines_[lines_.size() - 2].runCount);
         height_ += lines_.back().Height();
     };
+    const TextRun* const runs = GetRuns().data();
     const auto runCount = static_cast<int32_t>(GetRuns().size());
+    const RunMetrics* const units = shaped_->text.units.data();
     int32_t h = 0;
     auto add = [&]() {
-        const TextRun& run = GetRuns()[static_cast<std::size_t>(h)];
+        const TextRun& run = runs[h];
         if (IsSpaceRun(run)) {
             word.spaces += 1;
             word.spaceWidth += run.advanceX;
         } else {
             word.width += run.advanceX;
         }
-        const RunMetrics& metrics = GetRunMetrics(run);
+        const RunMetrics& metrics = units[run.unit];
         word.ascent = std::max(word.ascent, static_cast<double>(metrics.ascent));
         word.descent = std::min(word.descent, static_cast<double>(metrics.descent));
         word.lineGap = std::max(word.lineGap, static_cast<double>(metrics.lineGap));
@@ -182,14 +185,13 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         bool commit = false;
         if (h < runCount) {
             // Opportunities inside a cluster start no run: pass over them.
-            const int32_t start = GetRuns()[static_cast<std::size_t>(h)].start;
+            const int32_t start = runs[h].start;
             while (nextBreak < breaks.size() && std::abs(breaks[nextBreak]) < start) ++nextBreak;
             if (nextBreak < breaks.size() && std::abs(breaks[nextBreak]) == start) {
                 end = false;
                 ++nextBreak;
                 commit = true;
-            } else if (h == word.firstRun || IsSpaceRun(GetRuns()[static_cast<std::size_t>(h)]) ||
-                       word.width + GetRuns()[static_cast<std::size_t>(h)].advanceX <= available) {
+            } else if (h == word.firstRun || IsSpaceRun(runs[h]) || word.width + runs[h].advanceX <= available) {
                 commit = false;
             } else {
                 commit = true;  // the word alone has outgrown the line: broken before run h

@@ -171,6 +171,12 @@ void TextLayout::BuildGlyphGeometryCentered(TextModelData& data) const {
     BuildGlyphGeometry(data, -static_cast<float>(GetWidth()) / 2.0f, -static_cast<float>(GetHeight()) / 2.0f);
 }
 
+GlyphExtents TextLayout::InkOf(const GlyphKey& key) const {
+    FaceRecord* record = fontManager_->GetFace(key.face);
+    const GlyphExtents* extents = record != nullptr ? record->GetGlyphExtents(key.glyph) : nullptr;
+    return extents != nullptr ? *extents : GlyphExtents{};
+}
+
 std::pair<double, double> TextLayout::GetHorizontalInkExtent() const {
     double minX = std::numeric_limits<double>::max();
     double maxX = std::numeric_limits<double>::lowest();
@@ -188,8 +194,10 @@ std::pair<double, double> TextLayout::GetHorizontalInkExtent() const {
                 const std::span<const GlyphRecord> glyphs = view->GetRunGlyphs(run);
                 if (glyphs.empty() || view->IsSpaceRun(run)) continue;
                 const float scale = view->GetRunMetrics(run).scale;
-                minX = std::min(minX, placed.x + glyphs.front().xBearing * scale);
-                maxX = std::max(maxX, placed.x + (glyphs.back().xBearing + glyphs.back().width) * scale);
+                const GlyphExtents first = InkOf(glyphs.front().key);
+                const GlyphExtents last = InkOf(glyphs.back().key);
+                minX = std::min(minX, placed.x + first.bearingX * scale);
+                maxX = std::max(maxX, placed.x + (last.bearingX + last.width) * scale);
             }
             for (; nextDecoration < decorations.size() && decorations[nextDecoration].lineIndex <= i; ++nextDecoration) {
                 const TextDecoration& d = decorations[nextDecoration];

@@ -20,8 +20,6 @@ struct GlyphRecord {
     int32_t yAdvance = 0;
     int32_t xOffset = 0;
     int32_t yOffset = 0;
-    int32_t xBearing = 0;  // ink extents, 0 when the glyph has none
-    int32_t width = 0;
 };
 
 // The metrics of one shaping unit, scaled to its size.

@@ -78,7 +78,10 @@ TEST_F(TextLayoutTest, GlyphGeometryStacksParagraphsAndPlacesBullets) {
     EXPECT_FLOAT_EQ(static_cast<float>(inkMin), 36.0f - 24.0f - 4.8f);  // the bullet's left edge
     const ParagraphView& second = layout.GetParagraphView(1);
     const GlyphRecord& c = second.GetRunGlyphs(second.GetRun(0))[0];
-    EXPECT_DOUBLE_EQ(inkMax, 36.0 + (c.xBearing + c.width) * second.GetRunMetrics(second.GetRun(0)).scale);
+    const GlyphExtents* ink = fonts.GetFace(c.key.face)->GetGlyphExtents(c.key.glyph);
+    ASSERT_NE(ink, nullptr);
+    EXPECT_GT(ink->width, 0);
+    EXPECT_DOUBLE_EQ(inkMax, 36.0 + (ink->bearingX + ink->width) * second.GetRunMetrics(second.GetRun(0)).scale);
 }
 
 TEST_F(TextLayoutTest, CaretAndHitTestRoundTrip) {
