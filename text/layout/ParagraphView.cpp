@@ -106,7 +106,8 @@ void ParagraphView::LayoutLines(double wrapWidth, double minWidth) {
     FillLines(wrapWidth, minWidth);
     decorations_.clear();
     if (GetRuns().empty() || !HasDecoratedText()) return;
-    for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i);
+    MergedStyles merged;
+    for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i, merged);
 }
 
 bool ParagraphView::HasDecoratedText() const {
@@ -353,7 +354,7 @@ std::vector<TextSegment> ParagraphView::GetSegments() const {
 
 // --- Decorations ---
 
-void ParagraphView::BuildDecorations(int32_t line) {
+void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged) {
     const double extra = JustifyExtraFor(line);
     const bool justified = paragraph_->GetAlignment() == ParagraphAlignment::Justify;
 
@@ -371,7 +372,8 @@ void ParagraphView::BuildDecorations(int32_t line) {
         std::vector<Piece> pieces;
     };
     std::vector<Group> groups;
-    CharacterStyleContainer previousStyle;
+    const CharacterStyleContainer noStyle;
+    const CharacterStyleContainer* previousStyle = &noStyle;
     bool inGroup = false;
     std::optional<Group> group;
     std::optional<Piece> piece;
@@ -391,9 +393,11 @@ void ParagraphView::BuildDecorations(int32_t line) {
         const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
         if (own != lastOwn) {
             lastOwn = own;
-            CharacterStyleContainer style = own->MergedWith(defaultStyle_);
+            auto found = merged.find(own);
+            if (found == merged.end()) found = merged.emplace(own, own->MergedWith(defaultStyle_)).first;
+            const CharacterStyleContainer& style = found->second;
             isLink = style.GetUrl();
-            if (style != previousStyle) {
+            if (&style != previousStyle && style != *previousStyle) {
                 if (inGroup && !UnderlinedOrLink(style)) {
                     closeGroup();
                     inGroup = false;
@@ -407,7 +411,7 @@ void ParagraphView::BuildDecorations(int32_t line) {
                     piece.reset();
                     previousColor = style.GetColor();
                 }
-                previousStyle = std::move(style);
+                previousStyle = &style;
             }
         }
         if (!inGroup) return;

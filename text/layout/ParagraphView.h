@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -144,7 +145,10 @@ private:
     };
 
     void FillLines(double wrapWidth, double minWidth);
-    void BuildDecorations(int32_t line);
+    // Merged styles of the paragraph's pooled styles, made once per layout (few distinct styles
+    // serve many runs); references stay valid while the map lives.
+    using MergedStyles = std::unordered_map<const CharacterStyleContainer*, CharacterStyleContainer>;
+    void BuildDecorations(int32_t line, MergedStyles& merged);
     // Whether any character (or the default style) is underlined or a link: asked once per layout.
     bool HasDecoratedText() const;
     // Calls visit(run index, run, x, y) for each run of the line, placed as GetLineRuns places them.
