@@ -177,5 +177,18 @@ TEST_F(ShapingTest, SegmentsAndUnitsAreShapedExactly) {
     for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(mixedView.GetRun(i).start, i);
 }
 
+// Every paragraph a thread shapes goes through one HarfBuzz buffer: what one paragraph leaves in it
+// (a longer text, another script) must not reach the next.
+TEST_F(ShapingTest, ParagraphsShapedOneAfterAnotherShapeAsAlone) {
+    const Paragraph avatar("AVATAR office", ParagraphFormat(), DefaultCharacterStyle);
+    const std::string alone = Describe(ParagraphView(fonts, nullptr, avatar, -1.0, 0.0, DefaultCharacterStyle));
+    std::string longer;
+    for (int i = 0; i < 2000; ++i) longer += "office αβγ ";
+    const Paragraph between(longer, ParagraphFormat(), DefaultCharacterStyle);
+    const ParagraphView betweenView(fonts, nullptr, between, 600.0, 0.0, DefaultCharacterStyle);
+    ASSERT_GT(betweenView.GetLineCount(), 1);
+    EXPECT_EQ(Describe(ParagraphView(fonts, nullptr, avatar, -1.0, 0.0, DefaultCharacterStyle)), alone);
+}
+
 }  // namespace
 }  // namespace talvo::text
