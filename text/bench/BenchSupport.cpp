@@ -215,9 +215,10 @@ int main(int argc, char** argv) {
         if (real.empty() || cpu.empty()) continue;
         const auto [low, high] = std::minmax_element(real.begin(), real.end());
         const auto [cpuLow, cpuHigh] = std::minmax_element(cpu.begin(), cpu.end());
-        std::printf("%s (goal <= %.2f):\n  real time %.2f ms against %.2f ms, ratio %.2f (range %.2f..%.2f over %zu runs)\n"
+        const std::string goal = ratio.goal > 0.0 ? " (goal <= " + std::to_string(ratio.goal).substr(0, 4) + ")" : "";
+        std::printf("%s%s:\n  real time %.2f ms against %.2f ms, ratio %.2f (range %.2f..%.2f over %zu runs)\n"
                     "  CPU time  %.2f ms against %.2f ms, ratio %.2f (range %.2f..%.2f)\n",
-                    ratio.label.c_str(), ratio.goal, MedianMs(ratio.measured), MedianMs(ratio.baseline), Median(real),
+                    ratio.label.c_str(), goal.c_str(), MedianMs(ratio.measured), MedianMs(ratio.baseline), Median(real),
                     *low, *high, real.size(), Median(reporter.Times(ratio.measured, true)),
                     Median(reporter.Times(ratio.baseline, true)), Median(cpu), *cpuLow, *cpuHigh);
     }

@@ -42,6 +42,7 @@ private:
 // and in CPU time: the ratio of benchmark `measured` to benchmark `baseline`, repetition i of one
 // paired with repetition i of the other (main interleaves the repetitions at random, so each pair
 // ran under about the same load).
+// A goal of 0 prints none.
 void AddRatio(std::string label, std::string measured, std::string baseline, double goal);
 // Asks for a line of its own to be printed after the table (and the ratios).
 void AddSummary(std::function<void()> print);

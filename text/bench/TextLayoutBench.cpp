@@ -195,7 +195,7 @@ std::string Named(const char* benchmark, int64_t words, bool mixed) {
                                       (mixed ? "mixed styles" : "one style") + ", layout and shaping against hb_shape";
             bench::AddRatio(label, Named("BM_LayoutAndShape", words, mixed), Named("BM_HbShapeAlone", words, mixed), 1.5);
             bench::AddRatio("  of which shaping through the layout's font", Named("BM_HbShapeLayoutFont", words, mixed),
-                            Named("BM_HbShapeAlone", words, mixed), 1.5);
+                            Named("BM_HbShapeAlone", words, mixed), 0.0);
         }
     }
     bench::AddSummary([] {
