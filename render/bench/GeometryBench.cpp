@@ -13,7 +13,9 @@
 #include <GL/glu.h>
 #include <clipper.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -293,42 +295,71 @@ BENCHMARK_CAPTURE(BM_GluPasses, glyph, GlyphOutline, true);
 BENCHMARK_CAPTURE(BM_GluPasses, path1000FillAndStroke, PathWithStroke, true);
 BENCHMARK_CAPTURE(BM_GluPasses, path1000FillAndStrokeGluOnly, PathWithStroke, false);
 
-// Keeps each run's CPU time and counters so the ratios can be printed after the table.
+// Keeps each repetition's CPU time and counters so the ratios can be printed after the table. A
+// ratio pairs repetition i of one benchmark with repetition i of the other (main interleaves the
+// repetitions at random, so a pair ran under about the same load) and is printed as the median
+// and range of those pairs.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> shown;
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            std::string name = run.run_name.str();
-            timeNs_[name] = run.GetAdjustedCPUTime() * TimeUnitToNs(run.time_unit);
-            const auto perPoint = run.counters.find("ns_per_point");
-            if (perPoint != run.counters.end()) perPointNs_[name] = perPoint->second.value;
+            if (run.run_type == Run::RT_Iteration) {
+                const std::string name = run.run_name.str();
+                const int64_t repetition = run.repetition_index;
+                if (!run.error_occurred) {
+                    timeNs_[name][repetition] = run.GetAdjustedCPUTime() * TimeUnitToNs(run.time_unit);
+                    const auto perPoint = run.counters.find("ns_per_point");
+                    if (perPoint != run.counters.end()) perPointNs_[name][repetition] = perPoint->second.value;
+                }
+                if (run.repetitions <= 1) shown.push_back(run);
+            } else if (run.aggregate_name == "median") {
+                shown.push_back(run);
+            }
         }
+        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
     }
     void Print() const {
-        const auto curved = perPointNs_.find("BM_Flatten/curvedPath1000");
-        const auto straight = perPointNs_.find("BM_Flatten/path1000");
-        if (curved != perPointNs_.end() && straight != perPointNs_.end()) {
-            std::printf("flatten    curved %6.1f ns/point, straight %6.1f ns/point, ratio %.2f\n", curved->second,
-                        straight->second, curved->second / straight->second);
-        }
+        PrintRatio("flatten    curved against straight, ns per point", perPointNs_, "BM_Flatten/curvedPath1000",
+                   "BM_Flatten/path1000", 1.0);
         for (const char* shape : {"path1000", "curvedPath1000", "glyph", "path1000FillAndStroke"}) {
-            const auto ours = timeNs_.find(std::string("BM_Tessellate/") + shape);
-            const auto glu = timeNs_.find(std::string("BM_GluPasses/") + shape);
-            if (ours == timeNs_.end() || glu == timeNs_.end()) continue;
-            std::printf("tessellate %-22s %9.1f us, raw library passes %9.1f us, ratio %.2f\n", shape,
-                        ours->second / 1e3, glu->second / 1e3, ours->second / glu->second);
+            PrintRatio(std::string("tessellate ") + shape + " against the raw library passes", timeNs_,
+                       std::string("BM_Tessellate/") + shape, std::string("BM_GluPasses/") + shape, 1e3);
         }
-        const auto stroked = timeNs_.find("BM_Tessellate/path1000FillAndStroke");
-        const auto gluOnly = timeNs_.find("BM_GluPasses/path1000FillAndStrokeGluOnly");
-        if (stroked != timeNs_.end() && gluOnly != timeNs_.end()) {
-            std::printf("tessellate %-22s %9.1f us, GLU passes alone   %9.1f us, ratio %.2f\n", "path1000FillAndStroke",
-                        stroked->second / 1e3, gluOnly->second / 1e3, stroked->second / gluOnly->second);
-        }
+        PrintRatio("tessellate path1000FillAndStroke against the GLU passes alone", timeNs_,
+                   "BM_Tessellate/path1000FillAndStroke", "BM_GluPasses/path1000FillAndStrokeGluOnly", 1e3);
     }
 
 private:
+    using Times = std::map<std::string, std::map<int64_t, double>>;
+
+    static double Median(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    }
+    static std::vector<double> Values(const std::map<int64_t, double>& byRepetition) {
+        std::vector<double> values;
+        for (const auto& [repetition, value] : byRepetition) values.push_back(value);
+        return values;
+    }
+    // `unit`: what the values are divided by for printing (1e3: ns printed as us).
+    static void PrintRatio(const std::string& label, const Times& times, const std::string& measured,
+                           const std::string& baseline, double unit) {
+        const auto a = times.find(measured);
+        const auto b = times.find(baseline);
+        if (a == times.end() || b == times.end()) return;
+        std::vector<double> ratios;
+        for (const auto& [repetition, value] : a->second) {
+            const auto other = b->second.find(repetition);
+            if (other != b->second.end() && other->second > 0.0) ratios.push_back(value / other->second);
+        }
+        if (ratios.empty()) return;
+        const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+        std::printf("%s: %.1f against %.1f, ratio %.2f (range %.2f..%.2f over %zu runs)\n", label.c_str(),
+                    Median(Values(a->second)) / unit, Median(Values(b->second)) / unit, Median(ratios), *low, *high,
+                    ratios.size());
+    }
     static double TimeUnitToNs(benchmark::TimeUnit unit) {
         switch (unit) {
             case benchmark::kSecond: return 1e9;
@@ -337,16 +368,26 @@ private:
             default: return 1.0;
         }
     }
-    std::map<std::string, double> timeNs_;
-    std::map<std::string, double> perPointNs_;
+    Times timeNs_;
+    Times perPointNs_;
 };
 
 }  // namespace
 }  // namespace talvo::render
 
+// Nine repetitions interleaved at random unless the command line says otherwise.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=9";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    auto given = [&](const char* flag) {
+        return std::any_of(argv + 1, argv + argc, [&](const char* a) { return std::strncmp(a, flag, std::strlen(flag)) == 0; });
+    };
+    if (!given("--benchmark_repetitions")) args.push_back(repetitions.data());
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleaving.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     talvo::render::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.Print();

@@ -7,7 +7,7 @@
 namespace talvo::render {
 
 struct GluTessellator::Output {
-    std::deque<Vertex>* store;
+    std::deque<Vertex>* combined;
     bool boundaryOnly;
     bool failed = false;
     std::vector<glm::dvec2>* vertices;
@@ -47,7 +47,7 @@ void APIENTRY OnEnd(void*) {}
 
 void APIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** outData, void* data) {
     auto* out = static_cast<Output*>(data);
-    Vertex& v = out->store->emplace_back(Vertex{{coords[0], coords[1], 0.0}, -1});
+    Vertex& v = out->combined->emplace_back(Vertex{{coords[0], coords[1], 0.0}, -1});
     *outData = &v;
 }
 
@@ -98,27 +98,29 @@ void GluTessellator::AddContour(const glm::dvec2* points, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return;
     }
-    std::vector<Vertex*>& contour = contours_.emplace_back();
-    contour.reserve(count);
-    for (size_t i = 0; i < count; ++i) contour.push_back(&vertices_.emplace_back(Vertex{{points[i].x, points[i].y, 0.0}, -1}));
+    for (size_t i = 0; i < count; ++i) vertices_.push_back(Vertex{{points[i].x, points[i].y, 0.0}, -1});
+    contourEnds_.push_back(vertices_.size());
 }
 
 bool GluTessellator::Forget() {
-    contours_.clear();
     vertices_.clear();
+    contourEnds_.clear();
+    combined_.clear();
     return false;
 }
 
 bool GluTessellator::Run(Winding winding, bool boundaryOnly, Output& out) {
-    out.store = &vertices_;
+    out.combined = &combined_;
     out.boundaryOnly = boundaryOnly;
     gluTessProperty(tess_, GLU_TESS_WINDING_RULE, WindingRule(winding));
     gluTessProperty(tess_, GLU_TESS_BOUNDARY_ONLY, boundaryOnly ? GL_TRUE : GL_FALSE);
     gluTessBeginPolygon(tess_, &out);
-    for (const std::vector<Vertex*>& contour : contours_) {
+    size_t begin = 0;
+    for (const size_t end : contourEnds_) {
         gluTessBeginContour(tess_);
-        for (Vertex* v : contour) gluTessVertex(tess_, v->coords, v);
+        for (size_t i = begin; i < end; ++i) gluTessVertex(tess_, vertices_[i].coords, &vertices_[i]);
         gluTessEndContour(tess_);
+        begin = end;
     }
     gluTessEndPolygon(tess_);
     return !Forget() && !out.failed;

@@ -46,13 +46,16 @@ public:
 
 private:
     [[nodiscard]] bool Run(Winding winding, bool boundaryOnly, Output& out);
-    // Drops the queued contours; always false.
+    // Drops the queued contours (keeping the storage for the next tessellation); always false.
     bool Forget();
 
     GLUtesselator* tess_ = nullptr;
-    std::vector<std::vector<Vertex*>> contours_;
-    // Input and intersection vertices; a deque keeps their addresses while the library holds them.
-    std::deque<Vertex> vertices_;
+    // The queued contours' vertices, one after another, and where each contour ends. The library
+    // holds their addresses only while it runs, when nothing is added to them.
+    std::vector<Vertex> vertices_;
+    std::vector<size_t> contourEnds_;
+    // Intersection vertices the library asks for while it runs; a deque keeps their addresses.
+    std::deque<Vertex> combined_;
 };
 
 }  // namespace talvo::render

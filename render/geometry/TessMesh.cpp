@@ -25,6 +25,14 @@ void AppendVertices(MeshData& target, const MeshData& source, int32_t first, int
     bytes.insert(bytes.end(), begin, begin + static_cast<size_t>(count) * source.GetVertexStride());
 }
 
+// Every index of `source`, plus `offset`, after the target's indices: one resize for all of them.
+void AppendIndices(MeshData& target, const MeshData& source, uint32_t offset) {
+    const int32_t at = target.GetIndexCount();
+    const int32_t n = source.GetIndexCount();
+    target.ResizeIndices(at + n);
+    for (int32_t i = 0; i < n; ++i) target.SetIndex(at + i, source.GetIndex(i) + offset);
+}
+
 void AppendIndex(MeshData& target, uint32_t index) {
     int32_t at = target.GetIndexCount();
     target.ResizeIndices(at + 1);
@@ -42,8 +50,7 @@ void AddMeshRange(TessMesh& target, const MeshData& mesh, PrimitiveKind primitiv
         last->indexCount + n <= kMaxRangeIndices && base - last->firstVertex + vertexCount <= kWindow + 1) {
         const uint32_t offset = static_cast<uint32_t>(base - last->firstVertex);
         AppendVertices(dst, mesh, 0, vertexCount);
-        dst.ReserveIndices(dst.GetIndexCount() + n);
-        for (int32_t i = 0; i < n; ++i) AppendIndex(dst, mesh.GetIndex(i) + offset);
+        AppendIndices(dst, mesh, offset);
         last->indexCount += n;
         last->bounds.Extend(VertexBounds(mesh, 0, vertexCount));
         return;
@@ -51,8 +58,7 @@ void AddMeshRange(TessMesh& target, const MeshData& mesh, PrimitiveKind primitiv
     target.ranges.push_back(
         {primitive, base, dst.GetIndexCount(), n, fillIndex, VertexBounds(mesh, 0, vertexCount)});
     AppendVertices(dst, mesh, 0, vertexCount);
-    dst.ReserveIndices(dst.GetIndexCount() + n);
-    for (int32_t i = 0; i < n; ++i) AppendIndex(dst, mesh.GetIndex(i));
+    AppendIndices(dst, mesh, 0);
 }
 
 void AddMeshSplit(TessMesh& target, const MeshData& mesh, PrimitiveKind primitive, int32_t fillIndex) {

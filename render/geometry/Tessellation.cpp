@@ -76,13 +76,19 @@ private:
         return nullptr;
     }
 
-    // The library's tessellator, made again after a failure discarded it.
+    // The library's tessellator: one per thread serves every shape (making one costs about as much
+    // as tessellating a glyph, and it keeps its storage), made again after a failure discarded it.
+    static std::unique_ptr<GluTessellator>& ThreadGlu() {
+        thread_local std::unique_ptr<GluTessellator> glu;
+        return glu;
+    }
     GluTessellator* Glu() {
-        if (!glu_) {
-            glu_ = std::make_unique<GluTessellator>();
-            if (!glu_->IsValid()) glu_.reset();
+        std::unique_ptr<GluTessellator>& glu = ThreadGlu();
+        if (!glu) {
+            glu = std::make_unique<GluTessellator>();
+            if (!glu->IsValid()) glu.reset();
         }
-        return glu_.get();
+        return glu.get();
     }
 
     std::vector<Polyline> Flatten(const Contour& c) const { return FlattenContour(c, 1.0, angleTolerance_); }
@@ -170,8 +176,8 @@ private:
     void Triangulate(Winding winding, int32_t fillIndex) {
         std::vector<glm::dvec2> vertices;
         std::vector<uint32_t> indices;
-        if (!glu_->TessellateTriangles(winding, vertices, indices)) {
-            glu_.reset();  // a tessellator that failed is not trusted again
+        if (!ThreadGlu()->TessellateTriangles(winding, vertices, indices)) {
+            ThreadGlu().reset();  // a tessellator that failed is not trusted again
             return;
         }
         AddMesh(result_, TrianglesToMesh(vertices, indices), PrimitiveKind::Triangles, fillIndex);
@@ -199,7 +205,6 @@ private:
     float angleTolerance_;
     const DashPatternList& dashes_;
     PathStroker stroker_;
-    std::unique_ptr<GluTessellator> glu_;
     TessJobResult result_;
 };
 

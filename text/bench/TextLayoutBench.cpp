@@ -1,35 +1,32 @@
-// Laying out and shaping 10,000 words in mixed styles (sizes, colours, underlines; 100 paragraphs
-// wrapped at 600 units) against hb_shape alone on the same shaping units with the same face: the
-// floor of any shaping layout. Also a second layout of the unchanged text (a relayout, which fills
-// lines again without shaping). The ratios are printed after the table.
+// Laying out and shaping real text: the paragraphs of the licence texts Debian ships, 10,000 words
+// (and 100,000, repeating them, to show that the cost per word stays the same), wrapped at 600
+// units, in one style or in mixed styles (runs of one to six words in four styles that differ in
+// size, colour and underline), against hb_shape alone on the same shaping units with the same face:
+// the floor of any shaping layout. Also a second layout of the unchanged text (a relayout, which
+// fills lines again without shaping) and the glyph geometry of a laid-out text.
 
 #include <benchmark/benchmark.h>
 
-#include <hb.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "text/bench/BenchSupport.h"
 #include "text/content/TextContent.h"
-#include "text/fonts/DefaultFontData.h"
 #include "text/fonts/FontManager.h"
 #include "text/layout/TextLayout.h"
+#include "text/layout/TextShaper.h"
+#include "text/unicode/Utf32.h"
 
 namespace talvo::text {
-
-// LongParagraphBench.cpp: the figures of its benchmarks.
-void PrintLongParagraphFigures(double shapeMs, double layoutMs, double linesMs);
-
 namespace {
 
-constexpr int kParagraphs = 100;
-constexpr int kWordsPerParagraph = 100;
 constexpr double kWrapWidth = 600.0;
-
-const char* const kWords[] = {"presentation", "canvas", "zoom", "path", "office", "fly", "AVATAR", "Typography",
-                              "waffle", "offline", "kerning", "WAVE", "efficient", "layout", "glyph", "shaping"};
+constexpr int64_t kWords = 10'000;
+constexpr int64_t kManyWords = 100'000;
 
 std::vector<CharacterStyleContainer> Styles() {
     std::vector<CharacterStyleContainer> styles(4, DefaultCharacterStyle);
@@ -42,34 +39,70 @@ std::vector<CharacterStyleContainer> Styles() {
     return styles;
 }
 
-// Word w of each paragraph, with its following space, takes style w % 4: every word is a unit.
+// The text and the shaping units the layout makes of it (every style differs from the others in
+// something shaping sees, so each change of style starts a unit).
 struct Corpus {
     TextContent content;
     std::vector<std::u32string> units;
+    std::size_t chars = 0;
 };
 
-const Corpus& GetCorpus() {
-    static const Corpus corpus = [] {
-        Corpus c;
-        const std::vector<CharacterStyleContainer> styles = Styles();
-        std::vector<ParagraphPtr> paragraphs;
-        for (int p = 0; p < kParagraphs; ++p) {
-            std::u32string text;
-            std::vector<CharacterStyleContainer> perChar;
-            for (int w = 0; w < kWordsPerParagraph; ++w) {
-                const std::string word = kWords[(p * 7 + w) % std::size(kWords)];
-                std::u32string unit(word.begin(), word.end());
-                if (w + 1 < kWordsPerParagraph) unit += U' ';
-                text += unit;
-                perChar.insert(perChar.end(), unit.size(), styles[static_cast<std::size_t>(w % 4)]);
-                c.units.push_back(unit);
+// The first `words` words of the licence paragraphs (repeated as needed), the last paragraph cut
+// short. Mixed styles: runs of one to six words (each with the space after it) take a style drawn
+// from a fixed sequence, so every run of a benchmark sees the same text.
+Corpus MakeCorpus(int64_t words, bool mixed) {
+    Corpus c;
+    const std::vector<CharacterStyleContainer> styles = Styles();
+    const std::vector<std::string>& source = bench::LicenceParagraphs();
+    std::vector<ParagraphPtr> paragraphs;
+    uint32_t random = 12345;
+    auto next = [&random](uint32_t n) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % n;
+    };
+    std::size_t style = 0;
+    int64_t runLeft = 0;
+    int64_t taken = 0;
+    for (std::size_t p = 0; taken < words; p = (p + 1) % source.size()) {
+        const std::u32string text = Utf8ToUtf32(source[p]);
+        std::u32string kept;
+        std::vector<CharacterStyleContainer> perChar;
+        std::u32string unit;
+        std::size_t unitStyle = style;
+        std::size_t i = 0;
+        while (i < text.size() && taken < words) {
+            std::size_t end = text.find(U' ', i);
+            end = end == std::u32string::npos ? text.size() : end + 1;
+            if (mixed && runLeft == 0) {
+                style = next(static_cast<uint32_t>(styles.size()));
+                runLeft = 1 + next(6);
             }
-            paragraphs.push_back(MakeShared<Paragraph>(StyledString(text, perChar), ParagraphFormat()));
+            --runLeft;
+            if (!unit.empty() && style != unitStyle) {
+                c.units.push_back(std::move(unit));
+                unit.clear();
+            }
+            unitStyle = style;
+            const std::u32string_view word = std::u32string_view(text).substr(i, end - i);
+            kept += word;
+            unit += word;
+            perChar.insert(perChar.end(), word.size(), styles[style]);
+            ++taken;
+            i = end;
         }
-        c.content = TextContent(std::move(paragraphs), kWrapWidth);
-        return c;
-    }();
-    return corpus;
+        if (!unit.empty()) c.units.push_back(std::move(unit));
+        c.chars += kept.size();
+        paragraphs.push_back(MakeShared<Paragraph>(StyledString(kept, perChar), ParagraphFormat()));
+    }
+    c.content = TextContent(std::move(paragraphs), kWrapWidth);
+    return c;
+}
+
+const Corpus& GetCorpus(int64_t words, bool mixed) {
+    static std::map<std::pair<int64_t, bool>, Corpus> corpora;
+    auto it = corpora.find({words, mixed});
+    if (it == corpora.end()) it = corpora.emplace(std::make_pair(words, mixed), MakeCorpus(words, mixed)).first;
+    return it->second;
 }
 
 FontManager& GetFonts() {
@@ -77,14 +110,26 @@ FontManager& GetFonts() {
     return fonts;
 }
 
+// Arguments: words, mixed styles (0 or 1).
 void BM_HbShapeAlone(benchmark::State& state) {
-    const Corpus& corpus = GetCorpus();
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(kDefaultFontData),
-                                     static_cast<unsigned>(kDefaultFontSize), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_font_set_scale(font, static_cast<int>(hb_face_get_upem(face)), static_cast<int>(hb_face_get_upem(face)));
-    hb_buffer_t* buffer = hb_buffer_create();
+    const Corpus& corpus = GetCorpus(state.range(0), state.range(1) != 0);
+    bench::HarfBuzzBaseline harfBuzz;
+    for (auto _ : state) {
+        unsigned glyphs = 0;
+        for (const std::u32string& unit : corpus.units) glyphs += harfBuzz.Shape(unit);
+        benchmark::DoNotOptimize(glyphs);
+    }
+    state.counters["units"] = static_cast<double>(corpus.units.size());
+    state.counters["chars"] = static_cast<double>(corpus.chars);
+}
+
+// The same shaping through the layout's own HarfBuzz font (glyphs and advances from the font
+// manager's FreeType faces): how much of the layout's time is shaping.
+void BM_HbShapeLayoutFont(benchmark::State& state) {
+    const Corpus& corpus = GetCorpus(state.range(0), state.range(1) != 0);
+    TextShaper shaper(&GetFonts());
+    hb_font_t* font = shaper.GetFont(FaceHandle::Default());
+    hb_buffer_t* buffer = TextShaper::GetBuffer();
     for (auto _ : state) {
         unsigned glyphs = 0;
         for (const std::u32string& unit : corpus.units) {
@@ -99,22 +144,19 @@ void BM_HbShapeAlone(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(glyphs);
     }
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
 }
 
 void BM_LayoutAndShape(benchmark::State& state) {
-    const Corpus& corpus = GetCorpus();
+    const Corpus& corpus = GetCorpus(state.range(0), state.range(1) != 0);
     for (auto _ : state) {
         TextLayout layout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle);
         benchmark::DoNotOptimize(layout.GetHeight());
     }
+    state.counters["lines"] = static_cast<double>(TextLayout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle).GetLineCount());
 }
 
 void BM_SecondLayout(benchmark::State& state) {
-    const Corpus& corpus = GetCorpus();
+    const Corpus& corpus = GetCorpus(kWords, true);
     TextLayout layout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle);
     for (auto _ : state) {
         layout.Relayout();
@@ -123,7 +165,7 @@ void BM_SecondLayout(benchmark::State& state) {
 }
 
 void BM_GlyphGeometry(benchmark::State& state) {
-    const Corpus& corpus = GetCorpus();
+    const Corpus& corpus = GetCorpus(kWords, true);
     const TextLayout layout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle);
     TextModelData data;
     for (auto _ : state) {
@@ -132,58 +174,48 @@ void BM_GlyphGeometry(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_HbShapeAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LayoutAndShape)->Unit(benchmark::kMillisecond)->UseRealTime();
+void WordArguments(benchmark::internal::Benchmark* b) {
+    b->Args({kWords, 0})->Args({kWords, 1})->Args({kManyWords, 0})->Args({kManyWords, 1});
+}
+
+BENCHMARK(BM_HbShapeAlone)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HbShapeLayoutFont)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayoutAndShape)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SecondLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlyphGeometry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Remembers the real time of each benchmark (the median when repeated) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            realMs_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            cpuMs_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+std::string Named(const char* benchmark, int64_t words, bool mixed) {
+    return std::string(benchmark) + "/" + std::to_string(words) + "/" + (mixed ? "1" : "0");
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (const int64_t words : {kWords, kManyWords}) {
+        for (const bool mixed : {false, true}) {
+            const std::string label = std::to_string(words) + " words of licence text, " +
+                                      (mixed ? "mixed styles" : "one style") + ", layout and shaping against hb_shape";
+            bench::AddRatio(label, Named("BM_LayoutAndShape", words, mixed), Named("BM_HbShapeAlone", words, mixed), 1.5);
+            bench::AddRatio("  of which shaping through the layout's font", Named("BM_HbShapeLayoutFont", words, mixed),
+                            Named("BM_HbShapeAlone", words, mixed), 0.0);
         }
     }
-    double Get(const std::string& name) const { return Find(realMs_, name); }
-    // CPU time: steadier than real time on a loaded machine.
-    double GetCpu(const std::string& name) const { return Find(cpuMs_, name); }
-
-private:
-    static double Find(const std::map<std::string, double>& times, const std::string& name) {
-        const auto it = times.find(name);
-        return it != times.end() ? it->second : 0.0;
-    }
-
-    std::map<std::string, double> realMs_;
-    std::map<std::string, double> cpuMs_;
-};
+    bench::AddSummary([] {
+        for (const bool mixed : {false, true}) {
+            const double few = bench::MedianMs(Named("BM_LayoutAndShape", kWords, mixed));
+            const double many = bench::MedianMs(Named("BM_LayoutAndShape", kManyWords, mixed));
+            if (few <= 0.0 || many <= 0.0) continue;
+            std::printf("%s: layout and shaping %.0f ns/word at %lld words, %.0f ns/word at %lld words (ratio %.2f)\n",
+                        mixed ? "mixed styles" : "one style", few * 1e6 / kWords, static_cast<long long>(kWords),
+                        many * 1e6 / kManyWords, static_cast<long long>(kManyWords),
+                        (many / kManyWords) / (few / kWords));
+        }
+        const double first = bench::MedianMs(Named("BM_LayoutAndShape", kWords, true));
+        const double second = bench::MedianMs("BM_SecondLayout");
+        if (first > 0.0 && second > 0.0) {
+            std::printf("second layout %.3f ms, first %.2f ms, ratio %.3f\n", second, first, second / first);
+        }
+    });
+    return true;
+}();
 
 }  // namespace
 }  // namespace talvo::text
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    talvo::text::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double hb = reporter.Get("BM_HbShapeAlone");
-    const double first = reporter.Get("BM_LayoutAndShape");
-    const double second = reporter.Get("BM_SecondLayout");
-    if (hb > 0.0 && first > 0.0) {
-        std::printf("layout and shaping %.2f ms, hb_shape alone %.2f ms, ratio %.2f (goal <= 2)\n", first, hb, first / hb);
-        const double hbCpu = reporter.GetCpu("BM_HbShapeAlone");
-        const double firstCpu = reporter.GetCpu("BM_LayoutAndShape");
-        if (hbCpu > 0.0) std::printf("  in CPU time %.2f ms against %.2f ms, ratio %.2f\n", firstCpu, hbCpu, firstCpu / hbCpu);
-    }
-    if (first > 0.0 && second > 0.0) {
-        std::printf("second layout %.3f ms, first %.2f ms, ratio %.3f\n", second, first, second / first);
-    }
-    talvo::text::PrintLongParagraphFigures(reporter.Get("BM_LongParagraphShapeAlone"),
-                                           reporter.Get("BM_LongParagraphLayout"), reporter.Get("BM_OneWordLinesLayout"));
-    benchmark::Shutdown();
-    return 0;
-}

@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unit.faceId = face;
         unit.size = 24.0f;
         unit.scale = metrics != nullptr && metrics->unitsPerEm != 0 ? 24.0f / static_cast<float>(metrics->unitsPerEm) : 0.0f;
-        std::vector<TextRun> runs;
+        ShapedRuns shaped;
         TextShaper shaper(&fonts);
-        ShapeUnit(shaper, unit, 0, U"office AVATAR \u0633\u0644\u0627\u0645 \u05e9\u05b8\u05c1 \u0e19\u0e49\u0e33", {6}, runs);
+        ShapeUnit(shaper, unit, 0, U"office AVATAR \u0633\u0644\u0627\u0645 \u05e9\u05b8\u05c1 \u0e19\u0e49\u0e33", {6}, shaped);
         NullVisitor visitor;
-        for (const TextRun& run : runs) {
-            for (const GlyphRecord& glyph : run.glyphs) {
+        for (const TextRun& run : shaped.runs) {
+            for (const GlyphRecord& glyph : shaped.GlyphsOf(run)) {
                 FloatRect bounds;
                 GlyphBitmap bitmap;
                 fonts.GetGlyphOutline(glyph.key, visitor);

@@ -56,7 +56,9 @@ void ParagraphView::Shape() {
     if (shaped->breaks.empty()) shaped->breaks.push_back(-static_cast<int32_t>(length));
     shaped_ = shaped;
     if (length == 0) return;
-    shaped->runs.reserve(length);
+    // Nearly one run and one glyph per character.
+    shaped->text.runs.reserve(length);
+    shaped->text.glyphs.reserve(length);
     TextShaper shaper;  // a fresh HarfBuzz font cache for each paragraph
     shaper.SetFontProvider(fontManager_);
     std::u32string shaping;
@@ -66,15 +68,23 @@ void ParagraphView::Shape() {
     CharacterStyleContainer merged = GetMergedStyleAt(0);  // of character c
     // Shapes the unit that ends with character `last`.
     auto shapeUnit = [&](uint32_t last) {
-        shaping.append(text, segmentStart, last + 1 - segmentStart);
-        ShapeText(shaper, GetFontMetrics(merged), static_cast<int32_t>(unitStart), shaping, separators, shaped->runs);
+        const FontMetrics metrics = GetFontMetrics(merged);
+        if (separators.empty()) {
+            // The unit is a stretch of the paragraph's own text: no copy.
+            ShapeUnit(shaper, metrics, static_cast<int32_t>(unitStart),
+                      std::u32string_view(text).substr(unitStart, last + 1 - unitStart), separators, shaped->text);
+        } else {
+            shaping.append(text, segmentStart, last + 1 - segmentStart);
+            ShapeUnit(shaper, metrics, static_cast<int32_t>(unitStart), shaping, separators, shaped->text);
+        }
         shaping.clear();
         separators.clear();
         unitStart = segmentStart = last + 1;
     };
+    const CharacterStyleContainer* nextOwn = paragraph_->GetStyleAt(0);
     for (uint32_t c = 0; c + 1 < length; ++c) {
-        const CharacterStyleContainer* own = paragraph_->GetStyleAt(c);
-        const CharacterStyleContainer* nextOwn = paragraph_->GetStyleAt(c + 1);
+        const CharacterStyleContainer* own = nextOwn;
+        nextOwn = paragraph_->GetStyleAt(c + 1);
         if (own == nextOwn) continue;  // pooled styles: the same object is the same style and colour
         CharacterStyleContainer nextMerged = nextOwn->MergedWith(defaultStyle_);
         if (!SameShapingUnit(merged, nextMerged)) {
@@ -90,19 +100,14 @@ void ParagraphView::Shape() {
     shapeUnit(length - 1);
 }
 
-void ParagraphView::ShapeText(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart,
-                              std::u32string_view text, const std::vector<uint32_t>& separators,
-                              std::vector<TextRun>& runs) {
-    ShapeUnit(shaper, metrics, unitStart, text, separators, runs);
-}
-
 // --- Line filling ---
 
 void ParagraphView::LayoutLines(double wrapWidth, double minWidth) {
     FillLines(wrapWidth, minWidth);
     decorations_.clear();
     if (GetRuns().empty() || !HasDecoratedText()) return;
-    for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i);
+    MergedStyles merged;
+    for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i, merged);
 }
 
 bool ParagraphView::HasDecoratedText() const {
@@ -158,19 +163,22 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         lineFirstRun_.push_back(lineFirstRun_.empty() ? 0 : lineFirstRun_.back() + lines_[lines_.size() - 2].runCount);
         height_ += lines_.back().Height();
     };
+    const TextRun* const runs = GetRuns().data();
     const auto runCount = static_cast<int32_t>(GetRuns().size());
+    const RunMetrics* const units = shaped_->text.units.data();
     int32_t h = 0;
     auto add = [&]() {
-        const TextRun& run = GetRuns()[static_cast<std::size_t>(h)];
+        const TextRun& run = runs[h];
         if (IsSpaceRun(run)) {
             word.spaces += 1;
             word.spaceWidth += run.advanceX;
         } else {
             word.width += run.advanceX;
         }
-        word.ascent = std::max(word.ascent, static_cast<double>(run.ascent));
-        word.descent = std::min(word.descent, static_cast<double>(run.descent));
-        word.lineGap = std::max(word.lineGap, static_cast<double>(run.lineGap));
+        const RunMetrics& metrics = units[run.unit];
+        word.ascent = std::max(word.ascent, static_cast<double>(metrics.ascent));
+        word.descent = std::min(word.descent, static_cast<double>(metrics.descent));
+        word.lineGap = std::max(word.lineGap, static_cast<double>(metrics.lineGap));
         ++h;
     };
     while (h <= runCount) {
@@ -178,14 +186,13 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         bool commit = false;
         if (h < runCount) {
             // Opportunities inside a cluster start no run: pass over them.
-            const int32_t start = GetRuns()[static_cast<std::size_t>(h)].start;
+            const int32_t start = runs[h].start;
             while (nextBreak < breaks.size() && std::abs(breaks[nextBreak]) < start) ++nextBreak;
             if (nextBreak < breaks.size() && std::abs(breaks[nextBreak]) == start) {
                 end = false;
                 ++nextBreak;
                 commit = true;
-            } else if (h == word.firstRun || IsSpaceRun(GetRuns()[static_cast<std::size_t>(h)]) ||
-                       word.width + GetRuns()[static_cast<std::size_t>(h)].advanceX <= available) {
+            } else if (h == word.firstRun || IsSpaceRun(runs[h]) || word.width + runs[h].advanceX <= available) {
                 commit = false;
             } else {
                 commit = true;  // the word alone has outgrown the line: broken before run h
@@ -347,7 +354,7 @@ std::vector<TextSegment> ParagraphView::GetSegments() const {
 
 // --- Decorations ---
 
-void ParagraphView::BuildDecorations(int32_t line) {
+void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged) {
     const double extra = JustifyExtraFor(line);
     const bool justified = paragraph_->GetAlignment() == ParagraphAlignment::Justify;
 
@@ -365,7 +372,8 @@ void ParagraphView::BuildDecorations(int32_t line) {
         std::vector<Piece> pieces;
     };
     std::vector<Group> groups;
-    CharacterStyleContainer previousStyle;
+    const CharacterStyleContainer noStyle;
+    const CharacterStyleContainer* previousStyle = &noStyle;
     bool inGroup = false;
     std::optional<Group> group;
     std::optional<Piece> piece;
@@ -385,9 +393,11 @@ void ParagraphView::BuildDecorations(int32_t line) {
         const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
         if (own != lastOwn) {
             lastOwn = own;
-            CharacterStyleContainer style = own->MergedWith(defaultStyle_);
+            auto found = merged.find(own);
+            if (found == merged.end()) found = merged.emplace(own, own->MergedWith(defaultStyle_)).first;
+            const CharacterStyleContainer& style = found->second;
             isLink = style.GetUrl();
-            if (style != previousStyle) {
+            if (&style != previousStyle && style != *previousStyle) {
                 if (inGroup && !UnderlinedOrLink(style)) {
                     closeGroup();
                     inGroup = false;
@@ -401,19 +411,20 @@ void ParagraphView::BuildDecorations(int32_t line) {
                     piece.reset();
                     previousColor = style.GetColor();
                 }
-                previousStyle = std::move(style);
+                previousStyle = &style;
             }
         }
         if (!inGroup) return;
         const bool space = IsSpaceRun(run);
         if (space && !group) return;  // leading spaces get no underline
+        const RunMetrics& metrics = GetRunMetrics(run);
         if (!group) {
-            group = Group{.x = static_cast<float>(x), .yOffset = run.underlinePosition,
-                          .thickness = run.underlineThickness, .charIndex = run.start,
+            group = Group{.x = static_cast<float>(x), .yOffset = metrics.underlinePosition,
+                          .thickness = metrics.underlineThickness, .charIndex = run.start,
                           .isLink = static_cast<uint8_t>(isLink ? 1 : 0), .pieces = {}};
-        } else if (run.underlinePosition < group->yOffset) {
-            group->yOffset = run.underlinePosition;
-            group->thickness = run.underlineThickness;
+        } else if (metrics.underlinePosition < group->yOffset) {
+            group->yOffset = metrics.underlinePosition;
+            group->thickness = metrics.underlineThickness;
         }
         if (!piece) piece = Piece{.color = previousColor.value_or(0), .w1 = 0.0, .w2 = 0.0};
         piece->w2 += run.advanceX + (space && justified ? extra : 0.0);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -99,9 +101,12 @@ public:
     const CharacterStyleContainer& GetDefaultStyle() const { return defaultStyle_; }
     double GetWidth() const { return width_; }
     double GetHeight() const { return height_; }
-    const std::vector<TextRun>& GetRuns() const { return shaped_->runs; }
-    TextRun GetRun(int32_t i) const { return shaped_->runs[static_cast<std::size_t>(i)]; }
-    int32_t GetRunCount() const { return static_cast<int32_t>(shaped_->runs.size()); }
+    const TextRunList& GetRuns() const { return shaped_->text.runs; }
+    TextRun GetRun(int32_t i) const { return shaped_->text.runs[static_cast<std::size_t>(i)]; }
+    int32_t GetRunCount() const { return static_cast<int32_t>(shaped_->text.runs.size()); }
+    // The glyphs and the shaping unit's metrics of one of this view's runs.
+    std::span<const GlyphRecord> GetRunGlyphs(const TextRun& run) const { return shaped_->text.GlyphsOf(run); }
+    const RunMetrics& GetRunMetrics(const TextRun& run) const { return shaped_->text.MetricsOf(run); }
     std::vector<LineInfo> GetLines() const { return lines_; }
     LineInfo GetLine(int32_t i) const { return lines_[static_cast<std::size_t>(i)]; }
     int32_t GetLineCount() const { return static_cast<int32_t>(lines_.size()); }
@@ -135,14 +140,15 @@ public:
 private:
     // What shaping made: never changed afterwards, so copies of a view share it.
     struct ShapedText {
-        std::vector<TextRun> runs;
+        ShapedRuns text;
         std::vector<int32_t> breaks;  // line-break opportunities of the text
     };
 
-    void ShapeText(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart, std::u32string_view text,
-                   const std::vector<uint32_t>& separators, std::vector<TextRun>& runs);
     void FillLines(double wrapWidth, double minWidth);
-    void BuildDecorations(int32_t line);
+    // Merged styles of the paragraph's pooled styles, made once per layout (few distinct styles
+    // serve many runs); references stay valid while the map lives.
+    using MergedStyles = std::unordered_map<const CharacterStyleContainer*, CharacterStyleContainer>;
+    void BuildDecorations(int32_t line, MergedStyles& merged);
     // Whether any character (or the default style) is underlined or a link: asked once per layout.
     bool HasDecoratedText() const;
     // Calls visit(run index, run, x, y) for each run of the line, placed as GetLineRuns places them.

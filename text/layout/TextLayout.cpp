@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <limits>
+#include <span>
 
 namespace talvo::text {
 namespace {
@@ -136,18 +137,18 @@ void TextLayout::BuildGlyphGeometry(TextModelData& data, float originX, float or
             for (const PlacedRun& placed : view->GetLineRuns(i)) {
                 const CharacterStyleContainer style = placed.style.MergedWith(view->GetDefaultStyle());
                 decorated = decorated || style.GetUnderline() || style.GetUrl();
-                const TextRun& run = *placed.run;
+                const RunMetrics& metrics = view->GetRunMetrics(*placed.run);
                 double penX = placed.x;
                 double penY = placed.y;
-                for (const GlyphRecord& glyph : run.glyphs) {
+                for (const GlyphRecord& glyph : view->GetRunGlyphs(*placed.run)) {
                     data.glyphs.push_back(GlyphInstance{
-                        .x = static_cast<float>(glyph.xOffset * run.scale + penX + originX),
-                        .y = static_cast<float>(penY + baseline - glyph.yOffset * run.scale),
-                        .scale = run.size / kGlyphSpaceEm,
+                        .x = static_cast<float>(glyph.xOffset * metrics.scale + penX + originX),
+                        .y = static_cast<float>(penY + baseline - glyph.yOffset * metrics.scale),
+                        .scale = metrics.size / kGlyphSpaceEm,
                         .color = style.GetColor(),
                         .key = glyph.key});
-                    penX += glyph.xAdvance * run.scale;
-                    penY += glyph.yAdvance * run.scale;
+                    penX += glyph.xAdvance * metrics.scale;
+                    penY += glyph.yAdvance * metrics.scale;
                 }
             }
             for (; nextDecoration < decorations.size() && decorations[nextDecoration].lineIndex <= i; ++nextDecoration) {
@@ -170,6 +171,12 @@ void TextLayout::BuildGlyphGeometryCentered(TextModelData& data) const {
     BuildGlyphGeometry(data, -static_cast<float>(GetWidth()) / 2.0f, -static_cast<float>(GetHeight()) / 2.0f);
 }
 
+GlyphExtents TextLayout::InkOf(const GlyphKey& key) const {
+    FaceRecord* record = fontManager_->GetFace(key.face);
+    const GlyphExtents* extents = record != nullptr ? record->GetGlyphExtents(key.glyph) : nullptr;
+    return extents != nullptr ? *extents : GlyphExtents{};
+}
+
 std::pair<double, double> TextLayout::GetHorizontalInkExtent() const {
     double minX = std::numeric_limits<double>::max();
     double maxX = std::numeric_limits<double>::lowest();
@@ -184,9 +191,13 @@ std::pair<double, double> TextLayout::GetHorizontalInkExtent() const {
         for (int32_t i = 0; i < view->GetLineCount(); ++i) {
             for (const PlacedRun& placed : view->GetLineRuns(i)) {
                 const TextRun& run = *placed.run;
-                if (run.glyphs.empty() || view->IsSpaceRun(run)) continue;
-                minX = std::min(minX, placed.x + run.glyphs.front().xBearing * run.scale);
-                maxX = std::max(maxX, placed.x + (run.glyphs.back().xBearing + run.glyphs.back().width) * run.scale);
+                const std::span<const GlyphRecord> glyphs = view->GetRunGlyphs(run);
+                if (glyphs.empty() || view->IsSpaceRun(run)) continue;
+                const float scale = view->GetRunMetrics(run).scale;
+                const GlyphExtents first = InkOf(glyphs.front().key);
+                const GlyphExtents last = InkOf(glyphs.back().key);
+                minX = std::min(minX, placed.x + first.bearingX * scale);
+                maxX = std::max(maxX, placed.x + (last.bearingX + last.width) * scale);
             }
             for (; nextDecoration < decorations.size() && decorations[nextDecoration].lineIndex <= i; ++nextDecoration) {
                 const TextDecoration& d = decorations[nextDecoration];

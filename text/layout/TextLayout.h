@@ -63,6 +63,8 @@ private:
     void ApplyAutoWidthAlignment();
     // Sum of the heights of the views before `index`, in single precision.
     float GetTopOf(uint32_t index) const;
+    // A glyph's ink box in font units, kept by its face (zero when it has none).
+    GlyphExtents InkOf(const GlyphKey& key) const;
 
     FontManager* fontManager_;
     IFontRegistry* fontRegistry_;

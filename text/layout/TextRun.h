@@ -1,58 +1,29 @@
 #pragma once
-// Shaped text: positioned glyphs (in font units) grouped into one run per glyph cluster.
+// Shaped text: positioned glyphs (in font units) grouped into one run per glyph cluster. A long
+// paragraph makes about one run and one glyph per character, so both records are kept small: the
+// glyphs of all runs lie in one table, and what a whole shaping unit shares (its scaled metrics)
+// lies once in a table of units.
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "foundation/base/LargeBuffer.h"
 #include "text/fonts/FaceHandle.h"
 
 namespace talvo::text {
 
 struct GlyphRecord {
     GlyphKey key;
-    uint32_t cluster = 0;  // index in the unit's shaping text of the cluster's first character
     int32_t xAdvance = 0;
     int32_t yAdvance = 0;
     int32_t xOffset = 0;
     int32_t yOffset = 0;
-    int32_t xBearing = 0;  // ink extents, 0 when the glyph has none
-    int32_t width = 0;
 };
 
-// The glyphs of one cluster: nearly always one, so the first is kept in place and only clusters
-// of several glyphs allocate.
-class GlyphList {
-public:
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const GlyphRecord* begin() const { return size_ > 1 ? more_.data() : &first_; }
-    const GlyphRecord* end() const { return begin() + size_; }
-    const GlyphRecord& operator[](std::size_t i) const { return begin()[i]; }
-    const GlyphRecord& front() const { return *begin(); }
-    const GlyphRecord& back() const { return begin()[size_ - 1]; }
-
-    void push_back(const GlyphRecord& glyph) {
-        if (size_ == 0) {
-            first_ = glyph;
-        } else {
-            if (size_ == 1) more_.push_back(first_);
-            more_.push_back(glyph);
-        }
-        ++size_;
-    }
-
-private:
-    GlyphRecord first_;
-    std::vector<GlyphRecord> more_;  // all of them once there are two or more
-    std::size_t size_ = 0;
-};
-
-struct TextRun {
-    int32_t start = 0;   // paragraph index of the cluster's first character
-    int32_t length = 0;  // characters in the cluster
-    GlyphList glyphs;
-    // The shaping unit's metrics, scaled.
+// The metrics of one shaping unit, scaled to its size.
+struct RunMetrics {
     float scale = 0.0f;
     float size = 0.0f;
     float ascent = 0.0f;
@@ -60,8 +31,33 @@ struct TextRun {
     float lineGap = 0.0f;
     float underlinePosition = 0.0f;
     float underlineThickness = 0.0f;
+};
+
+struct TextRun {
+    int32_t start = 0;        // paragraph index of the cluster's first character
+    int32_t length = 0;       // characters in the cluster
+    uint32_t firstGlyph = 0;  // in the glyph table
+    uint32_t glyphCount = 0;
+    uint32_t unit = 0;        // in the unit table
     double advanceX = 0.0;
     double advanceY = 0.0;
+};
+
+// What shaping a paragraph makes: the runs in text order, the glyph table they index and the
+// metrics of each shaping unit. The two tables that grow with the text are large buffers: a long
+// paragraph fills them on huge pages.
+using TextRunList = std::vector<TextRun, LargeBufferAllocator<TextRun>>;
+using GlyphTable = std::vector<GlyphRecord, LargeBufferAllocator<GlyphRecord>>;
+
+struct ShapedRuns {
+    TextRunList runs;
+    GlyphTable glyphs;
+    std::vector<RunMetrics> units;
+
+    std::span<const GlyphRecord> GlyphsOf(const TextRun& run) const {
+        return {glyphs.data() + run.firstGlyph, run.glyphCount};
+    }
+    const RunMetrics& MetricsOf(const TextRun& run) const { return units[run.unit]; }
 };
 
 }  // namespace talvo::text

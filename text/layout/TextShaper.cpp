@@ -1,6 +1,7 @@
 #include "text/layout/TextShaper.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -14,6 +15,33 @@ FaceRecord& Record(void* fontData) { return *static_cast<FaceRecord*>(fontData);
 hb_bool_t NominalGlyph(hb_font_t*, void* fontData, hb_codepoint_t unicode, hb_codepoint_t* glyph, void*) {
     *glyph = Record(fontData).GetCharIndex(unicode);
     return *glyph != 0;
+}
+
+// The whole-buffer forms HarfBuzz prefers: one call for a run of characters or glyphs instead of
+// one each. They answer as the single forms do, and stop at the first missing glyph as HarfBuzz's
+// own loop over the single form would.
+unsigned NominalGlyphs(hb_font_t*, void* fontData, unsigned count, const hb_codepoint_t* firstUnicode,
+                       unsigned unicodeStride, hb_codepoint_t* firstGlyph, unsigned glyphStride, void*) {
+    FaceRecord& record = Record(fontData);
+    const auto* unicode = reinterpret_cast<const uint8_t*>(firstUnicode);
+    auto* glyph = reinterpret_cast<uint8_t*>(firstGlyph);
+    for (unsigned i = 0; i < count; ++i, unicode += unicodeStride, glyph += glyphStride) {
+        const uint32_t found = record.GetCharIndex(*reinterpret_cast<const hb_codepoint_t*>(unicode));
+        if (found == 0) return i;
+        *reinterpret_cast<hb_codepoint_t*>(glyph) = found;
+    }
+    return count;
+}
+
+void HorizontalAdvances(hb_font_t*, void* fontData, unsigned count, const hb_codepoint_t* firstGlyph,
+                        unsigned glyphStride, hb_position_t* firstAdvance, unsigned advanceStride, void*) {
+    FaceRecord& record = Record(fontData);
+    const auto* glyph = reinterpret_cast<const uint8_t*>(firstGlyph);
+    auto* advance = reinterpret_cast<uint8_t*>(firstAdvance);
+    for (unsigned i = 0; i < count; ++i, glyph += glyphStride, advance += advanceStride) {
+        const int32_t* value = record.GetGlyphAdvance(*reinterpret_cast<const hb_codepoint_t*>(glyph));
+        *reinterpret_cast<hb_position_t*>(advance) = value != nullptr ? *value : 0;
+    }
 }
 
 hb_bool_t VariationGlyph(hb_font_t*, void* fontData, hb_codepoint_t unicode, hb_codepoint_t selector,
@@ -62,7 +90,9 @@ hb_font_funcs_t* SharedFontFuncs() {
         hb_font_funcs_t* f = hb_font_funcs_create();
         hb_font_funcs_set_nominal_glyph_func(f, NominalGlyph, nullptr, nullptr);
         hb_font_funcs_set_variation_glyph_func(f, VariationGlyph, nullptr, nullptr);
+        hb_font_funcs_set_nominal_glyphs_func(f, NominalGlyphs, nullptr, nullptr);
         hb_font_funcs_set_glyph_h_advance_func(f, HorizontalAdvance, nullptr, nullptr);
+        hb_font_funcs_set_glyph_h_advances_func(f, HorizontalAdvances, nullptr, nullptr);
         hb_font_funcs_set_glyph_extents_func(f, Extents, nullptr, nullptr);
         hb_font_funcs_set_glyph_contour_point_func(f, ContourPoint, nullptr, nullptr);
         hb_font_funcs_set_glyph_name_func(f, GlyphName, nullptr, nullptr);
@@ -74,6 +104,19 @@ hb_font_funcs_t* SharedFontFuncs() {
 
 // Whether a script leaves the current segment's script in place.
 bool IsNeutralScript(hb_script_t script) { return script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_COMMON; }
+
+// The scripts of the ASCII characters, asked of HarfBuzz once: most text is mostly ASCII.
+constexpr char32_t kAsciiCount = 0x80;
+
+const std::array<hb_script_t, kAsciiCount>& AsciiScripts() {
+    static const std::array<hb_script_t, kAsciiCount> scripts = [] {
+        std::array<hb_script_t, kAsciiCount> table{};
+        hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+        for (char32_t c = 0; c < kAsciiCount; ++c) table[c] = hb_unicode_script(unicode, c);
+        return table;
+    }();
+    return scripts;
+}
 
 }  // namespace
 
@@ -111,13 +154,15 @@ void TextShaper::SetFontProvider(FontManager* provider) {
     fontProvider_ = provider;
 }
 
-TextShaper::~TextShaper() {
-    if (buffer_ != nullptr) hb_buffer_destroy(buffer_);
-}
-
 hb_buffer_t* TextShaper::GetBuffer() {
-    if (buffer_ == nullptr) buffer_ = hb_buffer_create();
-    return buffer_;
+    // Each thread keeps one buffer for every shaper it runs: its arrays, once grown to the longest
+    // segment shaped, are not allocated and filled from fresh pages again for every paragraph.
+    struct ThreadBuffer {
+        hb_buffer_t* buffer = hb_buffer_create();
+        ~ThreadBuffer() { hb_buffer_destroy(buffer); }
+    };
+    thread_local ThreadBuffer shared;
+    return shared.buffer;
 }
 
 hb_font_t* TextShaper::GetFont(FaceHandle face) {
@@ -130,18 +175,85 @@ hb_font_t* TextShaper::GetFont(FaceHandle face) {
 
 // --- Shaping one unit ---
 
+namespace {
+
+// Turns the glyphs of one shaped segment into runs, one per cluster. Clusters are indices in the
+// unit's shaping text; `local` maps one to the paragraph characters before it (the separators are
+// not counted). The last run's length waits for the next cluster, which may lie in the next
+// segment: `pending` is that run while it waits.
+template <class Local>
+void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positions, unsigned count,
+                const FontMetrics& metrics, uint32_t unit, int32_t unitStart, const std::vector<uint32_t>& separators,
+                Local&& local, ShapedRuns& out, TextRun*& pending) {
+    const double scale = metrics.scale;
+    unsigned j = 0;
+    while (j < count) {
+        const uint32_t cluster = infos[j].cluster;
+        const int32_t first = local(cluster);
+        if (pending != nullptr) {
+            pending->length = unitStart + first - pending->start;
+            pending = nullptr;
+        }
+        if (!separators.empty() && std::binary_search(separators.begin(), separators.end(), cluster)) {
+            ++j;
+            continue;
+        }
+        const auto firstGlyph = static_cast<uint32_t>(out.glyphs.size());
+        int64_t sumX = 0;
+        int64_t sumY = 0;
+        for (; j < count && infos[j].cluster == cluster; ++j) {
+            const hb_glyph_position_t& position = positions[j];
+            out.glyphs.push_back(GlyphRecord{.key = GlyphKey(metrics.faceId, infos[j].codepoint),
+                                             .xAdvance = position.x_advance,
+                                             .yAdvance = position.y_advance,
+                                             .xOffset = position.x_offset,
+                                             .yOffset = position.y_offset});
+            sumX += position.x_advance;
+            sumY += position.y_advance;
+        }
+        TextRun& run = out.runs.emplace_back(TextRun{.start = unitStart + first,
+                                                     .length = 0,
+                                                     .firstGlyph = firstGlyph,
+                                                     .glyphCount = static_cast<uint32_t>(out.glyphs.size()) - firstGlyph,
+                                                     .unit = unit,
+                                                     .advanceX = static_cast<double>(sumX) * scale,
+                                                     .advanceY = static_cast<double>(sumY) * scale});
+        if (j < count) {
+            run.length = local(infos[j].cluster) - first;
+        } else {
+            pending = &run;
+        }
+    }
+}
+
+}  // namespace
+
 void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart, std::u32string_view text,
-               const std::vector<uint32_t>& separators, std::vector<TextRun>& runs) {
+               const std::vector<uint32_t>& separators, ShapedRuns& out) {
     hb_font_t* font = shaper.GetFont(metrics.faceId);
     if (font == nullptr || text.empty()) return;
 
-    std::vector<GlyphRecord>& glyphs = shaper.GetScratchGlyphs();
-    glyphs.clear();
-    hb_buffer_t* buffer = shaper.GetBuffer();
+    const auto unit = static_cast<uint32_t>(out.units.size());
+    out.units.push_back(RunMetrics{.scale = metrics.scale,
+                                   .size = metrics.size,
+                                   .ascent = metrics.ascent,
+                                   .descent = metrics.descent,
+                                   .lineGap = metrics.lineGap,
+                                   .underlinePosition = metrics.underlinePosition,
+                                   .underlineThickness = metrics.underlineThickness});
+    hb_buffer_t* buffer = TextShaper::GetBuffer();
     hb_feature_t features[2];
     unsigned featureCount = 0;
     if (metrics.disableLigatures) hb_feature_from_string("-liga", -1, &features[featureCount++]);
     if (metrics.disableKerning) hb_feature_from_string("-kern", -1, &features[featureCount++]);
+
+    // Characters of the paragraph before shaping-text index `cluster`: the separators are not counted.
+    auto local = [&separators](uint32_t cluster) {
+        return static_cast<int32_t>(cluster) -
+               static_cast<int32_t>(std::lower_bound(separators.begin(), separators.end(), cluster) - separators.begin());
+    };
+    auto same = [](uint32_t cluster) { return static_cast<int32_t>(cluster); };
+    TextRun* pending = nullptr;  // stays valid: a run waits only while no other run is added
 
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     auto shapeSegment = [&](std::size_t from, std::size_t to) {
@@ -154,28 +266,25 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
         unsigned count = 0;
         hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        for (unsigned j = 0; j < count; ++j) infos[j].cluster = static_cast<uint32_t>(from + j);
+        if (from != 0) {
+            for (unsigned j = 0; j < count; ++j) infos[j].cluster = static_cast<uint32_t>(from + j);
+        }
         hb_shape(font, buffer, features, featureCount);
         infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-        for (unsigned j = 0; j < count; ++j) {
-            hb_glyph_extents_t extents{};
-            hb_font_get_glyph_extents(font, infos[j].codepoint, &extents);
-            glyphs.push_back(GlyphRecord{.key = GlyphKey(metrics.faceId, infos[j].codepoint),
-                                         .cluster = infos[j].cluster,
-                                         .xAdvance = positions[j].x_advance,
-                                         .yAdvance = positions[j].y_advance,
-                                         .xOffset = positions[j].x_offset,
-                                         .yOffset = positions[j].y_offset,
-                                         .xBearing = extents.x_bearing,
-                                         .width = extents.width});
+        if (separators.empty()) {
+            AppendRuns(infos, positions, count, metrics, unit, unitStart, separators, same, out, pending);
+        } else {
+            AppendRuns(infos, positions, count, metrics, unit, unitStart, separators, local, out, pending);
         }
     };
 
+    const std::array<hb_script_t, kAsciiCount>& ascii = AsciiScripts();
     hb_script_t current = HB_SCRIPT_INVALID;
     std::size_t segmentStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const hb_script_t script = hb_unicode_script(unicode, static_cast<hb_codepoint_t>(text[i]));
+        const char32_t c = text[i];
+        const hb_script_t script = c < kAsciiCount ? ascii[c] : hb_unicode_script(unicode, static_cast<hb_codepoint_t>(c));
         if (IsNeutralScript(script)) continue;
         if (current != HB_SCRIPT_INVALID && script != current) {
             shapeSegment(segmentStart, i);
@@ -184,44 +293,7 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         current = script;
     }
     shapeSegment(segmentStart, text.size());
-
-    // Characters of the paragraph before shaping-text index `cluster`: the separators are not counted.
-    auto local = [&](uint32_t cluster) {
-        return static_cast<int32_t>(cluster) -
-               static_cast<int32_t>(std::lower_bound(separators.begin(), separators.end(), cluster) - separators.begin());
-    };
-    auto isSeparator = [&](uint32_t cluster) { return std::binary_search(separators.begin(), separators.end(), cluster); };
-    const auto realLength = static_cast<int32_t>(text.size() - separators.size());
-    std::size_t g = 0;
-    while (g < glyphs.size()) {
-        const uint32_t cluster = glyphs[g].cluster;
-        if (isSeparator(cluster)) {
-            ++g;
-            continue;
-        }
-        const int32_t first = local(cluster);
-        int64_t sumX = 0;
-        int64_t sumY = 0;
-        const std::size_t from = g;
-        while (g < glyphs.size() && glyphs[g].cluster == cluster) {
-            sumX += glyphs[g].xAdvance;
-            sumY += glyphs[g].yAdvance;
-            ++g;
-        }
-        TextRun& run = runs.emplace_back();
-        run.start = unitStart + first;
-        run.length = (g < glyphs.size() ? local(glyphs[g].cluster) : realLength) - first;
-        run.scale = metrics.scale;
-        run.size = metrics.size;
-        run.ascent = metrics.ascent;
-        run.descent = metrics.descent;
-        run.lineGap = metrics.lineGap;
-        run.underlinePosition = metrics.underlinePosition;
-        run.underlineThickness = metrics.underlineThickness;
-        run.advanceX = static_cast<double>(sumX) * metrics.scale;
-        run.advanceY = static_cast<double>(sumY) * metrics.scale;
-        for (std::size_t i = from; i < g; ++i) run.glyphs.push_back(glyphs[i]);
-    }
+    if (pending != nullptr) pending->length = unitStart + static_cast<int32_t>(text.size() - separators.size()) - pending->start;
 }
 
 }  // namespace talvo::text

@@ -37,7 +37,7 @@ class TextShaper {
 public:
     TextShaper() = default;
     explicit TextShaper(FontManager* provider) : fontProvider_(provider) {}
-    ~TextShaper();
+    ~TextShaper() = default;
     TextShaper(const TextShaper&) = delete;
     TextShaper& operator=(const TextShaper&) = delete;
 
@@ -46,22 +46,21 @@ public:
     // Null without a provider or when the provider has no record for the face.
     hb_font_t* GetFont(FaceHandle face);
 
-    // One buffer and one glyph list serve every unit the shaper shapes.
-    hb_buffer_t* GetBuffer();
-    std::vector<GlyphRecord>& GetScratchGlyphs() { return glyphs_; }
+    // The calling thread's buffer: one serves every unit of every shaper on a thread, between a
+    // unit's clearing and the reading of its glyphs.
+    static hb_buffer_t* GetBuffer();
 
 private:
     FontManager* fontProvider_ = nullptr;
     std::unordered_map<FaceHandle, HarfBuzzFont, FaceHandle::Hasher> fonts_;
-    hb_buffer_t* buffer_ = nullptr;
-    std::vector<GlyphRecord> glyphs_;
 };
 
-// Shapes one unit (consecutive characters in one font) and appends one run per glyph cluster.
+// Shapes one unit (consecutive characters in one font) and appends one run per glyph cluster, its
+// glyphs and the unit's metrics to `out`.
 // `text` is the unit's shaping text; `separators` are the increasing indices in it of the U+200C
 // inserted at colour changes, which no run represents. `unitStart` is the paragraph index of the
 // unit's first character. Each script segment is shaped left to right.
 void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart, std::u32string_view text,
-               const std::vector<uint32_t>& separators, std::vector<TextRun>& runs);
+               const std::vector<uint32_t>& separators, ShapedRuns& out);
 
 }  // namespace talvo::text

@@ -66,11 +66,6 @@ StyledString StyledString::FromUtf8(std::string_view text, const std::vector<Cha
 
 std::string StyledString::ToUtf8() const { return text::Utf32ToUtf8(text_); }
 
-const CharacterStyleContainer* StyledString::GetStyleAt(uint32_t index) const {
-    if (styles_.empty()) return &defaultStyle_;
-    return &styles_[std::min<std::size_t>(index, styles_.size() - 1)].Get();
-}
-
 std::vector<CharacterStyleContainer> StyledString::GetStyles() const {
     std::vector<CharacterStyleContainer> styles;
     styles.reserve(styles_.size());

@@ -43,7 +43,10 @@ public:
     std::string ToUtf8() const;
     // The style of character `index` (of the last character past the end); the default style of
     // an empty string.
-    const CharacterStyleContainer* GetStyleAt(uint32_t index) const;
+    const CharacterStyleContainer* GetStyleAt(uint32_t index) const {
+        if (styles_.empty()) return &defaultStyle_;
+        return &styles_[index < styles_.size() ? index : styles_.size() - 1].Get();
+    }
     const CharacterStyleContainer& GetDefaultStyle() const { return defaultStyle_; }
     std::vector<CharacterStyleContainer> GetStyles() const;
     // References of characters start .. start + count - 1 (the caller keeps the range inside the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <span>
 #include <sstream>
 
 #include "foundation/log/LogCapture.h"
@@ -18,12 +19,13 @@ namespace {
 
 // The runs as hb-shape prints glyphs: "glyph=cluster@x,y+advance", one run per "[...]". Clusters
 // are paragraph indices of the runs.
-std::string Describe(const std::vector<TextRun>& runs) {
+std::string Describe(const ParagraphView& view) {
     std::ostringstream out;
-    for (const TextRun& run : runs) {
+    for (const TextRun& run : view.GetRuns()) {
         out << "[";
-        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
-            const GlyphRecord& g = run.glyphs[i];
+        const std::span<const GlyphRecord> glyphs = view.GetRunGlyphs(run);
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const GlyphRecord& g = glyphs[i];
             if (i > 0) out << "|";
             out << g.key.glyph << "=" << run.start;
             if (g.xOffset != 0 || g.yOffset != 0) out << "@" << g.xOffset << "," << g.yOffset;
@@ -36,18 +38,18 @@ std::string Describe(const std::vector<TextRun>& runs) {
 
 class ShapingTest : public ::testing::Test {
 protected:
-    std::vector<TextRun> Shape(const std::string& file, const std::string& utf8,
+    const ParagraphView& Shape(const std::string& file, const std::string& utf8,
                                const CharacterStyleContainer& extra = CharacterStyleContainer()) {
         registry.Add(FontFaceId("Face", 0, 0), file);
         const CharacterStyleContainer style = extra.MergedWith(test::FontStyle("Face"));
         paragraphs.emplace_back(utf8, ParagraphFormat(), style);
-        const ParagraphView view(fonts, &registry, paragraphs.back(), -1.0, 0.0, DefaultCharacterStyle);
-        return view.GetRuns();
+        return views.emplace_back(fonts, &registry, paragraphs.back(), -1.0, 0.0, DefaultCharacterStyle);
     }
 
     FontManager fonts;
     test::FakeFontRegistry registry;
     std::list<Paragraph> paragraphs;
+    std::list<ParagraphView> views;
 };
 
 TEST_F(ShapingTest, LatinKerningAndLigaturesMatchHbShape) {
@@ -59,7 +61,7 @@ TEST_F(ShapingTest, LatinKerningAndLigaturesMatchHbShape) {
     FontManager& manager = fonts;
     Paragraph avatar("AVATAR", ParagraphFormat(), DefaultCharacterStyle);
     const ParagraphView view(manager, nullptr, avatar, -1.0, 0.0, DefaultCharacterStyle);
-    EXPECT_EQ(Describe(view.GetRuns()), "[36=0+1214]1[57=1+1214]1[36=2+1214]1[55=3+1099]1[36=4+1366]1[53=5+1479]1");
+    EXPECT_EQ(Describe(view), "[36=0+1214]1[57=1+1214]1[36=2+1214]1[55=3+1099]1[36=4+1366]1[53=5+1479]1");
     // advanceX is in layout units: 1214 font units at 24 / 2048.
     EXPECT_DOUBLE_EQ(view.GetRuns()[0].advanceX, 1214 * 24.0 / 2048.0);
 }
@@ -84,7 +86,7 @@ TEST_F(ShapingTest, LegacyFacesShapeWithoutLigaturesAndKerning) {
     log::LogCapture capture;
     const ParagraphView view(fonts, &registry, paragraphs.back(), -1.0, 0.0, DefaultCharacterStyle);
     // hb-shape --features=-liga: [82=0+605|73=1+344|73=2+344|76=3+258|70=4+480|72=5+564|3=6+260|73=7+344|76=8+258]
-    EXPECT_EQ(Describe(view.GetRuns()),
+    EXPECT_EQ(Describe(view),
               "[82=0+605]1[73=1+344]1[73=2+344]1[76=3+258]1[70=4+480]1[72=5+564]1[3=6+260]1[73=7+344]1[76=8+258]1");
     // Logged once, by the call that loaded the face, though every unit and line resolves it.
     EXPECT_EQ(capture.Messages(log::LogLevel::Info), std::vector<std::string>{"Using legacy metrics for Face:normal:normal"});
@@ -117,9 +119,9 @@ TEST_F(ShapingTest, CorruptFontFileFallsBackToTheDefaultFaceOnce) {
     const std::string corrupt = folder.WriteFile("corrupt.ttf", std::string(300, '\x7f'));
     log::LogCapture capture;
     for (int layout = 0; layout < 3; ++layout) {
-        const std::vector<TextRun> runs = Shape(corrupt, "abc");
-        ASSERT_EQ(runs.size(), 3u);
-        EXPECT_EQ(runs[0].glyphs[0].key.face, FaceHandle::Default());
+        const ParagraphView& view = Shape(corrupt, "abc");
+        ASSERT_EQ(view.GetRunCount(), 3);
+        EXPECT_EQ(view.GetRunGlyphs(view.GetRun(0))[0].key.face, FaceHandle::Default());
     }
     EXPECT_EQ(capture.Messages(log::LogLevel::Error).size(), 1u);
 }
@@ -147,7 +149,7 @@ TEST_F(ShapingTest, ColourChangesSplitContextWithoutRunsOrIndexShifts) {
     paragraphs.emplace_back("office", ParagraphFormat(), styles);
     const ParagraphView view(fonts, &registry, paragraphs.back(), -1.0, 0.0, DefaultCharacterStyle);
     // Runs: o, f, then "fi" as a ligature (1967), c, e; the U+200C gives no run.
-    EXPECT_EQ(Describe(view.GetRuns()), "[82=0+605]1[73=1+344]1[1967=2+602]2[70=4+480]1[72=5+564]1");
+    EXPECT_EQ(Describe(view), "[82=0+605]1[73=1+344]1[1967=2+602]2[70=4+480]1[72=5+564]1");
 }
 
 // Each script segment and each unit reaches HarfBuzz with its explicit length: U+0000 does not cut
@@ -165,14 +167,27 @@ TEST_F(ShapingTest, SegmentsAndUnitsAreShapedExactly) {
         EXPECT_EQ(view.GetRun(i).start, i);
         EXPECT_EQ(view.GetRun(i).length, 1);
     }
-    EXPECT_EQ(view.GetRun(4).size, 48.0f);
-    EXPECT_EQ(view.GetRun(3).size, 24.0f);
+    EXPECT_EQ(view.GetRunMetrics(view.GetRun(4)).size, 48.0f);
+    EXPECT_EQ(view.GetRunMetrics(view.GetRun(3)).size, 24.0f);
 
     // Latin, then Greek: two segments in one unit, every character shaped once.
     const Paragraph mixed("abc 12 αβγ", ParagraphFormat(), DefaultCharacterStyle);
     const ParagraphView mixedView(fonts, nullptr, mixed, -1.0, 0.0, DefaultCharacterStyle);
     ASSERT_EQ(mixedView.GetRunCount(), 10);
     for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(mixedView.GetRun(i).start, i);
+}
+
+// Every paragraph a thread shapes goes through one HarfBuzz buffer: what one paragraph leaves in it
+// (a longer text, another script) must not reach the next.
+TEST_F(ShapingTest, ParagraphsShapedOneAfterAnotherShapeAsAlone) {
+    const Paragraph avatar("AVATAR office", ParagraphFormat(), DefaultCharacterStyle);
+    const std::string alone = Describe(ParagraphView(fonts, nullptr, avatar, -1.0, 0.0, DefaultCharacterStyle));
+    std::string longer;
+    for (int i = 0; i < 2000; ++i) longer += "office αβγ ";
+    const Paragraph between(longer, ParagraphFormat(), DefaultCharacterStyle);
+    const ParagraphView betweenView(fonts, nullptr, between, 600.0, 0.0, DefaultCharacterStyle);
+    ASSERT_GT(betweenView.GetLineCount(), 1);
+    EXPECT_EQ(Describe(ParagraphView(fonts, nullptr, avatar, -1.0, 0.0, DefaultCharacterStyle)), alone);
 }
 
 }  // namespace

@@ -76,8 +76,12 @@ TEST_F(TextLayoutTest, GlyphGeometryStacksParagraphsAndPlacesBullets) {
     const TextContent bulletOnly({content.GetParagraphs()[1]}, -1.0);
     const auto [inkMin, inkMax] = TextLayout(fonts, nullptr, bulletOnly, DefaultCharacterStyle).GetHorizontalInkExtent();
     EXPECT_FLOAT_EQ(static_cast<float>(inkMin), 36.0f - 24.0f - 4.8f);  // the bullet's left edge
-    const TextRun& c = layout.GetParagraphView(1).GetRun(0);
-    EXPECT_DOUBLE_EQ(inkMax, 36.0 + (c.glyphs[0].xBearing + c.glyphs[0].width) * c.scale);
+    const ParagraphView& second = layout.GetParagraphView(1);
+    const GlyphRecord& c = second.GetRunGlyphs(second.GetRun(0))[0];
+    const GlyphExtents* ink = fonts.GetFace(c.key.face)->GetGlyphExtents(c.key.glyph);
+    ASSERT_NE(ink, nullptr);
+    EXPECT_GT(ink->width, 0);
+    EXPECT_DOUBLE_EQ(inkMax, 36.0 + (ink->bearingX + ink->width) * second.GetRunMetrics(second.GetRun(0)).scale);
 }
 
 TEST_F(TextLayoutTest, CaretAndHitTestRoundTrip) {

@@ -1,6 +1,7 @@
 #include "text/unicode/LineBreak.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "text/unicode/LineBreakClasses.h"
@@ -58,15 +59,34 @@ bool IsMandatoryBreak(LineBreakClass c) {
 
 bool IsOutsidePairTable(LineBreakClass c) { return static_cast<int32_t>(c) >= kPairClasses; }
 
-}  // namespace
-
-LineBreakClass GetLineBreakClass(char32_t codePoint) {
+LineBreakClass LookUpLineBreakClass(char32_t codePoint) {
     const char32_t* first = detail::kLineBreakRangeLast;
     const char32_t* last = first + detail::kLineBreakRangeCount;
     // The first range whose last code point is at or above the code point holds it.
     const char32_t* range = std::lower_bound(first, last, codePoint);
     if (range == last) return LineBreakClass::AL;
     return static_cast<LineBreakClass>(detail::kLineBreakRangeClass[range - first]);
+}
+
+// The classes of the first code points (Latin, Greek, Cyrillic, Hebrew, Arabic and more), read
+// directly: the search through the ranges costs more than the rest of finding the breaks.
+constexpr char32_t kDirectClassCount = 0x800;
+static_assert(static_cast<int32_t>(LineBreakClass::CB) <= UINT8_MAX, "every class fits a byte");
+
+const std::array<uint8_t, kDirectClassCount>& DirectClasses() {
+    static const std::array<uint8_t, kDirectClassCount> classes = [] {
+        std::array<uint8_t, kDirectClassCount> table{};
+        for (char32_t c = 0; c < kDirectClassCount; ++c) table[c] = static_cast<uint8_t>(LookUpLineBreakClass(c));
+        return table;
+    }();
+    return classes;
+}
+
+}  // namespace
+
+LineBreakClass GetLineBreakClass(char32_t codePoint) {
+    if (codePoint < kDirectClassCount) return static_cast<LineBreakClass>(DirectClasses()[codePoint]);
+    return LookUpLineBreakClass(codePoint);
 }
 
 const char* GetLineBreakUnicodeVersion() { return detail::kLineBreakUnicodeVersion; }
@@ -76,11 +96,16 @@ std::vector<int32_t> FindLineBreaks(std::u32string_view text) {
     if (text.empty()) return breaks;
     // Positions are int32; a text longer than that cannot be addressed and is cut there.
     const std::size_t n = std::min<std::size_t>(text.size(), std::numeric_limits<int32_t>::max());
-    LineBreakClass prev = GetLineBreakClass(text[0]);
+    breaks.reserve(n / 4 + 1);  // about one opportunity a word
+    const std::array<uint8_t, kDirectClassCount>& direct = DirectClasses();
+    auto classOf = [&direct](char32_t c) {
+        return c < kDirectClassCount ? static_cast<LineBreakClass>(direct[c]) : LookUpLineBreakClass(c);
+    };
+    LineBreakClass prev = classOf(text[0]);
     if (IsOutsidePairTable(prev)) prev = LineBreakClass::WJ;
-    LineBreakClass before = GetLineBreakClass(text[0]);  // the class of character i - 1
+    LineBreakClass before = classOf(text[0]);  // the class of character i - 1
     for (std::size_t i = 1; i < n; ++i) {
-        const LineBreakClass cur = GetLineBreakClass(text[i]);
+        const LineBreakClass cur = classOf(text[i]);
         const int32_t position = static_cast<int32_t>(i);
         if (IsMandatoryBreak(cur)) {
             breaks.push_back(-position);
