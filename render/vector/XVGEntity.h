@@ -10,6 +10,7 @@
 #include <glm/vec2.hpp>
 
 #include "foundation/path/Path.h"
+#include "render/models/ModelManager.h"
 #include "render/scene/EntityGroup.h"
 #include "render/vector/XVGServices.h"
 
@@ -43,6 +44,9 @@ public:
     void TouchImpostor() {
         if (impostor_ != nullptr) impostor_->Touch();
     }
+    // A model drawn by the content that belongs to no XVG model (a shape baked for this placement).
+    void KeepModel(ModelPtr<ShapeModel> model) { ownModels_.push_back(std::move(model)); }
+
     // The model is going: the entity lets go of it, its impostor, its listener and the content built
     // from it.
     void OnModelDestroyed();
@@ -58,6 +62,7 @@ private:
     Path modelPath_{ROOT_DEFAULT};
     int32_t loadListenerId_ = 0;
     std::vector<XVGNamedEntities> namedEntities_;
+    std::vector<ModelPtr<ShapeModel>> ownModels_;
 };
 
 // A new XVG entity of the scene, the last child of its root, without a model yet. Installs the

@@ -133,7 +133,6 @@ void XVGModelImpl::SetBounds(const TBounds2D<float>& bounds) {
 }
 
 void XVGModelImpl::OnFrameLoaded(std::shared_ptr<const xvg::FrameDef> frame, TBounds2D<float> bounds) {
-    loader_ = nullptr;
     frame_ = std::move(frame);
     bounds_ = bounds;
     if (frame_ != nullptr) {
@@ -144,14 +143,11 @@ void XVGModelImpl::OnFrameLoaded(std::shared_ptr<const xvg::FrameDef> frame, TBo
     }
     state_ = LoadState::Loaded;
     NotifyLoaded(true);
-    listener_ = XVGLoadListener{};
 }
 
 void XVGModelImpl::OnLoadFailed() {
-    loader_ = nullptr;
     state_ = LoadState::Failed;
     NotifyLoaded(false);
-    listener_ = XVGLoadListener{};
 }
 
 void XVGModelImpl::MakeFontFaces() {

@@ -1,5 +1,8 @@
 #include "render/vector/XVGServices.h"
 
+#include "render/vector/XVGEntityBuilder.h"
+#include "render/vector/XVGLoadService.h"
+
 namespace talvo::render {
 namespace {
 
@@ -18,11 +21,17 @@ Services& GetServices() {
 }  // namespace
 
 void SetXVGLoader(IXVGLoader* loader) { GetServices().loader = loader; }
-IXVGLoader* GetXVGLoader() { return GetServices().loader; }
+IXVGLoader* GetXVGLoader() {
+    IXVGLoader* loader = GetServices().loader;
+    return loader != nullptr ? loader : &XVGLoadService::Get();
+}
 void SetXVGImpostorFactory(XVGImpostorFactory factory) { GetServices().impostors = std::move(factory); }
 const XVGImpostorFactory& GetXVGImpostorFactory() { return GetServices().impostors; }
 void SetXVGEntityFactory(XVGEntityFactory factory) { GetServices().entities = std::move(factory); }
-const XVGEntityFactory& GetXVGEntityFactory() { return GetServices().entities; }
+const XVGEntityFactory& GetXVGEntityFactory() {
+    static const XVGEntityFactory standard = &BuildXVGEntityTree;
+    return GetServices().entities ? GetServices().entities : standard;
+}
 void SetSWFToPNGConverter(ISWFToPNGConverter* converter) { GetServices().converter = converter; }
 ISWFToPNGConverter* GetSWFToPNGConverter() { return GetServices().converter; }
 

@@ -1,9 +1,9 @@
 #pragma once
 // What vector-graphics drawing asks of the pieces that load, substitute and convert SWF files. Those
-// pieces (the XVG loader with its jobs, the impostor generator, the SWF-to-PNG converter, the entity
-// factory) install themselves here at start-up and take themselves away before they die; while a
-// service is missing, what needs it does without (a load fails at once, no impostor is made, an
-// entity stays without children). Main-thread only.
+// pieces (the impostor generator, the SWF-to-PNG converter; tests also put their own loader and
+// entity factory) install themselves here and take themselves away before they die; while the
+// impostor factory or the converter is missing, what needs it does without (no impostor is made,
+// an SWF impostor shows its low-resolution picture only). Main-thread only.
 
 #include <cstdint>
 #include <functional>
@@ -97,7 +97,9 @@ public:
     virtual LowResDrawResult DrawLowRes(XVGModel* model, Image& image, bool resume) = 0;
 };
 
-// Installed services; each setter replaces what was there (null or empty removes it).
+// Installed services; each setter replaces what was there (null or empty removes it). Without an
+// installed loader the process's XVGLoadService (jobs) loads, without a factory BuildXVGEntityTree
+// builds; the impostor factory and the converter have no stand-in.
 void SetXVGLoader(IXVGLoader* loader);
 IXVGLoader* GetXVGLoader();
 void SetXVGImpostorFactory(XVGImpostorFactory factory);

@@ -14,7 +14,6 @@
 #include "render/text/GlyphCaches.h"
 #include "render/vector/XVGEntity.h"
 #include "render/vector/XVGModel.h"
-#include "render/vector/testing/XVGTestServices.h"
 #include "text/fonts/FontManager.h"
 
 namespace talvo::render::test {
@@ -71,7 +70,6 @@ protected:
         if (HasFatalFailure()) return;
         caches = std::make_unique<GlyphCaches>(fonts);
         SetXVGLoader(&loader);
-        SetXVGEntityFactory(&BuildXVGEntities);
         SetXVGImpostorFactory([this](EntityImpl&, const Path& file) {
             impostorFile = file.GetString();
             auto made = std::make_unique<FakeImpostor>();
@@ -83,7 +81,6 @@ protected:
         models.clear();
         CanvasTest::TearDown();
         SetXVGImpostorFactory(nullptr);
-        SetXVGEntityFactory(nullptr);
         SetXVGLoader(nullptr);
         caches.reset();
     }
@@ -134,7 +131,7 @@ TEST_F(XVGModelTest, LoadsOnceAndKeepsItsBoundsUntilTheFrameArrives) {
     EXPECT_TRUE(loader.requests.empty());
 }
 
-TEST_F(XVGModelTest, FailureIsFinalAndAModelWithoutLoaderFailsAtOnce) {
+TEST_F(XVGModelTest, FailureIsFinal) {
     XVGModelImpl* model = Make("deck");
     model->Load();
     loader.Fail();
@@ -142,14 +139,8 @@ TEST_F(XVGModelTest, FailureIsFinalAndAModelWithoutLoaderFailsAtOnce) {
     bool result = true;
     EXPECT_EQ(model->OnLoaded([&](bool ok) { result = ok; }), 0);
     EXPECT_FALSE(result);
-
-    SetXVGLoader(nullptr);
-    log::LogCapture log;
-    XVGModelImpl* orphan = Make("orphan");
-    orphan->Load();
-    EXPECT_TRUE(orphan->HasFailed());
-    EXPECT_TRUE(log.Contains(log::LogLevel::Error, "XVGModelImpl::Load: no XVG loader for '$NONE/data/deck.swf'"))
-        << ::testing::PrintToString(log.Messages(log::LogLevel::Error));
+    model->Load();
+    EXPECT_TRUE(loader.requests.empty());
 }
 
 TEST_F(XVGModelTest, DestroyingAPendingModelWithdrawsItsListener) {

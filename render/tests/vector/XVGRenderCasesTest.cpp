@@ -1,5 +1,5 @@
-// Outside SWF files drawn through the whole road (reading, shape conversion, display lists, merging,
-// the XVG model and its entities, the canvas) at their stage size on their background colour, read
+// Outside SWF files drawn through the whole road (the XVG loader's job: reading, shape conversion,
+// display lists, merging; the XVG model, the entity tree and its entities; the canvas) at their stage size on their background colour, read
 // back headless and compared with the picture an independent player drew. Renderers anti-alias
 // edges differently, so a pixel counts as differing only beyond a per-channel tolerance, and a case
 // matches while the differing pixels stay within a budget that edges alone use up. The cases that
@@ -24,7 +24,6 @@
 #include "render/text/GlyphCaches.h"
 #include "render/vector/XVGEntity.h"
 #include "render/vector/XVGModel.h"
-#include "render/vector/testing/XVGTestServices.h"
 #include "text/fonts/FontManager.h"
 #include "vector/io/StreamReader.h"
 #include "vector/swf/SwfReader.h"
@@ -192,7 +191,8 @@ protected:
             result = CanvasRenderer::Get().RenderScene(*context, impl, view, false);
             renderer.EndFrame();
             pixels = Read(*context);
-            if (!jobs.Settle()) break;
+            // A heavy tessellation may outlast one settling: the next frames wait for it.
+            (void)jobs.Settle();
         }
         EXPECT_FALSE(result.contentPending) << name << ": still loading after 50 frames";
         renderer.DestroyRenderContext(context);
@@ -201,7 +201,6 @@ protected:
 
     text::FontManager fonts;
     std::unique_ptr<GlyphCaches> caches;
-    ScopedXVGServices services;
     talvo::test::TempFolder folder;
     std::vector<ModelPtr<XVGModel>> models;
     int32_t frames = 0;

@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins for the services vector-graphics drawing is given in the program: a loader that reads,
-// converts and merges a SWF file's first frame at once on the calling thread, and an entity factory
-// that builds one entity per display item (sprites as groups, clip layers as masked groups).
+// A stand-in for the program's XVG loader where no job system runs (benchmarks): it reads, converts
+// and merges a SWF file's first frame at once on the calling thread.
 
 #include <map>
 #include <memory>
@@ -29,10 +28,7 @@ private:
     int32_t loads_ = 0;
 };
 
-// The factory the tests install: every display item of the frame below the entity.
-std::vector<XVGNamedEntities> BuildXVGEntities(XVGModelImpl& model, XVGEntityImpl& entity, SceneImpl& scene);
-
-// Installs a loader and the factory while it lives.
+// Installs the loader while it lives.
 class ScopedXVGServices {
 public:
     ScopedXVGServices();
