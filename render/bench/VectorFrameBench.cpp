@@ -233,7 +233,8 @@ protected:
 
 // Wall time per iteration (UseRealTime, glFinish included) over 16.67 ms is the whole frame's share.
 BENCHMARK_DEFINE_F(VectorFrame, TenThousandShapeSwf)(benchmark::State& state) {
-    const std::string file = folder_.File("shapes.swf");
+    // One file per argument: the fixture, its folder and its loader serve every argument.
+    const std::string file = folder_.File("shapes-" + std::to_string(state.range(0)) + ".swf");
     const std::vector<uint8_t> bytes = TenThousandShapes(static_cast<int32_t>(state.range(0)));
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));
