@@ -1,0 +1,15 @@
+#pragma once
+// The entities of an XVG entity's content: one per node of the frame's entity tree (shapes, texts,
+// images, sprites and clip groups as groups, a clip group masked by its mask's entity), below the
+// XVG entity, each drawing the model's child model of its definition. A shape baked into its
+// sprites' space draws a model of its own, which the XVG entity keeps.
+
+#include <vector>
+
+#include "render/vector/XVGServices.h"
+
+namespace talvo::render {
+
+std::vector<XVGNamedEntities> BuildXVGEntityTree(XVGModelImpl& model, XVGEntityImpl& entity, SceneImpl& scene);
+
+}  // namespace talvo::render

@@ -1,0 +1,38 @@
+#include "render/vector/XVGServices.h"
+
+#include "render/vector/XVGEntityBuilder.h"
+#include "render/vector/XVGLoadService.h"
+
+namespace talvo::render {
+namespace {
+
+struct Services {
+    IXVGLoader* loader = nullptr;
+    XVGImpostorFactory impostors;
+    XVGEntityFactory entities;
+    ISWFToPNGConverter* converter = nullptr;
+};
+
+Services& GetServices() {
+    static Services services;
+    return services;
+}
+
+}  // namespace
+
+void SetXVGLoader(IXVGLoader* loader) { GetServices().loader = loader; }
+IXVGLoader* GetXVGLoader() {
+    IXVGLoader* loader = GetServices().loader;
+    return loader != nullptr ? loader : &XVGLoadService::Get();
+}
+void SetXVGImpostorFactory(XVGImpostorFactory factory) { GetServices().impostors = std::move(factory); }
+const XVGImpostorFactory& GetXVGImpostorFactory() { return GetServices().impostors; }
+void SetXVGEntityFactory(XVGEntityFactory factory) { GetServices().entities = std::move(factory); }
+const XVGEntityFactory& GetXVGEntityFactory() {
+    static const XVGEntityFactory standard = &BuildXVGEntityTree;
+    return GetServices().entities ? GetServices().entities : standard;
+}
+void SetSWFToPNGConverter(ISWFToPNGConverter* converter) { GetServices().converter = converter; }
+ISWFToPNGConverter* GetSWFToPNGConverter() { return GetServices().converter; }
+
+}  // namespace talvo::render
