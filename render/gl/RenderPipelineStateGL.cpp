@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "foundation/log/Log.h"
 #include "platform/GLLog.h"
 #include "render/gl/GLProgram.h"
 #include "render/gl/GLCodes.h"
+#include "render/gl/GatheredShader.h"
 #include "render/gl/InstancedShader.h"
 #include "render/gl/ShaderSources.h"
 
@@ -119,6 +121,7 @@ RenderPipelineStateGL::~RenderPipelineStateGL() {
     if (generation_.IsCurrent()) {
         glDeleteProgram(program_);
         if (instancedProgram_ != 0) glDeleteProgram(instancedProgram_);
+        if (gatheredProgram_ != 0) glDeleteProgram(gatheredProgram_);
     }
 }
 
@@ -165,6 +168,59 @@ void RenderPipelineStateGL::MakeInstancedProgram() {
     instancedProgram_ = program;
     instanceStride_ = blockSize;
     maxInstances_ = count;
+}
+
+GLuint RenderPipelineStateGL::GetGatheredProgram(GLint blockUnit, int32_t textureUnits) {
+    if (!gatheredTried_) {
+        gatheredTried_ = true;
+        MakeGatheredProgram(blockUnit, textureUnits);
+    }
+    return gatheredProgram_;
+}
+
+void RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit, int32_t textureUnits) {
+    const char* vertexText = GetVertexShaderText(GetDesc().vertexShader);
+    const char* pixelText = GetPixelShaderText(GetDesc().pixelShader);
+    if (vertexText == nullptr || pixelText == nullptr) return;
+    const GatheredSources sources = MakeGatheredShaders(vertexText, pixelText, textureUnits);
+    if (sources.vertex.empty()) return;
+    // Without a gathered program the run's draws are merged only where they share what they read:
+    // a failure here costs speed only and is not reported as an error.
+    const GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, sources.vertex.c_str());
+    const GLuint pixelShader = CompileShader(GL_FRAGMENT_SHADER, sources.pixel.c_str());
+    GLuint program = 0;
+    if (vertexShader != 0 && pixelShader != 0) {
+        program = LinkProgram(vertexShader, pixelShader);
+    }
+    glDeleteShader(vertexShader);
+    glDeleteShader(pixelShader);
+    platform::TakeGLError();
+    if (program == 0) {
+        log::Debug("RenderPipelineStateGL: %s draws without gathering", GetDesc().name);
+        return;
+    }
+    // Made while a pass replays: the pass's current program stays current.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "talvo_blocks"), blockUnit);
+    if (sources.textureUnits > 1) {
+        std::vector<GLint> units(static_cast<size_t>(sources.textureUnits));
+        for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<GLint>(i);
+        glUniform1iv(glGetUniformLocation(program, "talvo_units"), static_cast<GLsizei>(units.size()), units.data());
+    } else {
+        const SamplerSlots& samplers = GetPixelShaderSamplers(GetDesc().pixelShader);
+        for (GLint slot = 0; slot < 3; ++slot) {
+            if (samplers.names[slot] != nullptr) {
+                glUniform1i(glGetUniformLocation(program, samplers.names[slot]), slot);
+            }
+        }
+    }
+    glUseProgram(static_cast<GLuint>(current));
+    gatheredProgram_ = program;
+    gatheredTextureUnits_ = sources.textureUnits;
+    gathersVertexBlock_ = sources.hasVertexBlock;
+    gathersFragmentBlock_ = sources.hasFragmentBlock;
 }
 
 }  // namespace talvo::render

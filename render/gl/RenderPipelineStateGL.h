@@ -29,9 +29,21 @@ public:
     int32_t GetInstanceStride() const { return instanceStride_; }
     int32_t GetMaxInstances() const { return maxInstances_; }
 
+    // The program that draws a run of draws with uniform blocks (and, for a one-texture pixel
+    // shader, textures) of their own as one multi-draw (GatheredShader.h); made on first use, 0
+    // when the shaders allow none. `blockUnit` is the texture unit of the uniform pool's buffer
+    // texture, `textureUnits` the most units a run may spread its textures over. Both are the same
+    // on every call of a device generation.
+    GLuint GetGatheredProgram(GLint blockUnit, int32_t textureUnits);
+    // Units the gathered program selects its texture from; 1 when it keeps one texture.
+    int32_t GetGatheredTextureUnits() const { return gatheredTextureUnits_; }
+    bool GathersVertexBlock() const { return gathersVertexBlock_; }
+    bool GathersFragmentBlock() const { return gathersFragmentBlock_; }
+
 private:
     RenderPipelineStateGL(const PipelineDesc& desc, GLuint program) : RenderPipelineState(desc), program_(program) {}
     void MakeInstancedProgram();
+    void MakeGatheredProgram(GLint blockUnit, int32_t textureUnits);
 
     GLGeneration generation_;
     GLuint program_;
@@ -39,6 +51,11 @@ private:
     GLuint instancedProgram_ = 0;
     int32_t instanceStride_ = 0;
     int32_t maxInstances_ = 0;
+    bool gatheredTried_ = false;
+    GLuint gatheredProgram_ = 0;
+    int32_t gatheredTextureUnits_ = 1;
+    bool gathersVertexBlock_ = false;
+    bool gathersFragmentBlock_ = false;
 };
 
 }  // namespace talvo::render

@@ -10,6 +10,9 @@ UniformBufferGL::~UniformBufferGL() {
     if (generation_.IsCurrent() && !buffers_.empty()) {
         glDeleteBuffers(static_cast<GLsizei>(buffers_.size()), buffers_.data());
     }
+    if (generation_.IsCurrent() && !textures_.empty()) {
+        glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    }
 }
 
 bool UniformBufferGL::CreateBuffer() {
@@ -26,6 +29,22 @@ bool UniformBufferGL::CreateBuffer() {
     }
     buffers_.push_back(buffer);
     return true;
+}
+
+GLuint UniformBufferGL::GetBufferTexture(uint32_t index) {
+    if (index >= buffers_.size()) {
+        return 0;
+    }
+    textures_.resize(buffers_.size(), 0);
+    if (textures_[index] == 0) {
+        glGenTextures(1, &textures_[index]);
+        GLint active = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_BUFFER, &active);
+        glBindTexture(GL_TEXTURE_BUFFER, textures_[index]);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, buffers_[index]);
+        glBindTexture(GL_TEXTURE_BUFFER, static_cast<GLuint>(active));
+    }
+    return textures_[index];
 }
 
 void UniformBufferGL::Write(int32_t, int32_t offset, const void* bytes, int32_t length) {

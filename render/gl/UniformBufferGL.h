@@ -23,6 +23,9 @@ public:
 
     // The pool buffer a reference names; 0 outside the pool.
     GLuint GetBuffer(uint32_t index) const { return index < buffers_.size() ? buffers_[index] : 0; }
+    // A buffer texture over that pool buffer, one RGBA32F texel per 16-byte unit, made on first
+    // use; 0 outside the pool.
+    GLuint GetBufferTexture(uint32_t index);
 
 private:
     bool CreateBuffer() override;
@@ -32,6 +35,7 @@ private:
     GLGeneration generation_;
     UniformPool pool_;
     std::vector<GLuint> buffers_;
+    std::vector<GLuint> textures_;  // buffer textures by pool buffer, 0 until asked for
     std::vector<uint8_t> staging_;  // the current pool buffer's bytes
 };
 
