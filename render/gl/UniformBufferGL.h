@@ -28,7 +28,7 @@ public:
     GLuint GetBufferTexture(uint32_t index);
 
 private:
-    bool CreateBuffer() override;
+    [[nodiscard]] bool CreateBuffer() override;
     void Write(int32_t buffer, int32_t offset, const void* bytes, int32_t length) override;
     void Flush(int32_t buffer, int32_t begin, int32_t end) override;
 
