@@ -361,6 +361,9 @@ void GLPassDevice::Draw(const DrawCall& draw) {
         return;
     }
     auto& pipeline = static_cast<RenderPipelineStateGL&>(*draw.pipeline);
+    if (pipeline.GetProgram() == 0) {
+        return;  // the program does not build (logged when it was first asked for)
+    }
     RunDraw next;
     next.count = draw.count;
     next.vertexUniforms = stageUniforms_[0];

@@ -93,6 +93,23 @@ void BindBlocksAndSamplers(GLuint program, PixelShaderId pixelShader) {
 }  // namespace
 
 std::unique_ptr<RenderPipelineStateGL> RenderPipelineStateGL::Create(const PipelineDesc& desc) {
+    // A shader the tables do not hold fails at once; the program itself is built on first use.
+    if (GetVertexShaderText(desc.vertexShader) == nullptr || GetPixelShaderText(desc.pixelShader) == nullptr) {
+        platform::LogGLFailure(kOperation, __LINE__, 0, "Failed to compile shader: no such shader");
+        return nullptr;
+    }
+    return std::unique_ptr<RenderPipelineStateGL>(new RenderPipelineStateGL(desc));
+}
+
+GLuint RenderPipelineStateGL::GetProgram() {
+    if (!programTried_) {
+        programTried_ = true;
+        program_ = BuildProgram(GetDesc());
+    }
+    return program_;
+}
+
+GLuint RenderPipelineStateGL::BuildProgram(const PipelineDesc& desc) {
     platform::TakeGLError();
     const GLuint vertexShader = CompileStage(GL_VERTEX_SHADER, GetVertexShaderText(desc.vertexShader), __LINE__);
     const GLuint pixelShader = CompileStage(GL_FRAGMENT_SHADER, GetPixelShaderText(desc.pixelShader), __LINE__);
@@ -107,19 +124,23 @@ std::unique_ptr<RenderPipelineStateGL> RenderPipelineStateGL::Create(const Pipel
     glDeleteShader(vertexShader);
     glDeleteShader(pixelShader);
     if (program == 0) {
-        return nullptr;
+        return 0;
     }
     if (!InputsMatchLayout(program, desc.layout)) {
         glDeleteProgram(program);
-        return nullptr;
+        return 0;
     }
+    // Built while a pass replays: the pass's current program stays current.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     BindBlocksAndSamplers(program, desc.pixelShader);
-    return std::unique_ptr<RenderPipelineStateGL>(new RenderPipelineStateGL(desc, program));
+    glUseProgram(static_cast<GLuint>(current));
+    return program;
 }
 
 RenderPipelineStateGL::~RenderPipelineStateGL() {
     if (generation_.IsCurrent()) {
-        glDeleteProgram(program_);
+        if (program_ != 0) glDeleteProgram(program_);
         if (instancedProgram_ != 0) glDeleteProgram(instancedProgram_);
         if (gatheredProgram_ != 0) glDeleteProgram(gatheredProgram_);
     }
@@ -134,6 +155,7 @@ GLuint RenderPipelineStateGL::GetInstancedProgram() {
 }
 
 void RenderPipelineStateGL::MakeInstancedProgram() {
+    if (GetProgram() == 0) return;
     const GLint blockSize = VertexBlockSize(program_);
     GLint maxBlockSize = 0;
     glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &maxBlockSize);

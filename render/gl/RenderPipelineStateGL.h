@@ -15,12 +15,14 @@ inline constexpr GLuint kFragmentBlockBinding = 1;
 
 class RenderPipelineStateGL final : public RenderPipelineState {
 public:
-    // Null, with the compiler's or linker's message logged, when the program cannot be built or
-    // its inputs do not match the layout.
+    // Null, logged, when the tables hold no such shader. The program is compiled and linked on
+    // first use, so a start-up pays only for the pipelines it draws with.
     static std::unique_ptr<RenderPipelineStateGL> Create(const PipelineDesc& desc);
     ~RenderPipelineStateGL() override;
 
-    GLuint GetProgram() const { return program_; }
+    // Built on the first call; 0, with the compiler's or linker's message logged once, when the
+    // program cannot be built or its inputs do not match the layout. Needs the current context.
+    GLuint GetProgram();
 
     // The program that draws a run of instances, each with its own copy of the vertex uniform block
     // (InstancedShader.h); made on first use, 0 when the shaders allow none.
@@ -41,12 +43,14 @@ public:
     bool GathersFragmentBlock() const { return gathersFragmentBlock_; }
 
 private:
-    RenderPipelineStateGL(const PipelineDesc& desc, GLuint program) : RenderPipelineState(desc), program_(program) {}
+    explicit RenderPipelineStateGL(const PipelineDesc& desc) : RenderPipelineState(desc) {}
+    static GLuint BuildProgram(const PipelineDesc& desc);
     void MakeInstancedProgram();
     void MakeGatheredProgram(GLint blockUnit, int32_t textureUnits);
 
     GLGeneration generation_;
-    GLuint program_;
+    bool programTried_ = false;
+    GLuint program_ = 0;
     bool instancedTried_ = false;
     GLuint instancedProgram_ = 0;
     int32_t instanceStride_ = 0;

@@ -161,11 +161,17 @@ TEST_F(GLPipelineTest, ShaderThatDoesNotBuildIsAFailureWithTheCompilerMessage) {
     EXPECT_NE(errors[0].find("RenderPipelineStateGL:"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("Failed to compile shader"), std::string::npos) << errors[0];
 
-    // A layout that lacks an input the shader reads.
+    // A layout that lacks an input the shader reads: the program is built on first use, and fails
+    // then, once, with the message; draws with it draw nothing.
     desc = MakePipelineDesc(0);
     desc.layout.attributeCount = 1;
     capture.Clear();
-    EXPECT_EQ(backend->CreatePipelineState(desc), nullptr);
+    auto pipeline = backend->CreatePipelineState(desc);
+    ASSERT_NE(pipeline, nullptr);
+    EXPECT_TRUE(capture.Messages(log::LogLevel::Error).empty());
+    auto& gl = static_cast<RenderPipelineStateGL&>(*pipeline);
+    EXPECT_EQ(gl.GetProgram(), 0u);
+    EXPECT_EQ(gl.GetProgram(), 0u);
     ASSERT_EQ(capture.Messages(log::LogLevel::Error).size(), 1u);
     EXPECT_NE(capture.Messages()[0].find("a_texcoord is not in the vertex layout"), std::string::npos);
 }
