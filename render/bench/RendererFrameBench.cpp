@@ -10,7 +10,7 @@
 // is a frame of 10,000 items (3,000 rectangles, images and meshes each and 1,000 lines) up to the
 // GPU's finish, as a fraction of the 16.67 ms slot, next to the earlier 260 %.
 //
-// "Canvas" draws the same 10,000 items over a 1280 x 720 target twice per iteration, side by side:
+// "VariedCanvas" draws the same 10,000 items over a 1280 x 720 target twice per iteration, side by side:
 // uniform (one colour, one texture, every mesh at one place) and varied (colours of their own, 32
 // textures, every mesh at its own place). It prints the varied frame's time as a ratio to the
 // uniform one's, the varied frame's GL draws and calls, and the main thread's CPU time per varied
@@ -272,7 +272,7 @@ BENCHMARK_DEFINE_F(RendererFrame, TenThousand)(benchmark::State& state) {
 BENCHMARK_REGISTER_F(RendererFrame, TenThousand)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 10,000 items on a 1280 x 720 canvas, uniform and varied frames alternating.
-class CanvasFrame : public RendererFrame {
+class VariedCanvas : public RendererFrame {
 public:
     static constexpr int32_t kWidth = 1280;
     static constexpr int32_t kHeight = 720;
@@ -280,6 +280,7 @@ public:
 
     void SetUp(benchmark::State& state) override {
         RendererFrame::SetUp(state);
+        textures_.clear();  // the fixture is reused for each argument, after the renderer restarted
         if (!ready_) return;
         canvas_ = Renderer::Get().CreateRenderContextNamed("canvas", Size2i(kWidth, kHeight), 0);
         Renderer::Get().BeginFrame();
@@ -354,7 +355,7 @@ protected:
 };
 
 // Argument: draws merged in the GL back end (1, the default) or each a draw call of its own (0).
-BENCHMARK_DEFINE_F(CanvasFrame, UniformAndVaried)(benchmark::State& state) {
+BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
     static_cast<RenderBackendGL*>(Renderer::Get().GetBackend())->SetMergeDraws(state.range(0) != 0);
     for (int warmUp = 0; warmUp < 3; ++warmUp) {
         Frame(false);
@@ -387,7 +388,7 @@ BENCHMARK_DEFINE_F(CanvasFrame, UniformAndVaried)(benchmark::State& state) {
     state.counters["varied_gl_draws"] = static_cast<double>(varied.draws);
     state.counters["varied_gl_calls"] = static_cast<double>(varied.calls);
 }
-BENCHMARK_REGISTER_F(CanvasFrame, UniformAndVaried)
+BENCHMARK_REGISTER_F(VariedCanvas, UniformAndVaried)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)

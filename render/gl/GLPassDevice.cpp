@@ -59,6 +59,13 @@ void GLPassDevice::Init() {
     gatherUnits_ = std::min(fragmentUnits, static_cast<GLint>(kTrackedUnits));
     blockUnit_ = textureUnits_ - 1;
     gatherSupported_ = OffersIndirectBaseInstance() && blockUnit_ >= static_cast<GLint>(kTrackedUnits);
+    // Mesa's software rasterisers shade each primitive on its own, so a flat input indexes a
+    // sampler array uniformly; a switch over the units would sample every unit per fragment there.
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    indexSamplers_ = major >= 4 && renderer != nullptr &&
+                     (std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr);
     platform::TakeGLError();
     if (!gatherSupported_) {
         return;
@@ -401,7 +408,7 @@ void GLPassDevice::Draw(const DrawCall& draw) {
 }
 
 bool GLPassDevice::StartsGathering(const RunDraw& draw, RenderPipelineStateGL& pipeline) {
-    if (!gatherSupported_ || uniforms_ == nullptr || pipeline.GetGatheredProgram(blockUnit_, gatherUnits_) == 0) {
+    if (!gatherSupported_ || uniforms_ == nullptr || pipeline.GetGatheredProgram(blockUnit_, gatherUnits_, indexSamplers_) == 0) {
         return false;
     }
     const bool vertex = pipeline.GathersVertexBlock();
@@ -543,7 +550,7 @@ void GLPassDevice::IssueGathered() {
         glBindTexture(GL_TEXTURE_BUFFER, blocks);
         blockTexture_ = blocks;
     }
-    UseProgram(runPipeline_->GetGatheredProgram(blockUnit_, gatherUnits_));
+    UseProgram(runPipeline_->GetGatheredProgramFor(blockUnit_, static_cast<int32_t>(runTextures_.size())));
     // One instance record and one command per draw; the command's base instance picks the record.
     const auto count = static_cast<GLsizei>(run_.size());
     const GLuint indexSize = uses32BitIndices_ ? 4 : 2;

@@ -151,6 +151,7 @@ private:
     bool gatherSupported_ = false;
     GLint blockUnit_ = 0;
     int32_t gatherUnits_ = 1;
+    bool indexSamplers_ = false;  // gathered programs index their sampler array (GatheredShader.h)
     GLuint blockTexture_ = 0;  // the buffer texture bound at blockUnit_, ~0 when not known
     GLuint recordBuffer_ = 0;
     GLuint indirectBuffer_ = 0;

@@ -196,7 +196,7 @@ bool ParseStd140Block(const std::string& source, const std::string& name, Std140
 }
 
 GatheredSources MakeGatheredShaders(const std::string& vertexSource, const std::string& pixelSource,
-                                    int32_t maxTextureUnits) {
+                                    int32_t maxTextureUnits, bool indexSamplers) {
     GatheredSources out;
     Std140Block vertexBlock;
     Std140Block fragmentBlock;
@@ -241,7 +241,7 @@ GatheredSources MakeGatheredShaders(const std::string& vertexSource, const std::
         pixelText = ReplaceAll(pixelText, "texture(" + sampler + ",", "talvo_texture(");
     }
     auto [pixelVersion, pixelBody] = SplitVersion(pixelText);
-    std::string pixel = pixelVersion;
+    std::string pixel = selects && indexSamplers ? std::string("#version 400 core\n") : pixelVersion;
     if (fragmentUnits > 0) pixel += "flat in vec4 talvo_fragment_block[" + units + "];\n";
     if (out.hasFragmentBlock) pixel += DeclareMembers(fragmentBlock);
     if (selects) {
@@ -249,11 +249,15 @@ GatheredSources MakeGatheredShaders(const std::string& vertexSource, const std::
         // the derivatives of its own primitive.
         pixel += "flat in int talvo_texture_unit;\n";
         pixel += "uniform sampler2D talvo_units[" + std::to_string(out.textureUnits) + "];\n";
-        pixel += "vec4 talvo_texture(vec2 uv) {\n    switch (talvo_texture_unit) {\n";
-        for (int32_t i = 1; i < out.textureUnits; ++i) {
-            pixel += "    case " + std::to_string(i) + ": return texture(talvo_units[" + std::to_string(i) + "], uv);\n";
+        if (indexSamplers) {
+            pixel += "vec4 talvo_texture(vec2 uv) {\n    return texture(talvo_units[talvo_texture_unit], uv);\n}\n";
+        } else {
+            pixel += "vec4 talvo_texture(vec2 uv) {\n    switch (talvo_texture_unit) {\n";
+            for (int32_t i = 1; i < out.textureUnits; ++i) {
+                pixel += "    case " + std::to_string(i) + ": return texture(talvo_units[" + std::to_string(i) + "], uv);\n";
+            }
+            pixel += "    default: return texture(talvo_units[0], uv);\n    }\n}\n";
         }
-        pixel += "    default: return texture(talvo_units[0], uv);\n    }\n}\n";
     }
     if (out.hasFragmentBlock) {
         pixel += "#define main talvo_pixel_main\n" + pixelBody + "\n#undef main\nvoid main() {\n";

@@ -52,7 +52,10 @@ struct GatheredSources {
 // Empty texts when the shaders cannot be gathered (a block of unknown layout, a fragment block
 // above kMaxGatheredFragmentUnits). `maxTextureUnits` bounds the units a one-texture pixel shader
 // selects among; its sampler must be read only through texture(name, ...).
+// `indexSamplers`: the pixel shader indexes its sampler array with the draw's unit (GLSL 4.00),
+// for a rasteriser that shades each primitive on its own, where the unit is the same for every
+// fragment an invocation shades; otherwise it switches over the units with constant indices.
 GatheredSources MakeGatheredShaders(const std::string& vertexSource, const std::string& pixelSource,
-                                    int32_t maxTextureUnits);
+                                    int32_t maxTextureUnits, bool indexSamplers = false);
 
 }  // namespace talvo::render

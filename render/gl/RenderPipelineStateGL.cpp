@@ -143,6 +143,9 @@ RenderPipelineStateGL::~RenderPipelineStateGL() {
         if (program_ != 0) glDeleteProgram(program_);
         if (instancedProgram_ != 0) glDeleteProgram(instancedProgram_);
         if (gatheredProgram_ != 0) glDeleteProgram(gatheredProgram_);
+        for (GLuint program : narrowPrograms_) {
+            if (program != kNotBuilt && program != gatheredProgram_) glDeleteProgram(program);
+        }
     }
 }
 
@@ -192,19 +195,44 @@ void RenderPipelineStateGL::MakeInstancedProgram() {
     maxInstances_ = count;
 }
 
-GLuint RenderPipelineStateGL::GetGatheredProgram(GLint blockUnit, int32_t textureUnits) {
+GLuint RenderPipelineStateGL::GetGatheredProgram(GLint blockUnit, int32_t textureUnits, bool indexSamplers) {
     if (!gatheredTried_) {
         gatheredTried_ = true;
+        indexSamplers_ = indexSamplers;
         MakeGatheredProgram(blockUnit, textureUnits);
     }
     return gatheredProgram_;
+}
+
+GLuint RenderPipelineStateGL::GetGatheredProgramFor(GLint blockUnit, int32_t unitsUsed) {
+    if (gatheredProgram_ == 0 || gatheredTextureUnits_ <= 1 || indexSamplers_) return gatheredProgram_;
+    // Software rasterisers run every branch of the unit switch for every fragment, so a run
+    // samples through the narrowest switch that holds its textures.
+    size_t variant = 0;
+    int32_t units = 1;
+    while (units < unitsUsed && units < gatheredTextureUnits_) {
+        units *= 2;
+        ++variant;
+    }
+    if (units >= gatheredTextureUnits_) return gatheredProgram_;
+    if (variant >= narrowPrograms_.size()) narrowPrograms_.resize(variant + 1, kNotBuilt);
+    if (narrowPrograms_[variant] == kNotBuilt) {
+        const GLuint widest = gatheredProgram_;
+        const int32_t widestUnits = gatheredTextureUnits_;
+        gatheredProgram_ = 0;
+        MakeGatheredProgram(blockUnit, units);
+        narrowPrograms_[variant] = gatheredProgram_ != 0 ? gatheredProgram_ : widest;
+        gatheredProgram_ = widest;
+        gatheredTextureUnits_ = widestUnits;
+    }
+    return narrowPrograms_[variant];
 }
 
 void RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit, int32_t textureUnits) {
     const char* vertexText = GetVertexShaderText(GetDesc().vertexShader);
     const char* pixelText = GetPixelShaderText(GetDesc().pixelShader);
     if (vertexText == nullptr || pixelText == nullptr) return;
-    const GatheredSources sources = MakeGatheredShaders(vertexText, pixelText, textureUnits);
+    const GatheredSources sources = MakeGatheredShaders(vertexText, pixelText, textureUnits, indexSamplers_);
     if (sources.vertex.empty()) return;
     // Without a gathered program the run's draws are merged only where they share what they read:
     // a failure here costs speed only and is not reported as an error.

@@ -3,6 +3,7 @@
 // blocks are bound to binding points 0 ("Vertex") and 1 ("Fragment"), its samplers to their slots.
 
 #include <memory>
+#include <vector>
 
 #include "platform/GL.h"
 #include "render/backend/RenderBackend.h"
@@ -36,7 +37,11 @@ public:
     // when the shaders allow none. `blockUnit` is the texture unit of the uniform pool's buffer
     // texture, `textureUnits` the most units a run may spread its textures over. Both are the same
     // on every call of a device generation.
-    GLuint GetGatheredProgram(GLint blockUnit, int32_t textureUnits);
+    // `indexSamplers` as in MakeGatheredShaders.
+    GLuint GetGatheredProgram(GLint blockUnit, int32_t textureUnits, bool indexSamplers = false);
+    // The gathered program that selects among at least `unitsUsed` texture units and as few more
+    // as it can; GetGatheredProgram must have made the widest first.
+    GLuint GetGatheredProgramFor(GLint blockUnit, int32_t unitsUsed);
     // Units the gathered program selects its texture from; 1 when it keeps one texture.
     int32_t GetGatheredTextureUnits() const { return gatheredTextureUnits_; }
     bool GathersVertexBlock() const { return gathersVertexBlock_; }
@@ -55,7 +60,10 @@ private:
     GLuint instancedProgram_ = 0;
     int32_t instanceStride_ = 0;
     int32_t maxInstances_ = 0;
+    static constexpr GLuint kNotBuilt = ~0u;
+    std::vector<GLuint> narrowPrograms_;  // by power of two of units below the widest
     bool gatheredTried_ = false;
+    bool indexSamplers_ = false;
     GLuint gatheredProgram_ = 0;
     int32_t gatheredTextureUnits_ = 1;
     bool gathersVertexBlock_ = false;
