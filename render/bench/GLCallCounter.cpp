@@ -88,3 +88,12 @@ TALVO_COUNTED(glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfa
 TALVO_COUNTED(glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height), )
 TALVO_COUNTED(glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height), )
 TALVO_COUNTED(glPolygonMode, (GLenum face, GLenum mode), (face, mode), )
+TALVO_COUNTED(glMultiDrawArrays, (GLenum mode, const GLint* first, const GLsizei* count, GLsizei drawCount),
+              (mode, first, count, drawCount), TALVO_DRAW)
+TALVO_COUNTED(glMultiDrawElementsIndirect,
+              (GLenum mode, GLenum type, const void* indirect, GLsizei drawCount, GLsizei stride),
+              (mode, type, indirect, drawCount, stride), TALVO_DRAW)
+TALVO_COUNTED(glMultiDrawArraysIndirect, (GLenum mode, const void* indirect, GLsizei drawCount, GLsizei stride),
+              (mode, indirect, drawCount, stride), TALVO_DRAW)
+TALVO_COUNTED(glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),
+              (target, size, data, usage), )

@@ -9,9 +9,16 @@
 // next to the figure before the leaner frame path ("*_before") and as a ratio to it. "TenThousand"
 // is a frame of 10,000 items (3,000 rectangles, images and meshes each and 1,000 lines) up to the
 // GPU's finish, as a fraction of the 16.67 ms slot, next to the earlier 260 %.
+//
+// "VariedCanvas" draws the same 10,000 items over a 1280 x 720 target twice per iteration, side by side:
+// uniform (one colour, one texture, every mesh at one place) and varied (colours of their own, 32
+// textures, every mesh at its own place). It prints the varied frame's time as a ratio to the
+// uniform one's, the varied frame's GL draws and calls, and the main thread's CPU time per varied
+// frame as a share of the 16.67 ms slot.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -22,6 +29,7 @@
 #include "platform/Platform.h"
 #include "render/backend/StandardMeshes.h"
 #include "render/bench/GLCallCounter.h"
+#include "render/bench/ThreadCpuTime.h"
 #include "render/core/Renderer.h"
 #include "render/gl/RenderBackendGL.h"
 
@@ -262,6 +270,130 @@ BENCHMARK_DEFINE_F(RendererFrame, TenThousand)(benchmark::State& state) {
     state.counters["gl_draws"] = static_cast<double>(draws) / static_cast<double>(frames);
 }
 BENCHMARK_REGISTER_F(RendererFrame, TenThousand)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10,000 items on a 1280 x 720 canvas, uniform and varied frames alternating.
+class VariedCanvas : public RendererFrame {
+public:
+    static constexpr int32_t kWidth = 1280;
+    static constexpr int32_t kHeight = 720;
+    static constexpr int32_t kTextures = 32;
+
+    void SetUp(benchmark::State& state) override {
+        RendererFrame::SetUp(state);
+        textures_.clear();  // the fixture is reused for each argument, after the renderer restarted
+        if (!ready_) return;
+        canvas_ = Renderer::Get().CreateRenderContextNamed("canvas", Size2i(kWidth, kHeight), 0);
+        Renderer::Get().BeginFrame();
+        for (int32_t i = 0; i < kTextures; ++i) {
+            RenderContext* texture = Renderer::Get().CreateRenderContextNamed("texture", Size2i(16), 0);
+            const float shade = static_cast<float>(i) / kTextures;
+            texture->FillRectOpaque(0, 0, 16, 16, Color(shade, 1.0f - shade, 0.5f));
+            textures_.push_back(texture);
+        }
+        Renderer::Get().EndFrame();
+        MakeMeshes(3000);
+    }
+
+    // Where item i of a kind sits: a grid over the whole canvas.
+    static float X(int32_t i) { return static_cast<float>((i * 37) % (kWidth - 24)); }
+    static float Y(int32_t i) { return static_cast<float>((i * 23) % (kHeight - 24)); }
+
+    void DrawFrame(bool varied) {
+        RenderContext& canvas = *canvas_;
+        for (int32_t i = 0; i < 3000; ++i) {
+            const float t = varied ? static_cast<float>(i % 97) / 97.0f : 0.5f;
+            canvas.FillRect(X(i), Y(i), 16, 16, RectFill{0, Color(t, 1.0f - t, 0.3f, 0.5f + 0.5f * t)});
+        }
+        for (int32_t i = 0; i < 3000; ++i) {
+            RenderContext& image = *textures_[varied ? static_cast<size_t>(i % kTextures) : 0];
+            canvas.DrawImage(image, Y(i), X(i) * 0.5f, 16, 16, Cxform(varied ? 0.5f + 0.5f * (i % 7) / 7.0f : 0.8f));
+        }
+        static constexpr float kColor[8] = {0.1f, 0.8f, 0.3f, 1.0f, 1.0f, 0, 0, 0};
+        RenderPass& pass = *canvas.GetRenderPass();
+        for (size_t i = 0; i < meshes_.size(); ++i) {
+            const auto n = static_cast<int32_t>(i);
+            float matrix[16];
+            RenderContext::RectMatrix(varied ? X(n * 7) : 100, varied ? Y(n * 7) : 100, 12, 12, 1.0f,
+                                      Size2i(kWidth, kHeight), matrix);
+            GetMeshManager().Touch(meshes_[i]);
+            pass.SetPipeline(GetPipelineTable().GetPipeline(kPipelineSolidFill), PremultipliedAlphaState);
+            pass.SetUniforms(matrix, sizeof(matrix), kColor, sizeof(kColor));
+            pass.DrawMeshRange(meshes_[i]->vertexAllocation->buffer, meshes_[i]->vertexAllocation->offset,
+                               meshes_[i]->indexAllocation->buffer, meshes_[i]->indexAllocation->offset, false,
+                               PrimitiveKind::Triangles, 0, 0, 48);
+        }
+        for (int32_t i = 0; i < 1000; ++i) {
+            const float x = X(i);
+            canvas.AddDebugLine({x, 0}, {kWidth - x, kHeight}, Color(1, 1, 0));
+        }
+        canvas.FlushDebugLines();
+    }
+
+    // One frame up to the GPU's finish: wall and main-thread CPU milliseconds, GL draws and calls.
+    struct FrameCost {
+        double wallMs = 0;
+        double cpuMs = 0;
+        double recordCpuMs = 0;  // of cpuMs, drawing into the contexts before the end of the frame
+        bench::GLCallCounts gl;
+    };
+    FrameCost Frame(bool varied) {
+        bench::ResetGLCallCounts();
+        const double start = Clock::NowMs();
+        const double cpuStart = ThreadCpuSeconds();
+        Renderer::Get().BeginFrame();
+        DrawFrame(varied);
+        const double recordCpuMs = (ThreadCpuSeconds() - cpuStart) * 1000.0;
+        Renderer::Get().EndFrame();
+        const double cpuMs = (ThreadCpuSeconds() - cpuStart) * 1000.0;
+        glFinish();
+        return FrameCost{Clock::NowMs() - start, cpuMs, recordCpuMs, bench::GetGLCallCounts()};
+    }
+
+protected:
+    RenderContext* canvas_ = nullptr;
+    std::vector<RenderContext*> textures_;
+};
+
+// Argument: draws merged in the GL back end (1, the default) or each a draw call of its own (0).
+BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
+    static_cast<RenderBackendGL*>(Renderer::Get().GetBackend())->SetMergeDraws(state.range(0) != 0);
+    for (int warmUp = 0; warmUp < 3; ++warmUp) {
+        Frame(false);
+        Frame(true);
+    }
+    std::vector<double> uniformMs, variedMs, variedCpuMs, variedRecordMs, uniformCpuMs;
+    bench::GLCallCounts varied;
+    for (auto _ : state) {
+        const FrameCost uniform = Frame(false);
+        uniformMs.push_back(uniform.wallMs);
+        uniformCpuMs.push_back(uniform.cpuMs);
+        const FrameCost cost = Frame(true);
+        variedMs.push_back(cost.wallMs);
+        variedCpuMs.push_back(cost.cpuMs);
+        variedRecordMs.push_back(cost.recordCpuMs);
+        varied = cost.gl;
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    state.counters["uniform_ms"] = median(uniformMs);
+    state.counters["varied_ms"] = median(variedMs);
+    state.counters["varied_ms_min"] = *std::min_element(variedMs.begin(), variedMs.end());
+    state.counters["varied_ms_max"] = *std::max_element(variedMs.begin(), variedMs.end());
+    state.counters["varied_to_uniform"] = median(variedMs) / median(uniformMs);
+    state.counters["varied_cpu_slot_fraction"] = median(variedCpuMs) / kSlotMs;
+    state.counters["varied_record_cpu_ms"] = median(variedRecordMs);
+    state.counters["uniform_cpu_slot_fraction"] = median(uniformCpuMs) / kSlotMs;
+    state.counters["varied_gl_draws"] = static_cast<double>(varied.draws);
+    state.counters["varied_gl_calls"] = static_cast<double>(varied.calls);
+}
+BENCHMARK_REGISTER_F(VariedCanvas, UniformAndVaried)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(15);
 
 }  // namespace
 }  // namespace talvo::render

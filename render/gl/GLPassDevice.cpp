@@ -1,11 +1,14 @@
 #include "render/gl/GLPassDevice.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "render/backend/UniformBlockRef.h"
 #include "render/gl/BufferObjectGL.h"
 #include "render/gl/FramebufferGL.h"
+#include "render/gl/GatheredShader.h"
 #include "render/gl/GLCodes.h"
+#include "platform/GLLog.h"
 #include "render/gl/RenderPipelineStateGL.h"
 #include "render/gl/TextureObjectGL.h"
 #include "render/gl/UniformBufferGL.h"
@@ -15,6 +18,8 @@ namespace {
 
 GLboolean Bit(uint8_t mask, int bit) { return (mask >> bit) & 1 ? GL_TRUE : GL_FALSE; }
 
+constexpr GLuint kUnknown = ~0u;
+
 bool SameLayout(const VertexLayout& a, const VertexLayout& b) {
     if (a.attributeCount != b.attributeCount) return false;
     for (int32_t i = 0; i < a.attributeCount; ++i) {
@@ -23,24 +28,79 @@ bool SameLayout(const VertexLayout& a, const VertexLayout& b) {
     return true;
 }
 
+bool HasExtension(const char* name) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (extension != nullptr && std::strcmp(extension, name) == 0) return true;
+    }
+    return false;
+}
+
+// Indirect multi-draws whose commands carry a base instance: OpenGL 4.3, or its two extensions.
+bool OffersIndirectBaseInstance() {
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 3)) return true;
+    return HasExtension("GL_ARB_multi_draw_indirect") && HasExtension("GL_ARB_base_instance");
+}
+
 }  // namespace
 
 void GLPassDevice::Init() {
     generation_ = GLGeneration();
     glGenVertexArrays(1, &vertexArray_);
     glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &textureUnits_);
+    GLint fragmentUnits = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &fragmentUnits);
+    gatherUnits_ = std::min(fragmentUnits, static_cast<GLint>(kTrackedUnits));
+    blockUnit_ = textureUnits_ - 1;
+    gatherSupported_ = OffersIndirectBaseInstance() && blockUnit_ >= static_cast<GLint>(kTrackedUnits);
+    // Mesa's software rasterisers shade each primitive on its own, so a flat input indexes a
+    // sampler array uniformly; a switch over the units would sample every unit per fragment there.
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    indexSamplers_ = major >= 4 && renderer != nullptr &&
+                     (std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr);
+    platform::TakeGLError();
+    if (!gatherSupported_) {
+        return;
+    }
+    // The instance record of a gathered draw: its blocks' unit offsets and texture unit, read at
+    // the command's base instance. The attribute is enabled only while a gathered run draws.
+    glGenBuffers(1, &recordBuffer_);
+    glGenBuffers(1, &indirectBuffer_);
+    glBindVertexArray(vertexArray_);
+    glBindBuffer(GL_ARRAY_BUFFER, recordBuffer_);
+    glVertexAttribIPointer(kGatheredDrawLocation, 4, GL_INT, 4 * sizeof(GLint), nullptr);
+    glVertexAttribDivisor(kGatheredDrawLocation, 1);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+    if (platform::TakeGLError() != GL_NO_ERROR) {
+        gatherSupported_ = false;
+    }
 }
 
 void GLPassDevice::Reset() {
     vertexArray_ = 0;
+    recordBuffer_ = 0;
+    indirectBuffer_ = 0;
     Init();
 }
 
 void GLPassDevice::Release() {
     if (generation_.IsCurrent()) {
         glDeleteVertexArrays(1, &vertexArray_);
+        if (recordBuffer_ != 0) glDeleteBuffers(1, &recordBuffer_);
+        if (indirectBuffer_ != 0) glDeleteBuffers(1, &indirectBuffer_);
     }
     vertexArray_ = 0;
+    recordBuffer_ = 0;
+    indirectBuffer_ = 0;
 }
 
 void GLPassDevice::BeginPass(IFramebuffer& framebuffer) {
@@ -64,7 +124,11 @@ void GLPassDevice::BeginPass(IFramebuffer& framebuffer) {
     }
     glActiveTexture(GL_TEXTURE0);
     activeUnit_ = 0;
-    for (BoundTexture& bound : boundTextures_) bound = BoundTexture{};
+    for (GLuint unit = 0; unit < kTrackedUnits; ++unit) {
+        boundTextures_[unit] = unit < kResetTextureUnits ? BoundTexture{} : BoundTexture{kUnknown, kUnknown};
+    }
+    slot0_ = BoundTexture{};
+    blockTexture_ = kUnknown;
     for (BoundRange& bound : boundUniforms_) bound = BoundRange{};
     stageUniforms_[0] = stageUniforms_[1] = 0;
     run_.clear();
@@ -177,24 +241,39 @@ void GLPassDevice::BindTexture(int32_t slot, TextureObject& texture, const Textu
         return;
     }
     const BoundTexture next{gl.GetTexture(), wrap != nullptr ? gl.GetSampler(*wrap) : gl.GetSampler()};
-    // Units past those the pass begin resets are not tracked and always bound.
-    BoundTexture unknown{0, 0};
-    const bool tracked = slot < static_cast<int32_t>(kResetTextureUnits);
-    BoundTexture& bound = tracked ? boundTextures_[slot] : unknown;
-    if (tracked && bound.texture == next.texture && bound.sampler == next.sampler) {
+    if (slot == 0) {
+        if (next.texture == slot0_.texture && next.sampler == slot0_.sampler) {
+            return;
+        }
+        // A run that spreads its textures over units takes the next draw's in; any other ends here.
+        if (!runGathers_ || run_.empty() || runPipeline_->GetGatheredTextureUnits() <= 1) {
+            FlushRun();
+        }
+        slot0_ = next;
+        return;
+    }
+    const auto unit = static_cast<GLuint>(slot);
+    if (unit < kTrackedUnits && boundTextures_[unit].texture == next.texture &&
+        boundTextures_[unit].sampler == next.sampler) {
         return;
     }
     FlushRun();
-    if (!tracked || bound.texture != next.texture) {
-        const auto unit = static_cast<GLuint>(slot);
+    BindUnit(unit, next);
+}
+
+void GLPassDevice::BindUnit(GLuint unit, const BoundTexture& next) {
+    // Units past those tracked are always bound.
+    BoundTexture unknown{kUnknown, kUnknown};
+    BoundTexture& bound = unit < kTrackedUnits ? boundTextures_[unit] : unknown;
+    if (bound.texture != next.texture) {
         if (activeUnit_ != unit) {
             glActiveTexture(GL_TEXTURE0 + unit);
             activeUnit_ = unit;
         }
         glBindTexture(GL_TEXTURE_2D, next.texture);
     }
-    if (!tracked || bound.sampler != next.sampler) {
-        glBindSampler(static_cast<GLuint>(slot), next.sampler);
+    if (bound.sampler != next.sampler) {
+        glBindSampler(unit, next.sampler);
     }
     bound = next;
 }
@@ -289,6 +368,9 @@ void GLPassDevice::Draw(const DrawCall& draw) {
         return;
     }
     auto& pipeline = static_cast<RenderPipelineStateGL&>(*draw.pipeline);
+    if (pipeline.GetProgram() == 0) {
+        return;  // the program does not build (logged when it was first asked for)
+    }
     RunDraw next;
     next.count = draw.count;
     next.vertexUniforms = stageUniforms_[0];
@@ -303,7 +385,9 @@ void GLPassDevice::Draw(const DrawCall& draw) {
     RunKind kind = RunKind::Single;
     if (!run_.empty()) {
         const bool sameRun = &pipeline == runPipeline_ && mode == runMode_ && draw.indexed == runIndexed_;
-        kind = sameRun && mergeDraws_ ? JoinedKind(next, pipeline) : RunKind::Single;
+        if (sameRun && mergeDraws_) {
+            kind = runGathers_ ? GatheredKind(next) : JoinedKind(next, pipeline);
+        }
         if (kind == RunKind::Single) {
             FlushRun();
         }
@@ -312,12 +396,63 @@ void GLPassDevice::Draw(const DrawCall& draw) {
         runPipeline_ = &pipeline;
         runMode_ = mode;
         runIndexed_ = draw.indexed;
+        runTextures_.assign(1, slot0_);
+        runGathers_ = mergeDraws_ && StartsGathering(next, pipeline);
     }
+    next.textureUnit = RunTextureUnit(true);
     runKind_ = kind;
     run_.push_back(next);
     if (!mergeDraws_) {
         FlushRun();
     }
+}
+
+bool GLPassDevice::StartsGathering(const RunDraw& draw, RenderPipelineStateGL& pipeline) {
+    if (!gatherSupported_ || uniforms_ == nullptr || pipeline.GetGatheredProgram(blockUnit_, gatherUnits_, indexSamplers_) == 0) {
+        return false;
+    }
+    const bool vertex = pipeline.GathersVertexBlock();
+    const bool pixel = pipeline.GathersFragmentBlock();
+    if ((vertex && draw.vertexUniforms == 0) || (pixel && draw.pixelUniforms == 0)) {
+        return false;
+    }
+    // Indirect commands name whole indices.
+    if (runIndexed_ && draw.indexOffset % (uses32BitIndices_ ? 4 : 2) != 0) {
+        return false;
+    }
+    runBlockBuffer_ = UniformBlockBuffer(vertex ? draw.vertexUniforms : draw.pixelUniforms);
+    return true;
+}
+
+int32_t GLPassDevice::RunTextureUnit(bool takeIn) {
+    for (size_t unit = 0; unit < runTextures_.size(); ++unit) {
+        if (runTextures_[unit].texture == slot0_.texture && runTextures_[unit].sampler == slot0_.sampler) {
+            return static_cast<int32_t>(unit);
+        }
+    }
+    if (!runGathers_ || static_cast<int32_t>(runTextures_.size()) >= runPipeline_->GetGatheredTextureUnits()) {
+        return -1;
+    }
+    if (takeIn) runTextures_.push_back(slot0_);
+    return static_cast<int32_t>(runTextures_.size()) - (takeIn ? 1 : 0);
+}
+
+GLPassDevice::RunKind GLPassDevice::GatheredKind(const RunDraw& draw) {
+    if (run_.size() >= kMaxRunDraws || RunTextureUnit(false) < 0) {
+        return RunKind::Single;
+    }
+    const bool vertex = runPipeline_->GathersVertexBlock();
+    const bool pixel = runPipeline_->GathersFragmentBlock();
+    if ((vertex && (draw.vertexUniforms == 0 || UniformBlockBuffer(draw.vertexUniforms) != runBlockBuffer_)) ||
+        (pixel && (draw.pixelUniforms == 0 || UniformBlockBuffer(draw.pixelUniforms) != runBlockBuffer_)) ||
+        (runIndexed_ && draw.indexOffset % (uses32BitIndices_ ? 4 : 2) != 0)) {
+        return RunKind::Single;
+    }
+    // Draws that share every block and the texture need no gathering: a plain multi-draw.
+    const RunDraw& first = run_.front();
+    const bool shared = draw.vertexUniforms == first.vertexUniforms && draw.pixelUniforms == first.pixelUniforms &&
+                        RunTextureUnit(false) == 0;
+    return runKind_ != RunKind::Gathered && shared ? RunKind::SameUniforms : RunKind::Gathered;
 }
 
 GLPassDevice::RunKind GLPassDevice::JoinedKind(const RunDraw& draw, RenderPipelineStateGL& pipeline) {
@@ -353,9 +488,15 @@ void GLPassDevice::FlushRun() {
     if (run_.empty()) {
         return;
     }
+    ++drawCalls_;
+    if (runKind_ == RunKind::Gathered) {
+        IssueGathered();
+        run_.clear();
+        return;
+    }
+    BindUnit(0, runTextures_.front());
     const RunDraw& first = run_.front();
     const auto count = static_cast<GLsizei>(run_.size());
-    ++drawCalls_;
     const GLenum indexType = uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const auto* firstIndex = reinterpret_cast<const void*>(first.indexOffset);
     if (runKind_ == RunKind::Instances) {
@@ -393,6 +534,60 @@ void GLPassDevice::FlushRun() {
         }
     }
     run_.clear();
+}
+
+void GLPassDevice::IssueGathered() {
+    for (size_t unit = 0; unit < runTextures_.size(); ++unit) {
+        BindUnit(static_cast<GLuint>(unit), runTextures_[unit]);
+    }
+    const GLuint blocks = uniforms_->GetBufferTexture(runBlockBuffer_);
+    if (blocks != blockTexture_) {
+        const auto unit = static_cast<GLuint>(blockUnit_);
+        if (activeUnit_ != unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            activeUnit_ = unit;
+        }
+        glBindTexture(GL_TEXTURE_BUFFER, blocks);
+        blockTexture_ = blocks;
+    }
+    UseProgram(runPipeline_->GetGatheredProgramFor(blockUnit_, static_cast<int32_t>(runTextures_.size())));
+    // One instance record and one command per draw; the command's base instance picks the record.
+    const auto count = static_cast<GLsizei>(run_.size());
+    const GLuint indexSize = uses32BitIndices_ ? 4 : 2;
+    records_.clear();
+    commands_.clear();
+    for (size_t i = 0; i < run_.size(); ++i) {
+        const RunDraw& draw = run_[i];
+        records_.push_back(static_cast<GLint>(UniformBlockOffsetBytes(draw.vertexUniforms) / kUniformUnitBytes));
+        records_.push_back(static_cast<GLint>(UniformBlockOffsetBytes(draw.pixelUniforms) / kUniformUnitBytes));
+        records_.push_back(draw.textureUnit);
+        records_.push_back(0);
+        commands_.push_back(static_cast<GLuint>(draw.count));
+        commands_.push_back(1);
+        if (runIndexed_) {
+            commands_.push_back(static_cast<GLuint>(draw.indexOffset / indexSize));
+            commands_.push_back(static_cast<GLuint>(draw.baseVertex));
+        } else {
+            commands_.push_back(static_cast<GLuint>(draw.first));
+        }
+        commands_.push_back(static_cast<GLuint>(i));
+    }
+    // Fresh storage for every run, so no upload waits for an earlier draw to finish reading.
+    glBindBuffer(GL_ARRAY_BUFFER, recordBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(records_.size() * sizeof(GLint)), records_.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, indirectBuffer_);
+    glBufferData(GL_DRAW_INDIRECT_BUFFER, static_cast<GLsizeiptr>(commands_.size() * sizeof(GLuint)),
+                 commands_.data(), GL_STREAM_DRAW);
+    glEnableVertexAttribArray(kGatheredDrawLocation);
+    if (runIndexed_) {
+        glMultiDrawElementsIndirect(runMode_, uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr, count, 0);
+    } else {
+        glMultiDrawArraysIndirect(runMode_, nullptr, count, 0);
+    }
+    glDisableVertexAttribArray(kGatheredDrawLocation);
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
 }
 
 void GLPassDevice::EndPass(IFramebuffer& framebuffer) {

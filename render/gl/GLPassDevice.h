@@ -8,11 +8,18 @@
 // base vertex instead of new attribute pointers), and index buffer, textures, samplers and uniform
 // ranges are bound only when they differ.
 //
-// Consecutive draws that share pipeline, state, textures and buffers are merged into one draw call:
-// draws with the same uniform blocks into one multi-draw, and draws of the same range whose vertex
-// blocks lie one after the other (the pixel block shared) into one instanced draw of the
+// Consecutive draws that share pipeline, state and buffers are merged into one draw call: draws
+// with the same uniform blocks and textures into one multi-draw. Where the context offers indirect
+// multi-draws with base instances, draws with uniform blocks of their own (and, for a one-texture
+// pixel shader, textures of their own, spread over the texture units) become one indirect
+// multi-draw of the pipeline's gathered program, each draw reading its blocks from the uniform
+// pool through its instance record (GatheredShader.h). Elsewhere draws of the same range whose
+// vertex blocks lie one after the other (the pixel block shared) become one instanced draw of the
 // pipeline's instanced program, each instance reading its own vertex block. OpenGL draws the
 // primitives of a draw call in order, so the picture is the same as from the separate draws.
+//
+// Slot 0's texture is bound when the draws that sample it are issued, so that a gathering run can
+// take in draws of other textures; the other slots are bound as they are set.
 
 #include <vector>
 
@@ -40,6 +47,8 @@ public:
     // Off: every draw is a draw call of its own (on by default).
     void SetMergeDraws(bool merge) { mergeDraws_ = merge; }
     int64_t GetDrawCallCount() const { return drawCalls_; }
+    // Whether runs with uniform blocks and textures of their own can be drawn as one call.
+    bool CanGatherDraws() const { return gatherSupported_; }
 
     void BeginPass(IFramebuffer& framebuffer) override;
     void ApplyPipeline(RenderPipelineState* pipeline) override;
@@ -60,6 +69,8 @@ private:
     static constexpr GLuint kResetTextureUnits = 3;
     // Draws with the same uniforms merged into one multi-draw at most.
     static constexpr size_t kMaxRunDraws = 4096;
+    // Texture units whose bindings the device tracks, and the most a gathered run spreads over.
+    static constexpr GLuint kTrackedUnits = 32;
 
     struct BoundTexture {
         GLuint texture = 0;
@@ -78,8 +89,9 @@ private:
         uintptr_t indexOffset = 0;  // bytes into the index buffer
         uint32_t vertexUniforms = 0;
         uint32_t pixelUniforms = 0;
+        int32_t textureUnit = 0;  // index into the run's textures
     };
-    enum class RunKind { Single, SameUniforms, Instances };
+    enum class RunKind { Single, SameUniforms, Instances, Gathered };
 
     // Binds the attributes for the draw's buffer and layout; false when there is nothing to read.
     // `firstVertex` is the whole vertices the draw's vertex offset lies into the buffer.
@@ -87,6 +99,14 @@ private:
     void RestoreWriteMasks();
     // The kind of run the draw would make with the waiting ones; Single when it cannot join them.
     RunKind JoinedKind(const RunDraw& draw, RenderPipelineStateGL& pipeline);
+    // The same for a run of a pipeline with a gathered program.
+    RunKind GatheredKind(const RunDraw& draw);
+    // Whether a run can start gathering with this draw.
+    bool StartsGathering(const RunDraw& draw, RenderPipelineStateGL& pipeline);
+    // The run's unit for slot 0's texture, taken in when new; -1 when the run has no room.
+    int32_t RunTextureUnit(bool takeIn);
+    void IssueGathered();
+    void BindUnit(GLuint unit, const BoundTexture& texture);
     // Issues the waiting draws.
     void FlushRun();
     // A nonzero size binds that many bytes from the block's start.
@@ -113,7 +133,8 @@ private:
     bool uses32BitIndices_ = false;
     GLuint activeUnit_ = 0;
     GLuint program_ = 0;
-    BoundTexture boundTextures_[kResetTextureUnits];
+    BoundTexture boundTextures_[kTrackedUnits];  // what each unit holds; ~0 when not known
+    BoundTexture slot0_;  // what slot 0 samples for the next draw
     BoundRange boundUniforms_[2];  // vertex, fragment
     uint32_t stageUniforms_[2] = {0, 0};  // the blocks the next draw binds
     // The run of draws not issued yet, all with one pipeline, primitive and index width.
@@ -122,6 +143,20 @@ private:
     RenderPipelineStateGL* runPipeline_ = nullptr;
     GLenum runMode_ = GL_TRIANGLES;
     bool runIndexed_ = false;
+    bool runGathers_ = false;
+    uint32_t runBlockBuffer_ = 0;  // the pool buffer every block of a gathering run lies in
+    std::vector<BoundTexture> runTextures_;  // by unit
+    // Gathering: indirect multi-draws with base instances, the pool buffer's texture unit, the
+    // units a run spreads its textures over, and the streamed instance records and commands.
+    bool gatherSupported_ = false;
+    GLint blockUnit_ = 0;
+    int32_t gatherUnits_ = 1;
+    bool indexSamplers_ = false;  // gathered programs index their sampler array (GatheredShader.h)
+    GLuint blockTexture_ = 0;  // the buffer texture bound at blockUnit_, ~0 when not known
+    GLuint recordBuffer_ = 0;
+    GLuint indirectBuffer_ = 0;
+    std::vector<GLint> records_;
+    std::vector<GLuint> commands_;
     // Scratch arrays of a multi-draw.
     std::vector<GLsizei> counts_;
     std::vector<GLint> firsts_;

@@ -42,6 +42,8 @@ public:
     void SetMergeDraws(bool merge) { device_.SetMergeDraws(merge); }
     // OpenGL draw calls issued by replayed passes so far.
     int64_t GetDrawCallCount() const { return device_.GetDrawCallCount(); }
+    // Whether draws with uniform blocks and textures of their own merge (GLPassDevice.h).
+    bool CanGatherDraws() const { return device_.CanGatherDraws(); }
 
 private:
     RenderBackendGL() = default;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "foundation/log/Log.h"
 #include "platform/GLLog.h"
 #include "render/gl/GLProgram.h"
 #include "render/gl/GLCodes.h"
+#include "render/gl/GatheredShader.h"
 #include "render/gl/InstancedShader.h"
 #include "render/gl/ShaderSources.h"
 
@@ -91,6 +93,23 @@ void BindBlocksAndSamplers(GLuint program, PixelShaderId pixelShader) {
 }  // namespace
 
 std::unique_ptr<RenderPipelineStateGL> RenderPipelineStateGL::Create(const PipelineDesc& desc) {
+    // A shader the tables do not hold fails at once; the program itself is built on first use.
+    if (GetVertexShaderText(desc.vertexShader) == nullptr || GetPixelShaderText(desc.pixelShader) == nullptr) {
+        platform::LogGLFailure(kOperation, __LINE__, 0, "Failed to compile shader: no such shader");
+        return nullptr;
+    }
+    return std::unique_ptr<RenderPipelineStateGL>(new RenderPipelineStateGL(desc));
+}
+
+GLuint RenderPipelineStateGL::GetProgram() {
+    if (!programTried_) {
+        programTried_ = true;
+        program_ = BuildProgram(GetDesc());
+    }
+    return program_;
+}
+
+GLuint RenderPipelineStateGL::BuildProgram(const PipelineDesc& desc) {
     platform::TakeGLError();
     const GLuint vertexShader = CompileStage(GL_VERTEX_SHADER, GetVertexShaderText(desc.vertexShader), __LINE__);
     const GLuint pixelShader = CompileStage(GL_FRAGMENT_SHADER, GetPixelShaderText(desc.pixelShader), __LINE__);
@@ -105,20 +124,28 @@ std::unique_ptr<RenderPipelineStateGL> RenderPipelineStateGL::Create(const Pipel
     glDeleteShader(vertexShader);
     glDeleteShader(pixelShader);
     if (program == 0) {
-        return nullptr;
+        return 0;
     }
     if (!InputsMatchLayout(program, desc.layout)) {
         glDeleteProgram(program);
-        return nullptr;
+        return 0;
     }
+    // Built while a pass replays: the pass's current program stays current.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     BindBlocksAndSamplers(program, desc.pixelShader);
-    return std::unique_ptr<RenderPipelineStateGL>(new RenderPipelineStateGL(desc, program));
+    glUseProgram(static_cast<GLuint>(current));
+    return program;
 }
 
 RenderPipelineStateGL::~RenderPipelineStateGL() {
     if (generation_.IsCurrent()) {
-        glDeleteProgram(program_);
+        if (program_ != 0) glDeleteProgram(program_);
         if (instancedProgram_ != 0) glDeleteProgram(instancedProgram_);
+        if (gatheredProgram_ != 0) glDeleteProgram(gatheredProgram_);
+        for (GLuint program : narrowPrograms_) {
+            if (program != kNotBuilt && program != gatheredProgram_) glDeleteProgram(program);
+        }
     }
 }
 
@@ -131,6 +158,7 @@ GLuint RenderPipelineStateGL::GetInstancedProgram() {
 }
 
 void RenderPipelineStateGL::MakeInstancedProgram() {
+    if (GetProgram() == 0) return;
     const GLint blockSize = VertexBlockSize(program_);
     GLint maxBlockSize = 0;
     glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &maxBlockSize);
@@ -165,6 +193,84 @@ void RenderPipelineStateGL::MakeInstancedProgram() {
     instancedProgram_ = program;
     instanceStride_ = blockSize;
     maxInstances_ = count;
+}
+
+GLuint RenderPipelineStateGL::GetGatheredProgram(GLint blockUnit, int32_t textureUnits, bool indexSamplers) {
+    if (!gatheredTried_) {
+        gatheredTried_ = true;
+        indexSamplers_ = indexSamplers;
+        MakeGatheredProgram(blockUnit, textureUnits);
+    }
+    return gatheredProgram_;
+}
+
+GLuint RenderPipelineStateGL::GetGatheredProgramFor(GLint blockUnit, int32_t unitsUsed) {
+    if (gatheredProgram_ == 0 || gatheredTextureUnits_ <= 1 || indexSamplers_) return gatheredProgram_;
+    // Software rasterisers run every branch of the unit switch for every fragment, so a run
+    // samples through the narrowest switch that holds its textures.
+    size_t variant = 0;
+    int32_t units = 1;
+    while (units < unitsUsed && units < gatheredTextureUnits_) {
+        units *= 2;
+        ++variant;
+    }
+    if (units >= gatheredTextureUnits_) return gatheredProgram_;
+    if (variant >= narrowPrograms_.size()) narrowPrograms_.resize(variant + 1, kNotBuilt);
+    if (narrowPrograms_[variant] == kNotBuilt) {
+        const GLuint widest = gatheredProgram_;
+        const int32_t widestUnits = gatheredTextureUnits_;
+        gatheredProgram_ = 0;
+        MakeGatheredProgram(blockUnit, units);
+        narrowPrograms_[variant] = gatheredProgram_ != 0 ? gatheredProgram_ : widest;
+        gatheredProgram_ = widest;
+        gatheredTextureUnits_ = widestUnits;
+    }
+    return narrowPrograms_[variant];
+}
+
+void RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit, int32_t textureUnits) {
+    const char* vertexText = GetVertexShaderText(GetDesc().vertexShader);
+    const char* pixelText = GetPixelShaderText(GetDesc().pixelShader);
+    if (vertexText == nullptr || pixelText == nullptr) return;
+    const GatheredSources sources = MakeGatheredShaders(vertexText, pixelText, textureUnits, indexSamplers_);
+    if (sources.vertex.empty()) return;
+    // Without a gathered program the run's draws are merged only where they share what they read:
+    // a failure here costs speed only and is not reported as an error.
+    const GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, sources.vertex.c_str());
+    const GLuint pixelShader = CompileShader(GL_FRAGMENT_SHADER, sources.pixel.c_str());
+    GLuint program = 0;
+    if (vertexShader != 0 && pixelShader != 0) {
+        program = LinkProgram(vertexShader, pixelShader);
+    }
+    glDeleteShader(vertexShader);
+    glDeleteShader(pixelShader);
+    platform::TakeGLError();
+    if (program == 0) {
+        log::Debug("RenderPipelineStateGL: %s draws without gathering", GetDesc().name);
+        return;
+    }
+    // Made while a pass replays: the pass's current program stays current.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "talvo_blocks"), blockUnit);
+    if (sources.textureUnits > 1) {
+        std::vector<GLint> units(static_cast<size_t>(sources.textureUnits));
+        for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<GLint>(i);
+        glUniform1iv(glGetUniformLocation(program, "talvo_units"), static_cast<GLsizei>(units.size()), units.data());
+    } else {
+        const SamplerSlots& samplers = GetPixelShaderSamplers(GetDesc().pixelShader);
+        for (GLint slot = 0; slot < 3; ++slot) {
+            if (samplers.names[slot] != nullptr) {
+                glUniform1i(glGetUniformLocation(program, samplers.names[slot]), slot);
+            }
+        }
+    }
+    glUseProgram(static_cast<GLuint>(current));
+    gatheredProgram_ = program;
+    gatheredTextureUnits_ = sources.textureUnits;
+    gathersVertexBlock_ = sources.hasVertexBlock;
+    gathersFragmentBlock_ = sources.hasFragmentBlock;
 }
 
 }  // namespace talvo::render

@@ -3,6 +3,7 @@
 // blocks are bound to binding points 0 ("Vertex") and 1 ("Fragment"), its samplers to their slots.
 
 #include <memory>
+#include <vector>
 
 #include "platform/GL.h"
 #include "render/backend/RenderBackend.h"
@@ -15,12 +16,14 @@ inline constexpr GLuint kFragmentBlockBinding = 1;
 
 class RenderPipelineStateGL final : public RenderPipelineState {
 public:
-    // Null, with the compiler's or linker's message logged, when the program cannot be built or
-    // its inputs do not match the layout.
+    // Null, logged, when the tables hold no such shader. The program is compiled and linked on
+    // first use, so a start-up pays only for the pipelines it draws with.
     static std::unique_ptr<RenderPipelineStateGL> Create(const PipelineDesc& desc);
     ~RenderPipelineStateGL() override;
 
-    GLuint GetProgram() const { return program_; }
+    // Built on the first call; 0, with the compiler's or linker's message logged once, when the
+    // program cannot be built or its inputs do not match the layout. Needs the current context.
+    GLuint GetProgram();
 
     // The program that draws a run of instances, each with its own copy of the vertex uniform block
     // (InstancedShader.h); made on first use, 0 when the shaders allow none.
@@ -29,16 +32,42 @@ public:
     int32_t GetInstanceStride() const { return instanceStride_; }
     int32_t GetMaxInstances() const { return maxInstances_; }
 
+    // The program that draws a run of draws with uniform blocks (and, for a one-texture pixel
+    // shader, textures) of their own as one multi-draw (GatheredShader.h); made on first use, 0
+    // when the shaders allow none. `blockUnit` is the texture unit of the uniform pool's buffer
+    // texture, `textureUnits` the most units a run may spread its textures over. Both are the same
+    // on every call of a device generation.
+    // `indexSamplers` as in MakeGatheredShaders.
+    GLuint GetGatheredProgram(GLint blockUnit, int32_t textureUnits, bool indexSamplers = false);
+    // The gathered program that selects among at least `unitsUsed` texture units and as few more
+    // as it can; GetGatheredProgram must have made the widest first.
+    GLuint GetGatheredProgramFor(GLint blockUnit, int32_t unitsUsed);
+    // Units the gathered program selects its texture from; 1 when it keeps one texture.
+    int32_t GetGatheredTextureUnits() const { return gatheredTextureUnits_; }
+    bool GathersVertexBlock() const { return gathersVertexBlock_; }
+    bool GathersFragmentBlock() const { return gathersFragmentBlock_; }
+
 private:
-    RenderPipelineStateGL(const PipelineDesc& desc, GLuint program) : RenderPipelineState(desc), program_(program) {}
+    explicit RenderPipelineStateGL(const PipelineDesc& desc) : RenderPipelineState(desc) {}
+    static GLuint BuildProgram(const PipelineDesc& desc);
     void MakeInstancedProgram();
+    void MakeGatheredProgram(GLint blockUnit, int32_t textureUnits);
 
     GLGeneration generation_;
-    GLuint program_;
+    bool programTried_ = false;
+    GLuint program_ = 0;
     bool instancedTried_ = false;
     GLuint instancedProgram_ = 0;
     int32_t instanceStride_ = 0;
     int32_t maxInstances_ = 0;
+    static constexpr GLuint kNotBuilt = ~0u;
+    std::vector<GLuint> narrowPrograms_;  // by power of two of units below the widest
+    bool gatheredTried_ = false;
+    bool indexSamplers_ = false;
+    GLuint gatheredProgram_ = 0;
+    int32_t gatheredTextureUnits_ = 1;
+    bool gathersVertexBlock_ = false;
+    bool gathersFragmentBlock_ = false;
 };
 
 }  // namespace talvo::render

@@ -1,5 +1,6 @@
 #include "render/gl/UniformBufferGL.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/GLLog.h"
@@ -10,6 +11,9 @@ UniformBufferGL::~UniformBufferGL() {
     if (generation_.IsCurrent() && !buffers_.empty()) {
         glDeleteBuffers(static_cast<GLsizei>(buffers_.size()), buffers_.data());
     }
+    if (generation_.IsCurrent() && !textures_.empty()) {
+        glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    }
 }
 
 bool UniformBufferGL::CreateBuffer() {
@@ -17,7 +21,7 @@ bool UniformBufferGL::CreateBuffer() {
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
-    glBufferData(GL_COPY_WRITE_BUFFER, UniformPool::kBufferBytes, nullptr, GL_DYNAMIC_DRAW);
+    glBufferData(GL_COPY_WRITE_BUFFER, kInitialBytes, nullptr, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
         platform::LogGLFailure("AllocUniformBlock", __LINE__, error, "Failed to create constant buffer");
@@ -25,12 +29,40 @@ bool UniformBufferGL::CreateBuffer() {
         return false;
     }
     buffers_.push_back(buffer);
+    capacities_.push_back(kInitialBytes);
     return true;
 }
 
+int32_t UniformBufferGL::GrownSize(int32_t size, int32_t needed) {
+    while (size < needed) size *= 2;
+    return std::min(size, UniformPool::kBufferBytes);
+}
+
+GLuint UniformBufferGL::GetBufferTexture(uint32_t index) {
+    if (index >= buffers_.size()) {
+        return 0;
+    }
+    textures_.resize(buffers_.size(), 0);
+    textureSizes_.resize(buffers_.size(), 0);
+    // The texture covers the buffer's storage as it was when attached: attached again after growth.
+    if (textures_[index] == 0 || textureSizes_[index] != capacities_[index]) {
+        if (textures_[index] == 0) glGenTextures(1, &textures_[index]);
+        textureSizes_[index] = capacities_[index];
+        GLint active = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_BUFFER, &active);
+        glBindTexture(GL_TEXTURE_BUFFER, textures_[index]);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, buffers_[index]);
+        glBindTexture(GL_TEXTURE_BUFFER, static_cast<GLuint>(active));
+    }
+    return textures_[index];
+}
+
 void UniformBufferGL::Write(int32_t, int32_t offset, const void* bytes, int32_t length) {
-    if (staging_.empty()) {
-        staging_.resize(UniformPool::kBufferBytes);
+    // The copy grows with what the passes use rather than holding a whole pool buffer from the start.
+    const auto end = static_cast<size_t>(offset) + static_cast<size_t>(length);
+    if (staging_.size() < end) {
+        staging_.resize(static_cast<size_t>(
+            GrownSize(std::max(kInitialBytes, static_cast<int32_t>(staging_.size())), static_cast<int32_t>(end))));
     }
     std::memcpy(staging_.data() + offset, bytes, static_cast<size_t>(length));
 }
@@ -40,7 +72,21 @@ void UniformBufferGL::Flush(int32_t buffer, int32_t begin, int32_t end) {
         return;
     }
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffers_[buffer]);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, begin, end - begin, staging_.data() + begin);
+    int32_t& capacity = capacities_[buffer];
+    if (end > capacity) {
+        // New storage, larger, with everything written into this pool buffer so far: blocks of
+        // earlier passes stay where their references say, and draws already issued keep reading
+        // the storage they were given.
+        capacity = GrownSize(capacity, end);
+        platform::TakeGLError();
+        glBufferData(GL_COPY_WRITE_BUFFER, capacity, nullptr, GL_DYNAMIC_DRAW);
+        glBufferSubData(GL_COPY_WRITE_BUFFER, 0, end, staging_.data());
+        if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
+            platform::LogGLFailure("AllocUniformBlock", __LINE__, error, "Failed to grow constant buffer");
+        }
+    } else {
+        glBufferSubData(GL_COPY_WRITE_BUFFER, begin, end - begin, staging_.data() + begin);
+    }
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }
 

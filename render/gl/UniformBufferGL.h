@@ -1,7 +1,8 @@
 #pragma once
 // Uniform blocks of one render pass, sub-allocated from 1 MB pool buffers. Blocks are gathered in a
 // CPU copy of the current buffer while the pass records and written to the GPU in one piece when
-// the pass begins (or the buffer fills up).
+// the pass begins (or the buffer fills up). Every pass has its own, and most use a few kilobytes:
+// the copy and each buffer's storage start small and double as the offsets written reach further.
 
 #include <vector>
 
@@ -23,8 +24,15 @@ public:
 
     // The pool buffer a reference names; 0 outside the pool.
     GLuint GetBuffer(uint32_t index) const { return index < buffers_.size() ? buffers_[index] : 0; }
+    // A buffer texture over that pool buffer, one RGBA32F texel per 16-byte unit, made on first
+    // use; 0 outside the pool.
+    GLuint GetBufferTexture(uint32_t index);
 
 private:
+    static constexpr int32_t kInitialBytes = 16 * 1024;
+    // `size` doubled until it holds `needed`, at most a whole pool buffer.
+    static int32_t GrownSize(int32_t size, int32_t needed);
+
     [[nodiscard]] bool CreateBuffer() override;
     void Write(int32_t buffer, int32_t offset, const void* bytes, int32_t length) override;
     void Flush(int32_t buffer, int32_t begin, int32_t end) override;
@@ -32,6 +40,9 @@ private:
     GLGeneration generation_;
     UniformPool pool_;
     std::vector<GLuint> buffers_;
+    std::vector<int32_t> capacities_;  // bytes of each buffer's storage
+    std::vector<GLuint> textures_;  // buffer textures by pool buffer, 0 until asked for
+    std::vector<int32_t> textureSizes_;  // the storage size each texture was attached at
     std::vector<uint8_t> staging_;  // the current pool buffer's bytes
 };
 

@@ -1,4 +1,5 @@
 // The OpenGL back end's conventions and state handling, checked in pixels.
+#include <set>
 #include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -395,6 +396,74 @@ TEST_F(GLBackendTest, MergedDrawsDrawTheSamePicture) {
     for (size_t i = 0; i < separate.size(); ++i) different += separate[i] != merged[i] ? 1 : 0;
     EXPECT_EQ(different, 0);
     EXPECT_NE(separate[32 * 3 + 5], kClear);  // something was drawn
+}
+
+// A varied canvas: every quad with a colour and place of its own, images of many textures (one of
+// them also sampled repeating, a sampler of its own), meshes over different ranges, translucent
+// and overlapping. Merged, the runs become a few gathered draws and the picture is exactly that
+// of the separate draws.
+TEST_F(GLBackendTest, VariedDrawsMergeAndDrawTheSamePicture) {
+    BufferObject* quad = MakeVertices({0, 0, 1, 0, 1, 1, 0, 1});
+    BufferObject* textured = MakeVertices({0, 0, 0, 0, 1, 0, 2, 0, 1, 1, 2, 2, 0, 1, 0, 2});
+    BufferObject* indices = MakeIndices16({0, 1, 3, 3, 1, 2, 0, 1, 3});
+    std::vector<TextureObject*> textures;
+    for (int i = 0; i < 40; ++i) {  // more textures than a run's units
+        const uint8_t texels[16] = {uint8_t(i * 6), 200, uint8_t(255 - i * 6), 255, 90, uint8_t(i * 6), 30, 255,
+                                    10, 20, uint8_t(i * 5), 128, uint8_t(i * 3), 0, 0, 255};
+        textures.push_back(MakeTexture(2, 2, TextureFormat::RGBA8, texels, i % 3 == 0 ? TextureFilter::Linear
+                                                                                     : TextureFilter::Nearest));
+    }
+    auto at = [](float x, float y, float w, float h) {
+        return PixelMatrix(48, 48) * glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f)) *
+               glm::scale(glm::mat4(1.0f), glm::vec3(w, h, 1.0f));
+    };
+    auto render = [&](bool merge) {
+        backend->SetMergeDraws(merge);
+        Target target = MakeTarget(48, 48, FramebufferDesc{}, kClear);
+        RenderPass& pass = *target.pass;
+        for (int i = 0; i < 60; ++i) {  // rectangles, each of its own colour
+            const Block vertex = Block(64).M(0, at(float(i % 13) * 3, float(i % 7) * 5, 9, 7));
+            const Block pixel = Block(32).F(0, {i / 60.0f, 1 - i / 60.0f, 0.5f, 0.3f + i / 120.0f, 0.9f});
+            pass.SetUniforms(vertex.Data(), vertex.Size(), pixel.Data(), pixel.Size());
+            pass.SetPipeline(pipelines.GetPipeline(kPipelineSolidFill), PremultipliedAlphaState);
+            pass.DrawMeshRange(quad, 0, indices, 0, false, PrimitiveKind::Triangles, 0, (i % 2) * 6, i % 2 ? 3 : 6);
+        }
+        for (int i = 0; i < 80; ++i) {  // images of 40 textures, each with its own colour transform
+            const Block vertex =
+                Block(96).M(0, at(float(i % 11) * 4, 10 + float(i % 9) * 4, 6, 6)).F(64, {1, 0, 0}).F(80, {0, 1, 0});
+            const Block cxform = Block(32).F(0, {1, 1 - i / 160.0f, 1, 0.4f + i / 160.0f, 0, 0.1f, 0, 0});
+            pass.SetUniforms(vertex.Data(), vertex.Size(), cxform.Data(), cxform.Size());
+            pass.SetPipeline(pipelines.GetPipeline(kPipelineTexture2D), PremultipliedAlphaState);
+            if (i % 10 == 5) {
+                pass.SetTextureAtSlot(textures[3], 0, TextureWrap::Repeat);
+            } else {
+                pass.SetTexture(textures[(i * 7) % textures.size()]);
+            }
+            pass.DrawMeshRange(textured, 0, indices, 0, false, PrimitiveKind::Triangles, 0, 0, 6);
+        }
+        for (int i = 0; i < 30; ++i) {  // meshes at offsets into one buffer, each at its own place
+            const Block vertex = Block(64).M(0, at(30 - float(i), float(i) * 1.5f, 12, 5));
+            const Block pixel = Block(32).F(0, {0.2f, 0.3f, i / 30.0f, 0.6f, 1});
+            pass.SetUniforms(vertex.Data(), vertex.Size(), pixel.Data(), pixel.Size());
+            pass.SetPipeline(pipelines.GetPipeline(kPipelineSolidFill), PremultipliedAlphaState);
+            pass.DrawMeshRange(quad, (i % 2) * 8, indices, 0, false, PrimitiveKind::Triangles, 0, 0, 6);
+        }
+        const int64_t before = backend->GetDrawCallCount();
+        backend->ExecuteRenderPass(pass);
+        return std::make_pair(Read(target), backend->GetDrawCallCount() - before);
+    };
+    const auto [separate, separateDraws] = render(false);
+    const auto [merged, mergedDraws] = render(true);
+    EXPECT_EQ(separateDraws, 170);
+    if (backend->CanGatherDraws()) {
+        EXPECT_LE(mergedDraws, 8);
+    }
+    int different = 0;
+    for (size_t i = 0; i < separate.size(); ++i) different += separate[i] != merged[i] ? 1 : 0;
+    EXPECT_EQ(different, 0);
+    std::set<uint32_t> colours;
+    for (const RGBA& pixel : separate) colours.insert(uint32_t(pixel.r) << 16 | uint32_t(pixel.g) << 8 | pixel.b);
+    EXPECT_GT(colours.size(), 100u);  // a varied picture, not one colour
 }
 
 TEST_F(GLBackendTest, MultisampledTargetIsResolvedAtPassEnd) {

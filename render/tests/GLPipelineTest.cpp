@@ -5,7 +5,9 @@
 
 #include "render/gl/testing/GLFixture.h"
 #include "foundation/log/LogCapture.h"
+#include "render/gl/GatheredShader.h"
 #include "render/gl/RenderPipelineStateGL.h"
+#include "render/gl/ShaderSources.h"
 
 namespace talvo::render::test {
 namespace {
@@ -107,6 +109,48 @@ TEST_F(GLPipelineTest, EveryPipelineWithAVertexBlockHasAnInstancedProgram) {
     }
 }
 
+// The gathered form reads each block member at the std140 offset it computes itself: that layout
+// must be the one the compiler gives the block, member by member, for every pipeline's shaders.
+TEST_F(GLPipelineTest, GatheredBlockLayoutsMatchTheCompilers) {
+    for (int32_t i = 0; i < kPipelineCount; ++i) {
+        auto* pipeline = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(i));
+        const GLuint program = pipeline->GetProgram();
+        const PipelineRow& row = GetPipelineRow(i);
+        const std::pair<const char*, const char*> blocks[] = {{"Vertex", GetVertexShaderText(row.vertexShader)},
+                                                              {"Fragment", GetPixelShaderText(row.pixelShader)}};
+        bool fragmentFits = true;  // passed on as flat varyings only up to a size
+        for (const auto& [name, source] : blocks) {
+            const GLuint index = glGetUniformBlockIndex(program, name);
+            Std140Block parsed;
+            const bool found = ParseStd140Block(source, name, &parsed);
+            if (index == GL_INVALID_INDEX) continue;  // declared but unused, or absent
+            ASSERT_TRUE(found) << row.name << " " << name;
+            GLint size = 0;
+            glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+            EXPECT_EQ(parsed.sizeBytes, size) << row.name << " " << name;
+            if (std::string(name) == "Fragment") fragmentFits = size <= kMaxGatheredFragmentUnits * 16;
+            for (const Std140Member& member : parsed.members) {
+                const std::string uniform = member.arrayCount > 0 ? member.name + "[0]" : member.name;
+                const char* names[] = {uniform.c_str()};
+                GLuint uniformIndex = GL_INVALID_INDEX;
+                glGetUniformIndices(program, 1, names, &uniformIndex);
+                if (uniformIndex == GL_INVALID_INDEX) continue;  // optimised away
+                GLint offset = -1;
+                glGetActiveUniformsiv(program, 1, &uniformIndex, GL_UNIFORM_OFFSET, &offset);
+                EXPECT_EQ(member.offset, offset) << row.name << " " << member.name;
+            }
+        }
+        if (backend->CanGatherDraws()) {
+            EXPECT_EQ(pipeline->GetGatheredProgram(47, 8) != 0, fragmentFits) << row.name;
+        }
+    }
+    // The image pipeline spreads a run's textures over units; the solid fill samples none.
+    if (backend->CanGatherDraws()) {
+        EXPECT_EQ(static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(kPipelineTexture2D))->GetGatheredTextureUnits(), 8);
+        EXPECT_EQ(static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(kPipelineSolidFill))->GetGatheredTextureUnits(), 1);
+    }
+}
+
 TEST_F(GLPipelineTest, ShaderThatDoesNotBuildIsAFailureWithTheCompilerMessage) {
     PipelineDesc desc = MakePipelineDesc(0);
     desc.pixelShader = static_cast<PixelShaderId>(kPixelShaderCount);
@@ -117,11 +161,17 @@ TEST_F(GLPipelineTest, ShaderThatDoesNotBuildIsAFailureWithTheCompilerMessage) {
     EXPECT_NE(errors[0].find("RenderPipelineStateGL:"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("Failed to compile shader"), std::string::npos) << errors[0];
 
-    // A layout that lacks an input the shader reads.
+    // A layout that lacks an input the shader reads: the program is built on first use, and fails
+    // then, once, with the message; draws with it draw nothing.
     desc = MakePipelineDesc(0);
     desc.layout.attributeCount = 1;
     capture.Clear();
-    EXPECT_EQ(backend->CreatePipelineState(desc), nullptr);
+    auto pipeline = backend->CreatePipelineState(desc);
+    ASSERT_NE(pipeline, nullptr);
+    EXPECT_TRUE(capture.Messages(log::LogLevel::Error).empty());
+    auto& gl = static_cast<RenderPipelineStateGL&>(*pipeline);
+    EXPECT_EQ(gl.GetProgram(), 0u);
+    EXPECT_EQ(gl.GetProgram(), 0u);
     ASSERT_EQ(capture.Messages(log::LogLevel::Error).size(), 1u);
     EXPECT_NE(capture.Messages()[0].find("a_texcoord is not in the vertex layout"), std::string::npos);
 }

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The program's start against the floor of any OpenGL program, side by side: a bare SDL window with
+# an OpenGL 3.3 core context (scripts/startup/bare_gl_context.cpp, built here beside the program),
+# `talvo-viewer --info` and `talvo-viewer --screenshot` of the sample grown to 200 objects. Runs
+# them in turn RUNS times and prints each one's median and range of wall time and peak RSS
+# (/usr/bin/time -v), the screenshot's ratios to the bare context and its memory beyond twice the
+# bare context's next to what the document's pictures take decoded (RGBA with mip chains).
+#
+#   scripts/startup_bench.sh [BUILD_DIR (build/release)] [RUNS (7)] [OBJECTS (200)]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:-$root/build/release}" && pwd)
+runs=${2:-7}
+objects=${3:-200}
+viewer=$build/host/talvo-viewer
+[ -x "$viewer" ] || { echo "no $viewer: build the talvo-viewer target first" >&2; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/talvo-startup-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+# A fresh cache and data folder, as on a first start.
+export XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
+
+g++ -O2 -std=c++20 -o "$work/bare_gl_context" "$root/scripts/startup/bare_gl_context.cpp" \
+    $(pkg-config --cflags --libs sdl2 opengl)
+bundle=$work/bundle
+count=$(python3 "$root/scripts/startup/make_document.py" "$root/examples/sample/contents.portable" "$bundle" "$objects")
+
+# One run: "seconds kilobytes" of the command.
+measure() {
+    /usr/bin/time -v "$@" >"$work/out.txt" 2>"$work/time.txt" || { tail -5 "$work/out.txt" "$work/time.txt" >&2; return 1; }
+    local wall rss
+    wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
+    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+    python3 -c "import sys; p=sys.argv[1].split(':'); print(sum(float(x)*60**i for i,x in enumerate(reversed(p))), sys.argv[2])" "$wall" "$rss"
+}
+
+: >"$work/bare" ; : >"$work/info" ; : >"$work/shot"
+for ((i = 0; i < runs; ++i)); do
+    measure "$work/bare_gl_context" >>"$work/bare"
+    measure "$viewer" --info "$bundle" >>"$work/info"
+    rm -rf "$work/cache" "$work/data"
+    measure "$viewer" --screenshot "$work/shot.png" --size 1280x720 "$bundle" >>"$work/shot"
+done
+
+media_kb=0
+for picture in "$bundle"/images/*; do
+    size=$(file -b "$picture" | grep -oE '[0-9]{2,} ?x ?[0-9]{2,}' | tail -1 | tr -d ' ')
+    [ -n "$size" ] && media_kb=$((media_kb + ${size%x*} * ${size#*x} * 4 * 4 / 3 / 1024))
+done
+
+python3 - "$work" "$count" "$media_kb" "$runs" <<'PY'
+import statistics, sys
+work, count, media_kb, runs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+def load(name):
+    rows = [tuple(map(float, line.split())) for line in open(f"{work}/{name}") if line.strip()]
+    return [r[0] for r in rows], [r[1] / 1024 for r in rows]
+bare_s, bare_mb = load("bare"); info_s, info_mb = load("info"); shot_s, shot_mb = load("shot")
+def show(label, values, unit):
+    print(f"  {label:<34} median {statistics.median(values):8.3f} {unit}  range {min(values):.3f} - {max(values):.3f}")
+print(f"start-up, {runs} runs each, document of {count} objects, pictures {media_kb / 1024:.1f} MB decoded")
+for label, s, mb in (("bare SDL window + GL 3.3 context", bare_s, bare_mb), ("talvo-viewer --info", info_s, info_mb),
+                     ("talvo-viewer --screenshot 1280x720", shot_s, shot_mb)):
+    show(label + " time", s, "s ")
+    show(label + " peak RSS", mb, "MB")
+b_s, b_mb = statistics.median(bare_s), statistics.median(bare_mb)
+s_s, s_mb = statistics.median(shot_s), statistics.median(shot_mb)
+print(f"screenshot / bare context time:       {s_s / b_s:.2f}  (goal <= 2)")
+print(f"screenshot / --info time:             {s_s / statistics.median(info_s):.2f}")
+print(f"screenshot peak RSS / bare context:   {s_mb / b_mb:.2f}")
+print(f"screenshot peak RSS - 2 x bare:       {s_mb - 2 * b_mb:.1f} MB against {media_kb / 1024:.1f} MB of pictures (goal: at most that)")
+PY
+uptime
