@@ -1,5 +1,7 @@
 #include "vector/swf/Records.h"
 
+#include <optional>
+
 namespace talvo::xvg::swf {
 namespace {
 
@@ -242,61 +244,130 @@ void ReadSHAPEWITHSTYLE(SWFStream& stream, int32_t version, int64_t endPosition,
     shape.ReadBitCounts(stream);
 }
 
-std::unique_ptr<SHAPE::RECORD> SHAPE::NextRecord(SWFStream& stream) {
-    if (finished || stream.GetPosition() >= end_position) return nullptr;
-    FieldGroup group(stream, "SHAPERECORD");
-    if (!stream.ReadBool("edge_flag")) {
-        const uint32_t flags = stream.ReadUB(5, "flags");
+namespace {
+
+// The two ways a shape record's fields are read: from the stream, each named for its listener, or
+// from a cursor over the bytes in place (no listener).
+struct StreamFields {
+    SWFStream& stream;
+    uint32_t UB(int32_t bits, const char* name) { return stream.ReadUB(bits, name); }
+    int32_t SB(int32_t bits, const char* name) { return stream.ReadSB(bits, name); }
+    bool Bool(const char* name) { return stream.ReadBool(name); }
+    void Label(const char* name, const char* text) { stream.Label(name, text); }
+};
+
+struct CursorFields {
+    BitCursor cursor;
+    uint32_t UB(int32_t bits, const char* /*name*/) { return cursor.UB(bits); }
+    int32_t SB(int32_t bits, const char* /*name*/) { return cursor.SB(bits); }
+    bool Bool(const char* /*name*/) { return cursor.Bool(); }
+    void Label(const char* /*name*/, const char* /*text*/) {}
+};
+
+// A record's bit fields: all of it but the style arrays of a new-styles record. Sets nothing in
+// the shape but `finished`.
+template <class Fields>
+const SHAPE::RECORD* DecodeRecordBits(SHAPE& shape, Fields& in, SHAPE::RecordSlots& slots) {
+    if (!in.Bool("edge_flag")) {
+        const uint32_t flags = in.UB(5, "flags");
         if (flags == 0) {
-            stream.Label("type", "END");
-            finished = true;
-            return std::make_unique<END_RECORD>();
+            in.Label("type", "END");
+            shape.finished = true;
+            return &slots.end;
         }
-        stream.Label("type", "STYLE");
-        auto record = std::make_unique<STYLE_RECORD>();
-        record->new_styles = (flags & 0x10) != 0;
-        record->line = (flags & 0x08) != 0;
-        record->fill1 = (flags & 0x04) != 0;
-        record->fill0 = (flags & 0x02) != 0;
-        record->move = (flags & 0x01) != 0;
-        if (record->move) {
-            const auto bits = static_cast<int32_t>(stream.ReadUB(5, "bits"));
-            record->move_x = Twips(stream.ReadSB(bits, "move_x"));
-            record->move_y = Twips(stream.ReadSB(bits, "move_y"));
+        in.Label("type", "STYLE");
+        SHAPE::STYLE_RECORD& record = slots.style;
+        record.new_styles = (flags & 0x10) != 0;
+        record.line = (flags & 0x08) != 0;
+        record.fill1 = (flags & 0x04) != 0;
+        record.fill0 = (flags & 0x02) != 0;
+        record.move = (flags & 0x01) != 0;
+        record.move_x = record.move_y = Twips();
+        record.fillstyle0 = record.fillstyle1 = record.linestyle = 0;
+        if (record.move) {
+            const auto bits = static_cast<int32_t>(in.UB(5, "bits"));
+            record.move_x = Twips(in.SB(bits, "move_x"));
+            record.move_y = Twips(in.SB(bits, "move_y"));
         }
-        if (record->fill0) record->fillstyle0 = static_cast<int32_t>(stream.ReadUB(fill_bits, "fillstyle0"));
-        if (record->fill1) record->fillstyle1 = static_cast<int32_t>(stream.ReadUB(fill_bits, "fillstyle1"));
-        if (record->line) record->linestyle = static_cast<int32_t>(stream.ReadUB(line_bits, "linestyle"));
-        if (record->new_styles) {
+        if (record.fill0) record.fillstyle0 = static_cast<int32_t>(in.UB(shape.fill_bits, "fillstyle0"));
+        if (record.fill1) record.fillstyle1 = static_cast<int32_t>(in.UB(shape.fill_bits, "fillstyle1"));
+        if (record.line) record.linestyle = static_cast<int32_t>(in.UB(shape.line_bits, "linestyle"));
+        return &record;
+    }
+    if (in.Bool("straight_flag")) {
+        in.Label("type", "STRAIGHT_EDGE");
+        SHAPE::STRAIGHT_EDGE_RECORD& record = slots.straight;
+        record.x = record.y = 0;
+        const auto bits = static_cast<int32_t>(in.UB(4, "bits - 2")) + 2;
+        if (in.Bool("general_flag")) {
+            record.x = in.SB(bits, "x");
+            record.y = in.SB(bits, "y");
+        } else if (in.Bool("vertical_flag")) {
+            record.y = in.SB(bits, "y");
+        } else {
+            record.x = in.SB(bits, "x");
+        }
+        return &record;
+    }
+    in.Label("type", "CURVED_EDGE");
+    SHAPE::CURVED_EDGE_RECORD& record = slots.curved;
+    const auto bits = static_cast<int32_t>(in.UB(4, "bits - 2")) + 2;
+    record.cp_x = in.SB(bits, "cp_x");
+    record.cp_y = in.SB(bits, "cp_y");
+    record.x = in.SB(bits, "x");
+    record.y = in.SB(bits, "y");
+    return &record;
+}
+
+// A cursor is not worth opening over fewer bytes: most records there would overrun it.
+constexpr int64_t kCursorMinimum = 8;
+
+}  // namespace
+
+const SHAPE::RECORD* SHAPE::ReadRecord(SWFStream& stream, RecordSlots& slots) {
+    if (finished || stream.GetPosition() >= end_position) return nullptr;
+    const RECORD* record = nullptr;
+    if (std::optional<BitCursor> cursor = stream.OpenCursor(kCursorMinimum)) {
+        CursorFields fields{*cursor};
+        record = DecodeRecordBits(*this, fields, slots);
+        if (fields.cursor.Overran()) {
+            // The record runs past the bytes in place: read it again through the stream.
+            record = nullptr;
+            finished = false;
+        } else {
+            stream.CloseCursor(fields.cursor);
+        }
+    }
+    FieldGroup group(stream, "SHAPERECORD");
+    if (record == nullptr) {
+        StreamFields fields{stream};
+        record = DecodeRecordBits(*this, fields, slots);
+    }
+    if (record->type == RecordType::StyleChange) {
+        STYLE_RECORD& style = slots.style;
+        style.fill_styles.clear();
+        style.line_styles.clear();
+        if (style.new_styles) {
             stream.ByteAlign();
-            record->fill_styles = ReadFillStyleArray(stream, version);
-            record->line_styles = ReadLineStyleArray(stream, version);
+            style.fill_styles = ReadFillStyleArray(stream, version);
+            style.line_styles = ReadLineStyleArray(stream, version);
             ReadBitCounts(stream);
         }
-        return record;
     }
-    if (stream.ReadBool("straight_flag")) {
-        stream.Label("type", "STRAIGHT_EDGE");
-        auto record = std::make_unique<STRAIGHT_EDGE_RECORD>();
-        const auto bits = static_cast<int32_t>(stream.ReadUB(4, "bits - 2")) + 2;
-        if (stream.ReadBool("general_flag")) {
-            record->x = stream.ReadSB(bits, "x");
-            record->y = stream.ReadSB(bits, "y");
-        } else if (stream.ReadBool("vertical_flag")) {
-            record->y = stream.ReadSB(bits, "y");
-        } else {
-            record->x = stream.ReadSB(bits, "x");
-        }
-        return record;
-    }
-    stream.Label("type", "CURVED_EDGE");
-    auto record = std::make_unique<CURVED_EDGE_RECORD>();
-    const auto bits = static_cast<int32_t>(stream.ReadUB(4, "bits - 2")) + 2;
-    record->cp_x = stream.ReadSB(bits, "cp_x");
-    record->cp_y = stream.ReadSB(bits, "cp_y");
-    record->x = stream.ReadSB(bits, "x");
-    record->y = stream.ReadSB(bits, "y");
     return record;
+}
+
+std::unique_ptr<SHAPE::RECORD> SHAPE::NextRecord(SWFStream& stream) {
+    RecordSlots slots;
+    const RECORD* record = ReadRecord(stream, slots);
+    if (record == nullptr) return nullptr;
+    switch (record->type) {
+        case RecordType::StraightEdge: return std::make_unique<STRAIGHT_EDGE_RECORD>(slots.straight);
+        case RecordType::CurvedEdge: return std::make_unique<CURVED_EDGE_RECORD>(slots.curved);
+        case RecordType::StyleChange: return std::make_unique<STYLE_RECORD>(std::move(slots.style));
+        case RecordType::End: break;
+    }
+    return std::make_unique<END_RECORD>();
 }
 
 std::vector<std::unique_ptr<SHAPE::RECORD>> ReadShapeRecords(SHAPE& shape, SWFStream& stream) {

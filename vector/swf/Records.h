@@ -137,6 +137,15 @@ public:
         int32_t cp_x = 0, cp_y = 0, x = 0, y = 0;  // control point, then anchor, as deltas
     };
 
+    // One record of each kind, overwritten by each ReadRecord: a reader that looks at every record
+    // once (a conversion, a walk over the file) reads a whole shape without allocating.
+    struct RecordSlots {
+        END_RECORD end;
+        STYLE_RECORD style;
+        STRAIGHT_EDGE_RECORD straight;
+        CURVED_EDGE_RECORD curved;
+    };
+
     SHAPE() = default;
     virtual ~SHAPE() = default;
     // Reads the two bit counts; records follow in the stream until `endPosition`.
@@ -144,6 +153,8 @@ public:
     // The next record, or null once the END record was read or the end position is reached.
     // The caller owns the record.
     virtual std::unique_ptr<RECORD> NextRecord(SWFStream& stream);
+    // What NextRecord reads, decoded into one of `slots`: valid until the next call with them.
+    const RECORD* ReadRecord(SWFStream& stream, RecordSlots& slots);
 
     int32_t version = 0;
     uint8_t fill_bits = 0;
