@@ -199,8 +199,8 @@ private:
 };
 
 void Run(swf::SHAPE& shape, swf::SWFStream& stream, Converter& converter) {
-    swf::SHAPE::RecordSlots slots;
-    while (const swf::SHAPE::RECORD* record = shape.ReadRecord(stream, slots)) converter.Add(*record);
+    swf::ShapeRecordReader records(shape, stream);
+    while (const swf::SHAPE::RECORD* record = records.Next()) converter.Add(*record);
     converter.Finish();
 }
 

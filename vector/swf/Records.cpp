@@ -1,5 +1,6 @@
 #include "vector/swf/Records.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace talvo::xvg::swf {
@@ -170,12 +171,21 @@ FILLSTYLE ReadFILLSTYLE(SWFStream& stream, int32_t version) {
 }
 
 // Arrays stop where the data ends: every element takes at least a byte, so a count larger than
-// the rest of the body cannot make the reader build elements out of nothing.
+// the rest of the body cannot make the reader build elements out of nothing. Room is made at once
+// for what the body can hold, and no more than a few hundred (a stream may have no limit).
+namespace {
+size_t ReserveFor(SWFStream& stream, uint32_t count) {
+    constexpr uint64_t kMostAtOnce = 256;
+    return static_cast<size_t>(std::min<uint64_t>({count, stream.BytesLeft(), kMostAtOnce}));
+}
+}  // namespace
+
 std::vector<FILLSTYLE> ReadFillStyleArray(SWFStream& stream, int32_t version) {
     FieldGroup group(stream, "FILLSTYLEARRAY");
     uint32_t count = stream.ReadUI8("count");
     if (count == 255 && version > 1) count = stream.ReadUI16("count (long)");
     std::vector<FILLSTYLE> styles;
+    styles.reserve(ReserveFor(stream, count));
     for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) styles.push_back(ReadFILLSTYLE(stream, version));
     return styles;
 }
@@ -218,6 +228,7 @@ std::vector<LINESTYLE2> ReadLineStyleArray(SWFStream& stream, int32_t version) {
     uint32_t count = stream.ReadUI8("count");
     if (count == 255) count = stream.ReadUI16("count (long)");
     std::vector<LINESTYLE2> styles;
+    styles.reserve(ReserveFor(stream, count));
     for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) styles.push_back(ReadLINESTYLE2(stream, version));
     return styles;
 }
@@ -257,7 +268,7 @@ struct StreamFields {
 };
 
 struct CursorFields {
-    BitCursor cursor;
+    BitCursor& cursor;
     uint32_t UB(int32_t bits, const char* /*name*/) { return cursor.UB(bits); }
     int32_t SB(int32_t bits, const char* /*name*/) { return cursor.SB(bits); }
     bool Bool(const char* /*name*/) { return cursor.Bool(); }
@@ -324,50 +335,77 @@ constexpr int64_t kCursorMinimum = 8;
 
 }  // namespace
 
-const SHAPE::RECORD* SHAPE::ReadRecord(SWFStream& stream, RecordSlots& slots) {
-    if (finished || stream.GetPosition() >= end_position) return nullptr;
-    const RECORD* record = nullptr;
-    if (std::optional<BitCursor> cursor = stream.OpenCursor(kCursorMinimum)) {
-        CursorFields fields{*cursor};
-        record = DecodeRecordBits(*this, fields, slots);
-        if (fields.cursor.Overran()) {
-            // The record runs past the bytes in place: read it again through the stream.
-            record = nullptr;
-            finished = false;
-        } else {
-            stream.CloseCursor(fields.cursor);
+void ShapeRecordReader::Close() {
+    if (!cursor_) return;
+    stream_.CloseCursor(cursor_->GetMark());
+    cursor_.reset();
+}
+
+void ShapeRecordReader::ReadNewStyles() {
+    SHAPE::STYLE_RECORD& style = slots_.style;
+    style.fill_styles.clear();
+    style.line_styles.clear();
+    if (!style.new_styles) return;
+    Close();
+    stream_.ByteAlign();
+    style.fill_styles = ReadFillStyleArray(stream_, shape_.version);
+    style.line_styles = ReadLineStyleArray(stream_, shape_.version);
+    shape_.ReadBitCounts(stream_);
+}
+
+const SHAPE::RECORD* ShapeRecordReader::Next() {
+    if (shape_.finished) {
+        Close();
+        return nullptr;
+    }
+    if (!cursor_) {
+        cursor_ = stream_.OpenCursor(kCursorMinimum);
+        if (cursor_) cursorStart_ = stream_.GetPosition();
+    }
+    if (cursor_) {
+        // The stream's position were the cursor given back now.
+        if (cursorStart_ + cursor_->BytesTaken() >= shape_.end_position) {
+            Close();
+            return nullptr;
         }
-    }
-    FieldGroup group(stream, "SHAPERECORD");
-    if (record == nullptr) {
-        StreamFields fields{stream};
-        record = DecodeRecordBits(*this, fields, slots);
-    }
-    if (record->type == RecordType::StyleChange) {
-        STYLE_RECORD& style = slots.style;
-        style.fill_styles.clear();
-        style.line_styles.clear();
-        if (style.new_styles) {
-            stream.ByteAlign();
-            style.fill_styles = ReadFillStyleArray(stream, version);
-            style.line_styles = ReadLineStyleArray(stream, version);
-            ReadBitCounts(stream);
+        const BitCursor::Mark before = cursor_->GetMark();
+        CursorFields fields{*cursor_};
+        const SHAPE::RECORD* record = DecodeRecordBits(shape_, fields, slots_);
+        if (!cursor_->Overran()) {
+            if (record->type == SHAPE::RecordType::StyleChange) ReadNewStyles();
+            return record;
         }
+        // The record runs past the bytes in place: read it again through the stream.
+        stream_.CloseCursor(before);
+        cursor_.reset();
+        shape_.finished = false;
     }
+    return NextFromStream();
+}
+
+const SHAPE::RECORD* ShapeRecordReader::NextFromStream() {
+    if (stream_.GetPosition() >= shape_.end_position) return nullptr;
+    FieldGroup group(stream_, "SHAPERECORD");
+    StreamFields fields{stream_};
+    const SHAPE::RECORD* record = DecodeRecordBits(shape_, fields, slots_);
+    if (record->type == SHAPE::RecordType::StyleChange) ReadNewStyles();
     return record;
 }
 
-std::unique_ptr<SHAPE::RECORD> SHAPE::NextRecord(SWFStream& stream) {
-    RecordSlots slots;
-    const RECORD* record = ReadRecord(stream, slots);
-    if (record == nullptr) return nullptr;
-    switch (record->type) {
-        case RecordType::StraightEdge: return std::make_unique<STRAIGHT_EDGE_RECORD>(slots.straight);
-        case RecordType::CurvedEdge: return std::make_unique<CURVED_EDGE_RECORD>(slots.curved);
-        case RecordType::StyleChange: return std::make_unique<STYLE_RECORD>(std::move(slots.style));
-        case RecordType::End: break;
+std::unique_ptr<SHAPE::RECORD> ShapeRecordReader::TakeLast(const SHAPE::RECORD& record) {
+    switch (record.type) {
+        case SHAPE::RecordType::StraightEdge: return std::make_unique<SHAPE::STRAIGHT_EDGE_RECORD>(slots_.straight);
+        case SHAPE::RecordType::CurvedEdge: return std::make_unique<SHAPE::CURVED_EDGE_RECORD>(slots_.curved);
+        case SHAPE::RecordType::StyleChange: return std::make_unique<SHAPE::STYLE_RECORD>(std::move(slots_.style));
+        case SHAPE::RecordType::End: break;
     }
-    return std::make_unique<END_RECORD>();
+    return std::make_unique<SHAPE::END_RECORD>();
+}
+
+std::unique_ptr<SHAPE::RECORD> SHAPE::NextRecord(SWFStream& stream) {
+    ShapeRecordReader reader(*this, stream);
+    const RECORD* record = reader.Next();
+    return record != nullptr ? reader.TakeLast(*record) : nullptr;
 }
 
 std::vector<std::unique_ptr<SHAPE::RECORD>> ReadShapeRecords(SHAPE& shape, SWFStream& stream) {

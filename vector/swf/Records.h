@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "vector/swf/FixedPoint.h"
@@ -137,8 +138,7 @@ public:
         int32_t cp_x = 0, cp_y = 0, x = 0, y = 0;  // control point, then anchor, as deltas
     };
 
-    // One record of each kind, overwritten by each ReadRecord: a reader that looks at every record
-    // once (a conversion, a walk over the file) reads a whole shape without allocating.
+    // One record of each kind, overwritten record by record (ShapeRecordReader).
     struct RecordSlots {
         END_RECORD end;
         STYLE_RECORD style;
@@ -153,14 +153,41 @@ public:
     // The next record, or null once the END record was read or the end position is reached.
     // The caller owns the record.
     virtual std::unique_ptr<RECORD> NextRecord(SWFStream& stream);
-    // What NextRecord reads, decoded into one of `slots`: valid until the next call with them.
-    const RECORD* ReadRecord(SWFStream& stream, RecordSlots& slots);
 
     int32_t version = 0;
     uint8_t fill_bits = 0;
     uint8_t line_bits = 0;
     int64_t end_position = 0;
     bool finished = false;
+};
+
+// Pulls a shape's records one after another as NextRecord does, each decoded into a reused slot
+// that stays valid until the next call. Between records it keeps the stream's buffered bytes open
+// as a bit cursor, so a conversion or a walk over a file reads a whole shape without an allocation
+// or a virtual call per record. Nothing else reads the stream while the reader lives.
+class ShapeRecordReader {
+public:
+    ShapeRecordReader(SHAPE& shape, SWFStream& stream) : shape_(shape), stream_(stream) {}
+    ~ShapeRecordReader() { Close(); }
+    ShapeRecordReader(const ShapeRecordReader&) = delete;
+    ShapeRecordReader& operator=(const ShapeRecordReader&) = delete;
+
+    // The next record, or null once the END record was read or the end position is reached.
+    const SHAPE::RECORD* Next();
+    // The record Next returned last, taken out of its slot.
+    std::unique_ptr<SHAPE::RECORD> TakeLast(const SHAPE::RECORD& record);
+
+private:
+    // Gives the stream back the bytes the cursor used.
+    void Close();
+    const SHAPE::RECORD* NextFromStream();
+    void ReadNewStyles();
+
+    SHAPE& shape_;
+    SWFStream& stream_;
+    std::optional<BitCursor> cursor_;
+    int64_t cursorStart_ = 0;  // the stream's position where the cursor was opened
+    SHAPE::RecordSlots slots_;
 };
 
 class SHAPEWITHSTYLE final : public SHAPE {

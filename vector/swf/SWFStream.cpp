@@ -70,15 +70,7 @@ uint8_t SWFStream::ReadByteRaw() {
     return value;
 }
 
-uint64_t SWFStream::ReadLittleEndian(uint32_t count) {
-    DropBits();
-    if (InPlaceCount() >= count) {
-        const uint8_t* p = base_->Unread();
-        uint64_t value = 0;
-        for (uint32_t i = count; i-- > 0;) value = (value << 8) | p[i];
-        base_->Consume(static_cast<int32_t>(count));
-        return value;
-    }
+uint64_t SWFStream::ReadLittleEndianSlow(uint32_t count) {
     std::array<uint8_t, 8> bytes{};
     ReadRaw(bytes.data(), count);
     uint64_t value = 0;
@@ -131,30 +123,6 @@ void SWFStream::ReportBits(BitField kind, int32_t bits, uint32_t value, const ch
         case BitField::Signed: listener_->OnSigned(TypeWithBits("SB", bits).c_str(), static_cast<int32_t>(value), name); break;
         case BitField::Fixed: listener_->OnFixed(TypeWithBits("FB", bits).c_str(), Fixed(static_cast<int32_t>(value)), name); break;
     }
-}
-
-uint8_t SWFStream::ReadUI8(const char* name) {
-    const auto value = static_cast<uint8_t>(ReadLittleEndian(1));
-    ReportSigned("UI8", value, name);
-    return value;
-}
-
-uint16_t SWFStream::ReadUI16(const char* name) {
-    const auto value = static_cast<uint16_t>(ReadLittleEndian(2));
-    ReportSigned("UI16", value, name);
-    return value;
-}
-
-int16_t SWFStream::ReadSI16(const char* name) {
-    const auto value = static_cast<int16_t>(ReadLittleEndian(2));
-    ReportSigned("SI16", value, name);
-    return value;
-}
-
-uint32_t SWFStream::ReadUI32(const char* name) {
-    const auto value = static_cast<uint32_t>(ReadLittleEndian(4));
-    ReportUnsigned("UI32", value, name);
-    return value;
 }
 
 int32_t SWFStream::ReadSI32(const char* name) {

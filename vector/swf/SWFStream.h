@@ -35,7 +35,7 @@ public:
     uint32_t UB(int32_t bits) {
         if (bits <= 0) return 0;
         bits = std::min(bits, 32);
-        Refill();
+        if (count_ < bits) Refill();
         const auto value = static_cast<uint32_t>(held_ >> (64 - bits));
         held_ <<= bits;
         count_ -= bits;
@@ -50,12 +50,18 @@ public:
     }
     bool Bool() { return UB(1) != 0; }
 
-    // Whole bytes taken (the last one perhaps in part), and what is left of the last one.
-    int64_t BytesTaken() const { return next_ - count_ / 8; }
-    int32_t PendingCount() const { return count_ % 8; }
-    uint32_t Pending() const {
-        return count_ % 8 == 0 ? 0 : static_cast<uint32_t>(held_ >> (64 - count_ % 8));
+    // Where the cursor stands: whole bytes taken (the last one perhaps in part) and the unread
+    // bits of the last one.
+    struct Mark {
+        int64_t taken = 0;
+        uint32_t pending = 0;
+        int32_t pendingCount = 0;
+    };
+    Mark GetMark() const {
+        const int32_t partial = count_ % 8;
+        return Mark{BytesTaken(), partial == 0 ? 0 : static_cast<uint32_t>(held_ >> (64 - partial)), partial};
     }
+    int64_t BytesTaken() const { return next_ - count_ / 8; }
     // Some bit handed out lay past the window.
     bool Overran() const { return BytesTaken() > size_; }
 
@@ -115,11 +121,12 @@ public:
         if (size < bytes) return std::nullopt;
         return BitCursor(base_->Unread(), size, pending_, pendingCount_);
     }
-    // Takes the bytes a cursor that did not overrun used; its unread bits are the stream's next ones.
-    void CloseCursor(const BitCursor& cursor) {
-        base_->Consume(static_cast<int32_t>(cursor.BytesTaken()));
-        pending_ = cursor.Pending();
-        pendingCount_ = cursor.PendingCount();
+    // Takes the bytes a cursor used up to `mark` (where it had not overrun); its unread bits there
+    // are the stream's next ones.
+    void CloseCursor(const BitCursor::Mark& mark) {
+        base_->Consume(static_cast<int32_t>(mark.taken));
+        pending_ = mark.pending;
+        pendingCount_ = mark.pendingCount;
     }
     // Bit fields are read inline: shapes are thousands of them.
     uint32_t ReadUB(int32_t bits, const char* name = nullptr) {
@@ -139,10 +146,26 @@ public:
         return value;
     }
     bool ReadBool(const char* name = nullptr) { return ReadUB(1, name) != 0; }
-    uint8_t ReadUI8(const char* name = nullptr);
-    uint16_t ReadUI16(const char* name = nullptr);
-    int16_t ReadSI16(const char* name = nullptr);
-    uint32_t ReadUI32(const char* name = nullptr);
+    uint8_t ReadUI8(const char* name = nullptr) {
+        const auto value = static_cast<uint8_t>(ReadLittleEndian(1));
+        ReportSigned("UI8", value, name);
+        return value;
+    }
+    uint16_t ReadUI16(const char* name = nullptr) {
+        const auto value = static_cast<uint16_t>(ReadLittleEndian(2));
+        ReportSigned("UI16", value, name);
+        return value;
+    }
+    int16_t ReadSI16(const char* name = nullptr) {
+        const auto value = static_cast<int16_t>(ReadLittleEndian(2));
+        ReportSigned("SI16", value, name);
+        return value;
+    }
+    uint32_t ReadUI32(const char* name = nullptr) {
+        const auto value = static_cast<uint32_t>(ReadLittleEndian(4));
+        ReportUnsigned("UI32", value, name);
+        return value;
+    }
     int32_t ReadSI32(const char* name = nullptr);
     uint32_t ReadVU32(const char* name = nullptr);
     Fixed ReadFixed(const char* name = nullptr);
@@ -211,7 +234,16 @@ private:
     // `value` is the field's final value (signed and fixed ones already extended).
     void ReportBits(BitField kind, int32_t bits, uint32_t value, const char* name);
     // `count` bytes (at most 8) little-endian, the missing ones zero.
-    uint64_t ReadLittleEndian(uint32_t count);
+    uint64_t ReadLittleEndian(uint32_t count) {
+        DropBits();
+        if (InPlaceCount() < count) return ReadLittleEndianSlow(count);
+        const uint8_t* p = base_->Unread();
+        uint64_t value = 0;
+        for (uint32_t i = count; i-- > 0;) value = (value << 8) | p[i];
+        base_->Consume(static_cast<int32_t>(count));
+        return value;
+    }
+    uint64_t ReadLittleEndianSlow(uint32_t count);
     void DropBits() {
         pendingCount_ = 0;
         pending_ = 0;
