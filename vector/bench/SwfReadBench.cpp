@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "vector/io/StreamReader.h"
+#include "vector/io/ZStream.h"
 #include "vector/swf/FirstFrameReader.h"
 
 namespace {
@@ -211,6 +212,47 @@ void RunSideBySide(benchmark::State& state, const std::vector<uint8_t>& file) {
     const swf::FirstFrameSummary probe = ReadFrame(file);
     if (probe.status != swf::FirstFrameStatus::Complete) {
         state.SkipWithError("the first frame did not read to its end");
+        return;
+    }
+    if (std::getenv("INFLATE_ONLY") != nullptr) {
+        std::vector<double> a, b;
+        for (int i = 0; i < 30; ++i) {
+            double t = Now();
+            InputMemoryStream source(file.data() + 8, static_cast<uint32_t>(file.size() - 8));
+            talvo::xvg::BufferedStreamReader buffered(&source);
+            talvo::xvg::ZStreamReader z(&buffered);
+            std::array<uint8_t, 8192> sink{};
+            while (z.Read(sink.data(), sink.size()) > 0) {}
+            a.push_back(Now() - t);
+            t = Now();
+            InflateBody(file, probe.bodyBytesRead);
+            b.push_back(Now() - t);
+        }
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        state.counters["zreader_ms"] = a[a.size() / 2] * 1e3;
+        state.counters["zlib_ms"] = b[b.size() / 2] * 1e3;
+        for (auto _ : state) {}
+        return;
+    }
+    if (std::getenv("MIN_RATIO") != nullptr) {
+        double a = 1e9, b = 1e9;
+        for (int i = 0; i < 60; ++i) {
+            double t = Now();
+            benchmark::DoNotOptimize(ReadFrame(file).records);
+            a = std::min(a, Now() - t);
+            t = Now();
+            InflateBody(file, probe.bodyBytesRead);
+            b = std::min(b, Now() - t);
+        }
+        state.counters["min_ours"] = a * 1e3;
+        state.counters["min_zlib"] = b * 1e3;
+        state.counters["min_ratio"] = a / b;
+        for (auto _ : state) {}
+        return;
+    }
+    if (std::getenv("PROFILE_OURS") != nullptr) {
+        for (int i = 0; i < 300; ++i) benchmark::DoNotOptimize(ReadFrame(file).records);
         return;
     }
     std::vector<double> ours, theirs;

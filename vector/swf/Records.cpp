@@ -50,6 +50,15 @@ void SmallRecordAllocation::operator delete(void* block, std::size_t size) {
 RECT ReadRECT(SWFStream& stream) {
     FieldGroup group(stream, "RECT");
     stream.ByteAlign();
+    RECT fast;
+    const bool read = stream.TryCursor([&fast](BitCursor& in) {
+        const auto bits = static_cast<int32_t>(in.UB(5));
+        fast.xmin = Twips(in.SB(bits));
+        fast.xmax = Twips(in.SB(bits));
+        fast.ymin = Twips(in.SB(bits));
+        fast.ymax = Twips(in.SB(bits));
+    });
+    if (read) return fast;
     const auto bits = static_cast<int32_t>(stream.ReadUB(5, "bits"));
     RECT rect;
     rect.xmin = Twips(stream.ReadSB(bits, "xmin"));
@@ -62,6 +71,23 @@ RECT ReadRECT(SWFStream& stream) {
 MATRIX ReadMATRIX(SWFStream& stream) {
     FieldGroup group(stream, "MATRIX");
     stream.ByteAlign();
+    MATRIX fast;
+    const bool read = stream.TryCursor([&fast](BitCursor& in) {
+        if (in.Bool()) {
+            const auto bits = static_cast<int32_t>(in.UB(5));
+            fast.x_scale = Fixed(in.SB(bits));
+            fast.y_scale = Fixed(in.SB(bits));
+        }
+        if (in.Bool()) {
+            const auto bits = static_cast<int32_t>(in.UB(5));
+            fast.rotate_skew0 = Fixed(in.SB(bits));
+            fast.rotate_skew1 = Fixed(in.SB(bits));
+        }
+        const auto bits = static_cast<int32_t>(in.UB(5));
+        fast.translate_x = Twips(in.SB(bits));
+        fast.translate_y = Twips(in.SB(bits));
+    });
+    if (read) return fast;
     MATRIX m;
     if (stream.ReadBool("has_scale")) {
         const auto bits = static_cast<int32_t>(stream.ReadUB(5, "scale_bits"));
@@ -81,6 +107,7 @@ MATRIX ReadMATRIX(SWFStream& stream) {
 
 RGBA ReadRGB(SWFStream& stream) {
     FieldGroup group(stream, "RGB");
+    if (const uint8_t* bytes = stream.TakeInPlace(3)) return RGBA{bytes[0], bytes[1], bytes[2], 255};
     RGBA c;
     c.r = stream.ReadUI8("r");
     c.g = stream.ReadUI8("g");
@@ -91,6 +118,7 @@ RGBA ReadRGB(SWFStream& stream) {
 
 RGBA ReadRGBA(SWFStream& stream) {
     FieldGroup group(stream, "RGBA");
+    if (const uint8_t* bytes = stream.TakeInPlace(4)) return RGBA{bytes[0], bytes[1], bytes[2], bytes[3]};
     RGBA c;
     c.r = stream.ReadUI8("r");
     c.g = stream.ReadUI8("g");
@@ -363,21 +391,23 @@ const SHAPE::RECORD* ShapeRecordReader::Next() {
         if (cursor_) cursorStart_ = stream_.GetPosition();
     }
     if (cursor_) {
+        // Decoded with a copy, whose fields can stay in registers; cursor_ keeps the place before
+        // the record until the record is known to lie in the bytes in place.
+        BitCursor cursor = *cursor_;
         // The stream's position were the cursor given back now.
-        if (cursorStart_ + cursor_->BytesTaken() >= shape_.end_position) {
+        if (cursorStart_ + cursor.BytesTaken() >= shape_.end_position) {
             Close();
             return nullptr;
         }
-        const BitCursor::Mark before = cursor_->GetMark();
-        CursorFields fields{*cursor_};
+        CursorFields fields{cursor};
         const SHAPE::RECORD* record = DecodeRecordBits(shape_, fields, slots_);
-        if (!cursor_->Overran()) {
+        if (!cursor.Overran()) {
+            *cursor_ = cursor;
             if (record->type == SHAPE::RecordType::StyleChange) ReadNewStyles();
             return record;
         }
         // The record runs past the bytes in place: read it again through the stream.
-        stream_.CloseCursor(before);
-        cursor_.reset();
+        Close();
         shape_.finished = false;
     }
     return NextFromStream();

@@ -42,11 +42,9 @@ public:
         return value;
     }
     int32_t SB(int32_t bits) {
-        const uint32_t value = UB(bits);
         if (bits <= 0) return 0;
-        if (bits >= 32) return static_cast<int32_t>(value);
-        const uint32_t sign = 1u << (bits - 1);
-        return static_cast<int32_t>((value ^ sign) - sign);
+        const int32_t unused = 32 - std::min(bits, 32);
+        return static_cast<int32_t>(UB(bits) << unused) >> unused;
     }
     bool Bool() { return UB(1) != 0; }
 
@@ -58,10 +56,10 @@ public:
         int32_t pendingCount = 0;
     };
     Mark GetMark() const {
-        const int32_t partial = count_ % 8;
+        const int32_t partial = count_ & 7;
         return Mark{BytesTaken(), partial == 0 ? 0 : static_cast<uint32_t>(held_ >> (64 - partial)), partial};
     }
-    int64_t BytesTaken() const { return next_ - count_ / 8; }
+    int64_t BytesTaken() const { return next_ - (count_ >> 3); }
     // Some bit handed out lay past the window.
     bool Overran() const { return BytesTaken() > size_; }
 
@@ -86,7 +84,7 @@ private:
     int64_t size_;
     int64_t next_ = 0;  // may run past size_; nothing there is read
     uint64_t held_ = 0;
-    int32_t count_;
+    int32_t count_;  // bits held, 0 to 63
 };
 
 class SWFStream final : public IStreamReader {
@@ -120,6 +118,27 @@ public:
         const int64_t size = listener_ == nullptr ? InPlaceCount() : 0;
         if (size < bytes) return std::nullopt;
         return BitCursor(base_->Unread(), size, pending_, pendingCount_);
+    }
+    // Runs `decode` (given a BitCursor&) over the bytes in place and takes what it read. False,
+    // with nothing taken, where no cursor can be opened or the fields run past the bytes in place:
+    // the caller then reads them from the stream, named.
+    template <class Decode>
+    bool TryCursor(Decode&& decode) {
+        std::optional<BitCursor> cursor = OpenCursor(1);
+        if (!cursor) return false;
+        decode(*cursor);
+        if (cursor->Overran()) return false;
+        CloseCursor(cursor->GetMark());
+        return true;
+    }
+    // `count` bytes in place, taken (the pending bits dropped, as for a whole-byte field), when they
+    // are there and no listener wants them named; otherwise null and nothing taken.
+    const uint8_t* TakeInPlace(uint32_t count) {
+        if (listener_ != nullptr || InPlaceCount() < count) return nullptr;
+        DropBits();
+        const uint8_t* bytes = base_->Unread();
+        base_->Consume(static_cast<int32_t>(count));
+        return bytes;
     }
     // Takes the bytes a cursor used up to `mark` (where it had not overrun); its unread bits there
     // are the stream's next ones.
