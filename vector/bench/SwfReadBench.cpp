@@ -1,6 +1,7 @@
 // Reading every tag and record of an SWF file's first frame next to zlib inflating the same body
-// alone, timed side by side in one run: nine runs of each, interleaved, and the ratio of their
-// medians ("ratio", ours over zlib; goal at most 1.5). Inputs: the largest outside test file
+// alone, timed side by side in one run: fifteen runs of each, interleaved, and the ratio of their
+// medians ("ratio", ours over zlib; goal at most 1.5), with the lowest and highest ratio of a pair
+// ("ratio_lo", "ratio_hi"). Inputs: the largest outside test file
 // (acid-large, 3.3 MB, its first frame a 3.2 MB DEFINEBITS picture) and a generated file of 10,000
 // shapes. "peak_growth_kb" is how much the process's peak memory grew during the reads.
 
@@ -259,7 +260,7 @@ void RunSideBySide(benchmark::State& state, const std::vector<uint8_t>& file) {
     const int64_t rssBefore = ReadStatusKb("VmRSS:");
     ResetPeak();
     for (auto _ : state) {
-        for (int run = 0; run < 9; ++run) {
+        for (int run = 0; run < 15; ++run) {
             double t = Now();
             benchmark::DoNotOptimize(ReadFrame(file).records);
             ours.push_back(Now() - t);
@@ -269,6 +270,12 @@ void RunSideBySide(benchmark::State& state, const std::vector<uint8_t>& file) {
         }
     }
     const int64_t peakGrowth = ReadStatusKb("VmHWM:") - rssBefore;
+    // The spread of the side-by-side pairs: on a loaded machine single runs wander.
+    std::vector<double> pairs;
+    for (size_t i = 0; i < ours.size(); ++i) pairs.push_back(ours[i] / theirs[i]);
+    std::sort(pairs.begin(), pairs.end());
+    state.counters["ratio_lo"] = pairs.front();
+    state.counters["ratio_hi"] = pairs.back();
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
     const double oursMedian = ours[ours.size() / 2];
