@@ -25,6 +25,7 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include "render/models/LoadingProxyModel.h"
+#include "render/bench/ThreadCpuTime.h"
 #include "render/scene/SceneImpl.h"
 
 namespace talvo::render {
@@ -214,7 +215,8 @@ BENCHMARK(BM_VisibleSetScaling)
 // and levels, every entity filed at once); the R-tree's time includes gathering its values from
 // the entities. Five builds of each, interleaved; counters: the median build times and their
 // ratio (grid / rtree, goal at most 1.5), the lowest and highest ratio of a pair, and the query
-// time ratio (rtree / grid: above 1 when the grid answers faster).
+// time ratio (rtree / grid: above 1 when the grid answers faster). Times are the thread's CPU
+// time: on a shared machine the wall clock also counts waiting for a core.
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
 using RPoint = bg::model::point<double, 2, bg::cs::cartesian>;
@@ -245,17 +247,17 @@ void BM_GridBuildVsRTree(benchmark::State& state) {
     for (auto _ : state) {
         for (int run = 0; run < 5; ++run) {
             grid.reset();
-            auto start = std::chrono::steady_clock::now();
+            double start = ThreadCpuSeconds();
             grid.emplace(sceneGrid.GetBounds(), sceneGrid.GetLevelCount(), BenchWorldBounds);
             grid->Build(all);
-            const double gridSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double gridSeconds = (ThreadCpuSeconds() - start);
             tree.reset();
-            start = std::chrono::steady_clock::now();
+            start = ThreadCpuSeconds();
             std::vector<RValue> values;
             values.reserve(all.size());
             for (EntityImpl* e : all) values.emplace_back(ToBox(BenchWorldBounds(e)), e);
             tree = std::make_unique<RTree>(values.begin(), values.end());
-            const double treeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double treeSeconds = (ThreadCpuSeconds() - start);
             gridTimes.push_back(gridSeconds);
             treeTimes.push_back(treeSeconds);
             pairs.push_back(gridSeconds / treeSeconds);
@@ -274,19 +276,22 @@ void BM_GridBuildVsRTree(benchmark::State& state) {
         std::vector<EntityImpl*> out;
         std::vector<RValue> hits;
         double gridSeconds = 0.0, treeSeconds = 0.0;
-        for (int pass = 0; pass < 5; ++pass) {
+        // A whole pass over the views at a time: a CPU clock read costs as much as a deep query.
+        for (int pass = 0; pass < 20; ++pass) {
+            double start = ThreadCpuSeconds();
             for (const TBounds2D<double>& view : views) {
                 out.clear();
-                auto start = std::chrono::steady_clock::now();
                 grid->Query(view, out);
                 benchmark::DoNotOptimize(out.data());
-                gridSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+            gridSeconds += ThreadCpuSeconds() - start;
+            start = ThreadCpuSeconds();
+            for (const TBounds2D<double>& view : views) {
                 hits.clear();
-                start = std::chrono::steady_clock::now();
                 tree->query(bgi::intersects(ToBox(view)), std::back_inserter(hits));
                 benchmark::DoNotOptimize(hits.data());
-                treeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             }
+            treeSeconds += ThreadCpuSeconds() - start;
         }
         state.counters["query_ratio_z" + std::to_string(int(zoom))] = treeSeconds / gridSeconds;
     }
