@@ -214,7 +214,8 @@ BENCHMARK(BM_VisibleSetScaling)
 // queries at zooms 16, 256 and 1024. The grid is built as the scene builds it (the same bounds
 // and levels, every entity filed at once); the R-tree's time includes gathering its values from
 // the entities. Five builds of each, interleaved; counters: the median build times and their
-// ratio (grid / rtree, goal at most 1.5), the lowest and highest ratio of a pair, and the query
+// ratio (grid / rtree, goal at most 1.5), the lowest and highest ratio of a pair, the time of
+// filing the entities one by one instead (once, for comparison), and the query
 // time ratio (rtree / grid: above 1 when the grid answers faster). Times are the thread's CPU
 // time: on a shared machine the wall clock also counts waiting for a core.
 namespace bg = boost::geometry;
@@ -262,6 +263,14 @@ void BM_GridBuildVsRTree(benchmark::State& state) {
             treeTimes.push_back(treeSeconds);
             pairs.push_back(gridSeconds / treeSeconds);
         }
+    }
+    {
+        // For comparison, once: filing the entities one by one, as grids were built before.
+        EntityGrid oneByOne(sceneGrid.GetBounds(), sceneGrid.GetLevelCount(), BenchWorldBounds);
+        const double start = ThreadCpuSeconds();
+        for (EntityImpl* e : all) oneByOne.Insert(e);
+        oneByOne.Compact();
+        state.counters["grid_insert_build_ms"] = (ThreadCpuSeconds() - start) * 1e3;
     }
     std::sort(pairs.begin(), pairs.end());
     const double gridMs = Median(gridTimes) * 1e3, treeMs = Median(treeTimes) * 1e3;
