@@ -12,6 +12,7 @@
 #include "foundation/fs/PosixFileSystemBackend.h"
 #include "host/DocumentReport.h"
 #include "host/ViewerHost.h"
+#include "host/WindowProgram.h"
 #include "host/cli/CommandLine.h"
 
 int main(int argc, char** argv) {
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
                                    ? command->bundle
                                    : PosixFileSystemBackend().GetExecutableFolder() + "/contents.portable";
     if (command->mode == host::HostMode::Info) return host::ReportBundle(bundle);
+    if (command->mode == host::HostMode::Window) return host::RunWindowProgram(*command, bundle);
     return host::RunViewer(*command, bundle);
 }

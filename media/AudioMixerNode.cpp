@@ -10,7 +10,7 @@
 #include "foundation/clock/Clock.h"
 #include "foundation/log/Log.h"
 #include "media/AudioOutputNode.h"
-#include "media/MediaPort.h"
+#include "engine/media/MediaPort.h"
 
 namespace talvo::media {
 

@@ -3,7 +3,7 @@
 // media port; the delay node is made on request and carries nothing.
 
 #include "media/AudioNode.h"
-#include "media/MediaPort.h"
+#include "engine/media/MediaPort.h"
 
 namespace talvo::media {
 

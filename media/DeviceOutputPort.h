@@ -3,7 +3,7 @@
 // mixer to an output node over this port to hear the mix.
 
 #include "media/AudioConnection.h"
-#include "media/MediaPort.h"
+#include "engine/media/MediaPort.h"
 
 namespace talvo::media {
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
 namespace talvo::host {
 
@@ -48,6 +49,18 @@ const char* GetUsage() {
            "       talvo-viewer --thumbnail OUT.png --position STEP,ACTION --size WxH [--timeout SECONDS] BUNDLE";
 }
 
+std::string ReadCommandLineOption(const std::vector<std::string>& arguments, const std::string& option) {
+    for (const std::string& argument : arguments) {
+        if (argument.find(option) != std::string::npos) return argument;
+    }
+    return {};
+}
+
+std::string SessionIdFromOption(const std::string& argument) {
+    const size_t skip = std::string_view(kSessionIdOption).size() + 1;
+    return argument.size() > skip ? argument.substr(skip) : std::string();
+}
+
 std::optional<HostCommand> ParseCommandLine(const std::vector<std::string>& arguments, std::string& error) {
     HostCommand command;
     bool hasSize = false;
@@ -69,6 +82,14 @@ std::optional<HostCommand> ParseCommandLine(const std::vector<std::string>& argu
         if (takesValue && i + 1 >= arguments.size()) {
             error = argument + " needs a value";
             return std::nullopt;
+        }
+        if (argument.find(kSessionIdOption) != std::string::npos) {
+            if (command.sessionId.empty()) command.sessionId = SessionIdFromOption(argument);
+            continue;
+        }
+        if (argument.find(kProcessTypeOption) != std::string::npos) {
+            command.browserProcess = true;
+            continue;
         }
         if (argument == "--info") {
             if (!setMode(HostMode::Info)) return std::nullopt;

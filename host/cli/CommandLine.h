@@ -25,7 +25,23 @@ struct HostCommand {
     int32_t step = 0;
     int32_t action = 0;
     double timeoutSeconds = 60.0;
+    // The usage session this run belongs to; empty: a new one.
+    std::string sessionId;
+    // Started as a helper process of the embedded browser.
+    bool browserProcess = false;
 };
+
+// The options another process of the program passes on: "--portable-talvo-sessionid" and one
+// separator character, then the session id; "--portable-talvo-process-type-cef" for helper processes.
+inline constexpr const char* kSessionIdOption = "--portable-talvo-sessionid";
+inline constexpr const char* kProcessTypeOption = "--portable-talvo-process-type-cef";
+
+// The first argument that holds `option` anywhere; empty when none does.
+std::string ReadCommandLineOption(const std::vector<std::string>& arguments, const std::string& option);
+
+// The session id an argument carries: the text after the option and its one separator character;
+// empty when the argument has nothing after the separator.
+std::string SessionIdFromOption(const std::string& argument);
 
 // The command, or nothing with `error` saying what is wrong.
 std::optional<HostCommand> ParseCommandLine(const std::vector<std::string>& arguments, std::string& error);

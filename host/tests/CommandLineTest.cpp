@@ -49,6 +49,23 @@ TEST(CommandLineTest, FormsAndTheirValues) {
     EXPECT_EQ(thumb->action, 1);
 }
 
+TEST(CommandLineTest, TheSessionAndProcessOptionsOfOtherProcessesAreTaken) {
+    std::string error;
+    auto command = ParseCommandLine({"--portable-talvo-sessionid=abc", "b"}, error);
+    ASSERT_TRUE(command) << error;
+    EXPECT_EQ(command->sessionId, "abc");
+    EXPECT_EQ(command->bundle, "b");
+    EXPECT_FALSE(command->browserProcess);
+    // Whatever the separator, one character is dropped; nothing after it leaves the session new.
+    EXPECT_EQ(ParseCommandLine({"--portable-talvo-sessionid xyz"}, error)->sessionId, "xyz");
+    EXPECT_EQ(ParseCommandLine({"--portable-talvo-sessionid="}, error)->sessionId, "");
+    EXPECT_EQ(ParseCommandLine({}, error)->sessionId, "");
+    EXPECT_TRUE(ParseCommandLine({"--portable-talvo-process-type-cef=renderer"}, error)->browserProcess);
+    EXPECT_EQ(ReadCommandLineOption({"a", "x--portable-talvo-sessionid=1", "--portable-talvo-sessionid=2"},
+                                    kSessionIdOption),
+              "x--portable-talvo-sessionid=1");
+}
+
 TEST(CommandLineTest, MistakesAreRefusedWithWhatIsWrong) {
     struct Case {
         std::vector<std::string> arguments;

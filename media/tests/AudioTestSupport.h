@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/MediaPort.h"
+#include "engine/media/MediaPort.h"
 
 namespace talvo::media::test {
 

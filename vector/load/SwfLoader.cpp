@@ -165,19 +165,11 @@ private:
         if (!ReuseBitmapFile(path, image)) {
             const std::vector<uint8_t> data = tag.ReadImageData(stream);
             if (tag.HasAlpha()) {
-                // The JPEG goes to disk first for the decoder; only the PNG stays.
-                const Path jpegPath = BitmapFilePath(params_.imageFolder, tag.ID, "jpg");
-                if (!WriteBitmapFile(jpegPath, data)) {
-                    log::Error("SWFLoader::Load Couldn't save %d to %s'", int32_t{tag.ID}, jpegPath.GetString());
-                    return SwfLoadStatus::IoError;
-                }
+                // Decoded from memory: a JPEG file of its own under a shared name would be
+                // deleted under a concurrent load of the same file that still reads it.
                 BufferedStreamReader compressed(&stream);
                 ZStreamReader alpha(&compressed);
-                const bool saved = SavePNGFromJpegWithAlpha(jpegPath, path, alpha);
-                if (!FileSystem::Get().DeleteFile(jpegPath)) {
-                    log::Warn("SWFLoader::Load Couldn't remove %s", jpegPath.GetString());
-                }
-                if (!saved) return SwfLoadStatus::NotSwf;
+                if (!SavePNGFromJpegWithAlpha(data, path, alpha)) return SwfLoadStatus::NotSwf;
             } else if (!WriteBitmapFile(path, data)) {
                 log::Error("SWFLoader::Load Couldn't save %d to %s'", int32_t{tag.ID}, path.GetString());
                 return SwfLoadStatus::IoError;

@@ -16,6 +16,7 @@ enum class SwfLoadStatus : int32_t {
     IoError = 1,    // the file could not be opened, or a bitmap not written or measured
     EndsEarly = 2,  // the file ends before END or SHOWFRAME
     NotSwf = 3,     // neither "FWS" nor "CWS", or a JPEG's alpha could not be applied
+    NotRun = 4,     // a load job that never ran to its end
 };
 
 struct SwfLoadParams {

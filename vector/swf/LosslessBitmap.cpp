@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 
 #include "foundation/fs/AtomicFileWriter.h"
 #include "foundation/fs/File.h"
 #include "foundation/fs/FileSystem.h"
+#include "foundation/fs/MemoryStream.h"
 #include "foundation/fs/Stream.h"
 #include "foundation/log/Log.h"
 #include "image/codecs/ImageLoader.h"
@@ -181,27 +183,15 @@ bool SaveLosslessBitmapAsPNG(LosslessBitmapStream& stream, const Path& path, int
     return writer.Commit();
 }
 
-bool SavePNGFromJpegWithAlpha(const Path& jpegPath, const Path& pngPath, IStreamReader& alphaReader) {
-    FileSystem& fs = FileSystem::Get();
-    std::unique_ptr<File> file = fs.OpenFile(jpegPath, FS_READ);
-    if (!file) {
-        log::Error("SavePNGFromJpegWithAlpha: Could not open %s", fs.ToNativePath(jpegPath));
-        return false;
-    }
-    std::array<uint8_t, 3> signature{};
-    const int32_t got = file->Read(signature.data(), 3);
-    file->Seek(0, SeekOrigin::Begin);
-    if (got != 3 || signature[0] != 0xFF || signature[1] != 0xD8 || signature[2] != 0xFF) {
-        log::Error("SavePNGFromJpegWithAlpha: Invalid JPEG %s", fs.ToNativePath(jpegPath));
-        return false;
-    }
-    image::ImageFile decoded;
-    const bool loaded = image::JPEGLoader().LoadFromFile(*file, decoded, image::ImageAllocPadding::Exact);
-    file.reset();
-    if (!loaded || !decoded.data) {
-        log::Error("SavePNGFromJpegWithAlpha: Could not decode %s", fs.ToNativePath(jpegPath));
-        return false;
-    }
+namespace {
+
+bool IsJpegSignature(const uint8_t* bytes, size_t size) {
+    return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+// Takes one alpha byte per pixel of the decoded picture from the reader, un-premultiplies and
+// writes the PNG whole.
+bool ApplyAlphaAndSave(image::ImageFile& decoded, const Path& pngPath, IStreamReader& alphaReader) {
     image::ImageData& pixels = *decoded.data;
     std::vector<uint8_t> alphaRow(static_cast<size_t>(pixels.width));
     bool alphaLeft = true;
@@ -213,10 +203,51 @@ bool SavePNGFromJpegWithAlpha(const Path& jpegPath, const Path& pngPath, IStream
     }
     image::UnpremultiplyAlpha(pixels);
     if (!PNG::WriteImageFile(pngPath, pixels.width, pixels.height, pixels.stride, pixels.Pixels(), 4, false)) {
-        log::Error("SavePNGFromJpegWithAlpha: Could not save %s", fs.ToNativePath(pngPath));
+        log::Error("SavePNGFromJpegWithAlpha: Could not save %s", FileSystem::Get().ToNativePath(pngPath));
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool SavePNGFromJpegWithAlpha(const Path& jpegPath, const Path& pngPath, IStreamReader& alphaReader) {
+    FileSystem& fs = FileSystem::Get();
+    std::unique_ptr<File> file = fs.OpenFile(jpegPath, FS_READ);
+    if (!file) {
+        log::Error("SavePNGFromJpegWithAlpha: Could not open %s", fs.ToNativePath(jpegPath));
+        return false;
+    }
+    std::array<uint8_t, 3> signature{};
+    const int32_t got = file->Read(signature.data(), 3);
+    file->Seek(0, SeekOrigin::Begin);
+    if (got != 3 || !IsJpegSignature(signature.data(), signature.size())) {
+        log::Error("SavePNGFromJpegWithAlpha: Invalid JPEG %s", fs.ToNativePath(jpegPath));
+        return false;
+    }
+    image::ImageFile decoded;
+    const bool loaded = image::JPEGLoader().LoadFromFile(*file, decoded, image::ImageAllocPadding::Exact);
+    file.reset();
+    if (!loaded || !decoded.data) {
+        log::Error("SavePNGFromJpegWithAlpha: Could not decode %s", fs.ToNativePath(jpegPath));
+        return false;
+    }
+    return ApplyAlphaAndSave(decoded, pngPath, alphaReader);
+}
+
+bool SavePNGFromJpegWithAlpha(std::span<const uint8_t> jpeg, const Path& pngPath, IStreamReader& alphaReader) {
+    FileSystem& fs = FileSystem::Get();
+    if (!IsJpegSignature(jpeg.data(), jpeg.size()) || jpeg.size() > static_cast<size_t>(INT32_MAX)) {
+        log::Error("SavePNGFromJpegWithAlpha: Invalid JPEG for %s", fs.ToNativePath(pngPath));
+        return false;
+    }
+    MemoryStream stream(jpeg.data(), static_cast<int32_t>(jpeg.size()));
+    image::ImageFile decoded;
+    if (!image::JPEGLoader().LoadFromMemory(stream, decoded, image::ImageAllocPadding::Exact) || !decoded.data) {
+        log::Error("SavePNGFromJpegWithAlpha: Could not decode the JPEG for %s", fs.ToNativePath(pngPath));
+        return false;
+    }
+    return ApplyAlphaAndSave(decoded, pngPath, alphaReader);
 }
 
 }  // namespace talvo::xvg::swf

@@ -4,6 +4,7 @@
 // files: a lossless bitmap streamed row by row, a JPEG merged with its separate alpha plane.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "foundation/path/Path.h"
@@ -71,5 +72,8 @@ private:
 // Decodes the JPEG file, takes one alpha byte per pixel from the reader (row by row; a short
 // reader leaves the rest opaque), un-premultiplies and writes a PNG. Failures are logged.
 [[nodiscard]] bool SavePNGFromJpegWithAlpha(const Path& jpegPath, const Path& pngPath, IStreamReader& alphaReader);
+// The same from JPEG data in memory: no file but the PNG is ever written.
+[[nodiscard]] bool SavePNGFromJpegWithAlpha(std::span<const uint8_t> jpeg, const Path& pngPath,
+                                            IStreamReader& alphaReader);
 
 }  // namespace talvo::xvg::swf

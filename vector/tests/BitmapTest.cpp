@@ -175,6 +175,10 @@ TEST(BitmapTest, JpegWithAlphaBecomesAPng) {
     EXPECT_FALSE(SavePNGFromJpegWithAlpha(png, Path(ROOT_NONE, folder.File("4.png").c_str()), again));
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SavePNGFromJpegWithAlpha: Could not open "));
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SavePNGFromJpegWithAlpha: Invalid JPEG "));
+    // From memory: a start marker with nothing decodable after it.
+    const std::vector<uint8_t> broken{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02};
+    EXPECT_FALSE(SavePNGFromJpegWithAlpha(broken, Path(ROOT_NONE, folder.File("4.png").c_str()), again));
+    EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SavePNGFromJpegWithAlpha: Could not decode the JPEG for "));
     EXPECT_FALSE(std::filesystem::exists(folder.File("4.png")));
 }
 

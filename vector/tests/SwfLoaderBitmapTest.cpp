@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "SwfBuilder.h"
 #include "TestData.h"
@@ -64,10 +65,11 @@ TEST(SwfLoaderBitmapTest, LosslessBitmapIsWrittenOnceAndRewrittenWhenBroken) {
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"3.png"});
 }
 
-TEST(SwfLoaderBitmapTest, JpegWithAlphaLeavesOnlyItsPng) {
-    TALVO_REQUIRE_SWF_TESTDATA();
+// DEFINEBITSJPEG3 id 4: the outside test JPEG (227 x 149) with a half-transparent alpha plane;
+// empty when the test data is absent.
+std::vector<uint8_t> JpegWithAlphaSwf() {
     const auto jpegFile = test::SwfTestDataDir() / "../jpeg/testorig.jpg";
-    if (!fs::exists(jpegFile)) GTEST_SKIP() << "../shared/testdata/jpeg is absent";
+    if (!fs::exists(jpegFile)) return {};
     std::ifstream in(jpegFile, std::ios::binary);
     const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     BitWriter body;
@@ -75,9 +77,14 @@ TEST(SwfLoaderBitmapTest, JpegWithAlphaLeavesOnlyItsPng) {
     body.UI32(static_cast<uint32_t>(jpeg.size()));
     body.Bytes(jpeg);
     body.Bytes(test::Deflate(std::vector<uint8_t>(227 * 149, 128)));
-    const std::vector<uint8_t> file = test::MakeSwf(Concat({MakeTag(35, body.Get()), MakeTag(1, {})}), false);
-    talvo::test::TempFolder folder;
+    return test::MakeSwf(Concat({MakeTag(35, body.Get()), MakeTag(1, {})}), false);
+}
 
+TEST(SwfLoaderBitmapTest, JpegWithAlphaLeavesOnlyItsPng) {
+    TALVO_REQUIRE_SWF_TESTDATA();
+    const std::vector<uint8_t> file = JpegWithAlphaSwf();
+    if (file.empty()) GTEST_SKIP() << "../shared/testdata/jpeg is absent";
+    talvo::test::TempFolder folder;
     const SwfLoadResult first = LoadInto(folder, file);
     ASSERT_EQ(first.status, SwfLoadStatus::Ok);
     EXPECT_EQ(first.frameDef.images.at(4).width, 227);
@@ -91,6 +98,31 @@ TEST(SwfLoaderBitmapTest, JpegWithAlphaLeavesOnlyItsPng) {
     EXPECT_EQ(second.frameDef.images.at(4).height, 149);
     EXPECT_EQ(fs::last_write_time(png), aged);
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"4.png"});
+}
+
+TEST(SwfLoaderBitmapTest, ConcurrentLoadsOfOneFileAllSucceed) {
+    // Loads of one file into one folder at once (two models of one SWF) never see another's file
+    // half-written or taken away while they use it.
+    TALVO_REQUIRE_SWF_TESTDATA();
+    const std::vector<uint8_t> file = JpegWithAlphaSwf();
+    if (file.empty()) GTEST_SKIP() << "../shared/testdata/jpeg is absent";
+    for (int round = 0; round < 16; ++round) {
+        talvo::test::TempFolder folder;
+        std::vector<SwfLoadStatus> statuses(8, SwfLoadStatus::NotRun);
+        std::vector<int32_t> widths(8, 0);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < statuses.size(); ++i) {
+            threads.emplace_back([&, i] {
+                SwfLoadResult result = LoadInto(folder, file);
+                statuses[i] = result.status;
+                if (result.status == SwfLoadStatus::Ok) widths[i] = result.frameDef.images.at(4).width;
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(statuses, std::vector<SwfLoadStatus>(8, SwfLoadStatus::Ok)) << "round " << round;
+        EXPECT_EQ(widths, std::vector<int32_t>(8, 227));
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"4.png"});
+    }
 }
 
 TEST(SwfLoaderBitmapTest, MetadataOnlyMeasuresWithoutFiles) {

@@ -12,46 +12,8 @@ using test::BitWriter;
 using test::Concat;
 using test::MakeTag;
 
-// DEFINESHAPE: a red square of `size` twips at (100, 100).
-std::vector<uint8_t> SquareShape(uint16_t id, int32_t size) {
-    BitWriter w;
-    w.UI16(id);
-    w.Rect(100, 100 + size, 100, 100 + size);
-    w.UI8(1);     // one fill style
-    w.UI8(0x00);  // solid
-    w.UI8(255);
-    w.UI8(0);
-    w.UI8(0);
-    w.UI8(0);  // no line styles
-    w.UB(1, 4);
-    w.UB(0, 4);
-    w.UB(0, 1);
-    w.UB(0b00101, 5);  // fill 1 and a move
-    w.UB(16, 5);
-    w.SB(100, 16);
-    w.SB(100, 16);
-    w.UB(1, 1);
-    for (auto [dx, dy] : {std::pair{size, 0}, std::pair{0, size}, std::pair{-size, 0}, std::pair{0, -size}}) {
-        w.UB(1, 1);
-        w.UB(1, 1);
-        w.UB(14, 4);  // 16 bits
-        w.UB(1, 1);
-        w.SB(dx, 16);
-        w.SB(dy, 16);
-    }
-    w.UB(0, 6);
-    w.Align();
-    return MakeTag(2, w.Get());
-}
-
-std::vector<uint8_t> Place(uint16_t id, uint16_t depth, int32_t tx) {
-    BitWriter w;
-    w.UI8(0x06);  // character id and matrix
-    w.UI16(depth);
-    w.UI16(id);
-    w.Matrix(tx, 0);
-    return MakeTag(26, w.Get());
-}
+using test::Place;
+using test::SquareShape;
 
 SwfLoadResult Load(const std::vector<uint8_t>& file) {
     InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));

@@ -184,6 +184,7 @@ void GraphicsApp::Render() {
     }
     renderer.EndFrame();
     if (delegate_ != nullptr) delegate_->OnEndFrame();
+    if (drew && overlay_) overlay_(*window_);
 
     const double budgetMs = FrameTaskBudgetMs(Clock::NowMs() - frameStartMs_);
     if (EngineScheduler* scheduler = Scheduler(); scheduler != nullptr && budgetMs > 0.0) {

@@ -7,6 +7,7 @@
 // the application. One per process; main thread only.
 
 #include <cstdint>
+#include <functional>
 
 #include <glm/vec2.hpp>
 
@@ -85,6 +86,13 @@ public:
 
     render::RenderContext* GetRenderContext() const { return context_; }
 
+    // Drawn over every frame that drew, after the scene and before it is presented, with the
+    // engine's context current (the host's on-screen controls). Empty: nothing.
+    using OverlayPainter = std::function<void(platform::Window& window)>;
+    void SetOverlayPainter(OverlayPainter painter) { overlay_ = std::move(painter); }
+    // A frame draws at the next turn even though the scene did not change.
+    void RequestDraw() { MarkDirty(); }
+
 private:
     void RequestAnimationFrame();
     void CheckResize();
@@ -104,6 +112,7 @@ private:
     double frameStartMs_ = 0.0;
     bool uiDrewLastFrame_ = false;
     UIContext* uiContext_ = nullptr;
+    OverlayPainter overlay_;
 };
 
 }  // namespace talvo::viewer

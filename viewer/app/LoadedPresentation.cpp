@@ -72,7 +72,7 @@ bool LoadedPresentation::Load(Document document, const Path& cacheFolder, const 
     document_ = std::move(document);
     logoType_ = logoType;
     if (document_.IsLoaded()) assets_.RegisterFonts(document_);
-    sounds_.RegisterSounds(document_.CollectSounds());
+    sounds_.RegisterSounds(document_.CollectSounds(), assets_);
 
     scene_.Load(&document_, SceneOptions{.disableVideoDownload = settings.disableVideoDownload,
                                          .showExternalVideoPlayButton = settings.showExternalVideoPlayButton,

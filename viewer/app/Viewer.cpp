@@ -148,7 +148,7 @@ void Viewer::Reset() {
     presentation_.Reset();
     downloadTimer_.Reset();
     tiledImageLoader_.Clear();
-    soundManager_.DestroyAllChannels();
+    soundManager_.Clear();
     assetManager_.Clear();
     fontRegistry_.Clear();
 }

@@ -89,7 +89,7 @@ int NavigationSystem::GetStepAudioDuration(const PathPosition& position) {
     const auto& steps = GetPath().GetSteps();
     if (position.step < 0 || position.step >= static_cast<int32_t>(steps.size())) return 0;
     const MediaAsset& sound = steps[static_cast<size_t>(position.step)].media;
-    return sound.IsEmpty() ? 0 : soundManager_->GetSoundDuration(sound);
+    return sound.IsEmpty() ? 0 : soundManager_->GetMediaLength(sound);
 }
 
 bool NavigationSystem::IsVideoEnded() { return IsVideoActive() && GetVideoPlayer()->HasEnded(); }

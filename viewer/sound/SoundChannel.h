@@ -1,7 +1,8 @@
 #pragma once
 // One sound of a presentation as the navigation plays it: a channel loads a media asset into a
 // player, plays it looped or once, and applies its own volume times the sound manager's master
-// volume. Channels are made and owned by the SoundManager.
+// volume. Channels are made and owned by the SoundManager. Until its sound is ready a channel has
+// no player: what it is asked to do waits and runs in order once the player exists.
 
 #include <cstdint>
 
@@ -39,6 +40,8 @@ public:
     virtual void UpdateChannelVolume() = 0;
     // The asset loaded; empty when none.
     virtual MediaAsset GetDescriptor() = 0;
+    // Runs, in order, the operations asked for while the channel waited for its sound.
+    virtual void RunPendingOperations() {}
 };
 
 }  // namespace talvo::viewer

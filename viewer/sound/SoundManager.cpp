@@ -2,119 +2,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "assets/viewer/AssetManager.h"
 #include "document/generated/Model.h"
-#include "engine/media/MediaPlayerFactory.h"
-#include "foundation/log/Log.h"
+#include "foundation/fs/FileSystem.h"
 #include "viewer/scene/Components.h"
+#include "viewer/sound/HostSoundChannel.h"
 #include "viewer/sound/SoundChannelState.h"
 
 namespace talvo::viewer {
 
 namespace {
 
-// What a channel is while audio is off: it remembers nothing and plays nothing.
-class SilentSoundChannel final : public ISoundChannel {
-public:
-    void Load(const MediaAsset&) override {}
-    void Unload() override {}
-    void Play() override {}
-    void Pause() override {}
-    void Stop() override {}
-    void SeekTo(int32_t) override {}
-    int32_t GetPosition() override { return 0; }
-    bool IsPlaying() override { return false; }
-    bool IsPaused() override { return false; }
-    bool IsLooping() override { return false; }
-    bool IsLoaded() override { return false; }
-    bool IsReady() override { return false; }
-    void SetVolume(float) override {}
-    float GetVolume() override { return 0.0f; }
-    void SetLooping(bool) override {}
-    void UpdateChannelVolume() override {}
-    MediaAsset GetDescriptor() override { return {}; }
-};
+uint32_t Fnv1a(std::string_view text) {
+    uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
 
-// A channel over one of the host's media players, loaded from the asset's address.
-class HostSoundChannel final : public ISoundChannel {
-public:
-    explicit HostSoundChannel(SoundManager& manager) : manager_(manager) {}
-
-    void Load(const MediaAsset& asset) override {
-        Unload();
-        asset_ = asset;
-        const std::string& url = !asset.GetOnlineAssetUrl().empty() ? asset.GetOnlineAssetUrl() : asset.GetSourceFilename();
-        player_ = CreateMediaPlayer(MediaPlayerKind::kSound);
-        if (player_ == nullptr) {
-            log::Error("SoundChannel::Load: couldn't create media player for %s", url);
-            return;
-        }
-        player_->Load(url);
-        player_->SetLooping(looping_);
-        UpdateChannelVolume();
-    }
-    void Unload() override {
-        if (player_ != nullptr) player_->Stop();
-        player_.reset();
-        asset_ = MediaAsset();
-        ready_ = false;
-    }
-    void Play() override {
-        if (player_ == nullptr) return;
-        // A player that already plays would start over on a second play.
-        if (!player_->IsPlaying()) player_->Play();
-        ready_ = true;
-    }
-    void Pause() override {
-        if (player_ != nullptr) player_->Pause();
-    }
-    void Stop() override {
-        if (player_ != nullptr) player_->Stop();
-        ready_ = false;
-    }
-    void SeekTo(int32_t position) override {
-        if (player_ != nullptr) player_->SeekTo(position);
-    }
-    int32_t GetPosition() override { return player_ != nullptr ? player_->GetPosition() : 0; }
-    bool IsPlaying() override { return player_ != nullptr && player_->IsPlaying(); }
-    bool IsPaused() override { return player_ != nullptr && player_->IsPaused(); }
-    bool IsLooping() override { return player_ != nullptr && player_->IsLooping(); }
-    bool IsLoaded() override { return player_ != nullptr; }
-    bool IsReady() override { return player_ != nullptr && ready_; }
-    void SetVolume(float volume) override {
-        volume_ = volume;
-        UpdateChannelVolume();
-    }
-    float GetVolume() override { return volume_; }
-    void SetLooping(bool looping) override {
-        looping_ = looping;
-        if (player_ != nullptr) player_->SetLooping(looping);
-    }
-    void UpdateChannelVolume() override {
-        if (player_ != nullptr) player_->SetVolume(volume_ * manager_.GetMasterVolume());
-    }
-    MediaAsset GetDescriptor() override { return asset_; }
-
-private:
-    SoundManager& manager_;
-    std::unique_ptr<MediaPlayer> player_;
-    MediaAsset asset_;
-    float volume_ = 1.0f;
-    bool looping_ = false;
-    bool ready_ = false;
-};
+void CombineHash(size_t& seed, uint32_t hash) { seed ^= hash + 0x9e3779b9u + (seed << 6) + (seed >> 2); }
 
 }  // namespace
 
-SoundManager::SoundManager(ChannelFactory factory) : factory_(std::move(factory)) {
-    if (!factory_) factory_ = [](SoundManager& manager) { return std::make_unique<HostSoundChannel>(manager); };
+size_t MediaAssetHash::operator()(const MediaAsset& asset) const {
+    size_t seed = 0;
+    CombineHash(seed, Fnv1a(asset.GetSourceFilename()));
+    CombineHash(seed, Fnv1a(asset.GetOnlineAssetId()));
+    CombineHash(seed, Fnv1a(asset.GetOfflineAssetId()));
+    CombineHash(seed, Fnv1a(asset.GetOnlineAssetUrl()));
+    return seed;
 }
 
-SoundManager::~SoundManager() = default;
+SoundManager::SoundManager(ChannelFactory factory) : factory_(std::move(factory)) {
+    if (!factory_) factory_ = [](SoundManager& manager) { return std::make_unique<SoundChannel>(manager); };
+}
+
+SoundManager::~SoundManager() {
+    // Observers first: no asset callback may reach a channel being destroyed.
+    registrations_.clear();
+}
 
 ISoundChannel* SoundManager::CreateChannel() {
     std::unique_ptr<ISoundChannel> channel = audioEnabled_ ? factory_(*this) : nullptr;
-    if (channel == nullptr) channel = std::make_unique<SilentSoundChannel>();
+    if (channel == nullptr) channel = std::make_unique<NullSoundChannel>();
     channels_.push_back(std::move(channel));
     channelList_.push_back(channels_.back().get());
     return channelList_.back();
@@ -132,9 +66,9 @@ void SoundManager::DestroyAllChannels() {
     channels_.clear();
 }
 
-void SoundManager::Reset() {
+void SoundManager::Clear() {
+    registrations_.clear();
     DestroyAllChannels();
-    durations_.clear();
 }
 
 ISoundChannel* SoundManager::LoadSound(const MediaAsset& asset) {
@@ -158,28 +92,61 @@ void SoundManager::ResumeAll() {
 
 void SoundManager::SetMasterVolume(float volume) {
     masterVolume_ = std::isnan(volume) ? masterVolume_ : std::clamp(volume, 0.0f, 1.0f);
-    for (const auto& c : channels_) c->UpdateChannelVolume();
-}
-
-void SoundManager::RegisterSounds(const std::vector<const tinyzdom2::HasSound*>& sounds) {
-    for (const tinyzdom2::HasSound* sound : sounds) {
-        if (sound != nullptr) RegisterSoundDuration(MediaAssetFromDocument(*sound), sound->GetMediaLength());
+    for (ISoundChannel* channel : channelList_) {
+        if (channel != nullptr) channel->UpdateChannelVolume();
     }
 }
 
-void SoundManager::RegisterSounds(const std::vector<const tinyzdom2::HasSound*>& sounds, AssetManager&) {
-    RegisterSounds(sounds);
+void SoundManager::RegisterSounds(const std::vector<const tinyzdom2::HasSound*>& sounds, AssetManager& assets) {
+    RegisterSounds(sounds, [&assets](const MediaAsset& asset, const std::string& audioType,
+                                     AssetObserver::Callback callback) {
+        return assets.RequestSound(asset, audioType, std::move(callback));
+    });
 }
 
-Asset* SoundManager::FindAsset(const MediaAsset&) const { return nullptr; }
-
-void SoundManager::RegisterSoundDuration(const MediaAsset& asset, int32_t durationMs) {
-    durations_[GetMediaAssetCacheName(asset)] = durationMs;
+void SoundManager::RegisterSounds(const std::vector<const tinyzdom2::HasSound*>& sounds,
+                                  const SoundRequester& request) {
+    for (const tinyzdom2::HasSound* sound : sounds) {
+        if (sound == nullptr) continue;
+        const std::string audioType = sound->GetAudioType().value_or(std::string());
+        const MediaAsset asset = MediaAssetFromDocument(*sound);
+        AssetObserver observer =
+            request(asset, audioType, [this, asset](Asset* changed) { OnSoundAssetChanged(asset, changed); });
+        Asset* file = observer.GetAsset();
+        if (file == nullptr) continue;  // the asset manager made no asset: the sound is not registered
+        // The first registration of a sound stays; this one's request is dropped with its observer.
+        if (registrations_.contains(asset)) continue;
+        std::string path = file->streamed ? file->url : FileSystem::Get().ToNativePath(file->localPath);
+        registrations_.emplace(asset, Registration{std::move(path), sound->GetMediaLength(), std::move(observer)});
+    }
 }
 
-int32_t SoundManager::GetSoundDuration(const MediaAsset& asset) const {
-    const auto found = durations_.find(GetMediaAssetCacheName(asset));
-    return found != durations_.end() ? found->second : 0;
+void SoundManager::OnSoundAssetChanged(const MediaAsset& sound, Asset* asset) {
+    // Every state but failed counts as ready: a failed file never releases its channels.
+    if (asset == nullptr || asset->GetState() == kAssetFailed) return;
+    // A channel may be destroyed by what it runs: walk a copy of the list.
+    const std::vector<ISoundChannel*> channels = channelList_;
+    for (ISoundChannel* channel : channels) {
+        if (channel == nullptr || std::find(channelList_.begin(), channelList_.end(), channel) == channelList_.end()) {
+            continue;
+        }
+        if (channel->GetDescriptor() == sound) channel->RunPendingOperations();
+    }
+}
+
+int32_t SoundManager::GetMediaLength(const MediaAsset& asset) const {
+    const auto found = registrations_.find(asset);
+    return found != registrations_.end() ? found->second.mediaLength : 0;
+}
+
+std::string SoundManager::GetSoundPath(const MediaAsset& asset) const {
+    const auto found = registrations_.find(asset);
+    return found != registrations_.end() ? found->second.path : std::string();
+}
+
+Asset* SoundManager::GetSoundAsset(const MediaAsset& asset) const {
+    const auto found = registrations_.find(asset);
+    return found != registrations_.end() ? found->second.observer.GetAsset() : nullptr;
 }
 
 void SoundManager::SaveState(Json::Value& object) const {

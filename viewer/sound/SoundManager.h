@@ -1,31 +1,41 @@
 #pragma once
 // The viewer's sounds: it makes and owns every sound channel, holds the master volume and the
-// audio-enabled flag, knows the duration of each registered document sound, and saves and
-// restores its master volume with the viewer state. Channels play through the host's media
-// players; with audio off, or where the host gives no player, they are silent. Main thread only.
+// audio-enabled flag, registers the document's sounds with the asset manager (where each sound's
+// file is, its media length, and which channels wait for it), and saves and restores its channels
+// with the viewer state. Channels play through the host's media players; with audio off, or where
+// the host gives no player, they are silent. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <json/value.h>
 
+#include "assets/observers/Asset.h"
 #include "assets/refs/MediaAsset.h"
 #include "document/generated/ModelFwd.h"
 #include "viewer/sound/SoundChannel.h"
 
 namespace talvo::viewer {
 
-class Asset;
 class AssetManager;
+
+// Field-wise: FNV-1a of each of the four strings, combined in order.
+struct MediaAssetHash {
+    size_t operator()(const MediaAsset& asset) const;
+};
 
 class SoundManager {
 public:
     // Makes the channel behind CreateChannel while audio is enabled.
     using ChannelFactory = std::function<std::unique_ptr<ISoundChannel>(SoundManager&)>;
+    // Asks for a sound's file: the asset manager's RequestSound, or a test's stand-in.
+    using SoundRequester =
+        std::function<AssetObserver(const MediaAsset& asset, const std::string& audioType, AssetObserver::Callback)>;
 
     // Without a factory, channels play through the host's media players.
     explicit SoundManager(ChannelFactory factory = {});
@@ -46,8 +56,8 @@ public:
     // Pauses every channel; ResumeAll plays again those that are paused then.
     void PauseAll();
     void ResumeAll();
-    // Every channel and every registered sound (the viewer resets it with the presentation).
-    void Reset();
+    // Every channel and every registered sound (the viewer clears it with the presentation).
+    void Clear();
 
     float GetMasterVolume() const { return masterVolume_; }
     // Clamped to 0..1 and applied to every channel.
@@ -55,16 +65,21 @@ public:
     bool IsAudioEnabled() const { return audioEnabled_; }
     void SetAudioEnabled(bool enabled) { audioEnabled_ = enabled; }
 
-    // Remembers each sound's media length (milliseconds) by its asset.
-    void RegisterSounds(const std::vector<const tinyzdom2::HasSound*>& sounds);
-    // The asset manager will fetch the files when channels load them; today the players take the
-    // sound's own address.
+    // Requests each sound's file, in list order, and registers those the asset manager made an
+    // asset for; a sound registered before keeps its first registration. Channels waiting for a
+    // sound run what they were asked once its asset is ready.
     void RegisterSounds(const std::vector<const tinyzdom2::HasSound*>& sounds, AssetManager& assets);
-    void RegisterSoundDuration(const MediaAsset& asset, int32_t durationMs);
-    // 0 for a sound that was not registered.
-    int32_t GetSoundDuration(const MediaAsset& asset) const;
-    // The downloaded file of a sound a channel holds; null while sounds play from their address.
-    Asset* FindAsset(const MediaAsset& asset) const;
+    void RegisterSounds(const std::vector<const tinyzdom2::HasSound*>& sounds, const SoundRequester& request);
+    // The document's media length of a registered sound; 0 for one that is not.
+    int32_t GetMediaLength(const MediaAsset& asset) const;
+    bool IsSoundRegistered(const MediaAsset& asset) const { return registrations_.contains(asset); }
+    // What a player of the sound loads: its URL when the asset streams, else its local file; empty
+    // for a sound that is not registered.
+    std::string GetSoundPath(const MediaAsset& asset) const;
+    // The registered sound's asset; null when it is not registered or its request made none.
+    Asset* GetSoundAsset(const MediaAsset& asset) const;
+    // Registered, with an asset that is ready.
+    bool IsSoundReady(const MediaAsset& asset) const { return IsAssetReady(GetSoundAsset(asset)); }
 
     // Adds "master_volume" and, with at least one channel, "sounds": one element a place of the
     // channel list (null for an empty place or a channel without a player).
@@ -74,12 +89,20 @@ public:
     void LoadState(const Json::Value& object);
 
 private:
+    struct Registration {
+        std::string path;
+        int32_t mediaLength = 0;
+        AssetObserver observer;  // keeps the request alive; dropping it detaches the callback
+    };
+
+    void OnSoundAssetChanged(const MediaAsset& sound, Asset* asset);
+
     ChannelFactory factory_;
     std::vector<std::unique_ptr<ISoundChannel>> channels_;
     std::vector<ISoundChannel*> channelList_;
     float masterVolume_ = 1.0f;
     bool audioEnabled_ = true;
-    std::map<std::string, int32_t> durations_;  // by the asset's cache name
+    std::unordered_map<MediaAsset, Registration, MediaAssetHash> registrations_;
 };
 
 }  // namespace talvo::viewer

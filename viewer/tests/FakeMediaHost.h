@@ -11,31 +11,41 @@
 
 namespace talvo::viewer::testing {
 
-// A player that only keeps its flags.
+// A player that only keeps its flags, and writes every command it gets into `calls`.
 class FlagPlayer final : public MediaPlayer {
 public:
     explicit FlagPlayer(MediaPlayerKind kind) : MediaPlayer(kind) {}
-    void Load(const std::string& path) override { loaded = path; }
+    void Load(const std::string& path) override {
+        loaded = path;
+        calls.push_back("Load(" + path + ")");
+    }
     void Play() override {
         playing = true;
         ++plays;
+        calls.push_back("Play");
     }
-    void Pause() override {}
-    void Stop() override { playing = false; }
-    void SeekTo(int32_t) override {}
+    void Pause() override { calls.push_back("Pause"); }
+    void Stop() override {
+        playing = false;
+        calls.push_back("Stop");
+    }
+    void SeekTo(int32_t position) override { calls.push_back("SeekTo(" + std::to_string(position) + ")"); }
     int32_t GetDuration() override { return 0; }
     int32_t GetPosition() override { return 0; }
     bool IsPlaying() override { return playing; }
     bool IsPaused() override { return false; }
     bool IsLooping() override { return false; }
     bool HasEnded() override { return ended; }
-    void SetVolume(float) override {}
+    void SetVolume(float volume) override {
+        calls.push_back("SetVolume(" + std::to_string(static_cast<int>(volume * 100.0f + 0.5f)) + "%)");
+    }
     void SetLooping(bool) override {}
     bool Suspend() override { return std::exchange(suspended, true); }
     bool Resume() override { return std::exchange(suspended, false); }
     bool IsSuspended() override { return suspended; }
 
     std::string loaded;
+    std::vector<std::string> calls;
     bool playing = false;
     bool suspended = false;
     bool ended = false;

@@ -2,11 +2,14 @@
 // Sound channels that only write what they are asked into one shared log, for the sound manager
 // of tests: "c<n>:<operation>" with the channel's number in order of creation.
 
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "document/generated/Model.h"
 #include "foundation/format/Format.h"
 #include "viewer/sound/SoundManager.h"
 
@@ -84,5 +87,45 @@ inline std::unique_ptr<SoundManager> MakeLoggingSoundManager(std::vector<std::st
 
 // A sound asset known by its online id.
 inline MediaAsset Sound(const std::string& id) { return MediaAsset("", id, "", ""); }
+
+// Stands in for the asset manager's sound requests: one pending asset per online id, shared by
+// every request of that id, with its file at "/sounds/<id>.mp3"; the test moves it on with SetState.
+// Ids in `refused` get no asset, as the asset manager gives none for a sound without a URL.
+class FakeSoundAssets {
+public:
+    SoundManager::SoundRequester Requester() {
+        return [this](const MediaAsset& media, const std::string& audioType, AssetObserver::Callback callback) {
+            requests.push_back(media.GetOnlineAssetId() + "|" + audioType);
+            if (refused.contains(media.GetOnlineAssetId())) return AssetObserver(nullptr, std::move(callback));
+            std::unique_ptr<Asset>& asset = assets_[media.GetOnlineAssetId()];
+            if (asset == nullptr) {
+                asset = std::make_unique<Asset>(media.GetOnlineAssetId(),
+                                                Path(ROOT_NONE, "/sounds/" + media.GetOnlineAssetId() + ".mp3"),
+                                                "https://sounds.invalid/" + media.GetOnlineAssetId(), 0, streamed);
+            }
+            return AssetObserver(asset.get(), std::move(callback));
+        };
+    }
+    void SetState(const std::string& id, AssetState state) { assets_.at(id)->SetState(state); }
+
+    // Registers one document sound record per (online id, media length) pair.
+    void Register(SoundManager& sounds, const std::vector<std::pair<std::string, int32_t>>& records) {
+        std::vector<tinyzdom2::sound> made(records.size());
+        std::vector<const tinyzdom2::HasSound*> list;
+        for (size_t i = 0; i < records.size(); ++i) {
+            made[i].SetOnlineAssetId(records[i].first);
+            made[i].SetMediaLength(records[i].second);
+            list.push_back(&made[i]);
+        }
+        sounds.RegisterSounds(list, Requester());
+    }
+
+    std::vector<std::string> requests;  // "<online id>|<audio type>"
+    std::set<std::string> refused;
+    bool streamed = false;
+
+private:
+    std::map<std::string, std::unique_ptr<Asset>> assets_;
+};
 
 }  // namespace talvo::viewer::testing

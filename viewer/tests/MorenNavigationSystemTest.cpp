@@ -250,7 +250,8 @@ TEST(MorenNavigationSystemTest, AutoplayStepsInBothModes) {
     EXPECT_FALSE(f.nav->IsAutoPlaying()) << "the user's do";
 
     // Voice-over paces by the step's sound: 9 s over step 0's three positions.
-    f.sounds->RegisterSoundDuration(Sound("s0"), 9000);
+    FakeSoundAssets assets;
+    assets.Register(*f.sounds, {{"s0", 9000}});
     f.nav->GoToStep(0, 0);
     f.Settle();
     EXPECT_EQ(f.nav->GetStepAudioDuration({0, 2}), 9000);

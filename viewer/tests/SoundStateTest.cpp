@@ -120,8 +120,11 @@ TEST(SoundStateTest, ResumeAllPlaysWhatIsPausedThen) {
 
 TEST(SoundStateTest, AHostChannelThatPlaysIsNotStartedAgain) {
     ScopedPlayerFactory players;
+    FakeSoundAssets assets;
     SoundManager sounds;
-    ISoundChannel* channel = sounds.LoadSound(MediaAsset("bell.mp3", "", "", ""));
+    assets.Register(sounds, {{"bell", 0}});
+    assets.SetState("bell", kAssetReady);
+    ISoundChannel* channel = sounds.LoadSound(Sound("bell"));
     channel->Play();
     channel->Play();
     ASSERT_NE(players.factory->last, nullptr);

@@ -11,6 +11,7 @@
 #include "viewer/views/BoxOutline.h"
 #include "viewer/views/ConnectorViews.h"
 #include "viewer/views/LoadingSpinner.h"
+#include "viewer/views/OnCanvasVideoView.h"
 
 namespace talvo::viewer {
 
@@ -203,9 +204,15 @@ EntityView* SceneView::CreateEntityView(ZObject* object) {
             }
             break;
         }
+        case ZObjectKind::VideoEmbedded:
+            if (renderScene_ != nullptr) {
+                view = std::make_unique<OnCanvasVideoView>(*this, renderScene_, static_cast<ZVideoEmbedded*>(object),
+                                                           setup_.ui, setup_.makeVideoPlayer, setup_.releaseVideoPlayer);
+            }
+            break;
         default:
             // Containers, frames without drawing and zoom areas are drawn by nothing; SWF, PDF and
-            // video objects have no view yet.
+            // external video objects have no view yet.
             break;
     }
     if (!view) return nullptr;

@@ -10,6 +10,7 @@
 // A frame is drawn in layers: background fill, background layers, the canvas, the logo, then the
 // debug aids (centre cross, overview outline) as debug lines flushed at the end of the frame.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,11 @@
 #include "viewer/views/MediaViews.h"
 #include "viewer/views/ModelMaps.h"
 #include "viewer/views/ShapeViews.h"
+
+namespace talvo {
+class IVideoPlayer;
+class UIManager;
+}  // namespace talvo
 
 namespace talvo::viewer {
 
@@ -90,6 +96,11 @@ struct SceneViewSetup {
     text::FontManager* fonts = nullptr;
     FontRegistry* fontRegistry = nullptr;
     LogoType logoType = LogoType::None;
+    // Draws the on-canvas videos' control overlays; without it the videos have none.
+    UIManager* ui = nullptr;
+    // Where on-canvas videos get their players; empty: the engine's video-playback service.
+    std::function<IVideoPlayer*()> makeVideoPlayer;
+    std::function<void(IVideoPlayer*)> releaseVideoPlayer;
 };
 
 class SceneView final : public IEntityViewObserver {

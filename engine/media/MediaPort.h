@@ -1,10 +1,12 @@
 #pragma once
 // Where producers and consumers of decoded media meet: a media port receives frames (video
 // pictures from a player's update, mixed sound from the mixing thread) described by a MediaFormat.
+// Producers live in the media module, consumers in the renderer and the audio graph: the interface
+// stands here, below both.
 
 #include <cstdint>
 
-namespace talvo::media {
+namespace talvo {
 
 // What a producer's frames hold. The fields keep their order and width: ports copy the record.
 struct MediaFormat {
@@ -12,9 +14,12 @@ struct MediaFormat {
     static constexpr int32_t kFrameTexture = 1;
     static constexpr int32_t kFrameSample = 5;
 
-    int32_t colourLayout = 0;  // 2 picks the port's alternative 32-bit pixel layout
+    static constexpr int32_t kLayoutRgba = 1;
+    static constexpr int32_t kLayoutBgra = 2;
+
+    int32_t colourLayout = 0;  // 2: blue, green, red, alpha; anything else: red, green, blue, alpha
     int32_t frameKind = kFramePixels;
-    int32_t textureKind = 0;  // for texture frames: 0 a 2D texture, 1 a surface
+    int32_t textureKind = 0;  // for texture frames: 0 a GL texture
     int32_t width = 0;
     int32_t height = 0;
     int32_t sixth = 0;    // copied by ports, not interpreted
@@ -46,4 +51,18 @@ public:
     virtual void OnFrame(const MediaFrame& frame) = 0;
 };
 
-}  // namespace talvo::media
+// A port that keeps the format its producer gives it; frame delivery is the concrete port's.
+class VideoPort : public IMediaPort {
+public:
+    MediaPortFormat GetFormat() const override { return format_; }
+    // Replaces the record whole; no value is checked.
+    void SetFormat(const MediaFormat& format) {
+        format_.isSet = true;
+        format_.format = format;
+    }
+
+private:
+    MediaPortFormat format_;
+};
+
+}  // namespace talvo

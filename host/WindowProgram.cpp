@@ -1,0 +1,389 @@
+#include "host/WindowProgram.h"
+
+#include <SDL2/SDL.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "assets/manager/MediaAssetManager.h"
+#include "engine/Engine.h"
+#include "engine/Foundation.h"
+#include "engine/media/MediaServices.h"
+#include "foundation/fs/Confinement.h"
+#include "foundation/fs/PosixFileSystemBackend.h"
+#include "foundation/jobs/JobSystem.h"
+#include "foundation/log/Log.h"
+#include "foundation/metrics/Metrics.h"
+#include "foundation/scheduler/IEngineScheduler.h"
+#include "host/analytics/Vitrel.h"
+#include "host/app/GraphicsCheck.h"
+#include "host/app/SimpleRunLoop.h"
+#include "host/app/ViewerAppWrapper.h"
+#include "host/cli/HostFolders.h"
+#include "host/cli/HostSettings.h"
+#include "host/controls/WindowControls.h"
+#include "host/crash/CrashReporting.h"
+#include "host/crash/CrashUpload.h"
+#include "host/info/PresentationInfo.h"
+#include "host/log/ActivityCounter.h"
+#include "host/log/TextLog.h"
+#include "host/usage/PortableLogger.h"
+#include "host/usage/SystemIdentity.h"
+#include "platform/EventProcedure.h"
+#include "platform/GLWindow.h"
+#include "platform/Platform.h"
+#include "platform/Quit.h"
+#include "render/core/RenderSystemService.h"
+#include "viewer/app/GraphicsApp.h"
+
+namespace talvo::host {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int32_t kActivityTimerId = 60000;
+constexpr int32_t kActivityPeriodMs = 60000;
+
+// Crash reports of earlier runs go out on a thread of their own while the program starts; the thread
+// gives up at once when the program ends.
+class CrashReportSender {
+public:
+    CrashReportSender(const HostSettings& settings, std::shared_ptr<HttpTransport> transport) {
+        if (settings.crash_upload_url.empty()) return;
+        thread_ = std::thread([this, settings, transport] {
+            UploadCrashReports(GetCrashReportFolder(), settings.crash_upload_url, settings.crash_service_key,
+                               *transport, &cancel_);
+        });
+    }
+    ~CrashReportSender() {
+        cancel_.store(true);
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> cancel_{false};
+    std::thread thread_;
+};
+
+LogFields MetricFieldsToLogFields(const std::vector<MetricField>& fields) {
+    LogFields converted;
+    for (const MetricField& field : fields) {
+        std::visit([&](const auto& value) { converted.push_back(LogField{field.name, value}); }, field.value);
+    }
+    return converted;
+}
+
+void ShowGraphicsRequiredBox() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string(driver) == "offscreen") return;  // nobody to show it to
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, kGraphicsRequiredTitle, kGraphicsRequiredText, nullptr);
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    return static_cast<bool>(file);
+}
+
+class WindowProgram {
+public:
+    WindowProgram(const HostCommand& command, std::string bundle) : command_(command), bundle_(std::move(bundle)) {}
+
+    int Run();
+
+private:
+    bool StartEngineAndViewer();
+    void StartControls();
+    void OpenPresentation();
+    void OnLoadingStatus(viewer::LoadingStatus status);
+    void QuitOnInitFailure();
+    void Loop();
+    void Shutdown();
+
+    const HostCommand& command_;
+    const std::string bundle_;
+    std::string sessionId_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+
+    std::unique_ptr<PrivateTempFolder> temporary_;
+    FoundationInitParams folders_;
+    std::unique_ptr<PresentationInfo> info_;
+    HostSettings settings_;
+    std::shared_ptr<HttpTransport> transport_;
+    std::shared_ptr<PortableLogger> usage_;
+    std::shared_ptr<Vitrel> analytics_;
+    std::unique_ptr<TextLog> textLog_;
+    ActivityCounter activity_;
+    std::unique_ptr<CrashReportSender> crashSender_;
+    std::unique_ptr<ViewerAppWrapper> wrapper_;
+    std::unique_ptr<WindowControls> controls_;
+    std::unique_ptr<platform::GLWindow> window_;
+    SDL_Window* sdlWindow_ = nullptr;
+    SimpleRunLoop runLoop_;
+    bool engineStarted_ = false;
+    bool engineInitTried_ = false;
+    bool foundationStarted_ = false;
+};
+
+int WindowProgram::Run() {
+    // Who this run is: the session a parent process named, or a new one.
+    sessionId_ = command_.sessionId.empty() ? NewUuid() : command_.sessionId;
+    temporary_ = std::make_unique<PrivateTempFolder>(ProcessEnvironment);
+    folders_ = GetHostFolders(ProcessEnvironment, PosixFileSystemBackend().GetExecutableFolder(), temporary_->GetPath());
+    info_ = std::make_unique<PresentationInfo>(bundle_ + "/talvo.json");
+    settings_ = ReadHostSettings(folders_.data_folder + "/" + kHostSettingsFileName);
+
+    if (!InitCrashReporting(command_.browserProcess ? CrashProcessKind::BrowserProcess : CrashProcessKind::Main,
+                            info_->oid, info_->lid, sessionId_)) {
+        log::Warn("talvo-viewer: crashes will not be reported");
+    }
+    transport_ = MakeCurlTransport();
+    usage_ = std::make_shared<PortableLogger>(UsageSource{*info_, sessionId_, SystemIdentity::Read()},
+                                              UsageSettings{settings_.usage_batch_url, settings_.usage_token_url},
+                                              transport_);
+    analytics_ = std::make_shared<Vitrel>(*info_, usage_);
+    if (command_.browserProcess) {
+        // The embedded browser's helper processes run here once the program carries a browser.
+        log::Error("talvo-viewer: this build has no embedded browser to run a helper process of");
+        usage_->Stop();
+        return kExitFailure;
+    }
+
+    const std::string logPath = DiagnosticsLogPath(folders_.data_folder);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(logPath).parent_path(), ignored);
+    textLog_ = std::make_unique<TextLog>(logPath);
+
+    if (!platform::Init("talvo-viewer")) {
+        log::Error("talvo-viewer: no display to show the presentation on");
+        platform::Shutdown();
+        usage_->Stop();
+        return kExitFailure;
+    }
+    const GraphicsCheckResult graphics = CheckGraphicsSupport();
+    const std::string graphicsReport = std::filesystem::path(logPath).parent_path().string() + "/graphics-report.txt";
+    if (WriteTextFile(graphicsReport, graphics.report)) AddCrashAttachment("graphics_report.txt", graphicsReport);
+    if (!graphics.supported) {
+        usage_->LogEvent("report", "directx", "not_available");
+        usage_->Stop();
+        textLog_->WriteError("The graphics check failed:\n" + graphics.report);
+        ShowGraphicsRequiredBox();
+        static_cast<void>(InstallCrashHandler(kCrashCategoryGraphicsCheck));
+        platform::Shutdown();
+        return kExitFailure;
+    }
+    usage_->LogEvent("load", "portable_talvo", "machine", {StringLogField("status", "started")});
+    textLog_->WriteInfo(std::string("Engine version: ") + kEngineVersion);
+
+    AddCrashAttachment("talvo.log", logPath);
+    AddCrashAttachment("talvo.json", bundle_ + "/talvo.json");
+    // From here on every line of the engine's logger goes to the text log, and only there.
+    SetProcessTextLog(textLog_.get());
+    log::SetSink(&TextLogSink);
+
+    activity_.Start([usage = usage_](int64_t seconds) {
+        usage->LogEvent("active_time", "viewer", "machine", {LongLogField("active_time_secs", seconds)});
+    });
+    runLoop_.SetTimer(kActivityTimerId, kActivityPeriodMs, [this] { activity_.Flush(); });
+    crashSender_ = std::make_unique<CrashReportSender>(settings_, transport_);
+
+    // The embedded browser starts here, once the program carries one; the media players it serves
+    // are installed with the media services below.
+    Foundation::Init(folders_);
+    foundationStarted_ = true;
+    render::RegisterRenderSystem();
+    InstallMediaServices({});
+    wrapper_ = std::make_unique<ViewerAppWrapper>(analytics_);
+    SetMetricsHandler([usage = usage_](const std::string& action, const std::string& trigger,
+                                       const std::vector<MetricField>& fields) {
+        usage->LogEvent(action, "engine", trigger, MetricFieldsToLogFields(fields));
+    });
+
+    if (StartEngineAndViewer()) {
+        OpenPresentation();
+        Loop();
+    }
+    Shutdown();
+    return platform::GetQuitCode() < 0 ? kExitFailure : platform::GetQuitCode();
+}
+
+bool WindowProgram::StartEngineAndViewer() {
+    window_ = std::make_unique<platform::GLWindow>();
+    platform::SetEventProcCallback(&platform::WindowEventProc);
+    sdlWindow_ = window_->CreateNativeWindow(SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1280, 720,
+                                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (sdlWindow_ == nullptr) {
+        log::Error("Could not create main window");
+        platform::PostQuit(kExitFailure);
+        return false;
+    }
+    SDL_SetWindowTitle(sdlWindow_, info_->GetWindowTitle().c_str());
+    // Small enough for a laptop, large enough for the bottom bar's buttons side by side.
+    SDL_SetWindowMinimumSize(sdlWindow_, 900, 675);
+    SDL_SetWindowInputFocus(sdlWindow_);
+    platform::ResetQuitCode();
+    SDL_FlushEvent(SDL_QUIT);
+    engineInitTried_ = true;
+    if (!Engine::Get().Init(EngineInitParams{}, &runLoop_)) {
+        log::Error("talvo-viewer: the engine did not start");
+        QuitOnInitFailure();
+        return false;
+    }
+    engineStarted_ = true;
+    if (!wrapper_->GetViewerApp().Init(window_.get())) {
+        QuitOnInitFailure();
+        return false;
+    }
+    StartControls();
+    return true;
+}
+
+// The on-screen controls over the window, blended over every frame after the scene.
+void WindowProgram::StartControls() {
+    controls_ = std::make_unique<WindowControls>(
+        sdlWindow_, *wrapper_, *info_, runLoop_,
+        [usage = usage_](const std::string& action, const std::string& object, const std::string& trigger,
+                         const LogFields& fields) { usage->LogEvent(action, object, trigger, fields); });
+    viewer::GraphicsApp& graphics = viewer::GraphicsApp::Get();
+    controls_->GetLayer().SetChangeCallback([&graphics] { graphics.RequestDraw(); });
+    graphics.SetOverlayPainter([this](platform::Window& window) {
+        auto& glWindow = static_cast<platform::GLWindow&>(window);
+        const Size2i size = glWindow.GetDrawableSize();
+        controls_->Composite(glWindow.GetBackBufferFramebuffer(), size.width, size.height);
+    });
+}
+
+void WindowProgram::OpenPresentation() {
+    viewer::ViewerApp& viewer = wrapper_->GetViewerApp();
+    viewer.SetKeepsState(true);
+    // What is learnt of a bundle's media is kept in it; the sample beside the program is not the
+    // user's to write into, so its media folder is in the user's data folder.
+    const std::string mediaFolder =
+        command_.bundle.empty() ? folders_.data_folder + "/sample/mediaAssets" : bundle_ + "/mediaAssets";
+    std::string usableMediaFolder = mediaFolder;
+    if (mediaFolder == bundle_ + "/mediaAssets" && !LiesInsideFolder(mediaFolder, bundle_)) {
+        log::Error("talvo-viewer: %s leads out of the bundle; media known from the bundle only", mediaFolder);
+        usableMediaFolder.clear();
+    }
+    const int32_t logoType = info_->logo_type == 1 || info_->logo_type == 2 ? info_->logo_type : 0;
+    const viewer::ViewerOpenResult result =
+        wrapper_->OpenPresentation(Path(ROOT_NONE, bundle_ + "/talvo.xml"), usableMediaFolder, info_->oid, "-1",
+                                   logoType, [] { return mam::CreateMediaAssetManager(GetEngineScheduler()); });
+    wrapper_->AddLoadingStatusObserver(
+        MakeObserver<viewer::LoadingStatus>([this](const viewer::LoadingStatus& status) { OnLoadingStatus(status); }));
+    switch (result) {
+        case viewer::ViewerOpenResult::kOpened:
+            usage_->LogEvent("load", "portable_talvo", "machine", {StringLogField("status", "successful")});
+            wrapper_->SetUserActivityCallback([this](viewer::UserActivityType activity) {
+                activity_.RecordActivity();
+                if (const int32_t trigger = ViewerAppWrapper::TriggerForActivity(activity); trigger >= 0) {
+                    wrapper_->LogNavigation(trigger);
+                }
+            });
+            break;
+        case viewer::ViewerOpenResult::kUnknownElement:
+            usage_->LogEvent("report_has_unknown_elements", "document", "machine");
+            log::Error("talvo-viewer: the presentation in %s holds elements this viewer does not know", bundle_);
+            platform::PostQuit(kExitFailure);
+            break;
+        default:
+            usage_->LogEvent("load", "portable_talvo", "machine",
+                             {StringLogField("status", "failed"),
+                              StringLogField("error_code", std::to_string(static_cast<int32_t>(result)))});
+            log::Error("talvo-viewer: the presentation in %s did not open (result %d)", bundle_,
+                       static_cast<int32_t>(result));
+            QuitOnInitFailure();
+            break;
+    }
+    if (controls_ != nullptr) controls_->OnDocumentOpened();
+}
+
+void WindowProgram::OnLoadingStatus(viewer::LoadingStatus status) {
+    if (controls_ != nullptr) controls_->OnLoadingStatus(status);
+    if (status == viewer::LoadingStatus::kLoadingAssets) {
+        analytics_->LogLoadedViewer();
+    } else if (status == viewer::LoadingStatus::kLoaded) {
+        const double loadingMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+        usage_->LogEvent("load", "assets", "machine", {DoubleLogField("loading_time", loadingMs)});
+    }
+}
+
+void WindowProgram::QuitOnInitFailure() {
+    usage_->Stop();
+    platform::PostQuit(kExitFailure);
+}
+
+void WindowProgram::Loop() {
+    const auto dispatch = [this](const SDL_Event& event) {
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            platform::PostQuit(0);
+            return;
+        }
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_MOUSEMOTION ||
+            event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL) {
+            activity_.RecordActivity();
+        }
+        if (event.type == SDL_MOUSEWHEEL) usage_->LogEvent("scale", "canvas", "scroll");
+        if (controls_ != nullptr && controls_->HandleEvent(event)) return;
+        platform::DispatchSDLEvent(event);
+    };
+    while (PumpEvents(dispatch)) runLoop_.Step(window_.get());
+}
+
+void WindowProgram::Shutdown() {
+    if (controls_ != nullptr) {
+        viewer::GraphicsApp::Get().SetOverlayPainter(nullptr);
+        controls_->ReleaseGraphics();
+        controls_.reset();
+    }
+    if (engineStarted_) wrapper_->GetViewerApp().Shutdown();
+    if (wrapper_ != nullptr && wrapper_->GetMediaAssetManager() != nullptr) wrapper_->GetMediaAssetManager()->Shutdown();
+    if (window_ != nullptr) {
+        window_->Detach();
+        window_.reset();
+    }
+    if (sdlWindow_ != nullptr) {
+        SDL_DestroyWindow(sdlWindow_);
+        sdlWindow_ = nullptr;
+    }
+    if (engineInitTried_) Engine::Get().Shutdown();
+    SetMetricsHandler(nullptr);
+    InstallMediaServices({});
+    crashSender_.reset();
+    runLoop_.KillTimer(kActivityTimerId);
+    // A job the job system had to leave running may still use what the foundation holds: the
+    // process ends here instead of tearing that down under it.
+    if (JobSystem::GetAbandonedWorkerCount() > 0) {
+        log::Error("talvo-viewer: ending with jobs still running");
+        activity_.Stop();
+        usage_->Stop();
+        std::fflush(nullptr);
+        std::_Exit(kExitFailure);
+    }
+    // The last active time still reaches the usage logger, which then sends what it can in its
+    // bounded stop time; both go before the foundation, which takes the log with it.
+    activity_.Stop();
+    usage_->Stop();
+    wrapper_.reset();
+    if (foundationStarted_) Foundation::Shutdown();
+    platform::Shutdown();
+    log::SetSink(&log::DefaultSink);
+    SetProcessTextLog(nullptr);
+}
+
+}  // namespace
+
+int RunWindowProgram(const HostCommand& command, const std::string& bundle) {
+    WindowProgram program(command, bundle);
+    return program.Run();
+}
+
+}  // namespace talvo::host

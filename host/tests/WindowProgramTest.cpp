@@ -1,0 +1,124 @@
+// talvo-viewer in a window (on the off-screen video driver): what it reports to a usage service on
+// 127.0.0.1, what its text log says, and that it ends promptly when that service does not answer.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "foundation/testing/TempFolder.h"
+#include "host/tests/LoopbackHttpServer.h"
+
+namespace talvo::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program in a window of its own, with the test's data and cache folders and its output in
+// log.txt; Stop ends it as closing the session would (SIGTERM) and gives its exit code.
+class WindowRun {
+public:
+    WindowRun(const test::TempFolder& folder, const std::vector<std::string>& arguments) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("XDG_DATA_HOME", folder.File("data").c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", folder.File("cache").c_str(), 1);
+            ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            ::setenv("LANG", "de_DE.UTF-8", 1);
+            const std::string log = folder.File("log.txt");
+            if (std::freopen(log.c_str(), "a", stdout) == nullptr || std::freopen(log.c_str(), "a", stderr) == nullptr) {
+                ::_exit(126);
+            }
+            std::vector<char*> argv{const_cast<char*>(TALVO_VIEWER_PROGRAM)};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(TALVO_VIEWER_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+    }
+    // The exit code, or -1 when it had to be killed after `limit`.
+    int Stop(std::chrono::milliseconds limit, std::chrono::milliseconds* took = nullptr) {
+        const auto start = std::chrono::steady_clock::now();
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() - start > limit) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        if (took != nullptr) {
+            *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+void WriteSettings(const test::TempFolder& folder, const test::LoopbackHttpServer& server) {
+    folder.WriteFile("data/talvo-viewer/talvo-viewer.json",
+                     "{\"usage.token_url\":\"" + server.Url("/api/token/log/json/") + "\",\"usage.batch_url\":\"" +
+                         server.Url("/log/json/") + "\"}");
+}
+
+TEST(WindowProgramTest, TheSessionFromTheCommandLineReachesTheUsageServiceAndTheLog) {
+    test::TempFolder folder;
+    std::string structured;
+    test::LoopbackHttpServer server([&](const test::RecordedRequest& request) -> test::CannedReply {
+        if (request.target == "/api/token/log/json/") {
+            return {200, R"({"header":"k","method":"POST","url":")" + structured + R"("})"};
+        }
+        return {200, R"({"success":true})"};
+    });
+    structured = server.Url("/structured/");
+    WriteSettings(folder, server);
+    WindowRun run(folder, {"--portable-talvo-sessionid=abc"});
+    bool started = false;
+    for (int i = 0; i < 1500 && !started; ++i) {
+        std::this_thread::sleep_for(20ms);
+        for (const test::RecordedRequest& request : server.Requests()) {
+            started = started || request.body.find(R"("status":"started")") != std::string::npos;
+        }
+    }
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(run.Stop(30s, &took), 0);
+    ASSERT_TRUE(started) << folder.ReadFile("log.txt");
+    std::string all;
+    for (const test::RecordedRequest& request : server.Requests()) all += request.body;
+    EXPECT_NE(all.find(R"("session_id":"abc")"), std::string::npos);
+    EXPECT_NE(all.find(R"("os_language":"de_DE")"), std::string::npos);
+    EXPECT_EQ(all.find("\"title\""), std::string::npos);
+    const std::string log = folder.ReadFile("data/talvo-viewer/logs/diagnostics.log");
+    EXPECT_NE(log.find("[INFO, , "), std::string::npos) << log;
+    EXPECT_NE(log.find("] Engine version: 1.0.0-build_1\n"), std::string::npos);
+    EXPECT_NE(log.find("[INFO, talvo_log:default, "), std::string::npos);
+    EXPECT_NE(folder.ReadFile("data/talvo-viewer/logs/graphics-report.txt").find("GL renderer: "), std::string::npos);
+}
+
+TEST(WindowProgramTest, AUsageServiceThatNeverAnswersDoesNotHoldUpTheEnd) {
+    test::TempFolder folder;
+    test::LoopbackHttpServer server([](const test::RecordedRequest&) { return test::CannedReply{0, "", true}; });
+    WriteSettings(folder, server);
+    WindowRun run(folder, {});
+    for (int i = 0; i < 1500 && server.Requests().empty(); ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(server.Requests().empty()) << folder.ReadFile("log.txt");
+    EXPECT_EQ(run.Stop(60s), 0);
+    // The engine's own shutdown under the sanitizers on a busy machine takes what it takes; the
+    // usage logger says how long it held the end up.
+    const std::string log = folder.ReadFile("data/talvo-viewer/logs/diagnostics.log");
+    const size_t at = log.find("PortableLogger::Stop: the upload ended after ");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_LE(std::stol(log.substr(at + 45)), 2000);
+}
+
+}  // namespace
+}  // namespace talvo::host

@@ -1,0 +1,77 @@
+#pragma once
+// Video clips made by the ffmpeg program at test time, once per test run, into a temporary folder:
+// testsrc2 pictures with a 440 Hz sine track, so frame times and sizes are known. Tests skip, saying
+// so, where the program is missing.
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "AudioTestSupport.h"
+#include "foundation/testing/TempFolder.h"
+
+namespace talvo::media::test {
+
+enum class Clip {
+    kH264,          // 320x240, 25 fps, 12 s, AAC sound, key frame every second (MP4)
+    kVp9,           // the same as VP9 with Opus sound (WebM)
+    kSoundOnly,     // 2 s of AAC, no picture (M4A)
+    kVariableRate,  // 10 frames 100 ms apart, then 65 at 25 fps (Matroska)
+    kShort,         // 1 s of H.264 without sound (MP4)
+    kRed,           // 1 s of plain red 64x48 H.264 (MP4)
+};
+
+inline std::string ClipPath(Clip clip) {
+    static talvo::test::TempFolder folder;
+    static std::map<Clip, std::string> made;
+    if (const auto found = made.find(clip); found != made.end()) return found->second;
+    const std::string quiet = "ffmpeg -nostdin -loglevel error -y ";
+    const std::string picture = "-f lavfi -i testsrc2=size=320x240:rate=25:duration=";
+    const std::string sound = " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=";
+    std::string name;
+    std::string command;
+    switch (clip) {
+        case Clip::kH264:
+            name = "clip.mp4";
+            command = quiet + picture + "12" + sound + "12 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac ";
+            break;
+        case Clip::kVp9:
+            name = "clip.webm";
+            command = quiet + picture + "12" + sound +
+                      "12 -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 25 -pix_fmt yuv420p -c:a libopus ";
+            break;
+        case Clip::kSoundOnly:
+            name = "sound.m4a";
+            command = quiet + "-f lavfi -i sine=frequency=440:duration=2 -c:a aac ";
+            break;
+        case Clip::kVariableRate:
+            name = "vfr.mkv";
+            command = quiet + picture +
+                      "3 -vf \"settb=1/1000,setpts='if(lt(N,10),N*0.1,1+(N-10)*0.04)/TB'\" -fps_mode vfr "
+                      "-enc_time_base 1/1000 -c:v libx264 "
+                      "-preset ultrafast -pix_fmt yuv420p ";
+            break;
+        case Clip::kShort:
+            name = "short.mp4";
+            command = quiet + picture + "1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p ";
+            break;
+        case Clip::kRed:
+            name = "red.mp4";
+            command = quiet + "-f lavfi -i color=c=red:size=64x48:rate=25:duration=1 -c:v libx264 -preset ultrafast "
+                              "-pix_fmt yuv420p ";
+            break;
+    }
+    const std::string path = folder.File(name);
+    if (std::system((command + "'" + path + "'").c_str()) != 0) return {};
+    made[clip] = path;
+    return path;
+}
+
+}  // namespace talvo::media::test
+
+// Skips the test, saying why, when the clip cannot be made.
+#define TALVO_REQUIRE_CLIP(var, clip)                                                        \
+    if (!::talvo::media::test::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is missing"; \
+    const std::string var = ::talvo::media::test::ClipPath(clip);                            \
+    if (var.empty()) GTEST_SKIP() << "ffmpeg could not make the test clip"

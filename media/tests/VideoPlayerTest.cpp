@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "VideoClips.h"
+#include "foundation/log/LogCapture.h"
+#include "media/AudioEngineImpl.h"
+#include "media/SoundDecoder.h"
+#include "media/video/AudioDecoderNode.h"
+#include "media/video/MediaSource.h"
+#include "media/video/VideoPlayback.h"
+#include "media/video/VideoPlayer.h"
+
+namespace talvo::media {
+namespace {
+
+using test::Clip;
+
+// Keeps the time and first pixel of every frame it is handed.
+class RecordingPort final : public VideoPort {
+public:
+    void OnFrame(const MediaFrame& frame) override {
+        times.push_back(frame.timestamp);
+        bytes = frame.byteLength;
+        const auto* pixels = static_cast<const uint8_t*>(frame.data);
+        firstPixel = {pixels[0], pixels[1], pixels[2], pixels[3]};
+    }
+    IAudioSink* GetAudioSink(int32_t) override { return nullptr; }
+
+    std::vector<int64_t> times;
+    int32_t bytes = 0;
+    std::vector<uint8_t> firstPixel;
+};
+
+// Forced updates until the decoding thread has a frame ready (it wakes every 30 ms).
+bool ForcedUpdate(VideoPlayer& player, RecordingPort& port, double time) {
+    return test::WaitFor([&] { return player.Update(time, &port, true); }, 10.0);
+}
+
+std::vector<int64_t> ReadAllFrameTimes(const std::string& path) {
+    MediaSource::OpenError error{};
+    std::string message;
+    auto source = MediaSource::Open(path, error, message);
+    std::vector<int64_t> times;
+    if (source == nullptr) return times;
+    for (uint32_t flags = 0; (flags & (kSampleEndOfStream | kSampleError)) == 0;) {
+        auto frame = source->ReadVideo(flags);
+        if (frame != nullptr) times.push_back(frame->time);
+    }
+    return times;
+}
+
+TEST(MediaSourceTest, ClipsDecodeEveryFrameInOrder) {
+    const struct {
+        Clip clip;
+        size_t frames;
+    } cases[] = {{Clip::kH264, 300}, {Clip::kVp9, 300}, {Clip::kVariableRate, 75}};
+    for (const auto& c : cases) {
+        TALVO_REQUIRE_CLIP(path, c.clip);
+        const std::vector<int64_t> times = ReadAllFrameTimes(path);
+        ASSERT_EQ(times.size(), c.frames) << path;
+        EXPECT_EQ(times.front(), 0) << path;
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << path;
+    }
+    // The variable rate keeps each frame's own time: 100 ms apart, then 40 ms.
+    TALVO_REQUIRE_CLIP(vfr, Clip::kVariableRate);
+    const std::vector<int64_t> times = ReadAllFrameTimes(vfr);
+    ASSERT_GE(times.size(), 12u);
+    EXPECT_EQ(times[1] - times[0], 1000000);
+    EXPECT_EQ(times[10], 10000000);
+    EXPECT_EQ(times[11] - times[10], 400000);
+}
+
+TEST(VideoPlayerTest, OpensAndHandsRgbaFramesToThePort) {
+    TALVO_REQUIRE_CLIP(path, Clip::kRed);
+    VideoPlayer player;
+    std::vector<bool> heard;
+    EXPECT_EQ(player.AddObserver([&](IVideoPlayer*, bool opened) { heard.push_back(opened); }), 1);
+    EXPECT_EQ(player.AddObserver([&](IVideoPlayer*, bool opened) { heard.push_back(opened); }), 2);
+    player.Open(path);
+    EXPECT_EQ(heard, (std::vector<bool>{true, true}));
+    EXPECT_EQ(player.AddObserver([&](IVideoPlayer*, bool opened) { heard.push_back(opened); }), 0)
+        << "an open player answers at once";
+    EXPECT_EQ(heard.size(), 3u);
+
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_FALSE(player.IsPlaying());
+    const MediaFormat info = player.GetInfo();
+    EXPECT_EQ((std::vector<int32_t>{info.colourLayout, info.frameKind, info.width, info.height, info.seventh}),
+              (std::vector<int32_t>{1, 0, 64, 48, 1}));
+    EXPECT_EQ(player.GetDuration(), 1000);
+
+    RecordingPort port;
+    EXPECT_FALSE(player.Update(0.0, &port, false)) << "paused, nothing is drawn without force";
+    ASSERT_TRUE(ForcedUpdate(player, port, 0.0));
+    EXPECT_EQ(port.bytes, 64 * 48 * 4);
+    ASSERT_EQ(port.firstPixel.size(), 4u);
+    EXPECT_NEAR(port.firstPixel[0], 254, 3);
+    EXPECT_LE(port.firstPixel[1], 3);
+    EXPECT_LE(port.firstPixel[2], 3);
+    EXPECT_EQ(port.firstPixel[3], 255);
+
+    EXPECT_EQ(player.GetVolume(), 0.0f) << "no audio engine, no sound";
+    player.SetVolume(0.5f);
+    EXPECT_EQ(player.HasAudio(), nullptr);
+}
+
+TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
+    if (!test::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is missing";
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {test::ClipPath(Clip::kSoundOnly), "VideoPlayer::Open: No video stream: Stream not found"},
+        {"/nonexistent/clip.mp4", "VideoPlayer::Open: No such file or directory /nonexistent/clip.mp4"},
+    };
+    for (const auto& c : cases) {
+        VideoPlayer player;
+        std::vector<bool> heard;
+        player.AddObserver([&](IVideoPlayer* who, bool opened) {
+            EXPECT_EQ(who, &player);
+            heard.push_back(opened);
+        });
+        log::LogCapture capture;
+        player.Open(c.path);
+        EXPECT_EQ(heard, std::vector<bool>{false}) << c.path;
+        EXPECT_EQ(capture.Messages(log::LogLevel::Error), std::vector<std::string>{c.message});
+        EXPECT_FALSE(player.IsOpen());
+        EXPECT_TRUE(player.HasFailed());
+        RecordingPort port;
+        EXPECT_FALSE(player.Update(1.0, &port, true));
+        player.AddObserver([&](IVideoPlayer*, bool opened) { heard.push_back(opened); });
+        EXPECT_EQ(heard, (std::vector<bool>{false, false})) << "a failed player answers at once";
+    }
+}
+
+// A forced update after a seek shows the first frame at or after the new position, paused.
+TEST(VideoPlayerTest, SeekingShowsTheFirstFrameAtOrAfterThePosition) {
+    for (const Clip clip : {Clip::kH264, Clip::kVp9}) {
+        TALVO_REQUIRE_CLIP(path, clip);
+        VideoPlayer player;
+        player.Open(path);
+        ASSERT_TRUE(player.IsOpen()) << path;
+        player.SeekTo(10000);
+        EXPECT_EQ(player.GetPosition(), 10000);
+        RecordingPort port;
+        ASSERT_TRUE(ForcedUpdate(player, port, 5.0)) << path;
+        ASSERT_EQ(port.times.size(), 1u);
+        EXPECT_EQ(port.times[0], 100000000) << path;
+        EXPECT_FALSE(player.IsPlaying());
+    }
+}
+
+TEST(VideoPlayerTest, PlayingPastTheEndPausesAtTheDuration) {
+    TALVO_REQUIRE_CLIP(path, Clip::kShort);
+    VideoPlayer player;
+    player.Open(path);
+    log::LogCapture capture;
+    RecordingPort port;
+    player.Play();
+    const auto start = std::chrono::steady_clock::now();
+    double time = 0.0;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            player.Update(time, &port, false);
+            return !player.IsPlaying();
+        },
+        10.0));
+    EXPECT_EQ(player.GetPosition(), player.GetDuration());
+    EXPECT_EQ(player.GetDuration(), 1000);
+    EXPECT_TRUE(player.HasEnded());
+    EXPECT_FALSE(port.times.empty());
+    EXPECT_TRUE(std::is_sorted(port.times.begin(), port.times.end()));
+
+    // Playing again without a seek ends again at the next update; a seek to the start plays anew.
+    player.Play();
+    player.Update(time + 0.1, &port, false);
+    EXPECT_FALSE(player.IsPlaying());
+    player.SeekTo(0);
+    player.Play();
+    player.Update(time + 0.2, &port, false);
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_FALSE(player.HasEnded());
+    EXPECT_TRUE(capture.Messages(log::LogLevel::Error).empty());
+}
+
+TEST(VideoPlayerTest, AClosedPlayerRefusesPlayAndSeek) {
+    VideoPlayer player;
+    log::LogCapture capture;
+    player.Play();
+    player.SeekTo(1000);
+    RecordingPort port;
+    EXPECT_FALSE(player.Update(0.0, &port, true));
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              (std::vector<std::string>{"VideoPlayer::Play: Video not opened", "VideoPlayer::CanSeek: Media not open"}));
+    EXPECT_EQ(player.GetPosition(), 0);
+}
+
+TEST(VideoPlaybackTest, ResetDeviceReopensPlayersWherTheyStood) {
+    TALVO_REQUIRE_CLIP(path, Clip::kH264);
+    VideoPlayback playback;
+    ASSERT_TRUE(playback.IsInitialised());
+    IVideoPlayer* playing = playback.CreatePlayer();
+    IVideoPlayer* paused = playback.CreatePlayer();
+    for (IVideoPlayer* player : {playing, paused}) {
+        player->Open(path);
+        player->SeekTo(player == playing ? 8000 : 5000);
+    }
+    playing->Play();
+    playback.ResetDevice();
+    EXPECT_TRUE(playing->IsPlaying());
+    EXPECT_EQ(playing->GetPosition(), 8000);
+    EXPECT_TRUE(paused->IsOpen());
+    EXPECT_FALSE(paused->IsPlaying());
+    EXPECT_EQ(paused->GetPosition(), 5000) << "a paused player keeps its place too";
+    RecordingPort port;
+    ASSERT_TRUE(test::WaitFor([&] { return paused->Update(1.0, &port, true); }, 10.0));
+    EXPECT_EQ(port.times.at(0), 50000000);
+
+    playback.DestroyPlayer(playing);
+    EXPECT_EQ(playback.GetPlayerCount(), 1u);
+    playback.DestroyPlayer(playing);
+    EXPECT_EQ(playback.GetPlayerCount(), 1u) << "a player no longer held is ignored";
+}
+
+TEST(VideoPlaybackTest, AServiceWithoutFFmpegMakesNoPlayers) {
+    log::LogCapture capture;
+    VideoPlayback playback(nullptr, [] { return false; });
+    EXPECT_EQ(playback.CreatePlayer(), nullptr);
+    playback.ResetDevice();
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              std::vector<std::string>{"VideoPlayback: FFmpeg offers no demuxer or decoder"});
+}
+
+// The sound of a video reaches the engine's output device (SDL's disk driver writes it to a file)
+// at the player's volume, and the device's clock paces the frames.
+TEST(VideoSoundTest, AVideosSoundPlaysThroughTheEnginesOutputDevice) {
+    TALVO_REQUIRE_CLIP(path, Clip::kH264);
+    talvo::test::TempFolder folder;
+    test::UseAudioDriver("disk", folder.File("out.raw"), folder.File("in.raw"));
+    int32_t rate = 0;
+    {
+        AudioEngineImpl engine;
+        ASSERT_TRUE(engine.Init());
+        rate = engine.GetFormat().sampleRate;
+        VideoPlayer player(&engine);
+        player.Open(path);
+        AudioNode* sound = player.HasAudio();
+        ASSERT_NE(sound, nullptr);
+        ASSERT_TRUE(engine.Connect(*AudioEngineImpl::FromHandle(sound), *engine.GetOutputDeviceNode()));
+        player.SetVolume(0.5f);
+        EXPECT_EQ(player.GetVolume(), 0.5f);
+        player.Play();
+        RecordingPort port;
+        const auto start = std::chrono::steady_clock::now();
+        for (double elapsed = 0.0; elapsed < 1.5;) {
+            player.Update(elapsed, &port, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        EXPECT_GT(port.times.size(), 10u);
+        EXPECT_TRUE(std::is_sorted(port.times.begin(), port.times.end()));
+        player.Close();
+    }
+    const std::vector<float> played = test::WithoutSilence(test::ReadFloats(folder.File("out.raw")));
+    ASSERT_GT(played.size(), static_cast<size_t>(rate)) << "at least half a second of sound";
+    EXPECT_NEAR(test::MeasureFrequency(played, rate, 0, static_cast<size_t>(rate) / 2), 440.0, 5.0);
+    // The player's volume halves the track as the sound decoder finds it.
+    const auto track = DecodeSoundFile(path, rate, 2, rate * 2);
+    ASSERT_TRUE(track);
+    const float peak = *std::max_element(played.begin(), played.end());
+    EXPECT_NEAR(peak, *std::max_element(track->samples.begin(), track->samples.end()) * 0.5f, 0.002f);
+}
+
+// The decoder node scales in place (1.0 leaves the samples untouched) and feeds one mixer at a time.
+TEST(AudioDecoderNodeTest, VolumeAndMixerConnections) {
+    AudioDecoderNode node;
+    std::vector<float> samples{0.5f, -0.25f, 0.125f, 1.0f};
+    node.PushSample(samples.data(), 4, 0);
+    EXPECT_EQ(samples, (std::vector<float>{0.5f, -0.25f, 0.125f, 1.0f}));
+    node.SetVolume(0.5f);
+    node.PushSample(samples.data(), 4, 0);
+    EXPECT_EQ(samples, (std::vector<float>{0.25f, -0.125f, 0.0625f, 0.5f}));
+
+    const AudioFormat format = MakeAudioFormat(48000);
+    AudioMixerNode first(&format, MixerThreadStart::Never);
+    AudioMixerNode second(&format, MixerThreadStart::Never);
+    log::LogCapture capture;
+    EXPECT_TRUE(node.Connect(first));
+    EXPECT_TRUE(node.Connect(second));
+    node.Disconnect(first);
+    EXPECT_FALSE(node.Connect(node)) << "a decoder feeds no decoder";
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+              (std::vector<std::string>{"AudioDecoderNode::Connect: output queue has already been connected, only one "
+                                        "output queue is supported at a time",
+                                        "AudioDecoderNode::Disconnect: disconnecting mixer node that wasn't connected"}));
+}
+
+}  // namespace
+}  // namespace talvo::media

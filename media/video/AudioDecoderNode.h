@@ -1,0 +1,52 @@
+#pragma once
+// The audio graph's source node of a video's sound: the media decoder pushes decoded float stereo
+// into it, it scales the samples by its volume in place and writes them to the mixer queue it
+// owns while playing and to the output device connection it holds. A new node is connected to
+// nothing and sounds nowhere until an owner connects it.
+
+#include <atomic>
+#include <cstdint>
+
+#include "foundation/sync/SpinLock.h"
+#include "media/AudioNode.h"
+
+namespace talvo::media {
+
+class AudioConnection;
+class AudioMixerNode;
+class AudioOutputDeviceNode;
+class SampleQueue;
+
+class AudioDecoderNode final : public AudioNodeImpl {
+public:
+    AudioDecoderNode() : AudioNodeImpl(AudioNodeKind::Decoder) {}
+    // Leaves its mixer and its output device.
+    ~AudioDecoderNode() override;
+
+    // An output device (a connection of its own) or a mixer (one at a time: a second moves the
+    // queue there, logged); false for any other kind.
+    bool Connect(AudioNodeImpl& downstream) override;
+    void Disconnect(AudioNodeImpl& downstream) override;
+
+    void Start();
+    void Stop();
+    bool IsPlaying() const { return playing_.load(); }
+    // `samples` interleaved floats in the engine's format, scaled in place; `time` in ticks.
+    void PushSample(float* samples, int32_t count, int64_t time);
+
+    void SetVolume(float volume) { volume_.exchange(volume); }
+    float GetVolume() const { return volume_.load(); }
+    // Its output connection, whose presentation clock paces the video; null when there is none.
+    AudioConnection* GetConnection();
+
+private:
+    SpinLock lock_;
+    AudioOutputDeviceNode* device_ = nullptr;
+    AudioConnection* connection_ = nullptr;
+    AudioMixerNode* mixer_ = nullptr;
+    SampleQueue* queue_ = nullptr;
+    std::atomic<bool> playing_{false};
+    std::atomic<float> volume_{1.0f};
+};
+
+}  // namespace talvo::media

@@ -1,0 +1,83 @@
+#pragma once
+// An open video file read with FFmpeg: its first video stream decoded and converted to RGBA at the
+// stream's size, and, when asked for, its first audio stream decoded and converted to the audio
+// engine's float stereo. One demuxer serves both streams: a read for one stream parks the other's
+// packets for its next read. Times are 100-ns ticks from the start of the file. Not thread-safe:
+// the media decoder reads it under its lock.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/AudioFormat.h"
+
+namespace talvo::media {
+
+// What a read reports beside its sample.
+enum SampleFlags : uint32_t {
+    kSampleEndOfStream = 1u << 0,
+    kSampleError = 1u << 1,
+};
+
+struct VideoFrame {
+    int64_t time = 0;  // ticks
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;  // RGBA rows, top row first, width * 4 bytes each
+};
+
+struct AudioSamples {
+    int64_t time = 0;      // ticks
+    int64_t duration = 0;  // ticks
+    std::vector<float> samples;  // interleaved, in the engine's format
+};
+
+class MediaSource {
+public:
+    ~MediaSource();
+    MediaSource(const MediaSource&) = delete;
+    MediaSource& operator=(const MediaSource&) = delete;
+
+    enum class OpenError { kNone, kCannotOpen, kNoVideoStream, kNoVideoDecoder };
+    // Opens the file and its first video stream; on failure `error` says why and `message` holds
+    // FFmpeg's text of the error.
+    static std::unique_ptr<MediaSource> Open(const std::string& path, OpenError& error, std::string& message);
+
+    // Selects the first audio stream, converted to `format`; false (and no sound) without one or
+    // when its decoder cannot be opened.
+    bool SelectAudio(const AudioFormat& format);
+    bool HasAudio() const { return audio_ != nullptr; }
+
+    int32_t GetWidth() const { return width_; }
+    int32_t GetHeight() const { return height_; }
+    // 0 when the file does not tell.
+    int64_t GetDuration() const { return duration_; }
+    bool CanSeek() const;
+
+    // The next frame; null with kSampleEndOfStream once the stream is drained, null with
+    // kSampleError on a decoding failure (logged).
+    std::unique_ptr<VideoFrame> ReadVideo(uint32_t& flags);
+    std::unique_ptr<AudioSamples> ReadAudio(uint32_t& flags);
+    // Moves to the key frame at or before `ticks`; the frames before it come out of the next reads,
+    // for the caller to skip. False (logged, nothing changed) when the demuxer refuses.
+    bool Seek(int64_t ticks);
+    // Gives a frame's buffer back for a later frame.
+    void Recycle(std::unique_ptr<VideoFrame> frame);
+
+private:
+    struct Stream;
+    MediaSource();
+    bool ReadPacketFor(Stream& stream);
+    int ReceiveFrame(Stream& stream, uint32_t& flags);
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Stream> video_;
+    std::unique_ptr<Stream> audio_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int64_t duration_ = 0;
+};
+
+}  // namespace talvo::media

@@ -1,0 +1,172 @@
+#include "vector/entities/XVGEntityFactory.h"
+
+#include <cmath>
+#include <optional>
+
+#include <glm/matrix.hpp>
+
+#include "foundation/log/Log.h"
+
+namespace talvo::xvg {
+namespace {
+
+// Same scale on both axes and no skew: strokes drawn through it stay even.
+bool IsSimilarity(const Affine2D& t) {
+    const double a = t.linear[0][0], b = t.linear[0][1], c = t.linear[1][0], d = t.linear[1][1];
+    return std::abs(a) == std::abs(d) && c == -b;
+}
+
+class Builder {
+public:
+    explicit Builder(const FrameDef& frame) : frame_(frame) {}
+
+    void Populate(XVGEntityNode& group, const Affine2D& acc, const std::vector<InstanceDef>& list, bool handleMasks) {
+        struct OpenMask {
+            XVGEntityNode* group;
+            int32_t maskIndex;
+            uint16_t depth;
+        };
+        std::vector<XVGEntityNode*> groups{&group};
+        std::vector<OpenMask> masks;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const InstanceDef& p = list[i];
+            XVGEntityNode& parent = *groups.back();
+            const bool made = CreateEntity(parent, acc, p, handleMasks && p.clipDepth == 0);
+            if (!handleMasks) continue;
+            if (p.clipDepth != 0) {
+                // The mask stays a child of the enclosing group, just before the group it masks.
+                const int32_t maskIndex = made ? static_cast<int32_t>(parent.children.size()) - 1 : -1;
+                parent.children.emplace_back();
+                XVGEntityNode* clip = &parent.children.back();
+                groups.push_back(clip);
+                masks.push_back({clip, maskIndex, p.clipDepth});
+            }
+            while (!masks.empty()) {
+                const uint16_t d = masks.back().depth;
+                if (d < p.depth) break;
+                if (i + 1 < list.size() && d >= list[i + 1].depth) break;
+                masks.back().group->mask = masks.back().maskIndex;
+                masks.pop_back();
+                groups.pop_back();
+            }
+        }
+    }
+
+private:
+    // Appends the placement's node to `parent`; false when none was made.
+    bool CreateEntity(XVGEntityNode& parent, const Affine2D& acc, const InstanceDef& p, bool handleMasks) {
+        std::optional<XVGEntityNode> node;
+        switch (p.kind) {
+            case InstanceKind::Shape: node = CreateShape(acc, p); break;
+            case InstanceKind::Text: node = CreateText(p); break;
+            case InstanceKind::Sprite: node = CreateSprite(acc, p, handleMasks); break;
+            case InstanceKind::Image: node = CreateImage(p); break;
+            case InstanceKind::None: break;
+        }
+        if (!node) return false;
+        node->colorTransform = p.colorTransform;
+        parent.children.push_back(std::move(*node));
+        return true;
+    }
+
+    std::optional<XVGEntityNode> CreateShape(const Affine2D& acc, const InstanceDef& p) {
+        const auto def = frame_.shapes.find(p.characterId);
+        if (def == frame_.shapes.end()) {
+            log::Warn("XVGEntityFactory::CreateShapeEntity: def ID %d not found", p.characterId);
+            return std::nullopt;
+        }
+        XVGEntityNode node;
+        node.kind = XVGNodeKind::Shape;
+        node.defId = p.characterId;
+        node.transform = AffineOf(p.matrix);
+        const double det = glm::determinant(acc.linear);
+        if (!IsSimilarity(acc) && def->second.shape && !def->second.shape->IsEmpty() && std::isfinite(det) &&
+            det != 0.0) {
+            // Built where it is drawn: the accumulated sprites' transform (and the placement's own)
+            // baked into a copy, and undone by the node's transform.
+            const Affine2D bake = acc * node.transform;
+            std::unique_ptr<render::Shape2D> copy = def->second.shape->Clone();
+            copy->Transform(bake.linear[0][0], bake.linear[1][0], bake.linear[0][1], bake.linear[1][1],
+                            bake.translation.x, bake.translation.y);
+            node.ownShape = std::move(copy);
+            node.transform = acc.Inverse();
+        }
+        return node;
+    }
+
+    std::optional<XVGEntityNode> CreateText(const InstanceDef& p) {
+        const auto def = frame_.texts.find(p.characterId);
+        if (def == frame_.texts.end()) {
+            log::Warn("XVGEntityFactory::TextEntityFactory::GetTextDef: text def ID %d not found", p.characterId);
+            return std::nullopt;
+        }
+        if (def->second.glyphs.empty()) return std::nullopt;
+        XVGEntityNode node;
+        node.kind = XVGNodeKind::Text;
+        node.defId = p.characterId;
+        node.transform = AffineOf(p.matrix * def->second.matrix);
+        return node;
+    }
+
+    std::optional<XVGEntityNode> CreateImage(const InstanceDef& p) {
+        if (!frame_.images.contains(p.characterId)) {
+            log::Warn("XVGEntityFactory::CreateImageEntity: image def ID %d not found", p.characterId);
+            return std::nullopt;
+        }
+        XVGEntityNode node;
+        node.kind = XVGNodeKind::Image;
+        node.defId = p.characterId;
+        node.transform = AffineOf(p.matrix);
+        return node;
+    }
+
+    std::optional<XVGEntityNode> CreateSprite(const Affine2D& acc, const InstanceDef& p, bool handleMasks) {
+        const auto def = frame_.sprites.find(p.characterId);
+        if (def == frame_.sprites.end()) {
+            log::Warn("XVGEntityFactory::CreateEntityGroup: sprite def ID %d not found", p.characterId);
+            return std::nullopt;
+        }
+        XVGEntityNode node;
+        node.kind = XVGNodeKind::Sprite;
+        node.defId = p.characterId;
+        node.transform = AffineOf(p.matrix);
+        // The sprite's own transform applies first, then those of the sprites around it.
+        Populate(node, acc * node.transform, def->second.displayList, handleMasks);
+        return node;
+    }
+
+    const FrameDef& frame_;
+};
+
+void CollectNamedSprites(const FrameDef& frame, const XVGEntityNode& node, std::vector<int32_t>& path,
+                         std::vector<XVGNamedSprite>& out) {
+    if (node.kind == XVGNodeKind::Sprite) {
+        const auto def = frame.sprites.find(node.defId);
+        if (def != frame.sprites.end() && !def->second.name.empty()) out.push_back({def->second.name, path});
+    }
+    for (size_t i = 0; i < node.children.size(); ++i) {
+        path.push_back(static_cast<int32_t>(i));
+        CollectNamedSprites(frame, node.children[i], path, out);
+        path.pop_back();
+    }
+}
+
+}  // namespace
+
+Affine2D AffineOf(const glm::mat3& m) {
+    return Affine2D(glm::dmat2(m[0][0], m[0][1], m[1][0], m[1][1]), glm::dvec2(m[2][0], m[2][1]));
+}
+
+XVGEntityTree CreateXVGEntities(const FrameDef& frame) {
+    XVGEntityTree tree;
+    tree.root.kind = XVGNodeKind::Sprite;
+    Builder(frame).Populate(tree.root, Affine2D(), frame.displayList, true);
+    std::vector<int32_t> path;
+    for (size_t i = 0; i < tree.root.children.size(); ++i) {
+        path.assign(1, static_cast<int32_t>(i));
+        CollectNamedSprites(frame, tree.root.children[i], path, tree.namedSprites);
+    }
+    return tree;
+}
+
+}  // namespace talvo::xvg

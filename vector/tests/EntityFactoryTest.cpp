@@ -1,0 +1,165 @@
+// The entity tree of a frame: one node per placement in display-list order, sprites as groups,
+// clip masks as masked groups, and shapes under uneven sprites baked where they are drawn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "foundation/log/LogCapture.h"
+#include "vector/entities/XVGEntityFactory.h"
+
+namespace talvo::xvg {
+namespace {
+
+InstanceDef Placement(int32_t id, InstanceKind kind, uint16_t depth, uint16_t clipDepth = 0) {
+    InstanceDef p;
+    p.characterId = id;
+    p.kind = kind;
+    p.depth = depth;
+    p.clipDepth = clipDepth;
+    return p;
+}
+
+// Shapes 1 and 2 (a 10 x 20 rectangle at the origin), text 3 with one glyph, image 4, and
+// text 5 without glyphs.
+FrameDef Definitions() {
+    FrameDef frame;
+    for (int32_t id : {1, 2}) {
+        ShapeDef& s = frame.shapes[id];
+        s.id = id;
+        s.shape = render::Shape2D::Create();
+        s.shape->AddRect({0.0, 0.0}, {10.0, 20.0});
+    }
+    frame.texts[3].id = 3;
+    frame.texts[3].glyphs.push_back(TextGlyph{});
+    frame.texts[3].matrix[2][0] = 5.0f;
+    frame.images[4].width = 8;
+    frame.texts[5].id = 5;
+    return frame;
+}
+
+std::vector<XVGNodeKind> Kinds(const XVGEntityNode& node) {
+    std::vector<XVGNodeKind> kinds;
+    for (const XVGEntityNode& child : node.children) kinds.push_back(child.kind);
+    return kinds;
+}
+
+TEST(EntityFactoryTest, PlacementsBecomeNodesInOrder) {
+    FrameDef frame = Definitions();
+    SpriteDef& sprite = frame.sprites[6];
+    sprite.name = "walker";
+    sprite.displayList = {Placement(1, InstanceKind::Shape, 1), Placement(2, InstanceKind::Shape, 2)};
+    InstanceDef text = Placement(3, InstanceKind::Text, 2);
+    text.matrix[2][0] = 10.0f;
+    InstanceDef placed = Placement(6, InstanceKind::Sprite, 4);
+    placed.matrix[2][1] = 7.0f;
+    placed.colorTransform = Cxform(0.5f);
+    frame.displayList = {Placement(1, InstanceKind::Shape, 1), text, Placement(4, InstanceKind::Image, 3), placed};
+
+    const XVGEntityTree tree = CreateXVGEntities(frame);
+    using K = XVGNodeKind;
+    ASSERT_EQ(Kinds(tree.root), (std::vector<K>{K::Shape, K::Text, K::Image, K::Sprite}));
+    // The text matrix applies first, then the placement's.
+    EXPECT_EQ(tree.root.children[1].transform.translation, glm::dvec2(15.0, 0.0));
+    const XVGEntityNode& group = tree.root.children[3];
+    EXPECT_EQ(group.defId, 6);
+    EXPECT_EQ(group.transform.translation, glm::dvec2(0.0, 7.0));
+    EXPECT_EQ(group.colorTransform, Cxform(0.5f));
+    EXPECT_EQ(Kinds(group), (std::vector<K>{K::Shape, K::Shape}));
+    EXPECT_EQ(group.children[0].ownShape, nullptr) << "a translation keeps the shared shape";
+    ASSERT_EQ(tree.namedSprites.size(), 1u);
+    EXPECT_EQ(tree.namedSprites[0].name, "walker");
+    EXPECT_EQ(tree.namedSprites[0].path, std::vector<int32_t>{3});
+}
+
+TEST(EntityFactoryTest, ClipMasksOpenMaskedGroups) {
+    using K = XVGNodeKind;
+    FrameDef frame = Definitions();
+    // A mask at depth 1 over depth 3, then depths 2, 3 and 4.
+    frame.displayList = {Placement(1, InstanceKind::Shape, 1, 3), Placement(2, InstanceKind::Shape, 2),
+                         Placement(2, InstanceKind::Shape, 3), Placement(2, InstanceKind::Shape, 4)};
+    XVGEntityTree tree = CreateXVGEntities(frame);
+    ASSERT_EQ(Kinds(tree.root), (std::vector<K>{K::Shape, K::ClipGroup, K::Shape}));
+    EXPECT_EQ(tree.root.children[1].mask, 0);
+    EXPECT_EQ(tree.root.children[1].children.size(), 2u);
+
+    // A mask placed last leaves an empty masked group; a mask that makes no node, a group without one.
+    frame.displayList = {Placement(1, InstanceKind::Shape, 1), Placement(9, InstanceKind::Shape, 2, 5),
+                         Placement(2, InstanceKind::Shape, 3), Placement(1, InstanceKind::Shape, 6, 8)};
+    log::LogCapture log;
+    tree = CreateXVGEntities(frame);
+    ASSERT_EQ(Kinds(tree.root), (std::vector<K>{K::Shape, K::ClipGroup, K::Shape, K::ClipGroup}));
+    EXPECT_EQ(tree.root.children[1].mask, -1);
+    EXPECT_EQ(tree.root.children[1].children.size(), 1u);
+    EXPECT_EQ(tree.root.children[3].mask, 2);
+    EXPECT_TRUE(tree.root.children[3].children.empty());
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "XVGEntityFactory::CreateShapeEntity: def ID 9 not found"));
+
+    // A sprite used as a mask builds its content without mask handling.
+    frame.sprites[7].displayList = {Placement(1, InstanceKind::Shape, 1, 2), Placement(2, InstanceKind::Shape, 2)};
+    frame.displayList = {Placement(7, InstanceKind::Sprite, 1, 2), Placement(2, InstanceKind::Shape, 2)};
+    tree = CreateXVGEntities(frame);
+    ASSERT_EQ(Kinds(tree.root), (std::vector<K>{K::Sprite, K::ClipGroup}));
+    EXPECT_EQ(Kinds(tree.root.children[0]), (std::vector<K>{K::Shape, K::Shape}));
+    EXPECT_EQ(tree.root.children[1].mask, 0);
+}
+
+TEST(EntityFactoryTest, MissingDefinitionsCostOnlyTheirNode) {
+    FrameDef frame = Definitions();
+    frame.displayList = {Placement(5, InstanceKind::Text, 1), Placement(8, InstanceKind::Text, 2),
+                         Placement(8, InstanceKind::Image, 3), Placement(8, InstanceKind::Sprite, 4),
+                         Placement(1, InstanceKind::Shape, 5)};
+    log::LogCapture log;
+    const XVGEntityTree tree = CreateXVGEntities(frame);
+    EXPECT_EQ(Kinds(tree.root), std::vector<XVGNodeKind>{XVGNodeKind::Shape});
+    EXPECT_EQ(log.Messages(log::LogLevel::Warn),
+              (std::vector<std::string>{"XVGEntityFactory::TextEntityFactory::GetTextDef: text def ID 8 not found",
+                                        "XVGEntityFactory::CreateImageEntity: image def ID 8 not found",
+                                        "XVGEntityFactory::CreateEntityGroup: sprite def ID 8 not found"}));
+}
+
+// The sprite's placement matrix: rotation by `degrees`, then scale (sx, sy).
+InstanceDef SpritePlacement(int32_t id, double degrees, double sx, double sy) {
+    InstanceDef p = Placement(id, InstanceKind::Sprite, 1);
+    const Affine2D t = Affine2D::FromTranslationScaleRotation({0.0, 0.0}, {sx, sy}, degrees * M_PI / 180.0);
+    p.matrix = glm::mat3(static_cast<float>(t.linear[0][0]), static_cast<float>(t.linear[0][1]), 0.0f,
+                         static_cast<float>(t.linear[1][0]), static_cast<float>(t.linear[1][1]), 0.0f, 0.0f, 0.0f, 1.0f);
+    return p;
+}
+
+TEST(EntityFactoryTest, ShapesUnderUnevenSpritesAreBakedWhereTheyAreDrawn) {
+    FrameDef frame = Definitions();
+    frame.sprites[6].displayList = {Placement(1, InstanceKind::Shape, 1)};
+
+    // Scaled by (2, 1): the copy is scaled, the node's transform undoes it.
+    frame.displayList = {SpritePlacement(6, 0.0, 2.0, 1.0)};
+    XVGEntityTree tree = CreateXVGEntities(frame);
+    const XVGEntityNode& scaled = tree.root.children[0].children[0];
+    ASSERT_NE(scaled.ownShape, nullptr);
+    EXPECT_EQ(scaled.transform.linear, glm::dmat2(0.5, 0.0, 0.0, 1.0));
+    EXPECT_FLOAT_EQ(scaled.ownShape->GetBounds().max.x, 20.0f);
+
+    // Rotated by 30 degrees and scaled evenly: the shared shape, with the placement's own transform.
+    frame.displayList = {SpritePlacement(6, 30.0, 3.0, 3.0)};
+    tree = CreateXVGEntities(frame);
+    EXPECT_EQ(tree.root.children[0].children[0].ownShape, nullptr);
+
+    // Nested: an outer sprite scaled by (2, 1) around an inner one rotated by 90 degrees. The
+    // baked copy is the rectangle as the root sees it: rotated first, then scaled.
+    frame.sprites[7].displayList = {SpritePlacement(6, 90.0, 1.0, 1.0)};
+    frame.displayList = {SpritePlacement(7, 0.0, 2.0, 1.0)};
+    tree = CreateXVGEntities(frame);
+    const XVGEntityNode& nested = tree.root.children[0].children[0].children[0];
+    ASSERT_NE(nested.ownShape, nullptr);
+    const TBounds2D<float> b = nested.ownShape->GetBounds();
+    EXPECT_NEAR(b.min.x, -40.0f, 1e-4f);
+    EXPECT_NEAR(b.max.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(b.max.y, 10.0f, 1e-4f);
+    // Under both sprites the node's world transform is the identity: the copy is drawn as it is.
+    const Affine2D world = tree.root.children[0].transform * tree.root.children[0].children[0].transform * nested.transform;
+    EXPECT_NEAR(world.linear[0][0], 1.0, 1e-9);
+    EXPECT_NEAR(world.linear[1][0], 0.0, 1e-9);
+    EXPECT_NEAR(world.linear[1][1], 1.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace talvo::xvg

@@ -1,0 +1,177 @@
+// An embedded video of a topic presentation with on-canvas playback, drawn headless: the view gets
+// its file from the asset manager, opens a player, keeps the frames hidden until playback starts,
+// then draws them fitted into the object; a stop by navigation hides them again.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/paths/AssetPathGenerator.h"
+#include "assets/viewer/AssetManager.h"
+#include "engine/media/VideoPlayer.h"
+#include "foundation/testing/TempFolder.h"
+#include "render/core/testing/HeadlessRenderer.h"
+#include "viewer/scene/SceneObjects.h"
+#include "viewer/tests/NoMediaAssets.h"
+#include "viewer/tests/SceneDocuments.h"
+#include "viewer/views/OnCanvasVideoView.h"
+#include "viewer/views/SceneView.h"
+
+namespace talvo::viewer {
+namespace {
+
+using namespace testing;
+using render::test::Near;
+using render::test::RGBA;
+
+// A portrait video of 9 x 16 red pixels that hands its frame over on every update once opened.
+class RedPlayer final : public IVideoPlayer {
+public:
+    void Open(const std::string& path) override {
+        opened = path;
+        open = true;
+    }
+    int32_t AddObserver(OpenCallback) override { return 0; }
+    void RemoveObserver(int32_t) override {}
+    bool IsOpen() override { return open; }
+    bool HasFailed() override { return false; }
+    bool Update(double, IMediaPort* port, bool) override {
+        const std::vector<uint8_t> pixels = [] {
+            std::vector<uint8_t> p(9 * 16 * 4);
+            for (size_t i = 0; i < p.size(); i += 4) p[i] = p[i + 3] = 255;
+            return p;
+        }();
+        port->OnFrame(MediaFrame{.data = pixels.data(), .byteLength = static_cast<int32_t>(pixels.size())});
+        return true;
+    }
+    int32_t GetWidth() override { return 9; }
+    int32_t GetHeight() override { return 16; }
+    MediaFormat GetInfo() override { return MediaFormat{.colourLayout = 1, .frameKind = 0, .width = 9, .height = 16}; }
+    void Play() override { playing = true; }
+    void Pause() override { playing = false; }
+    bool IsPlaying() override { return playing; }
+    void SeekTo(int32_t ms) override { position = ms; }
+    int64_t GetPosition() override { return position; }
+    bool HasEnded() override { return false; }
+    int64_t GetDuration() override { return 10000; }
+    void SetVolume(float) override {}
+    float GetVolume() override { return 0.0f; }
+    media::AudioNode* HasAudio() override { return nullptr; }
+
+    std::string opened;
+    bool open = false;
+    bool playing = false;
+    int32_t position = -1;
+};
+
+class OnCanvasVideoViewTest : public render::test::HeadlessRendererTest {
+protected:
+    void SetUp() override {
+        HeadlessRendererTest::SetUp();
+        if (HasFatalFailure()) return;
+        renderScene = renderer.CreateScene();
+        videoFile = temp.WriteFile("videos/clip.mp4", "frames");
+        assets.Init(nullptr, nullptr, mediaAssets,
+                    std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()), Path(ROOT_NONE, temp.Path())),
+                    AssetManagerSettings{});
+
+        tz::talvo root = NewRoot(tz::TalvoType::kKesto);
+        auto& video = AddObject<tz::ZVideo>(root, "v");
+        video.SetVideoType("video");
+        video.SetOnlineAssetUrl("https://videos.invalid/clip.mp4");
+        loaded = std::make_unique<LoadedScene>(std::move(root), SceneOptions{.onCanvasVideoPlayback = true});
+
+        // The 480 x 270 video object fills a 480 x 270 window, one unit a pixel.
+        view.Init(SceneViewSetup{.viewport = Rect2i(0, 0, 480, 270),
+                                 .scene = &loaded->scene,
+                                 .renderScene = renderScene,
+                                 .models = ShapeModelMaker::FromRenderer(),
+                                 .renderer = &renderer,
+                                 .images = renderer.GetImageResourceManager(),
+                                 .makeVideoPlayer = [this] { return &player; },
+                                 .releaseVideoPlayer = [this](IVideoPlayer*) { ++released; }});
+        view.SetAspectRatio(480.0f / 270.0f);
+        loaded->scene.GetCameraController().SetCamera(Camera({0, 0}, 0.0f, {480, 270}));
+        for (const auto& v : view.GetViews()) v->Load(&assets);
+        assets.Update(0.5);
+    }
+    void TearDown() override {
+        view.Reset();
+        renderer.DestroyScene(renderScene);
+        if (context != nullptr) renderer.DestroyRenderContext(context);
+        assets.Clear();
+        HeadlessRendererTest::TearDown();
+    }
+
+    std::vector<RGBA> Draw(double time) {
+        if (context == nullptr) {
+            render::RenderContextDesc desc;
+            desc.name = "video";
+            desc.stencil = true;
+            context = renderer.CreateRenderContext(Size2i(480, 270), desc);
+        }
+        view.Update(time);
+        for (int frame = 0; frame < 50; ++frame) {
+            renderer.BeginFrame();
+            context->Clear();
+            const render::RenderSceneResult result = view.Render(*context, false, true);
+            renderer.EndFrame();
+            if (!result.contentPending && !result.belowDesiredQuality) break;
+        }
+        return Read(*context);
+    }
+
+    test::TempFolder temp;
+    std::string videoFile;
+    NoMediaAssets mediaAssets;
+    AssetManager assets;
+    RedPlayer player;
+    int released = 0;
+    render::Scene* renderScene = nullptr;
+    render::RenderContext* context = nullptr;
+    std::unique_ptr<LoadedScene> loaded;
+    SceneView view;
+};
+
+TEST_F(OnCanvasVideoViewTest, FramesShowFittedOnceThePlaybackStarts) {
+    auto* object = static_cast<ZVideoEmbedded*>(loaded->scene.FindObject("v"));
+    ASSERT_EQ(object->GetKind(), ZObjectKind::VideoEmbedded);
+    auto* video = dynamic_cast<OnCanvasVideoView*>(object->GetView());
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetState(), OnCanvasVideoView::State::kReady);
+
+    std::vector<RGBA> pixels = Draw(0.0);
+    EXPECT_EQ(player.opened, videoFile);
+    ASSERT_TRUE(video->IsPrepared());
+    EXPECT_TRUE(video->IsInInitialState());
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 1, 1, 1, 1)) << "no frame before the playback starts";
+
+    // A 9 x 16 video in a 480 x 270 object: 151.875 wide, centred.
+    const TBounds2D<float> fitted = video->GetBounds();
+    EXPECT_FLOAT_EQ(fitted.max.x - fitted.min.x, 151.875f);
+    EXPECT_FLOAT_EQ(fitted.max.y - fitted.min.y, 270.0f);
+
+    object->StartPlayback();
+    EXPECT_TRUE(player.playing);
+    pixels = Draw(0.1);
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 1, 0, 0, 1)) << "the frame in the middle";
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 10), 1, 0, 0, 1)) << "the frame reaches the top";
+    EXPECT_TRUE(Near(At(pixels, 480, 130, 135), 1, 1, 1, 1)) << "left of the fitted frame";
+    EXPECT_TRUE(Near(At(pixels, 480, 350, 135), 1, 1, 1, 1)) << "right of the fitted frame";
+
+    object->StopPlayback();
+    EXPECT_FALSE(player.playing);
+    EXPECT_EQ(player.position, 0);
+    EXPECT_FALSE(video->IsInInitialState()) << "a stop by navigation does not bring the start screen back";
+    pixels = Draw(0.2);
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 1, 1, 1, 1)) << "hidden again";
+
+    view.Reset();
+    EXPECT_EQ(released, 1) << "the player goes back to where it came from";
+    EXPECT_EQ(object->GetPlaybackController(), nullptr);
+}
+
+}  // namespace
+}  // namespace talvo::viewer

@@ -1,0 +1,170 @@
+#include "viewer/views/OnCanvasVideoView.h"
+
+#include <cstdint>
+
+#include "assets/viewer/AssetManager.h"
+#include "engine/media/VideoPlayer.h"
+#include "foundation/fs/FileSystem.h"
+#include "render/models/UIModel.h"
+#include "viewer/videoui/VideoOverlayLayout.h"
+#include "viewer/views/SceneView.h"
+
+namespace talvo::viewer {
+
+OnCanvasVideoView::OnCanvasVideoView(SceneView& sceneView, render::Scene* renderScene, ZVideoEmbedded* object,
+                                     UIManager* ui, PlayerMaker make, PlayerReleaser release)
+    : EntityView(object, &sceneView),
+      common::VideoPlaybackControllerBase(std::move(make), std::move(release)),
+      sceneView_(sceneView),
+      renderScene_(renderScene),
+      object_(object),
+      ui_(ui),
+      objectId_(object->GetId()) {
+    group_ = renderScene_->CreateEntityGroup();
+    SyncRenderEntity(group_);
+    object_->SetVideoObserver(this);
+    object_->SetPlaybackController(this);
+}
+
+OnCanvasVideoView::~OnCanvasVideoView() {
+    if (overlayEntity_ != nullptr) renderScene_->DestroyEntity(overlayEntity_);
+    if (videoEntity_ != nullptr) renderScene_->DestroyEntity(videoEntity_);
+    renderScene_->DestroyEntity(group_);
+    port_.reset();
+    object_->SetVideoObserver(nullptr);
+    object_->SetPlaybackController(nullptr);
+    overlay_.reset();
+}
+
+void OnCanvasVideoView::Load(AssetManager* assets) {
+    if (state_ != State::kNotLoaded) return;
+    NotifyLoading();
+    // Without downloads (or an asset manager) the poster stays and the video never plays.
+    if (!object_->IsDownloadEnabled() || assets == nullptr) {
+        FinishLoading();
+        return;
+    }
+    state_ = State::kDownloading;
+    videoAsset_ = assets->RequestVideo(*object_, [this](Asset* asset) { OnVideoAsset(asset); });
+}
+
+void OnCanvasVideoView::OnVideoAsset(Asset* asset) {
+    sceneView_.SetNeedsRedraw(true);
+    if (asset != nullptr && asset->GetState() != kAssetFailed) {
+        videoPath_ = asset->streamed ? asset->url : FileSystem::Get().ToNativePath(asset->localPath);
+        if (state_ != State::kReady) {
+            state_ = State::kReady;
+            FinishLoading();
+        }
+    } else if (state_ != State::kFailed) {
+        state_ = State::kFailed;
+        FinishLoading();
+    }
+}
+
+void OnCanvasVideoView::SetResourceMode(int frame) {
+    if (Asset* asset = videoAsset_.GetAsset(); asset != nullptr) asset->SetUsedFrame(frame);
+}
+
+TBounds2D<float> OnCanvasVideoView::GetBounds() const {
+    return fitted_ ? fittedBounds_ : object_->GetLocalBounds();
+}
+
+void OnCanvasVideoView::SyncWithEntity() {
+    EntityView::SyncWithEntity();
+    if (GetPlayer() == nullptr) {
+        if (state_ != State::kReady || videoPath_.empty()) {
+            PollState();
+            return;
+        }
+        IVideoPlayer* player = CreatePlayer();
+        if (player == nullptr) return;  // no playback service: tried again next frame
+        player->Open(videoPath_);
+        prepared_ = false;
+    }
+    if (!prepared_ && !Prepare()) return;
+
+    PollState();
+    const double time = sceneView_.GetTime();
+    if (GetPlayer()->Update(time, port_.get(), false)) {
+        videoEntity_->SetVisible(true);
+        sceneView_.SetNeedsRedraw(true);
+    }
+    if (overlay_ != nullptr) {
+        overlay_->Update(time);
+        overlay_->Render();
+        if (overlay_->NeedsRedraw()) {
+            sceneView_.SetNeedsRedraw(true);
+            overlay_->ClearNeedsRedraw();
+        }
+    }
+}
+
+bool OnCanvasVideoView::Prepare() {
+    IVideoPlayer* player = GetPlayer();
+    if (!player->IsOpen()) return false;
+    const int32_t width = player->GetWidth();
+    const int32_t height = player->GetHeight();
+    if (width < 1 && height < 1) return false;
+
+    // A name no other view's image has.
+    port_ = std::make_unique<render::VideoRenderPort>(videoPath_ + "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    port_->SetFormat(player->GetInfo());
+    if (port_->GetImageModel() == nullptr) return false;
+    if (videoEntity_ != nullptr) renderScene_->DestroyEntity(videoEntity_);
+    videoEntity_ = renderScene_->CreateImageEntity(port_->GetImageModel());
+    videoEntity_->SetAlpha(0.0f);
+    videoEntity_->SetVisible(false);
+    group_->AddChild(videoEntity_);
+
+    const TBounds2D<float> local = object_->GetLocalBounds();
+    fittedBounds_ = common::FitVideo(local.max - local.min, width, height);
+    fitted_ = true;
+    const glm::vec2 fittedSize = fittedBounds_.max - fittedBounds_.min;
+
+    if (ui_ != nullptr) {
+        overlay_ = std::make_unique<common::VideoPlayerUI>(*ui_, fittedSize / common::kOverlayScale, false, true, this,
+                                                           common::VideoPlayerUI::Textures{},
+                                                           common::VideoOverlayLayout{});
+        if (overlayEntity_ != nullptr) renderScene_->DestroyEntity(overlayEntity_);
+        overlayEntity_ = nullptr;
+        if (IUIModel* model = overlay_->GetUIModel(); model != nullptr) {
+            overlayEntity_ = renderScene_->CreateUIEntity(render::UIModelImpl::FromInterface(model)->GetHandle());
+            group_->AddChild(overlayEntity_);
+        }
+    }
+
+    Affine2D video;
+    video.Translate(glm::dvec2(fittedBounds_.min));
+    video.Scale(static_cast<double>(fittedSize.x) / width);
+    videoEntity_->SetTransform(video);
+    if (overlayEntity_ != nullptr) {
+        Affine2D overlay;
+        overlay.Translate(glm::dvec2(fittedBounds_.min));
+        overlay.Scale(static_cast<double>(common::kOverlayScale));
+        overlayEntity_->SetTransform(overlay);
+    }
+    object_->SetContentChanged(true);
+    prepared_ = true;
+    return true;
+}
+
+void OnCanvasVideoView::ShowVideo(bool shown) {
+    if (videoEntity_ != nullptr) videoEntity_->SetAlpha(shown ? 1.0f : 0.0f);
+}
+
+void OnCanvasVideoView::Play() {
+    if (!IsOpen()) return;
+    ShowVideo(true);
+    common::VideoPlaybackControllerBase::Play();
+}
+
+void OnCanvasVideoView::OnStop() {
+    if (!IsOpen()) return;
+    ShowVideo(false);
+    // Straight to the player: a stop by navigation does not end the controller's initial state.
+    GetPlayer()->Pause();
+    GetPlayer()->SeekTo(0);
+}
+
+}  // namespace talvo::viewer

@@ -1,0 +1,81 @@
+#pragma once
+// The view of an embedded video of a topic presentation that plays on the canvas: once the video
+// file is there it opens a player of the engine's video-playback service, fits the video into the
+// object keeping its aspect ratio, and every frame lets the player draw the due frame into a render
+// port whose image is an entity of the view's group; a control overlay is drawn over it when the
+// view is given a UI manager. The frames stay hidden until playback is started (by the overlay, a
+// click, or the navigation through the object), so the first frame never shows unasked.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "assets/observers/Asset.h"
+#include "render/core/VideoRenderPort.h"
+#include "render/scene/EntityGroup.h"
+#include "render/scene/ImageEntity.h"
+#include "render/scene/Scene.h"
+#include "viewer/scene/SceneObjects.h"
+#include "viewer/videoui/VideoPlaybackController.h"
+#include "viewer/videoui/VideoPlayerUI.h"
+#include "viewer/views/EntityView.h"
+
+namespace talvo {
+class UIManager;
+}
+
+namespace talvo::viewer {
+
+class SceneView;
+
+class OnCanvasVideoView final : public EntityView, public IVideoObserver, public common::VideoPlaybackControllerBase {
+public:
+    enum class State { kNotLoaded = 0, kDownloading = 1, kReady = 2, kFailed = 3 };
+
+    // Without a UI manager the video has no overlay. `make` and `release` stand in for the engine's
+    // video-playback service (tests).
+    OnCanvasVideoView(SceneView& sceneView, render::Scene* renderScene, ZVideoEmbedded* object,
+                      UIManager* ui = nullptr, PlayerMaker make = {}, PlayerReleaser release = {});
+    ~OnCanvasVideoView() override;
+
+    void Load(AssetManager* assets) override;
+    void SyncWithEntity() override;
+    TBounds2D<float> GetBounds() const override;
+    void SetResourceMode(int frame) override;
+
+    void OnPlay() override { Play(); }
+    void OnPause() override { Pause(); }
+    void OnStop() override;
+
+    void Play() override;
+    std::string GetViewId() override { return objectId_; }
+
+    State GetState() const { return state_; }
+    bool IsPrepared() const { return prepared_; }
+    render::ImageEntity* GetVideoEntity() const { return videoEntity_; }
+    common::VideoPlayerUI* GetOverlay() const { return overlay_.get(); }
+
+private:
+    void OnVideoAsset(Asset* asset);
+    bool Prepare();
+    void ShowVideo(bool shown);
+
+    SceneView& sceneView_;
+    render::Scene* renderScene_;
+    ZVideoEmbedded* object_;
+    UIManager* ui_;
+    std::string objectId_;
+    render::EntityGroup* group_ = nullptr;
+    render::ImageEntity* videoEntity_ = nullptr;
+    render::Entity* overlayEntity_ = nullptr;
+    std::unique_ptr<render::VideoRenderPort> port_;
+    std::unique_ptr<common::VideoPlayerUI> overlay_;
+    AssetObserver videoAsset_{nullptr, {}};
+    State state_ = State::kNotLoaded;
+    std::string videoPath_;
+    TBounds2D<float> fittedBounds_{glm::vec2(0.0f), glm::vec2(0.0f)};
+    bool fitted_ = false;
+    bool prepared_ = false;
+};
+
+}  // namespace talvo::viewer
