@@ -16,10 +16,16 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <random>
 #include <vector>
 
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
 #include "render/models/LoadingProxyModel.h"
+#include "render/bench/ThreadCpuTime.h"
 #include "render/scene/SceneImpl.h"
 
 namespace talvo::render {
@@ -202,6 +208,104 @@ BENCHMARK(BM_VisibleSetScaling)
     ->Arg(1000000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// Building the grid against bulk-loading a Boost.Geometry R-tree (R*-tree nodes of 16, the
+// packing constructor) with the same entities of the same canvas, and their warm visible-set
+// queries at zooms 16, 256 and 1024. The grid is built as the scene builds it (the same bounds
+// and levels, every entity filed at once); the R-tree's time includes gathering its values from
+// the entities. Five builds of each, interleaved; counters: the median build times and their
+// ratio (grid / rtree, goal at most 1.5), the lowest and highest ratio of a pair, the time of
+// filing the entities one by one instead (once, for comparison), and the query
+// time ratio (rtree / grid: above 1 when the grid answers faster). Times are the thread's CPU
+// time: on a shared machine the wall clock also counts waiting for a core.
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+using RPoint = bg::model::point<double, 2, bg::cs::cartesian>;
+using RBox = bg::model::box<RPoint>;
+using RValue = std::pair<RBox, EntityImpl*>;
+using RTree = bgi::rtree<RValue, bgi::rstar<16>>;
+
+TBounds2D<double> BenchWorldBounds(EntityImpl* e) {
+    e->UpdateWorldTransform();
+    return e->GetWorldBounds();
+}
+
+RBox ToBox(const TBounds2D<double>& b) { return RBox(RPoint(b.min.x, b.min.y), RPoint(b.max.x, b.max.y)); }
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_GridBuildVsRTree(benchmark::State& state) {
+    Canvas& canvas = GetCanvas(int(state.range(0)));
+    const EntityGrid& sceneGrid = *canvas.scene.GetGrid();
+    std::vector<EntityImpl*> all;
+    canvas.scene.GetAllEntities(all);
+    std::vector<double> gridTimes, treeTimes, pairs;
+    std::optional<EntityGrid> grid;
+    std::unique_ptr<RTree> tree;
+    for (auto _ : state) {
+        for (int run = 0; run < 5; ++run) {
+            grid.reset();
+            double start = ThreadCpuSeconds();
+            grid.emplace(sceneGrid.GetBounds(), sceneGrid.GetLevelCount(), BenchWorldBounds);
+            grid->Build(all);
+            const double gridSeconds = (ThreadCpuSeconds() - start);
+            tree.reset();
+            start = ThreadCpuSeconds();
+            std::vector<RValue> values;
+            values.reserve(all.size());
+            for (EntityImpl* e : all) values.emplace_back(ToBox(BenchWorldBounds(e)), e);
+            tree = std::make_unique<RTree>(values.begin(), values.end());
+            const double treeSeconds = (ThreadCpuSeconds() - start);
+            gridTimes.push_back(gridSeconds);
+            treeTimes.push_back(treeSeconds);
+            pairs.push_back(gridSeconds / treeSeconds);
+        }
+    }
+    {
+        // For comparison, once: filing the entities one by one, as grids were built before.
+        EntityGrid oneByOne(sceneGrid.GetBounds(), sceneGrid.GetLevelCount(), BenchWorldBounds);
+        const double start = ThreadCpuSeconds();
+        for (EntityImpl* e : all) oneByOne.Insert(e);
+        oneByOne.Compact();
+        state.counters["grid_insert_build_ms"] = (ThreadCpuSeconds() - start) * 1e3;
+    }
+    std::sort(pairs.begin(), pairs.end());
+    const double gridMs = Median(gridTimes) * 1e3, treeMs = Median(treeTimes) * 1e3;
+    state.counters["grid_build_ms"] = gridMs;
+    state.counters["rtree_build_ms"] = treeMs;
+    state.counters["build_ratio"] = gridMs / treeMs;
+    state.counters["build_ratio_lo"] = pairs.front();
+    state.counters["build_ratio_hi"] = pairs.back();
+    // Warm queries of both over the same views, a few passes each.
+    for (double zoom : {16.0, 256.0, 1024.0}) {
+        const std::vector<TBounds2D<double>> views = Views(zoom);
+        std::vector<EntityImpl*> out;
+        std::vector<RValue> hits;
+        double gridSeconds = 0.0, treeSeconds = 0.0;
+        // A whole pass over the views at a time: a CPU clock read costs as much as a deep query.
+        for (int pass = 0; pass < 20; ++pass) {
+            double start = ThreadCpuSeconds();
+            for (const TBounds2D<double>& view : views) {
+                out.clear();
+                grid->Query(view, out);
+                benchmark::DoNotOptimize(out.data());
+            }
+            gridSeconds += ThreadCpuSeconds() - start;
+            start = ThreadCpuSeconds();
+            for (const TBounds2D<double>& view : views) {
+                hits.clear();
+                tree->query(bgi::intersects(ToBox(view)), std::back_inserter(hits));
+                benchmark::DoNotOptimize(hits.data());
+            }
+            treeSeconds += ThreadCpuSeconds() - start;
+        }
+        state.counters["query_ratio_z" + std::to_string(int(zoom))] = treeSeconds / gridSeconds;
+    }
+}
+BENCHMARK(BM_GridBuildVsRTree)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace talvo::render

@@ -191,8 +191,9 @@ void SceneImpl::RebuildGrid() {
     }
     grid_.reset();
     grid_.emplace(bounds, EntityGridLevelCount(entities_.size()), EntityWorldBounds);
-    for (const std::unique_ptr<EntityImpl>& entity : entities_) grid_->Insert(entity.get());
-    grid_->Compact();
+    std::vector<EntityImpl*> all;
+    GetAllEntities(all);
+    grid_->Build(all);
 }
 
 void SceneImpl::QueryGrid(const TBounds2D<double>& q, std::vector<EntityImpl*>& out) const {

@@ -20,6 +20,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -75,6 +77,56 @@ public:
         return true;
     }
 
+    // Files many items at once, as inserting them one by one and then compacting would, in a
+    // fraction of the time: every item's cell is found first, then each cell gets exactly the room
+    // its items need, in one array laid out in cell order. An item given twice is filed once; items
+    // already in the grid are moved to the cell of their current bounds.
+    void Build(const std::vector<Item>& items) {
+        if (itemCount_ != 0) {
+            for (Item item : items) Insert(item);
+            Compact();
+            return;
+        }
+        locations_.reserve(items.size());
+        std::vector<Entry> found;
+        std::vector<int32_t> homes;
+        std::vector<Location*> places;
+        found.reserve(items.size());
+        homes.reserve(items.size());
+        places.reserve(items.size());
+        for (Item item : items) {
+            auto [place, added] = locations_.try_emplace(item);
+            if (!added) continue;
+            const TBounds2D<double> bounds = boundsOf_(item);
+            const GridCell home = GetHomeCell(bounds);
+            const int32_t cell = CellIndex(home.level, home.column, home.row);
+            place->second.cell = cell;
+            place->second.level = home.level;
+            found.push_back({item, bounds});
+            homes.push_back(cell);
+            places.push_back(&place->second);
+            ++cells_[cell].count;
+            ++levelItemCounts_[home.level];
+            levelReach_[home.level] = std::max(levelReach_[home.level], home.reach);
+        }
+        int32_t begin = 0;
+        for (std::size_t cell = 0; cell < cells_.size(); ++cell) {
+            cells_[cell].begin = begin;
+            room_[cell] = cells_[cell].count;
+            begin += cells_[cell].count;
+            cells_[cell].count = 0;
+        }
+        entries_.assign(found.size(), Entry{});
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            Cell& c = cells_[homes[i]];
+            places[i]->position = c.count;
+            entries_[c.begin + c.count] = found[i];
+            ++c.count;
+        }
+        itemCount_ = found.size();
+        waste_ = 0;
+    }
+
     bool Contains(Item item) const { return locations_.count(item) != 0; }
     std::size_t GetItemCount() const { return itemCount_; }
 
@@ -125,7 +177,7 @@ private:
     };
 
     struct Entry {
-        Item item;
+        Item item{};
         TBounds2D<double> bounds;  // as they were when the item was inserted
     };
 
@@ -162,7 +214,11 @@ private:
     std::vector<int32_t> room_;
     std::size_t waste_ = 0;  // entries left behind by cells that moved
     std::size_t itemCount_ = 0;
-    std::unordered_map<Item, Location> locations_;
+    // Where each item is filed. Its nodes come from a pool of the grid's own: a million items
+    // are filed in one go without a million trips to the general allocator.
+    std::unique_ptr<std::pmr::unsynchronized_pool_resource> locationPool_ =
+        std::make_unique<std::pmr::unsynchronized_pool_resource>();
+    std::pmr::unordered_map<Item, Location> locations_{locationPool_.get()};
     // Per level, inside the object as a query reads them at every level: the items, and the
     // farthest any of them reached from its centre, in finest cells.
     std::array<int32_t, kMaxLevelCount> levelItemCounts_{};

@@ -203,6 +203,61 @@ TEST(SpatialGrid, QueryFindsExactlyTheOverlappingItemsOnce) {
     }
 }
 
+// Filing many items at once gives the grid inserting them one by one and compacting gives: the
+// same answers in the same order, also after items are moved and removed, and an item given twice
+// is filed once.
+TEST(SpatialGrid, BuildFilesAsInsertingDoes) {
+    std::mt19937 random(13);
+    std::uniform_real_distribution<double> position(-100.0, 1100.0);
+    std::uniform_real_distribution<double> size(0.0, 300.0);
+    auto randomBox = [&] {
+        const double x = position(random), y = position(random);
+        const double w = size(random) * size(random) / 300.0;
+        return B(x, y, x + w, y + size(random) / 4);
+    };
+    std::vector<Item> items(3000);
+    for (Item& item : items) item.bounds = randomBox();
+    std::vector<const Item*> all;
+    for (const Item& item : items) all.push_back(&item);
+    std::vector<const Item*> withRepeats = all;
+    withRepeats.insert(withRepeats.end(), all.begin(), all.begin() + 50);
+    for (int32_t levels : {1, 4, 7, 10}) {
+        SCOPED_TRACE(levels);
+        ItemGrid inserted(B(0, 0, 1000, 1000), levels, BoundsOf);
+        for (const Item* item : all) inserted.Insert(item);
+        inserted.Compact();
+        ItemGrid built(B(0, 0, 1000, 1000), levels, BoundsOf);
+        built.Build(withRepeats);
+        ASSERT_EQ(built.GetItemCount(), items.size());
+        auto sameAnswers = [&](const char* when) {
+            for (int i = 0; i < 200; ++i) {
+                const Box q = randomBox();
+                ASSERT_EQ(Query(built, q), Query(inserted, q)) << when << " " << q;
+            }
+        };
+        sameAnswers("built");
+        for (size_t i = 0; i < items.size(); i += 3) {
+            EXPECT_TRUE(built.Remove(&items[i]));
+            EXPECT_TRUE(inserted.Remove(&items[i]));
+        }
+        for (size_t i = 1; i < items.size(); i += 7) {
+            items[i].bounds = randomBox();
+            built.Insert(&items[i]);
+            inserted.Insert(&items[i]);
+        }
+        EXPECT_FALSE(built.Contains(&items[0]));
+        EXPECT_TRUE(built.Contains(&items[1]));
+        sameAnswers("after moves and removals");
+        // Into a grid that already holds items, Build moves them as Insert does.
+        built.Build(all);
+        inserted.Compact();
+        for (const Item* item : all) inserted.Insert(item);
+        inserted.Compact();
+        EXPECT_EQ(built.GetItemCount(), items.size());
+        sameAnswers("built again");
+    }
+}
+
 // Items moving, leaving and coming back, so that cells outgrow their room, move and are squeezed
 // together again (on their own and by Compact): every query still finds exactly the items there.
 TEST(SpatialGrid, ChurnKeepsQueriesExact) {

@@ -1,6 +1,7 @@
 // Reading every tag and record of an SWF file's first frame next to zlib inflating the same body
-// alone, timed side by side in one run: nine runs of each, interleaved, and the ratio of their
-// medians ("ratio", ours over zlib; goal at most 1.5). Inputs: the largest outside test file
+// alone, timed side by side in one run: fifteen runs of each, interleaved, and the ratio of their
+// medians ("ratio", ours over zlib; goal at most 1.5), with the lowest and highest ratio of a pair
+// ("ratio_lo", "ratio_hi"). Inputs: the largest outside test file
 // (acid-large, 3.3 MB, its first frame a 3.2 MB DEFINEBITS picture) and a generated file of 10,000
 // shapes. "peak_growth_kb" is how much the process's peak memory grew during the reads.
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "vector/io/StreamReader.h"
+#include "vector/io/ZStream.h"
 #include "vector/swf/FirstFrameReader.h"
 
 namespace {
@@ -213,11 +215,52 @@ void RunSideBySide(benchmark::State& state, const std::vector<uint8_t>& file) {
         state.SkipWithError("the first frame did not read to its end");
         return;
     }
+    if (std::getenv("INFLATE_ONLY") != nullptr) {
+        std::vector<double> a, b;
+        for (int i = 0; i < 30; ++i) {
+            double t = Now();
+            InputMemoryStream source(file.data() + 8, static_cast<uint32_t>(file.size() - 8));
+            talvo::xvg::BufferedStreamReader buffered(&source);
+            talvo::xvg::ZStreamReader z(&buffered);
+            std::array<uint8_t, 8192> sink{};
+            while (z.Read(sink.data(), sink.size()) > 0) {}
+            a.push_back(Now() - t);
+            t = Now();
+            InflateBody(file, probe.bodyBytesRead);
+            b.push_back(Now() - t);
+        }
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        state.counters["zreader_ms"] = a[a.size() / 2] * 1e3;
+        state.counters["zlib_ms"] = b[b.size() / 2] * 1e3;
+        for (auto _ : state) {}
+        return;
+    }
+    if (std::getenv("MIN_RATIO") != nullptr) {
+        double a = 1e9, b = 1e9;
+        for (int i = 0; i < 60; ++i) {
+            double t = Now();
+            benchmark::DoNotOptimize(ReadFrame(file).records);
+            a = std::min(a, Now() - t);
+            t = Now();
+            InflateBody(file, probe.bodyBytesRead);
+            b = std::min(b, Now() - t);
+        }
+        state.counters["min_ours"] = a * 1e3;
+        state.counters["min_zlib"] = b * 1e3;
+        state.counters["min_ratio"] = a / b;
+        for (auto _ : state) {}
+        return;
+    }
+    if (std::getenv("PROFILE_OURS") != nullptr) {
+        for (int i = 0; i < 300; ++i) benchmark::DoNotOptimize(ReadFrame(file).records);
+        return;
+    }
     std::vector<double> ours, theirs;
     const int64_t rssBefore = ReadStatusKb("VmRSS:");
     ResetPeak();
     for (auto _ : state) {
-        for (int run = 0; run < 9; ++run) {
+        for (int run = 0; run < 15; ++run) {
             double t = Now();
             benchmark::DoNotOptimize(ReadFrame(file).records);
             ours.push_back(Now() - t);
@@ -227,6 +270,12 @@ void RunSideBySide(benchmark::State& state, const std::vector<uint8_t>& file) {
         }
     }
     const int64_t peakGrowth = ReadStatusKb("VmHWM:") - rssBefore;
+    // The spread of the side-by-side pairs: on a loaded machine single runs wander.
+    std::vector<double> pairs;
+    for (size_t i = 0; i < ours.size(); ++i) pairs.push_back(ours[i] / theirs[i]);
+    std::sort(pairs.begin(), pairs.end());
+    state.counters["ratio_lo"] = pairs.front();
+    state.counters["ratio_hi"] = pairs.back();
     std::sort(ours.begin(), ours.end());
     std::sort(theirs.begin(), theirs.end());
     const double oursMedian = ours[ours.size() / 2];

@@ -27,7 +27,8 @@ public:
     static constexpr int32_t kBufferSize = 8192;
 
     explicit BufferedStreamReader(IStreamReader* source) : source_(source) {}
-    int64_t GetPosition() override { return deliveredBefore_ + position_; }
+    // Final, so that readers holding a BufferedStreamReader* ask for it without a virtual call.
+    int64_t GetPosition() final { return deliveredBefore_ + position_; }
     int32_t Read(void* buffer, uint32_t length) override;
 
     // The unread part of the buffer, for readers that take bytes in place (the SWF stream's fast

@@ -199,9 +199,8 @@ private:
 };
 
 void Run(swf::SHAPE& shape, swf::SWFStream& stream, Converter& converter) {
-    while (std::unique_ptr<swf::SHAPE::RECORD> record = shape.NextRecord(stream)) {
-        converter.Add(*record);
-    }
+    swf::ShapeRecordReader records(shape, stream);
+    while (const swf::SHAPE::RECORD* record = records.Next()) converter.Add(*record);
     converter.Finish();
 }
 

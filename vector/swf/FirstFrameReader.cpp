@@ -66,7 +66,8 @@ public:
         switch (tag.code) {
             case TAG_DEFINESHAPE: case TAG_DEFINESHAPE2: case TAG_DEFINESHAPE3: case TAG_DEFINESHAPE4: {
                 SHAPEWITHSTYLE& shape = static_cast<DEFINESHAPE&>(tag).shape;
-                while (auto record = shape.NextRecord(stream)) ++summary_.records;
+                ShapeRecordReader records(shape, stream);
+                while (records.Next() != nullptr) ++summary_.records;
                 break;
             }
             case TAG_DEFINEFONT: case TAG_DEFINEFONT2: case TAG_DEFINEFONT3: {

@@ -1,5 +1,8 @@
 #include "vector/swf/Records.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace talvo::xvg::swf {
 namespace {
 
@@ -47,6 +50,15 @@ void SmallRecordAllocation::operator delete(void* block, std::size_t size) {
 RECT ReadRECT(SWFStream& stream) {
     FieldGroup group(stream, "RECT");
     stream.ByteAlign();
+    RECT fast;
+    const bool read = stream.TryCursor([&fast](BitCursor& in) {
+        const auto bits = static_cast<int32_t>(in.UB(5));
+        fast.xmin = Twips(in.SB(bits));
+        fast.xmax = Twips(in.SB(bits));
+        fast.ymin = Twips(in.SB(bits));
+        fast.ymax = Twips(in.SB(bits));
+    });
+    if (read) return fast;
     const auto bits = static_cast<int32_t>(stream.ReadUB(5, "bits"));
     RECT rect;
     rect.xmin = Twips(stream.ReadSB(bits, "xmin"));
@@ -59,6 +71,23 @@ RECT ReadRECT(SWFStream& stream) {
 MATRIX ReadMATRIX(SWFStream& stream) {
     FieldGroup group(stream, "MATRIX");
     stream.ByteAlign();
+    MATRIX fast;
+    const bool read = stream.TryCursor([&fast](BitCursor& in) {
+        if (in.Bool()) {
+            const auto bits = static_cast<int32_t>(in.UB(5));
+            fast.x_scale = Fixed(in.SB(bits));
+            fast.y_scale = Fixed(in.SB(bits));
+        }
+        if (in.Bool()) {
+            const auto bits = static_cast<int32_t>(in.UB(5));
+            fast.rotate_skew0 = Fixed(in.SB(bits));
+            fast.rotate_skew1 = Fixed(in.SB(bits));
+        }
+        const auto bits = static_cast<int32_t>(in.UB(5));
+        fast.translate_x = Twips(in.SB(bits));
+        fast.translate_y = Twips(in.SB(bits));
+    });
+    if (read) return fast;
     MATRIX m;
     if (stream.ReadBool("has_scale")) {
         const auto bits = static_cast<int32_t>(stream.ReadUB(5, "scale_bits"));
@@ -78,6 +107,7 @@ MATRIX ReadMATRIX(SWFStream& stream) {
 
 RGBA ReadRGB(SWFStream& stream) {
     FieldGroup group(stream, "RGB");
+    if (const uint8_t* bytes = stream.TakeInPlace(3)) return RGBA{bytes[0], bytes[1], bytes[2], 255};
     RGBA c;
     c.r = stream.ReadUI8("r");
     c.g = stream.ReadUI8("g");
@@ -88,6 +118,7 @@ RGBA ReadRGB(SWFStream& stream) {
 
 RGBA ReadRGBA(SWFStream& stream) {
     FieldGroup group(stream, "RGBA");
+    if (const uint8_t* bytes = stream.TakeInPlace(4)) return RGBA{bytes[0], bytes[1], bytes[2], bytes[3]};
     RGBA c;
     c.r = stream.ReadUI8("r");
     c.g = stream.ReadUI8("g");
@@ -168,12 +199,21 @@ FILLSTYLE ReadFILLSTYLE(SWFStream& stream, int32_t version) {
 }
 
 // Arrays stop where the data ends: every element takes at least a byte, so a count larger than
-// the rest of the body cannot make the reader build elements out of nothing.
+// the rest of the body cannot make the reader build elements out of nothing. Room is made at once
+// for what the body can hold, and no more than a few hundred (a stream may have no limit).
+namespace {
+size_t ReserveFor(SWFStream& stream, uint32_t count) {
+    constexpr uint64_t kMostAtOnce = 256;
+    return static_cast<size_t>(std::min<uint64_t>({count, stream.BytesLeft(), kMostAtOnce}));
+}
+}  // namespace
+
 std::vector<FILLSTYLE> ReadFillStyleArray(SWFStream& stream, int32_t version) {
     FieldGroup group(stream, "FILLSTYLEARRAY");
     uint32_t count = stream.ReadUI8("count");
     if (count == 255 && version > 1) count = stream.ReadUI16("count (long)");
     std::vector<FILLSTYLE> styles;
+    styles.reserve(ReserveFor(stream, count));
     for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) styles.push_back(ReadFILLSTYLE(stream, version));
     return styles;
 }
@@ -216,6 +256,7 @@ std::vector<LINESTYLE2> ReadLineStyleArray(SWFStream& stream, int32_t version) {
     uint32_t count = stream.ReadUI8("count");
     if (count == 255) count = stream.ReadUI16("count (long)");
     std::vector<LINESTYLE2> styles;
+    styles.reserve(ReserveFor(stream, count));
     for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) styles.push_back(ReadLINESTYLE2(stream, version));
     return styles;
 }
@@ -242,61 +283,159 @@ void ReadSHAPEWITHSTYLE(SWFStream& stream, int32_t version, int64_t endPosition,
     shape.ReadBitCounts(stream);
 }
 
-std::unique_ptr<SHAPE::RECORD> SHAPE::NextRecord(SWFStream& stream) {
-    if (finished || stream.GetPosition() >= end_position) return nullptr;
-    FieldGroup group(stream, "SHAPERECORD");
-    if (!stream.ReadBool("edge_flag")) {
-        const uint32_t flags = stream.ReadUB(5, "flags");
+namespace {
+
+// The two ways a shape record's fields are read: from the stream, each named for its listener, or
+// from a cursor over the bytes in place (no listener).
+struct StreamFields {
+    SWFStream& stream;
+    uint32_t UB(int32_t bits, const char* name) { return stream.ReadUB(bits, name); }
+    int32_t SB(int32_t bits, const char* name) { return stream.ReadSB(bits, name); }
+    bool Bool(const char* name) { return stream.ReadBool(name); }
+    void Label(const char* name, const char* text) { stream.Label(name, text); }
+};
+
+struct CursorFields {
+    BitCursor& cursor;
+    uint32_t UB(int32_t bits, const char* /*name*/) { return cursor.UB(bits); }
+    int32_t SB(int32_t bits, const char* /*name*/) { return cursor.SB(bits); }
+    bool Bool(const char* /*name*/) { return cursor.Bool(); }
+    void Label(const char* /*name*/, const char* /*text*/) {}
+};
+
+// A record's bit fields: all of it but the style arrays of a new-styles record. Sets nothing in
+// the shape but `finished`.
+template <class Fields>
+const SHAPE::RECORD* DecodeRecordBits(SHAPE& shape, Fields& in, SHAPE::RecordSlots& slots) {
+    if (!in.Bool("edge_flag")) {
+        const uint32_t flags = in.UB(5, "flags");
         if (flags == 0) {
-            stream.Label("type", "END");
-            finished = true;
-            return std::make_unique<END_RECORD>();
+            in.Label("type", "END");
+            shape.finished = true;
+            return &slots.end;
         }
-        stream.Label("type", "STYLE");
-        auto record = std::make_unique<STYLE_RECORD>();
-        record->new_styles = (flags & 0x10) != 0;
-        record->line = (flags & 0x08) != 0;
-        record->fill1 = (flags & 0x04) != 0;
-        record->fill0 = (flags & 0x02) != 0;
-        record->move = (flags & 0x01) != 0;
-        if (record->move) {
-            const auto bits = static_cast<int32_t>(stream.ReadUB(5, "bits"));
-            record->move_x = Twips(stream.ReadSB(bits, "move_x"));
-            record->move_y = Twips(stream.ReadSB(bits, "move_y"));
+        in.Label("type", "STYLE");
+        SHAPE::STYLE_RECORD& record = slots.style;
+        record.new_styles = (flags & 0x10) != 0;
+        record.line = (flags & 0x08) != 0;
+        record.fill1 = (flags & 0x04) != 0;
+        record.fill0 = (flags & 0x02) != 0;
+        record.move = (flags & 0x01) != 0;
+        record.move_x = record.move_y = Twips();
+        record.fillstyle0 = record.fillstyle1 = record.linestyle = 0;
+        if (record.move) {
+            const auto bits = static_cast<int32_t>(in.UB(5, "bits"));
+            record.move_x = Twips(in.SB(bits, "move_x"));
+            record.move_y = Twips(in.SB(bits, "move_y"));
         }
-        if (record->fill0) record->fillstyle0 = static_cast<int32_t>(stream.ReadUB(fill_bits, "fillstyle0"));
-        if (record->fill1) record->fillstyle1 = static_cast<int32_t>(stream.ReadUB(fill_bits, "fillstyle1"));
-        if (record->line) record->linestyle = static_cast<int32_t>(stream.ReadUB(line_bits, "linestyle"));
-        if (record->new_styles) {
-            stream.ByteAlign();
-            record->fill_styles = ReadFillStyleArray(stream, version);
-            record->line_styles = ReadLineStyleArray(stream, version);
-            ReadBitCounts(stream);
-        }
-        return record;
+        if (record.fill0) record.fillstyle0 = static_cast<int32_t>(in.UB(shape.fill_bits, "fillstyle0"));
+        if (record.fill1) record.fillstyle1 = static_cast<int32_t>(in.UB(shape.fill_bits, "fillstyle1"));
+        if (record.line) record.linestyle = static_cast<int32_t>(in.UB(shape.line_bits, "linestyle"));
+        return &record;
     }
-    if (stream.ReadBool("straight_flag")) {
-        stream.Label("type", "STRAIGHT_EDGE");
-        auto record = std::make_unique<STRAIGHT_EDGE_RECORD>();
-        const auto bits = static_cast<int32_t>(stream.ReadUB(4, "bits - 2")) + 2;
-        if (stream.ReadBool("general_flag")) {
-            record->x = stream.ReadSB(bits, "x");
-            record->y = stream.ReadSB(bits, "y");
-        } else if (stream.ReadBool("vertical_flag")) {
-            record->y = stream.ReadSB(bits, "y");
+    if (in.Bool("straight_flag")) {
+        in.Label("type", "STRAIGHT_EDGE");
+        SHAPE::STRAIGHT_EDGE_RECORD& record = slots.straight;
+        record.x = record.y = 0;
+        const auto bits = static_cast<int32_t>(in.UB(4, "bits - 2")) + 2;
+        if (in.Bool("general_flag")) {
+            record.x = in.SB(bits, "x");
+            record.y = in.SB(bits, "y");
+        } else if (in.Bool("vertical_flag")) {
+            record.y = in.SB(bits, "y");
         } else {
-            record->x = stream.ReadSB(bits, "x");
+            record.x = in.SB(bits, "x");
         }
-        return record;
+        return &record;
     }
-    stream.Label("type", "CURVED_EDGE");
-    auto record = std::make_unique<CURVED_EDGE_RECORD>();
-    const auto bits = static_cast<int32_t>(stream.ReadUB(4, "bits - 2")) + 2;
-    record->cp_x = stream.ReadSB(bits, "cp_x");
-    record->cp_y = stream.ReadSB(bits, "cp_y");
-    record->x = stream.ReadSB(bits, "x");
-    record->y = stream.ReadSB(bits, "y");
+    in.Label("type", "CURVED_EDGE");
+    SHAPE::CURVED_EDGE_RECORD& record = slots.curved;
+    const auto bits = static_cast<int32_t>(in.UB(4, "bits - 2")) + 2;
+    record.cp_x = in.SB(bits, "cp_x");
+    record.cp_y = in.SB(bits, "cp_y");
+    record.x = in.SB(bits, "x");
+    record.y = in.SB(bits, "y");
+    return &record;
+}
+
+// A cursor is not worth opening over fewer bytes: most records there would overrun it.
+constexpr int64_t kCursorMinimum = 8;
+
+}  // namespace
+
+void ShapeRecordReader::Close() {
+    if (!cursor_) return;
+    stream_.CloseCursor(cursor_->GetMark());
+    cursor_.reset();
+}
+
+void ShapeRecordReader::ReadNewStyles() {
+    SHAPE::STYLE_RECORD& style = slots_.style;
+    style.fill_styles.clear();
+    style.line_styles.clear();
+    if (!style.new_styles) return;
+    Close();
+    stream_.ByteAlign();
+    style.fill_styles = ReadFillStyleArray(stream_, shape_.version);
+    style.line_styles = ReadLineStyleArray(stream_, shape_.version);
+    shape_.ReadBitCounts(stream_);
+}
+
+const SHAPE::RECORD* ShapeRecordReader::Next() {
+    if (shape_.finished) {
+        Close();
+        return nullptr;
+    }
+    if (!cursor_) {
+        cursor_ = stream_.OpenCursor(kCursorMinimum);
+        if (cursor_) cursorStart_ = stream_.GetPosition();
+    }
+    if (cursor_) {
+        // Decoded with a copy, whose fields can stay in registers; cursor_ keeps the place before
+        // the record until the record is known to lie in the bytes in place.
+        BitCursor cursor = *cursor_;
+        // The stream's position were the cursor given back now.
+        if (cursorStart_ + cursor.BytesTaken() >= shape_.end_position) {
+            Close();
+            return nullptr;
+        }
+        CursorFields fields{cursor};
+        const SHAPE::RECORD* record = DecodeRecordBits(shape_, fields, slots_);
+        if (!cursor.Overran()) {
+            *cursor_ = cursor;
+            if (record->type == SHAPE::RecordType::StyleChange) ReadNewStyles();
+            return record;
+        }
+        // The record runs past the bytes in place: read it again through the stream.
+        Close();
+        shape_.finished = false;
+    }
+    return NextFromStream();
+}
+
+const SHAPE::RECORD* ShapeRecordReader::NextFromStream() {
+    if (stream_.GetPosition() >= shape_.end_position) return nullptr;
+    FieldGroup group(stream_, "SHAPERECORD");
+    StreamFields fields{stream_};
+    const SHAPE::RECORD* record = DecodeRecordBits(shape_, fields, slots_);
+    if (record->type == SHAPE::RecordType::StyleChange) ReadNewStyles();
     return record;
+}
+
+std::unique_ptr<SHAPE::RECORD> ShapeRecordReader::TakeLast(const SHAPE::RECORD& record) {
+    switch (record.type) {
+        case SHAPE::RecordType::StraightEdge: return std::make_unique<SHAPE::STRAIGHT_EDGE_RECORD>(slots_.straight);
+        case SHAPE::RecordType::CurvedEdge: return std::make_unique<SHAPE::CURVED_EDGE_RECORD>(slots_.curved);
+        case SHAPE::RecordType::StyleChange: return std::make_unique<SHAPE::STYLE_RECORD>(std::move(slots_.style));
+        case SHAPE::RecordType::End: break;
+    }
+    return std::make_unique<SHAPE::END_RECORD>();
+}
+
+std::unique_ptr<SHAPE::RECORD> SHAPE::NextRecord(SWFStream& stream) {
+    ShapeRecordReader reader(*this, stream);
+    const RECORD* record = reader.Next();
+    return record != nullptr ? reader.TakeLast(*record) : nullptr;
 }
 
 std::vector<std::unique_ptr<SHAPE::RECORD>> ReadShapeRecords(SHAPE& shape, SWFStream& stream) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "vector/swf/FixedPoint.h"
@@ -137,6 +138,14 @@ public:
         int32_t cp_x = 0, cp_y = 0, x = 0, y = 0;  // control point, then anchor, as deltas
     };
 
+    // One record of each kind, overwritten record by record (ShapeRecordReader).
+    struct RecordSlots {
+        END_RECORD end;
+        STYLE_RECORD style;
+        STRAIGHT_EDGE_RECORD straight;
+        CURVED_EDGE_RECORD curved;
+    };
+
     SHAPE() = default;
     virtual ~SHAPE() = default;
     // Reads the two bit counts; records follow in the stream until `endPosition`.
@@ -150,6 +159,35 @@ public:
     uint8_t line_bits = 0;
     int64_t end_position = 0;
     bool finished = false;
+};
+
+// Pulls a shape's records one after another as NextRecord does, each decoded into a reused slot
+// that stays valid until the next call. Between records it keeps the stream's buffered bytes open
+// as a bit cursor, so a conversion or a walk over a file reads a whole shape without an allocation
+// or a virtual call per record. Nothing else reads the stream while the reader lives.
+class ShapeRecordReader {
+public:
+    ShapeRecordReader(SHAPE& shape, SWFStream& stream) : shape_(shape), stream_(stream) {}
+    ~ShapeRecordReader() { Close(); }
+    ShapeRecordReader(const ShapeRecordReader&) = delete;
+    ShapeRecordReader& operator=(const ShapeRecordReader&) = delete;
+
+    // The next record, or null once the END record was read or the end position is reached.
+    const SHAPE::RECORD* Next();
+    // The record Next returned last, taken out of its slot.
+    std::unique_ptr<SHAPE::RECORD> TakeLast(const SHAPE::RECORD& record);
+
+private:
+    // Gives the stream back the bytes the cursor used.
+    void Close();
+    const SHAPE::RECORD* NextFromStream();
+    void ReadNewStyles();
+
+    SHAPE& shape_;
+    SWFStream& stream_;
+    std::optional<BitCursor> cursor_;
+    int64_t cursorStart_ = 0;  // the stream's position where the cursor was opened
+    SHAPE::RecordSlots slots_;
 };
 
 class SHAPEWITHSTYLE final : public SHAPE {

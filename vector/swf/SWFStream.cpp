@@ -31,7 +31,6 @@ SWFStream::SWFStream(SWFStream& parent, uint32_t limit)
     end_ = LimitedEnd(parent.GetPosition(), limit, parent.end_);
 }
 
-int64_t SWFStream::GetPosition() { return base_ != nullptr ? base_->GetPosition() : source_->GetPosition(); }
 
 uint64_t SWFStream::BytesLeft() {
     if (end_ == kNoEnd) return std::numeric_limits<uint64_t>::max();
@@ -61,7 +60,7 @@ uint32_t SWFStream::ReadRaw(void* buffer, uint32_t length) {
 }
 
 uint8_t SWFStream::ReadByteRaw() {
-    if (base_ != nullptr && base_->UnreadCount() > 0 && base_->GetPosition() < end_) {
+    if (InPlaceCount() > 0) {
         const uint8_t value = *base_->Unread();
         base_->Consume(1);
         return value;
@@ -71,8 +70,7 @@ uint8_t SWFStream::ReadByteRaw() {
     return value;
 }
 
-uint64_t SWFStream::ReadLittleEndian(uint32_t count) {
-    DropBits();
+uint64_t SWFStream::ReadLittleEndianSlow(uint32_t count) {
     std::array<uint8_t, 8> bytes{};
     ReadRaw(bytes.data(), count);
     uint64_t value = 0;
@@ -107,66 +105,24 @@ void SWFStream::ByteAlign() {
     if (listener_ != nullptr) listener_->OnAlign();
 }
 
-uint32_t SWFStream::ReadUB(int32_t bits, const char* name) {
-    if (bits <= 0) return 0;
-    // Most significant bit first: the pending bits, then whole bytes, in one accumulator.
-    const int32_t wanted = std::min(bits, 32);
-    uint64_t bitsHeld = pending_ & ((1u << pendingCount_) - 1u);
+uint32_t SWFStream::ReadBitsSlow(int32_t wanted) {
+    uint64_t bitsHeld = pending_;
     int32_t count = pendingCount_;
     while (count < wanted) {
         bitsHeld = (bitsHeld << 8) | ReadByteRaw();
         count += 8;
     }
     pendingCount_ = count - wanted;
-    const auto value = static_cast<uint32_t>((bitsHeld >> pendingCount_) & ((uint64_t{1} << wanted) - 1u));
     pending_ = static_cast<uint32_t>(bitsHeld & ((1u << pendingCount_) - 1u));
-    if (listener_ != nullptr && name != nullptr) listener_->OnUnsigned(TypeWithBits("UB", bits).c_str(), value, name);
-    return value;
+    return static_cast<uint32_t>((bitsHeld >> pendingCount_) & ((uint64_t{1} << wanted) - 1u));
 }
 
-namespace {
-int32_t SignExtend(uint32_t value, int32_t bits) {
-    if (bits <= 0) return 0;
-    if (bits >= 32) return static_cast<int32_t>(value);
-    const uint32_t sign = 1u << (bits - 1);
-    return static_cast<int32_t>((value ^ sign) - sign);
-}
-}  // namespace
-
-int32_t SWFStream::ReadSB(int32_t bits, const char* name) {
-    const int32_t value = SignExtend(ReadUB(bits, nullptr), bits);
-    if (listener_ != nullptr && name != nullptr) listener_->OnSigned(TypeWithBits("SB", bits).c_str(), value, name);
-    return value;
-}
-
-Fixed SWFStream::ReadFB(int32_t bits, const char* name) {
-    const Fixed value(SignExtend(ReadUB(bits, nullptr), bits));
-    if (listener_ != nullptr && name != nullptr) listener_->OnFixed(TypeWithBits("FB", bits).c_str(), value, name);
-    return value;
-}
-
-uint8_t SWFStream::ReadUI8(const char* name) {
-    const auto value = static_cast<uint8_t>(ReadLittleEndian(1));
-    ReportSigned("UI8", value, name);
-    return value;
-}
-
-uint16_t SWFStream::ReadUI16(const char* name) {
-    const auto value = static_cast<uint16_t>(ReadLittleEndian(2));
-    ReportSigned("UI16", value, name);
-    return value;
-}
-
-int16_t SWFStream::ReadSI16(const char* name) {
-    const auto value = static_cast<int16_t>(ReadLittleEndian(2));
-    ReportSigned("SI16", value, name);
-    return value;
-}
-
-uint32_t SWFStream::ReadUI32(const char* name) {
-    const auto value = static_cast<uint32_t>(ReadLittleEndian(4));
-    ReportUnsigned("UI32", value, name);
-    return value;
+void SWFStream::ReportBits(BitField kind, int32_t bits, uint32_t value, const char* name) {
+    switch (kind) {
+        case BitField::Unsigned: listener_->OnUnsigned(TypeWithBits("UB", bits).c_str(), value, name); break;
+        case BitField::Signed: listener_->OnSigned(TypeWithBits("SB", bits).c_str(), static_cast<int32_t>(value), name); break;
+        case BitField::Fixed: listener_->OnFixed(TypeWithBits("FB", bits).c_str(), Fixed(static_cast<int32_t>(value)), name); break;
+    }
 }
 
 int32_t SWFStream::ReadSI32(const char* name) {

@@ -7,8 +7,11 @@
 // truncation from positions and from AtEnd, which every loop over counts read from the file also
 // checks, so that a count cannot make a reader build more than the data holds.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "vector/io/StreamReader.h"
@@ -16,6 +19,73 @@
 #include "vector/swf/FixedPoint.h"
 
 namespace talvo::xvg::swf {
+
+// Reads bit fields from bytes that lie in memory, 64 bits at a time, for decoders of many small
+// fields (shape records). Bits past its window read as zeros and mark it overrun: what was decoded
+// from them is to be read again from the stream, which knows what lies beyond. Made by
+// SWFStream::OpenCursor; CloseCursor takes the bytes it used.
+class BitCursor {
+public:
+    // `pending`: the unread low bits (`pendingCount` of them, fewer than 8) of the byte before `bytes`.
+    BitCursor(const uint8_t* bytes, int64_t size, uint32_t pending, int32_t pendingCount)
+        : bytes_(bytes), size_(size), count_(pendingCount) {
+        if (pendingCount > 0) held_ = uint64_t{pending} << (64 - pendingCount);
+    }
+    // 0 to 32 bits (more are read as 32, as the stream does).
+    uint32_t UB(int32_t bits) {
+        if (bits <= 0) return 0;
+        bits = std::min(bits, 32);
+        if (count_ < bits) Refill();
+        const auto value = static_cast<uint32_t>(held_ >> (64 - bits));
+        held_ <<= bits;
+        count_ -= bits;
+        return value;
+    }
+    int32_t SB(int32_t bits) {
+        if (bits <= 0) return 0;
+        const int32_t unused = 32 - std::min(bits, 32);
+        return static_cast<int32_t>(UB(bits) << unused) >> unused;
+    }
+    bool Bool() { return UB(1) != 0; }
+
+    // Where the cursor stands: whole bytes taken (the last one perhaps in part) and the unread
+    // bits of the last one.
+    struct Mark {
+        int64_t taken = 0;
+        uint32_t pending = 0;
+        int32_t pendingCount = 0;
+    };
+    Mark GetMark() const {
+        const int32_t partial = count_ & 7;
+        return Mark{BytesTaken(), partial == 0 ? 0 : static_cast<uint32_t>(held_ >> (64 - partial)), partial};
+    }
+    int64_t BytesTaken() const { return next_ - (count_ >> 3); }
+    // Some bit handed out lay past the window.
+    bool Overran() const { return BytesTaken() > size_; }
+
+private:
+    // Tops the held bits up to at least 56 with the next 8 bytes, taking whole bytes only. Bits
+    // below count_ may already hold the next byte's first bits; they are the same bits again.
+    void Refill() {
+        uint64_t word = 0;
+        if (size_ - next_ >= 8) {
+            std::memcpy(&word, bytes_ + next_, sizeof word);
+            word = __builtin_bswap64(word);
+        } else {
+            for (int64_t i = 0; i < size_ - next_; ++i) word |= uint64_t{bytes_[next_ + i]} << (56 - 8 * i);
+        }
+        held_ |= word >> count_;
+        const int32_t take = (63 - count_) >> 3;
+        next_ += take;
+        count_ += take * 8;
+    }
+
+    const uint8_t* bytes_;
+    int64_t size_;
+    int64_t next_ = 0;  // may run past size_; nothing there is read
+    uint64_t held_ = 0;
+    int32_t count_;  // bits held, 0 to 63
+};
 
 class SWFStream final : public IStreamReader {
 public:
@@ -26,7 +96,7 @@ public:
     SWFStream(const SWFStream&) = delete;
     SWFStream& operator=(const SWFStream&) = delete;
 
-    int64_t GetPosition() override;
+    int64_t GetPosition() override { return base_ != nullptr ? base_->GetPosition() : source_->GetPosition(); }
     // Raw bytes (a null buffer skips them), reported as "DATA" without a name.
     int32_t Read(void* buffer, uint32_t length) override { return ReadData(buffer, length, nullptr); }
     int32_t ReadData(void* buffer, uint32_t length, const char* name);
@@ -42,14 +112,79 @@ public:
     bool AtEnd();
 
     void ByteAlign();
-    uint32_t ReadUB(int32_t bits, const char* name = nullptr);
-    int32_t ReadSB(int32_t bits, const char* name = nullptr);
-    Fixed ReadFB(int32_t bits, const char* name = nullptr);
+    // A cursor over the bytes that lie in place within the limit (at least `bytes` of them), when
+    // no listener wants the fields named. Nothing else reads the stream until CloseCursor.
+    std::optional<BitCursor> OpenCursor(int64_t bytes) {
+        const int64_t size = listener_ == nullptr ? InPlaceCount() : 0;
+        if (size < bytes) return std::nullopt;
+        return BitCursor(base_->Unread(), size, pending_, pendingCount_);
+    }
+    // Runs `decode` (given a BitCursor&) over the bytes in place and takes what it read. False,
+    // with nothing taken, where no cursor can be opened or the fields run past the bytes in place:
+    // the caller then reads them from the stream, named.
+    template <class Decode>
+    bool TryCursor(Decode&& decode) {
+        std::optional<BitCursor> cursor = OpenCursor(1);
+        if (!cursor) return false;
+        decode(*cursor);
+        if (cursor->Overran()) return false;
+        CloseCursor(cursor->GetMark());
+        return true;
+    }
+    // `count` bytes in place, taken (the pending bits dropped, as for a whole-byte field), when they
+    // are there and no listener wants them named; otherwise null and nothing taken.
+    const uint8_t* TakeInPlace(uint32_t count) {
+        if (listener_ != nullptr || InPlaceCount() < count) return nullptr;
+        DropBits();
+        const uint8_t* bytes = base_->Unread();
+        base_->Consume(static_cast<int32_t>(count));
+        return bytes;
+    }
+    // Takes the bytes a cursor used up to `mark` (where it had not overrun); its unread bits there
+    // are the stream's next ones.
+    void CloseCursor(const BitCursor::Mark& mark) {
+        base_->Consume(static_cast<int32_t>(mark.taken));
+        pending_ = mark.pending;
+        pendingCount_ = mark.pendingCount;
+    }
+    // Bit fields are read inline: shapes are thousands of them.
+    uint32_t ReadUB(int32_t bits, const char* name = nullptr) {
+        if (bits <= 0) return 0;
+        const uint32_t value = TakeBits(std::min(bits, 32));
+        if (listener_ != nullptr && name != nullptr) ReportBits(BitField::Unsigned, bits, value, name);
+        return value;
+    }
+    int32_t ReadSB(int32_t bits, const char* name = nullptr) {
+        const int32_t value = SignExtend(ReadUB(bits, nullptr), bits);
+        if (listener_ != nullptr && name != nullptr) ReportBits(BitField::Signed, bits, static_cast<uint32_t>(value), name);
+        return value;
+    }
+    Fixed ReadFB(int32_t bits, const char* name = nullptr) {
+        const Fixed value(SignExtend(ReadUB(bits, nullptr), bits));
+        if (listener_ != nullptr && name != nullptr) ReportBits(BitField::Fixed, bits, static_cast<uint32_t>(value.GetRaw()), name);
+        return value;
+    }
     bool ReadBool(const char* name = nullptr) { return ReadUB(1, name) != 0; }
-    uint8_t ReadUI8(const char* name = nullptr);
-    uint16_t ReadUI16(const char* name = nullptr);
-    int16_t ReadSI16(const char* name = nullptr);
-    uint32_t ReadUI32(const char* name = nullptr);
+    uint8_t ReadUI8(const char* name = nullptr) {
+        const auto value = static_cast<uint8_t>(ReadLittleEndian(1));
+        ReportSigned("UI8", value, name);
+        return value;
+    }
+    uint16_t ReadUI16(const char* name = nullptr) {
+        const auto value = static_cast<uint16_t>(ReadLittleEndian(2));
+        ReportSigned("UI16", value, name);
+        return value;
+    }
+    int16_t ReadSI16(const char* name = nullptr) {
+        const auto value = static_cast<int16_t>(ReadLittleEndian(2));
+        ReportSigned("SI16", value, name);
+        return value;
+    }
+    uint32_t ReadUI32(const char* name = nullptr) {
+        const auto value = static_cast<uint32_t>(ReadLittleEndian(4));
+        ReportUnsigned("UI32", value, name);
+        return value;
+    }
     int32_t ReadSI32(const char* name = nullptr);
     uint32_t ReadVU32(const char* name = nullptr);
     Fixed ReadFixed(const char* name = nullptr);
@@ -77,9 +212,61 @@ private:
     // Unreported bytes within the limit; a short read marks the end.
     uint32_t ReadRaw(void* buffer, uint32_t length);
     uint8_t ReadByteRaw();
+    // Bytes of the bottom reader's buffer that lie within the limit and can be taken in place.
+    int64_t InPlaceCount() const {
+        if (base_ == nullptr) return 0;
+        const int64_t held = base_->UnreadCount();
+        return end_ == std::numeric_limits<int64_t>::max() ? held : std::min(held, end_ - base_->GetPosition());
+    }
+    static int32_t SignExtend(uint32_t value, int32_t bits) {
+        if (bits <= 0) return 0;
+        if (bits >= 32) return static_cast<int32_t>(value);
+        const uint32_t sign = 1u << (bits - 1);
+        return static_cast<int32_t>((value ^ sign) - sign);
+    }
+    // `wanted` (1 to 32) bits, most significant first. pending_ holds the unread low bits of the
+    // last byte taken (fewer than 8). Where four bytes lie in the buffer they are read as one
+    // big-endian word and only the bytes the field reaches into are taken, so the position stays
+    // where a byte-by-byte reader's would be.
+    uint32_t TakeBits(int32_t wanted) {
+        if (wanted <= pendingCount_) {
+            pendingCount_ -= wanted;
+            const uint32_t value = (pending_ >> pendingCount_) & static_cast<uint32_t>((uint64_t{1} << wanted) - 1u);
+            pending_ &= (1u << pendingCount_) - 1u;
+            return value;
+        }
+        if (InPlaceCount() < 4) return ReadBitsSlow(wanted);
+        const uint8_t* p = base_->Unread();
+        const uint64_t word = (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 8) | p[3];
+        const uint64_t held = (uint64_t{pending_} << 32) | word;
+        const int32_t bytes = (wanted - pendingCount_ + 7) / 8;
+        const int32_t total = pendingCount_ + 32;
+        const auto value = static_cast<uint32_t>((held >> (total - wanted)) & ((uint64_t{1} << wanted) - 1u));
+        pendingCount_ += 8 * bytes - wanted;
+        pending_ = static_cast<uint32_t>(held >> (32 - 8 * bytes)) & ((1u << pendingCount_) - 1u);
+        base_->Consume(bytes);
+        return value;
+    }
+    // The bit reader's slow road: byte by byte through the limits.
+    uint32_t ReadBitsSlow(int32_t wanted);
+    enum class BitField : uint8_t { Unsigned, Signed, Fixed };
+    // `value` is the field's final value (signed and fixed ones already extended).
+    void ReportBits(BitField kind, int32_t bits, uint32_t value, const char* name);
     // `count` bytes (at most 8) little-endian, the missing ones zero.
-    uint64_t ReadLittleEndian(uint32_t count);
-    void DropBits() { pendingCount_ = 0; }
+    uint64_t ReadLittleEndian(uint32_t count) {
+        DropBits();
+        if (InPlaceCount() < count) return ReadLittleEndianSlow(count);
+        const uint8_t* p = base_->Unread();
+        uint64_t value = 0;
+        for (uint32_t i = count; i-- > 0;) value = (value << 8) | p[i];
+        base_->Consume(static_cast<int32_t>(count));
+        return value;
+    }
+    uint64_t ReadLittleEndianSlow(uint32_t count);
+    void DropBits() {
+        pendingCount_ = 0;
+        pending_ = 0;
+    }
     template <class T>
     void ReportSigned(const char* type, T value, const char* name) {
         if (listener_ != nullptr && name != nullptr) listener_->OnSigned(type, static_cast<int32_t>(value), name);

@@ -83,17 +83,16 @@ int32_t Tag::Read(SWFStream& /*stream*/) { return 0; }
 
 std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length) {
     // Address space for up to 64 MiB is reserved at once (pages are only touched as bytes
-    // arrive); the bytes come in pieces, so a length the data does not hold costs nothing more.
-    constexpr uint64_t kPiece = 64 * 1024;
+    // arrive); the bytes come in pieces through a small buffer, so a length the data does not hold
+    // costs nothing more, and no byte is written twice.
     constexpr uint64_t kReserveCap = uint64_t{64} << 20;
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(std::min(length, kReserveCap)));
+    std::array<uint8_t, 8192> piece;
     while (bytes.size() < length) {
-        const size_t old = bytes.size();
-        const auto want = static_cast<uint32_t>(std::min<uint64_t>(length - old, kPiece));
-        bytes.resize(old + want);
-        const int32_t got = std::max(reader.Read(bytes.data() + old, want), 0);
-        bytes.resize(old + static_cast<size_t>(got));
+        const auto want = static_cast<uint32_t>(std::min<uint64_t>(length - bytes.size(), piece.size()));
+        const int32_t got = std::max(reader.Read(piece.data(), want), 0);
+        bytes.insert(bytes.end(), piece.begin(), piece.begin() + got);
         if (got < static_cast<int32_t>(want)) break;
     }
     return bytes;

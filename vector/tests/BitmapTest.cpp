@@ -1,6 +1,7 @@
 // Bitmap data: format detection, JPEG assembly, lossless pixel decoding and the PNG writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "SwfBuilder.h"
@@ -40,6 +41,29 @@ TEST(BitmapTest, AssemblesJpegStreams) {
     std::vector<uint8_t> short3{0xFF, 0xD9, 0xFF};
     StripJpegMarkerPairs(short3);
     EXPECT_EQ(short3.size(), 3u);
+    // Long data is searched sixteen places at a time: pairs at every offset against the blocks,
+    // at the very end, overlapping near-pairs (FF D9 FF D9 FF D8) and back to back.
+    for (size_t offset = 0; offset < 40; ++offset) {
+        std::vector<uint8_t> data(80, 0xFF);
+        for (size_t i = 0; i < data.size(); i += 3) data[i] = static_cast<uint8_t>(i);
+        const std::vector<uint8_t> pair{0xFF, 0xD9, 0xFF, 0xD8};
+        const std::vector<uint8_t> near{0xFF, 0xD9, 0xFF, 0xD9, 0xFF, 0xD8};
+        data.insert(data.begin() + static_cast<std::ptrdiff_t>(offset), near.begin(), near.end());
+        data.insert(data.begin() + static_cast<std::ptrdiff_t>(offset * 2), pair.begin(), pair.end());
+        data.insert(data.begin() + static_cast<std::ptrdiff_t>(offset * 2), pair.begin(), pair.end());
+        data.insert(data.end(), pair.begin(), pair.end());
+        std::vector<uint8_t> expected;  // the plain reading: test each place once, left to right
+        for (size_t read = 0; read < data.size();) {
+            if (read + 4 <= data.size() && std::equal(pair.begin(), pair.end(), data.begin() + static_cast<std::ptrdiff_t>(read))) {
+                read += 4;
+            } else {
+                expected.push_back(data[read++]);
+            }
+        }
+        StripJpegMarkerPairs(data);
+        EXPECT_EQ(data, expected) << "offset " << offset;
+        EXPECT_LT(data.size(), 80 + near.size() + 3 * pair.size() - 8) << "offset " << offset;
+    }
 
     const std::vector<uint8_t> tables{0xFF, 0xD8, 0xDB, 0xFF, 0xD9};
     const std::vector<uint8_t> image{0xFF, 0xD8, 0xC0, 0xDA, 0xFF, 0xD9};

@@ -184,6 +184,171 @@ TEST(RecordsTest, ShapeRecordsToEndAndNoFurther) {
     EXPECT_EQ(shape.NextRecord(s.stream), nullptr);
 }
 
+// Takes every field and says nothing: a listener makes the stream read each field by name, the
+// way the fast readers (which read the bytes in place) must agree with.
+class SilentListener final : public IFieldListener {
+public:
+    void OnAlign() override {}
+    void OnData(const char*, const void*, uint32_t, uint32_t, const char*) override {}
+    void OnFixed(const char*, Fixed, const char*) override {}
+    void OnFixed8(const char*, Fixed8, const char*) override {}
+    void OnString(const char*, const char*, const char*) override {}
+    void OnDouble(const char*, double, const char*) override {}
+    void OnFloat(const char*, float, const char*) override {}
+    void OnUnsigned(const char*, uint32_t, const char*) override {}
+    void OnSigned(const char*, int32_t, const char*) override {}
+    void OnGroup(const char*, bool) override {}
+    void OnValue(const char*, int32_t) override {}
+    void OnLabel(const char*, const char*) override {}
+};
+
+// Several buffers' worth of shape records of every kind and width (new styles among them), then
+// RECTs and MATRIXes; the last record is cut by the body's limit.
+std::vector<uint8_t> ManyRecords(uint32_t seed) {
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    auto signedIn = [&next](int32_t bits) {
+        return static_cast<int32_t>(next(1u << (bits - 1))) * (next(2) == 0 ? 1 : -1);
+    };
+    BitWriter w;
+    w.UB(4, 4);  // fill bits
+    w.UB(3, 4);  // line bits
+    int32_t fillBits = 4, lineBits = 3;
+    for (int32_t i = 0; i < 6000; ++i) {
+        const uint32_t kind = next(10);
+        if (kind == 0) {
+            const bool newStyles = next(8) == 0;
+            w.UB(0, 1);
+            const uint32_t flags = (newStyles ? 0x10u : 0u) | (next(15) + 1);
+            w.UB(flags, 5);
+            if (flags & 1u) {
+                const auto bits = static_cast<int32_t>(next(31) + 1);
+                w.UB(static_cast<uint32_t>(bits), 5);
+                w.SB(signedIn(bits), bits);
+                w.SB(signedIn(bits), bits);
+            }
+            if (flags & 2u) w.UB(next(1u << fillBits), fillBits);
+            if (flags & 4u) w.UB(next(1u << fillBits), fillBits);
+            if (flags & 8u) w.UB(next(1u << lineBits), lineBits);
+            if (newStyles) {
+                w.UI8(1);  // one solid fill (RGBA), no lines
+                w.UI8(0);
+                for (int32_t c = 0; c < 4; ++c) w.UI8(next(256));
+                w.UI8(0);
+                fillBits = static_cast<int32_t>(next(16));
+                lineBits = static_cast<int32_t>(next(16));
+                w.UB(static_cast<uint32_t>(fillBits), 4);
+                w.UB(static_cast<uint32_t>(lineBits), 4);
+            }
+        } else {
+            const auto bits = static_cast<int32_t>(next(16) + 2);
+            w.UB(1, 1);
+            const bool straight = kind < 6;
+            w.UB(straight ? 1 : 0, 1);
+            w.UB(static_cast<uint32_t>(bits - 2), 4);
+            if (straight) {
+                const uint32_t form = next(3);
+                w.UB(form == 0 ? 1 : 0, 1);
+                if (form != 0) w.UB(form == 1 ? 1 : 0, 1);
+                for (uint32_t k = 0; k < (form == 0 ? 2u : 1u); ++k) w.SB(signedIn(bits), bits);
+            } else {
+                for (int32_t k = 0; k < 4; ++k) w.SB(signedIn(bits), bits);
+            }
+        }
+    }
+    w.UB(0, 6);  // END
+    for (int32_t i = 0; i < 3000; ++i) {
+        if (next(2) == 0) {
+            w.Rect(signedIn(20), signedIn(20), signedIn(20), signedIn(20), static_cast<int32_t>(next(31) + 1));
+        } else {
+            w.Align();
+            for (int32_t part = 0; part < 2; ++part) {
+                const bool present = next(2) == 0;
+                w.UB(present ? 1 : 0, 1);
+                if (!present) continue;
+                const auto bits = static_cast<int32_t>(next(31) + 1);
+                w.UB(static_cast<uint32_t>(bits), 5);
+                w.SB(signedIn(bits), bits);
+                w.SB(signedIn(bits), bits);
+            }
+            const auto bits = static_cast<int32_t>(next(31) + 1);
+            w.UB(static_cast<uint32_t>(bits), 5);
+            w.SB(signedIn(bits), bits);
+            w.SB(signedIn(bits), bits);
+        }
+    }
+    return w.Get();
+}
+
+// Reads the records, RECTs and MATRIXes back as text, one line each, then where the stream stands.
+std::vector<std::string> ReadBack(const std::vector<uint8_t>& bytes, uint32_t piece, uint32_t limit, bool named) {
+    test::PieceReader pieces(bytes, piece);
+    BufferedStreamReader buffered(&pieces);
+    SWFStream stream(buffered, limit);
+    SilentListener listener;
+    if (named) stream.SetListener(&listener);
+    std::vector<std::string> lines;
+    SHAPE shape = ReadSHAPE(stream, 3, limit);
+    {
+        ShapeRecordReader records(shape, stream);
+        while (const SHAPE::RECORD* r = records.Next()) {
+            std::string line = std::to_string(static_cast<int32_t>(r->type));
+            if (r->type == SHAPE::RecordType::StyleChange) {
+                const auto& s = static_cast<const SHAPE::STYLE_RECORD&>(*r);
+                for (int32_t v : {s.move_x.GetRaw(), s.move_y.GetRaw(), s.fillstyle0, s.fillstyle1, s.linestyle,
+                                  static_cast<int32_t>(s.fill_styles.size()), static_cast<int32_t>(shape.fill_bits),
+                                  static_cast<int32_t>(shape.line_bits)}) {
+                    line += " " + std::to_string(v);
+                }
+                if (!s.fill_styles.empty()) line += " c" + std::to_string(s.fill_styles[0].colour.ToRGBA32());
+            } else if (r->type == SHAPE::RecordType::StraightEdge) {
+                const auto& e = static_cast<const SHAPE::STRAIGHT_EDGE_RECORD&>(*r);
+                line += " " + std::to_string(e.x) + " " + std::to_string(e.y);
+            } else if (r->type == SHAPE::RecordType::CurvedEdge) {
+                const auto& c = static_cast<const SHAPE::CURVED_EDGE_RECORD&>(*r);
+                for (int32_t v : {c.cp_x, c.cp_y, c.x, c.y}) line += " " + std::to_string(v);
+            }
+            lines.push_back(line);
+        }
+    }
+    lines.push_back("records end at " + std::to_string(stream.GetPosition()));
+    for (int32_t i = 0; i < 3000 && !stream.AtEnd(); ++i) {
+        // The writer alternates at random; reading each as both shows the same bits either way.
+        const RECT r = ReadRECT(stream);
+        const MATRIX m = ReadMATRIX(stream);
+        std::string line;
+        for (int32_t v : {r.xmin.GetRaw(), r.xmax.GetRaw(), r.ymin.GetRaw(), r.ymax.GetRaw(), m.x_scale.GetRaw(),
+                          m.y_scale.GetRaw(), m.rotate_skew0.GetRaw(), m.rotate_skew1.GetRaw(),
+                          m.translate_x.GetRaw(), m.translate_y.GetRaw()}) {
+            line += std::to_string(v) + " ";
+        }
+        lines.push_back(line);
+    }
+    lines.push_back("ends at " + std::to_string(stream.GetPosition()) + (stream.AtEnd() ? " at end" : ""));
+    return lines;
+}
+
+// The fast readers take bits from the bytes in place and hand a record that runs past them back to
+// the stream: they must read exactly what the field-by-field reading reads, wherever the buffers
+// and the body's limit cut the data.
+TEST(RecordsTest, InPlaceReadingAgreesWithNamedReading) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        const std::vector<uint8_t> bytes = ManyRecords(seed);
+        ASSERT_GT(bytes.size(), 3u * BufferedStreamReader::kBufferSize);
+        for (uint32_t piece : {8192u, 777u, 13u}) {
+            for (uint32_t limit : {static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(bytes.size()) - 3u,
+                                   20000u + seed}) {
+                const std::vector<std::string> fast = ReadBack(bytes, piece, limit, false);
+                const std::vector<std::string> named = ReadBack(bytes, piece, limit, true);
+                ASSERT_EQ(fast, named) << "seed " << seed << ", piece " << piece << ", limit " << limit;
+                EXPECT_GT(fast.size(), limit < 20100 ? 3000u : 6000u);
+            }
+        }
+    }
+}
+
 // Opens the tags as a whole file and returns each tag's record.
 std::vector<std::unique_ptr<Tag>> ReadTags(const std::vector<uint8_t>& tags) {
     static std::vector<uint8_t> file;
