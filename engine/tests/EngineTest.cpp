@@ -177,10 +177,33 @@ TEST_F(EngineTest, WithoutARegisteredRenderSystemGraphicsFail) {
     engine.Shutdown();
 }
 
+// A player that never opens anything: the service test only counts players and resets.
+struct IdlePlayer final : IVideoPlayer {
+    void Open(const std::string&) override {}
+    int32_t AddObserver(OpenCallback) override { return 0; }
+    void RemoveObserver(int32_t) override {}
+    bool IsOpen() override { return false; }
+    bool HasFailed() override { return false; }
+    bool Update(double, IMediaPort*, bool) override { return false; }
+    int32_t GetWidth() override { return 0; }
+    int32_t GetHeight() override { return 0; }
+    MediaFormat GetInfo() override { return {}; }
+    void Play() override {}
+    void Pause() override {}
+    bool IsPlaying() override { return false; }
+    void SeekTo(int32_t) override {}
+    int64_t GetPosition() override { return 0; }
+    bool HasEnded() override { return false; }
+    int64_t GetDuration() override { return 0; }
+    void SetVolume(float) override {}
+    float GetVolume() override { return 0.0f; }
+    media::AudioNode* HasAudio() override { return nullptr; }
+};
+
 struct RecordingVideoPlayback final : IVideoPlayback {
     explicit RecordingVideoPlayback(int* resets) : resets(resets) {}
     IVideoPlayer* CreatePlayer() override {
-        players.push_back(std::make_unique<IVideoPlayer>());
+        players.push_back(std::make_unique<IdlePlayer>());
         return players.back().get();
     }
     void DestroyPlayer(IVideoPlayer* player) override {
