@@ -79,6 +79,29 @@ bool AudioEngineImpl::Connect(AudioNodeImpl& upstream, AudioNodeImpl& downstream
 
 void AudioEngineImpl::Disconnect(AudioNodeImpl& upstream, AudioNodeImpl& downstream) { upstream.Disconnect(downstream); }
 
+bool AudioEngineImpl::Owns(const AudioNodeImpl* node) const {
+    if (node == nullptr) return false;
+    if (node == outputDevice_.get()) return true;
+    return std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& n) { return n.get() == node; });
+}
+
+// Handles come from owners: one that names no node of this graph (a stale or foreign one) is refused.
+bool AudioEngineImpl::ConnectHandles(AudioNode* upstream, AudioNode* downstream) {
+    AudioNodeImpl* up = FromHandle(upstream);
+    AudioNodeImpl* down = FromHandle(downstream);
+    if (!Owns(up) || !Owns(down)) {
+        log::Error("AudioEngineImpl::Connect: node is not part of the audio graph");
+        return false;
+    }
+    return Connect(*up, *down);
+}
+
+void AudioEngineImpl::DisconnectHandles(AudioNode* upstream, AudioNode* downstream) {
+    AudioNodeImpl* up = FromHandle(upstream);
+    AudioNodeImpl* down = FromHandle(downstream);
+    if (Owns(up) && Owns(down)) Disconnect(*up, *down);
+}
+
 AudioEngineImpl* InstallAudioEngine() {
     auto engine = std::make_unique<AudioEngineImpl>();
     AudioEngineImpl* result = engine.get();

@@ -44,10 +44,22 @@ public:
     [[nodiscard]] bool Connect(AudioNodeImpl& upstream, AudioNodeImpl& downstream);
     void Disconnect(AudioNodeImpl& upstream, AudioNodeImpl& downstream);
 
+    // The factory behind the engine's audio handle, in public handles.
+    AudioNode* CreateInputDeviceHandle() override { return HandleOf(CreateInputDeviceNode()); }
+    AudioNode* GetOutputDeviceHandle() override { return HandleOf(GetOutputDeviceNode()); }
+    AudioNode* CreateMixerHandle() override { return HandleOf(CreateMixerNode()); }
+    AudioNode* CreateDelayHandle(int unused) override { return HandleOf(CreateDelayNode(unused)); }
+    AudioNode* CreateOutputHandle(IMediaPort* port) override { return HandleOf(CreateOutputNode(port)); }
+    void DestroyHandle(AudioNode* handle) override { DestroyNode(FromHandle(handle)); }
+    [[nodiscard]] bool ConnectHandles(AudioNode* upstream, AudioNode* downstream) override;
+    void DisconnectHandles(AudioNode* upstream, AudioNode* downstream) override;
+
     // The node behind a public handle.
     static AudioNodeImpl* FromHandle(AudioNode* handle) { return handle != nullptr ? handle->node : nullptr; }
 
 private:
+    bool Owns(const AudioNodeImpl* node) const;
+    static AudioNode* HandleOf(AudioNodeImpl* node) { return node != nullptr ? node->GetHandle() : nullptr; }
     template <class Node>
     Node* Keep(std::unique_ptr<Node> node);
 

@@ -177,8 +177,8 @@ TEST_F(EngineTest, WithoutARegisteredRenderSystemGraphicsFail) {
     engine.Shutdown();
 }
 
-// A player that plays nothing: the service test only counts players.
-struct SilentVideoPlayer final : IVideoPlayer {
+// A player that never opens anything: the service test only counts players and resets.
+struct IdlePlayer final : IVideoPlayer {
     void Open(const std::string&) override {}
     int32_t AddObserver(OpenCallback) override { return 0; }
     void RemoveObserver(int32_t) override {}
@@ -203,7 +203,7 @@ struct SilentVideoPlayer final : IVideoPlayer {
 struct RecordingVideoPlayback final : IVideoPlayback {
     explicit RecordingVideoPlayback(int* resets) : resets(resets) {}
     IVideoPlayer* CreatePlayer() override {
-        players.push_back(std::make_unique<SilentVideoPlayer>());
+        players.push_back(std::make_unique<IdlePlayer>());
         return players.back().get();
     }
     void DestroyPlayer(IVideoPlayer* player) override {

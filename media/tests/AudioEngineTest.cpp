@@ -89,10 +89,43 @@ TEST(AudioEngineTest, InstalledAsTheEnginesAudioImplementation) {
     test::UseAudioDriver("dummy");
     AudioEngineImpl* engine = InstallAudioEngine();
     ASSERT_NE(engine, nullptr);
-    ASSERT_TRUE(AudioEngine::Get().Init());
+    AudioEngine& audio = AudioEngine::Get();
+    ASSERT_TRUE(audio.Init());
     EXPECT_GT(engine->GetFormat().sampleRate, 0);
-    AudioEngine::Get().Shutdown();
-    AudioEngine::Get().SetImplementation(nullptr);
+
+    // The engine's handle makes, connects and destroys the graph's nodes through their handles.
+    test::CollectingPort port;
+    AudioNode* mixer = audio.CreateMixerNode();
+    AudioNode* output = audio.CreateOutputNode(&port);
+    AudioNode* delay = audio.CreateDelayNode(7);
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(delay, nullptr);
+    EXPECT_EQ(AudioEngineImpl::FromHandle(mixer)->GetKind(), AudioNodeKind::Mixer);
+    EXPECT_EQ(AudioEngineImpl::FromHandle(audio.GetOutputDeviceNode()), engine->GetOutputDeviceNode());
+    EXPECT_EQ(engine->GetNodeCount(), 3u);
+    EXPECT_TRUE(audio.Connect(mixer, output));
+    EXPECT_FALSE(audio.Connect(mixer, delay)) << "a mixer feeds only output nodes";
+    EXPECT_FALSE(audio.Connect(mixer, nullptr));
+    {
+        log::LogCapture capture;
+        AudioDelayNodeImpl stranger;
+        EXPECT_FALSE(audio.Connect(mixer, stranger.GetHandle()));
+        EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+                  std::vector<std::string>{"AudioEngineImpl::Connect: node is not part of the audio graph"});
+        audio.DestroyNode(stranger.GetHandle());
+    }
+    audio.Disconnect(mixer, output);
+    audio.DestroyNode(output);
+    audio.DestroyNode(mixer);
+    EXPECT_EQ(engine->GetNodeCount(), 1u);
+    audio.Shutdown();
+
+    // Without a graph the handle makes nothing.
+    audio.SetImplementation(nullptr);
+    EXPECT_EQ(audio.CreateMixerNode(), nullptr);
+    EXPECT_EQ(audio.GetOutputDeviceNode(), nullptr);
+    EXPECT_FALSE(audio.Connect(nullptr, nullptr));
 }
 
 // The disk driver records from a file: a ramp of distinct values goes through the capture node,

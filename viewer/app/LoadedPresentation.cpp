@@ -101,7 +101,9 @@ bool LoadedPresentation::Load(Document document, const Path& cacheFolder, const 
                                    .glyphs = drawsText ? services_.glyphs : nullptr,
                                    .fonts = drawsText ? assets_.GetFontManager() : nullptr,
                                    .fontRegistry = drawsText ? assets_.GetFontRegistry() : nullptr,
-                                   .logoType = ToLogoType(logoType)});
+                                   .logoType = ToLogoType(logoType),
+                                   .ui = services_.ui,
+                                   .audio = services_.audio});
     aspectRatio_ = DocumentAspectRatio(document_.GetAspectRatio());
     sceneView_.SetAspectRatio(aspectRatio_);
     scene_.LoadViewsInPathOrder(path_.GetSteps(), &assets_);
@@ -143,8 +145,18 @@ void LoadedPresentation::Update(double time) {
     if (navigationSystem_ != nullptr) navigationSystem_->Update(time);
     scene_.Update(time);
     sceneView_.Update(time);
-    sceneView_.MarkAssetsUsed(assets_.GetFrameCounter());
+    const int32_t frame = assets_.GetFrameCounter();
+    sceneView_.MarkAssetsUsed(frame);
+    MarkSoundsUsed(frame);
     UpdateLoadingStatus();
+}
+
+// Sounds that channels hold keep their downloads' priority, like the media the views draw.
+void LoadedPresentation::MarkSoundsUsed(int32_t frame) {
+    for (ISoundChannel* channel : sounds_.GetChannels()) {
+        if (channel == nullptr) continue;
+        if (Asset* asset = sounds_.GetSoundAsset(channel->GetDescriptor())) asset->SetUsedFrame(frame);
+    }
 }
 
 bool LoadedPresentation::IsFrameUpToDate() const {

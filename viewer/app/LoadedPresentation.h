@@ -54,6 +54,10 @@ struct PresentationServices {
     ITiledImageLoader* tiledImages = nullptr;
     // Without it no text is drawn (fixtures that only count shapes).
     render::GlyphCaches* glyphs = nullptr;
+    // Draws the controls of on-canvas videos; without it they play without controls.
+    UIManager* ui = nullptr;
+    // Takes the sound of on-canvas videos; without it they play silent.
+    IAudioManager* audio = nullptr;
 };
 
 // The aspect ratio of each document aspect code: 0 follows the window, 1 is 4:3, 2 is 16:9.
@@ -140,6 +144,7 @@ public:
     // The status right after a load, and its advance every frame.
     void BeginLoadingStatus();
     void UpdateLoadingStatus();
+    void MarkSoundsUsed(int32_t frame);
 
 private:
     bool HasKind(ZObjectKind kind) const;

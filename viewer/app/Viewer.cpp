@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/Engine.h"
+#include "engine/debugui/UIManager.h"
 #include "foundation/config/EngineConfig.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
@@ -41,6 +43,7 @@ void Viewer::Init(const Rect2i& viewport, const ViewerSettings& settings, const 
     cacheFolder_ = cacheFolder;
     PresentationServices withLoader = services;
     withLoader.tiledImages = &tiledImageLoader_;
+    if (withLoader.audio == nullptr) withLoader.audio = &audioManager_;
     presentation_.Init(viewport, withLoader, resourcesFolder);
     fontManager_ = fontManager;
     tiledImageLoader_.Clear();
@@ -59,12 +62,15 @@ void Viewer::InitWithRenderer(const Rect2i& viewport, const ViewerSettings& sett
                               render::GlyphCaches* glyphs) {
     render::RendererInterface& renderer = render::RendererInterface::Get();
     if (ownedRenderScene_ == nullptr) ownedRenderScene_ = renderer.CreateScene();
+    // On-canvas videos draw their controls with the engine's UI manager once graphics started it.
+    UIManager& ui = Engine::Get().GetUIManager();
     Init(viewport, settings, cacheFolder, resourcesFolder, fontManager,
          PresentationServices{.renderScene = ownedRenderScene_,
                               .models = ShapeModelMaker::FromRenderer(),
                               .images = renderer.GetImageResourceManager(),
                               .renderer = &renderer,
-                              .glyphs = glyphs});
+                              .glyphs = glyphs,
+                              .ui = ui.GetDefaultContext() != nullptr ? &ui : nullptr});
 }
 
 ViewerOpenResult Viewer::OpenFromFile(const Path& xml, const std::string& oid, mam::IMediaAssetManager& mediaAssets,

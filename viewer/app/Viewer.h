@@ -24,6 +24,7 @@
 #include "viewer/app/ViewerSettings.h"
 #include "viewer/tiles/MipmapServiceClient.h"
 #include "viewer/tiles/TiledImageLoader.h"
+#include "viewer/views/AudioManager.h"
 
 namespace talvo::text {
 class FontManager;
@@ -101,6 +102,8 @@ private:
     // The loader asks the client until it is cleared: the client goes after it.
     std::unique_ptr<MipmapServiceClient> mipmapClient_;
     TiledImageLoader tiledImageLoader_;
+    // The viewer starts no audio graph: on-canvas videos play silent.
+    NullAudioManager audioManager_;
     LoadedPresentation presentation_{assetManager_, soundManager_};
     double currentTime_ = 0.0;
     LoadingTimer downloadTimer_{"assets_download"};

@@ -12,6 +12,7 @@
 #include "viewer/app/LoadedPresentation.h"
 #include "viewer/sound/SoundManager.h"
 #include "viewer/tests/FakeNavigationSystem.h"
+#include "viewer/tests/FakeSoundChannel.h"
 #include "viewer/tests/NoMediaAssets.h"
 #include "viewer/tests/SceneDocuments.h"
 #include "viewer/tests/FixtureServices.h"
@@ -158,6 +159,27 @@ TEST_F(LoadedPresentationTest, AnAnimatedImageAsksTheAssetManagerAboutItsMedia) 
         assets.Update(0.5 + frame);
     }
     EXPECT_EQ(mediaAssets.asked, std::vector<std::string>{"maid"});
+    assets.Clear();
+}
+
+// A sound held by a channel is marked used each frame so its download keeps its priority; a sound
+// nobody plays, an unregistered one and an emptied channel place are passed over.
+TEST_F(LoadedPresentationTest, SoundsHeldByChannelsAreMarkedUsed) {
+    assets.Init(nullptr, nullptr, mediaAssets, std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()),
+                                                                                   Path(ROOT_NONE, temp.Path())),
+                AssetManagerSettings{});
+    ASSERT_TRUE(Load(TwoRects()));
+    FakeSoundAssets soundAssets;
+    soundAssets.Register(sounds, {{"bell", 0}, {"horn", 0}});
+    sounds.LoadSound(Sound("bell"));
+    sounds.DestroyChannel(sounds.CreateChannel());
+    sounds.LoadSound(Sound("lost"));
+    ASSERT_NE(assets.GetFrameCounter(), 0);
+
+    presentation.Update(0.5);
+    EXPECT_EQ(sounds.GetSoundAsset(Sound("bell"))->GetUsedFrame(), assets.GetFrameCounter());
+    EXPECT_EQ(sounds.GetSoundAsset(Sound("horn"))->GetUsedFrame(), 0);
+    sounds.Clear();
     assets.Clear();
 }
 

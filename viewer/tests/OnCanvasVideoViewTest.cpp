@@ -10,8 +10,11 @@
 
 #include "assets/paths/AssetPathGenerator.h"
 #include "assets/viewer/AssetManager.h"
+#include "engine/RenderSystem.h"
+#include "engine/debugui/UIManager.h"
 #include "engine/media/VideoPlayer.h"
 #include "foundation/testing/TempFolder.h"
+#include "render/core/RenderSystemService.h"
 #include "render/core/testing/HeadlessRenderer.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/tests/NoMediaAssets.h"
@@ -58,9 +61,10 @@ public:
     int64_t GetDuration() override { return 10000; }
     void SetVolume(float) override {}
     float GetVolume() override { return 0.0f; }
-    media::AudioNode* HasAudio() override { return nullptr; }
+    media::AudioNode* HasAudio() override { return sound; }
 
     std::string opened;
+    media::AudioNode* sound = nullptr;
     bool open = false;
     bool playing = false;
     int32_t position = -1;
@@ -82,14 +86,18 @@ protected:
         video.SetVideoType("video");
         video.SetOnlineAssetUrl("https://videos.invalid/clip.mp4");
         loaded = std::make_unique<LoadedScene>(std::move(root), SceneOptions{.onCanvasVideoPlayback = true});
-
-        // The 480 x 270 video object fills a 480 x 270 window, one unit a pixel.
+        InitView(nullptr);
+    }
+    // The 480 x 270 video object fills a 480 x 270 window, one unit a pixel.
+    void InitView(UIManager* ui, IAudioManager* audio = nullptr) {
         view.Init(SceneViewSetup{.viewport = Rect2i(0, 0, 480, 270),
                                  .scene = &loaded->scene,
                                  .renderScene = renderScene,
                                  .models = ShapeModelMaker::FromRenderer(),
                                  .renderer = &renderer,
                                  .images = renderer.GetImageResourceManager(),
+                                 .ui = ui,
+                                 .audio = audio,
                                  .makeVideoPlayer = [this] { return &player; },
                                  .releaseVideoPlayer = [this](IVideoPlayer*) { ++released; }});
         view.SetAspectRatio(480.0f / 270.0f);
@@ -99,6 +107,7 @@ protected:
     }
     void TearDown() override {
         view.Reset();
+        ui.Shutdown();
         renderer.DestroyScene(renderScene);
         if (context != nullptr) renderer.DestroyRenderContext(context);
         assets.Clear();
@@ -128,6 +137,7 @@ protected:
     NoMediaAssets mediaAssets;
     AssetManager assets;
     RedPlayer player;
+    UIManager ui;
     int released = 0;
     render::Scene* renderScene = nullptr;
     render::RenderContext* context = nullptr;
@@ -171,6 +181,74 @@ TEST_F(OnCanvasVideoViewTest, FramesShowFittedOnceThePlaybackStarts) {
     view.Reset();
     EXPECT_EQ(released, 1) << "the player goes back to where it came from";
     EXPECT_EQ(object->GetPlaybackController(), nullptr);
+}
+
+// Records what the views attach; its output is a stand-in handle that is never followed.
+class RecordingAudioManager final : public IAudioManager {
+public:
+    media::AudioNode* GetAudioOutput() override { return nullptr; }
+    void AttachSource(media::AudioNode* source, bool enabled) override {
+        calls.push_back(enabled ? "attach" : "attach disabled");
+        attached = source;
+    }
+    void DetachSource(media::AudioNode* source) override {
+        calls.push_back("detach");
+        EXPECT_EQ(source, attached);
+    }
+    void UpdateSource(media::AudioNode*, bool) override { calls.push_back("update"); }
+    std::vector<std::string> calls;
+    media::AudioNode* attached = nullptr;
+};
+
+// The player's sound goes to the audio manager once the video is prepared, and leaves it with the view.
+TEST_F(OnCanvasVideoViewTest, ThePlayersSoundIsAttachedWhilstTheViewLives) {
+    alignas(16) static char stand_in[16];
+    player.sound = reinterpret_cast<media::AudioNode*>(stand_in);
+    RecordingAudioManager audio;
+    view.Reset();
+    InitView(nullptr, &audio);
+    Draw(0.0);
+    Draw(0.1);
+    EXPECT_EQ(audio.calls, std::vector<std::string>{"attach"});
+    EXPECT_EQ(audio.attached, player.sound);
+    view.Reset();
+    EXPECT_EQ(audio.calls, (std::vector<std::string>{"attach", "detach"}));
+}
+
+// A primary click the overlay does not take pauses a playing video and plays a paused one; other
+// buttons and a view without an overlay take no part.
+TEST_F(OnCanvasVideoViewTest, AClickOnTheVideoPausesAndPlays) {
+    auto* object = static_cast<ZVideoEmbedded*>(loaded->scene.FindObject("v"));
+    auto* plain = dynamic_cast<IInputEventView*>(object->GetView());
+    ASSERT_NE(plain, nullptr);
+    Draw(0.0);
+    const InputEvent click =
+        MakePointerEvent(platform::EventType::MouseUp, PointerPayload{.x = 240, .y = 20, .buttons = platform::kMouseButtonLeft});
+    EXPECT_FALSE(plain->HandleInputEvent(click));
+    EXPECT_FALSE(player.playing) << "no overlay: the view takes no pointer events";
+
+    view.Reset();
+    render::RegisterRenderSystem();
+    std::shared_ptr<IRenderSystem> renderSystem = GetService<IRenderSystem>();
+    ASSERT_NE(renderSystem, nullptr);
+    ui.Init(*renderSystem);
+    InitView(&ui);
+    auto* video = dynamic_cast<OnCanvasVideoView*>(object->GetView());
+    ASSERT_NE(video, nullptr);
+    Draw(0.1);
+    ASSERT_NE(video->GetOverlay(), nullptr);
+
+    EXPECT_FALSE(video->HandleInputEvent(click));
+    EXPECT_TRUE(player.playing);
+    EXPECT_TRUE(Near(At(Draw(0.2), 480, 240, 135), 1, 0, 0, 1)) << "the click shows the frames";
+    InputEvent right = click;
+    right.pointer.buttons = platform::kMouseButtonRight;
+    EXPECT_FALSE(video->HandleInputEvent(right));
+    EXPECT_TRUE(player.playing);
+    EXPECT_FALSE(video->HandleInputEvent(click));
+    EXPECT_FALSE(player.playing);
+    EXPECT_FALSE(video->HandleInputEvent(click));
+    EXPECT_TRUE(player.playing);
 }
 
 }  // namespace

@@ -12,13 +12,15 @@
 namespace talvo::viewer {
 
 OnCanvasVideoView::OnCanvasVideoView(SceneView& sceneView, render::Scene* renderScene, ZVideoEmbedded* object,
-                                     UIManager* ui, PlayerMaker make, PlayerReleaser release)
+                                     UIManager* ui, IAudioManager* audio, PlayerMaker make,
+                                     PlayerReleaser release)
     : EntityView(object, &sceneView),
       common::VideoPlaybackControllerBase(std::move(make), std::move(release)),
       sceneView_(sceneView),
       renderScene_(renderScene),
       object_(object),
       ui_(ui),
+      audio_(audio),
       objectId_(object->GetId()) {
     group_ = renderScene_->CreateEntityGroup();
     SyncRenderEntity(group_);
@@ -30,6 +32,7 @@ OnCanvasVideoView::~OnCanvasVideoView() {
     if (overlayEntity_ != nullptr) renderScene_->DestroyEntity(overlayEntity_);
     if (videoEntity_ != nullptr) renderScene_->DestroyEntity(videoEntity_);
     renderScene_->DestroyEntity(group_);
+    if (attachedSource_ != nullptr) audio_->DetachSource(attachedSource_);
     port_.reset();
     object_->SetVideoObserver(nullptr);
     object_->SetPlaybackController(nullptr);
@@ -107,6 +110,12 @@ bool OnCanvasVideoView::Prepare() {
     const int32_t height = player->GetHeight();
     if (width < 1 && height < 1) return false;
 
+    if (media::AudioNode* source = player->HasAudio(); source != nullptr && audio_ != nullptr && source != attachedSource_) {
+        if (attachedSource_ != nullptr) audio_->DetachSource(attachedSource_);
+        audio_->AttachSource(source, true);
+        attachedSource_ = source;
+    }
+
     // A name no other view's image has.
     port_ = std::make_unique<render::VideoRenderPort>(videoPath_ + "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     port_->SetFormat(player->GetInfo());
@@ -123,7 +132,8 @@ bool OnCanvasVideoView::Prepare() {
     const glm::vec2 fittedSize = fittedBounds_.max - fittedBounds_.min;
 
     if (ui_ != nullptr) {
-        overlay_ = std::make_unique<common::VideoPlayerUI>(*ui_, fittedSize / common::kOverlayScale, false, true, this,
+        overlay_ = std::make_unique<common::VideoPlayerUI>(*ui_, fittedSize / common::kOverlayScale,
+                                                           audio_ != nullptr && audio_->GetAudioOutput() != nullptr, true, this,
                                                            common::VideoPlayerUI::Textures{},
                                                            common::VideoOverlayLayout{});
         if (overlayEntity_ != nullptr) renderScene_->DestroyEntity(overlayEntity_);
@@ -157,6 +167,39 @@ void OnCanvasVideoView::Play() {
     if (!IsOpen()) return;
     ShowVideo(true);
     common::VideoPlaybackControllerBase::Play();
+}
+
+bool OnCanvasVideoView::HandleInputEvent(const InputEvent& event) {
+    if (overlayEntity_ == nullptr || overlay_ == nullptr) return false;
+    sceneView_.SetNeedsRedraw(true);
+
+    platform::Event copy{};
+    copy.type = static_cast<platform::EventType>(event.type);
+    copy.mouse.x = event.pointer.x;
+    copy.mouse.y = event.pointer.y;
+    copy.mouse.dx = event.pointer.dx;
+    copy.mouse.dy = event.pointer.dy;
+    copy.mouse.wheelY = event.pointer.wheelDelta;
+    copy.mouse.buttons = event.pointer.buttons;
+    copy.mouse.clicks = event.pointer.clicks;
+    if (event.type == CodeOf(platform::EventType::MouseMove)) {
+        const glm::dvec2 world = sceneView_.ScreenToWorld(glm::vec2(event.pointer.x, event.pointer.y));
+        const glm::dvec2 local = group_->GetTransform().Inverse().TransformPoint(world);
+        const glm::dvec2 overlay = overlayEntity_->GetTransform().Inverse().TransformPoint(local);
+        copy.mouse.x = static_cast<int32_t>(overlay.x);
+        copy.mouse.y = static_cast<int32_t>(overlay.y);
+    }
+    if (event.type == CodeOf(platform::EventType::MouseLeave)) overlay_->SetLastActivityTime(sceneView_.GetTime());
+    if (overlay_->HandleEvent(copy)) return true;
+
+    if (event.type == CodeOf(platform::EventType::MouseUp) && (event.pointer.buttons & platform::kMouseButtonLeft) != 0) {
+        if (IsPlaying()) {
+            Pause();
+        } else if (IsOpen()) {
+            Play();
+        }
+    }
+    return false;
 }
 
 void OnCanvasVideoView::OnStop() {

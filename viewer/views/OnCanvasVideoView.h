@@ -15,7 +15,9 @@
 #include "render/scene/EntityGroup.h"
 #include "render/scene/ImageEntity.h"
 #include "render/scene/Scene.h"
+#include "viewer/input/CanvasInputTargets.h"
 #include "viewer/scene/SceneObjects.h"
+#include "viewer/views/AudioManager.h"
 #include "viewer/videoui/VideoPlaybackController.h"
 #include "viewer/videoui/VideoPlayerUI.h"
 #include "viewer/views/EntityView.h"
@@ -28,14 +30,18 @@ namespace talvo::viewer {
 
 class SceneView;
 
-class OnCanvasVideoView final : public EntityView, public IVideoObserver, public common::VideoPlaybackControllerBase {
+class OnCanvasVideoView final : public EntityView,
+                                public IVideoObserver,
+                                public IInputEventView,
+                                public common::VideoPlaybackControllerBase {
 public:
     enum class State { kNotLoaded = 0, kDownloading = 1, kReady = 2, kFailed = 3 };
 
-    // Without a UI manager the video has no overlay. `make` and `release` stand in for the engine's
-    // video-playback service (tests).
+    // Without a UI manager the video has no overlay; without an audio manager its sound goes nowhere.
+    // `make` and `release` stand in for the engine's video-playback service (tests).
     OnCanvasVideoView(SceneView& sceneView, render::Scene* renderScene, ZVideoEmbedded* object,
-                      UIManager* ui = nullptr, PlayerMaker make = {}, PlayerReleaser release = {});
+                      UIManager* ui = nullptr, IAudioManager* audio = nullptr, PlayerMaker make = {},
+                      PlayerReleaser release = {});
     ~OnCanvasVideoView() override;
 
     void Load(AssetManager* assets) override;
@@ -48,6 +54,11 @@ public:
     void OnStop() override;
 
     void Play() override;
+
+    // Pointer events over the object, from the canvas interaction: moves reach the overlay in its
+    // own units, leaving keeps the controls up for their fade delay, and a primary click the overlay
+    // does not take pauses a playing video or plays it. Nothing without an overlay.
+    bool HandleInputEvent(const InputEvent& event) override;
     std::string GetViewId() override { return objectId_; }
 
     State GetState() const { return state_; }
@@ -64,6 +75,8 @@ private:
     render::Scene* renderScene_;
     ZVideoEmbedded* object_;
     UIManager* ui_;
+    IAudioManager* audio_;
+    media::AudioNode* attachedSource_ = nullptr;
     std::string objectId_;
     render::EntityGroup* group_ = nullptr;
     render::ImageEntity* videoEntity_ = nullptr;

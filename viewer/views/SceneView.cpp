@@ -207,7 +207,8 @@ EntityView* SceneView::CreateEntityView(ZObject* object) {
         case ZObjectKind::VideoEmbedded:
             if (renderScene_ != nullptr) {
                 view = std::make_unique<OnCanvasVideoView>(*this, renderScene_, static_cast<ZVideoEmbedded*>(object),
-                                                           setup_.ui, setup_.makeVideoPlayer, setup_.releaseVideoPlayer);
+                                                           setup_.ui, setup_.audio, setup_.makeVideoPlayer,
+                                                           setup_.releaseVideoPlayer);
             }
             break;
         default:

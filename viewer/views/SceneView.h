@@ -41,6 +41,8 @@ class UIManager;
 
 namespace talvo::viewer {
 
+class IAudioManager;
+
 // Which layers Render draws; callers may switch them.
 struct RenderLayerFlags {
     bool backgroundFill = true;
@@ -98,6 +100,8 @@ struct SceneViewSetup {
     LogoType logoType = LogoType::None;
     // Draws the on-canvas videos' control overlays; without it the videos have none.
     UIManager* ui = nullptr;
+    // Takes the on-canvas videos' sound; without it they play silent.
+    IAudioManager* audio = nullptr;
     // Where on-canvas videos get their players; empty: the engine's video-playback service.
     std::function<IVideoPlayer*()> makeVideoPlayer;
     std::function<void(IVideoPlayer*)> releaseVideoPlayer;
