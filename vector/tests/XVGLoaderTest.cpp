@@ -2,12 +2,18 @@
 // the job's own steps (bounds, merge) on the worker.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "SwfBuilder.h"
+#include "TestData.h"
+#include "image/codecs/ImageRegistry.h"
+#include "vector/entities/XVGEntityFactory.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
 #include "foundation/testing/TestJobSystem.h"
@@ -142,6 +148,41 @@ TEST(XVGLoaderJobTest, DescribesItsFileAndStartsAsNotRun) {
     const XVGLoaderJobResult fresh;
     EXPECT_EQ(fresh.status, SwfLoadStatus::NotRun);
     EXPECT_TRUE(fresh.bounds.IsEmpty());
+}
+
+}  // namespace
+}  // namespace talvo::xvg
+
+namespace talvo::xvg {
+namespace {
+
+// The outside render cases through the load job: each loads, its stage is the size of the picture
+// it was drawn into, its bitmaps are on disk, and its entity tree has a node per merged placement.
+TEST(XVGLoaderJobTest, RenderCasesLoadThroughTheJob) {
+    TALVO_REQUIRE_SWF_TESTDATA();
+    size_t cases = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(test::SwfTestDataDir() / "render")) {
+        const auto swf = entry.path() / "test.swf";
+        const auto expected = entry.path() / "expected.png";
+        if (!std::filesystem::exists(swf) || !std::filesystem::exists(expected)) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++cases;
+        talvo::test::TempFolder folder;
+        XVGLoaderJobResult result = XVGLoaderJob::Execute(
+            {Path(ROOT_NONE, swf.string()), Path(ROOT_NONE, folder.File("bitmaps"))}, std::atomic<bool>(false));
+        ASSERT_EQ(result.status, SwfLoadStatus::Ok);
+        image::ImageFileInfo info;
+        ASSERT_TRUE(GetImageFileInfo(Path(ROOT_NONE, expected.string()), info));
+        EXPECT_EQ(std::lround(result.frameDef.width / 20.0f), info.width);
+        EXPECT_EQ(std::lround(result.frameDef.height / 20.0f), info.height);
+        for (const auto& [id, image] : result.frameDef.images) {
+            EXPECT_TRUE(std::filesystem::exists(image.path.GetString())) << "bitmap " << id;
+        }
+        const XVGEntityTree tree = CreateXVGEntities(result.frameDef);
+        EXPECT_FALSE(tree.root.children.empty());
+        EXPECT_FALSE(result.bounds.IsEmpty());
+    }
+    EXPECT_GT(cases, 0u);
 }
 
 }  // namespace
