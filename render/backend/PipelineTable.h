@@ -65,13 +65,13 @@ public:
 
     // Creates the pipelines in table order, replacing what the slots held. Stops at the first one
     // the back end cannot create (logged) and returns false; the ones before it stay usable.
-    bool CreatePipelines(RenderBackend& backend);
+    [[nodiscard]] bool CreatePipelines(RenderBackend& backend);
     // Null when the index is outside the table or the pipeline was not created.
     RenderPipelineState* GetPipeline(int32_t index) const;
     void ReleasePipelines();
 
     // Shaders are fixed at build time: always refuses.
-    static bool SetPipelineShaders(int32_t index, const char* vertexSource, const char* pixelSource,
+    [[nodiscard]] static bool SetPipelineShaders(int32_t index, const char* vertexSource, const char* pixelSource,
                                    std::string* error);
 
 private:

@@ -123,7 +123,7 @@ public:
 
 protected:
     // False (logged) when the storage cannot be made; the buffer then has none.
-    virtual bool CreateStorage(int32_t size, bool dynamic) = 0;
+    [[nodiscard]] virtual bool CreateStorage(int32_t size, bool dynamic) = 0;
     virtual void WriteStorage(int32_t offset, int32_t length, const void* bytes) = 0;
 
     BufferKind kind_;

@@ -18,7 +18,7 @@ public:
     public:
         virtual ~Storage() = default;
         // Appends a buffer of kBufferBytes; false (logged by the storage) on failure.
-        virtual bool CreateBuffer() = 0;
+        [[nodiscard]] virtual bool CreateBuffer() = 0;
         virtual void Write(int32_t buffer, int32_t offset, const void* bytes, int32_t length) = 0;
         // Makes bytes [begin, end) of the buffer visible to the GPU.
         virtual void Flush(int32_t buffer, int32_t begin, int32_t end) = 0;
@@ -38,7 +38,7 @@ public:
     int32_t GetAlignment() const { return alignment_; }
 
 private:
-    bool TakeBuffer();
+    [[nodiscard]] bool TakeBuffer();
 
     const FrameTracker& frames_;
     Storage& storage_;

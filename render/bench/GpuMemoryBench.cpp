@@ -34,8 +34,8 @@ void BM_FrameAllocQuads(benchmark::State& state) {
     for (auto _ : state) {
         RunFrame(backend, buffers, ++frame);
         for (int list = 0; list < 250; ++list) {
-            benchmark::DoNotOptimize(buffers.FrameAlloc(0, vertices.data(), static_cast<int32_t>(vertices.size())));
-            benchmark::DoNotOptimize(buffers.FrameAlloc(1, indices.data(), static_cast<int32_t>(indices.size())));
+            benchmark::DoNotOptimize(buffers.FrameAlloc(BufferKind::Vertex, vertices.data(), static_cast<int32_t>(vertices.size())));
+            benchmark::DoNotOptimize(buffers.FrameAlloc(BufferKind::Index, indices.data(), static_cast<int32_t>(indices.size())));
         }
     }
     state.SetItemsProcessed(state.iterations() * 250 * 8);

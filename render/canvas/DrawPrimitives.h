@@ -16,9 +16,9 @@
 namespace talvo::render {
 
 // Returns false (recording nothing) when the pipeline was not created.
-bool SetPipeline(RenderPass& pass, int32_t pipelineIndex, const PipelineStateBlock& state);
+[[nodiscard]] bool SetPipeline(RenderPass& pass, int32_t pipelineIndex, const PipelineStateBlock& state);
 // "Solid fill" with `state`; `colour` is straight, `alpha` multiplies it. No draw.
-bool SetSolidFill(RenderPass& pass, const glm::mat4& matrix, const Color& colour, float alpha,
+[[nodiscard]] bool SetSolidFill(RenderPass& pass, const glm::mat4& matrix, const Color& colour, float alpha,
                   const PipelineStateBlock& state);
 // SetSolidFill with alpha 1, then the unit quad.
 void FillUnitQuad(RenderPass& pass, const glm::mat4& matrix, const Color& colour, const PipelineStateBlock& state);
@@ -32,7 +32,7 @@ void DrawFullscreenQuad(RenderPass& pass, int32_t pipelineIndex, const PipelineS
 // Pipeline and uniforms of a gradient over `bounds` (the local bounds of what is filled). Two pad
 // stops take the simple linear or radial shader; everything else the complex one, which holds 15
 // stops: a gradient with more keeps its first 15.
-bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<float>& bounds, const Gradient& gradient,
+[[nodiscard]] bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<float>& bounds, const Gradient& gradient,
                      float alpha, const PipelineStateBlock& state);
 
 // The unit quad placed on `rect` of a model space: rows 0 and 1 scaled by its width and height,

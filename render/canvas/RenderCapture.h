@@ -74,7 +74,7 @@ public:
 private:
     void Finish(bool success);
     // The destination must hold the whole picture; a request whose does not fails before drawing.
-    bool CheckDestination() const;
+    [[nodiscard]] bool CheckDestination() const;
 
     Renderer& renderer_;
     CaptureRequest request_;

@@ -51,7 +51,8 @@ void RenderContext::SetSize(const Size2i& size) {
     Renderer::Get().RetireFramebuffer(TakeOffscreenFramebuffer());
     pass_.reset();
     framebuffer_.reset();
-    SetupRenderPass();
+    // SetupRenderPass logs a failure; the context then draws nothing until its next resize.
+    static_cast<void>(SetupRenderPass());
 }
 
 std::unique_ptr<IFramebuffer> RenderContext::TakeOffscreenFramebuffer() {
@@ -340,7 +341,7 @@ void RenderContext::FlushDebugLines() {
     const int32_t vertexCount = static_cast<int32_t>(vertices.size());
     debugLines_.clear();
     const FrameAllocation* memory = GetBufferManager().FrameAlloc(
-        0, vertices.data(), vertexCount * static_cast<int32_t>(sizeof(LineVertex)));
+        BufferKind::Vertex, vertices.data(), vertexCount * static_cast<int32_t>(sizeof(LineVertex)));
     if (memory == nullptr) return;
     // Drawing units to clip space: the unit square's matrix at the origin.
     float matrix[16];

@@ -137,10 +137,10 @@ public:
     platform::Window* GetWindow() const { return window_; }
 
     // Lifecycle, driven by the renderer.
-    bool CreateGPUResources(platform::Window* window, const Size2i& size, const RenderContextDesc& desc);
+    [[nodiscard]] bool CreateGPUResources(platform::Window* window, const Size2i& size, const RenderContextDesc& desc);
     void ReleaseGPUResources();
-    bool RecreateGPUResources();
-    bool SetupRenderPass();
+    [[nodiscard]] bool RecreateGPUResources();
+    [[nodiscard]] bool SetupRenderPass();
 
     // The 16 floats (translation at 12 to 14) mapping the unit square onto the rectangle in clip
     // space, y pointing down, for a framebuffer of `target` pixels at content scale `scale`.
@@ -149,7 +149,7 @@ public:
     static void TextureMatrix(const UVRect& uv, int32_t orientation, glm::vec3* s, glm::vec3* t);
 
 private:
-    bool CreateWindowSurface();
+    [[nodiscard]] bool CreateWindowSurface();
     void RecordTexturedQuad(TextureObject& texture, int32_t pipeline, float x, float y, float w, float h,
                             const UVRect& uv, int32_t orientation, const void* pixelBlock, int32_t pixelSize);
     struct DebugLine {

@@ -109,7 +109,10 @@ void Renderer::ApplyMemoryBudgets(bool afterReset) {
 }
 
 void Renderer::CreateDeviceObjects() {
-    pipelines_.CreatePipelines(*backend_);
+    // The table has logged the pipeline it could not make; draws that need it fail one by one.
+    if (!pipelines_.CreatePipelines(*backend_)) {
+        log::Error("Renderer::CreateDeviceObjects: the pipeline table is incomplete");
+    }
     sharedMeshes_.Create(meshManager_);
 }
 
@@ -175,7 +178,8 @@ void Renderer::ResetDevice() {
     backend_->ResetDevice();
     ApplyMemoryBudgets(true);
     for (auto& context : contexts_) {
-        context->RecreateGPUResources();
+        // Each failure is logged where it happens; such a context draws nothing.
+        static_cast<void>(context->RecreateGPUResources());
     }
     CreateDeviceObjects();
     imageResourceManager_.NotifyDeviceRestored();

@@ -46,10 +46,10 @@ public:
     Renderer();
     ~Renderer();
 
-    bool InitWithBackend(text::FontManager* fontManager) override;
-    bool InitWithoutBackend(text::FontManager* fontManager) override;
+    [[nodiscard]] bool InitWithBackend(text::FontManager* fontManager) override;
+    [[nodiscard]] bool InitWithoutBackend(text::FontManager* fontManager) override;
     // Init with a back end the caller made (a recording back end in tests); the renderer owns it.
-    bool InitWithBackendObject(std::unique_ptr<RenderBackend> backend, text::FontManager* fontManager);
+    [[nodiscard]] bool InitWithBackendObject(std::unique_ptr<RenderBackend> backend, text::FontManager* fontManager);
     void Shutdown() override;
     bool IsDeviceValid() override;
     void ResetDevice() override;
@@ -107,7 +107,7 @@ private:
     friend ModelManager& GetModelManager();
     friend MaterialManager& GetMaterialManager();
 
-    bool Init(std::unique_ptr<RenderBackend> backend, bool withBackend, text::FontManager* fontManager);
+    [[nodiscard]] bool Init(std::unique_ptr<RenderBackend> backend, bool withBackend, text::FontManager* fontManager);
     // Budgets from the settings and the display, handed to the mesh and texture caches.
     // Init of the image manager at start, its Reset after a device reset.
     void ApplyMemoryBudgets(bool afterReset);
@@ -115,7 +115,7 @@ private:
     // Every mesh first (their pool blocks), then the frame pages.
     void ReleaseMeshesAndBuffers();
     // Refuses calls that need a device on a renderer without one.
-    bool CheckBackend(const char* operation) const;
+    [[nodiscard]] bool CheckBackend(const char* operation) const;
     RenderContext* AddRenderContext(platform::Window* window, const Size2i& size, const RenderContextDesc& desc);
 
     bool initialized_ = false;

@@ -35,9 +35,9 @@ public:
     // The process-wide render system.
     static RendererInterface& Get();
 
-    virtual bool InitWithBackend(text::FontManager* fontManager) = 0;
+    [[nodiscard]] virtual bool InitWithBackend(text::FontManager* fontManager) = 0;
     // Managers, caches and queues without a device: nothing that draws may be used then.
-    virtual bool InitWithoutBackend(text::FontManager* fontManager) = 0;
+    [[nodiscard]] virtual bool InitWithoutBackend(text::FontManager* fontManager) = 0;
     virtual void Shutdown() = 0;
     virtual bool IsDeviceValid() = 0;
     // After the GPU device was lost and made again: lets go of every device object and rebuilds.

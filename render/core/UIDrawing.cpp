@@ -45,10 +45,10 @@ void DrawUIModel(RenderPass& pass, UIModel& model, const float transform[16], co
     const auto& vertices = ui.GetVertices();
     const auto& indices = ui.GetIndices();
     FrameAllocation* vertexMemory =
-        buffers.FrameAlloc(0, vertices.data(), static_cast<int32_t>(vertices.size() * sizeof(UIVertex)));
+        buffers.FrameAlloc(BufferKind::Vertex, vertices.data(), static_cast<int32_t>(vertices.size() * sizeof(UIVertex)));
     if (vertexMemory == nullptr) return;
     FrameAllocation* indexMemory =
-        buffers.FrameAlloc(1, indices.data(), static_cast<int32_t>(indices.size() * sizeof(uint16_t)));
+        buffers.FrameAlloc(BufferKind::Index, indices.data(), static_cast<int32_t>(indices.size() * sizeof(uint16_t)));
     if (indexMemory == nullptr) return;
 
     pass.SetPipeline(pipeline, renderState);

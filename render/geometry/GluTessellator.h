@@ -34,8 +34,8 @@ public:
     void AddContour(const glm::dvec2* points, size_t count);
 
     // Tessellates the queued contours and forgets them. False when the library reports an error.
-    bool TessellateBoundaries(Winding winding, TessBoundaries& out);
-    bool TessellateTriangles(Winding winding, std::vector<glm::dvec2>& vertices, std::vector<uint32_t>& indices);
+    [[nodiscard]] bool TessellateBoundaries(Winding winding, TessBoundaries& out);
+    [[nodiscard]] bool TessellateTriangles(Winding winding, std::vector<glm::dvec2>& vertices, std::vector<uint32_t>& indices);
 
     struct Vertex {
         double coords[3];
@@ -45,7 +45,7 @@ public:
     struct Output;
 
 private:
-    bool Run(Winding winding, bool boundaryOnly, Output& out);
+    [[nodiscard]] bool Run(Winding winding, bool boundaryOnly, Output& out);
     // Drops the queued contours; always false.
     bool Forget();
 

@@ -80,7 +80,7 @@ public:
 
 private:
     // False (logged under `method`) when a 16-bit mesh cannot hold `largest`.
-    bool FitsIndex(uint64_t largest, const char* method) const;
+    [[nodiscard]] bool FitsIndex(uint64_t largest, const char* method) const;
 
     std::vector<uint8_t> vertices_;
     std::vector<uint8_t> indices_;

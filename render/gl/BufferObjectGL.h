@@ -17,7 +17,7 @@ public:
     GLuint GetBuffer() const { return buffer_; }
 
 private:
-    bool CreateStorage(int32_t size, bool dynamic) override;
+    [[nodiscard]] bool CreateStorage(int32_t size, bool dynamic) override;
     void WriteStorage(int32_t offset, int32_t length, const void* bytes) override;
     void Release();
 

@@ -41,10 +41,10 @@ protected:
     FramebufferGL() = default;
     // Builds the framebuffers over the texture `target` of `size`; `depthFormat` 0 for none. False
     // (logged) on failure.
-    bool Init(GLuint target, const Size2i& size, int32_t requestedSamples, GLenum depthFormat, const Messages& messages);
+    [[nodiscard]] bool Init(GLuint target, const Size2i& size, int32_t requestedSamples, GLenum depthFormat, const Messages& messages);
 
 private:
-    bool AttachDepthStencil(GLenum depthFormat, int32_t samples);
+    [[nodiscard]] bool AttachDepthStencil(GLenum depthFormat, int32_t samples);
 
     GLGeneration generation_;
     Size2i size_;

@@ -36,8 +36,8 @@ private:
     };
 
     // Makes the device current and the objects for its context; false with an error logged.
-    bool Prepare(const char* operation);
-    bool CreateObjects(Objects* out);
+    [[nodiscard]] bool Prepare(const char* operation);
+    [[nodiscard]] bool CreateObjects(Objects* out);
     void DrawFullTarget(GLuint target, GLuint program, const GLuint* textures, int textureCount);
 
     Objects objects_;

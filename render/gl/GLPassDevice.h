@@ -83,7 +83,7 @@ private:
 
     // Binds the attributes for the draw's buffer and layout; false when there is nothing to read.
     // `firstVertex` is the whole vertices the draw's vertex offset lies into the buffer.
-    bool SetUpVertices(const DrawCall& draw, int32_t& firstVertex);
+    [[nodiscard]] bool SetUpVertices(const DrawCall& draw, int32_t& firstVertex);
     void RestoreWriteMasks();
     // The kind of run the draw would make with the waiting ones; Single when it cannot join them.
     RunKind JoinedKind(const RunDraw& draw, RenderPipelineStateGL& pipeline);

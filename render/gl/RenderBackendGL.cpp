@@ -63,7 +63,7 @@ bool RenderBackendGL::IsDeviceValid() {
 void RenderBackendGL::ResetDevice() {
     frames_.Reset();
     device_.Reset();
-    PrepareContext();
+    if (!PrepareContext()) log::Error("RenderBackendGL::ResetDevice: the new context cannot be used");
 }
 
 std::unique_ptr<BufferObject> RenderBackendGL::CreateBuffer(BufferKind kind) {

@@ -45,9 +45,9 @@ public:
 
 private:
     RenderBackendGL() = default;
-    bool Init();
+    [[nodiscard]] bool Init();
     // Settings of the context every resource relies on.
-    bool PrepareContext();
+    [[nodiscard]] bool PrepareContext();
 
     GLFenceSource fences_;
     FrameTracker frames_{fences_};

@@ -25,7 +25,7 @@ public:
     GLuint GetBuffer(uint32_t index) const { return index < buffers_.size() ? buffers_[index] : 0; }
 
 private:
-    bool CreateBuffer() override;
+    [[nodiscard]] bool CreateBuffer() override;
     void Write(int32_t buffer, int32_t offset, const void* bytes, int32_t length) override;
     void Flush(int32_t buffer, int32_t begin, int32_t end) override;
 

@@ -5,8 +5,15 @@
 namespace talvo::render {
 namespace {
 
-constexpr int32_t PageSize(int32_t kind) {
-    return kind == 0 ? BufferManager::kVertexPageSize : BufferManager::kIndexPageSize;
+constexpr std::array<BufferKind, 2> kFrameKinds{BufferKind::Vertex, BufferKind::Index};
+
+constexpr bool IsKnown(BufferKind kind) { return kind == BufferKind::Vertex || kind == BufferKind::Index; }
+
+// The slot of a kind in the per-kind arrays (its stored number).
+constexpr size_t Slot(BufferKind kind) { return static_cast<size_t>(kind); }
+
+constexpr int32_t PageSize(BufferKind kind) {
+    return kind == BufferKind::Vertex ? BufferManager::kVertexPageSize : BufferManager::kIndexPageSize;
 }
 
 }  // namespace
@@ -28,39 +35,40 @@ void BufferManager::BeginFrame(int32_t frameNumber) {
         return;
     }
     const int32_t completed = backend_->GetCompletedFrame();
-    for (int32_t kind = 0; kind < 2; ++kind) {
+    for (BufferKind kind : kFrameKinds) {
         FramePage* page = ChoosePage(kind, completed);
         page->busyUntilFrame = frameNumber;
         page->used = 0;
-        current_[kind] = page;
+        current_[Slot(kind)] = page;
     }
     allocationCount_ = 0;
 }
 
-BufferManager::FramePage* BufferManager::ChoosePage(int32_t kind, int32_t completedFrame) {
-    for (FramePage& page : pages_[kind]) {
+BufferManager::FramePage* BufferManager::ChoosePage(BufferKind kind, int32_t completedFrame) {
+    std::vector<FramePage>& pages = pages_[Slot(kind)];
+    for (FramePage& page : pages) {
         if (page.busyUntilFrame <= completedFrame) {
             return &page;
         }
     }
     FramePage page;
-    page.buffer = backend_->CreateBuffer(kind == 0 ? BufferKind::Vertex : BufferKind::Index);
+    page.buffer = backend_->CreateBuffer(kind);
     page.buffer->Allocate(PageSize(kind), true);
     // Pointers into the vector are re-taken every frame, so growing it is harmless.
-    pages_[kind].push_back(std::move(page));
-    return &pages_[kind].back();
+    pages.push_back(std::move(page));
+    return &pages.back();
 }
 
-FrameAllocation* BufferManager::FrameAlloc(int32_t kind, const void* data, int32_t size) {
-    if (kind != 0 && kind != 1) {
-        log::Error("BufferManager::FrameAlloc: unknown buffer kind %d", kind);
+FrameAllocation* BufferManager::FrameAlloc(BufferKind kind, const void* data, int32_t size) {
+    if (!IsKnown(kind)) {
+        log::Error("BufferManager::FrameAlloc: unknown buffer kind %d", static_cast<int32_t>(kind));
         return nullptr;
     }
     if (allocationCount_ >= kMaxFrameAllocations) {
         log::Error("BufferManager::FrameAlloc: dynamic allocation pool full");
         return nullptr;
     }
-    FramePage* page = current_[kind];
+    FramePage* page = current_[Slot(kind)];
     if (page == nullptr) {
         log::Error("BufferManager::FrameAlloc: no frame page");
         return nullptr;
@@ -77,23 +85,28 @@ FrameAllocation* BufferManager::FrameAlloc(int32_t kind, const void* data, int32
 }
 
 void BufferManager::ReleaseAll() {
-    for (int32_t kind = 0; kind < 2; ++kind) {
-        pages_[kind].clear();
-        current_[kind] = nullptr;
+    for (BufferKind kind : kFrameKinds) {
+        pages_[Slot(kind)].clear();
+        current_[Slot(kind)] = nullptr;
     }
 }
 
-const BufferObject* BufferManager::GetCurrentPage(int32_t kind) const {
-    const FramePage* page = current_[kind & 1];
+size_t BufferManager::GetFramePageCount(BufferKind kind) const {
+    return IsKnown(kind) ? pages_[Slot(kind)].size() : 0;
+}
+
+const BufferObject* BufferManager::GetCurrentPage(BufferKind kind) const {
+    if (!IsKnown(kind)) return nullptr;
+    const FramePage* page = current_[Slot(kind)];
     return page == nullptr ? nullptr : page->buffer.get();
 }
 
-BufferPool* BufferManager::GetPool(int32_t kind, int32_t poolClass) {
-    if (kind != 0 && kind != 1) return nullptr;
-    return &pools_[kind * 2 + (poolClass != 0 ? 1 : 0)];
+BufferPool* BufferManager::GetPool(BufferKind kind, int32_t poolClass) {
+    if (!IsKnown(kind)) return nullptr;
+    return &pools_[Slot(kind) * 2 + (poolClass != 0 ? 1 : 0)];
 }
 
-BufferAllocation* BufferManager::PoolAlloc(int32_t kind, int32_t poolClass, const void* data, int32_t size) {
+BufferAllocation* BufferManager::PoolAlloc(BufferKind kind, int32_t poolClass, const void* data, int32_t size) {
     BufferPool* pool = GetPool(kind, poolClass);
     return pool == nullptr ? nullptr : pool->Alloc(data, size);
 }

@@ -41,21 +41,21 @@ public:
 
     // Picks this frame's page of each kind and starts a new allocation table.
     void BeginFrame(int32_t frameNumber);
-    // Copies `size` bytes into the current page of `kind` (0 vertex, 1 index); null when the table
-    // or the page is full (logged) or there is no page.
-    FrameAllocation* FrameAlloc(int32_t kind, const void* data, int32_t size);
+    // Copies `size` bytes into the current page of `kind`; null when the table or the page is full
+    // (logged) or there is no page.
+    FrameAllocation* FrameAlloc(BufferKind kind, const void* data, int32_t size);
     // Drops every frame page.
     void ReleaseAll();
 
-    // The long-lived pool of (kind, class); null for a kind other than 0 or 1.
-    BufferPool* GetPool(int32_t kind, int32_t poolClass);
-    BufferAllocation* PoolAlloc(int32_t kind, int32_t poolClass, const void* data, int32_t size);
+    // The long-lived pool of (kind, class); null for a value outside BufferKind.
+    BufferPool* GetPool(BufferKind kind, int32_t poolClass);
+    BufferAllocation* PoolAlloc(BufferKind kind, int32_t poolClass, const void* data, int32_t size);
     static void PoolFree(BufferAllocation* allocation);
 
     int32_t GetFrameNumber() const { return frameNumber_; }
-    size_t GetFramePageCount(int32_t kind) const { return pages_[kind & 1].size(); }
+    size_t GetFramePageCount(BufferKind kind) const;
     // The buffer of the current page of `kind`, null when there is none.
-    const BufferObject* GetCurrentPage(int32_t kind) const;
+    const BufferObject* GetCurrentPage(BufferKind kind) const;
 
 private:
     struct FramePage {
@@ -64,7 +64,7 @@ private:
         int32_t busyUntilFrame = -1;
     };
 
-    FramePage* ChoosePage(int32_t kind, int32_t completedFrame);
+    FramePage* ChoosePage(BufferKind kind, int32_t completedFrame);
 
     RenderBackend* backend_;
     // Vertex class 0, vertex class 1, index class 0, index class 1.

@@ -59,9 +59,13 @@ void DashedLineMaterial::UploadPattern() {
     pixels->height = 1;
     pixels->format = kTextureFormat;
     pixels->bytes = BuildPatternPixels(pattern_, period_);
-    pixels_ = pixels;
-    image_->Create(kTextureWidth, 1, kTextureFormat);
     uploads_.Cancel(this);  // an older upload of the pattern is superseded
+    // Create has logged a failure; without a texture there is nothing to upload into.
+    if (!image_->Create(kTextureWidth, 1, kTextureFormat)) {
+        pixels_.reset();
+        return;
+    }
+    pixels_ = pixels;
     uploads_.Enqueue(image_, pixels_, this);
 }
 

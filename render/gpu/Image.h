@@ -43,15 +43,15 @@ public:
 
     // Logical size = texture size; makes the texture. False (logged) when it cannot be made; the
     // sizes then stay as they were.
-    bool Create(int32_t width, int32_t height, TextureFormat format);
+    [[nodiscard]] bool Create(int32_t width, int32_t height, TextureFormat format);
     // Logical size (width, height) on a texture of another (larger) size.
-    bool CreateWithTextureSize(int32_t width, int32_t height, int32_t textureWidth, int32_t textureHeight,
+    [[nodiscard]] bool CreateWithTextureSize(int32_t width, int32_t height, int32_t textureWidth, int32_t textureHeight,
                                TextureFormat format);
     // Writes the whole texture from rows of texture width x the format's bytes per texel, top row
     // first; the image is loaded when a texture existed. Stamps the last-use frame.
-    bool Upload(const void* pixels);
+    [[nodiscard]] bool Upload(const void* pixels);
     // The same for one rectangle of the texture (rows of width x bytes per texel).
-    bool UploadRegion(const Rect2i& rect, const void* pixels);
+    [[nodiscard]] bool UploadRegion(const Rect2i& rect, const void* pixels);
     // Gives the texture up (device loss); a loaded image goes back to 1 x 1 and not loaded.
     void ReleaseTexture();
 
@@ -72,7 +72,7 @@ public:
 private:
     friend class ImageManager;  // keeps hasCacheEntry_
 
-    bool CreateTexture(int32_t width, int32_t height, int32_t textureWidth, int32_t textureHeight,
+    [[nodiscard]] bool CreateTexture(int32_t width, int32_t height, int32_t textureWidth, int32_t textureHeight,
                        TextureFormat format);
     // The texture without stamping the last-use frame.
     TextureObject* CurrentTexture();

@@ -11,6 +11,7 @@ void ImageLoader_File::Load(Image& image) {
     if (!pixels) return;  // the codec has logged why
     image::PremultiplyAlphaInPlace(*pixels);
     if (image.Create(pixels->width, pixels->height, TextureFormat::RGBA8)) {
+        // Cannot fail: the texture was just made and the pixels are there.
         (void)image.Upload(pixels->Pixels());
     }
 }

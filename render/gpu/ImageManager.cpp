@@ -18,6 +18,7 @@ ImageGenerator::Function SolidImage(int32_t size, uint32_t pixel, uint32_t borde
             pixels[i] = pixels[static_cast<size_t>(size - 1) * size + i] = border;
             pixels[static_cast<size_t>(i) * size] = pixels[static_cast<size_t>(i) * size + size - 1] = border;
         }
+        // Upload cannot fail once Create has made the texture.
         if (image.Create(size, size, TextureFormat::RGBA8)) (void)image.Upload(pixels.data());
     };
 }
@@ -110,7 +111,7 @@ Image* ImageManager::CreateImageFromData(const std::string& name, const image::I
     // The block holds four bytes a pixel whatever its source was.
     if (image->CreateWithTextureSize(data.width, data.height, data.allocWidth, data.allocHeight,
                                      TextureFormat::RGBA8)) {
-        (void)image->Upload(data.Pixels());
+        (void)image->Upload(data.Pixels());  // cannot fail once the texture is made
     }
     return image;
 }

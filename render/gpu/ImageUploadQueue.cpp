@@ -147,10 +147,11 @@ void ImageUploadQueue::Serve(UploadRequest& request) {
                       static_cast<size_t>(size.width) * size.height * BytesPerPixel(request.buffer->format);
     }
     if (success) {
+        // An image without a texture (its Create failed or it was evicted) takes no pixels.
         if (request.rect.width != 0 && request.rect.height != 0) {
-            (void)request.image->UploadRegion(request.rect, request.pixels);
+            success = request.image->UploadRegion(request.rect, request.pixels);
         } else {
-            (void)request.image->Upload(request.pixels);
+            success = request.image->Upload(request.pixels);
         }
         uploadStats_.Add(static_cast<float>(frameStartTime_ - request.requestTime));
     }

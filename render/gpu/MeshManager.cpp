@@ -58,8 +58,8 @@ void MeshManager::Upload(GpuMesh* mesh, const MeshData& data, int32_t poolClass)
     const auto& indices = data.GetIndexBytes();
     const auto vertexBytes = static_cast<int32_t>(vertices.size());
     const auto indexBytes = static_cast<int32_t>(indices.size());
-    if (vertexBytes > 0) mesh->vertexAllocation = buffers_.PoolAlloc(0, poolClass, vertices.data(), vertexBytes);
-    if (indexBytes > 0) mesh->indexAllocation = buffers_.PoolAlloc(1, poolClass, indices.data(), indexBytes);
+    if (vertexBytes > 0) mesh->vertexAllocation = buffers_.PoolAlloc(BufferKind::Vertex, poolClass, vertices.data(), vertexBytes);
+    if (indexBytes > 0) mesh->indexAllocation = buffers_.PoolAlloc(BufferKind::Index, poolClass, indices.data(), indexBytes);
     residentBytes_ += MeshBytes(mesh);
     mesh->pending = 0;
 

@@ -25,8 +25,13 @@ void StreamingImageLoader::OnJobCompleted(ImageLoaderJobResult result) {
         return;
     }
     pixels_ = std::move(result.pixels);
-    (void)GetImage()->CreateWithTextureSize(pixels_->width, pixels_->height, pixels_->allocWidth,
-                                            pixels_->allocHeight, TextureFormat::RGBA8);
+    if (!GetImage()->CreateWithTextureSize(pixels_->width, pixels_->height, pixels_->allocWidth, pixels_->allocHeight,
+                                           TextureFormat::RGBA8)) {
+        pixels_.reset();  // Create has logged why
+        MarkFailed();
+        if (callback_ != nullptr) callback_->OnLoadFinished(GetImage(), false);
+        return;
+    }
     Upload(pixels_->Pixels());
 }
 

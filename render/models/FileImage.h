@@ -19,7 +19,7 @@ public:
     // Registers the callback, then makes the streaming image on the first call and asks it to load.
     void Load(std::function<void(bool)> callback);
     // Decodes and uploads on the calling thread; true when the image is loaded.
-    bool LoadSynchronously();
+    [[nodiscard]] bool LoadSynchronously();
     const Path& GetPath() const;
     FileImageImpl* GetImpl() const;
 
@@ -33,7 +33,7 @@ public:
     ~FileImageImpl() override;
 
     void Load(std::function<void(bool)> callback);
-    bool LoadSynchronously();
+    [[nodiscard]] bool LoadSynchronously();
     // Stamps the render image's last-use frame without asking it to load.
     void Touch();
     TextureObject* GetTexture();

@@ -55,6 +55,7 @@ void VideoImageImpl::Resize(int32_t width, int32_t height, TextureFormat format)
 
 void VideoImageImpl::OnDeviceRestored() {
     if (image_ == nullptr || createdSize_.width <= 0 || createdSize_.height <= 0) return;
+    // Create logs a failure; the image then shows nothing until it is made again.
     (void)image_->Create(createdSize_.width, createdSize_.height, image_->GetFormat());
 }
 

@@ -18,7 +18,7 @@ public:
     // Makes the render image on first use and gives it a texture of that size.
     void Resize(int32_t width, int32_t height, TextureFormat format);
     // A whole frame of rows at the texture's width; false without a texture.
-    bool UpdateFromPixels(const void* pixels);
+    [[nodiscard]] bool UpdateFromPixels(const void* pixels);
     void UpdateFromTexture(NativeHandle source, int32_t sourceKind);
     VideoImageImpl* GetImpl() const;
 
@@ -44,7 +44,7 @@ public:
     Size2i GetSize() const override;
 
 private:
-    bool MakeImage();
+    [[nodiscard]] bool MakeImage();
 
     ImageManager& images_;
     std::string name_;

@@ -85,7 +85,7 @@ public:
     const std::vector<uint8_t>& GetBytes() const { return bytes_; }
 
 private:
-    bool CreateStorage(int32_t size, bool dynamic) override;
+    [[nodiscard]] bool CreateStorage(int32_t size, bool dynamic) override;
     void WriteStorage(int32_t offset, int32_t length, const void* bytes) override;
 
     std::vector<uint8_t> bytes_;
@@ -105,7 +105,7 @@ public:
     const UniformPool& GetPool() const { return pool_; }
 
 private:
-    bool CreateBuffer() override;
+    [[nodiscard]] bool CreateBuffer() override;
     void Write(int32_t buffer, int32_t offset, const void* bytes, int32_t length) override;
     void Flush(int32_t, int32_t, int32_t) override {}
 

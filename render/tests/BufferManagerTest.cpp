@@ -33,8 +33,8 @@ TEST_F(BufferManagerTest, FrameAllocationsArePackedIntoOnePage) {
     Begin(1);
     const uint8_t first[3] = {1, 2, 3};
     const uint8_t second[2] = {9, 8};
-    FrameAllocation* a = buffers.FrameAlloc(0, first, 3);
-    FrameAllocation* b = buffers.FrameAlloc(0, second, 2);
+    FrameAllocation* a = buffers.FrameAlloc(BufferKind::Vertex, first, 3);
+    FrameAllocation* b = buffers.FrameAlloc(BufferKind::Vertex, second, 2);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->buffer, b->buffer);
@@ -43,7 +43,7 @@ TEST_F(BufferManagerTest, FrameAllocationsArePackedIntoOnePage) {
     const std::vector<uint8_t>& bytes = BytesOf(b->buffer);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 5), (std::vector<uint8_t>{1, 2, 3, 9, 8}));
     EXPECT_TRUE(b->buffer->IsDynamic());
-    EXPECT_EQ(buffers.FrameAlloc(2, first, 3), nullptr);
+    EXPECT_EQ(buffers.FrameAlloc(static_cast<BufferKind>(2), first, 3), nullptr);
 }
 
 TEST_F(BufferManagerTest, TheAllocationTableHolds512EntriesPerFrame) {
@@ -51,22 +51,23 @@ TEST_F(BufferManagerTest, TheAllocationTableHolds512EntriesPerFrame) {
     Begin(1);
     const uint8_t byte = 0;
     for (int32_t i = 0; i < BufferManager::kMaxFrameAllocations; ++i) {
-        ASSERT_NE(buffers.FrameAlloc(i % 2, &byte, 1), nullptr) << i;
+        ASSERT_NE(buffers.FrameAlloc(static_cast<BufferKind>(i % 2), &byte, 1), nullptr) << i;
     }
-    EXPECT_EQ(buffers.FrameAlloc(0, &byte, 1), nullptr);
+    EXPECT_EQ(buffers.FrameAlloc(BufferKind::Vertex, &byte, 1), nullptr);
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               std::vector<std::string>{"BufferManager::FrameAlloc: dynamic allocation pool full"});
     Begin(2);
-    EXPECT_NE(buffers.FrameAlloc(0, &byte, 1), nullptr);
+    EXPECT_NE(buffers.FrameAlloc(BufferKind::Vertex, &byte, 1), nullptr);
 }
 
 TEST_F(BufferManagerTest, AFrameNeverSpillsBeyondItsPage) {
-    for (int32_t kind : {0, 1}) {
-        SCOPED_TRACE(kind);
-        const int32_t capacity = kind == 0 ? BufferManager::kVertexPageSize : BufferManager::kIndexPageSize;
+    for (BufferKind kind : {BufferKind::Vertex, BufferKind::Index}) {
+        SCOPED_TRACE(static_cast<int32_t>(kind));
+        const int32_t capacity =
+            kind == BufferKind::Vertex ? BufferManager::kVertexPageSize : BufferManager::kIndexPageSize;
         const std::vector<uint8_t> data(capacity + 1, 0x5a);
         log::LogCapture capture;
-        Begin(kind + 1);
+        Begin(static_cast<int32_t>(kind) + 1);
         EXPECT_EQ(buffers.FrameAlloc(kind, data.data(), capacity + 1), nullptr);
         EXPECT_NE(buffers.FrameAlloc(kind, data.data(), capacity), nullptr);
         EXPECT_EQ(buffers.FrameAlloc(kind, data.data(), 1), nullptr);
@@ -78,14 +79,14 @@ TEST_F(BufferManagerTest, AFrameNeverSpillsBeyondItsPage) {
 TEST_F(BufferManagerTest, AllocatingBeforeAnyFrameOrAfterReleaseFails) {
     log::LogCapture capture;
     const uint8_t byte = 0;
-    EXPECT_EQ(buffers.FrameAlloc(0, &byte, 1), nullptr);
+    EXPECT_EQ(buffers.FrameAlloc(BufferKind::Vertex, &byte, 1), nullptr);
     Begin(1);
     buffers.ReleaseAll();
-    EXPECT_EQ(buffers.FrameAlloc(1, &byte, 1), nullptr);
+    EXPECT_EQ(buffers.FrameAlloc(BufferKind::Index, &byte, 1), nullptr);
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               std::vector<std::string>(2, "BufferManager::FrameAlloc: no frame page"));
     Begin(2);
-    EXPECT_NE(buffers.FrameAlloc(1, &byte, 1), nullptr);
+    EXPECT_NE(buffers.FrameAlloc(BufferKind::Index, &byte, 1), nullptr);
 }
 
 // A page is written again only once the fence of the frame that used it has signalled. The fence of
@@ -95,7 +96,7 @@ TEST_F(BufferManagerTest, PagesAreReusedOnlyAfterTheirFrameCompleted) {
     std::vector<const BufferObject*> pageOfFrame(6);
     for (int32_t frame = 1; frame <= 3; ++frame) {
         Begin(frame);
-        pageOfFrame[frame] = buffers.GetCurrentPage(0);
+        pageOfFrame[frame] = buffers.GetCurrentPage(BufferKind::Vertex);
         backend.SignalFences();  // everything issued so far; frame `frame` is not fenced yet
         backend.EndFrame();
     }
@@ -103,19 +104,19 @@ TEST_F(BufferManagerTest, PagesAreReusedOnlyAfterTheirFrameCompleted) {
     // Frames 1 and 2 each had a page of their own; frame 3 took frame 1's page, complete by then.
     EXPECT_NE(pageOfFrame[1], pageOfFrame[2]);
     EXPECT_EQ(pageOfFrame[3], pageOfFrame[1]);
-    EXPECT_EQ(buffers.GetFramePageCount(0), 2u);
-    EXPECT_EQ(buffers.GetFramePageCount(1), 2u);
+    EXPECT_EQ(buffers.GetFramePageCount(BufferKind::Vertex), 2u);
+    EXPECT_EQ(buffers.GetFramePageCount(BufferKind::Index), 2u);
 
     // The GPU stalls: every frame needs a further page until it catches up.
     Begin(4);
     backend.EndFrame();
     Begin(5);
-    EXPECT_EQ(buffers.GetFramePageCount(0), 3u);
+    EXPECT_EQ(buffers.GetFramePageCount(BufferKind::Vertex), 3u);
     backend.SignalFences();
     backend.EndFrame();  // frames up to 4 complete
     Begin(6);
-    EXPECT_EQ(buffers.GetCurrentPage(0), pageOfFrame[1]);
-    EXPECT_EQ(buffers.GetFramePageCount(0), 3u);
+    EXPECT_EQ(buffers.GetCurrentPage(BufferKind::Vertex), pageOfFrame[1]);
+    EXPECT_EQ(buffers.GetFramePageCount(BufferKind::Vertex), 3u);
 }
 
 TEST(BufferPoolTest, PageSizedBlocksFillAPageAndLargerOnesGetTheirOwnBuffer) {

@@ -32,7 +32,7 @@ protected:
         return *users.back();
     }
     int32_t LiveBlocks() {
-        return buffers.GetPool(0, 0)->GetLiveAllocationCount() + buffers.GetPool(1, 0)->GetLiveAllocationCount();
+        return buffers.GetPool(BufferKind::Vertex, 0)->GetLiveAllocationCount() + buffers.GetPool(BufferKind::Index, 0)->GetLiveAllocationCount();
     }
 
     RecordingBackend backend;
@@ -50,8 +50,8 @@ TEST_F(MeshManagerTest, UploadsCopyBothPartsAndCountResidentBytes) {
     GpuMesh* mesh = meshes.CreateMesh(data, nullptr, 1);
     ASSERT_NE(mesh->vertexAllocation, nullptr);
     ASSERT_NE(mesh->indexAllocation, nullptr);
-    EXPECT_EQ(mesh->vertexAllocation->pool, buffers.GetPool(0, 1));
-    EXPECT_EQ(mesh->indexAllocation->pool, buffers.GetPool(1, 1));
+    EXPECT_EQ(mesh->vertexAllocation->pool, buffers.GetPool(BufferKind::Vertex, 1));
+    EXPECT_EQ(mesh->indexAllocation->pool, buffers.GetPool(BufferKind::Index, 1));
     EXPECT_EQ(meshes.GetResidentBytes(), 24 + 24);
     const auto& indexBytes = static_cast<const RecordingBuffer*>(mesh->indexAllocation->buffer)->GetBytes();
     EXPECT_EQ(indexBytes[mesh->indexAllocation->offset + 20], 2);
@@ -204,7 +204,7 @@ TEST_F(MeshManagerTest, ReleasedMemoryIsFreedOnceItsFrameCompleted) {
     EXPECT_EQ(LiveBlocks(), 1);
     meshes.FreeRetired(7);
     EXPECT_EQ(LiveBlocks(), 0);
-    EXPECT_EQ(buffers.GetPool(0, 0)->GetPageCount(), 0);
+    EXPECT_EQ(buffers.GetPool(BufferKind::Vertex, 0)->GetPageCount(), 0);
 }
 
 TEST_F(MeshManagerTest, ReleaseAllFreesEverythingWithoutWaitingForTheGPU) {

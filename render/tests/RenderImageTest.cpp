@@ -203,6 +203,17 @@ struct TimedCallback final : IImageUploadCallback {
     std::vector<std::string> served;
 };
 
+TEST_F(RenderImageTest, AnUploadIntoAnImageWithoutATextureIsReportedAsFailed) {
+    TimedCallback callback(clock, 0.0);
+    const std::vector<uint8_t> pixels(4, 255);
+    Image* image = images.CreateImage("untextured", false, TextureFormat::RGBA8, TextureWrap::Clamp,
+                                      TextureFilter::Linear, 0);
+    uploads.AddUpload(image, pixels.data(), &callback);
+    uploads.Process();
+    EXPECT_EQ(callback.served, (std::vector<std::string>{"refused untextured"}));
+    EXPECT_FALSE(image->IsLoaded());
+}
+
 TEST_F(RenderImageTest, UploadsAreRationedByCountAndTime) {
     struct Case {
         double cost;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -410,14 +411,14 @@ TEST_F(RendererTest, FramePagesAndReleasedMeshesWaitForTheGPU) {
     std::vector<const BufferObject*> pages;
     auto frame = [&] {
         renderer.BeginFrame();
-        pages.push_back(buffers.GetCurrentPage(0));
+        pages.push_back(buffers.GetCurrentPage(BufferKind::Vertex));
         renderer.EndFrame();
     };
 
     renderer.BeginFrame();
     GpuMesh* mesh = meshes.CreateMesh(quad, nullptr, 0);
     meshes.Release(mesh);  // drawn this frame, then given up
-    pages.push_back(buffers.GetCurrentPage(0));
+    pages.push_back(buffers.GetCurrentPage(BufferKind::Vertex));
     renderer.EndFrame();
     // While the GPU lags, every frame writes a page of its own and the mesh's memory stays.
     frame();
@@ -675,7 +676,7 @@ TEST(RendererDeathTest, DestroyingAnInitialisedRendererAborts) {
         {
             log::AddSink(&LogToStderr);
             Renderer renderer;
-            renderer.InitWithoutBackend(nullptr);
+            if (!renderer.InitWithoutBackend(nullptr)) std::abort();  // dies without the message
         },
         "Renderer::~Renderer: destructor called without Shutdown\\(\\) first!");
 }

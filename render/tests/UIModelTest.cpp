@@ -165,7 +165,7 @@ TEST_F(UIDrawingTest, NothingIsRecordedWithoutCommandsOrFrameMemory) {
     command.elementCount = 6;
     Add(command);
     const uint8_t byte = 0;
-    while (GetBufferManager().FrameAlloc(0, &byte, 1) != nullptr) {
+    while (GetBufferManager().FrameAlloc(BufferKind::Vertex, &byte, 1) != nullptr) {
     }
     const float identity[8] = {1, 1, 1, 1, 0, 0, 0, 0};
     const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

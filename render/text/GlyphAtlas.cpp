@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/log/Log.h"
+
 namespace talvo::render {
 
 GlyphAtlas::GlyphAtlas(Image* image, int32_t size, int32_t atlasId, ImageUploadQueue& uploads)
@@ -69,7 +71,11 @@ void GlyphAtlas::FlushUploads() {
     }
     if (uploaded_ != cursor_) {
         const Rect2i rows = PendingRows();
-        if (rows.height > 0) (void)image_->UploadRegion(rows, pixels_.data() + static_cast<size_t>(rows.y) * size_);
+        if (rows.height > 0 && !image_->UploadRegion(rows, pixels_.data() + static_cast<size_t>(rows.y) * size_)) {
+            // The rows stay pending: the next request asks for them again.
+            log::Error("GlyphAtlas::FlushUploads: the atlas has no texture to take its rows");
+            return;
+        }
     }
     requested_ = cursor_;
     uploaded_ = cursor_;

@@ -121,7 +121,7 @@ private:
     std::unique_ptr<GlyphAtlas> CreateAtlas(int32_t sizeClass);
     void Evict();
     void DestroyFullAtlas(int32_t atlasId);
-    static bool Pack(GlyphAtlas& atlas, const text::GlyphBitmap& bitmap, GlyphPlacement& placement);
+    [[nodiscard]] static bool Pack(GlyphAtlas& atlas, const text::GlyphBitmap& bitmap, GlyphPlacement& placement);
 
     ImageManager& images_;
     ImageUploadQueue& uploads_;

@@ -108,10 +108,11 @@ void GIFImageImpl::OnInfoLoaded(image::GIFInfoLoadJobResult info) {
     if (restoresPrevious) {
         backupImage_ = images_.CreateImage(name_ + "-backup", false, TextureFormat::RGBA8, TextureWrap::Clamp,
                                            TextureFilter::Nearest, 0);
-        if (backupImage_ != nullptr) (void)backupImage_->Create(width_, height_, TextureFormat::RGBA8);
     }
+    // Frames that restore what was before them need the backup texture.
+    const bool backupMade = backupImage_ == nullptr || backupImage_->Create(width_, height_, TextureFormat::RGBA8);
     canvas_ = Renderer::Get().CreateRenderContextNamed("GIF " + name_, Size2i(width_, height_), 0);
-    if (!CreatePaletteImage(info, rows) || canvas_ == nullptr) {
+    if (!backupMade || !CreatePaletteImage(info, rows) || canvas_ == nullptr) {
         log::Error("GIFImageImpl::OnInfoLoaded: the textures of %s cannot be made", path_);
         Unload();
         SetStatus(kImageFailed);

@@ -81,7 +81,7 @@ public:
 
 private:
     void OnInfoLoaded(image::GIFInfoLoadJobResult info);
-    bool CreatePaletteImage(const image::GIFInfoLoadJobResult& info, int32_t rows);
+    [[nodiscard]] bool CreatePaletteImage(const image::GIFInfoLoadJobResult& info, int32_t rows);
     void Prefetch(float horizon);
     void DrawFrame(int32_t index);
     float FrameEnd(int32_t index) const { return frames_[index].start + frames_[index].duration; }

@@ -96,7 +96,7 @@ public:
     const Level& GetLevel(int32_t level) const { return levels_[level]; }
     ImageSlot& GetSlot(int32_t level, int32_t index) { return levels_[level].images[index]; }
     // The palette offset of an image, or false when its palette is not in the offset table.
-    bool GetPaletteOffset(int32_t level, uint16_t palette, uint32_t& offset) const;
+    [[nodiscard]] bool GetPaletteOffset(int32_t level, uint16_t palette, uint32_t& offset) const;
 
     int32_t FindFrame(int32_t level, float position) const;
     bool AreFramesReady(int32_t level, int32_t frame, float until) const;
@@ -111,7 +111,7 @@ private:
     bool ValidLevel(int32_t level) const { return level >= 0 && level < GetLevelCount(); }
     void GetInfoAsync(int32_t level);
     bool CheckFrames(int32_t level) const;
-    bool CreatePaletteImage(int32_t level);
+    [[nodiscard]] bool CreatePaletteImage(int32_t level);
     void RequestFrameImages(int32_t level, int32_t frame, int32_t loadFrame);
     bool IsImageReady(const Level& level, uint16_t index) const;
     bool IsFrameReady(const Level& level, int32_t frame) const;
