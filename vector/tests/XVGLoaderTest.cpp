@@ -27,10 +27,16 @@ using test::MakeTag;
 using test::Place;
 using test::SquareShape;
 
-// Three squares of 20 pixels, 10 pixels apart, then SHOWFRAME.
+// Bitmap 3 (2 x 2 opaque white), three squares of 20 pixels 10 pixels apart, then SHOWFRAME.
 std::vector<uint8_t> ThreeSquares() {
-    return test::MakeSwf(Concat({SquareShape(1, 400), Place(1, 1, 0), Place(1, 2, 200), Place(1, 3, 400),
-                                 MakeTag(1, {})}),
+    test::BitWriter bitmap;
+    bitmap.UI16(3);
+    bitmap.UI8(5);
+    bitmap.UI16(2);
+    bitmap.UI16(2);
+    bitmap.Bytes(test::Deflate(std::vector<uint8_t>(16, 0xFF)));
+    return test::MakeSwf(Concat({MakeTag(20, bitmap.Get()), SquareShape(1, 400), Place(1, 1, 0), Place(1, 2, 200),
+                                 Place(1, 3, 400), MakeTag(1, {})}),
                          false);
 }
 
@@ -87,6 +93,9 @@ TEST_F(XVGLoaderTest, ListenersOfOneLoadShareItsFrame) {
     EXPECT_FLOAT_EQ(first.bounds.max.x, 45.0f);
     EXPECT_EQ(first.frame->displayList.size(), 1u);
     EXPECT_EQ(loader_.GetState(swf), XVGLoader::RequestState::Delivered);
+    // The bitmaps went where the first request said.
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("bitmaps/3.png")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("other")));
 
     // Asked again after delivery: a load of its own, a frame of its own.
     loader_.Load(swf, Folder("bitmaps"), second.listener);
