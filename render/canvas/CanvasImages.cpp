@@ -75,6 +75,11 @@ void CanvasRenderer::DrawTexturedQuadWith(EntityImpl&, const glm::mat4& quadMatr
     Renderer::Get().GetSharedMeshes().Draw(*pass_, kSharedTexturedQuad);
 }
 
+void CanvasRenderer::DrawPictureQuad(EntityImpl& entity, TextureObject* texture, const TBounds2D<float>& rect) {
+    if (pass_ == nullptr || texture == nullptr || rect.IsEmpty()) return;
+    DrawTexturedQuad(entity, MapUnitQuad(entity.GetDrawMatrix(), rect), texture, glm::vec4(0, 0, 1, 1));
+}
+
 void CanvasRenderer::DrawPlaceholderImage(EntityImpl& entity) {
     Image* placeholder = GetImageManager().GetPlaceholderImage();
     TextureObject* texture = placeholder != nullptr ? placeholder->GetTexture() : nullptr;

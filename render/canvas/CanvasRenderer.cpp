@@ -190,6 +190,10 @@ void CanvasRenderer::DrawMaskCover(EntityImpl& mask, int32_t depthAfterPop) {
 bool CanvasRenderer::DrawEntity(EntityImpl& entity) {
     ++stats_.entitiesVisited;
     if (entity.GetKind() != ENTITY_KIND_GROUP) entity.SetDrawMatrix(ComputeDrawMatrix(entity, *view_));
+    if (entity.GetKind() == ENTITY_KIND_XVG) {
+        ++stats_.xvgEntities;
+        return xvgDrawer_ == nullptr || xvgDrawer_->DrawXVGEntity(*this, entity, *view_, result_);
+    }
     RenderModelImpl* model = entity.GetModel();
     if (model == nullptr) return true;
     switch (model->GetKind()) {

@@ -55,6 +55,21 @@ struct CanvasStatistics {
     int32_t textsDrawn = 0;
     int32_t glyphPagesDrawn = 0;
     int32_t shapeInstancesDrawn = 0;
+    int32_t xvgEntities = 0;
+};
+
+class CanvasRenderer;
+
+// Draws the entities of kind "xvg" (vector graphics): installed by the module that owns them, so
+// that the canvas walk needs to know nothing of vector graphics. Without one, such an entity is a
+// plain group whose children are drawn.
+class IXVGEntityDrawer {
+public:
+    virtual ~IXVGEntityDrawer() = default;
+    // Draws what the entity shows by itself (a picture standing in for its content) and tells
+    // whether the walk goes on to draw its children; sets `result` for what is not ready yet.
+    virtual bool DrawXVGEntity(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view,
+                               RenderSceneResult& result) = 0;
 };
 
 class CanvasRenderer final : public RendererHook, NonCopyable {
@@ -77,6 +92,13 @@ public:
     // Whether everything these entities need to be drawn at the wanted quality is loaded; asks for
     // what is missing (every entity is examined). Groups are ready; an image that failed is ready.
     bool AreEntitiesReady(const std::vector<EntityImpl*>& entities, const ViewState& view);
+
+    // The drawer of vector-graphics entities, or null; not owned. The drawer removes itself before it dies.
+    void SetXVGEntityDrawer(IXVGEntityDrawer* drawer) { xvgDrawer_ = drawer; }
+    IXVGEntityDrawer* GetXVGEntityDrawer() const { return xvgDrawer_; }
+    // Inside DrawXVGEntity: the texture over a rectangle of the entity's local space, under the
+    // entity's colour transform and the current masks.
+    void DrawPictureQuad(EntityImpl& entity, TextureObject* texture, const TBounds2D<float>& rect);
 
     BlurPasses& GetBlurPasses() { return blur_; }
     const CanvasStatistics& GetStatistics() const { return stats_; }
@@ -142,6 +164,7 @@ private:
     void DrawUIEntity(EntityImpl& entity, UIModelImpl& model);
 
     Renderer& renderer_;
+    IXVGEntityDrawer* xvgDrawer_ = nullptr;
     BlurPasses blur_;
     CanvasStatistics stats_;
 

@@ -26,9 +26,20 @@ void MeshData::ResizeVertices(int32_t count) { vertices_.resize(static_cast<std:
 
 void MeshData::ResizeIndices(int32_t count) { indices_.resize(static_cast<std::size_t>(count) * indexSize_); }
 
-void MeshData::ReserveVertices(int32_t count) { vertices_.reserve(static_cast<std::size_t>(count) * vertexStride_); }
+namespace {
 
-void MeshData::ReserveIndices(int32_t count) { indices_.reserve(static_cast<std::size_t>(count) * indexSize_); }
+// Room for at least `bytes`; a buffer that is being appended to grows by doubling, so that
+// reserving a little more before each of many appends stays linear in the total.
+void ReserveGrowing(std::vector<uint8_t>& buffer, std::size_t bytes) {
+    if (bytes <= buffer.capacity()) return;
+    buffer.reserve(std::max(bytes, 2 * buffer.capacity()));
+}
+
+}  // namespace
+
+void MeshData::ReserveVertices(int32_t count) { ReserveGrowing(vertices_, static_cast<std::size_t>(count) * vertexStride_); }
+
+void MeshData::ReserveIndices(int32_t count) { ReserveGrowing(indices_, static_cast<std::size_t>(count) * indexSize_); }
 
 TBounds2D<float> MeshData::GetBounds(int32_t first, int32_t count) const {
     TBounds2D<float> bounds;

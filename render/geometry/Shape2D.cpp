@@ -263,4 +263,14 @@ bool IsCollinear(const std::vector<glm::dvec2>& points) {
     return true;
 }
 
+void Shape2D::BindBitmapFills(const std::function<ImageModelImpl*(uint32_t imageId)>& find) {
+    for (FillStyle& fill : fillStyles_) {
+        const BitmapFillDef* bitmap = fill.GetBitmap();
+        if (bitmap == nullptr) continue;
+        BitmapFillDef bound = *bitmap;
+        bound.imageModel = find(bound.imageId);
+        fill = FillStyle(bound);
+    }
+}
+
 }  // namespace talvo::render

@@ -6,6 +6,7 @@
 // DrawingInterface, whose one implementation is Shape2D.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -178,6 +179,9 @@ public:
     const std::vector<Contour>& GetContours() const { return contours_; }
     std::vector<Contour>& GetContours() { return contours_; }
     const std::vector<FillStyle>& GetFillStyles() const { return fillStyles_; }
+    // Points every bitmap fill at the image model `find` gives for its image id (null leaves it
+    // without one); other fills are left alone.
+    void BindBitmapFills(const std::function<ImageModelImpl*(uint32_t imageId)>& find);
 
 private:
     // Some contour's stroke has a dash pattern and, with `screenSpaceOnly`, is in screen space.

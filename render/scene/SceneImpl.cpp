@@ -48,6 +48,11 @@ ImageEntityImpl* SceneImpl::CreateImageEntity(ImageModelImpl* model) {
     return Register(std::make_unique<ImageEntityImpl>(this, model));
 }
 
+EntityImpl* SceneImpl::AddEntity(std::unique_ptr<EntityImpl> entity) {
+    if (entity == nullptr || entity->GetScene() != this) return nullptr;
+    return Register(std::move(entity));
+}
+
 EntityGroupImpl* SceneImpl::CreateEntityGroup() {
     return Register(std::make_unique<EntityGroupImpl>(this));
 }

@@ -41,6 +41,8 @@ public:
     EntityImpl* CreateEntity(RenderModelImpl* model);
     EntityGroupImpl* CreateEntityGroup();
     ImageEntityImpl* CreateImageEntity(ImageModelImpl* model);
+    // Registers an entity of a kind made outside this module (it must belong to this scene).
+    EntityImpl* AddEntity(std::unique_ptr<EntityImpl> entity);
     // A new group below the root holding the described entities; the records' children follow
     // their groups in the reverse order of each chain. Indices out of range and links that would
     // make a group its own ancestor are logged and left out.

@@ -123,6 +123,31 @@ TEST(MeshDataTest, AppendingVerticesIndicesAndMeshes) {
     EXPECT_EQ(Indices(whole), (std::vector<uint32_t>{1, 0, 3, 2, 4, 5, 6}));
 }
 
+TEST(MeshDataTest, ReservingBeforeEachOfManyAppendsGrowsByDoubling) {
+    // A tessellation of thousands of small fill ranges reserves a little more before each one: the
+    // buffers must not be copied whole every time.
+    MeshData mesh(VertexType::Position2, 0, 0, false);
+    const uint16_t triangle[3] = {0, 1, 2};
+    const PositionVertex corners[3] = {{0, 0}, {1, 0}, {0, 1}};
+    int32_t indexMoves = 0;
+    int32_t vertexMoves = 0;
+    const void* indices = nullptr;
+    const void* vertices = nullptr;
+    for (int32_t i = 0; i < 10000; ++i) {
+        mesh.ReserveIndices(mesh.GetIndexCount() + 3);
+        mesh.ReserveVertices(mesh.GetVertexCount() + 3);
+        mesh.AppendIndices(triangle, 3);
+        mesh.AppendVertices(corners, 3);
+        indexMoves += mesh.GetIndices16(0) != indices;
+        vertexMoves += mesh.GetVertex<PositionVertex>(0) != vertices;
+        indices = mesh.GetIndices16(0);
+        vertices = mesh.GetVertex<PositionVertex>(0);
+    }
+    EXPECT_EQ(mesh.GetIndexCount(), 30000);
+    EXPECT_LE(indexMoves, 20);
+    EXPECT_LE(vertexMoves, 20);
+}
+
 TEST(MeshDataTest, AppendsThatWouldBreakTheMeshAreRefused) {
     MeshData mesh(VertexType::Position2, 1, 1, false);
     const MeshData before = mesh;

@@ -1,0 +1,262 @@
+// SWF frames drawn every frame at 1280 x 720 through the whole road (reading, conversion, merging,
+// the XVG model and entities, the canvas walk and the GL replay), on llvmpipe unless another driver
+// is set: a generated file of 10,000 shapes (rectangles, one placement each) and the
+// largest outside render case when ../shared/testdata is there. Prints the frame's share of the
+// 16.67 ms slot (render-thread CPU time, and wall time up to glFinish, which includes llvmpipe's
+// rasterising threads) and the GL calls and draws per frame.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/testing/TempFolder.h"
+#include "platform/GL.h"
+#include "platform/GLDevice.h"
+#include "platform/Platform.h"
+#include "render/bench/GLCallCounter.h"
+#include "render/bench/ThreadCpuTime.h"
+#include "render/canvas/CanvasRenderer.h"
+#include "render/core/Renderer.h"
+#include "render/scene/Scene.h"
+#include "render/scene/SceneImpl.h"
+#include "render/vector/XVGEntity.h"
+#include "render/vector/XVGModel.h"
+#include "render/vector/testing/XVGTestServices.h"
+
+namespace talvo::render {
+namespace {
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 720;
+constexpr double kSlotMs = 1000.0 / 60.0;
+constexpr int32_t kShapes = 10000;
+
+// Bits written most significant first, as SWF records are.
+class BitWriter {
+public:
+    void Bits(uint32_t value, int32_t count) {
+        for (int32_t i = count - 1; i >= 0; --i) {
+            if (bit_ == 0) bytes.push_back(0);
+            if ((value >> i) & 1u) bytes.back() |= static_cast<uint8_t>(0x80u >> bit_);
+            bit_ = (bit_ + 1) % 8;
+        }
+    }
+    void Signed(int32_t value, int32_t count) { Bits(static_cast<uint32_t>(value) & ((1u << count) - 1u), count); }
+    void Align() { bit_ = 0; }
+    void U8(uint8_t v) {
+        Align();
+        bytes.push_back(v);
+    }
+    void U16(uint16_t v) {
+        U8(static_cast<uint8_t>(v));
+        U8(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v) {
+        U16(static_cast<uint16_t>(v));
+        U16(static_cast<uint16_t>(v >> 16));
+    }
+    void Rect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+        Align();
+        Bits(16, 5);
+        for (int32_t v : {x0, x1, y0, y1}) Signed(v, 16);
+        Align();
+    }
+
+    std::vector<uint8_t> bytes;
+
+private:
+    int32_t bit_ = 0;
+};
+
+void Tag(std::vector<uint8_t>& out, uint16_t code, const std::vector<uint8_t>& body) {
+    BitWriter w;
+    w.U16(static_cast<uint16_t>(code << 6 | 0x3f));
+    w.U32(static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), w.bytes.begin(), w.bytes.end());
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+// 10,000 rectangles of 10 x 8 pixels in a 100 x 100 grid over the 1280 x 720 stage in `colours`
+// colours, each its own definition and placement, neighbours alike in runs: the merger bakes runs of
+// them into large shapes, which draw one range per run of one colour.
+std::vector<uint8_t> TenThousandShapes(int32_t colours) {
+    std::vector<uint8_t> tags;
+    Tag(tags, 9, {255, 255, 255});  // background
+    for (int32_t i = 0; i < kShapes; ++i) {
+        BitWriter s;
+        s.U16(static_cast<uint16_t>(i + 1));
+        s.Rect(0, 200, 0, 160);
+        s.U8(1);  // one solid fill
+        s.U8(0);
+        const int32_t colour = static_cast<int32_t>(int64_t{i} * colours / kShapes);
+        s.U8(static_cast<uint8_t>(colour * 37 % 256));
+        s.U8(static_cast<uint8_t>(colour * 11 % 256));
+        s.U8(static_cast<uint8_t>(colour * 6 % 256));
+        s.U8(0);  // no lines
+        s.Bits(1, 4);
+        s.Bits(0, 4);
+        s.Bits(0b000101, 6);  // style change: fill 1, move to
+        s.Bits(1, 5);
+        s.Signed(0, 1);
+        s.Signed(0, 1);
+        s.Bits(1, 1);
+        for (auto [dx, dy] : {std::pair{200, 0}, std::pair{0, 160}, std::pair{-200, 0}, std::pair{0, -160}}) {
+            s.Bits(0b11, 2);  // straight edge
+            s.Bits(10 - 2, 4);
+            s.Bits(1, 1);  // general line
+            s.Signed(dx, 10);
+            s.Signed(dy, 10);
+        }
+        s.Bits(0, 6);  // end of shape
+        Tag(tags, 2, s.bytes);
+    }
+    for (int32_t i = 0; i < kShapes; ++i) {
+        BitWriter p;
+        p.U8(0x06);  // character and matrix
+        p.U16(static_cast<uint16_t>(i + 1));
+        p.U16(static_cast<uint16_t>(i + 1));
+        p.Bits(0, 2);
+        p.Bits(16, 5);
+        p.Signed(i % 100 * 256, 16);
+        p.Signed(i / 100 * 144, 16);
+        Tag(tags, 26, p.bytes);
+    }
+    Tag(tags, 1, {});
+    Tag(tags, 0, {});
+    BitWriter header;
+    header.Rect(0, kWidth * 20, 0, kHeight * 20);
+    header.U16(30 << 8);
+    header.U16(1);
+    std::vector<uint8_t> file{'F', 'W', 'S', 8, 0, 0, 0, 0};
+    file.insert(file.end(), header.bytes.begin(), header.bytes.end());
+    file.insert(file.end(), tags.begin(), tags.end());
+    const auto length = static_cast<uint32_t>(file.size());
+    for (int32_t b = 0; b < 4; ++b) file[4 + b] = static_cast<uint8_t>(length >> (8 * b));
+    return file;
+}
+
+std::string OutsideCase(const char* name) {
+    const char* custom = std::getenv("TALVO_TESTDATA");
+    return (custom != nullptr ? std::string(custom) : std::string(TALVO_SOURCE_DIR "/../shared/testdata")) +
+           "/swf/render/" + name + "/test.swf";
+}
+
+class VectorFrame : public benchmark::Fixture {
+public:
+    void SetUp(benchmark::State& state) override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ready_ = platform::Init("talvo-vector-bench") && platform::GLDevice::Get().Init() &&
+                 Renderer::Get().InitWithBackend(nullptr);
+        if (!ready_) {
+            state.SkipWithError("no OpenGL renderer");
+            return;
+        }
+        RenderContextDesc desc;
+        desc.name = "canvas";
+        desc.stencil = true;
+        target_ = Renderer::Get().CreateRenderContext(Size2i(kWidth, kHeight), desc);
+        scene_ = Renderer::Get().CreateScene();
+    }
+
+    void TearDown(benchmark::State&) override {
+        if (!ready_) return;
+        model_.reset();
+        Renderer::Get().DestroyScene(scene_);
+        Renderer::Get().Shutdown();
+        platform::GLDevice::Get().Shutdown();
+        platform::Shutdown();
+    }
+
+protected:
+    // The file's stage fitted into the frame; false when the file is missing or does not load.
+    bool Show(const std::string& file, TBounds2D<float>& stage) {
+        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, "bench", Path(ROOT_NONE, file),
+                                              Path(ROOT_NONE, folder_.File("cache")));
+        model_ = GetModelManager().MakeOwned(model);
+        XVGEntityImpl* entity = CreateXVGEntity(*scene_->GetImpl());
+        entity->SetModel(model);
+        XVGModelImpl::FromHandle(model)->Load();
+        model->GetBounds(stage);
+        return model->IsLoaded();
+    }
+
+    RenderSceneResult Frame(const ViewParams& view) {
+        Renderer::Get().BeginFrame();
+        target_->Clear();
+        const RenderSceneResult result = CanvasRenderer::Get().RenderScene(*target_, *scene_->GetImpl(), view, false);
+        Renderer::Get().EndFrame();
+        return result;
+    }
+
+    void Measure(benchmark::State& state, const TBounds2D<float>& stage) {
+        ViewParams view;
+        view.camera.SetOrthographic(stage.min.x, stage.max.x, stage.max.y, stage.min.y, -1, 1);
+        view.viewport = glm::vec4(0, 0, kWidth, kHeight);
+        // Tessellation and uploads settle in the first frames.
+        RenderSceneResult result{.contentPending = true};
+        for (int warmUp = 0; warmUp < 200 && (warmUp < 10 || result.contentPending || result.belowDesiredQuality); ++warmUp) {
+            result = Frame(view);
+            glFinish();
+        }
+        double cpuSeconds = 0;
+        int64_t frames = 0;
+        bench::GLCallCounts counts;
+        for (auto _ : state) {
+            bench::ResetGLCallCounts();
+            const double start = ThreadCpuSeconds();
+            Frame(view);
+            cpuSeconds += ThreadCpuSeconds() - start;
+            glFinish();
+            const bench::GLCallCounts frame = bench::GetGLCallCounts();
+            counts.calls += frame.calls;
+            counts.draws += frame.draws;
+            ++frames;
+        }
+        const auto n = static_cast<double>(frames);
+        state.counters["slot_fraction_cpu"] = cpuSeconds * 1000.0 / n / kSlotMs;
+        state.counters["gl_calls"] = static_cast<double>(counts.calls) / n;
+        state.counters["gl_draws"] = static_cast<double>(counts.draws) / n;
+        state.counters["pending"] = result.contentPending ? 1 : 0;
+    }
+
+    bool ready_ = false;
+    RenderContext* target_ = nullptr;
+    Scene* scene_ = nullptr;
+    test::ScopedXVGServices services_;
+    talvo::test::TempFolder folder_;
+    ModelPtr<XVGModel> model_;
+};
+
+// Wall time per iteration (UseRealTime, glFinish included) over 16.67 ms is the whole frame's share.
+BENCHMARK_DEFINE_F(VectorFrame, TenThousandShapeSwf)(benchmark::State& state) {
+    const std::string file = folder_.File("shapes.swf");
+    const std::vector<uint8_t> bytes = TenThousandShapes(static_cast<int32_t>(state.range(0)));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    TBounds2D<float> stage;
+    if (!Show(file, stage)) {
+        state.SkipWithError("the generated file did not load");
+        return;
+    }
+    Measure(state, TBounds2D<float>(glm::vec2(0.0f), glm::vec2(kWidth, kHeight)));
+}
+// Argument: the number of colours (40 runs of 250 rectangles; 10,000, one a rectangle).
+BENCHMARK_REGISTER_F(VectorFrame, TenThousandShapeSwf)->Arg(40)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_DEFINE_F(VectorFrame, HeavyTessellationCase)(benchmark::State& state) {
+    const std::string file = OutsideCase("simple_shapes_heavy_tesselation");
+    TBounds2D<float> stage;
+    if (!std::filesystem::exists(file) || !Show(file, stage)) {
+        state.SkipWithError("../shared/testdata/swf/render is absent");
+        return;
+    }
+    Measure(state, stage);
+}
+BENCHMARK_REGISTER_F(VectorFrame, HeavyTessellationCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace talvo::render

@@ -1,0 +1,58 @@
+#pragma once
+// Vector graphics on the canvas: decides for each XVG entity whether its vector content, its
+// bitmap substitute (impostor) or nothing is drawn this frame, and draws the substitute. The
+// process-wide instance joins the renderer's frame as a hook and the canvas walk as its drawer of
+// XVG entities; it lets go of both when the renderer shuts down or it dies.
+
+#include <cstdint>
+
+#include <glm/mat4x4.hpp>
+
+#include "foundation/base/NonCopyable.h"
+#include "render/canvas/CanvasRenderer.h"
+#include "render/core/RendererHook.h"
+
+namespace talvo::render {
+
+class XVGEntityImpl;
+
+enum class VectorDrawMode : int32_t {
+    Nothing = 0,   // neither the content nor a picture of it is ready
+    Impostor = 1,  // the picture stands in for the content
+    Vectors = 2,   // the content (the entity's children) is drawn
+};
+
+struct VectorDrawDecision {
+    VectorDrawMode mode = VectorDrawMode::Nothing;
+    bool complete = false;  // false: draw again later
+};
+
+// The choice for an entity drawn through `drawMatrix` (local units to clip space). The picture is
+// worth showing while the entity covers fewer pixels on screen than the picture holds.
+VectorDrawDecision DecideVectorDrawMode(XVGEntityImpl& entity, const glm::mat4& drawMatrix, const ViewState& view,
+                                        bool impostorsEnabled);
+
+class VectorDrawing final : public IXVGEntityDrawer, public RendererHook, NonCopyable {
+public:
+    VectorDrawing(Renderer& renderer, CanvasRenderer& canvas);
+    ~VectorDrawing() override;
+
+    // The process-wide instance over the process-wide renderer and canvas (made on first use).
+    static VectorDrawing& Get();
+
+    // Impostors are on at start; off, an entity shows its content once the model has loaded.
+    void SetImpostorsEnabled(bool enabled) { impostorsEnabled_ = enabled; }
+    bool AreImpostorsEnabled() const { return impostorsEnabled_; }
+
+    bool DrawXVGEntity(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view,
+                       RenderSceneResult& result) override;
+
+    void OnShutdown() override;
+
+private:
+    Renderer& renderer_;
+    CanvasRenderer* canvas_;
+    bool impostorsEnabled_ = true;
+};
+
+}  // namespace talvo::render

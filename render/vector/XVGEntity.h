@@ -1,0 +1,67 @@
+#pragma once
+// The entity that shows an XVG model: a group whose children the entity factory builds from the
+// model's frame once the model has loaded, and a user of the model's bitmap substitute, which the
+// canvas shows while the vector content is not drawable or too small to be worth drawing. Changes
+// inside the built content stop at this entity.
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "foundation/path/Path.h"
+#include "render/scene/EntityGroup.h"
+#include "render/vector/XVGServices.h"
+
+namespace talvo::render {
+
+class XVGEntityImpl final : public EntityGroupImpl {
+public:
+    explicit XVGEntityImpl(SceneImpl* scene);
+    ~XVGEntityImpl() override;
+
+    // The implementation of an entity of kind "xvg"; null for any other.
+    static XVGEntityImpl* FromEntity(EntityImpl* entity) {
+        return entity != nullptr && entity->GetKind() == ENTITY_KIND_XVG ? static_cast<XVGEntityImpl*>(entity) : nullptr;
+    }
+
+    // Given once, right after creation; the content is built when the model has loaded (at once
+    // when it already has).
+    void SetModel(XVGModel* model);
+    XVGModelImpl* GetXVGModel() const;
+
+    TBounds2D<float> GetBounds() override { return bounds_; }
+    void OnChildInvalidated(EntityImpl*) override {}
+
+    const std::vector<XVGNamedEntities>& GetNamedEntities() const { return namedEntities_; }
+    const Path& GetModelPath() const { return modelPath_; }
+
+    bool IsModelLoaded() const;
+    bool IsImpostorLoaded() const { return impostor_ != nullptr && impostor_->IsReady(); }
+    bool IsReady() const { return IsModelLoaded() || IsImpostorLoaded(); }
+    IXVGImpostor* GetImpostor() const { return impostor_; }
+    void TouchImpostor() {
+        if (impostor_ != nullptr) impostor_->Touch();
+    }
+    // The model is going: the entity lets go of it, its impostor, its listener and the content built
+    // from it.
+    void OnModelDestroyed();
+
+    // The impostor's size centred on the centre of the bounds; empty without an impostor.
+    TBounds2D<float> GetImpostorRect() const;
+
+private:
+    void OnModelLoaded(bool success);
+
+    TBounds2D<float> bounds_{glm::vec2(0.0f), glm::vec2(0.0f)};
+    IXVGImpostor* impostor_ = nullptr;
+    Path modelPath_{ROOT_DEFAULT};
+    int32_t loadListenerId_ = 0;
+    std::vector<XVGNamedEntities> namedEntities_;
+};
+
+// A new XVG entity of the scene, the last child of its root, without a model yet. Installs the
+// canvas drawing of XVG entities (VectorDrawing) on first use.
+XVGEntityImpl* CreateXVGEntity(SceneImpl& scene);
+
+}  // namespace talvo::render

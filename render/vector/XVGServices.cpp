@@ -1,0 +1,29 @@
+#include "render/vector/XVGServices.h"
+
+namespace talvo::render {
+namespace {
+
+struct Services {
+    IXVGLoader* loader = nullptr;
+    XVGImpostorFactory impostors;
+    XVGEntityFactory entities;
+    ISWFToPNGConverter* converter = nullptr;
+};
+
+Services& GetServices() {
+    static Services services;
+    return services;
+}
+
+}  // namespace
+
+void SetXVGLoader(IXVGLoader* loader) { GetServices().loader = loader; }
+IXVGLoader* GetXVGLoader() { return GetServices().loader; }
+void SetXVGImpostorFactory(XVGImpostorFactory factory) { GetServices().impostors = std::move(factory); }
+const XVGImpostorFactory& GetXVGImpostorFactory() { return GetServices().impostors; }
+void SetXVGEntityFactory(XVGEntityFactory factory) { GetServices().entities = std::move(factory); }
+const XVGEntityFactory& GetXVGEntityFactory() { return GetServices().entities; }
+void SetSWFToPNGConverter(ISWFToPNGConverter* converter) { GetServices().converter = converter; }
+ISWFToPNGConverter* GetSWFToPNGConverter() { return GetServices().converter; }
+
+}  // namespace talvo::render
