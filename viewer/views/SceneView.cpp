@@ -11,6 +11,7 @@
 #include "viewer/views/BoxOutline.h"
 #include "viewer/views/ConnectorViews.h"
 #include "viewer/views/LoadingSpinner.h"
+#include "viewer/views/SwfViews.h"
 
 namespace talvo::viewer {
 
@@ -149,6 +150,10 @@ void SceneView::SetupLogo(bool isKesto) {
     }
 }
 
+SwfViewResources SceneView::SwfResources() {
+    return SwfViewResources{.scene = renderScene_, .modelMaps = setup_.modelMaps, .shapes = setup_.models};
+}
+
 ShapeViewContext SceneView::ShapeContext() {
     return ShapeViewContext{.scene = renderScene_, .models = setup_.models, .observer = this};
 }
@@ -203,9 +208,21 @@ EntityView* SceneView::CreateEntityView(ZObject* object) {
             }
             break;
         }
+        case ZObjectKind::SwfGraphics:
+            if (setup_.modelMaps != nullptr) view = std::make_unique<ZSwfView>(SwfResources(), static_cast<ZSwfGraphics*>(object), this);
+            break;
+        case ZObjectKind::Pdf:
+            if (setup_.modelMaps != nullptr) view = std::make_unique<ZSwfView>(SwfResources(), static_cast<ZPdf*>(object), this);
+            break;
+        case ZObjectKind::ChartPdf:
+            if (setup_.modelMaps != nullptr) view = std::make_unique<ZSwfView>(SwfResources(), static_cast<ZChartPdf*>(object), this);
+            break;
+        case ZObjectKind::Slide:
+            if (setup_.modelMaps != nullptr) view = std::make_unique<ZSwfView>(SwfResources(), static_cast<ZSlide*>(object), this);
+            break;
         default:
-            // Containers, frames without drawing and zoom areas are drawn by nothing; SWF, PDF and
-            // video objects have no view yet.
+            // Containers, frames without drawing and zoom areas are drawn by nothing; video objects
+            // have no view yet.
             break;
     }
     if (!view) return nullptr;

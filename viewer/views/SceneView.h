@@ -35,6 +35,8 @@
 
 namespace talvo::viewer {
 
+struct SwfViewResources;
+
 // Which layers Render draws; callers may switch them.
 struct RenderLayerFlags {
     bool backgroundFill = true;
@@ -180,6 +182,7 @@ private:
     // Without a scene there is no camera to change.
     void SetCameraAspect(float aspect);
     ShapeViewContext ShapeContext();
+    SwfViewResources SwfResources();
 
     Rect2i viewport_;
     Scene* scene_ = nullptr;
