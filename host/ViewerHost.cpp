@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "assets/manager/ErrorCode.h"
@@ -26,6 +27,8 @@
 #include "platform/Application.h"
 #include "platform/Platform.h"
 #include "render/core/RenderSystemService.h"
+#include "render/core/Renderer.h"
+#include "render/vector/services/XVGServiceSet.h"
 #include "viewer/app/Screenshot.h"
 #include "viewer/app/ViewerApp.h"
 #include "viewer/app/ViewerMetrics.h"
@@ -196,6 +199,9 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         const std::string mediaFolder =
             command.bundle.empty() ? folders.data_folder + "/sample/mediaAssets" : bundle + "/mediaAssets";
         render::RegisterRenderSystem();
+        // Vector graphics load and build their entities through services installed beside the
+        // render system; they go after the renderer has shut down.
+        auto vectorGraphics = std::make_unique<render::XVGServiceSet>(render::Renderer::Get());
         InstallMediaServices(MediaBackEnd());
         // No usage service here: the viewer's usage events go to the log at DEBUG.
         SetMetricsHandler(viewer::LogMetricsHandler());
@@ -208,6 +214,7 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         application.SetDelegate(nullptr);
         SetMetricsHandler(nullptr);
         InstallMediaServices({});
+        vectorGraphics.reset();
         // A job the job system had to leave running may still use the file system and what else
         // the foundation holds: the process ends here instead of tearing those down under it.
         if (JobSystem::GetAbandonedWorkerCount() > 0) {

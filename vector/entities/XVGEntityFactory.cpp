@@ -1,5 +1,6 @@
 #include "vector/entities/XVGEntityFactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -14,6 +15,17 @@ namespace {
 bool IsSimilarity(const Affine2D& t) {
     const double a = t.linear[0][0], b = t.linear[0][1], c = t.linear[1][0], d = t.linear[1][1];
     return std::abs(a) == std::abs(d) && c == -b;
+}
+
+// A hostile file can nest sprites so that their placements multiply without end (a sprite placed
+// twice in each of a long chain of sprites); the tree stops growing at these limits.
+constexpr size_t kMaxNodes = 200000;
+constexpr size_t kMaxBakedPoints = size_t{8} << 20;
+
+size_t PointCount(const render::Shape2D& shape) {
+    size_t n = 0;
+    for (const render::Contour& c : shape.GetContours()) n += c.points.size();
+    return n;
 }
 
 class Builder {
@@ -55,6 +67,12 @@ public:
 private:
     // Appends the placement's node to `parent`; false when none was made.
     bool CreateEntity(XVGEntityNode& parent, const Affine2D& acc, const InstanceDef& p, bool handleMasks) {
+        if (nodes_ >= kMaxNodes) {
+            if (!truncated_) log::Warn("XVGEntityFactory: more than %d entities; the rest are left out", int32_t{kMaxNodes});
+            truncated_ = true;
+            return false;
+        }
+        ++nodes_;
         std::optional<XVGEntityNode> node;
         switch (p.kind) {
             case InstanceKind::Shape: node = CreateShape(acc, p); break;
@@ -81,7 +99,8 @@ private:
         node.transform = AffineOf(p.matrix);
         const double det = glm::determinant(acc.linear);
         if (!IsSimilarity(acc) && def->second.shape && !def->second.shape->IsEmpty() && std::isfinite(det) &&
-            det != 0.0) {
+            det != 0.0 && bakedPoints_ + PointCount(*def->second.shape) <= kMaxBakedPoints) {
+            bakedPoints_ += PointCount(*def->second.shape);
             // Built where it is drawn: the accumulated sprites' transform (and the placement's own)
             // baked into a copy, and undone by the node's transform.
             const Affine2D bake = acc * node.transform;
@@ -126,16 +145,26 @@ private:
             log::Warn("XVGEntityFactory::CreateEntityGroup: sprite def ID %d not found", p.characterId);
             return std::nullopt;
         }
+        if (std::find(spritePath_.begin(), spritePath_.end(), p.characterId) != spritePath_.end()) {
+            log::Warn("XVGEntityFactory::CreateEntityGroup: sprite def ID %d places itself", p.characterId);
+            return std::nullopt;
+        }
         XVGEntityNode node;
         node.kind = XVGNodeKind::Sprite;
         node.defId = p.characterId;
         node.transform = AffineOf(p.matrix);
         // The sprite's own transform applies first, then those of the sprites around it.
+        spritePath_.push_back(p.characterId);
         Populate(node, acc * node.transform, def->second.displayList, handleMasks);
+        spritePath_.pop_back();
         return node;
     }
 
     const FrameDef& frame_;
+    std::vector<int32_t> spritePath_;  // the sprites being filled, outermost first
+    size_t nodes_ = 0;
+    size_t bakedPoints_ = 0;
+    bool truncated_ = false;
 };
 
 void CollectNamedSprites(const FrameDef& frame, const XVGEntityNode& node, std::vector<int32_t>& path,

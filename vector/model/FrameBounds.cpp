@@ -7,17 +7,21 @@ namespace {
 
 // Sprites placing sprites can form a cycle in a hostile file; deeper placements add nothing.
 constexpr int32_t kMaxDepth = 64;
+// Nor may sprites placed many times in each of a chain of sprites multiply the work without end:
+// past this many placements the bounds stay as they are.
+constexpr int64_t kMaxPlacements = 4000000;
 
 void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vector<InstanceDef>& list,
-                TBounds2D<float>& bounds, int32_t depth) {
+                TBounds2D<float>& bounds, int32_t depth, int64_t& budget) {
     if (depth > kMaxDepth) return;
     for (const InstanceDef& entry : list) {
+        if (--budget < 0) return;
         const glm::mat3 world = parent * entry.matrix;
         TBounds2D<float> local;
         switch (entry.kind) {
             case InstanceKind::Sprite: {
                 auto it = frame.sprites.find(entry.characterId);
-                if (it != frame.sprites.end()) Accumulate(frame, world, it->second.displayList, bounds, depth + 1);
+                if (it != frame.sprites.end()) Accumulate(frame, world, it->second.displayList, bounds, depth + 1, budget);
                 continue;
             }
             case InstanceKind::Shape: {
@@ -64,7 +68,8 @@ TBounds2D<float> TransformRect(const TBounds2D<float>& rect, const glm::mat3& m)
 
 void AccumulateDisplayListBounds(const FrameDef& frame, const glm::mat3& parent,
                                  const std::vector<InstanceDef>& displayList, TBounds2D<float>& bounds) {
-    Accumulate(frame, parent, displayList, bounds, 0);
+    int64_t budget = kMaxPlacements;
+    Accumulate(frame, parent, displayList, bounds, 0, budget);
 }
 
 TBounds2D<float> ComputeFrameBounds(const FrameDef& frame) {

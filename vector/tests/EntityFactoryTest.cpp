@@ -6,6 +6,7 @@
 
 #include "foundation/log/LogCapture.h"
 #include "vector/entities/XVGEntityFactory.h"
+#include "vector/model/FrameBounds.h"
 
 namespace talvo::xvg {
 namespace {
@@ -28,6 +29,7 @@ FrameDef Definitions() {
         s.id = id;
         s.shape = render::Shape2D::Create();
         s.shape->AddRect({0.0, 0.0}, {10.0, 20.0});
+        s.bounds = TBounds2D<float>(glm::vec2(0.0f), glm::vec2(200.0f, 400.0f));  // twips
     }
     frame.texts[3].id = 3;
     frame.texts[3].glyphs.push_back(TextGlyph{});
@@ -159,6 +161,32 @@ TEST(EntityFactoryTest, ShapesUnderUnevenSpritesAreBakedWhereTheyAreDrawn) {
     EXPECT_NEAR(world.linear[0][0], 1.0, 1e-9);
     EXPECT_NEAR(world.linear[1][0], 0.0, 1e-9);
     EXPECT_NEAR(world.linear[1][1], 1.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace talvo::xvg
+
+namespace talvo::xvg {
+namespace {
+
+TEST(EntityFactoryTest, SpritesThatMultiplyWithoutEndAreCut) {
+    // A sprite redefined to place itself, and a chain of sprites each placing the next twice:
+    // 2^40 placements if followed to the end.
+    FrameDef frame = Definitions();
+    frame.sprites[100].displayList = {Placement(100, InstanceKind::Sprite, 1), Placement(1, InstanceKind::Shape, 2)};
+    for (int32_t id = 200; id < 240; ++id) {
+        frame.sprites[id].displayList = {Placement(id + 1, InstanceKind::Sprite, 1), Placement(id + 1, InstanceKind::Sprite, 2)};
+    }
+    frame.sprites[240].displayList = {Placement(1, InstanceKind::Shape, 1)};
+    frame.displayList = {Placement(100, InstanceKind::Sprite, 1), Placement(200, InstanceKind::Sprite, 2)};
+
+    log::LogCapture log;
+    const XVGEntityTree tree = CreateXVGEntities(frame);
+    ASSERT_EQ(tree.root.children.size(), 2u);
+    EXPECT_EQ(tree.root.children[0].children.size(), 1u) << "the sprite inside itself is left out";
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "XVGEntityFactory::CreateEntityGroup: sprite def ID 100 places itself"));
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "XVGEntityFactory: more than 200000 entities; the rest are left out"));
+    EXPECT_FALSE(ComputeFrameBounds(frame).IsEmpty()) << "and the bounds are found in bounded time";
 }
 
 }  // namespace

@@ -2,12 +2,18 @@
 // the job's own steps (bounds, merge) on the worker.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "SwfBuilder.h"
+#include "TestData.h"
+#include "image/codecs/ImageRegistry.h"
+#include "vector/entities/XVGEntityFactory.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
 #include "foundation/testing/TestJobSystem.h"
@@ -21,10 +27,16 @@ using test::MakeTag;
 using test::Place;
 using test::SquareShape;
 
-// Three squares of 20 pixels, 10 pixels apart, then SHOWFRAME.
+// Bitmap 3 (2 x 2 opaque white), three squares of 20 pixels 10 pixels apart, then SHOWFRAME.
 std::vector<uint8_t> ThreeSquares() {
-    return test::MakeSwf(Concat({SquareShape(1, 400), Place(1, 1, 0), Place(1, 2, 200), Place(1, 3, 400),
-                                 MakeTag(1, {})}),
+    test::BitWriter bitmap;
+    bitmap.UI16(3);
+    bitmap.UI8(5);
+    bitmap.UI16(2);
+    bitmap.UI16(2);
+    bitmap.Bytes(test::Deflate(std::vector<uint8_t>(16, 0xFF)));
+    return test::MakeSwf(Concat({MakeTag(20, bitmap.Get()), SquareShape(1, 400), Place(1, 1, 0), Place(1, 2, 200),
+                                 Place(1, 3, 400), MakeTag(1, {})}),
                          false);
 }
 
@@ -81,6 +93,9 @@ TEST_F(XVGLoaderTest, ListenersOfOneLoadShareItsFrame) {
     EXPECT_FLOAT_EQ(first.bounds.max.x, 45.0f);
     EXPECT_EQ(first.frame->displayList.size(), 1u);
     EXPECT_EQ(loader_.GetState(swf), XVGLoader::RequestState::Delivered);
+    // The bitmaps went where the first request said.
+    EXPECT_TRUE(std::filesystem::exists(folder_.File("bitmaps/3.png")));
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("other")));
 
     // Asked again after delivery: a load of its own, a frame of its own.
     loader_.Load(swf, Folder("bitmaps"), second.listener);
@@ -142,6 +157,41 @@ TEST(XVGLoaderJobTest, DescribesItsFileAndStartsAsNotRun) {
     const XVGLoaderJobResult fresh;
     EXPECT_EQ(fresh.status, SwfLoadStatus::NotRun);
     EXPECT_TRUE(fresh.bounds.IsEmpty());
+}
+
+}  // namespace
+}  // namespace talvo::xvg
+
+namespace talvo::xvg {
+namespace {
+
+// The outside render cases through the load job: each loads, its stage is the size of the picture
+// it was drawn into, its bitmaps are on disk, and its entity tree has a node per merged placement.
+TEST(XVGLoaderJobTest, RenderCasesLoadThroughTheJob) {
+    TALVO_REQUIRE_SWF_TESTDATA();
+    size_t cases = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(test::SwfTestDataDir() / "render")) {
+        const auto swf = entry.path() / "test.swf";
+        const auto expected = entry.path() / "expected.png";
+        if (!std::filesystem::exists(swf) || !std::filesystem::exists(expected)) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++cases;
+        talvo::test::TempFolder folder;
+        XVGLoaderJobResult result = XVGLoaderJob::Execute(
+            {Path(ROOT_NONE, swf.string()), Path(ROOT_NONE, folder.File("bitmaps"))}, std::atomic<bool>(false));
+        ASSERT_EQ(result.status, SwfLoadStatus::Ok);
+        image::ImageFileInfo info;
+        ASSERT_TRUE(GetImageFileInfo(Path(ROOT_NONE, expected.string()), info));
+        EXPECT_EQ(std::lround(result.frameDef.width / 20.0f), info.width);
+        EXPECT_EQ(std::lround(result.frameDef.height / 20.0f), info.height);
+        for (const auto& [id, image] : result.frameDef.images) {
+            EXPECT_TRUE(std::filesystem::exists(image.path.GetString())) << "bitmap " << id;
+        }
+        const XVGEntityTree tree = CreateXVGEntities(result.frameDef);
+        EXPECT_FALSE(tree.root.children.empty());
+        EXPECT_FALSE(result.bounds.IsEmpty());
+    }
+    EXPECT_GT(cases, 0u);
 }
 
 }  // namespace

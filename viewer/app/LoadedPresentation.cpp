@@ -83,6 +83,7 @@ bool LoadedPresentation::Load(Document document, const Path& cacheFolder, const 
     scene_.OrderSubtopicsByPath(path_.GetSteps());
     if (services_.images != nullptr) {
         modelMaps_ = std::make_unique<common::ModelMaps>(cacheFolder, std::string(), *services_.images);
+        modelMaps_->SetVectorGraphics(services_.models.models, services_.glyphs);
     }
     // Text is laid out with the font manager and drawn with the glyph caches: without both it is left
     // undrawn rather than half set up.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/vector/XVGModel.h"
 #include "viewer/tests/ViewFixture.h"
 
 namespace talvo::common {
@@ -44,6 +45,25 @@ TEST(ModelMapsTest, OneImagePerKeyUntilReset) {
     EXPECT_EQ(maps.GetFileImageCount(), 0u);
     maps.GetFileImage("thumb", Path(3, "b.png"));
     EXPECT_EQ(fixture.imageResources.GetResourceCount(), 1u);
+}
+
+TEST(ModelMapsTest, OneVectorGraphicsModelPerKeyKeptInTheSwfsFolder) {
+    viewer::testing::ViewFixture fixture;
+    ModelMaps maps(Path(5, "cache/doc"), "pre/", fixture.imageResources);
+    EXPECT_EQ(maps.GetXVGModel("clip", Path(3, "swfs/clip.swf")), nullptr) << "no model manager yet";
+    maps.SetVectorGraphics(&fixture.models, nullptr);
+    render::XVGModel* clip = maps.GetXVGModel("clip", Path(3, "swfs/clip.swf"));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(maps.GetXVGModel("clip", Path(3, "swfs/other.swf")), clip) << "the second file is ignored";
+    EXPECT_NE(maps.GetXVGModel("other", Path(3, "swfs/clip.swf")), clip);
+    const render::XVGModelImpl* impl = render::XVGModelImpl::FromHandle(clip);
+    EXPECT_EQ(impl->GetName(), "pre/clip");
+    EXPECT_EQ(impl->GetSourcePath(), Path(3, "swfs/clip.swf"));
+    // The prefixed name is not one folder name: its files go to a folder of its hash, below swfs.
+    EXPECT_EQ(impl->GetCacheFolder().GetParent(), Path(5, "cache/doc/swfs"));
+    EXPECT_EQ(maps.GetXVGModelCount(), 2u);
+    maps.Reset();
+    EXPECT_EQ(maps.GetXVGModelCount(), 0u);
 }
 
 TEST(ModelMapsTest, TiledImagesShareOneMapWhoeverMakesThemFirst) {

@@ -12,4 +12,13 @@ AssetObserver RequestImageAsset(AssetManager& assets, const MediaAsset& media, A
     return assets.RequestImage(media, std::move(callback));
 }
 
+AssetObserver RequestSwfAsset(AssetManager& assets, const MediaAsset& media, AssetObserver::Callback callback) {
+    return assets.RequestSwf(media, std::move(callback));
+}
+
+AssetObserver RequestPdfPageAsset(AssetManager& assets, const MediaAsset& media, int32_t page,
+                                  AssetObserver::Callback callback) {
+    return assets.RequestPdfPage(media, page, std::move(callback));
+}
+
 }  // namespace talvo::viewer

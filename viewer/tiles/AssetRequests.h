@@ -13,5 +13,10 @@ class AssetManager;
 [[nodiscard]] AssetObserver RequestFont(AssetManager& assets, const FontFaceId& key, AssetObserver::Callback callback);
 [[nodiscard]] AssetObserver RequestImageAsset(AssetManager& assets, const MediaAsset& media,
                                               AssetObserver::Callback callback);
+// A SWF file, or a document page converted to SWF.
+[[nodiscard]] AssetObserver RequestSwfAsset(AssetManager& assets, const MediaAsset& media,
+                                            AssetObserver::Callback callback);
+[[nodiscard]] AssetObserver RequestPdfPageAsset(AssetManager& assets, const MediaAsset& media, int32_t page,
+                                                AssetObserver::Callback callback);
 
 }  // namespace talvo::viewer

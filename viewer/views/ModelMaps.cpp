@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "assets/paths/SafeNames.h"
+#include "render/vector/XVGModel.h"
 
 namespace talvo::common {
 
@@ -54,8 +55,20 @@ render::FileImage* ModelMaps::GetFileImage(const std::string& key, const Path& f
     return FindOrCreate(fileImages_, images_, key, [&] { return images_.CreateFileImage(file, false, 0); });
 }
 
+render::XVGModel* ModelMaps::GetXVGModel(const std::string& key, const Path& source) {
+    const auto found = xvgModels_.find(key);
+    if (found != xvgModels_.end()) return found->second.get();
+    if (models_ == nullptr) return nullptr;
+    render::XVGModel* model = render::CreateXVGModelNamed(*models_, glyphs_, sourcePrefix_ + key, source, swfsFolder_);
+    if (model == nullptr) return nullptr;
+    render::XVGModel* result = model;
+    xvgModels_.emplace(key, models_->MakeOwned(model));
+    return result;
+}
+
 void ModelMaps::Reset() {
     tiledImages_.clear();
+    xvgModels_.clear();
     fileImages_.clear();
 }
 

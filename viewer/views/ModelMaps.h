@@ -3,7 +3,8 @@
 // that asks for the same key receives the same resource until Reset. It also fixes where the
 // document's converted media are kept: "images" and "swfs" below the document's own cache folder.
 //
-// Tiled images and file images are cached; vector-graphics models are not made here yet.
+// Tiled images, file images and vector-graphics (XVG) models are cached; the models keep their
+// converted files below the "swfs" folder.
 
 #include <string>
 #include <string_view>
@@ -11,6 +12,11 @@
 
 #include "foundation/path/Path.h"
 #include "render/core/ImageResourceManager.h"
+#include "render/models/ModelManager.h"
+
+namespace talvo::render {
+class GlyphCaches;
+}
 
 namespace talvo::common {
 
@@ -39,6 +45,17 @@ public:
     // A later call with the same key and another file returns the first image.
     render::FileImage* GetFileImage(const std::string& key, const Path& file);
 
+    // Where XVG models are made: without a model manager none is; without glyph caches their texts
+    // are left out.
+    void SetVectorGraphics(render::ModelManager* models, render::GlyphCaches* glyphs) {
+        models_ = models;
+        glyphs_ = glyphs;
+    }
+    // The XVG model cached under `key`; on a miss one named prefix + key is made for `source` with
+    // the swfs folder as its cache (nothing is loaded). A later call with the same key and another
+    // source returns the first model. Null without a model manager.
+    render::XVGModel* GetXVGModel(const std::string& key, const Path& source);
+
     // Every resource let go; the folders and the prefix stay.
     void Reset();
 
@@ -47,6 +64,7 @@ public:
     const std::string& GetSourcePrefix() const { return sourcePrefix_; }
     size_t GetFileImageCount() const { return fileImages_.size(); }
     size_t GetTiledImageCount() const { return tiledImages_.size(); }
+    size_t GetXVGModelCount() const { return xvgModels_.size(); }
 
 private:
     std::string sourcePrefix_;
@@ -55,6 +73,9 @@ private:
     render::ImageResourceManager& images_;
     std::unordered_map<std::string, render::ImageResourcePtr<render::TiledImage>> tiledImages_;
     std::unordered_map<std::string, render::ImageResourcePtr<render::FileImage>> fileImages_;
+    render::ModelManager* models_ = nullptr;
+    render::GlyphCaches* glyphs_ = nullptr;
+    std::unordered_map<std::string, render::ModelPtr<render::XVGModel>> xvgModels_;
 };
 
 }  // namespace talvo::common

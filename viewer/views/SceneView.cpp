@@ -12,6 +12,7 @@
 #include "viewer/views/ConnectorViews.h"
 #include "viewer/views/LoadingSpinner.h"
 #include "viewer/views/OnCanvasVideoView.h"
+#include "viewer/views/SwfViews.h"
 
 namespace talvo::viewer {
 
@@ -150,6 +151,10 @@ void SceneView::SetupLogo(bool isKesto) {
     }
 }
 
+SwfViewResources SceneView::SwfResources() {
+    return SwfViewResources{.scene = renderScene_, .modelMaps = setup_.modelMaps, .shapes = setup_.models};
+}
+
 ShapeViewContext SceneView::ShapeContext() {
     return ShapeViewContext{.scene = renderScene_, .models = setup_.models, .observer = this};
 }
@@ -211,9 +216,21 @@ EntityView* SceneView::CreateEntityView(ZObject* object) {
                                                            setup_.releaseVideoPlayer);
             }
             break;
+        case ZObjectKind::SwfGraphics:
+            if (setup_.modelMaps != nullptr) view = std::make_unique<ZSwfView>(SwfResources(), static_cast<ZSwfGraphics*>(object), this);
+            break;
+        case ZObjectKind::Pdf:
+            if (setup_.modelMaps != nullptr) view = std::make_unique<ZSwfView>(SwfResources(), static_cast<ZPdf*>(object), this);
+            break;
+        case ZObjectKind::ChartPdf:
+            if (setup_.modelMaps != nullptr) view = std::make_unique<ZSwfView>(SwfResources(), static_cast<ZChartPdf*>(object), this);
+            break;
+        case ZObjectKind::Slide:
+            if (setup_.modelMaps != nullptr) view = std::make_unique<ZSwfView>(SwfResources(), static_cast<ZSlide*>(object), this);
+            break;
         default:
-            // Containers, frames without drawing and zoom areas are drawn by nothing; SWF, PDF and
-            // external video objects have no view yet.
+            // Containers, frames without drawing and zoom areas are drawn by nothing; external
+            // video objects have no view yet.
             break;
     }
     if (!view) return nullptr;

@@ -42,6 +42,7 @@ class UIManager;
 namespace talvo::viewer {
 
 class IAudioManager;
+struct SwfViewResources;
 
 // Which layers Render draws; callers may switch them.
 struct RenderLayerFlags {
@@ -195,6 +196,7 @@ private:
     // Without a scene there is no camera to change.
     void SetCameraAspect(float aspect);
     ShapeViewContext ShapeContext();
+    SwfViewResources SwfResources();
 
     Rect2i viewport_;
     Scene* scene_ = nullptr;

@@ -1,0 +1,171 @@
+// The program's vector-graphics services: models of one file share one load through the SWF
+// loader's jobs, a model that goes while its load runs is never called back, a file that cannot be
+// read fails its models, and the entity factory builds content that draws as the test factory's does.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/log/LogCapture.h"
+#include "foundation/testing/TempFolder.h"
+#include "render/scene/SceneImpl.h"
+#include "render/tests/ImageFiles.h"
+#include "render/tests/canvas/CanvasFixture.h"
+#include "render/text/GlyphCaches.h"
+#include "render/vector/XVGEntity.h"
+#include "render/vector/XVGModel.h"
+#include "render/vector/services/XVGServiceSet.h"
+#include "render/vector/testing/XVGTestServices.h"
+#include "text/fonts/FontManager.h"
+
+namespace talvo::render::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class XVGServiceSetTest : public CanvasWithJobsTest {
+protected:
+    void SetUp() override {
+        CanvasWithJobsTest::SetUp();
+        if (HasFatalFailure()) return;
+        caches = std::make_unique<GlyphCaches>(fonts);
+    }
+    void TearDown() override {
+        jobs.Settle();
+        models.clear();
+        CanvasWithJobsTest::TearDown();
+        caches.reset();
+    }
+
+    XVGModelImpl& MakeModel(const std::string& name, const std::string& swf) {
+        XVGModel* model = CreateXVGModelNamed(GetModelManager(), caches.get(), name, Path(ROOT_NONE, swf),
+                                              Path(ROOT_NONE, folder.File("cache")));
+        models.push_back(GetModelManager().MakeOwned(model));
+        return *XVGModelImpl::FromHandle(model);
+    }
+
+    // Loads the file through whichever services are installed and draws its content over `view`,
+    // settled (at most 50 frames).
+    std::vector<RGBA> Draw(const std::string& name, const std::string& swf, const TBounds2D<float>& view,
+                           int32_t width, int32_t height) {
+        renderer.DestroyScene(scene);
+        scene = renderer.CreateScene();
+        SceneImpl& impl = *scene->GetImpl();
+        XVGModelImpl& model = MakeModel(name, swf);
+        XVGEntityImpl* entity = CreateXVGEntity(impl);
+        // The size the program gives a model before it loads: a unit square would be culled as too small.
+        model.SetBounds(view);
+        entity->SetModel(model.GetHandle());
+        model.Load();
+        RenderContext* context = MakeCanvasContext(width, height);
+        if (context == nullptr) return {};
+        ViewParams params;
+        params.camera.SetOrthographic(view.min.x, view.max.x, view.max.y, view.min.y, -1, 1);
+        params.viewport = glm::vec4(0, 0, width, height);
+        RenderSceneResult result{.contentPending = true};
+        std::vector<RGBA> pixels;
+        for (int32_t frame = 0; frame < 50 && (model.IsLoading() || result.contentPending || result.belowDesiredQuality);
+             ++frame) {
+            renderer.BeginFrame();
+            context->Clear();
+            result = CanvasRenderer::Get().RenderScene(*context, impl, params, false);
+            renderer.EndFrame();
+            pixels = Read(*context);
+            if (!jobs.Settle()) break;
+        }
+        EXPECT_FALSE(result.contentPending) << name << ": still loading after 50 frames";
+        renderer.DestroyRenderContext(context);
+        return pixels;
+    }
+
+    text::FontManager fonts;
+    std::unique_ptr<GlyphCaches> caches;
+    talvo::test::TempFolder folder;
+    std::vector<ModelPtr<XVGModel>> models;
+};
+
+std::string CaseFile(const char* name) { return TestDataFile(std::string("swf/render/") + name + "/test.swf"); }
+
+TEST_F(XVGServiceSetTest, ModelsOfOneFileShareOneLoadAndAModelThatGoesIsNeverCalled) {
+    const std::string swf = CaseFile("simple_shapes_masks");
+    if (!fs::exists(swf)) GTEST_SKIP() << swf << " is absent";
+    XVGServiceSet services(renderer);
+    XVGModelImpl& first = MakeModel("first", swf);
+    XVGModelImpl& second = MakeModel("second", swf);
+    XVGModelImpl& third = MakeModel("third", swf);
+    first.Load();
+    second.Load();
+    third.Load();
+    EXPECT_EQ(services.GetLoader().GetListenerCount(), 3u);
+    EXPECT_EQ(services.GetLoader().GetLoader().GetState(first.GetSourcePath()), xvg::XVGLoader::RequestState::Loading);
+    // The third goes while the load runs: its listener leaves the request.
+    models.pop_back();
+    EXPECT_EQ(services.GetLoader().GetListenerCount(), 2u);
+    ASSERT_TRUE(jobs.Settle());
+    EXPECT_TRUE(first.IsLoaded());
+    EXPECT_TRUE(second.IsLoaded());
+    // One frame shared by both, and nothing left behind for their listeners.
+    EXPECT_EQ(first.GetFrameDef(), second.GetFrameDef());
+    EXPECT_NE(first.GetFrameDef(), nullptr);
+    EXPECT_EQ(services.GetLoader().GetListenerCount(), 0u);
+    // The bitmaps of the file go into the first model's folder.
+    EXPECT_EQ(first.GetBitmapFolder().GetString(), folder.File("cache") + "/first/bitmaps");
+}
+
+TEST_F(XVGServiceSetTest, AFileThatCannotBeReadFailsEveryModelOnce) {
+    const std::string bad = folder.WriteFile("not-a-swf.swf", "XYZ this is no SWF file");
+    XVGServiceSet services(renderer);
+    log::LogCapture capture;
+    XVGModelImpl& first = MakeModel("first", bad);
+    first.Load();
+    ASSERT_TRUE(jobs.Settle());
+    EXPECT_TRUE(first.HasFailed());
+    // A model that asks later fails at once, without a second load or a second line.
+    XVGModelImpl& second = MakeModel("second", bad);
+    second.Load();
+    EXPECT_TRUE(second.HasFailed());
+    ASSERT_TRUE(jobs.Settle());
+    const std::string line = "XVGLoader::LoadAsync: Error 3 while trying to load SWF '" + bad + "'";
+    const std::vector<std::string> messages = capture.Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), line), 1);
+    EXPECT_EQ(services.GetLoader().GetListenerCount(), 0u);
+}
+
+TEST_F(XVGServiceSetTest, ContentDrawsAsTheTestFactorysDoes) {
+    // Masks inside sprites, bitmap fills, texts and strokes under scaled sprites.
+    for (const char* name : {"simple_shapes_masks", "acid-clip", "acid-bitmap-fill", "acid-text-3",
+                             "simple_shapes_strokes_scale"}) {
+        SCOPED_TRACE(name);
+        const std::string swf = CaseFile(name);
+        if (!fs::exists(swf)) GTEST_SKIP() << swf << " is absent";
+        const TBounds2D<float> view(glm::vec2(0.0f), glm::vec2(400.0f, 300.0f));
+        std::vector<RGBA> expected;
+        {
+            ScopedXVGServices testServices;
+            expected = Draw(std::string(name) + "-test", swf, view, 200, 150);
+        }
+        std::vector<RGBA> drawn;
+        {
+            XVGServiceSet services(renderer);
+            drawn = Draw(std::string(name) + "-program", swf, view, 200, 150);
+        }
+        ASSERT_EQ(drawn.size(), expected.size());
+        int32_t differing = 0;
+        bool anyContent = false;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const int32_t diff = std::max({std::abs(drawn[i].r - expected[i].r), std::abs(drawn[i].g - expected[i].g),
+                                           std::abs(drawn[i].b - expected[i].b), std::abs(drawn[i].a - expected[i].a)});
+            if (diff > 8) ++differing;
+            if (drawn[i].a != 0) anyContent = true;
+        }
+        EXPECT_TRUE(anyContent);
+        // Strokes baked for an unevenly scaled sprite may differ along their edges only.
+        EXPECT_LE(differing, static_cast<int32_t>(drawn.size() / 100)) << differing << " pixels differ";
+    }
+}
+
+}  // namespace
+}  // namespace talvo::render::test

@@ -1,0 +1,57 @@
+#include "render/vector/services/XVGLoaderService.h"
+
+#include <utility>
+
+namespace talvo::render {
+
+XVGLoaderService::~XVGLoaderService() { Clear(); }
+
+void XVGLoaderService::Load(const Path& source, const Path& bitmapFolder, XVGLoadListener& listener) {
+    DropRetired();
+    std::unique_ptr<xvg::XVGLoader::Listener>& slot = listeners_[&listener];
+    if (!slot) slot = std::make_unique<xvg::XVGLoader::Listener>();
+    XVGLoadListener* target = &listener;
+    slot->onLoaded = [this, target](const xvg::SharedFrameDef& frame, const TBounds2D<float>& bounds) {
+        ++callbackDepth_;
+        Retire(target);
+        if (target->onLoaded) target->onLoaded(frame, bounds);
+        --callbackDepth_;
+    };
+    slot->onFailed = [this, target] {
+        ++callbackDepth_;
+        Retire(target);
+        if (target->onFailed) target->onFailed();
+        --callbackDepth_;
+    };
+    // A failed or loaded file answers inside this call.
+    loader_.Load(source, bitmapFolder, *slot);
+}
+
+void XVGLoaderService::Cancel(XVGLoadListener& listener) {
+    const auto found = listeners_.find(&listener);
+    if (found == listeners_.end()) return;
+    // Destroying the loader-side listener takes it off its request.
+    found->second->Unlink();
+    retired_.push_back(std::move(found->second));
+    listeners_.erase(found);
+    DropRetired();
+}
+
+void XVGLoaderService::Clear() {
+    loader_.Clear();
+    listeners_.clear();
+    if (callbackDepth_ == 0) retired_.clear();
+}
+
+void XVGLoaderService::Retire(XVGLoadListener* listener) {
+    const auto found = listeners_.find(listener);
+    if (found == listeners_.end()) return;
+    retired_.push_back(std::move(found->second));
+    listeners_.erase(found);
+}
+
+void XVGLoaderService::DropRetired() {
+    if (callbackDepth_ == 0) retired_.clear();
+}
+
+}  // namespace talvo::render
