@@ -21,6 +21,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/metrics/Metrics.h"
 #include "foundation/scheduler/IEngineScheduler.h"
+#include "host/EngineStartParams.h"
 #include "host/cli/HostFolders.h"
 #include "host/info/PresentationInfo.h"
 #include "image/codecs/ImageWriter.h"
@@ -46,7 +47,7 @@ public:
 
     bool Init() override {
         platform::SDLApplication& application = platform::GetApplication();
-        if (!Engine::Get().Init(EngineInitParams{}, application.GetRunLoop())) {
+        if (!Engine::Get().Init(EngineStartParams(), application.GetRunLoop())) {
             log::Error("talvo-viewer: the engine did not start");
             Engine::Get().Shutdown();
             return false;

@@ -26,6 +26,7 @@
 #include "host/app/GraphicsCheck.h"
 #include "host/app/SimpleRunLoop.h"
 #include "host/app/ViewerAppWrapper.h"
+#include "host/EngineStartParams.h"
 #include "host/cli/HostFolders.h"
 #include "host/cli/HostSettings.h"
 #include "host/controls/WindowControls.h"
@@ -231,7 +232,7 @@ bool WindowProgram::StartEngineAndViewer() {
     platform::ResetQuitCode();
     SDL_FlushEvent(SDL_QUIT);
     engineInitTried_ = true;
-    if (!Engine::Get().Init(EngineInitParams{}, &runLoop_)) {
+    if (!Engine::Get().Init(EngineStartParams(), &runLoop_)) {
         log::Error("talvo-viewer: the engine did not start");
         QuitOnInitFailure();
         return false;
