@@ -29,7 +29,7 @@
 #include "platform/Platform.h"
 #include "render/core/RenderSystemService.h"
 #include "render/core/Renderer.h"
-#include "render/vector/services/XVGServiceSet.h"
+#include "render/vector/XVGServiceSet.h"
 #include "viewer/app/Screenshot.h"
 #include "viewer/app/ViewerApp.h"
 #include "viewer/app/ViewerMetrics.h"

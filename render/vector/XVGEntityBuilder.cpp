@@ -54,6 +54,7 @@ private:
                 if (node.ownShape != nullptr) {
                     ModelPtr<ShapeModel> own = MakeShapeModel(GetModelManager(), GetMeshManager(), &GetMaterialManager(),
                                                               std::move(node.ownShape), false);
+                    if (own == nullptr) return nullptr;
                     EntityImpl* entity = scene_.CreateEntity(own->GetModelImpl());
                     owner_.KeepModel(std::move(own));
                     return entity;
@@ -86,6 +87,16 @@ private:
     std::unordered_map<const xvg::XVGEntityNode*, EntityImpl*> entities_;
 };
 
+// The entity and every entity below it, a group before its children.
+void CollectPreOrder(EntityImpl* entity, std::vector<Entity*>& out) {
+    out.push_back(entity->GetHandle());
+    if (!HasChildList(entity->GetKind())) return;
+    auto* group = static_cast<EntityGroupImpl*>(entity);
+    for (IntrusiveListNode* node = group->GetChildList()->next; node != group->GetChildList(); node = node->next) {
+        CollectPreOrder(EntityImpl::FromSiblingNode(node), out);
+    }
+}
+
 }  // namespace
 
 std::vector<XVGNamedEntities> BuildXVGEntityTree(XVGModelImpl& model, XVGEntityImpl& entity, SceneImpl& scene) {
@@ -95,7 +106,7 @@ std::vector<XVGNamedEntities> BuildXVGEntityTree(XVGModelImpl& model, XVGEntityI
     Builder builder(model, entity, scene);
     builder.AddChildren(tree.root, entity);
 
-    // Each named sprite by its path of child indices from the root.
+    // Each named sprite, found by its path of child indices from the root: its group and all below it.
     std::vector<XVGNamedEntities> named;
     for (const xvg::XVGNamedSprite& sprite : tree.namedSprites) {
         const xvg::XVGEntityNode* node = &tree.root;
@@ -106,7 +117,11 @@ std::vector<XVGNamedEntities> BuildXVGEntityTree(XVGModelImpl& model, XVGEntityI
             }
             node = &node->children[static_cast<size_t>(index)];
         }
-        if (EntityImpl* at = node != nullptr ? builder.Find(node) : nullptr) named.push_back({sprite.name, {at->GetHandle()}});
+        EntityImpl* at = node != nullptr ? builder.Find(node) : nullptr;
+        if (at == nullptr) continue;
+        XVGNamedEntities entry{sprite.name, {}};
+        CollectPreOrder(at, entry.entities);
+        named.push_back(std::move(entry));
     }
     return named;
 }

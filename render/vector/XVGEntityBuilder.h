@@ -2,7 +2,8 @@
 // The entities of an XVG entity's content: one per node of the frame's entity tree (shapes, texts,
 // images, sprites and clip groups as groups, a clip group masked by its mask's entity), below the
 // XVG entity, each drawing the model's child model of its definition. A shape baked into its
-// sprites' space draws a model of its own, which the XVG entity keeps.
+// sprites' space draws a model of its own, which the XVG entity keeps. A named sprite is listed with
+// its group and every entity below it.
 
 #include <vector>
 

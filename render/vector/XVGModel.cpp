@@ -133,6 +133,8 @@ void XVGModelImpl::SetBounds(const TBounds2D<float>& bounds) {
 }
 
 void XVGModelImpl::OnFrameLoaded(std::shared_ptr<const xvg::FrameDef> frame, TBounds2D<float> bounds) {
+    // Answered: the loader keeps nothing of ours, and may go before the model does.
+    loader_ = nullptr;
     frame_ = std::move(frame);
     bounds_ = bounds;
     if (frame_ != nullptr) {
@@ -146,6 +148,7 @@ void XVGModelImpl::OnFrameLoaded(std::shared_ptr<const xvg::FrameDef> frame, TBo
 }
 
 void XVGModelImpl::OnLoadFailed() {
+    loader_ = nullptr;
     state_ = LoadState::Failed;
     NotifyLoaded(false);
 }

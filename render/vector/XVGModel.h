@@ -94,7 +94,8 @@ private:
     std::shared_ptr<const xvg::FrameDef> frame_;
     LoadState state_ = LoadState::NotStarted;
     XVGLoadListener listener_;
-    IXVGLoader* loader_ = nullptr;  // the loader given the listener, told to drop it when the model goes
+    // The loader holding the listener until it answers; told to drop it if the model goes first.
+    IXVGLoader* loader_ = nullptr;
     TBounds2D<float> bounds_{glm::vec2(0.0f), glm::vec2(1.0f)};
     std::unordered_map<int32_t, ModelPtr<ShapeModel>> shapeModels_;
     std::unordered_map<int32_t, ModelPtr<TextModel>> textModels_;

@@ -1,7 +1,7 @@
 #include "render/vector/XVGServices.h"
 
 #include "render/vector/XVGEntityBuilder.h"
-#include "render/vector/XVGLoadService.h"
+#include "render/vector/XVGLoaderService.h"
 
 namespace talvo::render {
 namespace {
@@ -23,7 +23,7 @@ Services& GetServices() {
 void SetXVGLoader(IXVGLoader* loader) { GetServices().loader = loader; }
 IXVGLoader* GetXVGLoader() {
     IXVGLoader* loader = GetServices().loader;
-    return loader != nullptr ? loader : &XVGLoadService::Get();
+    return loader != nullptr ? loader : &XVGLoaderService::Get();
 }
 void SetXVGImpostorFactory(XVGImpostorFactory factory) { GetServices().impostors = std::move(factory); }
 const XVGImpostorFactory& GetXVGImpostorFactory() { return GetServices().impostors; }

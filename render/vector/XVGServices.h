@@ -98,7 +98,7 @@ public:
 };
 
 // Installed services; each setter replaces what was there (null or empty removes it). Without an
-// installed loader the process's XVGLoadService (jobs) loads, without a factory BuildXVGEntityTree
+// installed loader the process's XVGLoaderService (jobs) loads, without a factory BuildXVGEntityTree
 // builds; the impostor factory and the converter have no stand-in.
 void SetXVGLoader(IXVGLoader* loader);
 IXVGLoader* GetXVGLoader();

@@ -259,5 +259,44 @@ TEST_F(XVGModelTest, AModelDestroyedBeforeItsEntitiesLeavesThemWithoutImpostor) 
     DrawScene(*context);  // draws nothing of it, touches nothing freed
 }
 
+TEST_F(XVGModelTest, ANamedSpriteListsItsGroupAndEverythingBelowIt) {
+    // The two squares go into a sprite named "walker", placed faded beside a lone square.
+    auto frame = std::make_shared<xvg::FrameDef>(std::move(*std::const_pointer_cast<xvg::FrameDef>(SmallFrame())));
+    xvg::SpriteDef& sprite = frame->sprites[6];
+    sprite.name = "walker";
+    sprite.displayList = frame->displayList;
+    xvg::InstanceDef placed;
+    placed.characterId = 6;
+    placed.kind = xvg::InstanceKind::Sprite;
+    placed.depth = 2;
+    placed.colorTransform = Cxform(0.5f);
+    frame->displayList = {frame->displayList[0], placed};
+
+    XVGModelImpl* model = Make("deck");
+    XVGEntityImpl* entity = CreateXVGEntity(*scene->GetImpl());
+    entity->SetModel(model->GetHandle());
+    model->Load();
+    loader.Deliver(frame, TBounds2D<float>(glm::vec2(0.0f), glm::vec2(30.0f, 10.0f)));
+
+    std::vector<EntityImpl*> top;
+    for (IntrusiveListNode* n = entity->GetChildList()->next; n != entity->GetChildList(); n = n->next) {
+        top.push_back(EntityImpl::FromSiblingNode(n));
+    }
+    ASSERT_EQ(top.size(), 2u);
+    EntityImpl* group = top[1];
+    EXPECT_EQ(group->GetColorTransformRef(), Cxform(0.5f));
+    ASSERT_TRUE(HasChildList(group->GetKind()));
+    std::vector<Entity*> expected{group->GetHandle()};
+    auto* groupImpl = static_cast<EntityGroupImpl*>(group);
+    for (IntrusiveListNode* n = groupImpl->GetChildList()->next; n != groupImpl->GetChildList(); n = n->next) {
+        expected.push_back(EntityImpl::FromSiblingNode(n)->GetHandle());
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    const std::vector<XVGNamedEntities>& named = entity->GetNamedEntities();
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].name, "walker");
+    EXPECT_EQ(named[0].entities, expected);
+}
+
 }  // namespace
 }  // namespace talvo::render::test

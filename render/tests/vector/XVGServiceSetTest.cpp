@@ -1,6 +1,7 @@
 // The program's vector-graphics services: models of one file share one load through the SWF
 // loader's jobs, a model that goes while its load runs is never called back, a file that cannot be
-// read fails its models, and the entity factory builds content that draws as the test factory's does.
+// read fails its models, a listener may react to its own answer, and content loaded through the jobs
+// draws as content loaded at once does.
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +18,7 @@
 #include "render/text/GlyphCaches.h"
 #include "render/vector/XVGEntity.h"
 #include "render/vector/XVGModel.h"
-#include "render/vector/services/XVGServiceSet.h"
+#include "render/vector/XVGServiceSet.h"
 #include "render/vector/testing/XVGTestServices.h"
 #include "text/fonts/FontManager.h"
 
@@ -134,7 +135,34 @@ TEST_F(XVGServiceSetTest, AFileThatCannotBeReadFailsEveryModelOnce) {
     EXPECT_EQ(services.GetLoader().GetListenerCount(), 0u);
 }
 
-TEST_F(XVGServiceSetTest, ContentDrawsAsTheTestFactorysDoes) {
+TEST_F(XVGServiceSetTest, AListenerMayAskAgainOrCancelFromInsideItsOwnAnswer) {
+    const std::string swf = CaseFile("simple_shapes_masks");
+    if (!fs::exists(swf)) GTEST_SKIP() << swf << " is absent";
+    XVGLoaderService service(renderer);
+    const Path source(ROOT_NONE, swf);
+    const Path bitmaps(ROOT_NONE, folder.File("bitmaps"));
+    // Asking again while being answered must not free the function that is running.
+    XVGLoadListener again;
+    int32_t againCalls = 0;
+    again.onLoaded = [&](std::shared_ptr<const xvg::FrameDef> frame, TBounds2D<float>) {
+        EXPECT_NE(frame, nullptr);
+        if (++againCalls == 1) service.Load(source, bitmaps, again);
+    };
+    XVGLoadListener cancels;
+    int32_t cancelsCalls = 0;
+    cancels.onLoaded = [&](std::shared_ptr<const xvg::FrameDef>, TBounds2D<float>) {
+        ++cancelsCalls;
+        service.Cancel(cancels);
+    };
+    service.Load(source, bitmaps, again);
+    service.Load(source, bitmaps, cancels);
+    ASSERT_TRUE(jobs.Settle());
+    EXPECT_EQ(againCalls, 2);
+    EXPECT_EQ(cancelsCalls, 1);
+    EXPECT_EQ(service.GetListenerCount(), 0u);
+}
+
+TEST_F(XVGServiceSetTest, ContentLoadedThroughJobsDrawsAsTheImmediateLoadersDoes) {
     // Masks inside sprites, bitmap fills, texts and strokes under scaled sprites.
     for (const char* name : {"simple_shapes_masks", "acid-clip", "acid-bitmap-fill", "acid-text-3",
                              "simple_shapes_strokes_scale"}) {
@@ -162,7 +190,7 @@ TEST_F(XVGServiceSetTest, ContentDrawsAsTheTestFactorysDoes) {
             if (drawn[i].a != 0) anyContent = true;
         }
         EXPECT_TRUE(anyContent);
-        // Strokes baked for an unevenly scaled sprite may differ along their edges only.
+        // Both load the same file into the same entity builder; allow for rounding along edges only.
         EXPECT_LE(differing, static_cast<int32_t>(drawn.size() / 100)) << differing << " pixels differ";
     }
 }

@@ -1,10 +1,22 @@
-#include "render/vector/services/XVGLoaderService.h"
+#include "render/vector/XVGLoaderService.h"
 
 #include <utility>
 
+#include "render/core/Renderer.h"
+
 namespace talvo::render {
 
-XVGLoaderService::~XVGLoaderService() { Clear(); }
+XVGLoaderService::XVGLoaderService(Renderer& renderer) : renderer_(renderer) { renderer_.AddHook(this); }
+
+XVGLoaderService::~XVGLoaderService() {
+    Clear();
+    renderer_.RemoveHook(this);
+}
+
+XVGLoaderService& XVGLoaderService::Get() {
+    static XVGLoaderService service(Renderer::Get());
+    return service;
+}
 
 void XVGLoaderService::Load(const Path& source, const Path& bitmapFolder, XVGLoadListener& listener) {
     DropRetired();

@@ -5,24 +5,20 @@
 // has shut down; the renderer's shutdown drops every load. Main thread only.
 
 #include "foundation/base/NonCopyable.h"
-#include "render/core/RendererHook.h"
-#include "render/vector/services/XVGLoaderService.h"
+#include "render/vector/XVGLoaderService.h"
 
 namespace talvo::render {
 
 class Renderer;
 
-class XVGServiceSet final : public RendererHook, NonCopyable {
+class XVGServiceSet final : NonCopyable {
 public:
     explicit XVGServiceSet(Renderer& renderer);
-    ~XVGServiceSet() override;
+    ~XVGServiceSet();
 
     XVGLoaderService& GetLoader() { return loader_; }
 
-    void OnShutdown() override { loader_.Clear(); }
-
 private:
-    Renderer& renderer_;
     XVGLoaderService loader_;
 };
 
