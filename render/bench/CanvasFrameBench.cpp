@@ -14,6 +14,7 @@
 #include "platform/GLDevice.h"
 #include "platform/Platform.h"
 #include "render/bench/GLCallCounter.h"
+#include "render/bench/HeadlessCanvasFixture.h"
 #include "render/bench/ThreadCpuTime.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/core/Renderer.h"
@@ -30,31 +31,13 @@ constexpr int32_t kColumns = 100;  // 100 x 100 entities, 40 canvas units apart
 constexpr double kSpacing = 40.0;
 constexpr double kSlotMs = 1000.0 / 60.0;
 
-class CanvasFrame : public benchmark::Fixture {
+class CanvasFrame : public HeadlessCanvasFixture {
 public:
     void SetUp(benchmark::State& state) override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ready_ = platform::Init("talvo-canvas-bench") && platform::GLDevice::Get().Init() &&
-                 Renderer::Get().InitWithBackend(nullptr);
-        if (!ready_) {
-            state.SkipWithError("no OpenGL renderer");
-            return;
-        }
-        RenderContextDesc desc;
-        desc.name = "canvas";
-        desc.stencil = true;
-        target_ = Renderer::Get().CreateRenderContext(Size2i(kSide), desc);
-        scene_ = Renderer::Get().CreateScene();
-        BuildScene();
+        if (StartCanvas(state, "talvo-canvas-bench", Size2i(kSide))) BuildScene();
     }
 
-    void TearDown(benchmark::State&) override {
-        if (!ready_) return;
-        Renderer::Get().DestroyScene(scene_);
-        Renderer::Get().Shutdown();
-        platform::GLDevice::Get().Shutdown();
-        platform::Shutdown();
-    }
+    void TearDown(benchmark::State&) override { StopCanvas(); }
 
 protected:
     // A third solid rectangles, a third gradient circles-as-polygons, a third images; a few
@@ -113,9 +96,6 @@ protected:
         return result;
     }
 
-    bool ready_ = false;
-    RenderContext* target_ = nullptr;
-    Scene* scene_ = nullptr;
 };
 
 // Argument: the canvas width the camera shows (4,000 is the whole canvas, 1,000 a typical part

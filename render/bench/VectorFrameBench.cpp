@@ -18,6 +18,7 @@
 #include "platform/GLDevice.h"
 #include "platform/Platform.h"
 #include "render/bench/GLCallCounter.h"
+#include "render/bench/HeadlessCanvasFixture.h"
 #include "render/bench/ThreadCpuTime.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/core/Renderer.h"
@@ -145,30 +146,13 @@ std::string OutsideCase(const char* name) {
            "/swf/render/" + name + "/test.swf";
 }
 
-class VectorFrame : public benchmark::Fixture {
+class VectorFrame : public HeadlessCanvasFixture {
 public:
-    void SetUp(benchmark::State& state) override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ready_ = platform::Init("talvo-vector-bench") && platform::GLDevice::Get().Init() &&
-                 Renderer::Get().InitWithBackend(nullptr);
-        if (!ready_) {
-            state.SkipWithError("no OpenGL renderer");
-            return;
-        }
-        RenderContextDesc desc;
-        desc.name = "canvas";
-        desc.stencil = true;
-        target_ = Renderer::Get().CreateRenderContext(Size2i(kWidth, kHeight), desc);
-        scene_ = Renderer::Get().CreateScene();
-    }
+    void SetUp(benchmark::State& state) override { StartCanvas(state, "talvo-vector-bench", Size2i(kWidth, kHeight)); }
 
     void TearDown(benchmark::State&) override {
-        if (!ready_) return;
-        model_.reset();
-        Renderer::Get().DestroyScene(scene_);
-        Renderer::Get().Shutdown();
-        platform::GLDevice::Get().Shutdown();
-        platform::Shutdown();
+        if (ready_) model_.reset();  // before the renderer it belongs to
+        StopCanvas();
     }
 
 protected:
@@ -223,9 +207,6 @@ protected:
         state.counters["pending"] = result.contentPending ? 1 : 0;
     }
 
-    bool ready_ = false;
-    RenderContext* target_ = nullptr;
-    Scene* scene_ = nullptr;
     test::ScopedXVGServices services_;
     talvo::test::TempFolder folder_;
     ModelPtr<XVGModel> model_;
