@@ -57,6 +57,34 @@ void Renderer::DestroyScene(Scene* scene) {
     delete scene;
 }
 
+IScene3D* Renderer::CreateScene3D() {
+    if (scene3DFactory_ == nullptr) {
+        log::Error("Renderer::CreateScene3D: no 3D scene drawing is installed");
+        return nullptr;
+    }
+    IScene3D* scene = scene3DFactory_->CreateScene3D();
+    if (scene != nullptr) scenes3D_.push_back(scene);
+    return scene;
+}
+
+void Renderer::DestroyScene3D(IScene3D* scene) {
+    for (size_t i = 0; i < scenes3D_.size();) {
+        if (scenes3D_[i] == scene) {
+            scenes3D_[i] = scenes3D_.back();
+            scenes3D_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    if (scene != nullptr && scene3DFactory_ != nullptr) scene3DFactory_->DestroyScene3D(scene);
+}
+
+void Renderer::SetScene3DFactory(Scene3DFactory* factory) {
+    if (factory == scene3DFactory_) return;
+    while (!scenes3D_.empty()) DestroyScene3D(scenes3D_.back());
+    scene3DFactory_ = factory;
+}
+
 bool Renderer::InitWithBackend(text::FontManager* fontManager) { return Init(nullptr, true, fontManager); }
 
 bool Renderer::InitWithoutBackend(text::FontManager* fontManager) { return Init(nullptr, false, fontManager); }

@@ -22,6 +22,7 @@
 #include "render/core/RendererInterface.h"
 #include "render/core/RendererHook.h"
 #include "render/core/RendererSettings.h"
+#include "render/core/Scene3DFactory.h"
 #include "render/core/SharedMeshes.h"
 #include "render/core/WorkItemScheduler.h"
 #include "render/gpu/BufferManager.h"
@@ -61,6 +62,13 @@ public:
     Scene* CreateScene() override;
     void DestroyScene(Scene* scene) override;
     const std::vector<Scene*>& GetScenes() const { return scenes_; }
+    IScene3D* CreateScene3D() override;
+    void DestroyScene3D(IScene3D* scene) override;
+    const std::vector<IScene3D*>& GetScenes3D() const { return scenes3D_; }
+    // Installs the maker of 3D scenes (null removes it). The scenes the previous one made are
+    // destroyed through it first: they cannot outlive their drawing code.
+    void SetScene3DFactory(Scene3DFactory* factory);
+    Scene3DFactory* GetScene3DFactory() const { return scene3DFactory_; }
     void BeginFrame() override;
     void EndFrame() override;
     void SetImageAnimationEnabled(bool enabled) override { imageAnimation_ = enabled; }
@@ -133,6 +141,8 @@ private:
     std::vector<std::unique_ptr<RenderContext>> contexts_;
     RetiredFramebuffers retiredFramebuffers_;
     std::vector<Scene*> scenes_;  // owned
+    std::vector<IScene3D*> scenes3D_;  // owned, made and destroyed through the factory
+    Scene3DFactory* scene3DFactory_ = nullptr;
     std::vector<RendererHook*> hooks_;
     double frameStartTime_ = 0.0;
     int32_t frameNumber_ = 0;

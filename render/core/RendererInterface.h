@@ -29,6 +29,7 @@ struct WindowContextDesc {
 };
 
 class Scene;
+class IScene3D;
 
 class RendererInterface {
 public:
@@ -54,6 +55,12 @@ public:
     // Takes every entry of the scene out of the list, then destroys it; null only removes null
     // entries. Shutdown leaves scenes alone: their owners destroy them.
     virtual void DestroyScene(Scene* scene) = 0;
+    // A new empty 3D scene (flat cards placed in space), owned by the renderer until
+    // DestroyScene3D; null (logged) when no 3D scene drawing is installed.
+    virtual IScene3D* CreateScene3D() = 0;
+    // Takes every entry of the scene out of the list (the others' order is not kept), then destroys
+    // it with its entities; null only removes null entries.
+    virtual void DestroyScene3D(IScene3D* scene) = 0;
     virtual void BeginFrame() = 0;
     // Runs the end-of-frame work, then executes every context's pass in list order.
     virtual void EndFrame() = 0;

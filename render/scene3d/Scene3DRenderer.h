@@ -1,0 +1,125 @@
+#pragma once
+// Draws 3D scenes into render contexts. Cards that pass the frustum are sorted by depth; opaque
+// pictures first write depth with their inner quad (no blending, so what lies behind them is
+// rejected early), then every card is blended back to front: its drop shadow, then its picture as
+// an anti-aliased sprite (one-pixel feathered edges in screen space, optionally rounded corners and
+// a colour transform per corner). Shadows are rendered once off-screen, blurred and kept as
+// pictures; shape models are rendered once into an anti-aliased picture and drawn like pictures;
+// UI models are drawn directly. Each picture is rebuilt only when it is invalid or was evicted.
+//
+// The process-wide instance installs itself as the renderer's maker of 3D scenes and hooks into the
+// frame cycle for its meshes. Frame-loop thread only; RenderScene3D must not be re-entered.
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "foundation/base/NonCopyable.h"
+#include "render/backend/PipelineStateBlock.h"
+#include "render/canvas/CanvasDrawState.h"
+#include "render/core/RendererHook.h"
+#include "render/core/Scene3DFactory.h"
+#include "render/scene/ViewState.h"
+#include "render/scene3d/Entity3D.h"
+#include "render/scene3d/Scene3D.h"
+#include "render/scene3d/SpriteMeshes.h"
+
+namespace talvo::render {
+
+class RenderContext;
+class RenderPass;
+class Renderer;
+class ShapeModelImpl;
+class TextureObject;
+
+// The view the cards of one draw are seen through.
+struct SceneView3D {
+    ViewState view;  // the viewport in pixels (for the projection helpers) and the time
+    glm::mat4 viewProjection{1.0f};
+    glm::mat4 inverseViewProjection{1.0f};
+};
+
+// What the draws did, for tests and benchmarks (reset by ResetStatistics).
+struct Scene3DStatistics {
+    int32_t entitiesCulled = 0;
+    int32_t spritesDrawn = 0;
+    int32_t shadowsRendered = 0;  // shadow pictures drawn and blurred off-screen
+    int32_t shadowsDrawn = 0;
+    int32_t shapeCachesRendered = 0;
+};
+
+class Scene3DRenderer final : public RendererHook, public Scene3DFactory, NonCopyable {
+public:
+    explicit Scene3DRenderer(Renderer& renderer);
+    ~Scene3DRenderer() override;
+
+    // The process-wide instance, installed into the process-wide renderer on first use.
+    static Scene3DRenderer& Get();
+
+    // Needs a context with depth and stencil; refuses others (logged) and records nothing.
+    RenderSceneResult RenderScene3D(RenderContext& context, Scene3D& scene, const ViewParams& params);
+
+    // The cards' draws, recording into the pass being drawn.
+    void DrawEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
+    void RenderShadow3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
+    void DrawShapeEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
+    void DrawUIEntity3D(Entity3D& entity, const PipelineStateBlock& state);
+    // The nearest ready level of the shape (requesting the wanted one) with `matrix` from model
+    // space to clip space; sets `belowDesiredQuality` in `result` when another level was drawn.
+    void DrawShapeModelLOD(RenderSceneResult& result, ShapeModelImpl& model, RenderPass& pass, int32_t level,
+                           const glm::mat4& matrix, const PipelineStateBlock& state);
+
+    // The last scene draw's culled and sorted lists.
+    const std::vector<Entity3D*>& GetOpaqueList() const { return opaque_; }
+    const std::vector<Entity3D*>& GetBlendedList() const { return blended_; }
+    RenderContext* GetShapeCacheContext() const { return shapeCache_; }
+    const Scene3DStatistics& GetStatistics() const { return stats_; }
+    void ResetStatistics() { stats_ = Scene3DStatistics{}; }
+
+    // Scene3DFactory.
+    IScene3D* CreateScene3D() override;
+    void DestroyScene3D(IScene3D* scene) override;
+
+    // RendererHook.
+    void OnReleaseDeviceObjects() override;
+    void OnRestoreDeviceObjects() override;
+    void OnShutdown() override;
+
+private:
+    // One card's sprite: where it is, what part of its picture it shows and how.
+    struct SpriteParams {
+        glm::mat4 model{1.0f};
+        TBounds2D<float> clip;
+        glm::vec2 imageSize{0.0f};
+        float radius = 0.0f;
+        const CornerColorTransform* corners = nullptr;
+        bool cornerColors = false;
+        float alpha = 1.0f;
+        glm::vec2 texOffset{0.0f};
+        glm::vec2 texScale{1.0f};
+        TextureObject* texture = nullptr;
+        SpriteMesh mesh = SpriteMesh::Outer;
+    };
+
+    // The texture a picture card shows now; null (content pending) when there is none yet.
+    TextureObject* AcquirePictureTexture(Entity3D& entity, const SceneView3D& view);
+    void DrawSprite(const SpriteParams& sprite, const SceneView3D& view, const PipelineStateBlock& state);
+    // Draws the card into the blur helper and blurs it into its shadow picture; false while
+    // something it shows is not ready.
+    bool UpdateShadowPicture(Entity3D& entity, const SceneView3D& view);
+    [[nodiscard]] bool EnsureShapeCacheContext(int32_t width, int32_t height);
+    // The pictures of every entity of every scene let go of (the image manager is going away).
+    void ForgetPictures();
+
+    Renderer& renderer_;
+    SpriteMeshes sprites_;
+    std::vector<Entity3D*> opaque_;
+    std::vector<Entity3D*> blended_;
+    RenderPass* pass_ = nullptr;  // the pass being recorded, only while a scene is drawn
+    RenderSceneResult result_;
+    RenderContext* shapeCache_ = nullptr;
+    Scene3DStatistics stats_;
+};
+
+}  // namespace talvo::render
