@@ -188,15 +188,60 @@ RenderSceneResult Scene3DRenderer::RenderScene3D(RenderContext& context, Scene3D
     PipelineStateBlock blendedState = opaqueState;
     blendedState.blendEnable = 1;
     blendedState.depthWrite = 0;
-    for (Entity3D* entity : blended_) {
-        if (entity->GetShadow().enabled) RenderShadow3D(*entity, view, blendedState);
-        DrawEntity3D(*entity, view, blendedState);
+    // Back to front, each card after its shadow; within a run of cards whose shadows fall on no
+    // earlier card of the run, the shadows go first, which shows the same and lets the back end
+    // merge the run's shadows and its cards into a few draws.
+    for (size_t begin = 0; begin < blended_.size();) {
+        const size_t end = FindShadowRun(begin, view);
+        for (size_t i = begin; i < end; ++i) {
+            if (blended_[i]->GetShadow().enabled) RenderShadow3D(*blended_[i], view, blendedState);
+        }
+        for (size_t i = begin; i < end; ++i) DrawEntity3D(*blended_[i], view, blendedState);
+        begin = end;
     }
 
     const Size2i size = context.GetSize();
     pass_->SetViewport(0, 0, size.width, size.height);
     pass_ = nullptr;
     return result_;
+}
+
+size_t Scene3DRenderer::FindShadowRun(size_t begin, const SceneView3D& view) {
+    runCards_.clear();
+    size_t end = begin;
+    for (; end < blended_.size() && end - begin < kMaxShadowRun; ++end) {
+        Entity3D& entity = *blended_[end];
+        const DropShadow3D& shadow = entity.GetShadow();
+        if (shadow.enabled && end > begin) {
+            const TBounds2D<float> rect(glm::vec2(0.0f), shadow.rect.GetSize());
+            const TBounds2D<float> onScreen = ScreenRect(entity.mvp * shadow.quadMatrix, rect, view);
+            if (onScreen.IsEmpty()) break;
+            const bool coversEarlierCard = std::any_of(runCards_.begin(), runCards_.end(),
+                                                       [&](const TBounds2D<float>& card) { return card.Intersects(onScreen); });
+            if (coversEarlierCard) break;
+        }
+        runCards_.push_back(ScreenRect(entity.mvp, entity.GetBounds(), view));
+        if (runCards_.back().IsEmpty()) {
+            ++end;
+            break;
+        }
+    }
+    return end;
+}
+
+TBounds2D<float> Scene3DRenderer::ScreenRect(const glm::mat4& mvp, const TBounds2D<float>& rect, const SceneView3D& view) {
+    if (rect.IsEmpty()) return TBounds2D<float>();
+    glm::vec2 corners[4];
+    rect.GetCorners(corners);
+    TBounds2D<float> onScreen;
+    for (const glm::vec2& corner : corners) {
+        const glm::vec4 clip = mvp * glm::vec4(corner, 0.0f, 1.0f);
+        // Behind the eye: no rectangle on screen stands for it; the run ends there.
+        if (clip.w <= 1e-6f) return TBounds2D<float>();
+        onScreen.Extend(glm::vec2(clip.x, clip.y) / clip.w * 0.5f * glm::vec2(view.view.viewport.z, view.view.viewport.w));
+    }
+    // The feathered rim reaches a pixel further.
+    return onScreen.Inflated(1.0f);
 }
 
 TextureObject* Scene3DRenderer::AcquirePictureTexture(Entity3D& entity, const SceneView3D& view) {

@@ -102,6 +102,12 @@ private:
         SpriteMesh mesh = SpriteMesh::Outer;
     };
 
+    static constexpr size_t kMaxShadowRun = 256;
+    // The end of the run of blended cards from `begin` whose shadows may all be drawn before them.
+    size_t FindShadowRun(size_t begin, const SceneView3D& view);
+    // The pixel rectangle (about the viewport's centre) of a rectangle under `mvp`; empty when a
+    // corner lies behind the eye.
+    static TBounds2D<float> ScreenRect(const glm::mat4& mvp, const TBounds2D<float>& rect, const SceneView3D& view);
     // The texture a picture card shows now; null (content pending) when there is none yet.
     TextureObject* AcquirePictureTexture(Entity3D& entity, const SceneView3D& view);
     void DrawSprite(const SpriteParams& sprite, const SceneView3D& view, const PipelineStateBlock& state);
@@ -116,6 +122,7 @@ private:
     SpriteMeshes sprites_;
     std::vector<Entity3D*> opaque_;
     std::vector<Entity3D*> blended_;
+    std::vector<TBounds2D<float>> runCards_;
     RenderPass* pass_ = nullptr;  // the pass being recorded, only while a scene is drawn
     RenderSceneResult result_;
     RenderContext* shapeCache_ = nullptr;

@@ -86,6 +86,27 @@ TEST_F(Scene3DPicturesTest, ADropShadowIsBlurredOffsetAndFaded) {
     EXPECT_EQ(scenes->GetStatistics().shadowsRendered, 2);
 }
 
+// Shadows of a run of cards are drawn before the cards, but never over a card drawn earlier: a
+// nearer card's shadow still darkens the card behind it.
+TEST_F(Scene3DPicturesTest, AShadowFallsOnTheCardsBehindIt) {
+    RenderContext* target = MakeTarget(kSize, kSize);
+    ASSERT_NE(target, nullptr);
+    Entity3D* far = AddCard(MakePicture(40, 40, RGBA{0, 0, 255, 255}), glm::translate(glm::mat4(1.0f), glm::vec3(60, 60, 0.5f)));
+    Entity3D* near = AddCard(MakePicture(40, 40, kWhite), glm::translate(glm::mat4(1.0f), glm::vec3(20, 20, -0.5f)));
+    near->SetShadow(30, 30, 1.0f, 0.0f, 1.0f, 0, 0, 0);
+    // A third card whose shadow falls on nothing joins the run.
+    Entity3D* aside = AddCard(MakePicture(20, 20, kWhite), Moved(120, 10));
+    aside->SetShadow(4, 4, 1.0f, 0.0f, 1.0f, 0, 0, 0);
+    const std::vector<RGBA> pixels = Draw(*target, PixelView(kSize, kSize));
+    ASSERT_EQ(scenes->GetBlendedList().size(), 3u);
+    EXPECT_EQ(scenes->GetBlendedList()[0], far);
+    EXPECT_EQ(Px(pixels, 70, 70), (RGBA{0, 0, 0, 255}));
+    EXPECT_EQ(Px(pixels, 95, 95), (RGBA{0, 0, 255, 255}));
+    EXPECT_EQ(Px(pixels, 30, 30), kWhite);
+    EXPECT_EQ(Px(pixels, 142, 32), (RGBA{0, 0, 0, 255}));
+    EXPECT_EQ(Px(pixels, 130, 20), kWhite);
+}
+
 TEST_F(Scene3DPicturesTest, AClipRectangleCutsThePictureAndRoundsItsCorners) {
     RenderContext* target = MakeTarget(kSize, kSize);
     ASSERT_NE(target, nullptr);
