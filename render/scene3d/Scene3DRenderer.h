@@ -5,7 +5,8 @@
 // an anti-aliased sprite (one-pixel feathered edges in screen space, optionally rounded corners and
 // a colour transform per corner). Shadows are rendered once off-screen, blurred and kept as
 // pictures; shape models are rendered once into an anti-aliased picture and drawn like pictures;
-// UI models are drawn directly. Each picture is rebuilt only when it is invalid or was evicted.
+// texts (from their glyph atlases) and UI models are drawn directly. Each picture is rebuilt only
+// when it is invalid or was evicted.
 //
 // The process-wide instance installs itself as the renderer's maker of 3D scenes and hooks into the
 // frame cycle for its meshes. Frame-loop thread only; RenderScene3D must not be re-entered.
@@ -64,6 +65,8 @@ public:
     void DrawEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
     void RenderShadow3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
     void DrawShapeEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
+    // Glyph quads from the atlas page of the size class the text has on screen.
+    void DrawTextEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
     void DrawUIEntity3D(Entity3D& entity, const PipelineStateBlock& state);
     // The nearest ready level of the shape (requesting the wanted one) with `matrix` from model
     // space to clip space; sets `belowDesiredQuality` in `result` when another level was drawn.

@@ -18,6 +18,8 @@ namespace talvo::render::test {
 
 class Scene3DGLTest : public HeadlessRendererTest {
 protected:
+    using HeadlessRendererTest::HeadlessRendererTest;
+
     void SetUp() override {
         HeadlessRendererTest::SetUp();
         if (HasFatalFailure()) return;
