@@ -29,6 +29,7 @@
 #include "platform/Platform.h"
 #include "render/core/RenderSystemService.h"
 #include "render/core/Renderer.h"
+#include "render/scene3d/Scene3DRenderer.h"
 #include "render/vector/XVGServiceSet.h"
 #include "viewer/app/Screenshot.h"
 #include "viewer/app/ViewerApp.h"
@@ -203,6 +204,8 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         // Vector graphics load and build their entities through services installed beside the
         // render system; they go after the renderer has shut down.
         auto vectorGraphics = std::make_unique<render::XVGServiceSet>(render::Renderer::Get());
+        // The renderer offers 3D scenes through its interface; their drawing installs itself.
+        render::Scene3DRenderer::Get();
         InstallMediaServices(MediaBackEnd());
         // No usage service here: the viewer's usage events go to the log at DEBUG.
         SetMetricsHandler(viewer::LogMetricsHandler());
