@@ -1,12 +1,14 @@
 // The cards of a 3D scene and their bookkeeping: clip rectangles, shadows, bounds and the scene's
-// order of entities. No device is needed.
+// order of entities, and the renderer's list of scenes. No device is needed.
 
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "foundation/log/LogCapture.h"
 #include "render/backend/RenderImage.h"
+#include "render/core/Renderer.h"
 #include "render/scene3d/Scene3D.h"
 
 namespace talvo::render::test {
@@ -112,6 +114,50 @@ TEST(Scene3DTest, RemovingAnEntityMovesTheLastIntoItsPlace) {
     Entity3D stranger(&picture);
     scene.RemoveEntity(&stranger);
     EXPECT_EQ(scene.GetEntities().size(), 2u);
+}
+
+}  // namespace
+}  // namespace talvo::render::test
+
+namespace talvo::render::test {
+namespace {
+
+class CountingFactory final : public Scene3DFactory {
+public:
+    IScene3D* CreateScene3D() override {
+        ++made;
+        return new Scene3D();
+    }
+    void DestroyScene3D(IScene3D* scene) override {
+        ++destroyed;
+        delete scene;
+    }
+    int made = 0;
+    int destroyed = 0;
+};
+
+TEST(RendererScenes3DTest, ScenesComeFromTheInstalledFactoryAndGoBackToIt) {
+    Renderer renderer;  // never started: scenes need no device
+    {
+        log::LogCapture capture;
+        EXPECT_EQ(renderer.CreateScene3D(), nullptr);
+        EXPECT_TRUE(capture.Contains(talvo::log::LogLevel::Error, "Renderer::CreateScene3D: no 3D scene drawing is installed"));
+    }
+    CountingFactory factory;
+    renderer.SetScene3DFactory(&factory);
+    IScene3D* first = renderer.CreateScene3D();
+    IScene3D* second = renderer.CreateScene3D();
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    renderer.DestroyScene3D(first);
+    ASSERT_EQ(renderer.GetScenes3D().size(), 1u);
+    EXPECT_EQ(renderer.GetScenes3D()[0], second);
+    renderer.DestroyScene3D(nullptr);
+    EXPECT_EQ(factory.destroyed, 1);
+    // Another factory: the scenes of the first cannot outlive it.
+    renderer.SetScene3DFactory(nullptr);
+    EXPECT_TRUE(renderer.GetScenes3D().empty());
+    EXPECT_EQ(factory.made, 2);
+    EXPECT_EQ(factory.destroyed, 2);
 }
 
 }  // namespace
