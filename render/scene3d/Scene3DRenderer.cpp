@@ -112,6 +112,7 @@ void Scene3DRenderer::DestroyScene3D(IScene3D* scene) { delete scene; }
 void Scene3DRenderer::OnReleaseDeviceObjects() {
     if (renderer_.HasBackend()) sprites_.Release(GetMeshManager());
     // The pictures lost their textures with the device: every one is drawn again when next needed.
+    if (renderer_.GetScene3DFactory() != this) return;
     for (IScene3D* scene : renderer_.GetScenes3D()) {
         for (const auto& entity : static_cast<Scene3D*>(scene)->GetEntities()) {
             entity->GetShadow().pictureValid = false;
@@ -130,6 +131,7 @@ void Scene3DRenderer::OnShutdown() {
 }
 
 void Scene3DRenderer::ForgetPictures() {
+    if (renderer_.GetScene3DFactory() != this) return;
     for (IScene3D* scene : renderer_.GetScenes3D()) {
         for (const auto& entity : static_cast<Scene3D*>(scene)->GetEntities()) {
             entity->GetShadow().picture = nullptr;
