@@ -3,7 +3,8 @@
 // the warm-up frames and drawn from their pictures afterwards, as in any steady frame. Prints the
 // frame's CPU time on the render thread as a fraction of the 16.67 ms slot ("slot_fraction",
 // recording and replay; "record_fraction" is the scene's recording alone) and the GL calls, state
-// changes and draws per card. Runs headless (SDL's offscreen driver unless another is set).
+// changes and draws per card, and the render thread's CPU time of the first frame, which blurs
+// every shadow. Runs headless (SDL's offscreen driver unless another is set).
 
 #include <benchmark/benchmark.h>
 
@@ -114,6 +115,11 @@ protected:
 };
 
 BENCHMARK_DEFINE_F(Scene3DFrame, ThousandShadowedCards)(benchmark::State& state) {
+    // The first frame blurs every shadow once.
+    const double firstStart = ThreadCpuSeconds();
+    Frame();
+    glFinish();
+    const double firstFrameMs = (ThreadCpuSeconds() - firstStart) * 1000.0;
     for (int32_t warmUp = 0; warmUp < 10; ++warmUp) {
         Frame();
         glFinish();
@@ -142,6 +148,7 @@ BENCHMARK_DEFINE_F(Scene3DFrame, ThousandShadowedCards)(benchmark::State& state)
     const double perCard = cards > 0 ? 1.0 / static_cast<double>(cards) : 0.0;
     state.counters["slot_fraction"] = cpuSeconds * 1000.0 / static_cast<double>(frames) / kSlotMs;
     state.counters["record_fraction"] = recordSeconds * 1000.0 / static_cast<double>(frames) / kSlotMs;
+    state.counters["first_frame_cpu_ms"] = firstFrameMs;
     state.counters["cards_drawn"] = static_cast<double>(cards) / static_cast<double>(frames);
     state.counters["shadows_blurred"] = static_cast<double>(shadowsRendered) / static_cast<double>(frames);
     state.counters["gl_calls_per_card"] = static_cast<double>(counts.calls) * perCard;

@@ -168,7 +168,7 @@ TEST_F(Scene3DPicturesTest, AShapeIsRenderedOnceAndItsPictureReusedUntilItIsTooS
     EXPECT_TRUE(Near(Px(pixels, 50, 50), 0, 1, 0, 1)) << Px(pixels, 50, 50);
     EXPECT_EQ(Px(pixels, 50, 62), RGBA{});
     EXPECT_EQ(Px(pixels, 74, 50), RGBA{});
-    // Ten pixels wide on screen still makes a picture 64 wide.
+    // A picture is never narrower than 64 pixels, whatever the size on screen; its height keeps the aspect.
     ASSERT_NE(entity->cachedRender, nullptr);
     EXPECT_EQ(entity->cachedRender->GetSize(), Size2i(64, 32));
 
