@@ -40,10 +40,7 @@ SceneView3D OrthographicView(const TBounds2D<float>& region, int32_t width, int3
     ViewParams params;
     params.camera.SetOrthographic(region.min.x, region.max.x, region.max.y, region.min.y, -1.0, 1.0);
     params.viewport = glm::vec4(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
-    SceneView3D view{ViewState(params, 1.0f)};
-    view.viewProjection = glm::mat4(params.camera.GetProjectionMatrix()) * glm::mat4(params.camera.GetViewMatrix());
-    view.inverseViewProjection = glm::inverse(view.viewProjection);
-    return view;
+    return MakeSceneView3D(params, 1.0f);
 }
 
 Image* MakePicture(const Entity3D& entity, const char* suffix) {

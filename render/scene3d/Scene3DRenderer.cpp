@@ -32,17 +32,6 @@ namespace {
 
 constexpr float kNoColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-glm::mat4 ViewProjection(const RenderCamera& camera) {
-    return glm::mat4(camera.GetProjectionMatrix()) * glm::mat4(camera.GetViewMatrix());
-}
-
-SceneView3D MakeView(const ViewParams& params, float contentScale) {
-    SceneView3D view{ViewState(params, contentScale)};
-    view.viewProjection = ViewProjection(params.camera);
-    view.inverseViewProjection = glm::inverse(view.viewProjection);
-    return view;
-}
-
 // Whether the box lies wholly on the negative side of one of the frustum's planes (rows of the
 // view-projection combined; not normalised, only the sign matters).
 bool IsOutsideFrustum(const Box3D& box, const glm::vec4 planes[6]) {
@@ -89,6 +78,13 @@ glm::vec2 AspectRatio(const TBounds2D<float>& bounds) {
 }
 
 }  // namespace
+
+SceneView3D MakeSceneView3D(const ViewParams& params, float contentScale) {
+    SceneView3D view{ViewState(params, contentScale)};
+    view.viewProjection = glm::mat4(params.camera.GetProjectionMatrix()) * glm::mat4(params.camera.GetViewMatrix());
+    view.inverseViewProjection = glm::inverse(view.viewProjection);
+    return view;
+}
 
 Scene3DRenderer::Scene3DRenderer(Renderer& renderer) : renderer_(renderer) {
     renderer_.AddHook(this);
@@ -151,7 +147,7 @@ RenderSceneResult Scene3DRenderer::RenderScene3D(RenderContext& context, Scene3D
     if (pass == nullptr || !renderer_.HasBackend()) return RenderSceneResult{};
     if (!sprites_.IsCreated()) sprites_.Create(GetMeshManager());
 
-    const SceneView3D view = MakeView(params, context.GetScale());
+    const SceneView3D view = MakeSceneView3D(params, context.GetScale());
     glm::vec4 planes[6];
     FrustumPlanes(view.viewProjection, planes);
 

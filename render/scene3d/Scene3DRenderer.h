@@ -41,6 +41,9 @@ struct SceneView3D {
     glm::mat4 inverseViewProjection{1.0f};
 };
 
+// The view through a camera into a viewport of points, `contentScale` pixels each.
+SceneView3D MakeSceneView3D(const ViewParams& params, float contentScale);
+
 // What the draws did, for tests and benchmarks (reset by ResetStatistics).
 struct Scene3DStatistics {
     int32_t entitiesCulled = 0;
