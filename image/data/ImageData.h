@@ -4,6 +4,7 @@
 // (1 grey, 2 grey with alpha, 3 RGB, 4 RGBA); memory always holds four bytes a pixel. Whether the
 // colour is premultiplied is not recorded: producers and consumers say which they give and take.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +37,10 @@ struct ImageData {
     const uint32_t* PixelAt(int32_t x, int32_t y) const { return reinterpret_cast<const uint32_t*>(Row(y)) + x; }
 };
 static_assert(sizeof(ImageData) == 24, "the pixel rows follow a 24-byte header");
+
+// Memory for pixels, released with std::free: large blocks come in large pages where the system
+// offers them, since a picture is written through once right after it is allocated.
+[[nodiscard]] void* AllocateImageMemory(size_t bytes);
 
 class ImageDataPtr {
 public:
