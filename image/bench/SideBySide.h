@@ -27,8 +27,8 @@ struct Steps {
     double decode = 0, premultiply = 0, mips = 0;
 };
 
-// Ours: registry decoder, premultiplication, every mip level down to 1 x 1 (each level freed once
-// the next is made, as a texture upload would).
+// Ours: registry decoder, premultiplication, every mip level down to 1 x 1 (each level made in
+// the block of the one before, which a texture upload would have taken by then).
 inline void DecodePremultiplyMip(ImageFileFormat format, const std::vector<uint8_t>& bytes, Steps& steps) {
     auto start = Now();
     MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -42,7 +42,7 @@ inline void DecodePremultiplyMip(ImageFileFormat format, const std::vector<uint8
     ImageDataPtr level = std::move(file.data);
     while (level->width > 1 || level->height > 1) {
         ExtendEdges(*level, 1);
-        level = HalveImage(*level);
+        if (!HalveImageInPlace(level)) std::abort();
         benchmark::DoNotOptimize(level->Pixels());
     }
     steps.mips += Seconds(start);
@@ -110,13 +110,21 @@ void SideBySide(benchmark::State& state, ImageFileFormat format, const std::vect
         baseline(bytes, scratch, std::malloc);
         const double library = Seconds(start);
         scratch.reset();
-        start = Now();
-        DecodePremultiplyMip(format, bytes, steps);
-        const double mine = Seconds(start);
-        start = Now();
-        baseline(bytes, scratch, AllocateImageMemory);
-        const double libraryLargePages = Seconds(start);
-        scratch.reset();
+        // The two that ask for large pages take turns at following the one that frees small
+        // pages: whichever comes second gets the large pages the first just gave back.
+        const bool oursFirst = ratios.size() % 2 == 0;
+        double mine = 0, libraryLargePages = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            start = Now();
+            if ((turn == 0) == oursFirst) {
+                DecodePremultiplyMip(format, bytes, steps);
+                mine = Seconds(start);
+            } else {
+                baseline(bytes, scratch, AllocateImageMemory);
+                libraryLargePages = Seconds(start);
+                scratch.reset();
+            }
+        }
         theirs += library;
         ours += mine;
         ratios.push_back(mine / library);

@@ -76,6 +76,15 @@ ImageDataPtr ImageDataPtr::Create(int32_t width, int32_t height, int32_t format,
     return result;
 }
 
+bool ImageDataPtr::Shrink(int64_t bytes) {
+    if (!block_ || bytes < static_cast<int64_t>(sizeof(ImageData))) return false;
+    void* moved = std::realloc(block_.get(), static_cast<size_t>(bytes));
+    if (moved == nullptr) return false;
+    (void)block_.release();
+    block_.reset(static_cast<ImageData*>(moved));
+    return true;
+}
+
 void ImageDataPtr::Free::operator()(ImageData* block) const {
     std::free(block);
 }

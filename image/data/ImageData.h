@@ -63,6 +63,9 @@ public:
     ImageData& operator*() const { return *block_; }
     explicit operator bool() const { return block_ != nullptr; }
     void reset() { block_.reset(); }
+    // Gives back the bytes of the block past its first `bytes` (header included) after its header
+    // was made to describe a smaller picture; false (block unchanged) when that cannot be done.
+    [[nodiscard]] bool Shrink(int64_t bytes);
 
 private:
     struct Free {

@@ -9,6 +9,8 @@
 namespace talvo::image {
 namespace {
 
+constexpr int64_t kWorthGivingBack = int64_t{2} << 20;
+
 bool HasAlpha(int32_t format) {
     return format == 2 || format == 4;
 }
@@ -117,6 +119,36 @@ ImageDataPtr HalveImage(const ImageData& image) {
     ImageDataPtr half = CreateHalf(image);
     if (half) MipmapSimple(image, *half);
     return half;
+}
+
+bool HalveImageInPlace(ImageDataPtr& image) {
+    ImageData& source = *image;
+    const int32_t width = (source.width + 1) >> 1;
+    const int32_t height = (source.height + 1) >> 1;
+    const int32_t allocWidth = ImageDataPtr::PaddedSize(width, ImageAllocPadding::Even);
+    const int32_t allocHeight = ImageDataPtr::PaddedSize(height, ImageAllocPadding::Even);
+    // Output row y must end before source row 2y starts (from y = 1 on), and the half fit the block.
+    if (allocWidth > source.allocWidth || allocHeight > source.allocHeight) return false;
+    uint8_t* pixels = source.Pixels();
+    const int64_t sourceStride = source.stride;
+    const int64_t sourceAllocHeight = source.allocHeight;
+    const int64_t stride = int64_t{allocWidth} * 4;
+    for (int32_t y = 0; y < height; ++y) {
+        const auto* top = reinterpret_cast<const uint32_t*>(pixels + 2 * y * sourceStride);
+        const auto* bottom = reinterpret_cast<const uint32_t*>(pixels + Second(2 * y, source.allocHeight) * sourceStride);
+        kernels::HalveRow(top, bottom, reinterpret_cast<uint32_t*>(pixels + y * stride), width, source.allocWidth);
+    }
+    source.width = width;
+    source.height = height;
+    source.allocWidth = allocWidth;
+    source.allocHeight = allocHeight;
+    source.stride = allocWidth * 4;
+    // The tail goes back only when it is worth a large page: small blocks are kept whole, so that
+    // the allocator sees them freed at the size they were asked for and reuses them. (Shrinking
+    // never fails with the system's allocator; if it did, the block would merely stay larger.)
+    const int64_t size = ImageDataPtr::ComputeSize(width, height, ImageAllocPadding::Even);
+    if (int64_t{sourceStride} * sourceAllocHeight - size >= kWorthGivingBack) (void)image.Shrink(size);
+    return true;
 }
 
 ImageDataPtr MipmapAlphaWeighted(const ImageData& image) {

@@ -69,5 +69,47 @@ TEST(PixelKernelsTest, VectorHalvingEqualsThePlainFilterAtEveryWidth) {
     }
 }
 
+// Halving within the block gives the same picture and header as halving into a new block, level
+// after level down to 1 x 1, from blocks padded every way (odd sides with their margin).
+TEST(PixelKernelsTest, HalvingInPlaceEqualsHalvingIntoANewBlockDownTheChain) {
+    struct Case {
+        int32_t width, height;
+        ImageAllocPadding padding;
+    };
+    const Case cases[] = {{37, 23, ImageAllocPadding::Even}, {64, 48, ImageAllocPadding::Exact},
+                          {45, 9, ImageAllocPadding::PowerOfTwo}, {1, 17, ImageAllocPadding::Even}};
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        ImageDataPtr chain = ImageDataPtr::Create(c.width, c.height, 4, c.padding);
+        ASSERT_TRUE(chain);
+        for (int32_t y = 0; y < chain->allocHeight; ++y) {
+            for (int32_t x = 0; x < chain->allocWidth; ++x) *chain->PixelAt(x, y) = random();
+        }
+        ExtendEdges(*chain, 1);
+        ImageDataPtr reference = CloneImageData(*chain);
+        reference->width = c.width;
+        reference->height = c.height;
+        while (chain->width > 1 || chain->height > 1) {
+            ImageDataPtr next = HalveImage(*reference);
+            ASSERT_TRUE(HalveImageInPlace(chain)) << c.width << "x" << c.height;
+            ASSERT_EQ(chain->width, next->width);
+            ASSERT_EQ(chain->height, next->height);
+            ASSERT_EQ(chain->allocWidth, next->allocWidth);
+            ASSERT_EQ(chain->allocHeight, next->allocHeight);
+            ASSERT_EQ(chain->stride, next->stride);
+            for (int32_t y = 0; y < next->height; ++y) {
+                for (int32_t x = 0; x < next->width; ++x) {
+                    ASSERT_EQ(*chain->PixelAt(x, y), *next->PixelAt(x, y))
+                        << c.width << "x" << c.height << " at level " << next->width << "x" << next->height << ", (" << x
+                        << ", " << y << ")";
+                }
+            }
+            ExtendEdges(*chain, 1);
+            ExtendEdges(*next, 1);
+            reference = std::move(next);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace talvo::image
