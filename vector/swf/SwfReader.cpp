@@ -10,6 +10,7 @@ namespace talvo::xvg::swf {
 
 // The stream reads through the inflater and the file reader: it goes first.
 SwfReader::~SwfReader() {
+    if (tagStream_) tagStream_->reset();
     stream_.reset();
     inflater_.reset();
     fileReader_.reset();
@@ -66,13 +67,17 @@ void SwfReader::ReadHeader() {
 }
 
 TagEntry SwfReader::NextTag() {
-    if (!stream_) return TagEntry{std::make_unique<Tag>(), nullptr};
+    if (!stream_) {
+        TagEntry end;
+        end.tag = std::make_unique<Tag>();
+        return end;
+    }
     const int64_t here = stream_->GetPosition();
     if (nextTagPosition_ > here) {
         stream_->ReadData(nullptr, static_cast<uint32_t>(std::min<int64_t>(nextTagPosition_ - here, UINT32_MAX)),
                           nullptr);
     }
-    TagEntry entry = ReadTag(*stream_);
+    TagEntry entry = ReadTag(*stream_, *tagStream_, tagPool_.get());
     nextTagPosition_ = entry.tag->GetEnd();
     return entry;
 }
