@@ -134,7 +134,7 @@ std::unique_ptr<Tag> TagPool::Take(uint16_t code) {
             if (shape_) shape_->Reset();
             return std::move(shape_);
         case TAG_PLACEOBJECT: case TAG_PLACEOBJECT2: case TAG_PLACEOBJECT3:
-            if (place_) *place_ = PLACEOBJECT();
+            if (place_) place_->Reset();
             return std::move(place_);
         default:
             return nullptr;
@@ -158,11 +158,18 @@ void TagPool::Give(std::unique_ptr<Tag> tag) {
 void DEFINESHAPE::Reset() {
     std::vector<FILLSTYLE> fills = std::move(shape.fill_styles);
     std::vector<LINESTYLE2> lines = std::move(shape.line_styles);
-    *this = DEFINESHAPE();
     fills.clear();
     lines.clear();
+    // Made again in place: cheaper than assigning a fresh one, and nothing is left over.
+    std::destroy_at(this);
+    std::construct_at(this);
     shape.fill_styles = std::move(fills);
     shape.line_styles = std::move(lines);
+}
+
+void PLACEOBJECT::Reset() {
+    std::destroy_at(this);
+    std::construct_at(this);
 }
 
 int32_t DEFINESHAPE::Read(SWFStream& stream) {
@@ -210,14 +217,24 @@ int32_t PLACEOBJECT::Read(SWFStream& stream) {
                                                         "has_class_name", "has_cache_bitmap", "has_blend_mode",
                                                         "has_filter_list"};
     stream.ByteAlign();
-    // The first flag read lands in bit 0.
-    for (size_t i = 0; i < kNames.size(); ++i) {
-        if (stream.ReadBool(kNames[i])) flags |= static_cast<uint16_t>(1u << i);
-    }
-    if (version == 3) {
-        stream.ReadUB(1);
-        for (size_t i = 0; i < kNames3.size(); ++i) {
-            if (stream.ReadBool(kNames3[i])) flags |= static_cast<uint16_t>(1u << (8 + i));
+    // The first flag read lands in bit 0. Unnamed, each flag byte is read whole, its bits reversed.
+    if (stream.GetListener() == nullptr) {
+        auto reversed = [](uint32_t bits, int32_t count) {
+            uint32_t out = 0;
+            for (int32_t i = 0; i < count; ++i) out |= ((bits >> (count - 1 - i)) & 1u) << i;
+            return out;
+        };
+        flags = static_cast<uint16_t>(reversed(stream.ReadUB(8), 8));
+        if (version == 3) flags |= static_cast<uint16_t>(reversed(stream.ReadUB(8) & 0x7fu, 7) << 8);
+    } else {
+        for (size_t i = 0; i < kNames.size(); ++i) {
+            if (stream.ReadBool(kNames[i])) flags |= static_cast<uint16_t>(1u << i);
+        }
+        if (version == 3) {
+            stream.ReadUB(1);
+            for (size_t i = 0; i < kNames3.size(); ++i) {
+                if (stream.ReadBool(kNames3[i])) flags |= static_cast<uint16_t>(1u << (8 + i));
+            }
         }
     }
     depth = stream.ReadUI16("depth");

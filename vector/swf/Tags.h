@@ -129,6 +129,8 @@ enum PlaceFlag : uint16_t {
 class PLACEOBJECT final : public Tag {
 public:
     int32_t Read(SWFStream& stream) override;
+    // As if new.
+    void Reset();
     bool Has(PlaceFlag flag) const { return (flags & flag) != 0; }
     uint8_t version = 0;
     uint16_t ID = 0;
