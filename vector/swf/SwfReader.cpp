@@ -18,7 +18,9 @@ SwfReader::~SwfReader() {
 
 SwfReader OpenSwfReader(IStreamReader& source, IFieldListener* listener) {
     SwfReader reader;
-    reader.fileReader_ = std::make_unique<BufferedStreamReader>(&source);
+    // The compressed body goes to zlib in the same large pieces as the inflated data comes out, so
+    // that one call fills one inflated buffer (zlib copies into its window once per call).
+    reader.fileReader_ = std::make_unique<BufferedStreamReader>(&source, ZStreamReader::kInflatedBufferSize);
     reader.stream_ = std::make_unique<SWFStream>(*reader.fileReader_);
     reader.stream_->SetListener(listener);
     SWFStream& stream = *reader.stream_;
