@@ -1,5 +1,7 @@
 #include "host/browser/BrowserMediaPlayers.h"
 
+#include <filesystem>
+
 #include "host/browser/PageAddresses.h"
 #include "host/browser/PageScript.h"
 
@@ -15,7 +17,19 @@ BrowserMediaPlayerBase::~BrowserMediaPlayerBase() {
     page_->Close();
 }
 
-void BrowserMediaPlayerBase::Load(const std::string& path) { page_->LoadURL(AudioPageAddress(path)); }
+namespace {
+
+// The pages take a file by its absolute path.
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path.find(":\\") == 1 || path.find(":/") == 1) return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+}  // namespace
+
+void BrowserMediaPlayerBase::Load(const std::string& path) { page_->LoadURL(AudioPageAddress(AbsolutePath(path))); }
 
 void BrowserMediaPlayerBase::Play() {
     if (playing_.load()) return;
@@ -86,7 +100,11 @@ void SoundMediaPlayer::SetVolume(float volume) {
     volume_ = volume;
 }
 
-void VideoMediaPlayer::Load(const std::string& path) { page_->ExecuteJavaScript(LoadCommand(path)); }
+void VideoMediaPlayer::Load(const std::string& path) {
+    // An online video's address passes as it is; a file is named by its absolute path.
+    const bool address = path.find("://") != std::string::npos;
+    page_->ExecuteJavaScript(LoadCommand(address ? path : AbsolutePath(path)));
+}
 
 bool VideoMediaPlayer::Suspend() {
     page_->ShowPageWindow();

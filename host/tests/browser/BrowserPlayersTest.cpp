@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FakePageHost.h"
 #include "host/browser/BrowserMediaPlayerFactory.h"
+#include "host/browser/PageScript.h"
 
 namespace talvo::host {
 namespace {
@@ -155,16 +157,16 @@ TEST_F(BrowserPlayersTest, PooledPageSwitchesSoundAfterReadyAndPlaysAfterSourceL
     auto player = factory_->CreatePlayer(MediaPlayerKind::kSound);
     FakePage& pooled = Page(2);
     EXPECT_EQ(host_.pages.size(), 4u);
-    player->Load("p");
+    player->Load("/p");
     player->SetVolume(1.0f);
     player->Play();
     player->Pause();
     EXPECT_EQ(pooled.Joined(), "");
     pooled.State(0);
-    EXPECT_EQ(pooled.Joined(), "reload('p');");
+    EXPECT_EQ(pooled.Joined(), "reload('/p');");
     pooled.callbacks.position(1234);
     pooled.State(8);
-    EXPECT_EQ(pooled.Joined(), "reload('p'); volume(0.000000) volume(1.000000) play(); pause();");
+    EXPECT_EQ(pooled.Joined(), "reload('/p'); volume(0.000000) volume(1.000000) play(); pause();");
     // What the sound channel saves of it: paused, not playing, where it stands.
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_TRUE(player->IsPaused());
@@ -179,6 +181,9 @@ TEST_F(BrowserPlayersTest, PooledPageSwitchesSoundAfterReadyAndPlaysAfterSourceL
     next->Play();
     EXPECT_EQ(pooled.Scripts().back(), "reload('/m/q r.mp3');");
     EXPECT_EQ(next->GetPosition(), 0);
+    // A path relative to the working folder reaches the page as the file it names.
+    next->Load("media/a.mp3");
+    EXPECT_EQ(pooled.Scripts().back(), ReloadCommand(std::filesystem::current_path().string() + "/media/a.mp3"));
 }
 
 TEST_F(BrowserPlayersTest, PlayersBeyondThePoolGetPagesOfTheirOwn) {
@@ -188,11 +193,11 @@ TEST_F(BrowserPlayersTest, PlayersBeyondThePoolGetPagesOfTheirOwn) {
     std::vector<std::unique_ptr<MediaPlayer>> players;
     for (int i = 0; i < 4; ++i) players.push_back(factory_->CreatePlayer(MediaPlayerKind::kSound));
     ASSERT_EQ(host_.pages.size(), 6u);
-    for (size_t i = 0; i < 4; ++i) players[i]->Load("s" + std::to_string(i));
+    for (size_t i = 0; i < 4; ++i) players[i]->Load("/s" + std::to_string(i));
     for (size_t i = 2; i < 5; ++i) Page(i).State(0);
-    EXPECT_EQ(Page(2).Scripts().at(0), "reload('s0');");
-    EXPECT_EQ(Page(4).Scripts().at(0), "reload('s2');");
-    EXPECT_EQ(Page(5).calls.at(0), "load file:///audio.html?path=s3");
+    EXPECT_EQ(Page(2).Scripts().at(0), "reload('/s0');");
+    EXPECT_EQ(Page(4).Scripts().at(0), "reload('/s2');");
+    EXPECT_EQ(Page(5).calls.at(0), "load file:///audio.html?path=%2fs3");
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+// A generated sound plays through the program's audio page in WebKit on a virtual X display, and
+// the page's states reach the player: the pool's page loads, takes the sound, plays it to its end
+// and reports where it stood. Skips, saying so, where Xvfb or WebKit cannot start.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "foundation/testing/TempFolder.h"
+#include "host/browser/BrowserMediaPlayerFactory.h"
+#include "host/tests/XvfbDisplay.h"
+#include "host/webkit/WebKitPageHost.h"
+
+namespace talvo::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One second of a 440 Hz tone, 16-bit mono at 22050 Hz.
+std::string ToneWav() {
+    constexpr uint32_t kRate = 22050;
+    constexpr uint32_t kSamples = kRate;
+    std::string wav;
+    const auto u32 = [&wav](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto u16 = [&wav](uint16_t v) {
+        wav += static_cast<char>(v & 0xFF);
+        wav += static_cast<char>(v >> 8);
+    };
+    wav += "RIFF";
+    u32(36 + kSamples * 2);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(kSamples * 2);
+    for (uint32_t i = 0; i < kSamples; ++i) {
+        u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / kRate))));
+    }
+    return wav;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    return done();
+}
+
+TEST(WebKitAudioPageTest, AGeneratedSoundPlaysToItsEndThroughThePooledAudioPage) {
+    test::XvfbDisplay xvfb;
+    if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
+    test::TempFolder folder;
+    // A name with a quote, a blank and a '#': it reaches the page intact, as data.
+    const std::string sound = folder.WriteFile("media/it's a #tone.wav", ToneWav());
+
+    std::atomic<int> started{-1};
+    std::atomic<int> notices{0};
+    WebKitPageHost pages({TALVO_SOURCE_DIR "/host/webkit/pages", "video.example", {folder.Path()}},
+                         [&started](bool ok) { started.store(ok ? 1 : 0); });
+    ASSERT_TRUE(WaitFor([&] { return started.load() >= 0; }, 30s));
+    if (started.load() == 0) GTEST_SKIP() << "GTK or WebKit did not start on the virtual display";
+
+    auto mute = std::make_shared<MuteSubject>(false);
+    BrowserMediaPlayerFactory factory(pages, nullptr, BrowserPlayerSettings{true, false, "video.example"}, mute,
+                                      [&notices] { notices.fetch_add(1); });
+    factory.Init();
+    ASSERT_TRUE(WaitFor([&] { return notices.load() > 0; }, 60s)) << "the pooled audio page never loaded";
+
+    auto player = factory.CreatePlayer(MediaPlayerKind::kSound);
+    ASSERT_NE(player, nullptr);
+    player->Load(sound);
+    player->SetVolume(1.0f);
+    player->Play();
+    ASSERT_TRUE(WaitFor([&] { return player->HasEnded(); }, 60s)) << "the page never reported the end";
+    EXPECT_GE(player->GetPosition(), 900);
+    EXPECT_EQ(notices.load(), 1);
+}
+
+}  // namespace
+}  // namespace talvo::host
