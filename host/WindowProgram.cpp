@@ -274,6 +274,7 @@ void WindowProgram::StartBrowserMedia() {
 
 void WindowProgram::OnBrowserNotice(BrowserMedia::Notice notice) {
     if (notice == BrowserMedia::Notice::Started) return;
+    if (notice == BrowserMedia::Notice::CacheLoaded) log::Info("talvo-viewer: the sound pages are loaded");
     // Loaded, or never to load: the reveal does not wait for the sound pages any longer.
     browserSettled_ = true;
     if (controls_ != nullptr) controls_->OnCacheLoaded();

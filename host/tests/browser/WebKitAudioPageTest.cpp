@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +56,14 @@ std::string ToneWav() {
     return wav;
 }
 
+// WebKit's sandbox needs user namespaces; where they are not to be had (a CI container, say), the
+// test alone runs its pages without the sandbox. The program never does.
+void AllowNoSandboxWhereNamespacesAreMissing() {
+    if (std::system("bwrap --ro-bind / / true >/dev/null 2>&1") != 0) {
+        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+    }
+}
+
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
@@ -64,6 +73,7 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 TEST(WebKitAudioPageTest, AGeneratedSoundPlaysToItsEndThroughThePooledAudioPage) {
     test::XvfbDisplay xvfb;
     if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
+    AllowNoSandboxWhereNamespacesAreMissing();
     test::TempFolder folder;
     // A name with a quote, a blank and a '#': it reaches the page intact, as data.
     const std::string sound = folder.WriteFile("media/it's a #tone.wav", ToneWav());
