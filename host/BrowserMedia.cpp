@@ -1,5 +1,7 @@
 #include "host/BrowserMedia.h"
 
+#include <SDL2/SDL_syswm.h>
+
 #include "foundation/log/Log.h"
 
 namespace talvo::host {
@@ -21,6 +23,17 @@ BrowserMedia::BrowserMedia(Setup setup, std::unique_ptr<MediaPlayerFactory>& fac
 }
 
 BrowserMedia::~BrowserMedia() { pages_.reset(); }
+
+void BrowserMedia::SetWindow(SDL_Window* window) {
+    if (pages_ == nullptr || window == nullptr) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        pages_->SetParentWindow(static_cast<unsigned long>(info.info.x11.window));
+    } else {
+        log::Info("BrowserMedia: not an X11 window; video pages are not shown in it");
+    }
+}
 
 void BrowserMedia::Push(Notice notice) const {
     SDL_Event event{};

@@ -35,6 +35,9 @@ public:
     BrowserMedia(const BrowserMedia&) = delete;
     BrowserMedia& operator=(const BrowserMedia&) = delete;
 
+    // The window a shown video page takes its place in (X11 only).
+    void SetWindow(SDL_Window* window);
+
     // The notice an SDL event carries, or none when the event is not the browser's. Started makes
     // the pages; the caller acts on Failed and CacheLoaded.
     [[nodiscard]] bool TakeNotice(const SDL_Event& event, Notice& notice);

@@ -231,6 +231,7 @@ bool WindowProgram::StartEngineAndViewer() {
         return false;
     }
     SDL_SetWindowTitle(sdlWindow_, info_->GetWindowTitle().c_str());
+    if (browser_ != nullptr) browser_->SetWindow(sdlWindow_);
     // Small enough for a laptop, large enough for the bottom bar's buttons side by side.
     SDL_SetWindowMinimumSize(sdlWindow_, 900, 675);
     SDL_SetWindowInputFocus(sdlWindow_);

@@ -1,5 +1,7 @@
 #include "host/webkit/WebKitPageHost.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -39,6 +41,7 @@ struct WebKitPageHost::Core {
     std::mutex mutex;
     std::deque<std::function<void()>> tasks;
     bool accepting = true;  // false once the thread ends: posts are dropped
+    std::atomic<unsigned long> parentWindow{0};
     bool failed = false;
 
     // Browser thread only.
@@ -63,6 +66,7 @@ struct Page {
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
     std::string address;  // the address last asked for, as the handler knows it
+    unsigned long shownIn = 0;  // the X11 window the page was put into
 };
 
 std::string ReadFile(const std::string& path, bool& ok) {
@@ -229,6 +233,47 @@ void OnScriptRun(GObject* view, GAsyncResult* result, gpointer) {
     g_clear_error(&error);
 }
 
+// Puts the page's window into the program's window, filling it, and shows it there.
+void ShowPage(WebKitPageHost::Core& core, Page& page) {
+    if (page.window == nullptr) return;
+    const unsigned long parent = core.parentWindow.load();
+    GdkDisplay* display = gtk_widget_get_display(page.window);
+    if (parent == 0 || !GDK_IS_X11_DISPLAY(display)) {
+        log::Warn("WebKitPageHost: no X11 window to show the video page in; it stays hidden");
+        return;
+    }
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    Window root = 0;
+    int px = 0;
+    int py = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    gdk_x11_display_error_trap_push(display);
+    const bool known = XGetGeometry(x, parent, &root, &px, &py, &width, &height, &border, &depth) != 0;
+    if (!known || gdk_x11_display_error_trap_pop(display) != 0) {
+        log::Warn("WebKitPageHost: the program's window is gone; the video page stays hidden");
+        return;
+    }
+    gtk_window_set_decorated(GTK_WINDOW(page.window), FALSE);
+    gtk_window_resize(GTK_WINDOW(page.window), static_cast<int>(width), static_cast<int>(height));
+    gtk_widget_realize(page.window);
+    const Window own = gdk_x11_window_get_xid(gtk_widget_get_window(page.window));
+    gdk_x11_display_error_trap_push(display);
+    if (page.shownIn != parent) XReparentWindow(x, own, parent, 0, 0);
+    XMoveResizeWindow(x, own, 0, 0, width, height);
+    page.shownIn = parent;
+    gtk_widget_show_all(page.window);
+    XMapRaised(x, own);
+    XFlush(x);
+    if (gdk_x11_display_error_trap_pop(display) != 0) log::Warn("WebKitPageHost: the video page could not be shown");
+}
+
+void HidePage(Page& page) {
+    if (page.window != nullptr) gtk_widget_hide(page.window);
+}
+
 class WebKitPageView final : public PageView {
 public:
     WebKitPageView(std::shared_ptr<WebKitPageHost::Core> core, std::shared_ptr<Page> page)
@@ -245,8 +290,12 @@ public:
                                                 nullptr, nullptr, &OnScriptRun, nullptr);
         });
     }
-    void Show() override {}
-    void Hide() override {}
+    void Show() override {
+        core_->Post([core = core_.get(), page = page_] { ShowPage(*core, *page); });
+    }
+    void Hide() override {
+        core_->Post([page = page_] { HidePage(*page); });
+    }
     void Close() override {
         if (page_->closed.exchange(true)) return;
         core_->Post([core = core_.get(), page = page_] {
@@ -357,6 +406,8 @@ WebKitPageHost::~WebKitPageHost() {
         core_.get(), nullptr);
     if (core_->thread.joinable()) core_->thread.join();
 }
+
+void WebKitPageHost::SetParentWindow(unsigned long x11Window) { core_->parentWindow.store(x11Window); }
 
 std::unique_ptr<PageView> WebKitPageHost::CreatePage(MediaPlayerKind kind, PageCallbacks callbacks) {
     {

@@ -4,7 +4,8 @@
 // and "playerPosition"; the host reaches them by evaluating its commands. Only the program's own
 // pages load: "file:///<name>.html" addresses resolve in the pages folder, and the online-video
 // page runs on the video service's origin from the local file. Audio pages live in off-screen
-// windows. WebKit's sandbox stays on; the folders the pages read media from are opened to it read-only.
+// windows; a video page that is shown is put into the program's window (X11), over the canvas.
+// WebKit's sandbox stays on; the folders the pages read media from are opened to it read-only.
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     WebKitPageHost& operator=(const WebKitPageHost&) = delete;
 
     std::unique_ptr<PageView> CreatePage(MediaPlayerKind kind, PageCallbacks callbacks) override;
+    // The X11 window a shown page takes its place in (the program's window); 0 for none, and then
+    // a page asked to show stays hidden (logged).
+    void SetParentWindow(unsigned long x11Window);
 
     struct Core;
 

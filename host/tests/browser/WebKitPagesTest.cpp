@@ -1,9 +1,13 @@
 // A generated sound plays through the program's audio page in WebKit on a virtual X display, and
 // the page's states reach the player: the pool's page loads, takes the sound, plays it to its end
-// and reports where it stood. Skips, saying so, where Xvfb or WebKit cannot start.
+// and reports where it stood; a shown video page lies in the program's window. Skips, saying so,
+// where Xvfb or WebKit cannot start.
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -99,6 +103,56 @@ TEST(WebKitAudioPageTest, AGeneratedSoundPlaysToItsEndThroughThePooledAudioPage)
     ASSERT_TRUE(WaitFor([&] { return player->HasEnded(); }, 60s)) << "the page never reported the end";
     EXPECT_GE(player->GetPosition(), 900);
     EXPECT_EQ(notices.load(), 1);
+}
+
+// A shown video page lies in the program's window, over the canvas, and goes when hidden.
+TEST(WebKitVideoPageTest, AShownVideoPageTakesThePlaceOfTheCanvasInTheProgramsWindow) {
+    test::XvfbDisplay xvfb;
+    if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
+    AllowNoSandboxWhereNamespacesAreMissing();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("talvo", 0, 0, 640, 360, SDL_WINDOW_SHOWN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(window, &info), SDL_TRUE);
+    const Window parent = info.info.x11.window;
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    // The state of the page window in the program's window, or -1 while there is none.
+    const auto childState = [x, parent] {
+        Window root = 0;
+        Window up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        int state = -1;
+        if (XQueryTree(x, parent, &root, &up, &children, &count) != 0 && count > 0) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(x, children[count - 1], &attributes) != 0) state = attributes.map_state;
+        }
+        if (children != nullptr) XFree(children);
+        return state;
+    };
+    {
+        std::atomic<int> started{-1};
+        WebKitPageHost pages({TALVO_SOURCE_DIR "/host/webkit/pages", "video.example", {}},
+                             [&started](bool ok) { started.store(ok ? 1 : 0); });
+        ASSERT_TRUE(WaitFor([&] { return started.load() >= 0; }, 30s));
+        ASSERT_EQ(started.load(), 1) << "GTK or WebKit did not start on the virtual display";
+        pages.SetParentWindow(parent);
+        auto page = std::make_shared<VideoClientHandler>(pages, nullptr);
+        page->CreateBrowser();
+        page->LoadURL(kVideoPageAddress);
+        VideoMediaPlayer player(MediaPlayerKind::kVideoFile, page);
+        EXPECT_EQ(childState(), -1);
+        player.Suspend();
+        EXPECT_TRUE(WaitFor([&] { return childState() == IsViewable; }, 30s)) << "the page is not in the window";
+        player.Resume();
+        EXPECT_TRUE(WaitFor([&] { return childState() == IsUnmapped; }, 30s)) << "the page did not go";
+    }
+    XCloseDisplay(x);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
 }
 
 }  // namespace
