@@ -35,6 +35,10 @@ void BrowserMedia::SetWindow(SDL_Window* window) {
     }
 }
 
+void BrowserMedia::OnWindowResized() {
+    if (pages_ != nullptr) pages_->ParentWindowResized();
+}
+
 void BrowserMedia::Push(Notice notice) const {
     SDL_Event event{};
     event.type = eventType_;

@@ -37,6 +37,8 @@ public:
 
     // The window a shown video page takes its place in (X11 only).
     void SetWindow(SDL_Window* window);
+    // The program's window changed its size.
+    void OnWindowResized();
 
     // The notice an SDL event carries, or none when the event is not the browser's. Started makes
     // the pages; the caller acts on Failed and CacheLoaded.

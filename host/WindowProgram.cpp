@@ -373,6 +373,9 @@ void WindowProgram::Loop() {
             OnBrowserNotice(notice);
             return;
         }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && browser_ != nullptr) {
+            browser_->OnWindowResized();
+        }
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_MOUSEMOTION ||
             event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL) {
             activity_.RecordActivity();

@@ -409,6 +409,16 @@ WebKitPageHost::~WebKitPageHost() {
 
 void WebKitPageHost::SetParentWindow(unsigned long x11Window) { core_->parentWindow.store(x11Window); }
 
+void WebKitPageHost::ParentWindowResized() {
+    core_->Post([core = core_.get()] {
+        for (const std::shared_ptr<Page>& page : core->pages) {
+            if (page->shownIn != 0 && page->window != nullptr && gtk_widget_get_visible(page->window)) {
+                ShowPage(*core, *page);
+            }
+        }
+    });
+}
+
 std::unique_ptr<PageView> WebKitPageHost::CreatePage(MediaPlayerKind kind, PageCallbacks callbacks) {
     {
         std::lock_guard lock(core_->mutex);

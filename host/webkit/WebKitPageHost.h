@@ -38,6 +38,8 @@ public:
     // The X11 window a shown page takes its place in (the program's window); 0 for none, and then
     // a page asked to show stays hidden (logged).
     void SetParentWindow(unsigned long x11Window);
+    // The parent window changed its size: a shown page follows it.
+    void ParentWindowResized();
 
     struct Core;
 

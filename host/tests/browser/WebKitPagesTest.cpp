@@ -105,6 +105,11 @@ TEST(WebKitAudioPageTest, AGeneratedSoundPlaysToItsEndThroughThePooledAudioPage)
     EXPECT_EQ(notices.load(), 1);
 }
 
+int WindowWidth(Display* x, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(x, window, &attributes) != 0 ? attributes.width : -1;
+}
+
 // A shown video page lies in the program's window, over the canvas, and goes when hidden.
 TEST(WebKitVideoPageTest, AShownVideoPageTakesThePlaceOfTheCanvasInTheProgramsWindow) {
     test::XvfbDisplay xvfb;
@@ -147,6 +152,28 @@ TEST(WebKitVideoPageTest, AShownVideoPageTakesThePlaceOfTheCanvasInTheProgramsWi
         EXPECT_EQ(childState(), -1);
         player.Suspend();
         EXPECT_TRUE(WaitFor([&] { return childState() == IsViewable; }, 30s)) << "the page is not in the window";
+        // It fills the window, and follows it when it grows.
+        const auto childWidth = [x, parent] {
+            Window root = 0;
+            Window up = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            int width = -1;
+            if (XQueryTree(x, parent, &root, &up, &children, &count) != 0 && count > 0) {
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(x, children[count - 1], &attributes) != 0) width = attributes.width;
+            }
+            if (children != nullptr) XFree(children);
+            return width;
+        };
+        EXPECT_TRUE(WaitFor([&] { return childWidth() == 640; }, 10s)) << childWidth();
+        SDL_SetWindowSize(window, 800, 450);
+        EXPECT_TRUE(WaitFor([&] {
+            SDL_PumpEvents();
+            return WindowWidth(x, parent) == 800;
+        }, 10s));
+        pages.ParentWindowResized();
+        EXPECT_TRUE(WaitFor([&] { return childWidth() == 800; }, 10s)) << childWidth();
         player.Resume();
         EXPECT_TRUE(WaitFor([&] { return childState() == IsUnmapped; }, 30s)) << "the page did not go";
     }
