@@ -13,16 +13,6 @@ BrowserMediaPlayerFactory::BrowserMediaPlayerFactory(PageHost& pages, PageUsageS
       mute_(std::move(mute)),
       cacheLoaded_(std::move(cacheLoaded)) {}
 
-BrowserMediaPlayerFactory::~BrowserMediaPlayerFactory() {
-    std::vector<std::shared_ptr<CachedSoundClientHandler>> pool;
-    {
-        std::lock_guard lock(mutex_);
-        pool = std::move(pool_);
-        pool_.clear();
-    }
-    pool.clear();
-}
-
 void BrowserMediaPlayerFactory::Init() {
     if (initStarted_.exchange(true)) return;
     auto video = std::make_shared<VideoClientHandler>(pages_, usage_);

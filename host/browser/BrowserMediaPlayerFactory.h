@@ -31,7 +31,6 @@ public:
     // `cacheLoaded` runs once, on the browser's thread. The page host outlives the factory.
     BrowserMediaPlayerFactory(PageHost& pages, PageUsageSink usage, BrowserPlayerSettings settings,
                               std::shared_ptr<MuteSubject> mute, std::function<void()> cacheLoaded);
-    ~BrowserMediaPlayerFactory() override;
 
     // Makes the shared pages and the pool; a second call does nothing.
     void Init();

@@ -57,7 +57,6 @@ struct WebKitPageHost::Core {
 namespace {
 
 struct Page {
-    WebKitPageHost::Core* core = nullptr;
     MediaPlayerKind kind{};
     PageCallbacks callbacks;
     std::atomic<bool> closed{false};
@@ -425,7 +424,6 @@ std::unique_ptr<PageView> WebKitPageHost::CreatePage(MediaPlayerKind kind, PageC
         if (core_->failed || !core_->accepting) return nullptr;
     }
     auto page = std::make_shared<Page>();
-    page->core = core_.get();
     page->kind = kind;
     page->callbacks = std::move(callbacks);
     core_->Post([core = core_.get(), page] {
