@@ -27,6 +27,7 @@
 #include "host/app/SimpleRunLoop.h"
 #include "host/app/SleepWatch.h"
 #include "host/app/ViewerAppWrapper.h"
+#include "host/BrowserMedia.h"
 #include "host/EngineStartParams.h"
 #include "host/cli/HostFolders.h"
 #include "host/cli/HostSettings.h"
@@ -53,6 +54,8 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int32_t kActivityTimerId = 60000;
 constexpr int32_t kActivityPeriodMs = 60000;
+// How long the reveal waits for the browser's sound pages before it goes ahead without them.
+constexpr int32_t kSoundPagesWaitMs = 15000;
 
 // Crash reports of earlier runs go out on a thread of their own while the program starts; the thread
 // gives up at once when the program ends.
@@ -104,6 +107,8 @@ public:
 private:
     bool StartEngineAndViewer();
     void StartControls();
+    void StartBrowserMedia();
+    void OnBrowserNotice(BrowserMedia::Notice notice);
     void OpenPresentation();
     void OnLoadingStatus(viewer::LoadingStatus status);
     void QuitOnInitFailure();
@@ -126,6 +131,8 @@ private:
     ActivityCounter activity_;
     std::unique_ptr<CrashReportSender> crashSender_;
     std::unique_ptr<ViewerAppWrapper> wrapper_;
+    std::unique_ptr<BrowserMedia> browser_;
+    bool browserSettled_ = false;
     std::unique_ptr<WindowControls> controls_;
     std::unique_ptr<platform::GLWindow> window_;
     SDL_Window* sdlWindow_ = nullptr;
@@ -197,12 +204,10 @@ int WindowProgram::Run() {
     runLoop_.SetTimer(kActivityTimerId, kActivityPeriodMs, [this] { activity_.Flush(); });
     crashSender_ = std::make_unique<CrashReportSender>(settings_, transport_);
 
-    // The embedded browser starts here, once the program carries one; the media players it serves
-    // are installed with the media services below.
     Foundation::Init(folders_);
     foundationStarted_ = true;
     render::RegisterRenderSystem();
-    InstallMediaServices({});
+    StartBrowserMedia();
     wrapper_ = std::make_unique<ViewerAppWrapper>(analytics_);
     SetMetricsHandler([usage = usage_](const std::string& action, const std::string& trigger,
                                        const std::vector<MetricField>& fields) {
@@ -231,6 +236,7 @@ bool WindowProgram::StartEngineAndViewer() {
     if (!SetWindowIcon(sdlWindow_, info_->IsEditionExport() ? WindowIconKind::Edition : WindowIconKind::Standard)) {
         log::Warn("talvo-viewer: the window keeps the system's default icon");
     }
+    if (browser_ != nullptr) browser_->SetWindow(sdlWindow_);
     // Small enough for a laptop, large enough for the bottom bar's buttons side by side.
     SDL_SetWindowMinimumSize(sdlWindow_, 900, 675);
     SDL_SetWindowInputFocus(sdlWindow_);
@@ -251,6 +257,35 @@ bool WindowProgram::StartEngineAndViewer() {
     return true;
 }
 
+// The browser's player pages play the presentation's sounds and videos; the engine gets its players
+// from their factory.
+void WindowProgram::StartBrowserMedia() {
+    BrowserMedia::Setup setup;
+    setup.pagesFolder = folders_.resources_folder + "/pages";
+    // The pages read media from the bundle, the viewer's own cache and data folders and the temporary
+    // folder; the cache root itself holds other programs' folders (WebKit's among them).
+    const std::string viewerCache = folders_.cache_folder + "/" + kHostFolderName;
+    std::error_code ignored;
+    std::filesystem::create_directories(viewerCache, ignored);
+    setup.mediaFolders = {bundle_, viewerCache, folders_.data_folder, folders_.temp_folder};
+    setup.players.hasBackgroundMusic = info_->has_background_music;
+    setup.players.hasVoiceOver = info_->has_voice_over;
+    setup.usage = [usage = usage_](const std::string& action, const std::string& object, const std::string& trigger) {
+        usage->LogEvent(action, object, trigger);
+    };
+    MediaServices services;
+    browser_ = std::make_unique<BrowserMedia>(std::move(setup), services.players);
+    InstallMediaServices(std::move(services));
+}
+
+void WindowProgram::OnBrowserNotice(BrowserMedia::Notice notice) {
+    if (notice == BrowserMedia::Notice::Started) return;
+    if (notice == BrowserMedia::Notice::CacheLoaded) log::Info("talvo-viewer: the sound pages are loaded");
+    // Loaded, or never to load: the reveal does not wait for the sound pages any longer.
+    browserSettled_ = true;
+    if (controls_ != nullptr) controls_->OnCacheLoaded();
+}
+
 // The on-screen controls over the window, blended over every frame after the scene.
 void WindowProgram::StartControls() {
     controls_ = std::make_unique<WindowControls>(
@@ -259,6 +294,7 @@ void WindowProgram::StartControls() {
                          const LogFields& fields) { usage->LogEvent(action, object, trigger, fields); });
     viewer::GraphicsApp& graphics = viewer::GraphicsApp::Get();
     controls_->GetLayer().SetChangeCallback([&graphics] { graphics.RequestDraw(); });
+    if (!browserSettled_) controls_->WaitForCacheLoaded(kSoundPagesWaitMs);
     graphics.SetOverlayPainter([this](platform::Window& window) {
         auto& glWindow = static_cast<platform::GLWindow&>(window);
         const Size2i size = glWindow.GetDrawableSize();
@@ -333,6 +369,13 @@ void WindowProgram::Loop() {
             platform::PostQuit(0);
             return;
         }
+        if (BrowserMedia::Notice notice{}; browser_ != nullptr && browser_->TakeNotice(event, notice)) {
+            OnBrowserNotice(notice);
+            return;
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && browser_ != nullptr) {
+            browser_->OnWindowResized();
+        }
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_MOUSEMOTION ||
             event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL) {
             activity_.RecordActivity();
@@ -367,6 +410,8 @@ void WindowProgram::Shutdown() {
     }
     if (engineInitTried_) Engine::Get().Shutdown();
     SetMetricsHandler(nullptr);
+    // The pages' news ends before the factory it reaches goes.
+    browser_.reset();
     InstallMediaServices({});
     crashSender_.reset();
     runLoop_.KillTimer(kActivityTimerId);

@@ -1,5 +1,6 @@
 #include "host/controls/WindowControls.h"
 
+#include "foundation/log/Log.h"
 #include "host/controls/Pictures.h"
 
 namespace talvo::host {
@@ -147,6 +148,7 @@ WindowControls::WindowControls(SDL_Window* window, ViewerAppWrapper& wrapper, co
 
 WindowControls::~WindowControls() {
     timers_.KillTimer(kSplashTimerId);
+    timers_.KillTimer(kCacheWaitTimerId);
     timers_.KillTimer(kOverlayHideTimerId);
     autoHider_.reset();
 }
@@ -221,6 +223,21 @@ void WindowControls::OnLoadingStatus(viewer::LoadingStatus status) {
         spinner_->Hide();
         loadingLabel_.Hide();
     }
+}
+
+void WindowControls::WaitForCacheLoaded(int32_t timeoutMs) {
+    if (revealed_) return;
+    cacheLoaded_ = false;
+    timers_.SetTimer(kCacheWaitTimerId, timeoutMs, [this] {
+        log::Warn("WindowControls: the sound pages did not finish loading; showing the presentation without them");
+        OnCacheLoaded();
+    });
+}
+
+void WindowControls::OnCacheLoaded() {
+    timers_.KillTimer(kCacheWaitTimerId);
+    cacheLoaded_ = true;
+    RevealContent();
 }
 
 void WindowControls::RevealContent() {

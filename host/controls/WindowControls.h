@@ -32,6 +32,7 @@ public:
     static constexpr int32_t kSplashMs = 2000;
     static constexpr int32_t kOverlayHideTimerId = 11000;
     static constexpr int32_t kSpinnerTimerId = 10000;
+    static constexpr int32_t kCacheWaitTimerId = 9001;
 
     WindowControls(SDL_Window* window, ViewerAppWrapper& wrapper, const PresentationInfo& info,
                    RunLoopTimers& timers, UsageEventSink usage);
@@ -48,6 +49,10 @@ public:
     void OnDocumentOpened();
     void OnLoadingStatus(viewer::LoadingStatus status);
     void RevealContent();
+    // The browser's sound pages are loading: the reveal waits for OnCacheLoaded, or for the
+    // time-out (logged) when a page never finishes.
+    void WaitForCacheLoaded(int32_t timeoutMs);
+    void OnCacheLoaded();
     void StepNavigation(bool forward, const std::string& source);
     void StopAutoplay() { autoplay_.Stop(); }
     void ToggleFullScreen();
@@ -118,7 +123,7 @@ private:
     bool uiReady_ = false;
     bool viewerReady_ = false;
     bool splashElapsed_ = false;
-    // The embedded browser's sound pages; without a browser there is nothing to wait for.
+    // The embedded browser's sound pages; nothing to wait for unless WaitForCacheLoaded says so.
     bool cacheLoaded_ = true;
     bool revealed_ = false;
     int32_t lastX_ = -1;

@@ -224,5 +224,22 @@ TEST_F(WindowControlsTest, ControlsAppearStepHideInFullScreenAndAutoplayStopsOnA
     EXPECT_FALSE(controls_->GetAutoplay().IsRunning());
 }
 
+// While the browser's sound pages load the splash stays, however ready the presentation is; their
+// notice reveals it, and a page that never loads holds it back only until the time-out.
+TEST_F(WindowControlsTest, RevealWaitsForTheSoundPages) {
+    controls_->WaitForCacheLoaded(600000);
+    RunFor(3s);
+    EXPECT_FALSE(controls_->IsRevealed());
+    controls_->OnCacheLoaded();
+    EXPECT_TRUE(RunUntil([this] { return controls_->IsRevealed(); }, 60s));
+}
+
+TEST_F(WindowControlsTest, RevealGoesAheadWhenTheSoundPagesNeverLoad) {
+    const auto start = std::chrono::steady_clock::now();
+    controls_->WaitForCacheLoaded(4000);
+    ASSERT_TRUE(RunUntil([this] { return controls_->IsRevealed(); }, 60s));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 4000ms);
+}
+
 }  // namespace
 }  // namespace talvo::host

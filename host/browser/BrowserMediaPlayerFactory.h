@@ -1,0 +1,60 @@
+#pragma once
+// The host's maker of media players over the browser's pages. Once the browser runs (Init, on its
+// thread) it makes the shared video and online-video pages and a pool of audio pages sized by the
+// presentation's background music (1) and voice-over (2); when every pooled page has finished its
+// first load (at once for an empty pool) it sends the cache-loaded notice, once. Sound players
+// made after that take a free pooled page and otherwise get a page of their own.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/media/MediaPlayerFactory.h"
+#include "host/browser/BrowserMediaPlayers.h"
+#include "host/browser/CachedSoundClientHandler.h"
+#include "host/browser/ClientHandler.h"
+#include "host/browser/PageAddresses.h"
+
+namespace talvo::host {
+
+struct BrowserPlayerSettings {
+    bool hasBackgroundMusic = false;
+    bool hasVoiceOver = false;
+    std::string videoServiceHost = kDefaultVideoServiceHost;
+};
+
+class BrowserMediaPlayerFactory final : public MediaPlayerFactory {
+public:
+    // `cacheLoaded` runs once, on the browser's thread. The page host outlives the factory.
+    BrowserMediaPlayerFactory(PageHost& pages, PageUsageSink usage, BrowserPlayerSettings settings,
+                              std::shared_ptr<MuteSubject> mute, std::function<void()> cacheLoaded);
+
+    // Makes the shared pages and the pool; a second call does nothing.
+    void Init();
+    std::unique_ptr<MediaPlayer> CreatePlayer(MediaPlayerKind kind) override;
+    // Pool ready and every pooled page loaded (true for a ready empty pool).
+    [[nodiscard]] bool AllCachesLoaded() const;
+    [[nodiscard]] size_t GetPoolSize() const;
+
+private:
+    std::shared_ptr<ClientHandler> GetClientHandler(MediaPlayerKind kind);
+    void OnPageCacheLoaded();
+
+    PageHost& pages_;
+    PageUsageSink usage_;
+    const BrowserPlayerSettings settings_;
+    std::shared_ptr<MuteSubject> mute_;
+    std::function<void()> cacheLoaded_;
+    std::atomic<bool> initStarted_{false};
+    std::atomic<bool> poolReady_{false};
+    std::atomic<bool> announced_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<CachedSoundClientHandler>> pool_;
+    std::shared_ptr<ClientHandler> videoPage_;
+    std::shared_ptr<ClientHandler> youtubePage_;
+};
+
+}  // namespace talvo::host

@@ -1,0 +1,48 @@
+#pragma once
+// The browser under the player pages, as the pages' client handlers see it: a host that makes
+// page views, and views that load an address, run a script and show or hide their window. Every
+// call returns at once; the browser does the work on its own thread, in the order of the calls, and
+// reports back through the callbacks on that thread. The WebKit host implements it; the tests
+// drive the handlers through a scripted fake.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/media/MediaPlayer.h"
+
+namespace talvo::host {
+
+// What a page tells its handler (on the browser's thread).
+struct PageCallbacks {
+    // A page state number (PlayerPageState).
+    std::function<void(int32_t state)> state;
+    // The media's position in milliseconds.
+    std::function<void(int32_t positionMs)> position;
+    // A load of the page ended (after success or after a failure).
+    std::function<void()> loadFinished;
+    // A load failed for another reason than being cancelled.
+    std::function<void(const std::string& failedAddress)> loadFailed;
+};
+
+class PageView {
+public:
+    virtual ~PageView() = default;
+    virtual void Load(const std::string& address) = 0;
+    virtual void RunScript(const std::string& code) = 0;
+    // The page's window in place of the canvas, or hidden again.
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    // Ends the page; later calls do nothing and no callback comes after it returns.
+    virtual void Close() = 0;
+};
+
+class PageHost {
+public:
+    virtual ~PageHost() = default;
+    // A new page of that kind, or none when the browser cannot make pages.
+    virtual std::unique_ptr<PageView> CreatePage(MediaPlayerKind kind, PageCallbacks callbacks) = 0;
+};
+
+}  // namespace talvo::host

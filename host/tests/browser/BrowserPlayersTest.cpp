@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakePageHost.h"
+#include "host/browser/BrowserMediaPlayerFactory.h"
+#include "host/browser/PageScript.h"
+
+namespace talvo::host {
+namespace {
+
+using test::FakePage;
+using test::FakePageHost;
+
+class BrowserPlayersTest : public ::testing::Test {
+protected:
+    void MakeFactory(bool music, bool voiceOver) {
+        factory_ = std::make_unique<BrowserMediaPlayerFactory>(
+            host_, nullptr, BrowserPlayerSettings{music, voiceOver, "video.example"}, mute_,
+            [this] { ++notices_; });
+    }
+    // The pages made by Init: video, online video, then the pool.
+    FakePage& Page(size_t index) { return *host_.pages.at(index); }
+    void LoadPool() {
+        for (size_t i = 2; i < host_.pages.size(); ++i) Page(i).Finish();
+    }
+
+    FakePageHost host_;
+    std::shared_ptr<MuteSubject> mute_ = std::make_shared<MuteSubject>(false);
+    std::unique_ptr<BrowserMediaPlayerFactory> factory_;
+    int notices_ = 0;
+};
+
+TEST_F(BrowserPlayersTest, FlagsFollowTheCalls) {
+    MakeFactory(false, false);
+    factory_->Init();
+    auto player = factory_->CreatePlayer(MediaPlayerKind::kSound);
+    FakePage& page = *host_.pages.back();
+    page.State(0);
+    player->Pause();  // before Play: nothing
+    player->Play();
+    player->Play();
+    player->Stop();
+    player->Stop();
+    EXPECT_EQ(page.Joined(), "volume(0.000000) play(); stop(); stop();");
+
+    player->Play();
+    page.State(3);
+    EXPECT_TRUE(player->HasEnded());
+    EXPECT_TRUE(player->IsPlaying());
+    player->Pause();
+    player->Play();  // a paused sound that plays again is no longer paused
+    EXPECT_FALSE(player->HasEnded());
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_FALSE(player->IsPaused());
+    player->SetLooping(true);
+    EXPECT_TRUE(player->IsLooping());
+    EXPECT_FLOAT_EQ(player->GetVolume(), 1.0f);
+    EXPECT_EQ(player->GetDuration(), -1);
+}
+
+TEST_F(BrowserPlayersTest, PositionIsThePagesAndNoNegativeSeekGoesOut) {
+    MakeFactory(false, false);
+    factory_->Init();
+    auto player = factory_->CreatePlayer(MediaPlayerKind::kSound);
+    FakePage& page = *host_.pages.back();
+    page.State(0);
+    EXPECT_EQ(player->GetPosition(), 0);
+    player->SeekTo(-1);
+    player->SeekTo(2500);
+    EXPECT_EQ(player->GetPosition(), 2500);
+    page.callbacks.position(3120);
+    EXPECT_EQ(player->GetPosition(), 3120);
+    EXPECT_EQ(page.Joined(), "volume(0.000000) seekTo(2500);");
+}
+
+TEST_F(BrowserPlayersTest, MuteHoldsTheVolumeBack) {
+    MakeFactory(false, false);
+    factory_->Init();
+    mute_->Set(true);
+    auto player = factory_->CreatePlayer(MediaPlayerKind::kSound);
+    FakePage& page = *host_.pages.back();
+    page.State(0);
+    player->SetVolume(0.8f);
+    mute_->Set(false);
+    EXPECT_EQ(page.Joined(), "volume(0.000000) volume(0.000000) volume(0.800000)");
+    player.reset();
+    mute_->Set(true);  // a destroyed player no longer listens
+    EXPECT_TRUE(page.closed);
+}
+
+TEST_F(BrowserPlayersTest, VideoPlayersDriveTheSharedPages) {
+    MakeFactory(false, false);
+    EXPECT_EQ(factory_->CreatePlayer(MediaPlayerKind::kVideoFile), nullptr);  // before the browser runs
+    factory_->Init();
+    EXPECT_EQ(Page(0).calls.at(0), "load file:///video.html");
+    EXPECT_EQ(Page(1).calls.at(0), "load https://video.example/youtube.html");
+    for (const int32_t kind : {1, 4, 5, -1}) {
+        EXPECT_EQ(factory_->CreatePlayer(static_cast<MediaPlayerKind>(kind)), nullptr) << kind;
+    }
+    EXPECT_EQ(host_.pages.size(), 2u);
+
+    auto video = factory_->CreatePlayer(MediaPlayerKind::kVideoFile);
+    Page(0).State(0);
+    EXPECT_FALSE(video->IsPlaying());  // an idle video does not claim to play
+    video->Load("C:\\media\\a b.mp4");
+    EXPECT_FALSE(video->Suspend());
+    EXPECT_FALSE(video->IsSuspended());
+    Page(0).State(1);  // started from the page's own controls
+    EXPECT_TRUE(video->IsPlaying());
+    video->Stop();
+    EXPECT_FALSE(video->Resume());
+    video.reset();
+    EXPECT_FALSE(Page(0).closed);
+    EXPECT_EQ(Page(0).calls, (std::vector<std::string>{"load file:///video.html", "load('C:/media/a b.mp4');",
+                                                        "show", "stop();", "hide"}));
+
+    auto youtube = factory_->CreatePlayer(MediaPlayerKind::kYouTube);
+    ASSERT_NE(youtube, nullptr);
+    EXPECT_EQ(youtube->GetId(), MediaPlayerKind::kYouTube);
+}
+
+TEST_F(BrowserPlayersTest, PoolSizeFollowsThePresentationAndAnnouncesOnce) {
+    const struct {
+        bool music;
+        bool voiceOver;
+        size_t pages;
+    } cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 2}, {true, true, 3}};
+    for (const auto& c : cases) {
+        host_.pages.clear();
+        notices_ = 0;
+        MakeFactory(c.music, c.voiceOver);
+        factory_->Init();
+        factory_->Init();
+        ASSERT_EQ(factory_->GetPoolSize(), c.pages);
+        ASSERT_EQ(host_.pages.size(), 2 + c.pages);
+        for (size_t i = 2; i < host_.pages.size(); ++i) EXPECT_EQ(Page(i).calls.at(0), "load file:///audio.html");
+        EXPECT_EQ(notices_, c.pages == 0 ? 1 : 0);
+        LoadPool();
+        LoadPool();  // a later load end of the same pages says nothing more
+        EXPECT_EQ(notices_, 1) << c.pages;
+        EXPECT_TRUE(factory_->AllCachesLoaded());
+    }
+}
+
+TEST_F(BrowserPlayersTest, PooledPageSwitchesSoundAfterReadyAndPlaysAfterSourceLoaded) {
+    MakeFactory(true, false);
+    factory_->Init();
+    auto early = factory_->CreatePlayer(MediaPlayerKind::kSound);  // pool not loaded yet: a page of its own
+    EXPECT_EQ(host_.pages.size(), 4u);
+    early.reset();
+    LoadPool();
+
+    auto player = factory_->CreatePlayer(MediaPlayerKind::kSound);
+    FakePage& pooled = Page(2);
+    EXPECT_EQ(host_.pages.size(), 4u);
+    player->Load("/p");
+    player->SetVolume(1.0f);
+    player->Play();
+    player->Pause();
+    EXPECT_EQ(pooled.Joined(), "");
+    pooled.State(0);
+    EXPECT_EQ(pooled.Joined(), "reload('/p');");
+    pooled.callbacks.position(1234);
+    pooled.State(8);
+    EXPECT_EQ(pooled.Joined(), "reload('/p'); volume(0.000000) volume(1.000000) play(); pause();");
+    // What the sound channel saves of it: paused, not playing, where it stands.
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(player->IsPaused());
+    EXPECT_EQ(player->GetPosition(), 1234);
+
+    player.reset();
+    EXPECT_EQ(pooled.Scripts().back(), "stop();");
+    EXPECT_FALSE(pooled.closed);
+    auto next = factory_->CreatePlayer(MediaPlayerKind::kSound);  // the freed page again
+    EXPECT_EQ(host_.pages.size(), 4u);
+    next->Load("/m/q r.mp3");
+    next->Play();
+    EXPECT_EQ(pooled.Scripts().back(), "reload('/m/q r.mp3');");
+    EXPECT_EQ(next->GetPosition(), 0);
+    // A path relative to the working folder reaches the page as the file it names.
+    next->Load("media/a.mp3");
+    EXPECT_EQ(pooled.Scripts().back(), ReloadCommand(std::filesystem::current_path().string() + "/media/a.mp3"));
+}
+
+TEST_F(BrowserPlayersTest, PlayersBeyondThePoolGetPagesOfTheirOwn) {
+    MakeFactory(true, true);
+    factory_->Init();
+    LoadPool();
+    std::vector<std::unique_ptr<MediaPlayer>> players;
+    for (int i = 0; i < 4; ++i) players.push_back(factory_->CreatePlayer(MediaPlayerKind::kSound));
+    ASSERT_EQ(host_.pages.size(), 6u);
+    for (size_t i = 0; i < 4; ++i) players[i]->Load("/s" + std::to_string(i));
+    for (size_t i = 2; i < 5; ++i) Page(i).State(0);
+    EXPECT_EQ(Page(2).Scripts().at(0), "reload('/s0');");
+    EXPECT_EQ(Page(4).Scripts().at(0), "reload('/s2');");
+    EXPECT_EQ(Page(5).calls.at(0), "load file:///audio.html?path=%2fs3");
+}
+
+}  // namespace
+}  // namespace talvo::host
