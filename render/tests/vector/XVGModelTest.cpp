@@ -2,7 +2,6 @@
 // made from the frame, the file names under the cache folder, and the entity's content, bounds and
 // impostor through the model's life.
 
-#include <algorithm>
 #include <memory>
 
 #include "foundation/log/LogCapture.h"
@@ -228,6 +227,20 @@ TEST_F(XVGModelTest, EntityBuildsItsContentAndSharesTheImpostorOnceLoaded) {
 
     impl.DestroyEntity(first);
     EXPECT_EQ(impostor->users, (std::vector<EntityImpl*>{second}));
+}
+
+TEST_F(XVGModelTest, EntityShownBeforeTheModelIsSizedTakesTheSizeWhenItComes) {
+    XVGModelImpl* model = Make("deck");
+    XVGEntityImpl* early = CreateXVGEntity(*scene->GetImpl());
+    early->SetModel(model->GetHandle());
+    EXPECT_EQ(early->GetBounds(), kUnit);
+    const TBounds2D<float> shown(glm::vec2(10.0f, 20.0f), glm::vec2(310.0f, 220.0f));
+    model->SetBounds(shown);
+    EXPECT_EQ(early->GetBounds(), shown);
+    model->Load();
+    loader.Fail();
+    model->SetBounds(kUnit);
+    EXPECT_EQ(early->GetBounds(), shown) << "a settled model's size is final";
 }
 
 TEST_F(XVGModelTest, EntityOfAFailedModelStaysEmptyWithoutImpostor) {
