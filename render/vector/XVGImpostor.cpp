@@ -2,6 +2,7 @@
 
 #include "foundation/fs/FileSystem.h"
 #include "render/core/Renderer.h"
+#include "render/gpu/Image.h"
 #include "render/scene/Entity.h"
 
 namespace talvo::render {
@@ -42,7 +43,21 @@ xvg::ImpostorImageState XVGImpostor::GetImageState() const {
     return xvg::ImpostorImageState::NotLoaded;
 }
 
-bool XVGImpostor::IsReady() const { return image_ != nullptr && image_->IsLoaded(); }
+bool XVGImpostor::IsReady() const {
+    if (image_ == nullptr || !image_->IsLoaded()) return false;
+    Image* image = image_->GetImpl()->GetImage();
+    return image != nullptr && image->IsLoaded();
+}
+
+void XVGImpostor::Touch() {
+    if (image_ != nullptr && image_->IsLoaded()) {
+        // The file loaded once; its texture may have gone since, and is filled again.
+        Image* image = image_->GetImpl()->GetImage();
+        if (image != nullptr && !image->IsLoaded()) image->RequestLoad();
+        return;
+    }
+    requests_->Prioritize();
+}
 
 TextureObject* XVGImpostor::GetTexture() { return image_ != nullptr ? image_->GetTexture() : nullptr; }
 

@@ -22,16 +22,19 @@ public:
     XVGImpostor(EntityImpl& owner, const Path& pngFile, std::shared_ptr<ImpostorGeneratorType> generator);
     ~XVGImpostor() override;
 
+    // Loaded and in a texture now.
     bool IsReady() const override;
     TextureObject* GetTexture() override;
     void AddUser(EntityImpl& entity) override { requests_->RequestImage(entity); }
     void RemoveUser(EntityImpl& entity) override { requests_->RemoveRequester(entity); }
-    void Touch() override { requests_->Prioritize(); }
+    // Also brings back a picture whose texture the texture cache evicted.
+    void Touch() override;
     glm::vec2 GetSize() const override { return requests_->GetGeometry().size; }
     Size2i GetBitmapSize() const override;
 
     int32_t GetRequestId() const { return requests_->GetRequestId(); }
-    bool HasFailed() const { return image_ != nullptr && image_->IsFailed(); }
+    bool HasFailed() const override { return image_ == nullptr || image_->IsFailed(); }
+    FileImage* GetImage() const { return image_.get(); }
 
 private:
     xvg::ImpostorImageState GetImageState() const;

@@ -66,20 +66,24 @@ TEST_F(VectorDrawingTest, DecisionFollowsReadinessAndSizeOnScreen) {
         const char* name;
         bool impostorsOn;
         bool impostorReady;
+        bool impostorFailed;
         bool large;
         VectorDrawMode mode;
         bool complete;
         int32_t touches;
     };
     const Case cases[] = {
-        {"impostors off", false, true, false, VectorDrawMode::Vectors, true, 0},
-        {"small, picture ready", true, true, false, VectorDrawMode::Impostor, true, 0},
-        {"small, picture missing: asked for, content meanwhile", true, false, false, VectorDrawMode::Vectors, false, 1},
-        {"large: content", true, true, true, VectorDrawMode::Vectors, true, 0},
+        {"impostors off", false, true, false, false, VectorDrawMode::Vectors, true, 0},
+        {"small, picture ready", true, true, false, false, VectorDrawMode::Impostor, true, 0},
+        {"small, picture missing: asked for, content meanwhile", true, false, false, false, VectorDrawMode::Vectors, false, 1},
+        // Waiting for a picture that never comes would leave the frame incomplete for ever.
+        {"small, picture failed: content, complete", true, false, true, false, VectorDrawMode::Vectors, true, 0},
+        {"large: content", true, true, false, true, VectorDrawMode::Vectors, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         impostor->ready = c.impostorReady;
+        impostor->failed = c.impostorFailed;
         impostor->touches = 0;
         const VectorDrawDecision d = DecideVectorDrawMode(*entity, c.large ? large : m, view, c.impostorsOn);
         EXPECT_EQ(d.mode, c.mode);

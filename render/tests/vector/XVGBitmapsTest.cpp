@@ -16,6 +16,7 @@
 #include "foundation/fs/FileSystem.h"
 #include "image/codecs/ImageRegistry.h"
 #include "render/core/RenderContext.h"
+#include "render/gpu/Image.h"
 #include "render/scene/SceneImpl.h"
 #include "render/tests/ImageFiles.h"
 #include "render/tests/canvas/CanvasFixture.h"
@@ -161,6 +162,15 @@ TEST_F(XVGBitmapsTest, ImpostorIsTheTreeDrawnOnItsOwnUprightAndThenStandsInWhenS
     EXPECT_EQ(At(pixels, side, 5, 3), kRed);
     EXPECT_EQ(At(pixels, side, 45, 20), kBlue);
     EXPECT_EQ(At(pixels, side, 45, 3), kClear);
+
+    // A picture whose texture went is not drawn blank: the content shows while it is filled again.
+    Image* texture = impostor->GetImage()->GetImpl()->GetImage();
+    ASSERT_NE(texture, nullptr);
+    texture->ReleaseTexture();
+    EXPECT_FALSE(impostor->IsReady());
+    const std::vector<RGBA> meanwhile = DrawSettled(side, side);
+    EXPECT_EQ(At(meanwhile, side, 5, 3), kRed);
+    EXPECT_TRUE(RunFramesUntil([&] { return impostor->IsReady(); })) << "the picture was not loaded again";
 }
 
 TEST_F(XVGBitmapsTest, AnExistingPictureIsLoadedAndNeverRendered) {
@@ -180,6 +190,30 @@ TEST_F(XVGBitmapsTest, AnExistingPictureIsLoadedAndNeverRendered) {
     EXPECT_EQ(impostor->GetRequestId(), 0);
     ASSERT_TRUE(RunFramesUntil([&] { return impostor->IsReady(); }));
     EXPECT_FALSE(services->GetBitmaps().GetImpostorRenderer().HasTarget());
+}
+
+TEST_F(XVGBitmapsTest, APictureThatCannotBeWrittenLeavesTheContentDrawnAndTheFrameComplete) {
+    ManualXVGLoader loader;
+    SetXVGLoader(&loader);
+    folder.WriteFile("cache", "not a folder");  // nothing can be written below it
+    XVGModelImpl& model = MakeModel("unwritable");
+    XVGEntityImpl* entity = CreateXVGEntity(*scene->GetImpl());
+    Affine2D small;
+    small.Scale(0.25);
+    entity->SetTransform(small);
+    entity->SetModel(model.GetHandle());
+    model.Load();
+    loader.Deliver(TwoColourFrame(200.0f, 100.0f), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(200.0f, 100.0f)));
+    IXVGImpostor* impostor = entity->GetImpostor();
+    ASSERT_NE(impostor, nullptr);
+    ASSERT_TRUE(RunFramesUntil([&] { return impostor->HasFailed(); }));
+    RenderContext* context = MakeCanvasContext(100, 100);
+    ASSERT_NE(context, nullptr);
+    RenderSceneResult result;
+    const std::vector<RGBA> pixels = DrawScene(*context, &result);
+    EXPECT_FALSE(result.contentPending);
+    EXPECT_EQ(At(pixels, 100, 5, 3), kRed);
+    renderer.DestroyRenderContext(context);
 }
 
 // The picture of an outside file with masks inside sprites, nested and rendered detached, is the
