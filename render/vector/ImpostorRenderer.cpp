@@ -61,15 +61,32 @@ private:
 
 }  // namespace
 
-void CollectEntityTree(EntityImpl& entity, std::vector<EntityImpl*>& out) {
+namespace {
+
+void CollectVisibleTree(EntityImpl& entity, std::vector<EntityImpl*>& out) {
     if (!entity.IsVisible()) return;
-    if (EntityImpl* mask = entity.GetMask()) CollectEntityTree(*mask, out);
+    if (EntityImpl* mask = entity.GetMask()) CollectVisibleTree(*mask, out);
     if (HasChildList(entity.GetKind())) {
         auto& group = static_cast<EntityGroupImpl&>(entity);
         for (IntrusiveListNode* node = group.GetChildList()->next; node != group.GetChildList(); node = node->next) {
-            CollectEntityTree(*EntityImpl::FromSiblingNode(node), out);
+            CollectVisibleTree(*EntityImpl::FromSiblingNode(node), out);
         }
     }
+    out.push_back(&entity);
+}
+
+}  // namespace
+
+void CollectEntityTree(EntityImpl& entity, std::vector<EntityImpl*>& out) {
+    if (EntityImpl* mask = entity.GetMask()) CollectVisibleTree(*mask, out);
+    if (HasChildList(entity.GetKind())) {
+        auto& group = static_cast<EntityGroupImpl&>(entity);
+        for (IntrusiveListNode* node = group.GetChildList()->next; node != group.GetChildList(); node = node->next) {
+            CollectVisibleTree(*EntityImpl::FromSiblingNode(node), out);
+        }
+    }
+    // The entity itself is drawn even where it is hidden (a converter's entity, say): the picture
+    // shows what it would show.
     out.push_back(&entity);
 }
 

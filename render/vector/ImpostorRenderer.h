@@ -36,7 +36,7 @@ private:
 };
 
 // The entity's tree, children before parents: its mask's tree, each child's tree in order, then
-// the entity. Hidden entities are left out with what is below them.
+// the entity. Hidden entities below it are left out with what is below them; the entity is not.
 void CollectEntityTree(EntityImpl& entity, std::vector<EntityImpl*>& out);
 
 }  // namespace talvo::render

@@ -325,6 +325,15 @@ TEST_F(XVGBitmapsTest, SwfImpostorShowsItsLowResolutionPictureUntilTheConverters
     EXPECT_EQ(PixelAt(*picture, 5, 5), kRed);
     EXPECT_EQ(PixelAt(*picture, 195, 60), kBlue);
 
+    // The converter's hidden entity was the model's first: the model's impostor is its tree's picture.
+    auto* modelImpostor = dynamic_cast<XVGImpostor*>(model.FindImpostor());
+    ASSERT_NE(modelImpostor, nullptr);
+    ASSERT_TRUE(RunFramesUntil([&] { return modelImpostor->IsReady() || modelImpostor->HasFailed(); }));
+    picture = image::LoadImage(model.GetImpostorFile(), image::ImageAllocPadding::Exact);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(PixelAt(*picture, 20, 10), kRed);
+    EXPECT_EQ(PixelAt(*picture, 200, 70), kBlue);
+
     const std::string file = impostor.GetImpostorPath().GetString();
     owned.reset();
     EXPECT_FALSE(fs::exists(file)) << "the picture lives as long as its model";
