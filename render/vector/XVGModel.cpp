@@ -235,7 +235,8 @@ void XVGModelImpl::MakeTexts() {
 }
 
 IXVGImpostor* XVGModelImpl::GetImpostor(EntityImpl& owner) {
-    if (impostor_ == nullptr) {
+    // Without a cache folder the picture would land wherever the process stands: no impostor.
+    if (impostor_ == nullptr && !cacheFolder_.IsEmpty()) {
         const XVGImpostorFactory& factory = GetXVGImpostorFactory();
         if (factory) impostor_ = factory(owner, GetImpostorFile());
     }

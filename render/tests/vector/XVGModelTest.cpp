@@ -256,6 +256,19 @@ TEST_F(XVGModelTest, EntityOfAFailedModelStaysEmptyWithoutImpostor) {
     EXPECT_EQ(entity->GetBounds(), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(40.0f, 20.0f)));
 }
 
+TEST_F(XVGModelTest, AModelWithoutACacheFolderHasNoImpostor) {
+    XVGModel* handle = CreateXVGModel(GetModelManager(), caches.get(), "loose", Path(ROOT_NONE, "/data/deck.swf"));
+    models.push_back(GetModelManager().MakeOwned(handle));
+    XVGEntityImpl* entity = CreateXVGEntity(*scene->GetImpl());
+    entity->SetModel(handle);
+    XVGModelImpl::FromHandle(handle)->Load();
+    loader.Deliver(SmallFrame(), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(40.0f, 20.0f)));
+    EXPECT_NE(entity->GetFirstChild(), nullptr);
+    // Its picture would be written wherever the process stands.
+    EXPECT_EQ(entity->GetImpostor(), nullptr);
+    EXPECT_EQ(impostor, nullptr);
+}
+
 TEST_F(XVGModelTest, AModelDestroyedBeforeItsEntitiesLeavesThemWithoutImpostor) {
     XVGModelImpl* model = Make("deck");
     XVGEntityImpl* entity = CreateXVGEntity(*scene->GetImpl());
