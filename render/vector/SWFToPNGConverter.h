@@ -7,6 +7,7 @@
 // Main thread, inside the renderer's frame; the renderer's shutdown drops every request.
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "foundation/base/NonCopyable.h"
