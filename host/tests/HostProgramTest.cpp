@@ -92,6 +92,53 @@ TEST(HostProgramTest, ScreenshotAndThumbnailOfTheSampleAreWrittenHeadless) {
     EXPECT_EQ(text.find("HTTPService::DownloadFile"), std::string::npos) << text;
 }
 
+// The sample's vector graphic (a sky-blue panel, a yellow sun, a green hill) shows on the first view
+// below the subtitle: drawn as vectors where it is large on screen, and from its picture where it is
+// smaller than that picture, which the program renders into the model's cache folder.
+TEST(HostProgramTest, TheSamplesVectorGraphicShowsInTheScreenshot) {
+    test::TempFolder folder;
+    const std::string sample = CopyOfSample(folder);
+    struct Spot {
+        const char* what;
+        double x, y;  // in the graphic's own 400 x 300 pixels
+        uint8_t r, g, b;
+    };
+    const Spot spots[] = {{"sky", 50, 50, 0x5D, 0xA9, 0xE9},
+                          {"sun", 300, 90, 0xFF, 0xC9, 0x3C},
+                          {"hill", 200, 285, 0x3B, 0xA5, 0x5C},
+                          {"sky right of the sun", 385, 90, 0x5D, 0xA9, 0xE9}};
+    for (const int32_t width : {1280, 640}) {
+        SCOPED_TRACE(width);
+        const std::string shot = folder.File("swf-" + std::to_string(width) + ".png");
+        ASSERT_EQ(RunProgram(folder, "--screenshot \"" + shot + "\" --size " + std::to_string(width) + "x" +
+                                         std::to_string(width * 9 / 16) + " \"" + sample + "\""),
+                  0);
+        const image::ImageDataPtr picture = image::LoadImage(Path(ROOT_NONE, shot), image::ImageAllocPadding::Exact);
+        ASSERT_TRUE(picture);
+        // The welcome frame (800 x 450) fills the view; the graphic stands 160 x 120 about (0, 150).
+        const double unit = width / 800.0;
+        for (const Spot& spot : spots) {
+            const auto x = static_cast<int32_t>(width / 2.0 + (spot.x * 0.4 - 80.0) * unit);
+            const auto y = static_cast<int32_t>(width * 9 / 32.0 + (90.0 + spot.y * 0.4) * unit);
+            const auto* p = reinterpret_cast<const uint8_t*>(picture->PixelAt(x, y));
+            EXPECT_NEAR(p[0], spot.r, 12) << spot.what << " at " << x << ", " << y;
+            EXPECT_NEAR(p[1], spot.g, 12) << spot.what << " at " << x << ", " << y;
+            EXPECT_NEAR(p[2], spot.b, 12) << spot.what << " at " << x << ", " << y;
+        }
+    }
+    // 128 x 96 pixels on screen at 640 x 360, under the 256 x 192 picture: the picture was made.
+    std::vector<std::string> pictures;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("cache"))) {
+        if (entry.path().filename() == "impostor-v13.png") pictures.push_back(entry.path());
+    }
+    ASSERT_EQ(pictures.size(), 1u);
+    const image::ImageDataPtr impostor = image::LoadImage(Path(ROOT_NONE, pictures[0]), image::ImageAllocPadding::Exact);
+    ASSERT_TRUE(impostor);
+    EXPECT_EQ(impostor->width, 256);
+    EXPECT_EQ(impostor->height, 192);
+    EXPECT_EQ(ReadLog(folder).find("ERROR"), std::string::npos) << ReadLog(folder);
+}
+
 // Names a user types in a shell are taken from the working folder.
 TEST(HostProgramTest, RelativeNamesAreTakenFromTheWorkingFolder) {
     test::TempFolder folder;

@@ -17,7 +17,8 @@ VectorDrawDecision DecideVectorDrawMode(XVGEntityImpl& entity, const glm::mat4& 
     if (!modelLoaded && !impostorReady) return {};
     IXVGImpostor* impostor = entity.GetImpostor();
     const TBounds2D<float> rect = entity.GetImpostorRect();
-    if (impostor != nullptr && !rect.IsEmpty()) {
+    // A picture that failed is never waited for.
+    if (impostor != nullptr && !impostor->HasFailed() && !rect.IsEmpty()) {
         const glm::vec2 onScreen = ProjectedExtent(rect.GetSize(), drawMatrix, view);
         const Size2i pixels = impostor->GetBitmapSize();
         if (onScreen.x < static_cast<float>(pixels.width) && onScreen.y < static_cast<float>(pixels.height)) {

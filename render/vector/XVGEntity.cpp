@@ -57,6 +57,15 @@ void XVGEntityImpl::SetModel(XVGModel* model) {
     NotifyBoundsChanged();
 }
 
+void XVGEntityImpl::OnModelBoundsChanged() {
+    XVGModelImpl* model = GetXVGModel();
+    if (model == nullptr || model->IsLoaded()) return;
+    TBounds2D<float> stored;
+    model->GetBounds(stored);
+    bounds_ = OrUnit(stored);
+    NotifyBoundsChanged();
+}
+
 bool XVGEntityImpl::IsModelLoaded() const {
     const XVGModelImpl* model = GetXVGModel();
     return model != nullptr && model->IsLoaded();

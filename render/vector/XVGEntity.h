@@ -47,6 +47,8 @@ public:
     // A model drawn by the content that belongs to no XVG model (a shape baked for this placement).
     void KeepModel(ModelPtr<ShapeModel> model) { ownModels_.push_back(std::move(model)); }
 
+    // The model was given a size before loading: taken while the content is not built.
+    void OnModelBoundsChanged();
     // The model is going: the entity lets go of it, its impostor, its listener and the content built
     // from it.
     void OnModelDestroyed();

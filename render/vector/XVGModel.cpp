@@ -129,7 +129,10 @@ void XVGModelImpl::Load() {
 }
 
 void XVGModelImpl::SetBounds(const TBounds2D<float>& bounds) {
-    if (state_ == LoadState::NotStarted || state_ == LoadState::Loading) bounds_ = bounds;
+    if (state_ != LoadState::NotStarted && state_ != LoadState::Loading) return;
+    bounds_ = bounds;
+    // Entities shown before the file loads take the size as it becomes known, whenever they were made.
+    for (XVGEntityImpl* entity : entities_) entity->OnModelBoundsChanged();
 }
 
 void XVGModelImpl::OnFrameLoaded(std::shared_ptr<const xvg::FrameDef> frame, TBounds2D<float> bounds) {
@@ -232,7 +235,8 @@ void XVGModelImpl::MakeTexts() {
 }
 
 IXVGImpostor* XVGModelImpl::GetImpostor(EntityImpl& owner) {
-    if (impostor_ == nullptr) {
+    // Without a cache folder the picture would land wherever the process stands: no impostor.
+    if (impostor_ == nullptr && !cacheFolder_.IsEmpty()) {
         const XVGImpostorFactory& factory = GetXVGImpostorFactory();
         if (factory) impostor_ = factory(owner, GetImpostorFile());
     }

@@ -59,8 +59,8 @@ public:
     Path GetBitmapFolder() const;
     Path GetImpostorFile() const;
 
-    // Made for the first owner on the first call (when an impostor factory is installed), then the
-    // same for every caller.
+    // Made for the first owner on the first call (when an impostor factory is installed and the
+    // model has a cache folder), then the same for every caller.
     IXVGImpostor* GetImpostor(EntityImpl& owner);
     IXVGImpostor* FindImpostor() const { return impostor_.get(); }
 

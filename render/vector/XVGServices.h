@@ -54,6 +54,8 @@ public:
     virtual ~IXVGImpostor() = default;
     // The picture is loaded and can be drawn.
     virtual bool IsReady() const = 0;
+    // The picture will never be there (it could not be written or read): the content stands alone.
+    virtual bool HasFailed() const = 0;
     // The picture's texture; null while there is none.
     virtual TextureObject* GetTexture() = 0;
     // An entity that shows the picture; the first one with no request active issues the generation.

@@ -39,7 +39,8 @@ protected:
 
     // An entity of a model loaded with an empty frame of 100 x 50 units (so it has its impostor).
     XVGEntityImpl* MakeEntity(bool load) {
-        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, "m", Path(ROOT_NONE, "/m.swf"), Path());
+        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, "m", Path(ROOT_NONE, "/m.swf"),
+                                              Path(ROOT_NONE, "/cache"));
         models.push_back(GetModelManager().MakeOwned(model));
         // An empty frame leaves the entity at the size it was shown at before loading.
         XVGModelImpl::FromHandle(model)->SetBounds(TBounds2D<float>(glm::vec2(0.0f), glm::vec2(100.0f, 50.0f)));
@@ -66,20 +67,24 @@ TEST_F(VectorDrawingTest, DecisionFollowsReadinessAndSizeOnScreen) {
         const char* name;
         bool impostorsOn;
         bool impostorReady;
+        bool impostorFailed;
         bool large;
         VectorDrawMode mode;
         bool complete;
         int32_t touches;
     };
     const Case cases[] = {
-        {"impostors off", false, true, false, VectorDrawMode::Vectors, true, 0},
-        {"small, picture ready", true, true, false, VectorDrawMode::Impostor, true, 0},
-        {"small, picture missing: asked for, content meanwhile", true, false, false, VectorDrawMode::Vectors, false, 1},
-        {"large: content", true, true, true, VectorDrawMode::Vectors, true, 0},
+        {"impostors off", false, true, false, false, VectorDrawMode::Vectors, true, 0},
+        {"small, picture ready", true, true, false, false, VectorDrawMode::Impostor, true, 0},
+        {"small, picture missing: asked for, content meanwhile", true, false, false, false, VectorDrawMode::Vectors, false, 1},
+        // Waiting for a picture that never comes would leave the frame incomplete for ever.
+        {"small, picture failed: content, complete", true, false, true, false, VectorDrawMode::Vectors, true, 0},
+        {"large: content", true, true, false, true, VectorDrawMode::Vectors, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         impostor->ready = c.impostorReady;
+        impostor->failed = c.impostorFailed;
         impostor->touches = 0;
         const VectorDrawDecision d = DecideVectorDrawMode(*entity, c.large ? large : m, view, c.impostorsOn);
         EXPECT_EQ(d.mode, c.mode);

@@ -47,6 +47,7 @@ public:
 class FakeImpostor final : public IXVGImpostor {
 public:
     bool IsReady() const override { return ready; }
+    bool HasFailed() const override { return failed; }
     TextureObject* GetTexture() override { return texture; }
     void AddUser(EntityImpl& entity) override { users.push_back(&entity); }
     void RemoveUser(EntityImpl& entity) override { std::erase(users, &entity); }
@@ -55,6 +56,7 @@ public:
     Size2i GetBitmapSize() const override { return bitmapSize; }
 
     bool ready = false;
+    bool failed = false;
     TextureObject* texture = nullptr;
     glm::vec2 size{100.0f, 50.0f};
     Size2i bitmapSize{256, 128};

@@ -2,7 +2,6 @@
 // made from the frame, the file names under the cache folder, and the entity's content, bounds and
 // impostor through the model's life.
 
-#include <algorithm>
 #include <memory>
 
 #include "foundation/log/LogCapture.h"
@@ -230,6 +229,20 @@ TEST_F(XVGModelTest, EntityBuildsItsContentAndSharesTheImpostorOnceLoaded) {
     EXPECT_EQ(impostor->users, (std::vector<EntityImpl*>{second}));
 }
 
+TEST_F(XVGModelTest, EntityShownBeforeTheModelIsSizedTakesTheSizeWhenItComes) {
+    XVGModelImpl* model = Make("deck");
+    XVGEntityImpl* early = CreateXVGEntity(*scene->GetImpl());
+    early->SetModel(model->GetHandle());
+    EXPECT_EQ(early->GetBounds(), kUnit);
+    const TBounds2D<float> shown(glm::vec2(10.0f, 20.0f), glm::vec2(310.0f, 220.0f));
+    model->SetBounds(shown);
+    EXPECT_EQ(early->GetBounds(), shown);
+    model->Load();
+    loader.Fail();
+    model->SetBounds(kUnit);
+    EXPECT_EQ(early->GetBounds(), shown) << "a settled model's size is final";
+}
+
 TEST_F(XVGModelTest, EntityOfAFailedModelStaysEmptyWithoutImpostor) {
     XVGModelImpl* model = Make("deck");
     model->SetBounds(TBounds2D<float>(glm::vec2(0.0f), glm::vec2(40.0f, 20.0f)));
@@ -241,6 +254,19 @@ TEST_F(XVGModelTest, EntityOfAFailedModelStaysEmptyWithoutImpostor) {
     EXPECT_EQ(entity->GetImpostor(), nullptr);
     EXPECT_EQ(impostor, nullptr);
     EXPECT_EQ(entity->GetBounds(), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(40.0f, 20.0f)));
+}
+
+TEST_F(XVGModelTest, AModelWithoutACacheFolderHasNoImpostor) {
+    XVGModel* handle = CreateXVGModel(GetModelManager(), caches.get(), "loose", Path(ROOT_NONE, "/data/deck.swf"));
+    models.push_back(GetModelManager().MakeOwned(handle));
+    XVGEntityImpl* entity = CreateXVGEntity(*scene->GetImpl());
+    entity->SetModel(handle);
+    XVGModelImpl::FromHandle(handle)->Load();
+    loader.Deliver(SmallFrame(), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(40.0f, 20.0f)));
+    EXPECT_NE(entity->GetFirstChild(), nullptr);
+    // Its picture would be written wherever the process stands.
+    EXPECT_EQ(entity->GetImpostor(), nullptr);
+    EXPECT_EQ(impostor, nullptr);
 }
 
 TEST_F(XVGModelTest, AModelDestroyedBeforeItsEntitiesLeavesThemWithoutImpostor) {

@@ -16,6 +16,7 @@
 #include "render/tests/ImageFiles.h"
 #include "render/tests/canvas/CanvasFixture.h"
 #include "render/text/GlyphCaches.h"
+#include "render/vector/VectorDrawing.h"
 #include "render/vector/XVGEntity.h"
 #include "render/vector/XVGModel.h"
 #include "render/vector/XVGServiceSet.h"
@@ -178,7 +179,10 @@ TEST_F(XVGServiceSetTest, ContentLoadedThroughJobsDrawsAsTheImmediateLoadersDoes
         std::vector<RGBA> drawn;
         {
             XVGServiceSet services(renderer);
+            // Both draw the content: the program's services would show a picture of it at this size.
+            VectorDrawing::Get().SetImpostorsEnabled(false);
             drawn = Draw(std::string(name) + "-program", swf, view, 200, 150);
+            VectorDrawing::Get().SetImpostorsEnabled(true);
         }
         ASSERT_EQ(drawn.size(), expected.size());
         int32_t differing = 0;
