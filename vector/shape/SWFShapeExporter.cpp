@@ -1,5 +1,7 @@
 #include "vector/shape/SWFShapeExporter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "foundation/log/Log.h"
@@ -13,12 +15,64 @@ constexpr float kGradientHalfSize = 16384.0f;
 
 const Color kMissingFill(1.0f, 0.0f, 1.0f, 1.0f);
 
+// The most stops a drawn gradient holds.
+constexpr size_t kMaxDrawnStops = 15;
+constexpr uint8_t kInterpolationLinearRGB = 1;
+
+float ToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+float ToSRGB(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; }
+
+Color BlendInLinearRGB(const Color& a, const Color& b, float t) {
+    const auto blend = [t](float x, float y) { return ToSRGB(ToLinear(x) + (ToLinear(y) - ToLinear(x)) * t); };
+    return Color(blend(a.r, b.r), blend(a.g, b.g), blend(a.b, b.b), a.a + (b.a - a.a) * t);
+}
+
+float ColourDistance(const Color& a, const Color& b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// Gradients are drawn blending their stops in sRGB; one that blends in linear RGB keeps its stops
+// and gets stops between them on its linear-RGB curve, as many as the drawing holds, given first to
+// the longest and most contrasting segments, so the straight pieces stay close to the curve.
+std::vector<render::GradientStop> FollowLinearRGB(std::vector<render::GradientStop> stops) {
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const render::GradientStop& p, const render::GradientStop& q) { return p.offset < q.offset; });
+    if (stops.size() < 2 || stops.size() >= kMaxDrawnStops) return stops;
+    const size_t segments = stops.size() - 1;
+    std::vector<size_t> cuts(segments, 0);
+    std::vector<float> weight(segments, 0.0f);
+    for (size_t i = 0; i < segments; ++i) {
+        weight[i] = (stops[i + 1].offset - stops[i].offset) * ColourDistance(stops[i].color, stops[i + 1].color);
+    }
+    for (size_t spare = kMaxDrawnStops - stops.size(); spare > 0; --spare) {
+        size_t best = 0;
+        for (size_t i = 1; i < segments; ++i) {
+            if (weight[i] / static_cast<float>(cuts[i] + 1) > weight[best] / static_cast<float>(cuts[best] + 1)) best = i;
+        }
+        if (weight[best] <= 0.0f) break;
+        ++cuts[best];
+    }
+    std::vector<render::GradientStop> out;
+    out.reserve(kMaxDrawnStops);
+    for (size_t i = 0; i < segments; ++i) {
+        const render::GradientStop& a = stops[i];
+        const render::GradientStop& b = stops[i + 1];
+        out.push_back(a);
+        for (size_t k = 1; k <= cuts[i]; ++k) {
+            const float t = static_cast<float>(k) / static_cast<float>(cuts[i] + 1);
+            out.push_back({BlendInLinearRGB(a.color, b.color, t), a.offset + (b.offset - a.offset) * t});
+        }
+    }
+    out.push_back(stops.back());
+    return out;
+}
+
 std::vector<render::GradientStop> Stops(const swf::GRADIENT& g) {
     std::vector<render::GradientStop> stops;
     for (uint8_t i = 0; i < g.count && i < g.records.size(); ++i) {
         stops.push_back({Color(g.records[i].colour.ToRGBA32()), g.records[i].ratio / 255.0f});
     }
-    return stops;
+    return g.interpolation == kInterpolationLinearRGB ? FollowLinearRGB(std::move(stops)) : stops;
 }
 
 int32_t Spread(uint8_t spread) {

@@ -1,6 +1,8 @@
 // Shape records to fill and line runs, the chaining of edges, and the render shape built from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -295,6 +297,46 @@ TEST(ShapeConversionTest, FillConversion) {
     EXPECT_FLOAT_EQ(g->x0, -16384.0f / 20.0f);
     EXPECT_FLOAT_EQ(g->x1, 16384.0f / 20.0f);
     EXPECT_EQ(g->spread, render::SPREAD_REFLECT);
+}
+
+// Drawn gradients blend their stops in sRGB: a linear-RGB one keeps its stops and gets stops on its
+// curve in between, up to the 15 the drawing holds, none inside a hard edge.
+TEST(ShapeConversionTest, LinearRGBGradientsFollowTheirCurveWithMoreStops) {
+    render::Shape2D shape;
+    SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
+    swf::FILLSTYLE fill;
+    fill.fill_type = 0x10;
+    fill.gradient.interpolation = 1;
+    fill.gradient.count = 4;
+    // Out of order: red at 255, black at 0, white at 128 twice (a hard edge from grey to white).
+    fill.gradient.records[0] = {255, {255, 0, 0, 255}};
+    fill.gradient.records[1] = {0, {0, 0, 0, 255}};
+    fill.gradient.records[2] = {128, {128, 128, 128, 255}};
+    fill.gradient.records[3] = {128, {255, 255, 255, 255}};
+    const render::FillStyle converted = exporter.ConvertFill(fill);
+    const std::vector<render::GradientStop>& stops = converted.GetGradient()->stops;
+    ASSERT_EQ(stops.size(), 15u);
+    for (size_t i = 1; i < stops.size(); ++i) EXPECT_LE(stops[i - 1].offset, stops[i].offset);
+    EXPECT_EQ(stops.front().color, Color(0, 0, 0, 1));
+    EXPECT_EQ(stops.back().color, Color(1, 0, 0, 1));
+    // The hard edge stays two stops side by side.
+    const auto edge = std::find_if(stops.begin(), stops.end(), [](const auto& s) { return s.color == Color(1, 1, 1, 1); });
+    ASSERT_NE(edge, stops.end());
+    EXPECT_FLOAT_EQ(edge->offset, 128 / 255.0f);
+    EXPECT_FLOAT_EQ((edge - 1)->offset, 128 / 255.0f);
+    // Halfway from black to mid grey in linear light is brighter than halfway in sRGB.
+    for (const render::GradientStop& s : stops) {
+        if (s.offset <= 0.0f || s.offset >= 128 / 255.0f) continue;
+        const float t = s.offset / (128 / 255.0f);
+        const float grey = 128 / 255.0f;
+        const float linearGrey = std::pow((grey + 0.055f) / 1.055f, 2.4f);
+        const float expected = 1.055f * std::pow(t * linearGrey, 1.0f / 2.4f) - 0.055f;
+        EXPECT_NEAR(s.color.r, expected, 1e-4) << s.offset;
+        EXPECT_GT(s.color.r, t * grey) << s.offset;
+    }
+
+    fill.gradient.interpolation = 0;
+    EXPECT_EQ(exporter.ConvertFill(fill).GetGradient()->stops.size(), 4u) << "sRGB gradients keep their stops";
 }
 
 TEST(ShapeConversionTest, LineConversion) {
