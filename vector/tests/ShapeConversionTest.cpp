@@ -299,44 +299,80 @@ TEST(ShapeConversionTest, FillConversion) {
     EXPECT_EQ(g->spread, render::SPREAD_REFLECT);
 }
 
-// Drawn gradients blend their stops in sRGB: a linear-RGB one keeps its stops and gets stops on its
-// curve in between, up to the 15 the drawing holds, none inside a hard edge.
+// Drawn gradients blend their stops in sRGB: a linear-RGB one keeps the stops that show and gets
+// stops on its curve in between, up to the 15 the drawing holds, none inside a hard edge.
 TEST(ShapeConversionTest, LinearRGBGradientsFollowTheirCurveWithMoreStops) {
     render::Shape2D shape;
     SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
     swf::FILLSTYLE fill;
     fill.fill_type = 0x10;
     fill.gradient.interpolation = 1;
-    fill.gradient.count = 4;
-    // Out of order: red at 255, black at 0, white at 128 twice (a hard edge from grey to white).
-    fill.gradient.records[0] = {255, {255, 0, 0, 255}};
-    fill.gradient.records[1] = {0, {0, 0, 0, 255}};
-    fill.gradient.records[2] = {128, {128, 128, 128, 255}};
+    fill.gradient.count = 5;
+    // Black to mid grey, a hard edge to white (the green between them never shows), then red.
+    fill.gradient.records[0] = {0, {0, 0, 0, 255}};
+    fill.gradient.records[1] = {128, {128, 128, 128, 255}};
+    fill.gradient.records[2] = {128, {0, 255, 0, 255}};
     fill.gradient.records[3] = {128, {255, 255, 255, 255}};
+    fill.gradient.records[4] = {255, {255, 0, 0, 255}};
     const render::FillStyle converted = exporter.ConvertFill(fill);
     const std::vector<render::GradientStop>& stops = converted.GetGradient()->stops;
-    ASSERT_EQ(stops.size(), 15u);
+    ASSERT_LE(stops.size(), 15u);
+    ASSERT_GT(stops.size(), 8u);
     for (size_t i = 1; i < stops.size(); ++i) EXPECT_LE(stops[i - 1].offset, stops[i].offset);
     EXPECT_EQ(stops.front().color, Color(0, 0, 0, 1));
     EXPECT_EQ(stops.back().color, Color(1, 0, 0, 1));
+    EXPECT_TRUE(std::none_of(stops.begin(), stops.end(), [](const auto& s) { return s.color == Color(0, 1, 0, 1); }));
     // The hard edge stays two stops side by side.
     const auto edge = std::find_if(stops.begin(), stops.end(), [](const auto& s) { return s.color == Color(1, 1, 1, 1); });
     ASSERT_NE(edge, stops.end());
     EXPECT_FLOAT_EQ(edge->offset, 128 / 255.0f);
     EXPECT_FLOAT_EQ((edge - 1)->offset, 128 / 255.0f);
-    // Halfway from black to mid grey in linear light is brighter than halfway in sRGB.
-    for (const render::GradientStop& s : stops) {
-        if (s.offset <= 0.0f || s.offset >= 128 / 255.0f) continue;
-        const float t = s.offset / (128 / 255.0f);
-        const float grey = 128 / 255.0f;
-        const float linearGrey = std::pow((grey + 0.055f) / 1.055f, 2.4f);
-        const float expected = 1.055f * std::pow(t * linearGrey, 1.0f / 2.4f) - 0.055f;
-        EXPECT_NEAR(s.color.r, expected, 1e-4) << s.offset;
-        EXPECT_GT(s.color.r, t * grey) << s.offset;
+    // Drawn straight between its stops, the gradient stays close to the linear-RGB curve: from black
+    // to mid grey, halfway in linear light is much brighter than halfway in sRGB.
+    const auto toLinear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    const auto toSRGB = [](float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; };
+    const float grey = 128 / 255.0f;
+    float worst = 0.0f;
+    for (size_t i = 0; i + 1 < stops.size() && stops[i + 1].offset <= grey; ++i) {
+        if (stops[i].offset == stops[i + 1].offset) continue;  // the hard edge
+        for (int k = 0; k <= 8; ++k) {
+            const float t = k / 8.0f;
+            const float at = stops[i].offset + (stops[i + 1].offset - stops[i].offset) * t;
+            const float drawn = stops[i].color.r + (stops[i + 1].color.r - stops[i].color.r) * t;
+            worst = std::max(worst, std::abs(drawn - toSRGB(at / grey * toLinear(grey))));
+        }
     }
+    EXPECT_LT(worst, 16 / 255.0f);
 
     fill.gradient.interpolation = 0;
-    EXPECT_EQ(exporter.ConvertFill(fill).GetGradient()->stops.size(), 4u) << "sRGB gradients keep their stops";
+    EXPECT_EQ(exporter.ConvertFill(fill).GetGradient()->stops.size(), 4u) << "sRGB gradients get no stops in between";
+}
+
+// Records keep their order: a place takes its colour from the first record whose ratio reaches it.
+TEST(ShapeConversionTest, GradientRatiosThatStepBackMakeHardEdges) {
+    render::Shape2D shape;
+    SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
+    swf::FILLSTYLE fill;
+    fill.fill_type = 0x10;
+    fill.gradient.count = 3;
+    fill.gradient.records[0] = {100, {255, 0, 0, 255}};
+    fill.gradient.records[1] = {50, {0, 255, 0, 255}};
+    fill.gradient.records[2] = {200, {0, 0, 255, 255}};
+    const render::FillStyle converted = exporter.ConvertFill(fill);
+    const std::vector<render::GradientStop>& stops = converted.GetGradient()->stops;
+    ASSERT_EQ(stops.size(), 3u);
+    EXPECT_EQ(stops[0], (render::GradientStop{Color(1, 0, 0, 1), 100 / 255.0f}));
+    // From 100 on, the piece from green (at 50) to blue shows, a third of the way along already.
+    EXPECT_EQ(stops[1].offset, 100 / 255.0f);
+    EXPECT_NEAR(stops[1].color.g, 2 / 3.0f, 1e-6);
+    EXPECT_NEAR(stops[1].color.b, 1 / 3.0f, 1e-6);
+    EXPECT_EQ(stops[2], (render::GradientStop{Color(0, 0, 1, 1), 200 / 255.0f}));
+
+    // Beyond the last ratio reached the last record shows, whatever its own ratio.
+    fill.gradient.records[2] = {20, {0, 0, 255, 255}};
+    const render::FillStyle last = exporter.ConvertFill(fill);
+    ASSERT_EQ(last.GetGradient()->stops.size(), 2u);
+    EXPECT_EQ(last.GetGradient()->stops[1], (render::GradientStop{Color(0, 0, 1, 1), 100 / 255.0f}));
 }
 
 TEST(ShapeConversionTest, LineConversion) {
