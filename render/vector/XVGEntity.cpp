@@ -31,7 +31,7 @@ void XVGEntityImpl::OnModelDestroyed() {
     loadListenerId_ = 0;
     EntityImpl::SetModel(nullptr);
     // The built content draws the model's child models, which go with it.
-    namedEntities_.clear();
+    content_ = {};
     while (EntityImpl* child = GetFirstChild()) GetScene()->DestroyEntity(child);
 }
 
@@ -83,7 +83,7 @@ void XVGEntityImpl::OnModelLoaded(bool success) {
     if (!success || model == nullptr) return;
     const xvg::FrameDef* frame = model->GetFrameDef();
     if (frame != nullptr && !frame->displayList.empty()) {
-        if (const XVGEntityFactory& factory = GetXVGEntityFactory()) namedEntities_ = factory(*model, *this, *GetScene());
+        if (const XVGEntityFactory& factory = GetXVGEntityFactory()) content_ = factory(*model, *this, *GetScene());
         TBounds2D<float> bounds;
         model->GetBounds(bounds);
         bounds_ = OrUnit(bounds);

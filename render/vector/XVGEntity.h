@@ -34,7 +34,9 @@ public:
     TBounds2D<float> GetBounds() override { return bounds_; }
     void OnChildInvalidated(EntityImpl*) override {}
 
-    const std::vector<XVGNamedEntities>& GetNamedEntities() const { return namedEntities_; }
+    const std::vector<XVGNamedEntities>& GetNamedEntities() const { return content_.named; }
+    // The content's links, in display-list order; empty until the content is built.
+    const std::vector<XVGLinkArea>& GetLinkAreas() const { return content_.links; }
     const Path& GetModelPath() const { return modelPath_; }
 
     bool IsModelLoaded() const;
@@ -63,7 +65,7 @@ private:
     IXVGImpostor* impostor_ = nullptr;
     Path modelPath_{ROOT_DEFAULT};
     int32_t loadListenerId_ = 0;
-    std::vector<XVGNamedEntities> namedEntities_;
+    XVGBuiltContent content_;
     std::vector<ModelPtr<ShapeModel>> ownModels_;
 };
 

@@ -99,31 +99,35 @@ void CollectPreOrder(EntityImpl* entity, std::vector<Entity*>& out) {
 
 }  // namespace
 
-std::vector<XVGNamedEntities> BuildXVGEntityTree(XVGModelImpl& model, XVGEntityImpl& entity, SceneImpl& scene) {
+XVGBuiltContent BuildXVGEntityTree(XVGModelImpl& model, XVGEntityImpl& entity, SceneImpl& scene) {
     const xvg::FrameDef* frame = model.GetFrameDef();
     if (frame == nullptr) return {};
     xvg::XVGEntityTree tree = xvg::CreateXVGEntities(*frame);
     Builder builder(model, entity, scene);
     builder.AddChildren(tree.root, entity);
 
-    // Each named sprite, found by its path of child indices from the root: its group and all below it.
-    std::vector<XVGNamedEntities> named;
-    for (const xvg::XVGNamedSprite& sprite : tree.namedSprites) {
+    // A node found by its path of child indices from the root; null where none was made.
+    auto find = [&](const std::vector<int32_t>& path) -> EntityImpl* {
         const xvg::XVGEntityNode* node = &tree.root;
-        for (const int32_t index : sprite.path) {
-            if (node == nullptr || index < 0 || index >= static_cast<int32_t>(node->children.size())) {
-                node = nullptr;
-                break;
-            }
+        for (const int32_t index : path) {
+            if (index < 0 || index >= static_cast<int32_t>(node->children.size())) return nullptr;
             node = &node->children[static_cast<size_t>(index)];
         }
-        EntityImpl* at = node != nullptr ? builder.Find(node) : nullptr;
+        return builder.Find(node);
+    };
+    XVGBuiltContent content;
+    // Each named sprite: its group and all below it.
+    for (const xvg::XVGNamedSprite& sprite : tree.namedSprites) {
+        EntityImpl* at = find(sprite.path);
         if (at == nullptr) continue;
         XVGNamedEntities entry{sprite.name, {}};
         CollectPreOrder(at, entry.entities);
-        named.push_back(std::move(entry));
+        content.named.push_back(std::move(entry));
     }
-    return named;
+    for (const xvg::XVGLinkSprite& link : tree.links) {
+        if (EntityImpl* at = find(link.path)) content.links.push_back({link.url, {at->GetHandle()}});
+    }
+    return content;
 }
 
 }  // namespace talvo::render

@@ -3,7 +3,7 @@
 // images, sprites and clip groups as groups, a clip group masked by its mask's entity), below the
 // XVG entity, each drawing the model's child model of its definition. A shape baked into its
 // sprites' space draws a model of its own, which the XVG entity keeps. A named sprite is listed with
-// its group and every entity below it.
+// its group and every entity below it; a button that opens an address is a link area of its group.
 
 #include <vector>
 
@@ -11,6 +11,6 @@
 
 namespace talvo::render {
 
-std::vector<XVGNamedEntities> BuildXVGEntityTree(XVGModelImpl& model, XVGEntityImpl& entity, SceneImpl& scene);
+XVGBuiltContent BuildXVGEntityTree(XVGModelImpl& model, XVGEntityImpl& entity, SceneImpl& scene);
 
 }  // namespace talvo::render

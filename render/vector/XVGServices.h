@@ -77,9 +77,20 @@ struct XVGNamedEntities {
     std::vector<Entity*> entities;
 };
 
+// A link of the content: its address and the entities whose areas make up where it is clicked.
+struct XVGLinkArea {
+    std::string url;
+    std::vector<Entity*> entities;
+};
+
+// What the entity factory built below an XVG entity, beyond the entities themselves.
+struct XVGBuiltContent {
+    std::vector<XVGNamedEntities> named;
+    std::vector<XVGLinkArea> links;
+};
+
 // Builds an entity per display item of the model's frame below the XVG entity.
-using XVGEntityFactory =
-    std::function<std::vector<XVGNamedEntities>(XVGModelImpl& model, XVGEntityImpl& entity, SceneImpl& scene)>;
+using XVGEntityFactory = std::function<XVGBuiltContent(XVGModelImpl& model, XVGEntityImpl& entity, SceneImpl& scene)>;
 
 // What a low-resolution drawing did.
 struct LowResDrawResult {

@@ -21,6 +21,17 @@ InstanceKind ResolveKind(int32_t id, const FrameDef& frame, ImageLookup images) 
     return InstanceKind::None;
 }
 
+// A button that opens an address is a link; whichever condition fires it, its first GETURL counts.
+std::string FirstButtonUrl(const swf::DEFINEBUTTON& button) {
+    for (const swf::BUTTONCONDACTION& condition : button.actions) {
+        for (const auto& action : condition.actions) {
+            const auto* getUrl = dynamic_cast<const swf::GETURL_ACTIONRECORD*>(action.get());
+            if (getUrl != nullptr && !getUrl->url.empty()) return getUrl->url;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 Cxform CxformFromSWF(const swf::CXFORM& c) {
@@ -97,6 +108,7 @@ void AddButton(swf::DEFINEBUTTON& button, FrameDef& frame) {
     }
     SpriteDef& def = frame.sprites[button.ID];
     def.displayList.insert(def.displayList.end(), list.begin(), list.end());
+    if (def.linkUrl.empty()) def.linkUrl = FirstButtonUrl(button);
 }
 
 }  // namespace talvo::xvg

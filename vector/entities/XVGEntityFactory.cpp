@@ -167,15 +167,18 @@ private:
     bool truncated_ = false;
 };
 
-void CollectNamedSprites(const FrameDef& frame, const XVGEntityNode& node, std::vector<int32_t>& path,
-                         std::vector<XVGNamedSprite>& out) {
+// The named sprites and the buttons with links, by their paths.
+void CollectSprites(const FrameDef& frame, const XVGEntityNode& node, std::vector<int32_t>& path, XVGEntityTree& out) {
     if (node.kind == XVGNodeKind::Sprite) {
         const auto def = frame.sprites.find(node.defId);
-        if (def != frame.sprites.end() && !def->second.name.empty()) out.push_back({def->second.name, path});
+        if (def != frame.sprites.end()) {
+            if (!def->second.name.empty()) out.namedSprites.push_back({def->second.name, path});
+            if (!def->second.linkUrl.empty()) out.links.push_back({def->second.linkUrl, path});
+        }
     }
     for (size_t i = 0; i < node.children.size(); ++i) {
         path.push_back(static_cast<int32_t>(i));
-        CollectNamedSprites(frame, node.children[i], path, out);
+        CollectSprites(frame, node.children[i], path, out);
         path.pop_back();
     }
 }
@@ -193,7 +196,7 @@ XVGEntityTree CreateXVGEntities(const FrameDef& frame) {
     std::vector<int32_t> path;
     for (size_t i = 0; i < tree.root.children.size(); ++i) {
         path.assign(1, static_cast<int32_t>(i));
-        CollectNamedSprites(frame, tree.root.children[i], path, tree.namedSprites);
+        CollectSprites(frame, tree.root.children[i], path, tree);
     }
     return tree;
 }

@@ -45,9 +45,16 @@ struct XVGNamedSprite {
     std::vector<int32_t> path;
 };
 
+// A button that opens an address: its node is the link's hit area.
+struct XVGLinkSprite {
+    std::string url;
+    std::vector<int32_t> path;  // the child indices from the root down to the button's node
+};
+
 struct XVGEntityTree {
     XVGEntityNode root;  // a group with identity transform: the XVG entity itself
     std::vector<XVGNamedSprite> namedSprites;
+    std::vector<XVGLinkSprite> links;  // in display-list order, outer buttons before inner ones
 };
 
 // Builds the tree of the frame's root display list. Missing definitions cost only their own node

@@ -73,6 +73,7 @@ struct InstanceDef {
 struct SpriteDef {
     std::string name;
     std::vector<InstanceDef> displayList;  // a sprite's first frame, a button's up state
+    std::string linkUrl;  // a button: the address its first GETURL action opens; empty for none
 };
 
 struct FrameDef {

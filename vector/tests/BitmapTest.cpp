@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "SwfBuilder.h"
+#include "vector/testing/SwfBuilder.h"
 #include "TestData.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/path/Path.h"

@@ -73,6 +73,20 @@ TEST(EntityFactoryTest, PlacementsBecomeNodesInOrder) {
     EXPECT_EQ(tree.namedSprites[0].path, std::vector<int32_t>{3});
 }
 
+TEST(EntityFactoryTest, ButtonsThatOpenAddressesAreLinksFoundByTheirPaths) {
+    FrameDef frame = Definitions();
+    frame.sprites[7].linkUrl = "https://example.com/";
+    frame.sprites[7].displayList = {Placement(1, InstanceKind::Shape, 1)};
+    frame.sprites[8].displayList = {Placement(2, InstanceKind::Shape, 1), Placement(7, InstanceKind::Sprite, 2)};
+    frame.displayList = {Placement(7, InstanceKind::Sprite, 1), Placement(8, InstanceKind::Sprite, 2)};
+    const XVGEntityTree tree = CreateXVGEntities(frame);
+    ASSERT_EQ(tree.links.size(), 2u);
+    EXPECT_EQ(tree.links[0].url, "https://example.com/");
+    EXPECT_EQ(tree.links[0].path, std::vector<int32_t>{0});
+    EXPECT_EQ(tree.links[1].path, (std::vector<int32_t>{1, 1})) << "inside a sprite";
+    EXPECT_TRUE(tree.namedSprites.empty());
+}
+
 TEST(EntityFactoryTest, ClipMasksOpenMaskedGroups) {
     using K = XVGNodeKind;
     FrameDef frame = Definitions();

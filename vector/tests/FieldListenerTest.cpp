@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SwfBuilder.h"
+#include "vector/testing/SwfBuilder.h"
 #include "vector/swf/Records.h"
 
 namespace talvo::xvg::swf {

@@ -2,7 +2,7 @@
 // anything: small hostile files read quickly, in little memory, and fail where they deserve to.
 #include <gtest/gtest.h>
 
-#include "SwfBuilder.h"
+#include "vector/testing/SwfBuilder.h"
 #include "foundation/log/LogCapture.h"
 #include "vector/swf/FirstFrameReader.h"
 #include "vector/swf/SwfReader.h"

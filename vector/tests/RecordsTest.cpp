@@ -1,7 +1,7 @@
 // Style and shape records, the tag factory and the typed tag records.
 #include <gtest/gtest.h>
 
-#include "SwfBuilder.h"
+#include "vector/testing/SwfBuilder.h"
 #include "vector/swf/SwfReader.h"
 #include "vector/swf/Tags.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "SwfBuilder.h"
+#include "vector/testing/SwfBuilder.h"
 #include "vector/io/StreamReader.h"
 #include "vector/io/ZStream.h"
 #include "vector/swf/Conversions.h"

@@ -1,6 +1,8 @@
 // Shape records to fill and line runs, the chaining of edges, and the render shape built from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -295,6 +297,82 @@ TEST(ShapeConversionTest, FillConversion) {
     EXPECT_FLOAT_EQ(g->x0, -16384.0f / 20.0f);
     EXPECT_FLOAT_EQ(g->x1, 16384.0f / 20.0f);
     EXPECT_EQ(g->spread, render::SPREAD_REFLECT);
+}
+
+// Drawn gradients blend their stops in sRGB: a linear-RGB one keeps the stops that show and gets
+// stops on its curve in between, up to the 15 the drawing holds, none inside a hard edge.
+TEST(ShapeConversionTest, LinearRGBGradientsFollowTheirCurveWithMoreStops) {
+    render::Shape2D shape;
+    SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
+    swf::FILLSTYLE fill;
+    fill.fill_type = 0x10;
+    fill.gradient.interpolation = 1;
+    fill.gradient.count = 5;
+    // Black to mid grey, a hard edge to white (the green between them never shows), then red.
+    fill.gradient.records[0] = {0, {0, 0, 0, 255}};
+    fill.gradient.records[1] = {128, {128, 128, 128, 255}};
+    fill.gradient.records[2] = {128, {0, 255, 0, 255}};
+    fill.gradient.records[3] = {128, {255, 255, 255, 255}};
+    fill.gradient.records[4] = {255, {255, 0, 0, 255}};
+    const render::FillStyle converted = exporter.ConvertFill(fill);
+    const std::vector<render::GradientStop>& stops = converted.GetGradient()->stops;
+    ASSERT_LE(stops.size(), 15u);
+    ASSERT_GT(stops.size(), 8u);
+    for (size_t i = 1; i < stops.size(); ++i) EXPECT_LE(stops[i - 1].offset, stops[i].offset);
+    EXPECT_EQ(stops.front().color, Color(0, 0, 0, 1));
+    EXPECT_EQ(stops.back().color, Color(1, 0, 0, 1));
+    EXPECT_TRUE(std::none_of(stops.begin(), stops.end(), [](const auto& s) { return s.color == Color(0, 1, 0, 1); }));
+    // The hard edge stays two stops side by side.
+    const auto edge = std::find_if(stops.begin(), stops.end(), [](const auto& s) { return s.color == Color(1, 1, 1, 1); });
+    ASSERT_NE(edge, stops.end());
+    EXPECT_FLOAT_EQ(edge->offset, 128 / 255.0f);
+    EXPECT_FLOAT_EQ((edge - 1)->offset, 128 / 255.0f);
+    // Drawn straight between its stops, the gradient stays close to the linear-RGB curve: from black
+    // to mid grey, halfway in linear light is much brighter than halfway in sRGB.
+    const auto toLinear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    const auto toSRGB = [](float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; };
+    const float grey = 128 / 255.0f;
+    float worst = 0.0f;
+    for (size_t i = 0; i + 1 < stops.size() && stops[i + 1].offset <= grey; ++i) {
+        if (stops[i].offset == stops[i + 1].offset) continue;  // the hard edge
+        for (int k = 0; k <= 8; ++k) {
+            const float t = k / 8.0f;
+            const float at = stops[i].offset + (stops[i + 1].offset - stops[i].offset) * t;
+            const float drawn = stops[i].color.r + (stops[i + 1].color.r - stops[i].color.r) * t;
+            worst = std::max(worst, std::abs(drawn - toSRGB(at / grey * toLinear(grey))));
+        }
+    }
+    EXPECT_LT(worst, 16 / 255.0f);
+
+    fill.gradient.interpolation = 0;
+    EXPECT_EQ(exporter.ConvertFill(fill).GetGradient()->stops.size(), 4u) << "sRGB gradients get no stops in between";
+}
+
+// Records keep their order: a place takes its colour from the first record whose ratio reaches it.
+TEST(ShapeConversionTest, GradientRatiosThatStepBackMakeHardEdges) {
+    render::Shape2D shape;
+    SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
+    swf::FILLSTYLE fill;
+    fill.fill_type = 0x10;
+    fill.gradient.count = 3;
+    fill.gradient.records[0] = {100, {255, 0, 0, 255}};
+    fill.gradient.records[1] = {50, {0, 255, 0, 255}};
+    fill.gradient.records[2] = {200, {0, 0, 255, 255}};
+    const render::FillStyle converted = exporter.ConvertFill(fill);
+    const std::vector<render::GradientStop>& stops = converted.GetGradient()->stops;
+    ASSERT_EQ(stops.size(), 3u);
+    EXPECT_EQ(stops[0], (render::GradientStop{Color(1, 0, 0, 1), 100 / 255.0f}));
+    // From 100 on, the piece from green (at 50) to blue shows, a third of the way along already.
+    EXPECT_EQ(stops[1].offset, 100 / 255.0f);
+    EXPECT_NEAR(stops[1].color.g, 2 / 3.0f, 1e-6);
+    EXPECT_NEAR(stops[1].color.b, 1 / 3.0f, 1e-6);
+    EXPECT_EQ(stops[2], (render::GradientStop{Color(0, 0, 1, 1), 200 / 255.0f}));
+
+    // Beyond the last ratio reached the last record shows, whatever its own ratio.
+    fill.gradient.records[2] = {20, {0, 0, 255, 255}};
+    const render::FillStyle last = exporter.ConvertFill(fill);
+    ASSERT_EQ(last.GetGradient()->stops.size(), 2u);
+    EXPECT_EQ(last.GetGradient()->stops[1], (render::GradientStop{Color(0, 0, 1, 1), 100 / 255.0f}));
 }
 
 TEST(ShapeConversionTest, LineConversion) {

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <thread>
 
-#include "SwfBuilder.h"
+#include "vector/testing/SwfBuilder.h"
 #include "TestData.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"

@@ -1,7 +1,7 @@
 // First-frame loading: the tag loop, its statuses and the definitions and placements it keeps.
 #include <gtest/gtest.h>
 
-#include "SwfBuilder.h"
+#include "vector/testing/SwfBuilder.h"
 #include "foundation/log/LogCapture.h"
 #include "vector/load/SwfLoader.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "SwfBuilder.h"
+#include "vector/testing/SwfBuilder.h"
 #include "TestData.h"
 #include "foundation/fs/MemoryStream.h"
 #include "foundation/log/LogCapture.h"

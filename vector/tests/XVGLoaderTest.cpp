@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "SwfBuilder.h"
+#include "vector/testing/SwfBuilder.h"
 #include "TestData.h"
 #include "image/codecs/ImageRegistry.h"
 #include "vector/entities/XVGEntityFactory.h"

@@ -84,6 +84,9 @@ protected:
     Scene& GetScene() const { return scene_; }
     CameraController& GetCameraController() const { return cameraController_; }
     INavigationSystem& GetNavigationSystem() const { return navigationSystem_; }
+    // The link under a world point in the view of the object (a text view, or another view with
+    // links), through the object's own coordinates.
+    std::string GetViewLinkAt(ZObject* object, glm::dvec2 worldPoint) const;
 
 private:
     bool PressAt(int32_t x, int32_t y);
@@ -97,9 +100,6 @@ private:
     bool HandleObjectClick(ZObject* object, glm::dvec2 worldPoint);
     // Opens a link of the document and reports it; a refused link counts as handled all the same.
     void OpenDocumentLink(const std::string& url, const ZObject& object);
-    // The link under a world point in the view of the object (a text view, or another view with
-    // links), through the object's own coordinates.
-    std::string GetViewLinkAt(ZObject* object, glm::dvec2 worldPoint) const;
     // The on-canvas video view under a window point, or null.
     IInputEventView* VideoViewAt(int32_t x, int32_t y);
     bool ForwardToVideoView(const InputEvent& event);

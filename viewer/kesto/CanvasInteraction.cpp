@@ -24,8 +24,13 @@ ZObject* CanvasInteraction::PickObjectAt(glm::dvec2 worldPoint) {
 bool CanvasInteraction::IsClickableAt(glm::dvec2 worldPoint) {
     ZObject* object = PickObjectAt(worldPoint);
     if (object == nullptr) return false;
-    if (const HasHyperlinkComponent* link = object->GetLink()) return link->HasHyperlink();
+    if (const HasHyperlinkComponent* link = object->GetLink()) {
+        // A SWF without a link of its own may still carry links in its content.
+        if (link->HasHyperlink() || object->GetKind() != ZObjectKind::SwfGraphics) return link->HasHyperlink();
+    }
     switch (object->GetKind()) {
+        case ZObjectKind::SwfGraphics:
+            return !GetViewLinkAt(object, worldPoint).empty();
         case ZObjectKind::ZoomArea:
             return IsClickableZoomArea(object);
         case ZObjectKind::Text:

@@ -27,6 +27,8 @@ bool CanvasInteraction::IsClickableAt(glm::dvec2 worldPoint) {
             return true;
         case ZObjectKind::Text:
             return !GetTextLinkAt(object, worldPoint).empty();
+        case ZObjectKind::SwfGraphics:
+            return !GetViewLinkAt(object, worldPoint).empty();
         default:
             return false;
     }

@@ -13,6 +13,14 @@ namespace {
 
 using namespace viewer::testing;
 
+// Vector graphics whose content links the left half of the object (local x below 0).
+struct LinkedSwf : SceneEntityView, ILinkView {
+    void Load(AssetManager*) override {}
+    TBounds2D<float> GetBounds() const override { return TBounds2D<float>(-10.0f, 10.0f); }
+    bool HasLinks() const override { return true; }
+    std::string GetLinkAt(glm::vec2 local) const override { return local.x < 0 ? "https://example.com/swf" : ""; }
+};
+
 tz::talvo Document() {
     tz::talvo root = NewRoot();
     auto& zoom = AddObject<tz::ZZoomArea>(root, "zoom");
@@ -25,6 +33,8 @@ tz::talvo Document() {
     AddObject<tz::ZShape>(root, "shape");
     AddRect(root, "rect", 10, 10);
     AddObject<tz::ZVideo>(root, "video");
+    AddObject<tz::ZSwfGraphics>(root, "swf");
+    AddObject<tz::ZSwfGraphics>(root, "swfLink").SetHyperlink("https://example.com/");
     // A planet holding a planet and a page.
     auto outer = std::make_unique<tz::PlanetChapter>();
     std::vector<tz::topicChild> children;
@@ -78,6 +88,8 @@ TEST_F(KestoCanvasInteractionTest, PicksAgainstTheFlightTargetWhileFlying) {
 }
 
 TEST_F(KestoCanvasInteractionTest, WhatShowsTheHand) {
+    LinkedSwf swfView;
+    world.Object("swf")->SetView(&swfView);
     ASSERT_EQ(Topic("inner")->GetParentTopic(), Topic("outer"));
     struct Case {
         const char* picked;  // null: nothing under the pointer
@@ -113,6 +125,13 @@ TEST_F(KestoCanvasInteractionTest, WhatShowsTheHand) {
             << (c.picked ? c.picked : "nothing") << " current " << (c.current ? c.current : "-") << " topic "
             << (c.topic ? c.topic : "-");
     }
+    // A SWF's content links show the hand where they are; the object's own link, everywhere.
+    picked = world.Object("swf");
+    EXPECT_TRUE(interaction->IsClickableAt({-5, 0}));
+    EXPECT_FALSE(interaction->IsClickableAt({5, 0}));
+    picked = world.Object("swfLink");
+    EXPECT_TRUE(interaction->IsClickableAt({5, 0}));
+    world.Object("swf")->SetView(nullptr);
 }
 
 }  // namespace

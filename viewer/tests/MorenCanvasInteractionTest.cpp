@@ -10,7 +10,7 @@ namespace {
 
 using namespace viewer::testing;
 
-// A text view with a link everywhere.
+// A text (or vector-graphics) view with a link everywhere.
 struct LinkedText : SceneEntityView, ILinkView {
     void Load(AssetManager*) override {}
     TBounds2D<float> GetBounds() const override { return TBounds2D<float>(0.0f, 10.0f); }
@@ -25,13 +25,17 @@ tz::talvo Document() {
     AddObject<tz::ZText>(root, "linkedText");
     AddObject<tz::ZShape>(root, "link").SetHyperlink("https://example.com/");
     AddObject<tz::ZZoomArea>(root, "zoom").SetWidth(10);
+    AddObject<tz::ZSwfGraphics>(root, "swf");
+    AddObject<tz::ZSwfGraphics>(root, "linkedSwf");
     return root;
 }
 
-TEST(MorenCanvasInteractionTest, PicksAgainstTheCurrentObjectAndShowsTheHandOnlyOverVideosAndTextLinks) {
+TEST(MorenCanvasInteractionTest, PicksAgainstTheCurrentObjectAndShowsTheHandOnlyOverVideosAndContentLinks) {
     InteractionWorld world(Document());
     LinkedText textView;
     world.Object("linkedText")->SetView(&textView);
+    LinkedText swfView;
+    world.Object("linkedSwf")->SetView(&swfView);
     ZObject* picked = nullptr;
     ZObject* seenCurrent = nullptr;
     FrameContainmentGraph containment;
@@ -43,7 +47,8 @@ TEST(MorenCanvasInteractionTest, PicksAgainstTheCurrentObjectAndShowsTheHandOnly
                                   });
     world.nav.currentObject = world.Object("zoom");
     for (auto [id, clickable] : {std::pair{"video", true}, std::pair{"linkedText", true}, std::pair{"text", false},
-                                 std::pair{"link", false}, std::pair{"zoom", false}}) {
+                                 std::pair{"link", false}, std::pair{"zoom", false}, std::pair{"linkedSwf", true},
+                                 std::pair{"swf", false}}) {
         picked = world.Object(id);
         EXPECT_EQ(interaction.IsClickableAt({0, 0}), clickable) << id;
         EXPECT_EQ(seenCurrent, world.Object("zoom"));
@@ -56,6 +61,7 @@ TEST(MorenCanvasInteractionTest, PicksAgainstTheCurrentObjectAndShowsTheHandOnly
                                                          {.x = 500, .y = 500, .buttons = 1, .clicks = 2})));
     EXPECT_EQ(world.nav.Take(), (std::vector<std::string>{"Step(1)", "FlyToObject(video)"}));
     world.Object("linkedText")->SetView(nullptr);
+    world.Object("linkedSwf")->SetView(nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ BackgroundLayerStack::BackgroundLayerStack(const SceneBackground& background, co
     if (layers.empty()) return;
     BuildFadeTable();
     const ImageViewResources images{.scene = renderScene_, .models = setup_.models, .loader = setup_.loader};
+    const SwfViewResources swfs{.scene = renderScene_, .modelMaps = setup_.modelMaps, .shapes = setup_.shapes};
     // Made deepest first: each new entity goes to the end of the root, so layer 0 stands last.
     std::vector<std::unique_ptr<BackgroundLayerView>> reversed;
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
@@ -25,12 +26,12 @@ BackgroundLayerStack::BackgroundLayerStack(const SceneBackground& background, co
             const auto& image = static_cast<const BackgroundImage&>(layer);
             reversed.push_back(std::make_unique<BackgroundImageView>(images, image, setup_.tiledImages(image.GetMedia())));
         } else {
-            reversed.push_back(std::make_unique<BackgroundSwfView>(*renderScene_, static_cast<const BackgroundSwfGraphics&>(layer)));
+            reversed.push_back(std::make_unique<BackgroundSwfView>(swfs, static_cast<const BackgroundSwfGraphics&>(layer)));
         }
     }
     views_.assign(std::make_move_iterator(reversed.rbegin()), std::make_move_iterator(reversed.rend()));
     if (background_.GetLayerMode() == BackgroundLayerMode::Opaque) BuildOpaqueMask();
-    for (const auto& view : views_) view->LoadAsset();
+    for (const auto& view : views_) view->LoadAsset(setup_.assets);
 }
 
 BackgroundLayerStack::~BackgroundLayerStack() {

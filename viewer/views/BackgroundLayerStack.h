@@ -26,6 +26,8 @@ struct BackgroundStackSetup {
     render::ModelManager* models = nullptr;          // image models
     ITiledImageLoader* loader = nullptr;
     TiledImageSource tiledImages;
+    common::ModelMaps* modelMaps = nullptr;  // SWF layers' models
+    AssetManager* assets = nullptr;          // SWF layers' files
 };
 
 class BackgroundLayerStack {

@@ -18,19 +18,27 @@ BackgroundImageView::BackgroundImageView(const ImageViewResources& resources, co
     ApplyColorFilter();
 }
 
-BackgroundSwfView::BackgroundSwfView(render::Scene& scene, const BackgroundSwfGraphics& layer)
-    : BackgroundLayerView(layer), scene_(&scene), group_(scene.CreateEntityGroup()) {
+BackgroundSwfView::BackgroundSwfView(const SwfViewResources& resources, const BackgroundSwfGraphics& layer)
+    : BackgroundLayerView(layer),
+      swfView_(resources, layer, layer.GetMedia(),
+               SwfPlacementOptions{.origin = layer.origin,
+                                   .swfCompatibility = layer.GetSwfCompatibility(),
+                                   .snapToTwips = layer.GetSnapToTwips()}) {
+    swfView_.SetLoadedCallback([this](bool loaded) {
+        if (loaded) swfView_.UpdateTransform(transform_);
+    });
     SetTransform(layer.GetPlacement());
     ApplyColorFilter();
 }
 
-BackgroundSwfView::~BackgroundSwfView() { scene_->DestroyEntity(group_); }
-
-render::Entity* BackgroundSwfView::GetRenderEntity() const { return group_; }
+bool BackgroundSwfView::IsReady() const {
+    const Asset* asset = swfView_.GetAsset();
+    return asset != nullptr && asset->GetState() != kAssetPending;
+}
 
 void BackgroundSwfView::SetTransform(const SimilarityTransform& transform) {
     transform_ = transform;
-    group_->SetTransform(Affine2D(transform));
+    swfView_.UpdateTransform(transform);
 }
 
 float BackgroundLayerFade::GetLayerOpacity(int index, double zoom) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The pieces the background layer stack is built from: one view per background layer, the table
 // of how layers fade out as the camera zooms in, and the parallax formulas. The layer views are not
-// entity views: they wrap the same image view as the canvas's image objects.
+// entity views: they wrap the same image and SWF views as the canvas's image and SWF objects.
 
 #include <functional>
 #include <memory>
@@ -12,6 +12,7 @@
 #include "viewer/camera/Camera.h"
 #include "viewer/scene/SceneBackground.h"
 #include "viewer/views/ImageViews.h"
+#include "viewer/views/SwfViews.h"
 
 namespace talvo::viewer {
 
@@ -26,7 +27,7 @@ public:
     BackgroundLayerView& operator=(const BackgroundLayerView&) = delete;
 
     virtual render::Entity* GetRenderEntity() const = 0;
-    virtual void LoadAsset() = 0;
+    virtual void LoadAsset(AssetManager* assets) = 0;
     virtual void MarkUsed(int frame) { (void)frame; }
     // Drawable, and completely loaded.
     virtual bool IsReady() const = 0;
@@ -48,7 +49,7 @@ public:
     BackgroundImageView(const ImageViewResources& resources, const BackgroundImage& layer, render::TiledImage* image);
 
     render::Entity* GetRenderEntity() const override { return imageView_.GetEntity(); }
-    void LoadAsset() override { imageView_.Load(); }
+    void LoadAsset(AssetManager*) override { imageView_.Load(); }
     bool IsReady() const override { return imageView_.GetImage()->AreStaticLevelsLoaded(); }
     bool IsLoaded() const override { return imageView_.GetImage()->IsLoaded(); }
     void SetTransform(const SimilarityTransform& transform) override { imageView_.UpdateTransform(transform); }
@@ -57,23 +58,24 @@ private:
     ImageView imageView_;
 };
 
-// SWF layers keep their place in the stack (an empty group, placed and faded like any layer); their
-// vector content is drawn once SWF graphics are. They count as ready and loaded, so they never hold
-// up the loading status.
+// A SWF layer: the same SWF view as the canvas's SWF objects. Its content's offset is known only once
+// the model has loaded, so the content is placed again then with the last transform given.
 class BackgroundSwfView final : public BackgroundLayerView {
 public:
-    BackgroundSwfView(render::Scene& scene, const BackgroundSwfGraphics& layer);
-    ~BackgroundSwfView() override;
+    BackgroundSwfView(const SwfViewResources& resources, const BackgroundSwfGraphics& layer);
 
-    render::Entity* GetRenderEntity() const override;
-    void LoadAsset() override {}
-    bool IsReady() const override { return true; }
-    bool IsLoaded() const override { return true; }
+    render::Entity* GetRenderEntity() const override { return swfView_.GetGroup(); }
+    void LoadAsset(AssetManager* assets) override { swfView_.LoadAsset(assets, -1); }
+    // The SWF file has arrived or failed for good: a layer that cannot load never holds up the
+    // loading status. Nothing is ready before the file has been asked for.
+    bool IsReady() const override;
+    bool IsLoaded() const override { return IsReady(); }
     void SetTransform(const SimilarityTransform& transform) override;
 
+    const SwfView& GetSwfView() const { return swfView_; }
+
 private:
-    render::Scene* scene_;
-    render::EntityGroup* group_;
+    SwfView swfView_;
     SimilarityTransform transform_;
 };
 

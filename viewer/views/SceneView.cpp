@@ -69,7 +69,9 @@ void SceneView::Init(const SceneViewSetup& setup) {
                                                            .shapes = setup_.models,
                                                            .models = setup_.models.models,
                                                            .loader = setup_.tiledImageLoader,
-                                                           .tiledImages = TiledImages()});
+                                                           .tiledImages = TiledImages(),
+                                                           .modelMaps = setup_.modelMaps,
+                                                           .assets = setup_.assets});
     }
     for (ZObject* object : scene_->GetObjects()) CreateEntityView(object);
     const Document* document = scene_->GetDocument();

@@ -47,8 +47,8 @@ struct SwfLoadedPlacement {
 SwfLoadedPlacement SwfPlacementAfterLoad(const TBounds2D<float>& modelBounds, const TBounds2D<float>& contentBounds,
                                          const SwfObjectFrame& object, const SwfPlacementOptions& options);
 
-// One link of the content: its URL and the entities that carry it, each by its transform relative
-// to its parent and its local bounds.
+// One link of the content: its URL and the entities that carry it, each by its transform in the
+// content's frame and its local bounds.
 struct SwfLinkArea {
     struct Target {
         Affine2D transform;
@@ -59,7 +59,7 @@ struct SwfLinkArea {
 };
 
 // The URL of the first area one of whose entities holds the point (edges included); empty when
-// none does. The point is in the frame of the link entities' parent.
+// none does. The point is in the content's frame.
 std::string FindSwfLinkAt(const std::vector<SwfLinkArea>& areas, glm::dvec2 point);
 
 }  // namespace talvo::viewer

@@ -106,6 +106,35 @@ void SwfView::UpdateTransform(const SimilarityTransform& placement) {
     group_->SetTransform(m);
 }
 
+bool SwfView::HasLinks() const { return !content_->GetLinkAreas().empty(); }
+
+std::string SwfView::GetLinkAt(glm::dvec2 objectPoint) const {
+    const std::vector<render::XVGLinkArea>& links = content_->GetLinkAreas();
+    if (links.empty()) return {};
+    // Back through the flip and the content offset into the content's own frame.
+    glm::dvec2 point = objectPoint;
+    if (component_->isFlipped) point.x = -point.x;
+    point += glm::dvec2(contentOffset_);
+    const render::Entity* content = content_->GetHandle();
+    std::vector<SwfLinkArea> areas;
+    areas.reserve(links.size());
+    for (const render::XVGLinkArea& link : links) {
+        SwfLinkArea area{.url = link.url, .targets = {}};
+        for (render::Entity* entity : link.entities) {
+            // A button inside sprites is placed by theirs too: its transform up to the content.
+            Affine2D transform = entity->GetTransform();
+            const render::Entity* parent = entity->GetParent();
+            while (parent != nullptr && parent != content) {
+                transform = parent->GetTransform() * transform;
+                parent = parent->GetParent();
+            }
+            if (parent == content) area.targets.push_back({transform, entity->GetBounds()});
+        }
+        areas.push_back(std::move(area));
+    }
+    return FindSwfLinkAt(areas, point);
+}
+
 void SwfView::Finish(bool loaded) {
     if (loadedCallback_) loadedCallback_(loaded);
 }

@@ -15,6 +15,7 @@
 #include "render/models/ModelManager.h"
 #include "render/scene/Scene.h"
 #include "viewer/scene/Components.h"
+#include "viewer/input/CanvasInputTargets.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/views/EntityView.h"
 #include "viewer/views/ModelMaps.h"
@@ -57,6 +58,11 @@ public:
     glm::vec2 GetContentOffset() const { return contentOffset_; }
     Asset* GetAsset() const { return observer_.GetAsset(); }
 
+    bool HasLinks() const;
+    // The address of the content's link under a point in the object's own units (before the flip
+    // and the content offset); empty when none.
+    std::string GetLinkAt(glm::dvec2 objectPoint) const;
+
 private:
     void UpdateBounds();
     void Finish(bool loaded);
@@ -78,7 +84,7 @@ private:
     TBounds2D<float> bounds_;
 };
 
-class ZSwfView final : public EntityView {
+class ZSwfView final : public EntityView, public ILinkView {
 public:
     // A SWF graphics object.
     ZSwfView(const SwfViewResources& resources, ZSwfGraphics* object, IEntityViewObserver* observer);
@@ -95,6 +101,8 @@ public:
     TBounds2D<float> GetBounds() const override { return swfView_.GetBounds(); }
     void Load(AssetManager* assets) override;
     void SetResourceMode(int frame) override;
+    bool HasLinks() const override { return swfView_.HasLinks(); }
+    std::string GetLinkAt(glm::vec2 localPoint) const override { return swfView_.GetLinkAt(glm::dvec2(localPoint)); }
 
     const SwfView& GetSwfView() const { return swfView_; }
     SwfView& GetSwfView() { return swfView_; }
