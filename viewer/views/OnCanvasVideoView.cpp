@@ -48,15 +48,15 @@ void OnCanvasVideoView::Load(AssetManager* assets) {
     // Without downloads (or an asset manager) the poster stays and the video never plays.
     const bool download = object_->IsDownloadEnabled() && assets != nullptr;
     pendingLoads_ = download ? 2 : 1;
-    if (download) {
-        state_ = State::kDownloading;
-        poster_.ShowSpinner();
-    }
     poster_.LoadThumbnail(assets, *object_, [this] {
         object_->SetContentChanged(true);
         LoadStepDone();
     });
-    if (download) videoAsset_ = assets->RequestVideo(*object_, [this](Asset* asset) { OnVideoAsset(asset); });
+    if (!download) return;
+    state_ = State::kDownloading;
+    videoAsset_ = assets->RequestVideo(*object_, [this](Asset* asset) { OnVideoAsset(asset); });
+    // A file that is there already answers at once: no spinner for it.
+    if (state_ == State::kDownloading) poster_.ShowSpinner();
 }
 
 void OnCanvasVideoView::LoadStepDone() {

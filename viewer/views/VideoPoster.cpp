@@ -17,7 +17,7 @@ constexpr const char* kButtonFile = "images/youtubestyleplay.png";
 
 std::unique_ptr<render::Shape2D> BlackRectangle(float w, float h) {
     auto shape = render::Shape2D::Create();
-    shape->SetStyle(render::FillStyle(Color{0.0f, 0.0f, 0.0f, 1.0f}));
+    shape->CloseAndSetStyle(render::FillStyle(Color{0.0f, 0.0f, 0.0f, 1.0f}));
     shape->MoveTo(-w / 2.0, -h / 2.0);
     shape->LineTo(w / 2.0, -h / 2.0);
     shape->LineTo(w / 2.0, h / 2.0);

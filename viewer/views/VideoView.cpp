@@ -27,12 +27,13 @@ void VideoView::Load(AssetManager* assets) {
         // Without downloads the video file is never fetched: no target, nothing to play.
         if (!object_->IsDownloadEnabled()) return;
         state_ = State::Downloading;
-        poster_.ShowSpinner();
         if (assets == nullptr) {
             OnVideoAsset(nullptr);
             return;
         }
         videoAsset_ = assets->RequestVideo(*object_, [this](Asset* asset) { OnVideoAsset(asset); });
+        // A file that is there already answers at once: no spinner for it.
+        if (state_ == State::Downloading) poster_.ShowSpinner();
         return;
     }
     BecomeReady();
