@@ -100,10 +100,14 @@ private:
     // The link under a world point in the view of the object (a text view, or another view with
     // links), through the object's own coordinates.
     std::string GetViewLinkAt(ZObject* object, glm::dvec2 worldPoint) const;
-    // The on-canvas video view under a window point, or null.
+    // The embedded video under a window point whose view takes pointer events, and that view; null
+    // for none.
+    ZObject* VideoObjectAt(int32_t x, int32_t y);
     IInputEventView* VideoViewAt(int32_t x, int32_t y);
     bool ForwardToVideoView(const InputEvent& event);
     void UpdateVideoHover();
+    // The pointer-taking view of the object with `id` now, or null.
+    IInputEventView* VideoViewOf(const std::string& id) const;
 
     bool pressedInViewport_ = false;
     bool dragging_ = false;
@@ -129,6 +133,8 @@ private:
     double wheelGestureEndTime_ = 0.0;
     const float wheelGestureTimeout_ = 0.1f;
     IInputEventView* hoveredVideoView_ = nullptr;
+    // The object the hovered view was found on: a view is only told anything while it is still its view.
+    std::string hoveredVideoId_;
     Scene& scene_;
     SceneView& sceneView_;
     CameraController& cameraController_;
