@@ -27,6 +27,7 @@
 #include "host/app/SimpleRunLoop.h"
 #include "host/app/ViewerAppWrapper.h"
 #include "host/EngineStartParams.h"
+#include "host/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
 #include "host/cli/HostSettings.h"
 #include "host/controls/WindowControls.h"
@@ -200,7 +201,7 @@ int WindowProgram::Run() {
     Foundation::Init(folders_);
     foundationStarted_ = true;
     render::RegisterRenderSystem();
-    InstallMediaServices({});
+    InstallMediaServices(HostMediaServices());
     wrapper_ = std::make_unique<ViewerAppWrapper>(analytics_);
     SetMetricsHandler([usage = usage_](const std::string& action, const std::string& trigger,
                                        const std::vector<MetricField>& fields) {
