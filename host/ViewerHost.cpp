@@ -22,7 +22,7 @@
 #include "foundation/metrics/Metrics.h"
 #include "foundation/scheduler/IEngineScheduler.h"
 #include "host/EngineStartParams.h"
-#include "host/MediaBackEnd.h"
+#include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
 #include "host/info/PresentationInfo.h"
 #include "image/codecs/ImageWriter.h"

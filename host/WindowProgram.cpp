@@ -27,7 +27,7 @@
 #include "host/app/SimpleRunLoop.h"
 #include "host/app/ViewerAppWrapper.h"
 #include "host/EngineStartParams.h"
-#include "host/MediaBackEnd.h"
+#include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
 #include "host/cli/HostSettings.h"
 #include "host/controls/WindowControls.h"

@@ -1,4 +1,4 @@
-#include "host/MediaBackEnd.h"
+#include "host/app/MediaBackEnd.h"
 
 #include "media/video/VideoPlayback.h"
 
