@@ -224,6 +224,10 @@ void Engine::DestroyVideoPlayer(IVideoPlayer* player) {
     if (videoPlayback_) videoPlayback_->DestroyPlayer(player);
 }
 
+void Engine::RecoverMedia() {
+    if (videoPlayback_) videoPlayback_->ResetDevice();
+}
+
 int32_t Engine::RunScheduledTasks() { return scheduler_.Flush(); }
 
 }  // namespace talvo

@@ -30,6 +30,7 @@ public:
     UIManager& GetUIManager() override { return uiManager_; }
     IVideoPlayer* CreateVideoPlayer() override;
     void DestroyVideoPlayer(IVideoPlayer* player) override;
+    void RecoverMedia() override;
     AudioEngine* GetAudioEngine() override { return audioEngine_; }
     int32_t RunScheduledTasks() override;
 

@@ -42,6 +42,8 @@ public:
     // A player of the video-playback service, made on first demand; null when there is none.
     virtual IVideoPlayer* CreateVideoPlayer() = 0;
     virtual void DestroyVideoPlayer(IVideoPlayer* player) = 0;
+    // After the system slept: every video player reopens where it stood.
+    virtual void RecoverMedia() = 0;
     virtual AudioEngine* GetAudioEngine() = 0;
     // Runs every queued and timed scheduler task, due or not; returns how many ran.
     virtual int32_t RunScheduledTasks() = 0;

@@ -25,12 +25,14 @@
 #include "host/analytics/Vitrel.h"
 #include "host/app/GraphicsCheck.h"
 #include "host/app/SimpleRunLoop.h"
+#include "host/app/SleepWatch.h"
 #include "host/app/ViewerAppWrapper.h"
 #include "host/EngineStartParams.h"
 #include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
 #include "host/cli/HostSettings.h"
 #include "host/controls/WindowControls.h"
+#include "host/controls/WindowIcon.h"
 #include "host/crash/CrashReporting.h"
 #include "host/crash/CrashUpload.h"
 #include "host/info/PresentationInfo.h"
@@ -227,6 +229,9 @@ bool WindowProgram::StartEngineAndViewer() {
         return false;
     }
     SDL_SetWindowTitle(sdlWindow_, info_->GetWindowTitle().c_str());
+    if (!SetWindowIcon(sdlWindow_, info_->IsEditionExport() ? WindowIconKind::Edition : WindowIconKind::Standard)) {
+        log::Warn("talvo-viewer: the window keeps the system's default icon");
+    }
     // Small enough for a laptop, large enough for the bottom bar's buttons side by side.
     SDL_SetWindowMinimumSize(sdlWindow_, 900, 675);
     SDL_SetWindowInputFocus(sdlWindow_);
@@ -337,7 +342,12 @@ void WindowProgram::Loop() {
         if (controls_ != nullptr && controls_->HandleEvent(event)) return;
         platform::DispatchSDLEvent(event);
     };
-    while (PumpEvents(dispatch)) runLoop_.Step(window_.get());
+    SleepWatch sleepWatch;
+    while (PumpEvents(dispatch)) {
+        // The viewer only recovers once the engine runs; a sleep before that needs nothing.
+        if (sleepWatch.WokeSinceLastLook() && engineStarted_) wrapper_->GetViewerApp().OnSystemResume();
+        runLoop_.Step(window_.get());
+    }
 }
 
 void WindowProgram::Shutdown() {

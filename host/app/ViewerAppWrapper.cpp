@@ -113,7 +113,10 @@ int32_t ViewerAppWrapper::GetNavigableIndex(const viewer::PathPosition& position
     viewer::INavigator* navigator = Navigator();
     return navigator != nullptr ? navigator->GetNavigableIndex(position) : 0;
 }
-viewer::PathPosition ViewerAppWrapper::GetStoredPathPosition() { return viewer::PathPosition{0, 0}; }
+viewer::PathPosition ViewerAppWrapper::GetStoredPathPosition() {
+    viewer::INavigator* navigator = Navigator();
+    return navigator != nullptr ? navigator->GetStoredPathPosition() : viewer::PathPosition{0, 0};
+}
 
 bool ViewerAppWrapper::IsAtLastStep() {
     viewer::INavigator* navigator = Navigator();

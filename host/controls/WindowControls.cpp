@@ -195,7 +195,9 @@ void WindowControls::Layout() {
 }
 
 void WindowControls::OnDocumentOpened() {
-    seekBar_.OnDocumentOpened(0);
+    // The bar shades the steps before the position the viewer came back to.
+    const viewer::PathPosition stored = wrapper_.GetStoredPathPosition();
+    seekBar_.OnDocumentOpened(stored.step >= 0 && stored.action >= 0 ? stored.step : 0);
     if (wrapper_.GetNavigablePositionCount() >= 2) {
         seekBar_.Refresh();
         wrapper_.AddPathPositionObserver(MakeObserver<viewer::PathPosition>([this](const viewer::PathPosition&) {

@@ -11,6 +11,7 @@
 #include "host/controls/ControlLayer.h"
 #include "host/controls/Controls.h"
 #include "host/controls/SeekBar.h"
+#include "host/controls/WindowIcon.h"
 
 namespace talvo::host {
 namespace {
@@ -319,6 +320,35 @@ TEST(NoticeTest, ASecondShowKeepsItForAFullSecondAfterIt) {
     timers.Fire(Notice::kTimerId);
     EXPECT_FALSE(notice.IsVisible());
     EXPECT_EQ(notice.GetText(), "b");
+}
+
+TEST(WindowIconTest, BothIconsAreOpaqueTilesWithStraightAlphaAndDiffer) {
+    const SurfacePtr standard = MakeWindowIcon(WindowIconKind::Standard);
+    const SurfacePtr edition = MakeWindowIcon(WindowIconKind::Edition);
+    ASSERT_NE(standard, nullptr);
+    ASSERT_NE(edition, nullptr);
+    ASSERT_EQ(standard->format->format, SDL_PIXELFORMAT_ARGB8888);
+    auto pixel = [](const SurfacePtr& icon, int x, int y) {
+        return static_cast<const uint32_t*>(icon->pixels)[y * icon->pitch / 4 + x];
+    };
+    EXPECT_EQ(pixel(standard, 0, 0) >> 24, 0u) << "the corners are clear";
+    EXPECT_EQ(pixel(standard, 6, 32), 0xFF0094FAu) << "the tile's blue";
+    EXPECT_EQ(pixel(edition, 6, 32), 0xFF2B2B2Eu) << "the edition's dark tile";
+    EXPECT_EQ(pixel(standard, 32, 32), 0xFFFFFFFFu) << "the inner frame";
+    // On the rounded edge, where alpha is partial, the colour is the tile's own, not darkened by
+    // premultiplied storage.
+    bool sawEdge = false;
+    for (int x = 0; x < 64 && !sawEdge; ++x) {
+        const uint32_t p = pixel(standard, x, 3);
+        const uint32_t a = p >> 24;
+        if (a > 40 && a < 200) {
+            sawEdge = true;
+            EXPECT_NEAR(static_cast<int>(p & 0xFF), 0xFA, 3);
+            EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 0x94, 3);
+        }
+    }
+    EXPECT_TRUE(sawEdge);
+    EXPECT_EQ(MakeWindowIcon(WindowIconKind::Standard, 0), nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "foundation/clock/ManualClock.h"
 #include "host/app/SimpleRunLoop.h"
+#include "host/app/SleepWatch.h"
 
 namespace talvo::host {
 namespace {
@@ -124,6 +125,21 @@ TEST(RunLoopTest, ThePumpStopsAfterTheFirstEventNewerThanItsStart) {
     EXPECT_LT(pumps, 5) << "the quit event ends the pumping";
     EXPECT_EQ(seen, (std::vector<int32_t>{3}));
     SDL_Quit();
+}
+
+TEST(SleepWatchTest, ASleepShowsOnceWhenTheSuspendedTimeGrows) {
+    int64_t suspended = 5'000'000'000;  // slept before the program started: not a wake-up
+    SleepWatch watch([&] { return suspended; });
+    EXPECT_FALSE(watch.WokeSinceLastLook());
+    suspended += 1'000'000;  // clock noise
+    EXPECT_FALSE(watch.WokeSinceLastLook());
+    suspended += 30'000'000'000;
+    EXPECT_TRUE(watch.WokeSinceLastLook());
+    EXPECT_FALSE(watch.WokeSinceLastLook()) << "one sleep, one wake-up";
+    // The real clocks of a machine that is awake show no sleep between two looks.
+    SleepWatch real;
+    EXPECT_FALSE(real.WokeSinceLastLook());
+    EXPECT_GE(SleepWatch::SystemSuspendedNs(), 0);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ int PlayerRoad(const std::string& path, GLuint texture) {
     auto source = MediaSource::Open(path, error, message);
     if (source == nullptr) return -1;
     int frames = 0;
-    for (uint32_t flags = 0; (flags & (kSampleEndOfStream | kSampleError)) == 0;) {
+    for (SampleFlags flags = SampleFlags::None; !HasAnyFlag(flags, SampleFlags::EndOfStream | SampleFlags::Error);) {
         auto frame = source->ReadVideo(flags);
         if (frame == nullptr) continue;
         glBindTexture(GL_TEXTURE_2D, texture);

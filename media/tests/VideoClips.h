@@ -14,12 +14,12 @@
 namespace talvo::media::test {
 
 enum class Clip {
-    kH264,          // 320x240, 25 fps, 12 s, AAC sound, key frame every second (MP4)
-    kVp9,           // the same as VP9 with Opus sound (WebM)
-    kSoundOnly,     // 2 s of AAC, no picture (M4A)
-    kVariableRate,  // 10 frames 100 ms apart, then 65 at 25 fps (Matroska)
-    kShort,         // 1 s of H.264 without sound (MP4)
-    kRed,           // 1 s of plain red 64x48 H.264 (MP4)
+    H264,          // 320x240, 25 fps, 12 s, AAC sound, key frame every second (MP4)
+    Vp9,           // the same as VP9 with Opus sound (WebM)
+    SoundOnly,     // 2 s of AAC, no picture (M4A)
+    VariableRate,  // 10 frames 100 ms apart, then 65 at 25 fps (Matroska)
+    Short,         // 1 s of H.264 without sound (MP4)
+    Red,           // 1 s of plain red 64x48 H.264 (MP4)
 };
 
 inline std::string ClipPath(Clip clip) {
@@ -32,31 +32,31 @@ inline std::string ClipPath(Clip clip) {
     std::string name;
     std::string command;
     switch (clip) {
-        case Clip::kH264:
+        case Clip::H264:
             name = "clip.mp4";
             command = quiet + picture + "12" + sound + "12 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -c:a aac ";
             break;
-        case Clip::kVp9:
+        case Clip::Vp9:
             name = "clip.webm";
             command = quiet + picture + "12" + sound +
                       "12 -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 25 -pix_fmt yuv420p -c:a libopus ";
             break;
-        case Clip::kSoundOnly:
+        case Clip::SoundOnly:
             name = "sound.m4a";
             command = quiet + "-f lavfi -i sine=frequency=440:duration=2 -c:a aac ";
             break;
-        case Clip::kVariableRate:
+        case Clip::VariableRate:
             name = "vfr.mkv";
             command = quiet + picture +
                       "3 -vf \"settb=1/1000,setpts='if(lt(N,10),N*0.1,1+(N-10)*0.04)/TB'\" -fps_mode vfr "
                       "-enc_time_base 1/1000 -c:v libx264 "
                       "-preset ultrafast -pix_fmt yuv420p ";
             break;
-        case Clip::kShort:
+        case Clip::Short:
             name = "short.mp4";
             command = quiet + picture + "1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p ";
             break;
-        case Clip::kRed:
+        case Clip::Red:
             name = "red.mp4";
             command = quiet + "-f lavfi -i color=c=red:size=64x48:rate=25:duration=1 -c:v libx264 -preset ultrafast "
                               "-pix_fmt yuv420p ";

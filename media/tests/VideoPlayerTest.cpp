@@ -48,7 +48,7 @@ std::vector<int64_t> ReadAllFrameTimes(const std::string& path) {
     auto source = MediaSource::Open(path, error, message);
     std::vector<int64_t> times;
     if (source == nullptr) return times;
-    for (uint32_t flags = 0; (flags & (kSampleEndOfStream | kSampleError)) == 0;) {
+    for (SampleFlags flags = SampleFlags::None; !HasAnyFlag(flags, SampleFlags::EndOfStream | SampleFlags::Error);) {
         auto frame = source->ReadVideo(flags);
         if (frame != nullptr) times.push_back(frame->time);
     }
@@ -59,7 +59,7 @@ TEST(MediaSourceTest, ClipsDecodeEveryFrameInOrder) {
     const struct {
         Clip clip;
         size_t frames;
-    } cases[] = {{Clip::kH264, 300}, {Clip::kVp9, 300}, {Clip::kVariableRate, 75}};
+    } cases[] = {{Clip::H264, 300}, {Clip::Vp9, 300}, {Clip::VariableRate, 75}};
     for (const auto& c : cases) {
         TALVO_REQUIRE_CLIP(path, c.clip);
         const std::vector<int64_t> times = ReadAllFrameTimes(path);
@@ -68,7 +68,7 @@ TEST(MediaSourceTest, ClipsDecodeEveryFrameInOrder) {
         EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << path;
     }
     // The variable rate keeps each frame's own time: 100 ms apart, then 40 ms.
-    TALVO_REQUIRE_CLIP(vfr, Clip::kVariableRate);
+    TALVO_REQUIRE_CLIP(vfr, Clip::VariableRate);
     const std::vector<int64_t> times = ReadAllFrameTimes(vfr);
     ASSERT_GE(times.size(), 12u);
     EXPECT_EQ(times[1] - times[0], 1000000);
@@ -77,7 +77,7 @@ TEST(MediaSourceTest, ClipsDecodeEveryFrameInOrder) {
 }
 
 TEST(VideoPlayerTest, OpensAndHandsRgbaFramesToThePort) {
-    TALVO_REQUIRE_CLIP(path, Clip::kRed);
+    TALVO_REQUIRE_CLIP(path, Clip::Red);
     VideoPlayer player;
     std::vector<bool> heard;
     EXPECT_EQ(player.AddObserver([&](IVideoPlayer*, bool opened) { heard.push_back(opened); }), 1);
@@ -116,7 +116,7 @@ TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
         std::string path;
         std::string message;
     } cases[] = {
-        {test::ClipPath(Clip::kSoundOnly), "VideoPlayer::Open: No video stream: Stream not found"},
+        {test::ClipPath(Clip::SoundOnly), "VideoPlayer::Open: No video stream: Stream not found"},
         {"/nonexistent/clip.mp4", "VideoPlayer::Open: No such file or directory /nonexistent/clip.mp4"},
     };
     for (const auto& c : cases) {
@@ -141,7 +141,7 @@ TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
 
 // A forced update after a seek shows the first frame at or after the new position, paused.
 TEST(VideoPlayerTest, SeekingShowsTheFirstFrameAtOrAfterThePosition) {
-    for (const Clip clip : {Clip::kH264, Clip::kVp9}) {
+    for (const Clip clip : {Clip::H264, Clip::Vp9}) {
         TALVO_REQUIRE_CLIP(path, clip);
         VideoPlayer player;
         player.Open(path);
@@ -157,7 +157,7 @@ TEST(VideoPlayerTest, SeekingShowsTheFirstFrameAtOrAfterThePosition) {
 }
 
 TEST(VideoPlayerTest, PlayingPastTheEndPausesAtTheDuration) {
-    TALVO_REQUIRE_CLIP(path, Clip::kShort);
+    TALVO_REQUIRE_CLIP(path, Clip::Short);
     VideoPlayer player;
     player.Open(path);
     log::LogCapture capture;
@@ -203,7 +203,7 @@ TEST(VideoPlayerTest, AClosedPlayerRefusesPlayAndSeek) {
 }
 
 TEST(VideoPlaybackTest, ResetDeviceReopensPlayersWherTheyStood) {
-    TALVO_REQUIRE_CLIP(path, Clip::kH264);
+    TALVO_REQUIRE_CLIP(path, Clip::H264);
     VideoPlayback playback;
     ASSERT_TRUE(playback.IsInitialised());
     IVideoPlayer* playing = playback.CreatePlayer();
@@ -241,7 +241,7 @@ TEST(VideoPlaybackTest, AServiceWithoutFFmpegMakesNoPlayers) {
 // The sound of a video reaches the engine's output device (SDL's disk driver writes it to a file)
 // at the player's volume, and the device's clock paces the frames.
 TEST(VideoSoundTest, AVideosSoundPlaysThroughTheEnginesOutputDevice) {
-    TALVO_REQUIRE_CLIP(path, Clip::kH264);
+    TALVO_REQUIRE_CLIP(path, Clip::H264);
     talvo::test::TempFolder folder;
     test::UseAudioDriver("disk", folder.File("out.raw"), folder.File("in.raw"));
     int32_t rate = 0;

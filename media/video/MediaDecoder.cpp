@@ -77,7 +77,7 @@ void MediaDecoder::DrainVideoSamples() {
     if (queue_ == nullptr) return;
     while (true) {
         VideoQueueEntry entry = queue_->Pop();
-        if (entry.frame == nullptr && entry.flags == 0) break;
+        if (entry.frame == nullptr && entry.flags == SampleFlags::None) break;
     }
 }
 
@@ -107,53 +107,53 @@ void MediaDecoder::Turn(TurnState& state, int64_t elapsedTicks) {
 }
 
 void MediaDecoder::SkipToSeekPosition(TurnState& state) {
-    uint32_t flags = 0;
+    SampleFlags flags = SampleFlags::None;
     if (audioNode_ != nullptr) {
         do {
             state.heldAudio = source_->ReadAudio(flags);
-            if ((flags & kSampleError) != 0) break;
-        } while ((flags & kSampleEndOfStream) == 0 &&
+            if (HasFlag(flags, SampleFlags::Error)) break;
+        } while (!HasFlag(flags, SampleFlags::EndOfStream) &&
                  (state.heldAudio == nullptr || state.heldAudio->time < seekPosition_));
     }
-    flags = 0;
+    flags = SampleFlags::None;
     do {
         if (state.heldVideo.frame != nullptr) source_->Recycle(std::move(state.heldVideo.frame));
         state.heldVideo.frame = source_->ReadVideo(flags);
         state.heldVideo.flags = flags;
-        if ((flags & kSampleError) != 0) break;
-    } while ((flags & kSampleEndOfStream) == 0 &&
+        if (HasFlag(flags, SampleFlags::Error)) break;
+    } while (!HasFlag(flags, SampleFlags::EndOfStream) &&
              (state.heldVideo.frame == nullptr || state.heldVideo.frame->time < seekPosition_));
     seekPending_ = false;
 }
 
 void MediaDecoder::DecodeAudio(TurnState& state) {
     while (state.audioLead < kAudioLeadTicks) {
-        uint32_t flags = 0;
+        SampleFlags flags = SampleFlags::None;
         if (state.heldAudio == nullptr) {
             state.heldAudio = source_->ReadAudio(flags);
-            if ((flags & kSampleError) != 0) return;
+            if (HasFlag(flags, SampleFlags::Error)) return;
             if (state.heldAudio == nullptr) return;  // the end of the sound
         }
         AudioSamples& samples = *state.heldAudio;
         audioNode_->PushSample(samples.samples.data(), static_cast<int32_t>(samples.samples.size()), samples.time);
         state.audioLead += samples.duration;
         state.heldAudio.reset();
-        if ((flags & kSampleEndOfStream) != 0) return;
+        if (HasFlag(flags, SampleFlags::EndOfStream)) return;
     }
 }
 
 void MediaDecoder::DecodeVideo(TurnState& state) {
     for (uint32_t free = queue_->FreeSlots(); free > 0; --free) {
-        if (state.heldVideo.frame == nullptr && state.heldVideo.flags == 0) {
-            uint32_t flags = 0;
+        if (state.heldVideo.frame == nullptr && state.heldVideo.flags == SampleFlags::None) {
+            SampleFlags flags = SampleFlags::None;
             state.heldVideo.frame = source_->ReadVideo(flags);
             state.heldVideo.flags = flags;
-            if ((flags & kSampleError) != 0) {
+            if (HasFlag(flags, SampleFlags::Error)) {
                 state.heldVideo = {};
                 return;
             }
         }
-        const bool end = (state.heldVideo.flags & kSampleEndOfStream) != 0;
+        const bool end = HasFlag(state.heldVideo.flags, SampleFlags::EndOfStream);
         queue_->Push(std::move(state.heldVideo));
         state.heldVideo = {};
         if (end) return;

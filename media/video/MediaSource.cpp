@@ -110,13 +110,13 @@ std::unique_ptr<MediaSource> MediaSource::Open(const std::string& path, OpenErro
     int result = avformat_open_input(&impl.format, path.c_str(), nullptr, nullptr);
     if (result >= 0) result = avformat_find_stream_info(impl.format, nullptr);
     if (result < 0) {
-        error = OpenError::kCannotOpen;
+        error = OpenError::CannotOpen;
         message = ErrorText(result);
         return nullptr;
     }
     const int videoIndex = FindFirstStream(impl.format, AVMEDIA_TYPE_VIDEO);
     if (videoIndex < 0) {
-        error = OpenError::kNoVideoStream;
+        error = OpenError::NoVideoStream;
         message = ErrorText(AVERROR_STREAM_NOT_FOUND);
         return nullptr;
     }
@@ -125,7 +125,7 @@ std::unique_ptr<MediaSource> MediaSource::Open(const std::string& path, OpenErro
     video->stream = impl.format->streams[videoIndex];
     video->codec = OpenDecoder(video->stream);
     if (video->codec == nullptr || video->codec->width <= 0 || video->codec->height <= 0) {
-        error = OpenError::kNoVideoDecoder;
+        error = OpenError::NoVideoDecoder;
         message = ErrorText(AVERROR_DECODER_NOT_FOUND);
         return nullptr;
     }
@@ -143,7 +143,7 @@ std::unique_ptr<MediaSource> MediaSource::Open(const std::string& path, OpenErro
     source->duration_ = impl.format->duration != AV_NOPTS_VALUE && impl.format->duration > 0
                             ? av_rescale_q(impl.format->duration, AV_TIME_BASE_Q, kTicks)
                             : 0;
-    error = OpenError::kNone;
+    error = OpenError::None;
     return source;
 }
 
@@ -227,21 +227,21 @@ bool MediaSource::ReadPacketFor(Stream& stream) {
     return true;
 }
 
-int MediaSource::ReceiveFrame(Stream& stream, uint32_t& flags) {
+int MediaSource::ReceiveFrame(Stream& stream, SampleFlags& flags) {
     for (;;) {
         const int result = avcodec_receive_frame(stream.codec, impl_->frame);
         if (result == 0) return 0;
         if (result == AVERROR_EOF) {
-            flags |= kSampleEndOfStream;
+            flags |= SampleFlags::EndOfStream;
             return result;
         }
         if (result != AVERROR(EAGAIN)) {
             log::Error("MediaSource: decoding stream %d failed: %s", stream.index, ErrorText(result));
-            flags |= kSampleError;
+            flags |= SampleFlags::Error;
             return result;
         }
         if (!ReadPacketFor(stream)) {
-            flags |= kSampleEndOfStream;
+            flags |= SampleFlags::EndOfStream;
             return AVERROR_EOF;
         }
     }
@@ -258,8 +258,8 @@ int64_t FrameTicks(const AVFrame* frame, const AVStream* stream, int64_t startTi
 
 }  // namespace
 
-std::unique_ptr<VideoFrame> MediaSource::ReadVideo(uint32_t& flags) {
-    flags = 0;
+std::unique_ptr<VideoFrame> MediaSource::ReadVideo(SampleFlags& flags) {
+    flags = SampleFlags::None;
     if (ReceiveFrame(*video_, flags) != 0) return nullptr;
     AVFrame* decoded = impl_->frame;
     impl_->sws = sws_getCachedContext(impl_->sws, decoded->width, decoded->height,
@@ -268,7 +268,7 @@ std::unique_ptr<VideoFrame> MediaSource::ReadVideo(uint32_t& flags) {
     if (impl_->sws == nullptr) {
         log::Error("MediaSource: cannot convert frames of pixel format %d", decoded->format);
         av_frame_unref(decoded);
-        flags |= kSampleError;
+        flags |= SampleFlags::Error;
         return nullptr;
     }
     std::unique_ptr<VideoFrame> frame;
@@ -291,10 +291,10 @@ std::unique_ptr<VideoFrame> MediaSource::ReadVideo(uint32_t& flags) {
     return frame;
 }
 
-std::unique_ptr<AudioSamples> MediaSource::ReadAudio(uint32_t& flags) {
-    flags = 0;
+std::unique_ptr<AudioSamples> MediaSource::ReadAudio(SampleFlags& flags) {
+    flags = SampleFlags::None;
     if (audio_ == nullptr) {
-        flags |= kSampleEndOfStream;
+        flags |= SampleFlags::EndOfStream;
         return nullptr;
     }
     if (ReceiveFrame(*audio_, flags) != 0) return nullptr;

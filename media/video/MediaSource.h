@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "foundation/base/EnumFlags.h"
 #include "media/AudioFormat.h"
 
 namespace talvo::media {
 
 // What a read reports beside its sample.
-enum SampleFlags : uint32_t {
-    kSampleEndOfStream = 1u << 0,
-    kSampleError = 1u << 1,
+enum class SampleFlags : uint32_t {
+    None = 0,
+    EndOfStream = 1u << 0,
+    Error = 1u << 1,
 };
+TALVO_ENUM_FLAGS(SampleFlags)
 
 struct VideoFrame {
     int64_t time = 0;  // ticks
@@ -39,7 +42,7 @@ public:
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;
 
-    enum class OpenError { kNone, kCannotOpen, kNoVideoStream, kNoVideoDecoder };
+    enum class OpenError { None, CannotOpen, NoVideoStream, NoVideoDecoder };
     // Opens the file and its first video stream; on failure `error` says why and `message` holds
     // FFmpeg's text of the error.
     static std::unique_ptr<MediaSource> Open(const std::string& path, OpenError& error, std::string& message);
@@ -55,10 +58,10 @@ public:
     int64_t GetDuration() const { return duration_; }
     bool CanSeek() const;
 
-    // The next frame; null with kSampleEndOfStream once the stream is drained, null with
-    // kSampleError on a decoding failure (logged).
-    std::unique_ptr<VideoFrame> ReadVideo(uint32_t& flags);
-    std::unique_ptr<AudioSamples> ReadAudio(uint32_t& flags);
+    // The next frame; null with SampleFlags::EndOfStream once the stream is drained, null with
+    // SampleFlags::Error on a decoding failure (logged).
+    std::unique_ptr<VideoFrame> ReadVideo(SampleFlags& flags);
+    std::unique_ptr<AudioSamples> ReadAudio(SampleFlags& flags);
     // Moves to the key frame at or before `ticks`; the frames before it come out of the next reads,
     // for the caller to skip. False (logged, nothing changed) when the demuxer refuses.
     bool Seek(int64_t ticks);
@@ -69,7 +72,7 @@ private:
     struct Stream;
     MediaSource();
     bool ReadPacketFor(Stream& stream);
-    int ReceiveFrame(Stream& stream, uint32_t& flags);
+    int ReceiveFrame(Stream& stream, SampleFlags& flags);
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -14,7 +14,7 @@ namespace talvo::media {
 
 struct VideoQueueEntry {
     std::unique_ptr<VideoFrame> frame;  // null at the end of the stream or after a failed read
-    uint32_t flags = 0;                 // SampleFlags of the read
+    SampleFlags flags = SampleFlags::None;  // of the read
 };
 
 class VideoFrameQueue {

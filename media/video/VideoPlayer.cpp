@@ -11,19 +11,19 @@ namespace talvo::media {
 void VideoPlayer::Open(const std::string& path) {
     // A second open over a running decoder would leave its thread behind.
     if (decoder_.IsRunning()) Close();
-    state_ = State::kClosed;
+    state_ = State::Closed;
     failed_ = false;
     path_ = path;
 
-    MediaSource::OpenError error = MediaSource::OpenError::kNone;
+    MediaSource::OpenError error = MediaSource::OpenError::None;
     std::string message;
     source_ = MediaSource::Open(path, error, message);
     if (source_ == nullptr) {
         switch (error) {
-            case MediaSource::OpenError::kNoVideoStream:
+            case MediaSource::OpenError::NoVideoStream:
                 log::Error("VideoPlayer::Open: No video stream: %s", message);
                 break;
-            case MediaSource::OpenError::kNoVideoDecoder:
+            case MediaSource::OpenError::NoVideoDecoder:
                 log::Error("ConfigureVideoDecoder: Failed to set output type: %s", message);
                 break;
             default:
@@ -41,7 +41,7 @@ void VideoPlayer::Open(const std::string& path) {
     const bool withSound = audio_ != nullptr && audio_->GetFloatPCMMediaType().has_value() &&
                            source_->SelectAudio(audio_->GetFormat());
     decoder_.Start(source_.get(), withSound);
-    state_ = State::kPaused;
+    state_ = State::Paused;
     NotifyObservers(true);
 }
 
@@ -74,7 +74,7 @@ void VideoPlayer::RemoveObserver(int32_t id) {
 }
 
 void VideoPlayer::Close() {
-    state_ = State::kClosed;
+    state_ = State::Closed;
     clockReference_ = -1;
     position_ = 0;
     frameTime_ = -1;
@@ -93,10 +93,10 @@ MediaFormat VideoPlayer::GetInfo() {
 }
 
 bool VideoPlayer::Update(double time, IMediaPort* port, bool forceDraw) {
-    if (state_ == State::kClosed) return false;
+    if (state_ == State::Closed) return false;
     const double now = time * 1000.0 * 10000.0;
     if (clockReference_ < 0) clockReference_ = static_cast<int64_t>(now);
-    if (state_ == State::kPlaying) {
+    if (state_ == State::Playing) {
         position_ += static_cast<int64_t>(now - static_cast<double>(clockReference_));
         clockReference_ = static_cast<int64_t>(now);
         if (position_ > duration_) {
@@ -126,7 +126,7 @@ bool VideoPlayer::Update(double time, IMediaPort* port, bool forceDraw) {
             frameTime_ = entry.frame->time;
             held = std::move(entry.frame);
         }
-        if ((entry.flags & kSampleEndOfStream) != 0) {
+        if (HasFlag(entry.flags, SampleFlags::EndOfStream)) {
             Pause();
             position_ = duration_;
             if (held != nullptr) decoder_.Recycle(std::move(held));
@@ -151,22 +151,22 @@ bool VideoPlayer::Draw(const VideoFrame& frame, IMediaPort* port) {
 
 void VideoPlayer::Play() {
     switch (state_) {
-        case State::kClosed:
+        case State::Closed:
             log::Error("VideoPlayer::Play: Video not opened");
             return;
-        case State::kPaused:
+        case State::Paused:
             decoder_.Play();
-            state_ = State::kPlaying;
+            state_ = State::Playing;
             return;
-        case State::kPlaying:
+        case State::Playing:
             return;
     }
 }
 
 void VideoPlayer::Pause() {
-    if (state_ != State::kPlaying) return;
+    if (state_ != State::Playing) return;
     decoder_.Pause();
-    state_ = State::kPaused;
+    state_ = State::Paused;
 }
 
 void VideoPlayer::SeekTo(int32_t ms) {

@@ -28,7 +28,7 @@ public:
     void Open(const std::string& path) override;
     int32_t AddObserver(OpenCallback callback) override;
     void RemoveObserver(int32_t id) override;
-    bool IsOpen() override { return state_ != State::kClosed; }
+    bool IsOpen() override { return state_ != State::Closed; }
     bool HasFailed() override { return failed_; }
     bool Update(double time, IMediaPort* port, bool forceDraw) override;
     int32_t GetWidth() override { return width_; }
@@ -36,7 +36,7 @@ public:
     MediaFormat GetInfo() override;
     void Play() override;
     void Pause() override;
-    bool IsPlaying() override { return state_ == State::kPlaying; }
+    bool IsPlaying() override { return state_ == State::Playing; }
     void SeekTo(int32_t ms) override;
     int64_t GetPosition() override { return position_ / 10000; }
     bool HasEnded() override { return position_ >= duration_; }
@@ -51,7 +51,7 @@ public:
     void Reopen() { Open(path_); }
 
 private:
-    enum class State { kClosed = 0, kPaused = 1, kPlaying = 2 };
+    enum class State { Closed = 0, Paused = 1, Playing = 2 };
 
     bool Draw(const VideoFrame& frame, IMediaPort* port);
     void NotifyObservers(bool opened);
@@ -62,7 +62,7 @@ private:
     int64_t duration_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;
-    State state_ = State::kClosed;
+    State state_ = State::Closed;
     bool failed_ = false;
     int64_t clockReference_ = -1;
     int64_t position_ = 0;

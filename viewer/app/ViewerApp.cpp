@@ -1,5 +1,6 @@
 #include "viewer/app/ViewerApp.h"
 
+#include "engine/Engine.h"
 #include "foundation/log/Log.h"
 #include "platform/Window.h"
 #include "viewer/app/ViewerAppImpl.h"
@@ -106,6 +107,13 @@ const std::string& ViewerApp::GetXmlRevision() const { return impl_->GetXmlRevis
 void ViewerApp::Pause() { GraphicsApp::Get().StopRendering(); }
 
 void ViewerApp::Resume() { GraphicsApp::Get().StartRendering(); }
+
+void ViewerApp::OnSystemResume() {
+    log::Info("ViewerApp: the system woke from sleep");
+    GraphicsApp::Get().RequestDraw();
+    GraphicsApp::Get().StartRendering();
+    Engine::Get().RecoverMedia();
+}
 
 bool ViewerApp::TakeScreenshot(const Path& path, std::function<void(bool)> done, double timeoutMs) {
     return impl_->TakeScreenshot(path, std::move(done), timeoutMs);

@@ -88,6 +88,9 @@ public:
 
     void Pause();
     void Resume();
+    // After the system woke from sleep: rendering starts again with a whole new frame, and the
+    // video players reopen where they stood.
+    void OnSystemResume();
     // Writes the current view at the window's size once everything visible has loaded; `done` gets
     // the outcome once. False (done never called) while another screenshot is pending.
     [[nodiscard]] bool TakeScreenshot(const Path& path, std::function<void(bool)> done, double timeoutMs);

@@ -205,6 +205,7 @@ void NavigationSystem::RestoreState(const Json::Value& value) {
         SetNavigationStateFree(state.path, camera->GetPosition(), camera->GetRotation(), camera->GetSize(), false, false);
     }
     viewModes_.RestoreState({.mode = state.viewMode, .webcamEnabled = state.isWebcamEnabled});
+    storedPosition_ = state.path;
     if (audioPlaybackStarted_) pathAudio_.Restart(controller_.GetPathPosition());
 }
 

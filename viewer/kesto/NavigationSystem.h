@@ -49,6 +49,7 @@ public:
     Signal<std::string>& GetObjectIdSignal() override { return objectIdSignal_; }
     std::string GetCurrentTopicId() override;
     PathPosition GetStartPosition() override { return startPosition_; }
+    PathPosition GetStoredPathPosition() override { return storedPosition_; }
     Signal<PathPosition>& GetPathPositionSignal() override { return controller_.GetPathPositionSignal(); }
     int GetViewMode() override { return viewModes_.GetMode(); }
 
@@ -113,6 +114,8 @@ private:
     StepAudioSequencer pathAudio_;
     PathVideoIndex stepVideos_;
     PathPosition startPosition_{0, 0};
+    // The path position of the last saved state restored; the navigation bar marks it.
+    PathPosition storedPosition_{0, 0};
     ObjectIdSignal objectIdSignal_;
     int32_t focusConnection_ = 0;
     double now_ = -1.0;

@@ -52,6 +52,7 @@ public:
     bool HasAudioAt(const PathPosition& position) override;
     Signal<std::string>& GetObjectIdSignal() override { return objectIdSignal_; }
     PathPosition GetStartPosition() override { return {0, 0}; }
+    PathPosition GetStoredPathPosition() override { return {0, 0}; }
     Signal<PathPosition>& GetPathPositionSignal() override { return cursor_.GetPositionSignal(); }
     int GetViewMode() override { return 0; }
 

@@ -69,6 +69,9 @@ public:
     virtual Signal<std::string>& GetObjectIdSignal() = 0;
     virtual std::string GetCurrentTopicId() = 0;
     virtual PathPosition GetStartPosition() = 0;
+    // Where the viewer stood when the presentation was opened again (from its saved state); (0, 0)
+    // when nothing was restored or the navigation keeps no such position.
+    virtual PathPosition GetStoredPathPosition() = 0;
     // The note of the last navigable position at or before the given one; the reference lives as
     // long as the path.
     virtual const std::string& GetPresenterNote(const PathPosition& position) = 0;

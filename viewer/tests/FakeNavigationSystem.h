@@ -38,6 +38,7 @@ public:
     bool HasAudioAt(const PathPosition&) override { return false; }
     Signal<std::string>& GetObjectIdSignal() override { return objectId; }
     PathPosition GetStartPosition() override { return {0, 0}; }
+    PathPosition GetStoredPathPosition() override { return stored; }
     Signal<PathPosition>& GetPathPositionSignal() override { return cursor.GetPositionSignal(); }
     int GetViewMode() override { return 0; }
     void SaveState(Json::Value&) override {}
@@ -67,6 +68,7 @@ public:
 
     std::vector<NavigationCommand> commands;
     PathCursor cursor;
+    PathPosition stored{0, 0};
     Signal<ZObject*> current{nullptr};
     ObjectIdSignal objectId{current};
     bool mediaPlaying = false;

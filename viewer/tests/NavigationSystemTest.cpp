@@ -124,8 +124,10 @@ TEST_F(KestoNavigationSystemTest, SavedStateRestoresPositionFocusAndViewMode) {
     }
     EXPECT_EQ(saved["focus_object"].asString(), "b");
     auto system = Make();
+    EXPECT_EQ(system->GetStoredPathPosition(), (PathPosition{0, 0}));
     system->RestoreState(saved);
     EXPECT_EQ(system->GetCurrentPathPosition(), (PathPosition{2, 0}));
+    EXPECT_EQ(system->GetStoredPathPosition(), (PathPosition{2, 0}));  // the navigation bar marks it
     EXPECT_EQ(system->GetCurrentObjectId(), "b");
     EXPECT_FALSE(system->IsInFlight());
     EXPECT_EQ(system->GetViewMode(), 2);

@@ -80,6 +80,7 @@ public:
     Signal<std::string>& GetObjectIdSignal() override { return objectIdSignal; }
     std::string GetCurrentTopicId() override { return {}; }
     PathPosition GetStartPosition() override { return {0, 0}; }
+    PathPosition GetStoredPathPosition() override { return {0, 0}; }
     const std::string& GetPresenterNote(const PathPosition&) override { return note; }
     const std::string& GetCurrentPresenterNote() override { return note; }
     Signal<PathPosition>& GetPathPositionSignal() override { return positionSignal; }
