@@ -204,7 +204,7 @@ TEST_F(OnCanvasVideoViewTest, FramesShowFittedOnceThePlaybackStarts) {
     ASSERT_EQ(object->GetKind(), ZObjectKind::VideoEmbedded);
     auto* video = dynamic_cast<OnCanvasVideoView*>(object->GetView());
     ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->GetState(), OnCanvasVideoView::State::kReady);
+    EXPECT_EQ(video->GetState(), OnCanvasVideoView::State::Ready);
 
     std::vector<RGBA> pixels = Draw(0.0);
     EXPECT_EQ(player.opened, videoFile);
@@ -341,7 +341,7 @@ TEST_F(OnCanvasVideoViewTest, TheSpinnerTurnsWhileTheFileDownloads) {
     Reopen(nullptr);
     auto* video = dynamic_cast<OnCanvasVideoView*>(loaded->scene.FindObject("v")->GetView());
     ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->GetState(), OnCanvasVideoView::State::kDownloading);
+    EXPECT_EQ(video->GetState(), OnCanvasVideoView::State::Downloading);
     ASSERT_NE(video->GetPoster().GetSpinner(), nullptr);
     const std::vector<RGBA> pixels = Draw(0.0);
     EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 1, 1, 0, 1)) << "the spinner in the middle";

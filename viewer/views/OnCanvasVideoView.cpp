@@ -43,7 +43,7 @@ OnCanvasVideoView::~OnCanvasVideoView() {
 }
 
 void OnCanvasVideoView::Load(AssetManager* assets) {
-    if (state_ != State::kNotLoaded) return;
+    if (state_ != State::NotLoaded) return;
     NotifyLoading();
     // Without downloads (or an asset manager) the poster stays and the video never plays.
     const bool download = object_->IsDownloadEnabled() && assets != nullptr;
@@ -53,10 +53,10 @@ void OnCanvasVideoView::Load(AssetManager* assets) {
         LoadStepDone();
     });
     if (!download) return;
-    state_ = State::kDownloading;
+    state_ = State::Downloading;
     videoAsset_ = assets->RequestVideo(*object_, [this](Asset* asset) { OnVideoAsset(asset); });
     // A file that is there already answers at once: no spinner for it.
-    if (state_ == State::kDownloading) poster_.ShowSpinner();
+    if (state_ == State::Downloading) poster_.ShowSpinner();
 }
 
 void OnCanvasVideoView::LoadStepDone() {
@@ -67,13 +67,13 @@ void OnCanvasVideoView::OnVideoAsset(Asset* asset) {
     sceneView_.SetNeedsRedraw(true);
     if (asset != nullptr && asset->GetState() != kAssetFailed) {
         videoPath_ = asset->streamed ? asset->url : FileSystem::Get().ToNativePath(asset->localPath);
-        if (state_ != State::kReady) {
-            state_ = State::kReady;
+        if (state_ != State::Ready) {
+            state_ = State::Ready;
             poster_.RemoveSpinner();
             LoadStepDone();
         }
-    } else if (state_ != State::kFailed) {
-        state_ = State::kFailed;
+    } else if (state_ != State::Failed) {
+        state_ = State::Failed;
         poster_.RemoveSpinner();
         LoadStepDone();
     }
@@ -91,7 +91,7 @@ TBounds2D<float> OnCanvasVideoView::GetBounds() const {
 void OnCanvasVideoView::SyncWithEntity() {
     EntityView::SyncWithEntity();
     if (GetPlayer() == nullptr) {
-        if (state_ != State::kReady || videoPath_.empty()) {
+        if (state_ != State::Ready || videoPath_.empty()) {
             PollState();
             return;
         }

@@ -40,7 +40,7 @@ class OnCanvasVideoView final : public EntityView,
                                 public IInputEventView,
                                 public common::VideoPlaybackControllerBase {
 public:
-    enum class State { kNotLoaded = 0, kDownloading = 1, kReady = 2, kFailed = 3 };
+    enum class State : int32_t { NotLoaded = 0, Downloading = 1, Ready = 2, Failed = 3 };
 
     // Without a UI manager the video has no overlay; without an audio manager its sound goes nowhere.
     // `make` and `release` stand in for the engine's video-playback service (tests).
@@ -98,7 +98,7 @@ private:
     // The overlay's images and the ids of the listeners that redraw once each has loaded.
     std::vector<std::pair<render::FileImage*, int32_t>> overlayImages_;
     AssetObserver videoAsset_{nullptr, {}};
-    State state_ = State::kNotLoaded;
+    State state_ = State::NotLoaded;
     // The thumbnail and the video file: the view has loaded once both have settled.
     int32_t pendingLoads_ = 0;
     std::string videoPath_;
