@@ -1,18 +1,15 @@
-// Decoding a 4096 x 4096 PNG and JPEG through the registry, premultiplying and building the whole
-// mip chain, timed side by side with libpng's and libjpeg's own decode of the same bytes alone;
-// "ratio" is ours over theirs (goal: at most 1.5). A second benchmark streams a 16384 x 16384 PNG
-// row by row and reports the process's peak memory while it runs ("peak_MB"), which must stay far
+// Decoding a 4096 x 4096 synthetic PNG and JPEG through the registry, premultiplying and building
+// the whole mip chain, timed side by side with libpng's and libjpeg's own decode of the same bytes
+// alone; "ratio" is ours over theirs (goal: at most 1.5); PhotoBench does the same on a photograph.
+// A second benchmark streams a 16384 x 16384 PNG row by row and reports the process's peak memory while it runs ("peak_MB"), which must stay far
 // below the 1 GiB the whole picture would take.
 
 #include <benchmark/benchmark.h>
-
-#include <png.h>
 
 #include <ctime>
 #include <memory>
 #include <cstdio>
 #include <fstream>
-#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -25,6 +22,7 @@
 #include "image/jpeg/JPEGWriter.h"
 #include "image/png/PNGWriter.h"
 #include "image/bench/BenchSupport.h"
+#include "image/bench/SideBySide.h"
 
 namespace talvo::image {
 namespace {
@@ -70,84 +68,9 @@ const std::vector<uint8_t>& JpegBytes() {
     return bytes;
 }
 
-// Time spent in each step of ours, summed over iterations.
-struct Steps {
-    double decode = 0, premultiply = 0, mips = 0;
-};
-
-// Ours: registry decoder, premultiplication, every mip level down to 1 x 1.
-void DecodePremultiplyMip(ImageFileFormat format, const std::vector<uint8_t>& bytes, Steps& steps) {
-    auto start = Now();
-    MemoryStream stream(bytes.data(), static_cast<int32_t>(bytes.size()));
-    ImageFile file;
-    if (!GetImageLoader(format)->LoadFromMemory(stream, file, ImageAllocPadding::Even)) std::abort();
-    steps.decode += Seconds(start);
-    start = Now();
-    PremultiplyAlphaInPlace(*file.data);
-    steps.premultiply += Seconds(start);
-    start = Now();
-    ImageDataPtr level = std::move(file.data);
-    while (level->width > 1 || level->height > 1) {
-        ExtendEdges(*level, 1);
-        level = HalveImage(*level);
-        benchmark::DoNotOptimize(level->Pixels());
-    }
-    steps.mips += Seconds(start);
-}
-
-// The libraries decode into fresh memory, as ours does.
-using Pixels = std::unique_ptr<uint8_t[]>;
-
-void LibpngAlone(const std::vector<uint8_t>& bytes, Pixels& out) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png_image_begin_read_from_memory(&png, bytes.data(), bytes.size());
-    png.format = PNG_FORMAT_RGBA;
-    out.reset(new uint8_t[PNG_IMAGE_SIZE(png)]);
-    png_image_finish_read(&png, nullptr, out.get(), 0, nullptr);
-    png_image_free(&png);
-}
-
-void LibjpegAlone(const std::vector<uint8_t>& bytes, Pixels& out) {
-    jpeg_decompress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    const size_t stride = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
-    out.reset(new uint8_t[stride * cinfo.output_height]);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out.get() + stride * cinfo.output_scanline;
-        jpeg_read_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-}
-
-template <class Baseline>
-void SideBySide(benchmark::State& state, ImageFileFormat format, const std::vector<uint8_t>& bytes, Baseline baseline) {
-    Pixels scratch;
-    double ours = 0, theirs = 0;
-    Steps steps;
-    for (auto _ : state) {
-        auto start = Now();
-        baseline(bytes, scratch);
-        theirs += Seconds(start);
-        scratch.reset();
-        start = Now();
-        DecodePremultiplyMip(format, bytes, steps);
-        ours += Seconds(start);
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["library_ms"] = theirs / n * 1000;
-    state.counters["ours_ms"] = ours / n * 1000;
-    state.counters["ratio"] = ours / theirs;
-    state.counters["decode_ms"] = steps.decode / n * 1000;
-    state.counters["premultiply_ms"] = steps.premultiply / n * 1000;
-    state.counters["mips_ms"] = steps.mips / n * 1000;
-}
+using bench::LibjpegAlone;
+using bench::LibpngAlone;
+using bench::SideBySide;
 
 void BM_Png4096DecodePremultiplyMipsVsLibpng(benchmark::State& state) {
     SideBySide(state, ImageFileFormat::PNG, PngBytes(), LibpngAlone);

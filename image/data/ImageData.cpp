@@ -1,11 +1,31 @@
 #include "image/data/ImageData.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
 
 #include "foundation/log/Log.h"
 
 namespace talvo::image {
+namespace {
+
+// Large pictures are written once, row by row, right after allocation: in 4 KiB pages that is a
+// page fault every 1,024 pixels, which on a virtual machine costs more than the decoding of them.
+// Blocks from 4 MiB on are aligned to and asked for in 2 MiB pages where the system offers them
+// (the part of the last page beyond the block stays in small pages, so nothing is held in vain).
+constexpr size_t kLargePage = size_t{2} << 20;
+constexpr size_t kLargePageThreshold = size_t{4} << 20;
+
+}  // namespace
+
+void* AllocateImageMemory(size_t bytes) {
+    if (bytes < kLargePageThreshold) return std::malloc(bytes);
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kLargePage, bytes) != 0) return nullptr;
+    (void)madvise(memory, bytes & ~(kLargePage - 1), MADV_HUGEPAGE);
+    return memory;
+}
 
 int32_t ImageDataPtr::PaddedSize(int32_t size, ImageAllocPadding padding) {
     switch (padding) {
@@ -39,7 +59,7 @@ ImageDataPtr ImageDataPtr::Create(int32_t width, int32_t height, int32_t format,
         log::Error("ImageDataPtr::Create: %dx%d is larger than %d pixels", width, height, kMaxImagePixels);
         return result;
     }
-    void* memory = std::malloc(static_cast<size_t>(ComputeSize(width, height, padding)));
+    void* memory = AllocateImageMemory(static_cast<size_t>(ComputeSize(width, height, padding)));
     if (memory == nullptr) {
         log::Error("ImageDataPtr::Create: out of memory for %dx%d", width, height);
         return result;
@@ -54,6 +74,15 @@ ImageDataPtr ImageDataPtr::Create(int32_t width, int32_t height, int32_t format,
     };
     result.block_.reset(block);
     return result;
+}
+
+bool ImageDataPtr::Shrink(int64_t bytes) {
+    if (!block_ || bytes < static_cast<int64_t>(sizeof(ImageData))) return false;
+    void* moved = std::realloc(block_.get(), static_cast<size_t>(bytes));
+    if (moved == nullptr) return false;
+    (void)block_.release();
+    block_.reset(static_cast<ImageData*>(moved));
+    return true;
 }
 
 void ImageDataPtr::Free::operator()(ImageData* block) const {

@@ -4,6 +4,7 @@
 // (1 grey, 2 grey with alpha, 3 RGB, 4 RGBA); memory always holds four bytes a pixel. Whether the
 // colour is premultiplied is not recorded: producers and consumers say which they give and take.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -37,6 +38,10 @@ struct ImageData {
 };
 static_assert(sizeof(ImageData) == 24, "the pixel rows follow a 24-byte header");
 
+// Memory for pixels, released with std::free: large blocks come in large pages where the system
+// offers them, since a picture is written through once right after it is allocated.
+[[nodiscard]] void* AllocateImageMemory(size_t bytes);
+
 class ImageDataPtr {
 public:
     ImageDataPtr() = default;
@@ -58,6 +63,9 @@ public:
     ImageData& operator*() const { return *block_; }
     explicit operator bool() const { return block_ != nullptr; }
     void reset() { block_.reset(); }
+    // Gives back the bytes of the block past its first `bytes` (header included) after its header
+    // was made to describe a smaller picture; false (block unchanged) when that cannot be done.
+    [[nodiscard]] bool Shrink(int64_t bytes);
 
 private:
     struct Free {

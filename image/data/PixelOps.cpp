@@ -4,32 +4,15 @@
 #include <cstring>
 
 #include "foundation/log/Log.h"
+#include "image/data/PixelKernels.h"
 
 namespace talvo::image {
 namespace {
 
-constexpr float kInv255 = 0.003921569f;
+constexpr int64_t kWorthGivingBack = int64_t{2} << 20;
 
 bool HasAlpha(int32_t format) {
     return format == 2 || format == 4;
-}
-
-void PremultiplyRow(const uint8_t* in, uint8_t* out, int32_t width) {
-    for (int32_t x = 0; x < width; ++x, in += 4, out += 4) {
-        const float f = static_cast<float>(in[3]) * kInv255;
-        out[0] = static_cast<uint8_t>(static_cast<float>(in[0]) * f);
-        out[1] = static_cast<uint8_t>(static_cast<float>(in[1]) * f);
-        out[2] = static_cast<uint8_t>(static_cast<float>(in[2]) * f);
-        out[3] = in[3];
-    }
-}
-
-// Per byte: floor((a + b + c + d) / 4) without overflow, four channels in one word.
-inline uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    const uint32_t high = ((a >> 2) & 0x3F3F3F3Fu) + ((b >> 2) & 0x3F3F3F3Fu) + ((c >> 2) & 0x3F3F3F3Fu) +
-                          ((d >> 2) & 0x3F3F3F3Fu);
-    const uint32_t low = (a & 0x03030303u) + (b & 0x03030303u) + (c & 0x03030303u) + (d & 0x03030303u);
-    return high + ((low >> 2) & 0x03030303u);
 }
 
 ImageDataPtr CreateHalf(const ImageData& image) {
@@ -72,7 +55,7 @@ void PremultiplyAlpha(const ImageData& source, ImageData& destination) {
     destination.format = source.format;
     for (int32_t y = 0; y < source.height; ++y) {
         if (HasAlpha(source.format)) {
-            PremultiplyRow(source.Row(y), destination.Row(y), source.width);
+            kernels::PremultiplyRow(source.Row(y), destination.Row(y), source.width);
         } else {
             std::memmove(destination.Row(y), source.Row(y), static_cast<size_t>(source.width) * 4);
         }
@@ -82,7 +65,7 @@ void PremultiplyAlpha(const ImageData& source, ImageData& destination) {
 void PremultiplyAlphaInPlace(ImageData& image) {
     if (!HasAlpha(image.format)) return;
     for (int32_t y = 0; y < image.height; ++y) {
-        PremultiplyRow(image.Row(y), image.Row(y), image.width);
+        kernels::PremultiplyRow(image.Row(y), image.Row(y), image.width);
     }
 }
 
@@ -127,14 +110,8 @@ void MipmapSimple(const ImageData& source, ImageData& destination) {
     destination.height = height;
     destination.format = source.format;
     for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* top = source.PixelAt(0, 2 * y);
-        const uint32_t* bottom = source.PixelAt(0, Second(2 * y, source.allocHeight));
-        uint32_t* out = destination.PixelAt(0, y);
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t x0 = 2 * x;
-            const int32_t x1 = Second(x0, source.allocWidth);
-            out[x] = Average4(top[x0], top[x1], bottom[x0], bottom[x1]);
-        }
+        kernels::HalveRow(source.PixelAt(0, 2 * y), source.PixelAt(0, Second(2 * y, source.allocHeight)),
+                          destination.PixelAt(0, y), width, source.allocWidth);
     }
 }
 
@@ -142,6 +119,36 @@ ImageDataPtr HalveImage(const ImageData& image) {
     ImageDataPtr half = CreateHalf(image);
     if (half) MipmapSimple(image, *half);
     return half;
+}
+
+bool HalveImageInPlace(ImageDataPtr& image) {
+    ImageData& source = *image;
+    const int32_t width = (source.width + 1) >> 1;
+    const int32_t height = (source.height + 1) >> 1;
+    const int32_t allocWidth = ImageDataPtr::PaddedSize(width, ImageAllocPadding::Even);
+    const int32_t allocHeight = ImageDataPtr::PaddedSize(height, ImageAllocPadding::Even);
+    // Output row y must end before source row 2y starts (from y = 1 on), and the half fit the block.
+    if (allocWidth > source.allocWidth || allocHeight > source.allocHeight) return false;
+    uint8_t* pixels = source.Pixels();
+    const int64_t sourceStride = source.stride;
+    const int64_t sourceAllocHeight = source.allocHeight;
+    const int64_t stride = int64_t{allocWidth} * 4;
+    for (int32_t y = 0; y < height; ++y) {
+        const auto* top = reinterpret_cast<const uint32_t*>(pixels + 2 * y * sourceStride);
+        const auto* bottom = reinterpret_cast<const uint32_t*>(pixels + Second(2 * y, source.allocHeight) * sourceStride);
+        kernels::HalveRow(top, bottom, reinterpret_cast<uint32_t*>(pixels + y * stride), width, source.allocWidth);
+    }
+    source.width = width;
+    source.height = height;
+    source.allocWidth = allocWidth;
+    source.allocHeight = allocHeight;
+    source.stride = allocWidth * 4;
+    // The tail goes back only when it is worth a large page: small blocks are kept whole, so that
+    // the allocator sees them freed at the size they were asked for and reuses them. (Shrinking
+    // never fails with the system's allocator; if it did, the block would merely stay larger.)
+    const int64_t size = ImageDataPtr::ComputeSize(width, height, ImageAllocPadding::Even);
+    if (int64_t{sourceStride} * sourceAllocHeight - size >= kWorthGivingBack) (void)image.Shrink(size);
+    return true;
 }
 
 ImageDataPtr MipmapAlphaWeighted(const ImageData& image) {

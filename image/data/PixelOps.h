@@ -34,6 +34,12 @@ void ExtendEdges(ImageData& image, int32_t n);
 void MipmapSimple(const ImageData& source, ImageData& destination);
 // A new half-size block (padding 1, same format) filled by MipmapSimple.
 [[nodiscard]] ImageDataPtr HalveImage(const ImageData& image);
+// Halves the picture within its own block (the full-size rows are overwritten as the half rows
+// are made, top to bottom), then gives the block's unused tail back when it is large: a mip
+// chain or a picture shrunk to fit needs no second block. The picture must satisfy MipmapSimple's margin rule; its
+// padding becomes Even for the half size. False (picture unchanged) when the half's padded size
+// would not fit the block's allocated one (a 1-pixel-wide block without padding).
+[[nodiscard]] bool HalveImageInPlace(ImageDataPtr& image);
 // A new half-size block whose colour is the alpha-weighted 2x2 average: for straight alpha.
 [[nodiscard]] ImageDataPtr MipmapAlphaWeighted(const ImageData& image);
 // RGB images halve by box average, every other format alpha-weighted.

@@ -32,7 +32,7 @@ image::ImageDataPtr FitToTextureSize(image::ImageDataPtr image, int32_t maxTextu
         if (image->width == 1 && image->height == 1) break;
         if (!HasHalvingMargin(*image)) image = WithHalvingMargin(*image);
         if (!image) break;
-        image = image::HalveImage(*image);
+        if (!image::HalveImageInPlace(image)) image = image::HalveImage(*image);
         if (image) image::ExtendEdges(*image, 1);
     }
     return image;

@@ -153,12 +153,14 @@ public:
         for (int32_t k = 0; k < GetLevelCount(); ++k) {
             if (levelItemCounts_[k] == 0) continue;
             const double reach = levelReach_[k];
-            ForEachCell(k, GetQueryBlock(q, k, reach), [&](int32_t column, int32_t row, int32_t cell) {
+            const GridCellBlock block = GetQueryBlock(q, k, reach);
+            const GridCellBlock inside = GetInsideBlock(q, k, reach, block);
+            ForEachCell(k, block, [&](int32_t column, int32_t row, int32_t cell) {
                 const Cell& c = cells_[cell];
                 if (c.count == 0) return;
                 const Entry* first = entries_.data() + c.begin;
                 const Entry* end = first + c.count;
-                if (CellInside(q, k, column, row, reach)) {
+                if (column >= inside.x0 && column <= inside.x1 && row >= inside.y0 && row <= inside.y1) {
                     for (const Entry* e = first; e != end; ++e) out.push_back(e->item);
                 } else {
                     for (const Entry* e = first; e != end; ++e) {
@@ -187,11 +189,25 @@ private:
         int32_t count = 0;
     };
 
-    // Rows top to bottom, columns left to right: the order the items come in.
+    // Rows top to bottom, columns left to right: the order the items come in. The columns' parts
+    // of the cell index are worked out once for all rows (the block of a query is seldom wider
+    // than the room kept for them on the stack).
     template <class F>
     void ForEachCell(int32_t level, const GridCellBlock& b, F&& f) const {
+        constexpr int32_t kColumnsAtOnce = 128;
+        const int32_t width = b.x1 - b.x0 + 1;
+        if (width > kColumnsAtOnce) {
+            for (int32_t row = b.y0; row <= b.y1; ++row) {
+                for (int32_t column = b.x0; column <= b.x1; ++column) f(column, row, CellIndex(level, column, row));
+            }
+            return;
+        }
+        std::array<int32_t, kColumnsAtOnce> columnParts;
+        const int32_t base = CellIndexBase(level);
+        for (int32_t i = 0; i < width; ++i) columnParts[i] = base + CellIndexColumnPart(level, b.x0 + i);
         for (int32_t row = b.y0; row <= b.y1; ++row) {
-            for (int32_t column = b.x0; column <= b.x1; ++column) f(column, row, CellIndex(level, column, row));
+            const int32_t rowPart = CellIndexRowPart(level, row);
+            for (int32_t i = 0; i < width; ++i) f(b.x0 + i, row, columnParts[i] + rowPart);
         }
     }
 

@@ -90,8 +90,30 @@ bool SpatialGridLayout::CellInside(const TBounds2D<double>& q, int32_t level, in
     const int32_t shift = levelCount_ - 1 - level;
     const double side = CellSide(shift);
     const double grow = std::min(reach, HalfCell(shift)) + kMargin;
-    return ScaleX(q.min.x) < column * side - grow && (column + 1) * side + grow < ScaleX(q.max.x) &&
-           ScaleY(q.min.y) < row * side - grow && (row + 1) * side + grow < ScaleY(q.max.y);
+    return AxisInside(ScaleX(q.min.x), ScaleX(q.max.x), column, side, grow) &&
+           AxisInside(ScaleY(q.min.y), ScaleY(q.max.y), row, side, grow);
+}
+
+GridCellBlock SpatialGridLayout::GetInsideBlock(const TBounds2D<double>& q, int32_t level, double reach,
+                                                const GridCellBlock& block) const {
+    GridCellBlock inside{.x0 = 1, .y0 = 1, .x1 = 0, .y1 = 0};
+    const int32_t last = (1 << level) - 1;
+    const int32_t shift = levelCount_ - 1 - level;
+    const double side = CellSide(shift);
+    const double grow = std::min(reach, HalfCell(shift)) + kMargin;
+    // Each axis's inside cells are one run (the test is monotonic both ways), border cells never.
+    auto run = [&](double low, double high, int32_t from, int32_t to, int32_t& first, int32_t& end) {
+        first = 1;
+        end = 0;
+        for (int32_t i = std::max(from, 1); i <= std::min(to, last - 1); ++i) {
+            if (!AxisInside(low, high, i, side, grow)) continue;
+            if (first > end) first = i;
+            end = i;
+        }
+    };
+    run(ScaleX(q.min.x), ScaleX(q.max.x), block.x0, block.x1, inside.x0, inside.x1);
+    run(ScaleY(q.min.y), ScaleY(q.max.y), block.y0, block.y1, inside.y0, inside.y1);
+    return inside;
 }
 
 }  // namespace talvo::render

@@ -53,6 +53,11 @@ public:
     // none touching its edges; never for a border cell, which may hold clamped items.
     bool CellInside(const TBounds2D<double>& q, int32_t level, int32_t column, int32_t row, double reach) const;
 
+    // The cells of `block` (of `level`) that CellInside holds inside `q`: a block itself, empty
+    // (x0 > x1 or y0 > y1) where there are none. A query tests two ranges per cell instead.
+    GridCellBlock GetInsideBlock(const TBounds2D<double>& q, int32_t level, double reach,
+                                 const GridCellBlock& block) const;
+
     // Cells are numbered so that the cells a small query looks at lie close together, whatever
     // their levels: the coarse levels, up to the tile level, come first, level by level; then,
     // tile by tile (a tile is a cell of the tile level), the cells of the finer levels inside the
@@ -67,7 +72,29 @@ public:
                int32_t(Interleave(uint32_t(column) & inside, uint32_t(row) & inside));
     }
 
+    // CellIndex taken apart: the index of cell (column, row) of a level is the level's base plus
+    // a part that depends on the column alone and one that depends on the row alone, so a query
+    // works out each column's and each row's part once instead of interleaving bits per cell.
+    int32_t CellIndexBase(int32_t level) const {
+        return level <= tileLevel_ ? levelStart_[level] : levelStart_[tileLevel_ + 1] + tileLevelStart_[level - tileLevel_];
+    }
+    int32_t CellIndexColumnPart(int32_t level, int32_t column) const { return AxisPart(level, uint32_t(column)); }
+    int32_t CellIndexRowPart(int32_t level, int32_t row) const { return AxisPart(level, uint32_t(row)) << 1; }
+
 private:
+    // A column's bits spread to the even bits (a row's to the odd ones, one place up), of the tile
+    // number times the tile's cells and of the place inside the tile.
+    int32_t AxisPart(int32_t level, uint32_t v) const {
+        if (level <= tileLevel_) return int32_t(SpreadBits(v));
+        const int32_t depth = level - tileLevel_;
+        return int32_t(SpreadBits(v >> depth)) * cellsPerTile_ + int32_t(SpreadBits(v & ((1u << depth) - 1)));
+    }
+    // Whether the items of a cell's column (or row) `index`, reaching no further than `grow`, lie
+    // strictly between `low` and `high` (scaled): one axis of CellInside.
+    static bool AxisInside(double low, double high, int32_t index, double side, double grow) {
+        return low < index * side - grow && (index + 1) * side + grow < high;
+    }
+
     // How many of the finest levels are kept together tile by tile.
     static constexpr int32_t kTiledLevels = 3;
 

@@ -53,7 +53,12 @@ TEST(SpatialGridLayout, LevelTableAndHomeCells) {
         std::set<int32_t> seen;
         for (int32_t k = 0; k < levels; ++k) {
             for (int32_t row = 0; row < (1 << k); ++row) {
-                for (int32_t column = 0; column < (1 << k); ++column) seen.insert(sized.CellIndex(k, column, row));
+                for (int32_t column = 0; column < (1 << k); ++column) {
+                    seen.insert(sized.CellIndex(k, column, row));
+                    // The parts a query adds up give the same index.
+                    ASSERT_EQ(sized.CellIndexBase(k) + sized.CellIndexColumnPart(k, column) + sized.CellIndexRowPart(k, row),
+                              sized.CellIndex(k, column, row));
+                }
             }
         }
         EXPECT_EQ(int32_t(seen.size()), sized.GetCellCount());
@@ -128,6 +133,35 @@ TEST(SpatialGridLayout, QueryBlocksCoverTheGrownCellsAndOnlyInnerCellsAreInside)
     EXPECT_FALSE(layout.CellInside(B(-1e9, -1e9, 1e9, 1e9), 6, 0, 10, kFullReach));
     EXPECT_FALSE(layout.CellInside(B(-1e9, -1e9, 1e9, 1e9), 6, 10, 63, kFullReach));
     EXPECT_FALSE(layout.CellInside(B(-1e9, -1e9, 1e9, 1e9), 0, 0, 0, kFullReach));
+}
+
+// A query tests a cell against the block of inside cells instead of asking CellInside: both must
+// agree on every cell of every block, for queries of all sizes, partly outside the grid too.
+TEST(SpatialGridLayout, TheInsideBlockHoldsExactlyTheInsideCells) {
+    const SpatialGridLayout layout(B(-30, 10, 70, 90), 7);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> corner(-40, 95), size(0.1, 60);
+    int32_t insideCells = 0;
+    for (int32_t i = 0; i < 300; ++i) {
+        const double x = corner(random), y = corner(random);
+        const Box q = B(x, y, x + size(random), y + size(random));
+        for (int32_t level = 0; level < layout.GetLevelCount(); ++level) {
+            for (double reach : {kFullReach, 0.3}) {
+                const GridCellBlock block = layout.GetQueryBlock(q, level, reach);
+                const GridCellBlock inside = layout.GetInsideBlock(q, level, reach, block);
+                for (int32_t row = block.y0; row <= block.y1; ++row) {
+                    for (int32_t column = block.x0; column <= block.x1; ++column) {
+                        const bool inBlock =
+                            column >= inside.x0 && column <= inside.x1 && row >= inside.y0 && row <= inside.y1;
+                        ASSERT_EQ(inBlock, layout.CellInside(q, level, column, row, reach))
+                            << "query " << i << ", level " << level << ", cell " << column << "," << row;
+                        insideCells += inBlock ? 1 : 0;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(insideCells, 1000);
 }
 
 TEST(SpatialGridLayout, DegenerateContentFallsIntoColumnOrRowZero) {

@@ -4,6 +4,9 @@
 // ("ratio_lo", "ratio_hi"). Inputs: the largest outside test file
 // (acid-large, 3.3 MB, its first frame a 3.2 MB DEFINEBITS picture) and a generated file of 10,000
 // shapes. "peak_growth_kb" is how much the process's peak memory grew during the reads.
+// Diagnostics: MIN_RATIO=1 gives the best of 60 runs each; PARSE_ONLY=1 the best time reading the
+// same body stored plain (no inflation); INFLATE_ONLY=1 the inflating reader against zlib alone;
+// PROFILE_OURS=1 only reads, for a profiler.
 
 #include <benchmark/benchmark.h>
 
@@ -120,6 +123,25 @@ void RunSideBySide(benchmark::State& state, const std::vector<uint8_t>& file) {
         state.counters["min_ours"] = a * 1e3;
         state.counters["min_zlib"] = b * 1e3;
         state.counters["min_ratio"] = a / b;
+        for (auto _ : state) {}
+        return;
+    }
+    if (std::getenv("PARSE_ONLY") != nullptr) {
+        // The same body stored plain: the reading alone, without inflation.
+        std::vector<uint8_t> plain(file.begin(), file.begin() + 8);
+        plain[0] = 'F';
+        plain.resize(8 + static_cast<size_t>(probe.bodyBytesRead) + 64);
+        uLongf size = static_cast<uLongf>(plain.size() - 8);
+        uncompress(plain.data() + 8, &size, file.data() + 8, static_cast<uLong>(file.size() - 8));
+        plain.resize(8 + size);
+        double a = 1e9;
+        const int runs = std::getenv("PROFILE_OURS") != nullptr ? 600 : 60;
+        for (int i = 0; i < runs; ++i) {
+            const double t = Now();
+            benchmark::DoNotOptimize(ReadFrame(plain).records);
+            a = std::min(a, Now() - t);
+        }
+        state.counters["min_parse"] = a * 1e3;
         for (auto _ : state) {}
         return;
     }

@@ -34,7 +34,7 @@ bool BufferedStreamReader::RefillIfEmpty() {
 int32_t BufferedStreamReader::Refill() {
     if (source_ == nullptr) return 0;
     // A source's read error counts as the end of its data.
-    return std::max(source_->Read(buffer_.data(), kBufferSize), 0);
+    return std::max(source_->Read(buffer_.data(), static_cast<uint32_t>(buffer_.size())), 0);
 }
 
 int32_t InputMemoryStream::Read(void* buffer, uint32_t length) {

@@ -7,8 +7,9 @@
 // Positions are 64-bit here: a hostile header or tag length must not overflow a position, and a
 // long inflated body must not wrap one.
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace talvo::xvg {
 
@@ -20,13 +21,15 @@ public:
     virtual int32_t Read(void* buffer, uint32_t length) = 0;
 };
 
-// Delivers its source's bytes through an 8192-byte buffer. Its position is the number of bytes it
-// has delivered since it was made.
+// Delivers its source's bytes through a buffer (8192 bytes unless told). Its position is the
+// number of bytes it has delivered since it was made.
 class BufferedStreamReader : public IStreamReader {
 public:
     static constexpr int32_t kBufferSize = 8192;
 
-    explicit BufferedStreamReader(IStreamReader* source) : source_(source) {}
+    // `capacity`: the buffer's size in bytes (made once, with the reader).
+    explicit BufferedStreamReader(IStreamReader* source, int32_t capacity = kBufferSize)
+        : source_(source), buffer_(static_cast<std::size_t>(capacity)) {}
     // Final, so that readers holding a BufferedStreamReader* ask for it without a virtual call.
     int64_t GetPosition() final { return deliveredBefore_ + position_; }
     int32_t Read(void* buffer, uint32_t length) override;
@@ -47,7 +50,7 @@ protected:
     int32_t position_ = 0;
     int64_t deliveredBefore_ = 0;
     int32_t held_ = 0;
-    std::array<uint8_t, kBufferSize> buffer_{};
+    std::vector<uint8_t> buffer_;
 };
 
 // A reader over bytes someone else keeps alive. A read that runs past the end zero-fills the whole

@@ -11,7 +11,7 @@ struct ZStreamReader::State {
 };
 
 ZStreamReader::ZStreamReader(BufferedStreamReader* source)
-    : BufferedStreamReader(nullptr), compressed_(source), state_(std::make_unique<State>()) {
+    : BufferedStreamReader(nullptr, kInflatedBufferSize), compressed_(source), state_(std::make_unique<State>()) {
     if (inflateInit(&state_->z) != Z_OK) {
         compressed_ = nullptr;
         state_.reset();
@@ -26,7 +26,7 @@ int32_t ZStreamReader::Refill() {
     if (compressed_ == nullptr || ended_) return 0;
     z_stream& z = state_->z;
     z.next_out = buffer_.data();
-    z.avail_out = kBufferSize;
+    z.avail_out = kInflatedBufferSize;
     while (z.avail_out > 0) {
         if (compressed_->UnreadCount() == 0 && !compressed_->RefillIfEmpty()) {
             // The compressed data ran out before the end of the zlib stream.
@@ -51,7 +51,7 @@ int32_t ZStreamReader::Refill() {
             break;
         }
     }
-    return kBufferSize - static_cast<int32_t>(z.avail_out);
+    return kInflatedBufferSize - static_cast<int32_t>(z.avail_out);
 }
 
 struct ZStreamWriter::State {

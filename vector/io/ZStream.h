@@ -12,6 +12,10 @@ namespace talvo::xvg {
 
 class ZStreamReader final : public BufferedStreamReader {
 public:
+    // Inflated data comes in larger pieces than a file's bytes: each call into zlib has a fixed
+    // cost, and zlib copies what it produced into its window once per call.
+    static constexpr int32_t kInflatedBufferSize = 65536;
+
     // When zlib cannot be set up the reader drops its source and delivers nothing.
     explicit ZStreamReader(BufferedStreamReader* source);
     ~ZStreamReader() override;

@@ -169,66 +169,45 @@ GRADRECORD ReadGRADRECORD(SWFStream& stream, int32_t version) {
     return record;
 }
 
-GRADIENT ReadGRADIENT(SWFStream& stream, int32_t version, bool focal) {
+namespace {
+
+void ReadGRADIENTInto(SWFStream& stream, int32_t version, bool focal, GRADIENT& g) {
     FieldGroup group(stream, focal ? "FOCAL_GRADIENT" : "GRADIENT");
     stream.ByteAlign();
-    GRADIENT g;
     g.focal = focal;
     g.spread = static_cast<uint8_t>(stream.ReadUB(2, "spread"));
     g.interpolation = static_cast<uint8_t>(stream.ReadUB(2, "interpolation"));
     g.count = static_cast<uint8_t>(stream.ReadUB(4, "count"));
-    for (uint8_t i = 0; i < g.count; ++i) g.records[i] = ReadGRADRECORD(stream, version);
+    const uint32_t recordSize = version < 3 ? 4 : 5;
+    const uint8_t* bytes = g.count > 0 ? stream.TakeInPlace(g.count * recordSize) : nullptr;
+    if (bytes != nullptr) {
+        for (uint8_t i = 0; i < g.count; ++i, bytes += recordSize) {
+            g.records[i] = GRADRECORD{bytes[0], RGBA{bytes[1], bytes[2], bytes[3], version < 3 ? uint8_t{255} : bytes[4]}};
+        }
+    } else {
+        for (uint8_t i = 0; i < g.count; ++i) g.records[i] = ReadGRADRECORD(stream, version);
+    }
     if (focal) g.focus_point = stream.ReadFixed8("focus_point");
-    return g;
 }
 
-FILLSTYLE ReadFILLSTYLE(SWFStream& stream, int32_t version) {
+// Into a fresh style.
+void ReadFILLSTYLEInto(SWFStream& stream, int32_t version, FILLSTYLE& fill) {
     FieldGroup group(stream, "FILLSTYLE");
-    FILLSTYLE fill;
     fill.fill_type = stream.ReadUI8("fill_type");
     if (fill.fill_type == 0x00) {
         fill.colour = ReadColour(stream, version);
     } else if (fill.IsGradient()) {
         fill.matrix = ReadMATRIX(stream);
-        fill.gradient = ReadGRADIENT(stream, version, fill.fill_type == 0x13);
+        ReadGRADIENTInto(stream, version, fill.fill_type == 0x13, fill.gradient);
     } else if (fill.IsBitmap()) {
         fill.bitmap_id = stream.ReadUI16("bitmap_id");
         fill.matrix = ReadMATRIX(stream);
     }
-    return fill;
 }
 
-// Arrays stop where the data ends: every element takes at least a byte, so a count larger than
-// the rest of the body cannot make the reader build elements out of nothing. Room is made at once
-// for what the body can hold, and no more than a few hundred (a stream may have no limit).
-namespace {
-size_t ReserveFor(SWFStream& stream, uint32_t count) {
-    constexpr uint64_t kMostAtOnce = 256;
-    return static_cast<size_t>(std::min<uint64_t>({count, stream.BytesLeft(), kMostAtOnce}));
-}
-}  // namespace
-
-std::vector<FILLSTYLE> ReadFillStyleArray(SWFStream& stream, int32_t version) {
-    FieldGroup group(stream, "FILLSTYLEARRAY");
-    uint32_t count = stream.ReadUI8("count");
-    if (count == 255 && version > 1) count = stream.ReadUI16("count (long)");
-    std::vector<FILLSTYLE> styles;
-    styles.reserve(ReserveFor(stream, count));
-    for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) styles.push_back(ReadFILLSTYLE(stream, version));
-    return styles;
-}
-
-LINESTYLE ReadLINESTYLE(SWFStream& stream, int32_t version) {
-    FieldGroup group(stream, "LINESTYLE");
-    LINESTYLE line;
-    line.width = stream.ReadUI16("width");
-    line.colour = ReadColour(stream, version);
-    return line;
-}
-
-LINESTYLE2 ReadLINESTYLE2(SWFStream& stream, int32_t version) {
+// Into a fresh style.
+void ReadLINESTYLE2Into(SWFStream& stream, int32_t version, LINESTYLE2& line) {
     FieldGroup group(stream, "LINESTYLE2");
-    LINESTYLE2 line;
     line.width = stream.ReadUI16("width");
     if (version == 4) {
         stream.ByteAlign();
@@ -244,20 +223,75 @@ LINESTYLE2 ReadLINESTYLE2(SWFStream& stream, int32_t version) {
         if (line.join == 2) line.miter_limit = stream.ReadUI16("miter_limit");
     }
     if (line.has_fill) {
-        line.fill = ReadFILLSTYLE(stream, 4);
+        ReadFILLSTYLEInto(stream, 4, line.fill);
     } else {
         line.colour = ReadColour(stream, version);
     }
+}
+
+// Arrays stop where the data ends: every element takes at least a byte, so a count larger than
+// the rest of the body cannot make the reader build elements out of nothing. Room is made at once
+// for what the body can hold, and no more than a few hundred (a stream may have no limit).
+size_t ReserveFor(SWFStream& stream, uint32_t count) {
+    constexpr uint64_t kMostAtOnce = 256;
+    return static_cast<size_t>(std::min<uint64_t>({count, stream.BytesLeft(), kMostAtOnce}));
+}
+
+}  // namespace
+
+GRADIENT ReadGRADIENT(SWFStream& stream, int32_t version, bool focal) {
+    GRADIENT g;
+    ReadGRADIENTInto(stream, version, focal, g);
+    return g;
+}
+
+FILLSTYLE ReadFILLSTYLE(SWFStream& stream, int32_t version) {
+    FILLSTYLE fill;
+    ReadFILLSTYLEInto(stream, version, fill);
+    return fill;
+}
+
+void ReadFillStyleArray(SWFStream& stream, int32_t version, std::vector<FILLSTYLE>& styles) {
+    FieldGroup group(stream, "FILLSTYLEARRAY");
+    styles.clear();
+    uint32_t count = stream.ReadUI8("count");
+    if (count == 255 && version > 1) count = stream.ReadUI16("count (long)");
+    styles.reserve(ReserveFor(stream, count));
+    for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) ReadFILLSTYLEInto(stream, version, styles.emplace_back());
+}
+
+std::vector<FILLSTYLE> ReadFillStyleArray(SWFStream& stream, int32_t version) {
+    std::vector<FILLSTYLE> styles;
+    ReadFillStyleArray(stream, version, styles);
+    return styles;
+}
+
+LINESTYLE ReadLINESTYLE(SWFStream& stream, int32_t version) {
+    FieldGroup group(stream, "LINESTYLE");
+    LINESTYLE line;
+    line.width = stream.ReadUI16("width");
+    line.colour = ReadColour(stream, version);
     return line;
 }
 
-std::vector<LINESTYLE2> ReadLineStyleArray(SWFStream& stream, int32_t version) {
+LINESTYLE2 ReadLINESTYLE2(SWFStream& stream, int32_t version) {
+    LINESTYLE2 line;
+    ReadLINESTYLE2Into(stream, version, line);
+    return line;
+}
+
+void ReadLineStyleArray(SWFStream& stream, int32_t version, std::vector<LINESTYLE2>& styles) {
     FieldGroup group(stream, "LINESTYLEARRAY");
+    styles.clear();
     uint32_t count = stream.ReadUI8("count");
     if (count == 255) count = stream.ReadUI16("count (long)");
-    std::vector<LINESTYLE2> styles;
     styles.reserve(ReserveFor(stream, count));
-    for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) styles.push_back(ReadLINESTYLE2(stream, version));
+    for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) ReadLINESTYLE2Into(stream, version, styles.emplace_back());
+}
+
+std::vector<LINESTYLE2> ReadLineStyleArray(SWFStream& stream, int32_t version) {
+    std::vector<LINESTYLE2> styles;
+    ReadLineStyleArray(stream, version, styles);
     return styles;
 }
 
@@ -278,8 +312,8 @@ void ReadSHAPEWITHSTYLE(SWFStream& stream, int32_t version, int64_t endPosition,
     FieldGroup group(stream, "SHAPEWITHSTYLE");
     shape.version = version;
     shape.end_position = endPosition;
-    shape.fill_styles = ReadFillStyleArray(stream, version);
-    shape.line_styles = ReadLineStyleArray(stream, version);
+    ReadFillStyleArray(stream, version, shape.fill_styles);
+    ReadLineStyleArray(stream, version, shape.line_styles);
     shape.ReadBitCounts(stream);
 }
 
@@ -376,8 +410,8 @@ void ShapeRecordReader::ReadNewStyles() {
     if (!style.new_styles) return;
     Close();
     stream_.ByteAlign();
-    style.fill_styles = ReadFillStyleArray(stream_, shape_.version);
-    style.line_styles = ReadLineStyleArray(stream_, shape_.version);
+    ReadFillStyleArray(stream_, shape_.version, style.fill_styles);
+    ReadLineStyleArray(stream_, shape_.version, style.line_styles);
     shape_.ReadBitCounts(stream_);
 }
 

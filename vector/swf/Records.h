@@ -208,9 +208,12 @@ GRADRECORD ReadGRADRECORD(SWFStream& stream, int32_t version);
 GRADIENT ReadGRADIENT(SWFStream& stream, int32_t version, bool focal);
 FILLSTYLE ReadFILLSTYLE(SWFStream& stream, int32_t version);
 std::vector<FILLSTYLE> ReadFillStyleArray(SWFStream& stream, int32_t version);
+// Into `styles`, emptied first (its room kept for reuse).
+void ReadFillStyleArray(SWFStream& stream, int32_t version, std::vector<FILLSTYLE>& styles);
 LINESTYLE ReadLINESTYLE(SWFStream& stream, int32_t version);
 LINESTYLE2 ReadLINESTYLE2(SWFStream& stream, int32_t version);
 std::vector<LINESTYLE2> ReadLineStyleArray(SWFStream& stream, int32_t version);
+void ReadLineStyleArray(SWFStream& stream, int32_t version, std::vector<LINESTYLE2>& styles);
 SHAPE ReadSHAPE(SWFStream& stream, int32_t version, int64_t endPosition);
 void ReadSHAPEWITHSTYLE(SWFStream& stream, int32_t version, int64_t endPosition, SHAPEWITHSTYLE& shape);
 // Every record up to and including END (or until the shape's data ends).

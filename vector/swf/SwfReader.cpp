@@ -10,6 +10,7 @@ namespace talvo::xvg::swf {
 
 // The stream reads through the inflater and the file reader: it goes first.
 SwfReader::~SwfReader() {
+    if (tagStream_) tagStream_->reset();
     stream_.reset();
     inflater_.reset();
     fileReader_.reset();
@@ -17,7 +18,9 @@ SwfReader::~SwfReader() {
 
 SwfReader OpenSwfReader(IStreamReader& source, IFieldListener* listener) {
     SwfReader reader;
-    reader.fileReader_ = std::make_unique<BufferedStreamReader>(&source);
+    // The compressed body goes to zlib in the same large pieces as the inflated data comes out, so
+    // that one call fills one inflated buffer (zlib copies into its window once per call).
+    reader.fileReader_ = std::make_unique<BufferedStreamReader>(&source, ZStreamReader::kInflatedBufferSize);
     reader.stream_ = std::make_unique<SWFStream>(*reader.fileReader_);
     reader.stream_->SetListener(listener);
     SWFStream& stream = *reader.stream_;
@@ -66,13 +69,17 @@ void SwfReader::ReadHeader() {
 }
 
 TagEntry SwfReader::NextTag() {
-    if (!stream_) return TagEntry{std::make_unique<Tag>(), nullptr};
+    if (!stream_) {
+        TagEntry end;
+        end.tag = std::make_unique<Tag>();
+        return end;
+    }
     const int64_t here = stream_->GetPosition();
     if (nextTagPosition_ > here) {
         stream_->ReadData(nullptr, static_cast<uint32_t>(std::min<int64_t>(nextTagPosition_ - here, UINT32_MAX)),
                           nullptr);
     }
-    TagEntry entry = ReadTag(*stream_);
+    TagEntry entry = ReadTag(*stream_, *tagStream_, tagPool_.get());
     nextTagPosition_ = entry.tag->GetEnd();
     return entry;
 }

@@ -37,7 +37,8 @@ public:
 
     // Frame size, rate and count at the stream's position.
     void ReadHeader();
-    // The next tag; END once the data is used up. The entry's stream is valid until the next call.
+    // The next tag; END once the data is used up. The entry's stream is valid until the next call,
+    // and the entry must end before the reader does.
     TagEntry NextTag();
     // The position has reached the header's file length (counted from the file's first byte, so
     // the 8 header bytes before a compressed body count too).
@@ -52,6 +53,10 @@ private:
     std::unique_ptr<BufferedStreamReader> fileReader_;
     std::unique_ptr<ZStreamReader> inflater_;
     std::unique_ptr<SWFStream> stream_;
+    // Where the entries NextTag hands out keep their body streams and return their tags: moved
+    // with the reader, so their places stay put.
+    std::unique_ptr<std::optional<SWFStream>> tagStream_ = std::make_unique<std::optional<SWFStream>>();
+    std::unique_ptr<TagPool> tagPool_ = std::make_unique<TagPool>();
     bool compressed_ = false;
     int64_t nextTagPosition_ = 0;
     SwfKind kind_ = SwfKind::NotRecognised;

@@ -48,7 +48,7 @@ std::unique_ptr<Tag> MakeTag(uint16_t code, int32_t nesting) {
     }
 }
 
-TagEntry ReadTagAt(SWFStream& stream, int32_t nesting) {
+TagEntry ReadTagAt(SWFStream& stream, int32_t nesting, std::optional<SWFStream>& body, TagPool* pool) {
     const uint16_t header = stream.ReadUI16();
     const auto code = static_cast<uint16_t>(header >> 6);
     uint32_t length = header & 63u;
@@ -57,11 +57,14 @@ TagEntry ReadTagAt(SWFStream& stream, int32_t nesting) {
     stream.Value("header", longForm ? 6 : 2);
 
     TagEntry entry;
-    entry.tag = MakeTag(code, nesting);
+    if (pool != nullptr) entry.tag = pool->Take(code);
+    if (!entry.tag) entry.tag = MakeTag(code, nesting);
+    entry.pool = pool;
     entry.tag->code = code;
     entry.tag->body_length = length;
     entry.tag->body_offset = stream.GetPosition();
-    entry.stream = std::make_unique<SWFStream>(stream, length);
+    body.reset();
+    entry.stream = &body.emplace(stream, length);
     entry.stream->Label("tag", SwfTagName(code));
     entry.stream->Value("length", static_cast<int32_t>(length));
     entry.tag->Read(*entry.stream);
@@ -103,11 +106,71 @@ std::vector<uint8_t> Tag::ReadBody(IStreamReader& reader, int64_t from, uint64_t
     return ReadBytes(reader, length);
 }
 
-void TagEntry::SkipRest() {
-    if (stream && tag) SkipTo(*stream, tag->GetEnd());
+TagEntry& TagEntry::operator=(TagEntry&& other) noexcept {
+    if (this != &other) {
+        if (tag && pool != nullptr) pool->Give(std::move(tag));
+        tag = std::move(other.tag);
+        stream = other.stream;
+        pool = other.pool;
+    }
+    return *this;
 }
 
-TagEntry ReadTag(SWFStream& stream) { return ReadTagAt(stream, 0); }
+TagEntry::~TagEntry() {
+    if (tag && pool != nullptr) pool->Give(std::move(tag));
+}
+
+void TagEntry::SkipRest() {
+    if (stream != nullptr && tag) SkipTo(*stream, tag->GetEnd());
+}
+
+TagEntry ReadTag(SWFStream& stream, std::optional<SWFStream>& body, TagPool* pool) {
+    return ReadTagAt(stream, 0, body, pool);
+}
+
+std::unique_ptr<Tag> TagPool::Take(uint16_t code) {
+    switch (code) {
+        case TAG_DEFINESHAPE: case TAG_DEFINESHAPE2: case TAG_DEFINESHAPE3: case TAG_DEFINESHAPE4:
+            if (shape_) shape_->Reset();
+            return std::move(shape_);
+        case TAG_PLACEOBJECT: case TAG_PLACEOBJECT2: case TAG_PLACEOBJECT3:
+            if (place_) place_->Reset();
+            return std::move(place_);
+        default:
+            return nullptr;
+    }
+}
+
+void TagPool::Give(std::unique_ptr<Tag> tag) {
+    // The factory made the record of each code, so the code names its type.
+    switch (tag->code) {
+        case TAG_DEFINESHAPE: case TAG_DEFINESHAPE2: case TAG_DEFINESHAPE3: case TAG_DEFINESHAPE4:
+            if (!shape_) shape_.reset(static_cast<DEFINESHAPE*>(tag.release()));
+            break;
+        case TAG_PLACEOBJECT: case TAG_PLACEOBJECT2: case TAG_PLACEOBJECT3:
+            if (!place_) place_.reset(static_cast<PLACEOBJECT*>(tag.release()));
+            break;
+        default:
+            break;
+    }
+}
+
+void DEFINESHAPE::Reset() {
+    std::vector<FILLSTYLE> fills = std::move(shape.fill_styles);
+    std::vector<LINESTYLE2> lines = std::move(shape.line_styles);
+    fills.clear();
+    lines.clear();
+    // Made again in place: cheaper than assigning a fresh one, and nothing is left over.
+    std::destroy_at(this);
+    std::construct_at(this);
+    shape.fill_styles = std::move(fills);
+    shape.line_styles = std::move(lines);
+}
+
+void PLACEOBJECT::Reset() {
+    std::destroy_at(this);
+    std::construct_at(this);
+}
 
 int32_t DEFINESHAPE::Read(SWFStream& stream) {
     switch (code) {
@@ -154,14 +217,24 @@ int32_t PLACEOBJECT::Read(SWFStream& stream) {
                                                         "has_class_name", "has_cache_bitmap", "has_blend_mode",
                                                         "has_filter_list"};
     stream.ByteAlign();
-    // The first flag read lands in bit 0.
-    for (size_t i = 0; i < kNames.size(); ++i) {
-        if (stream.ReadBool(kNames[i])) flags |= static_cast<uint16_t>(1u << i);
-    }
-    if (version == 3) {
-        stream.ReadUB(1);
-        for (size_t i = 0; i < kNames3.size(); ++i) {
-            if (stream.ReadBool(kNames3[i])) flags |= static_cast<uint16_t>(1u << (8 + i));
+    // The first flag read lands in bit 0. Unnamed, each flag byte is read whole, its bits reversed.
+    if (stream.GetListener() == nullptr) {
+        auto reversed = [](uint32_t bits, int32_t count) {
+            uint32_t out = 0;
+            for (int32_t i = 0; i < count; ++i) out |= ((bits >> (count - 1 - i)) & 1u) << i;
+            return out;
+        };
+        flags = static_cast<uint16_t>(reversed(stream.ReadUB(8), 8));
+        if (version == 3) flags |= static_cast<uint16_t>(reversed(stream.ReadUB(8) & 0x7fu, 7) << 8);
+    } else {
+        for (size_t i = 0; i < kNames.size(); ++i) {
+            if (stream.ReadBool(kNames[i])) flags |= static_cast<uint16_t>(1u << i);
+        }
+        if (version == 3) {
+            stream.ReadUB(1);
+            for (size_t i = 0; i < kNames3.size(); ++i) {
+                if (stream.ReadBool(kNames3[i])) flags |= static_cast<uint16_t>(1u << (8 + i));
+            }
         }
     }
     depth = stream.ReadUI16("depth");
@@ -421,7 +494,8 @@ int32_t DEFINESPRITE::Read(SWFStream& stream) {
     }
     while (stream.GetPosition() < GetEnd() && !stream.AtEnd()) {
         FieldGroup group(stream, "<SPRITE_TAG>");
-        TagEntry inner = ReadTagAt(stream, nesting_ + 1);
+        std::optional<SWFStream> body;
+        TagEntry inner = ReadTagAt(stream, nesting_ + 1, body, nullptr);
         SkipTo(stream, inner.tag->GetEnd());
         const bool end = inner.tag->code == TAG_END;
         tags.push_back(std::move(inner.tag));

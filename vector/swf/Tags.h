@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,15 +69,28 @@ public:
     int64_t body_offset = 0;
 };
 
+class TagPool;
+
+// A tag just read. The stream over its body belongs to whoever read the tag and is valid until the
+// next tag is read. A tag left in its entry goes back to the pool it came from (if any) when the
+// entry ends, so an entry must not outlive its reader; a tag moved out of the entry is the
+// caller's to keep.
 struct TagEntry {
+    TagEntry() = default;
+    TagEntry(TagEntry&& other) noexcept = default;
+    TagEntry& operator=(TagEntry&& other) noexcept;
+    ~TagEntry();
+
     std::unique_ptr<Tag> tag;
-    std::unique_ptr<SWFStream> stream;  // over the tag body; reads through the file's stream
+    SWFStream* stream = nullptr;  // over the tag body; reads through the file's stream
+    TagPool* pool = nullptr;
     // Passes over whatever of the body is still unread.
     void SkipRest();
 };
 
-// Reads one tag at the stream's position (the tags of the file and of a sprite).
-TagEntry ReadTag(SWFStream& stream);
+// Reads one tag at the stream's position (the tags of the file and of a sprite); `body` receives
+// the stream over the tag body, and the tag comes from `pool` where it holds one of its kind.
+TagEntry ReadTag(SWFStream& stream, std::optional<SWFStream>& body, TagPool* pool);
 
 // Reads `length` bytes from the reader in pieces, stopping where the data ends.
 std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length);
@@ -84,6 +98,8 @@ std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length);
 class DEFINESHAPE final : public Tag {
 public:
     int32_t Read(SWFStream& stream) override;
+    // As if new, the style arrays' room kept.
+    void Reset();
     RECT shape_bounds;
     SHAPEWITHSTYLE shape;  // its records stay in the tag stream
     uint8_t version = 0;
@@ -113,6 +129,8 @@ enum PlaceFlag : uint16_t {
 class PLACEOBJECT final : public Tag {
 public:
     int32_t Read(SWFStream& stream) override;
+    // As if new.
+    void Reset();
     bool Has(PlaceFlag flag) const { return (flags & flag) != 0; }
     uint8_t version = 0;
     uint16_t ID = 0;
@@ -319,6 +337,21 @@ public:
     int32_t Read(SWFStream& stream) override;
     uint16_t ID = 0;
     RECT splitter;
+};
+
+// Keeps the last tag of the kinds a file holds by the thousand (shapes and placements) for the
+// next tag of its kind, so that reading one costs no allocation: the tag is reset to a fresh one,
+// its style arrays emptied but their room kept.
+class TagPool {
+public:
+    // A fresh tag for `code` from the pool, or null where it holds none of that kind.
+    std::unique_ptr<Tag> Take(uint16_t code);
+    // Keeps the tag when its kind has room, drops it otherwise.
+    void Give(std::unique_ptr<Tag> tag);
+
+private:
+    std::unique_ptr<DEFINESHAPE> shape_;
+    std::unique_ptr<PLACEOBJECT> place_;
 };
 
 }  // namespace talvo::xvg::swf

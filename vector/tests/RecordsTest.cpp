@@ -466,6 +466,115 @@ TEST(RecordsTest, PlaceObjectVersions) {
     EXPECT_EQ(background->background_colour, (RGBA{1, 2, 3, 4}));
 }
 
+// What a shape or placement tag read, as text.
+std::string DescribeTag(const Tag& tag) {
+    std::string text = std::to_string(tag.code);
+    auto add = [&text](int64_t v) { text += " " + std::to_string(v); };
+    if (const auto* shape = dynamic_cast<const DEFINESHAPE*>(&tag)) {
+        for (int64_t v : {int64_t{shape->ID}, int64_t{shape->version}, int64_t{shape->edge_bounds.xmax.GetRaw()},
+                          int64_t{shape->fill_winding_rule}, int64_t{shape->has_scaling_strokes},
+                          static_cast<int64_t>(shape->shape.fill_styles.size()),
+                          static_cast<int64_t>(shape->shape.line_styles.size()), int64_t{shape->shape.fill_bits},
+                          int64_t{shape->shape.finished}}) {
+            add(v);
+        }
+        for (const FILLSTYLE& fill : shape->shape.fill_styles) {
+            add(fill.fill_type);
+            add(fill.colour.ToRGBA32());
+            add(fill.gradient.count);
+            for (uint8_t i = 0; i < fill.gradient.count; ++i) add(fill.gradient.records[i].colour.ToRGBA32());
+        }
+        for (const LINESTYLE2& line : shape->shape.line_styles) add(line.colour.ToRGBA32());
+    }
+    if (const auto* place = dynamic_cast<const PLACEOBJECT*>(&tag)) {
+        for (int64_t v : {int64_t{place->flags}, int64_t{place->depth}, int64_t{place->ID},
+                          int64_t{place->matrix.translate_x.GetRaw()}, static_cast<int64_t>(place->filters.size()),
+                          int64_t{place->background_colour.ToRGBA32()}, int64_t{place->visible}}) {
+            add(v);
+        }
+        text += " " + place->name;
+    }
+    return text;
+}
+
+// The reader hands each shape and placement the record of the one before it to fill again: what
+// the earlier one held must not show through in a later, smaller one.
+TEST(RecordsTest, ReusedTagsReadAsFresh) {
+    BitWriter big;
+    big.UI16(1);
+    big.Rect(0, 100, 0, 100);
+    big.Rect(0, 90, 0, 90);
+    big.UB(0, 5);
+    big.UB(0b101, 3);  // fill_winding_rule, has_scaling_strokes
+    big.UI8(2);        // fills: a linear gradient of two colours, a solid
+    big.UI8(0x10);
+    big.Matrix(0, 0);
+    big.UB(0, 2);
+    big.UB(0, 2);
+    big.UB(2, 4);
+    for (int r : {0, 255}) {
+        big.UI8(static_cast<uint32_t>(r));
+        for (int c : {r, 1, 2, 3}) big.UI8(static_cast<uint32_t>(c));
+    }
+    big.UI8(0x00);
+    for (int c : {9, 8, 7, 6}) big.UI8(static_cast<uint32_t>(c));
+    big.UI8(1);  // a line
+    big.UI16(20);
+    big.UB(0, 16);
+    for (int c : {5, 5, 5, 5}) big.UI8(static_cast<uint32_t>(c));
+    big.UB(2, 4);
+    big.UB(1, 4);
+    big.UB(0, 6);  // END
+    BitWriter small;
+    small.UI16(2);
+    small.Rect(0, 10, 0, 10);
+    small.UI8(0);
+    small.UI8(0);
+    small.UB(0, 4);
+    small.UB(0, 4);
+    small.UB(0, 6);
+    BitWriter named;
+    named.UB(0b00100110, 8);  // has_name, has_matrix, has_character_id
+    named.UB(0, 1);
+    named.UB(0b1100001, 7);   // opaque background, visible, filter list
+    named.UI16(5);
+    named.UI16(9);
+    named.Matrix(40, 60);
+    named.String("first");
+    named.UI8(1);  // one filter: blur
+    named.UI8(1);
+    named.UI32(65536);
+    named.UI32(65536);
+    named.UB(2, 5);
+    named.UB(0, 3);
+    named.UI8(0);  // not visible
+    for (int v : {1, 2, 3, 4}) named.UI8(static_cast<uint32_t>(v));
+    BitWriter bare;
+    bare.UB(0, 8);
+    bare.UI16(6);
+    const std::vector<uint8_t> tags = test::Concat({test::MakeTag(83, big.Get()), test::MakeTag(32, small.Get()),
+                                                    test::MakeTag(83, big.Get()), test::MakeTag(70, named.Get()),
+                                                    test::MakeTag(26, bare.Get()), test::MakeTag(70, named.Get())});
+    std::vector<std::string> kept;
+    for (const auto& tag : ReadTags(tags)) kept.push_back(DescribeTag(*tag));
+
+    const std::vector<uint8_t> file = test::MakeSwf(tags, true);
+    InputMemoryStream memory(file.data(), static_cast<uint32_t>(file.size()));
+    SwfReader reader = OpenSwfReader(memory, nullptr);
+    std::vector<std::string> reused;
+    while (true) {
+        TagEntry entry = reader.NextTag();
+        reused.push_back(DescribeTag(*entry.tag));
+        if (entry.tag->code == TAG_END) break;
+    }
+    ASSERT_EQ(reused, kept);
+    EXPECT_NE(kept[0], kept[1]);
+    EXPECT_EQ(kept[0], kept[2]);
+    EXPECT_EQ(kept[3], kept[5]);
+    EXPECT_EQ(kept[3].substr(kept[3].size() - 6), " first");
+    EXPECT_EQ(kept[4], "26 0 6 0 0 0 0 1 ");
+}
+
 TEST(RecordsTest, FontsTextsSpritesAndButtons) {
     BitWriter font1;
     font1.UI16(4);

@@ -145,7 +145,7 @@ TBounds2D<double> GridBoundsFor(const TBounds2D<double>& content) {
 void Scene::RebuildSpatialGrid() {
     spatialGrid_ = std::make_unique<render::SpatialGrid<ZObject*>>(
         GridBoundsFor(GetContentBounds()), kGridLevels, [](ZObject* o) { return o->GetWorldBounds(); });
-    for (ZObject* object : objects_) spatialGrid_->Insert(object);
+    spatialGrid_->Build(objects_);
 }
 
 void Scene::UpdateSpatialEntry(ZObject* object) {

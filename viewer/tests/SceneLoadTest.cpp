@@ -5,6 +5,7 @@
 
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/LogLines.h"
+#include "render/scene/SpatialGrid.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/scene/SceneQueries.h"
 #include "viewer/tests/SceneDocuments.h"
@@ -150,6 +151,42 @@ TEST(SceneLoadTest, ContentBoundsAndTheirGrid) {
     EXPECT_EQ(loaded.scene.GetObjectsAt({500, 500}), std::vector<ZObject*>{beside});
     loaded.scene.RemoveBoundsListener(id);
     EXPECT_EQ(loaded.scene.AddBoundsListener([](const std::vector<ZObject*>&) {}), 2);
+}
+
+// The scene files its objects all at once; queries must find what a grid filled one object at a
+// time finds, in the same order (objects of one draw order keep the grid's order).
+TEST(SceneLoadTest, TheGridFindsWhatInsertingOneByOneFinds) {
+    tz::talvo root = NewRoot();
+    uint32_t seed = 7;
+    auto next = [&seed](int32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<double>((seed >> 16) % static_cast<uint32_t>(range));
+    };
+    for (int32_t i = 0; i < 600; ++i) {
+        // Sizes from a fraction of a unit to a tenth of the canvas, so that every level holds some.
+        const double size = i % 50 == 0 ? 400.0 + next(400) : 0.25 + next(60) * (i % 3 == 0 ? 0.1 : 1.0);
+        AddRect(root, "r" + std::to_string(i), size, size * (0.5 + next(3) * 0.5),
+                {next(4000) - 2000, next(4000) - 2000, 1, i % 7 == 0 ? 30.0 : 0.0});
+    }
+    LoadedScene loaded(std::move(root));
+    loaded.scene.InvalidateBounds();
+
+    render::SpatialGrid<ZObject*> oneByOne(GridBoundsFor(loaded.scene.GetContentBounds()), Scene::kGridLevels,
+                                           [](ZObject* o) { return o->GetWorldBounds(); });
+    for (ZObject* object : loaded.scene.GetObjects()) oneByOne.Insert(object);
+    size_t found = 0;
+    for (int32_t i = 0; i < 200; ++i) {
+        const glm::dvec2 corner(next(4400) - 2200, next(4400) - 2200);
+        const double size = i % 4 == 0 ? next(3000) : next(80) + 0.5;
+        const TBounds2D<double> box(corner, corner + glm::dvec2(size, size * 0.75));
+        std::vector<ZObject*> expected;
+        oneByOne.Query(box, expected);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const ZObject* a, const ZObject* b) { return a->GetDrawOrder() < b->GetDrawOrder(); });
+        ASSERT_EQ(loaded.scene.QueryObjects(box), expected) << "query " << i;
+        found += expected.size();
+    }
+    EXPECT_GT(found, 2000u);
 }
 
 TEST(SceneLoadTest, EveryDocumentTheReaderOpensBecomesAScene) {
