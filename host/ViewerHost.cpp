@@ -22,6 +22,7 @@
 #include "foundation/metrics/Metrics.h"
 #include "foundation/scheduler/IEngineScheduler.h"
 #include "host/EngineStartParams.h"
+#include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
 #include "host/info/PresentationInfo.h"
 #include "image/codecs/ImageWriter.h"
@@ -164,10 +165,6 @@ private:
     std::vector<uint8_t> pixels_;
 };
 
-// The media back end this program carries: none yet, so every sound and external video logs that its
-// player could not be made, and nothing pretends to play. The media module's services go here.
-MediaServices MediaBackEnd() { return {}; }
-
 bool StartPlatform(bool headless) {
     // Off screen where the video driver allows; a display of its own choosing otherwise.
     const bool forcedOffscreen = headless && ProcessEnvironment("SDL_VIDEODRIVER").empty();
@@ -206,7 +203,7 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         auto vectorGraphics = std::make_unique<render::XVGServiceSet>(render::Renderer::Get());
         // The renderer offers 3D scenes through its interface; their drawing installs itself.
         render::Scene3DRenderer::Get();
-        InstallMediaServices(MediaBackEnd());
+        InstallMediaServices(HostMediaServices());
         // No usage service here: the viewer's usage events go to the log at DEBUG.
         SetMetricsHandler(viewer::LogMetricsHandler());
         ViewerHost host(command, bundle, info, mediaFolder);

@@ -29,6 +29,7 @@
 #include "host/app/ViewerAppWrapper.h"
 #include "host/BrowserMedia.h"
 #include "host/EngineStartParams.h"
+#include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
 #include "host/cli/HostSettings.h"
 #include "host/controls/WindowControls.h"
@@ -273,7 +274,8 @@ void WindowProgram::StartBrowserMedia() {
     setup.usage = [usage = usage_](const std::string& action, const std::string& object, const std::string& trigger) {
         usage->LogEvent(action, object, trigger);
     };
-    MediaServices services;
+    // The engine's on-canvas video players, and the browser's players for everything else.
+    MediaServices services = HostMediaServices();
     browser_ = std::make_unique<BrowserMedia>(std::move(setup), services.players);
     InstallMediaServices(std::move(services));
 }

@@ -255,6 +255,16 @@ TEST(HostProgramTest, APictureShowsFromMemoryWhenTheTileCacheCannotBeWritten) {
     ASSERT_TRUE(shot);
     EXPECT_GT(CountColours(*shot), 1u);
 }
+// The settings file in the data folder configures the engine and the viewer as well.
+TEST(HostProgramTest, TheSettingsFileIsTheEnginesConfiguration) {
+    test::TempFolder folder;
+    const std::string sample = CopyOfSample(folder);
+    std::filesystem::create_directories(folder.File("data/talvo-viewer"));
+    std::ofstream(folder.File("data/talvo-viewer/talvo-viewer.json")) << R"({ "core.engine.job_system.number_of_workers": 2 })";
+    EXPECT_EQ(RunProgram(folder, "--screenshot \"" + folder.File("shot.png") + "\" --size 64x36 \"" + sample + "\""), 0);
+    EXPECT_NE(ReadLog(folder).find("initializing 2 workers"), std::string::npos) << ReadLog(folder);
+}
+
 TEST(HostProgramTest, APipeNamedLikeThePresentationInfoDoesNotStopTheProgram) {
     test::TempFolder folder;
     const std::string sample = CopyOfSample(folder);

@@ -49,7 +49,7 @@ void ViewerAppImpl::Init(platform::Window* window) {
     settings_ = ViewerSettings{};
     settings_.Read(EngineConfig::Get());
     glyphCaches_ = std::make_unique<render::GlyphCaches>(fontManager_);
-    viewer_.InitWithRenderer(ViewportOf(window), ViewerSettings{}, ViewerCacheFolder(), Path(ROOT_RESOURCES),
+    viewer_.InitWithRenderer(ViewportOf(window), settings_, ViewerCacheFolder(), Path(ROOT_RESOURCES),
                              &fontManager_, glyphCaches_.get());
     performance_.Clear();
 }

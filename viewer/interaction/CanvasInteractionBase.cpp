@@ -412,11 +412,18 @@ void CanvasInteractionBase::UpdateHover() {
     cursor_ = clickable ? platform::kCursorHand : platform::kCursorArrow;
 }
 
-IInputEventView* CanvasInteractionBase::VideoViewAt(int32_t x, int32_t y) {
+ZObject* CanvasInteractionBase::VideoObjectAt(int32_t x, int32_t y) {
     ZObject* object = PickObjectAt(ToWorld(x, y));
     if (object == nullptr || object->GetKind() != ZObjectKind::VideoEmbedded) return nullptr;
-    if (!scene_.IsOnCanvasVideoPlaybackEnabled() || object->GetView() == nullptr) return nullptr;
-    return dynamic_cast<IInputEventView*>(object->GetView());
+    if (!scene_.IsOnCanvasVideoPlaybackEnabled() || dynamic_cast<IInputEventView*>(object->GetView()) == nullptr) {
+        return nullptr;
+    }
+    return object;
+}
+
+IInputEventView* CanvasInteractionBase::VideoViewAt(int32_t x, int32_t y) {
+    ZObject* object = VideoObjectAt(x, y);
+    return object != nullptr ? dynamic_cast<IInputEventView*>(object->GetView()) : nullptr;
 }
 
 bool CanvasInteractionBase::ForwardToVideoView(const InputEvent& event) {
@@ -425,9 +432,13 @@ bool CanvasInteractionBase::ForwardToVideoView(const InputEvent& event) {
 }
 
 void CanvasInteractionBase::UpdateVideoHover() {
-    IInputEventView* view = VideoViewAt(pointerX_, pointerY_);
+    ZObject* object = VideoObjectAt(pointerX_, pointerY_);
+    IInputEventView* view = object != nullptr ? dynamic_cast<IInputEventView*>(object->GetView()) : nullptr;
     if (view == hoveredVideoView_) return;
-    if (hoveredVideoView_ != nullptr) {
+    // The view hovered last may have gone with its scene since (the scene's views are rebuilt or
+    // reset under a living interaction): it hears that the pointer left only while it is still
+    // the view of the object it was found on.
+    if (hoveredVideoView_ != nullptr && VideoViewOf(hoveredVideoId_) == hoveredVideoView_) {
         InputEvent left;
         left.type = CodeOf(EventType::MouseLeave);
         hoveredVideoView_->HandleInputEvent(left);
@@ -438,6 +449,12 @@ void CanvasInteractionBase::UpdateVideoHover() {
         view->HandleInputEvent(entered);
     }
     hoveredVideoView_ = view;
+    hoveredVideoId_ = object != nullptr ? object->GetId() : std::string();
+}
+
+IInputEventView* CanvasInteractionBase::VideoViewOf(const std::string& id) const {
+    ZObject* object = scene_.FindObject(id);
+    return object != nullptr ? dynamic_cast<IInputEventView*>(object->GetView()) : nullptr;
 }
 
 void CanvasInteractionBase::Update(double now) {

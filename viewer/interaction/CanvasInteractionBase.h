@@ -100,10 +100,14 @@ private:
     bool HandleObjectClick(ZObject* object, glm::dvec2 worldPoint);
     // Opens a link of the document and reports it; a refused link counts as handled all the same.
     void OpenDocumentLink(const std::string& url, const ZObject& object);
-    // The on-canvas video view under a window point, or null.
+    // The embedded video under a window point whose view takes pointer events, and that view; null
+    // for none.
+    ZObject* VideoObjectAt(int32_t x, int32_t y);
     IInputEventView* VideoViewAt(int32_t x, int32_t y);
     bool ForwardToVideoView(const InputEvent& event);
     void UpdateVideoHover();
+    // The pointer-taking view of the object with `id` now, or null.
+    IInputEventView* VideoViewOf(const std::string& id) const;
 
     bool pressedInViewport_ = false;
     bool dragging_ = false;
@@ -129,6 +133,8 @@ private:
     double wheelGestureEndTime_ = 0.0;
     const float wheelGestureTimeout_ = 0.1f;
     IInputEventView* hoveredVideoView_ = nullptr;
+    // The object the hovered view was found on: a view is only told anything while it is still its view.
+    std::string hoveredVideoId_;
     Scene& scene_;
     SceneView& sceneView_;
     CameraController& cameraController_;

@@ -7,7 +7,7 @@
 #include "viewer/camera/CameraFraming.h"
 #include "viewer/camera/CreateCameraTransition.h"
 #include "viewer/navigation/AlphaFadeClip.h"
-#include "viewer/navigation/VideoSource.h"
+#include "viewer/scene/VideoSource.h"
 #include "viewer/scene/Components.h"
 #include "viewer/scene/SceneLayer.h"
 #include "viewer/scene/SceneQueries.h"

@@ -334,6 +334,48 @@ TEST_F(CanvasInteractionBaseTest, InvisibleContentTakesNoInputAndTheCursorFollow
     EXPECT_EQ(interaction->GetCursor(), platform::kCursorArrow);
 }
 
+// A stand-in for the on-canvas video view: notes the pointer events it is given.
+struct PointerTakingView : SceneEntityView, IInputEventView {
+    PointerTakingView(std::string name, Calls& heard) : name(std::move(name)), heard(heard) {}
+    void Load(AssetManager*) override {}
+    TBounds2D<float> GetBounds() const override { return TBounds2D<float>(0.0f, 10.0f); }
+    bool HandleInputEvent(const InputEvent& event) override {
+        heard.push_back(name + (event.type == CodeOf(EventType::MouseEnter) ? ":enter" : ":leave"));
+        return false;
+    }
+    std::string name;
+    Calls& heard;
+};
+
+// The hovered video hears the pointer enter and leave; a view that went with its scene (reset and
+// rebuilt under the living interaction) is told nothing more.
+TEST(CanvasInteractionVideoHoverTest, AHoveredViewGoneWithTheSceneIsToldNothing) {
+    tz::talvo root = NewRoot(tz::TalvoType::kKesto);
+    AddObject<tz::ZVideo>(root, "v").SetVideoType("video");
+    InteractionWorld world(std::move(root), SceneOptions{.onCanvasVideoPlayback = true});
+    ZObject* video = world.Object("v");
+    ASSERT_EQ(video->GetKind(), ZObjectKind::VideoEmbedded);
+    TestInteraction interaction(world.loaded.scene, world.view, world.loaded.scene.GetCameraController(), world.nav,
+                                world.reporter, {});
+    Calls heard;
+    auto first = std::make_unique<PointerTakingView>("first", heard);
+    video->SetView(first.get());
+    interaction.picked = video;
+    interaction.Update(0.0);
+    EXPECT_EQ(heard, Calls{"first:enter"});
+
+    video->SetView(nullptr);
+    first.reset();
+    PointerTakingView second("second", heard);
+    video->SetView(&second);
+    interaction.Update(0.1);
+    EXPECT_EQ(heard, (Calls{"first:enter", "second:enter"}));
+    interaction.picked = nullptr;
+    interaction.Update(0.2);
+    EXPECT_EQ(heard, (Calls{"first:enter", "second:enter", "second:leave"}));
+    video->SetView(nullptr);
+}
+
 TEST(WebLinksTest, OnlyWebAddressesWithAHost) {
     struct Case {
         const char* url;

@@ -14,7 +14,9 @@
 namespace talvo::viewer::testing {
 
 struct InteractionWorld {
-    explicit InteractionWorld(tz::talvo root) : loaded(std::move(root)) { view.SetViewport(Rect2i(0, 0, 1000, 1000)); }
+    explicit InteractionWorld(tz::talvo root, const SceneOptions& options = {}) : loaded(std::move(root), options) {
+        view.SetViewport(Rect2i(0, 0, 1000, 1000));
+    }
     ZObject* Object(const char* id) { return loaded.scene.FindObject(id); }
 
     LoadedScene loaded;

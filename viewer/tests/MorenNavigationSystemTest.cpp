@@ -7,7 +7,7 @@
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/LogLines.h"
 #include "viewer/moren/NavigationSystem.h"
-#include "viewer/navigation/VideoSource.h"
+#include "viewer/scene/VideoSource.h"
 #include "viewer/tests/FakeMediaHost.h"
 #include "viewer/tests/FakeSoundChannel.h"
 #include "viewer/tests/SceneDocuments.h"

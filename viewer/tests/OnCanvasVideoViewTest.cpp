@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,12 +16,17 @@
 #include "engine/RenderSystem.h"
 #include "engine/debugui/UIManager.h"
 #include "engine/media/VideoPlayer.h"
+#include "foundation/fs/FileSystem.h"
 #include "foundation/testing/TempFolder.h"
+#include "foundation/testing/TestJobSystem.h"
 #include "render/core/RenderSystemService.h"
 #include "render/core/testing/HeadlessRenderer.h"
 #include "viewer/scene/SceneObjects.h"
+#include "viewer/tests/HeldDownloads.h"
 #include "viewer/tests/NoMediaAssets.h"
 #include "viewer/tests/SceneDocuments.h"
+#include "viewer/tests/SolidImages.h"
+#include "viewer/views/ModelMaps.h"
 #include "viewer/views/OnCanvasVideoView.h"
 #include "viewer/views/SceneView.h"
 
@@ -75,11 +83,17 @@ protected:
     void SetUp() override {
         HeadlessRendererTest::SetUp();
         if (HasFatalFailure()) return;
+        // Dear ImGui keeps its settings in the data folder: a temporary one, not the working folder.
+        previousFolders = FileSystem::Get().GetParams();
+        FoundationInitParams folders = previousFolders;
+        folders.data_folder = temp.File("data");
+        FileSystem::Get().Init(folders);
+        jobs.Start();
         renderScene = renderer.CreateScene();
+        maps = std::make_unique<common::ModelMaps>(Path(ROOT_NONE, temp.File("cache")), "",
+                                                   *renderer.GetImageResourceManager());
         videoFile = temp.WriteFile("videos/clip.mp4", "frames");
-        assets.Init(nullptr, nullptr, mediaAssets,
-                    std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()), Path(ROOT_NONE, temp.Path())),
-                    AssetManagerSettings{});
+        StartAssets();
 
         tz::talvo root = NewRoot(tz::TalvoType::kKesto);
         auto& video = AddObject<tz::ZVideo>(root, "v");
@@ -88,12 +102,45 @@ protected:
         loaded = std::make_unique<LoadedScene>(std::move(root), SceneOptions{.onCanvasVideoPlayback = true});
         InitView(nullptr);
     }
+    // The viewer's own images, each of its own colour; the centre play button magenta.
+    void WriteResources() {
+        const std::pair<const char*, std::array<uint8_t, 3>> images[] = {
+            {"play", {0, 0, 255}},    {"pause", {0, 255, 255}},     {"muted", {255, 128, 0}},
+            {"unmuted", {128, 0, 255}}, {"play_center", {255, 0, 255}}, {"loading", {255, 255, 0}}};
+        for (const auto& [name, rgb] : images) {
+            WriteSolidImage(temp.File(std::string("resources/images/") + name + ".png"), 40, 24, rgb[0], rgb[1], rgb[2]);
+        }
+    }
+    void StartAssets() {
+        assets.Clear();
+        assets.Init(nullptr, nullptr, mediaAssets,
+                    std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()), Path(ROOT_NONE, temp.Path())),
+                    AssetManagerSettings{});
+    }
+    // A fresh start after the test has written files: the view, the image maps and the asset
+    // manager forget what they found missing.
+    void Reopen(UIManager* withUI) {
+        view.Reset();
+        maps = std::make_unique<common::ModelMaps>(Path(ROOT_NONE, temp.File("cache")), "",
+                                                   *renderer.GetImageResourceManager());
+        StartAssets();
+        InitView(withUI);
+    }
+    void StartUI() {
+        render::RegisterRenderSystem();
+        std::shared_ptr<IRenderSystem> renderSystem = GetService<IRenderSystem>();
+        ASSERT_NE(renderSystem, nullptr);
+        ui.Init(*renderSystem);
+    }
+
     // The 480 x 270 video object fills a 480 x 270 window, one unit a pixel.
     void InitView(UIManager* ui, IAudioManager* audio = nullptr) {
         view.Init(SceneViewSetup{.viewport = Rect2i(0, 0, 480, 270),
                                  .scene = &loaded->scene,
                                  .renderScene = renderScene,
                                  .models = ShapeModelMaker::FromRenderer(),
+                                 .modelMaps = maps.get(),
+                                 .resourceFolder = Path(ROOT_NONE, temp.File("resources")),
                                  .renderer = &renderer,
                                  .images = renderer.GetImageResourceManager(),
                                  .ui = ui,
@@ -108,9 +155,12 @@ protected:
     void TearDown() override {
         view.Reset();
         ui.Shutdown();
-        renderer.DestroyScene(renderScene);
+        maps.reset();
+        if (renderScene != nullptr) renderer.DestroyScene(renderScene);
         if (context != nullptr) renderer.DestroyRenderContext(context);
         assets.Clear();
+        jobs.Stop();
+        FileSystem::Get().Init(previousFolders);
         HeadlessRendererTest::TearDown();
     }
 
@@ -121,18 +171,22 @@ protected:
             desc.stencil = true;
             context = renderer.CreateRenderContext(Size2i(480, 270), desc);
         }
-        view.Update(time);
         for (int frame = 0; frame < 50; ++frame) {
+            EXPECT_TRUE(jobs.Settle());
+            view.Update(time);
             renderer.BeginFrame();
             context->Clear();
             const render::RenderSceneResult result = view.Render(*context, false, true);
             renderer.EndFrame();
-            if (!result.contentPending && !result.belowDesiredQuality) break;
+            if (view.IsFullyLoaded() && !result.contentPending && !result.belowDesiredQuality) break;
         }
         return Read(*context);
     }
 
     test::TempFolder temp;
+    FoundationInitParams previousFolders;
+    talvo::testing::TestJobSystem jobs;
+    std::unique_ptr<common::ModelMaps> maps;
     std::string videoFile;
     NoMediaAssets mediaAssets;
     AssetManager assets;
@@ -150,13 +204,13 @@ TEST_F(OnCanvasVideoViewTest, FramesShowFittedOnceThePlaybackStarts) {
     ASSERT_EQ(object->GetKind(), ZObjectKind::VideoEmbedded);
     auto* video = dynamic_cast<OnCanvasVideoView*>(object->GetView());
     ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->GetState(), OnCanvasVideoView::State::kReady);
+    EXPECT_EQ(video->GetState(), OnCanvasVideoView::State::Ready);
 
     std::vector<RGBA> pixels = Draw(0.0);
     EXPECT_EQ(player.opened, videoFile);
     ASSERT_TRUE(video->IsPrepared());
     EXPECT_TRUE(video->IsInInitialState());
-    EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 1, 1, 1, 1)) << "no frame before the playback starts";
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 0, 0, 0, 1)) << "the poster, no frame before the playback starts";
 
     // A 9 x 16 video in a 480 x 270 object: 151.875 wide, centred.
     const TBounds2D<float> fitted = video->GetBounds();
@@ -168,15 +222,15 @@ TEST_F(OnCanvasVideoViewTest, FramesShowFittedOnceThePlaybackStarts) {
     pixels = Draw(0.1);
     EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 1, 0, 0, 1)) << "the frame in the middle";
     EXPECT_TRUE(Near(At(pixels, 480, 240, 10), 1, 0, 0, 1)) << "the frame reaches the top";
-    EXPECT_TRUE(Near(At(pixels, 480, 130, 135), 1, 1, 1, 1)) << "left of the fitted frame";
-    EXPECT_TRUE(Near(At(pixels, 480, 350, 135), 1, 1, 1, 1)) << "right of the fitted frame";
+    EXPECT_TRUE(Near(At(pixels, 480, 130, 135), 0, 0, 0, 1)) << "the poster left of the fitted frame";
+    EXPECT_TRUE(Near(At(pixels, 480, 350, 135), 0, 0, 0, 1)) << "the poster right of the fitted frame";
 
     object->StopPlayback();
     EXPECT_FALSE(player.playing);
     EXPECT_EQ(player.position, 0);
     EXPECT_FALSE(video->IsInInitialState()) << "a stop by navigation does not bring the start screen back";
     pixels = Draw(0.2);
-    EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 1, 1, 1, 1)) << "hidden again";
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 0, 0, 0, 1)) << "hidden again";
 
     view.Reset();
     EXPECT_EQ(released, 1) << "the player goes back to where it came from";
@@ -228,10 +282,7 @@ TEST_F(OnCanvasVideoViewTest, AClickOnTheVideoPausesAndPlays) {
     EXPECT_FALSE(player.playing) << "no overlay: the view takes no pointer events";
 
     view.Reset();
-    render::RegisterRenderSystem();
-    std::shared_ptr<IRenderSystem> renderSystem = GetService<IRenderSystem>();
-    ASSERT_NE(renderSystem, nullptr);
-    ui.Init(*renderSystem);
+    StartUI();
     InitView(&ui);
     auto* video = dynamic_cast<OnCanvasVideoView*>(object->GetView());
     ASSERT_NE(video, nullptr);
@@ -249,6 +300,55 @@ TEST_F(OnCanvasVideoViewTest, AClickOnTheVideoPausesAndPlays) {
     EXPECT_FALSE(player.playing);
     EXPECT_FALSE(video->HandleInputEvent(click));
     EXPECT_TRUE(player.playing);
+}
+
+// What the canvas shows in each phase: the thumbnail dimmed under the large play button before the
+// first start, the frames (thumbnail hidden) while playing, the thumbnail again once the
+// navigation stops the video.
+TEST_F(OnCanvasVideoViewTest, ThePictureFollowsThePlayback) {
+    WriteResources();
+    WriteSolidImage(temp.File("videos/thumb_clip.mp4.jpg"), 480, 270, 0, 255, 0, image::ImageFileFormat::JPEG);
+    view.Reset();
+    StartUI();
+    Reopen(&ui);
+    auto* object = static_cast<ZVideoEmbedded*>(loaded->scene.FindObject("v"));
+    auto* video = dynamic_cast<OnCanvasVideoView*>(object->GetView());
+    ASSERT_NE(video, nullptr);
+
+    std::vector<RGBA> pixels = Draw(0.0);
+    ASSERT_TRUE(video->IsPrepared());
+    EXPECT_EQ(video->GetPoster().GetPosterEntity(), nullptr) << "the thumbnail took the poster's place";
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 0.8f, 0.12f, 0.8f, 1, 8)) << "the large play button at 0.8";
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 30), 0, 0.6f, 0, 1, 8)) << "the thumbnail dimmed under the start screen";
+    EXPECT_TRUE(Near(At(pixels, 480, 40, 135), 0, 1, 0, 1, 8)) << "the thumbnail beside the fitted video";
+
+    object->StartPlayback();
+    pixels = Draw(0.1);
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 1, 0, 0, 1)) << "the frame";
+    EXPECT_TRUE(Near(At(pixels, 480, 40, 135), 1, 1, 1, 1)) << "the thumbnail hidden while the video plays";
+
+    object->StopPlayback();
+    pixels = Draw(0.2);
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 0, 1, 0, 1, 8)) << "the thumbnail over the stopped video";
+    EXPECT_TRUE(Near(At(pixels, 480, 40, 135), 0, 1, 0, 1, 8));
+}
+
+// A video file still downloading shows the spinner on its poster; the spinner goes with the file's arrival.
+TEST_F(OnCanvasVideoViewTest, TheSpinnerTurnsWhileTheFileDownloads) {
+    WriteResources();
+    std::filesystem::remove(videoFile);
+    HeldDownloads network;
+    Reopen(nullptr);
+    auto* video = dynamic_cast<OnCanvasVideoView*>(loaded->scene.FindObject("v")->GetView());
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetState(), OnCanvasVideoView::State::Downloading);
+    ASSERT_NE(video->GetPoster().GetSpinner(), nullptr);
+    const std::vector<RGBA> pixels = Draw(0.0);
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 135), 1, 1, 0, 1)) << "the spinner in the middle";
+    EXPECT_TRUE(Near(At(pixels, 480, 240, 60), 0, 0, 0, 1)) << "the poster around it";
+    EXPECT_EQ(player.opened, "") << "nothing to open yet";
+    view.Reset();
+    StartAssets();  // the held download is cancelled while its service lives
 }
 
 }  // namespace

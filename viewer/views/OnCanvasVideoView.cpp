@@ -5,24 +5,27 @@
 #include "assets/viewer/AssetManager.h"
 #include "engine/media/VideoPlayer.h"
 #include "foundation/fs/FileSystem.h"
+#include "render/models/FileImage.h"
 #include "render/models/UIModel.h"
 #include "viewer/videoui/VideoOverlayLayout.h"
 #include "viewer/views/SceneView.h"
 
 namespace talvo::viewer {
 
-OnCanvasVideoView::OnCanvasVideoView(SceneView& sceneView, render::Scene* renderScene, ZVideoEmbedded* object,
-                                     UIManager* ui, IAudioManager* audio, PlayerMaker make,
+OnCanvasVideoView::OnCanvasVideoView(SceneView& sceneView, const VideoPosterResources& resources,
+                                     ZVideoEmbedded* object, UIManager* ui, IAudioManager* audio, PlayerMaker make,
                                      PlayerReleaser release)
     : EntityView(object, &sceneView),
       common::VideoPlaybackControllerBase(std::move(make), std::move(release)),
       sceneView_(sceneView),
-      renderScene_(renderScene),
+      renderScene_(resources.scene),
+      resources_(resources),
       object_(object),
+      poster_(resources, object->GetLocalBounds(), object->videoType),
       ui_(ui),
       audio_(audio),
       objectId_(object->GetId()) {
-    group_ = renderScene_->CreateEntityGroup();
+    group_ = poster_.GetGroup();
     SyncRenderEntity(group_);
     object_->SetVideoObserver(this);
     object_->SetPlaybackController(this);
@@ -31,41 +34,53 @@ OnCanvasVideoView::OnCanvasVideoView(SceneView& sceneView, render::Scene* render
 OnCanvasVideoView::~OnCanvasVideoView() {
     if (overlayEntity_ != nullptr) renderScene_->DestroyEntity(overlayEntity_);
     if (videoEntity_ != nullptr) renderScene_->DestroyEntity(videoEntity_);
-    renderScene_->DestroyEntity(group_);
     if (attachedSource_ != nullptr) audio_->DetachSource(attachedSource_);
     port_.reset();
+    ReleaseOverlayTextures();
     object_->SetVideoObserver(nullptr);
     object_->SetPlaybackController(nullptr);
     overlay_.reset();
 }
 
 void OnCanvasVideoView::Load(AssetManager* assets) {
-    if (state_ != State::kNotLoaded) return;
+    if (state_ != State::NotLoaded) return;
     NotifyLoading();
     // Without downloads (or an asset manager) the poster stays and the video never plays.
-    if (!object_->IsDownloadEnabled() || assets == nullptr) {
-        FinishLoading();
-        return;
-    }
-    state_ = State::kDownloading;
+    const bool download = object_->IsDownloadEnabled() && assets != nullptr;
+    pendingLoads_ = download ? 2 : 1;
+    poster_.LoadThumbnail(assets, *object_, [this] {
+        object_->SetContentChanged(true);
+        LoadStepDone();
+    });
+    if (!download) return;
+    state_ = State::Downloading;
     videoAsset_ = assets->RequestVideo(*object_, [this](Asset* asset) { OnVideoAsset(asset); });
+    // A file that is there already answers at once: no spinner for it.
+    if (state_ == State::Downloading) poster_.ShowSpinner();
+}
+
+void OnCanvasVideoView::LoadStepDone() {
+    if (pendingLoads_ > 0 && --pendingLoads_ == 0) FinishLoading();
 }
 
 void OnCanvasVideoView::OnVideoAsset(Asset* asset) {
     sceneView_.SetNeedsRedraw(true);
     if (asset != nullptr && asset->GetState() != kAssetFailed) {
         videoPath_ = asset->streamed ? asset->url : FileSystem::Get().ToNativePath(asset->localPath);
-        if (state_ != State::kReady) {
-            state_ = State::kReady;
-            FinishLoading();
+        if (state_ != State::Ready) {
+            state_ = State::Ready;
+            poster_.RemoveSpinner();
+            LoadStepDone();
         }
-    } else if (state_ != State::kFailed) {
-        state_ = State::kFailed;
-        FinishLoading();
+    } else if (state_ != State::Failed) {
+        state_ = State::Failed;
+        poster_.RemoveSpinner();
+        LoadStepDone();
     }
 }
 
 void OnCanvasVideoView::SetResourceMode(int frame) {
+    poster_.MarkUsed(frame);
     if (Asset* asset = videoAsset_.GetAsset(); asset != nullptr) asset->SetUsedFrame(frame);
 }
 
@@ -76,7 +91,7 @@ TBounds2D<float> OnCanvasVideoView::GetBounds() const {
 void OnCanvasVideoView::SyncWithEntity() {
     EntityView::SyncWithEntity();
     if (GetPlayer() == nullptr) {
-        if (state_ != State::kReady || videoPath_.empty()) {
+        if (state_ != State::Ready || videoPath_.empty()) {
             PollState();
             return;
         }
@@ -134,8 +149,7 @@ bool OnCanvasVideoView::Prepare() {
     if (ui_ != nullptr) {
         overlay_ = std::make_unique<common::VideoPlayerUI>(*ui_, fittedSize / common::kOverlayScale,
                                                            audio_ != nullptr && audio_->GetAudioOutput() != nullptr, true, this,
-                                                           common::VideoPlayerUI::Textures{},
-                                                           common::VideoOverlayLayout{});
+                                                           LoadOverlayTextures(), common::VideoOverlayLayout{});
         if (overlayEntity_ != nullptr) renderScene_->DestroyEntity(overlayEntity_);
         overlayEntity_ = nullptr;
         if (IUIModel* model = overlay_->GetUIModel(); model != nullptr) {
@@ -159,8 +173,42 @@ bool OnCanvasVideoView::Prepare() {
     return true;
 }
 
+common::VideoPlayerUI::Textures OnCanvasVideoView::LoadOverlayTextures() {
+    // In the overlay's order: play, pause, muted, unmuted, centre play.
+    static constexpr std::pair<const char*, const char*> kImages[] = {
+        {"__playbutton", "images/play.png"},       {"__pausebutton", "images/pause.png"},
+        {"__mutedbutton", "images/muted.png"},     {"__unmutedbutton", "images/unmuted.png"},
+        {"__centerplaybutton", "images/play_center.png"}};
+    ReleaseOverlayTextures();
+    common::VideoPlayerUI::Textures textures{};
+    if (resources_.modelMaps == nullptr) return textures;
+    for (size_t i = 0; i < textures.size(); ++i) {
+        Path file = resources_.resourceFolder;
+        file.Append(kImages[i].second);
+        render::FileImage* image = resources_.modelMaps->GetFileImage(kImages[i].first, file);
+        textures[i] = image;
+        // The overlay draws whatever has loaded each frame; the canvas is drawn again when one arrives.
+        image->Load([](bool) {});
+        overlayImages_.emplace_back(image, 0);
+        // 0 when the image had settled already and the listener ran at once.
+        overlayImages_[i].second = image->AddStateCallback([this, i](bool) {
+            overlayImages_[i].second = 0;
+            sceneView_.SetNeedsRedraw(true);
+        });
+    }
+    return textures;
+}
+
+void OnCanvasVideoView::ReleaseOverlayTextures() {
+    for (const auto& [image, id] : overlayImages_) {
+        if (id != 0) image->RemoveStateCallback(id);
+    }
+    overlayImages_.clear();
+}
+
 void OnCanvasVideoView::ShowVideo(bool shown) {
     if (videoEntity_ != nullptr) videoEntity_->SetAlpha(shown ? 1.0f : 0.0f);
+    poster_.SetThumbnailShown(!shown);
 }
 
 void OnCanvasVideoView::Play() {

@@ -1,5 +1,7 @@
 #pragma once
-// The view of an embedded video of a topic presentation that plays on the canvas: once the video
+// The view of an embedded video of a topic presentation that plays on the canvas. Until its file
+// is there and opened it shows the video's poster (black, then the thumbnail, with a spinner while
+// the file downloads). Once the video
 // file is there it opens a player of the engine's video-playback service, fits the video into the
 // object keeping its aspect ratio, and every frame lets the player draw the due frame into a render
 // port whose image is an entity of the view's group; a control overlay is drawn over it when the
@@ -9,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "assets/observers/Asset.h"
 #include "render/core/VideoRenderPort.h"
@@ -21,6 +25,7 @@
 #include "viewer/videoui/VideoPlaybackController.h"
 #include "viewer/videoui/VideoPlayerUI.h"
 #include "viewer/views/EntityView.h"
+#include "viewer/views/VideoPoster.h"
 
 namespace talvo {
 class UIManager;
@@ -35,11 +40,12 @@ class OnCanvasVideoView final : public EntityView,
                                 public IInputEventView,
                                 public common::VideoPlaybackControllerBase {
 public:
-    enum class State { kNotLoaded = 0, kDownloading = 1, kReady = 2, kFailed = 3 };
+    enum class State : int32_t { NotLoaded = 0, Downloading = 1, Ready = 2, Failed = 3 };
 
     // Without a UI manager the video has no overlay; without an audio manager its sound goes nowhere.
     // `make` and `release` stand in for the engine's video-playback service (tests).
-    OnCanvasVideoView(SceneView& sceneView, render::Scene* renderScene, ZVideoEmbedded* object,
+    // The overlay's button images come from the poster's model maps and resource folder.
+    OnCanvasVideoView(SceneView& sceneView, const VideoPosterResources& resources, ZVideoEmbedded* object,
                       UIManager* ui = nullptr, IAudioManager* audio = nullptr, PlayerMaker make = {},
                       PlayerReleaser release = {});
     ~OnCanvasVideoView() override;
@@ -65,15 +71,21 @@ public:
     bool IsPrepared() const { return prepared_; }
     render::ImageEntity* GetVideoEntity() const { return videoEntity_; }
     common::VideoPlayerUI* GetOverlay() const { return overlay_.get(); }
+    const VideoPoster& GetPoster() const { return poster_; }
 
 private:
     void OnVideoAsset(Asset* asset);
     bool Prepare();
     void ShowVideo(bool shown);
+    void LoadStepDone();
+    common::VideoPlayerUI::Textures LoadOverlayTextures();
+    void ReleaseOverlayTextures();
 
     SceneView& sceneView_;
     render::Scene* renderScene_;
+    VideoPosterResources resources_;
     ZVideoEmbedded* object_;
+    VideoPoster poster_;
     UIManager* ui_;
     IAudioManager* audio_;
     media::AudioNode* attachedSource_ = nullptr;
@@ -83,8 +95,12 @@ private:
     render::Entity* overlayEntity_ = nullptr;
     std::unique_ptr<render::VideoRenderPort> port_;
     std::unique_ptr<common::VideoPlayerUI> overlay_;
+    // The overlay's images and the ids of the listeners that redraw once each has loaded.
+    std::vector<std::pair<render::FileImage*, int32_t>> overlayImages_;
     AssetObserver videoAsset_{nullptr, {}};
-    State state_ = State::kNotLoaded;
+    State state_ = State::NotLoaded;
+    // The thumbnail and the video file: the view has loaded once both have settled.
+    int32_t pendingLoads_ = 0;
     std::string videoPath_;
     TBounds2D<float> fittedBounds_{glm::vec2(0.0f), glm::vec2(0.0f)};
     bool fitted_ = false;

@@ -13,6 +13,7 @@
 #include "viewer/views/LoadingSpinner.h"
 #include "viewer/views/OnCanvasVideoView.h"
 #include "viewer/views/SwfViews.h"
+#include "viewer/views/VideoView.h"
 
 namespace talvo::viewer {
 
@@ -157,6 +158,13 @@ SwfViewResources SceneView::SwfResources() {
     return SwfViewResources{.scene = renderScene_, .modelMaps = setup_.modelMaps, .shapes = setup_.models};
 }
 
+VideoPosterResources SceneView::VideoResources() {
+    return VideoPosterResources{.scene = renderScene_,
+                                .models = setup_.models,
+                                .modelMaps = setup_.modelMaps,
+                                .resourceFolder = setup_.resourceFolder};
+}
+
 ShapeViewContext SceneView::ShapeContext() {
     return ShapeViewContext{.scene = renderScene_, .models = setup_.models, .observer = this};
 }
@@ -213,9 +221,14 @@ EntityView* SceneView::CreateEntityView(ZObject* object) {
         }
         case ZObjectKind::VideoEmbedded:
             if (renderScene_ != nullptr) {
-                view = std::make_unique<OnCanvasVideoView>(*this, renderScene_, static_cast<ZVideoEmbedded*>(object),
+                view = std::make_unique<OnCanvasVideoView>(*this, VideoResources(), static_cast<ZVideoEmbedded*>(object),
                                                            setup_.ui, setup_.audio, setup_.makeVideoPlayer,
                                                            setup_.releaseVideoPlayer);
+            }
+            break;
+        case ZObjectKind::VideoExternal:
+            if (renderScene_ != nullptr) {
+                view = std::make_unique<VideoView>(*this, VideoResources(), static_cast<ZVideoExternal*>(object));
             }
             break;
         case ZObjectKind::SwfGraphics:
@@ -231,8 +244,7 @@ EntityView* SceneView::CreateEntityView(ZObject* object) {
             if (setup_.modelMaps != nullptr) view = std::make_unique<ZSwfView>(SwfResources(), static_cast<ZSlide*>(object), this);
             break;
         default:
-            // Containers, frames without drawing and zoom areas are drawn by nothing; external
-            // video objects have no view yet.
+            // Containers, frames without drawing and zoom areas are drawn by nothing.
             break;
     }
     if (!view) return nullptr;

@@ -33,6 +33,7 @@
 #include "viewer/views/MediaViews.h"
 #include "viewer/views/ModelMaps.h"
 #include "viewer/views/ShapeViews.h"
+#include "viewer/views/VideoPoster.h"
 
 namespace talvo {
 class IVideoPlayer;
@@ -197,6 +198,7 @@ private:
     void SetCameraAspect(float aspect);
     ShapeViewContext ShapeContext();
     SwfViewResources SwfResources();
+    VideoPosterResources VideoResources();
 
     Rect2i viewport_;
     Scene* scene_ = nullptr;
