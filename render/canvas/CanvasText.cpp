@@ -10,6 +10,7 @@
 #include "render/canvas/CanvasImageSources.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/canvas/DrawPrimitives.h"
+#include "render/canvas/GlyphPages.h"
 #include "render/models/ShapeModel.h"
 #include "render/scene/Entity.h"
 #include "render/scene/Projection.h"
@@ -18,22 +19,6 @@
 namespace talvo::render {
 
 namespace {
-
-// The class to draw: the wanted one, or for an incremental model whose wanted page is still
-// building, the nearest finished one (finer first); -1 when none is finished.
-int32_t ChooseSizeClass(TextModelImpl& model, int32_t wanted) {
-    const TextPageState state = model.GetPageState(wanted);
-    if (state == TextPageState::Missing) model.RequestPage(wanted);
-    // A synchronous model has built the page on request.
-    if (state == TextPageState::Ready || !model.IsIncremental()) return wanted;
-    for (int32_t c = wanted + 1; c < kGlyphSizeClassCount; ++c) {
-        if (model.GetPageState(c) == TextPageState::Ready) return c;
-    }
-    for (int32_t c = wanted - 1; c >= 0; --c) {
-        if (model.GetPageState(c) == TextPageState::Ready) return c;
-    }
-    return -1;
-}
 
 bool HasReadyLevel(const ShapeModelImpl& shape) {
     for (int32_t level = 0; level < kShapeLODCount; ++level) {
@@ -79,7 +64,7 @@ void CanvasRenderer::DrawTextEntity(EntityImpl& entity, TextModelImpl& model) {
 
 void CanvasRenderer::DrawGlyphPage(EntityImpl& entity, TextModelImpl& model, float unitScale, float screenSize) {
     const int32_t wanted = GlyphTextureCache::GetSizeClass(screenSize);
-    const int32_t sizeClass = ChooseSizeClass(model, wanted);
+    const int32_t sizeClass = ChooseGlyphSizeClass(model, wanted);
     if (sizeClass != wanted) result_.belowDesiredQuality = true;
     if (sizeClass < 0) return;
 
@@ -87,20 +72,7 @@ void CanvasRenderer::DrawGlyphPage(EntityImpl& entity, TextModelImpl& model, flo
     if (!SetPipeline(*pass_, pipeline, DrawState())) return;
     const ColorTransformBlock pixel = EntityColorUniforms(entity);
     pass_->SetUniforms(glm::value_ptr(entity.GetDrawMatrix()), sizeof(glm::mat4), &pixel, sizeof(pixel));
-    const GlyphTextureCache& atlases = model.GetTextureCache();
-    for (const auto& buffer : model.GetPageBuffers(sizeClass)) {
-        if (buffer->mesh == nullptr || buffer->indexCount == 0) continue;
-        // Glyphs under a pixel on screen add nothing.
-        if (buffer->maxQuadWidth * unitScale < 1.0f && buffer->maxQuadHeight * unitScale < 1.0f) continue;
-        Image* atlas = atlases.GetAtlasImage(sizeClass, buffer->atlasId);
-        TextureObject* texture = atlas != nullptr ? atlas->GetTexture() : nullptr;
-        if (texture == nullptr) continue;
-        pass_->SetTextureAtSlot(texture, 0, TextureWrap::Clamp);
-        const DrawRange whole{.primitive = PrimitiveKind::Triangles, .firstVertex = 0, .firstIndex = 0,
-                              .indexCount = buffer->indexCount, .fillIndex = 0, .bounds = {}};
-        DrawMeshRange(*pass_, *buffer->mesh, whole);
-        ++stats_.glyphPagesDrawn;
-    }
+    stats_.glyphPagesDrawn += DrawGlyphPages(*pass_, model, sizeClass, unitScale);
 }
 
 bool CanvasRenderer::IsTextReady(EntityImpl& entity, TextModelImpl& model, const ViewState& view) {

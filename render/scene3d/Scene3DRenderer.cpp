@@ -13,6 +13,7 @@
 #include "render/canvas/CanvasImageSources.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/canvas/DrawPrimitives.h"
+#include "render/canvas/GlyphPages.h"
 #include "render/core/RenderContext.h"
 #include "render/core/Renderer.h"
 #include "render/core/UIDrawing.h"
@@ -371,19 +372,9 @@ void Scene3DRenderer::DrawTextEntity3D(Entity3D& entity, const SceneView3D& view
     const float unitScale = ProjectedUnitScale(entity.mvp, view.view);
     const int32_t wanted = GlyphTextureCache::GetSizeClass(model->GetMaxGlyphPixelSize() * unitScale);
     // The wanted class, else the nearest finished one (finer first).
-    int32_t sizeClass = wanted;
-    if (model->GetPageState(wanted) == TextPageState::Missing) model->RequestPage(wanted);
-    if (model->IsIncremental() && model->GetPageState(wanted) != TextPageState::Ready) {
-        sizeClass = -1;
-        for (int32_t c = wanted + 1; c < kGlyphSizeClassCount && sizeClass < 0; ++c) {
-            if (model->GetPageState(c) == TextPageState::Ready) sizeClass = c;
-        }
-        for (int32_t c = wanted - 1; c >= 0 && sizeClass < 0; --c) {
-            if (model->GetPageState(c) == TextPageState::Ready) sizeClass = c;
-        }
-        result_.belowDesiredQuality = true;
-        if (sizeClass < 0) return;
-    }
+    const int32_t sizeClass = ChooseGlyphSizeClass(*model, wanted);
+    if (sizeClass != wanted) result_.belowDesiredQuality = true;
+    if (sizeClass < 0) return;
     if (!SetPipeline(*pass_, kPipelineAlphaCutout, state)) return;
     const CornerColorTransform& corner = entity.GetCornerColors()[0];
     ColorTransformBlock pixel{};
@@ -391,19 +382,7 @@ void Scene3DRenderer::DrawTextEntity3D(Entity3D& entity, const SceneView3D& view
     pixel.scale[3] *= entity.GetAlpha();
     std::memcpy(pixel.offset, glm::value_ptr(corner.offset), sizeof(pixel.offset));
     pass_->SetUniforms(glm::value_ptr(entity.mvp), sizeof(glm::mat4), &pixel, sizeof(pixel));
-    const GlyphTextureCache& atlases = model->GetTextureCache();
-    for (const auto& buffer : model->GetPageBuffers(sizeClass)) {
-        if (buffer->mesh == nullptr || buffer->indexCount == 0) continue;
-        // Glyphs under a pixel on screen add nothing.
-        if (buffer->maxQuadWidth * unitScale < 1.0f && buffer->maxQuadHeight * unitScale < 1.0f) continue;
-        Image* atlas = atlases.GetAtlasImage(sizeClass, buffer->atlasId);
-        TextureObject* texture = atlas != nullptr ? atlas->GetTexture() : nullptr;
-        if (texture == nullptr) continue;
-        pass_->SetTextureAtSlot(texture, 0, TextureWrap::Clamp);
-        const DrawRange whole{.primitive = PrimitiveKind::Triangles, .firstVertex = 0, .firstIndex = 0,
-                              .indexCount = buffer->indexCount, .fillIndex = 0, .bounds = {}};
-        DrawMeshRange(*pass_, *buffer->mesh, whole);
-    }
+    static_cast<void>(DrawGlyphPages(*pass_, *model, sizeClass, unitScale));
 }
 
 void Scene3DRenderer::DrawUIEntity3D(Entity3D& entity, const PipelineStateBlock& state) {

@@ -59,17 +59,15 @@ private:
     bool was_;
 };
 
-}  // namespace
-
-namespace {
-
-void CollectVisibleTree(EntityImpl& entity, std::vector<EntityImpl*>& out) {
-    if (!entity.IsVisible()) return;
-    if (EntityImpl* mask = entity.GetMask()) CollectVisibleTree(*mask, out);
+// Below the root only what is visible is drawn; the root itself is drawn even where it is hidden (a
+// converter's entity, say): the picture shows what it would show.
+void CollectTree(EntityImpl& entity, std::vector<EntityImpl*>& out, bool root) {
+    if (!root && !entity.IsVisible()) return;
+    if (EntityImpl* mask = entity.GetMask()) CollectTree(*mask, out, false);
     if (HasChildList(entity.GetKind())) {
         auto& group = static_cast<EntityGroupImpl&>(entity);
         for (IntrusiveListNode* node = group.GetChildList()->next; node != group.GetChildList(); node = node->next) {
-            CollectVisibleTree(*EntityImpl::FromSiblingNode(node), out);
+            CollectTree(*EntityImpl::FromSiblingNode(node), out, false);
         }
     }
     out.push_back(&entity);
@@ -77,18 +75,7 @@ void CollectVisibleTree(EntityImpl& entity, std::vector<EntityImpl*>& out) {
 
 }  // namespace
 
-void CollectEntityTree(EntityImpl& entity, std::vector<EntityImpl*>& out) {
-    if (EntityImpl* mask = entity.GetMask()) CollectVisibleTree(*mask, out);
-    if (HasChildList(entity.GetKind())) {
-        auto& group = static_cast<EntityGroupImpl&>(entity);
-        for (IntrusiveListNode* node = group.GetChildList()->next; node != group.GetChildList(); node = node->next) {
-            CollectVisibleTree(*EntityImpl::FromSiblingNode(node), out);
-        }
-    }
-    // The entity itself is drawn even where it is hidden (a converter's entity, say): the picture
-    // shows what it would show.
-    out.push_back(&entity);
-}
+void CollectEntityTree(EntityImpl& entity, std::vector<EntityImpl*>& out) { CollectTree(entity, out, true); }
 
 ImpostorRenderer::ImpostorRenderer(CanvasRenderer& canvas, VectorDrawing& drawing) : canvas_(canvas), drawing_(drawing) {}
 
