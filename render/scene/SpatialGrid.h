@@ -21,11 +21,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/types/Bounds2D.h"
+#include "render/scene/PointerMap.h"
 #include "render/scene/SpatialGridLayout.h"
 
 namespace talvo::render {
@@ -49,7 +48,7 @@ public:
         const int32_t cell = CellIndex(home.level, home.column, home.row);
         Cell& c = cells_[cell];
         if (c.count == room_[cell]) Grow(cell);
-        locations_[item] = {cell, home.level, c.count};
+        *locations_.try_emplace(item).first = {cell, home.level, c.count};
         entries_[c.begin + c.count] = {item, bounds};
         ++c.count;
         ++itemCount_;
@@ -61,17 +60,17 @@ public:
 
     // The cell's last item takes the removed one's place. False when the item is not in the grid.
     bool Remove(Item item) {
-        auto found = locations_.find(item);
-        if (found == locations_.end()) return false;
-        const Location at = found->second;
-        locations_.erase(found);
+        const Location* found = locations_.find(item);
+        if (found == nullptr) return false;
+        const Location at = *found;
+        locations_.erase(item);
         --levelItemCounts_[at.level];
         --itemCount_;
         Cell& c = cells_[at.cell];
         const int32_t last = c.count - 1;
         if (at.position != last) {
             entries_[c.begin + at.position] = entries_[c.begin + last];
-            locations_[entries_[c.begin + at.position].item].position = at.position;
+            locations_.find(entries_[c.begin + at.position].item)->position = at.position;
         }
         --c.count;
         return true;
@@ -100,11 +99,11 @@ public:
             const TBounds2D<double> bounds = boundsOf_(item);
             const GridCell home = GetHomeCell(bounds);
             const int32_t cell = CellIndex(home.level, home.column, home.row);
-            place->second.cell = cell;
-            place->second.level = home.level;
+            place->cell = cell;
+            place->level = home.level;
             found.push_back({item, bounds});
             homes.push_back(cell);
-            places.push_back(&place->second);
+            places.push_back(place);
             ++cells_[cell].count;
             ++levelItemCounts_[home.level];
             levelReach_[home.level] = std::max(levelReach_[home.level], home.reach);
@@ -127,7 +126,7 @@ public:
         waste_ = 0;
     }
 
-    bool Contains(Item item) const { return locations_.count(item) != 0; }
+    bool Contains(Item item) const { return locations_.find(item) != nullptr; }
     std::size_t GetItemCount() const { return itemCount_; }
 
     // Lays the entries out in cell order without holes; for after a batch of insertions.
@@ -172,11 +171,14 @@ public:
     }
 
 private:
+    // Eight bytes, so that the table of a million items stays small: a grid has fewer than 2^23
+    // cells and at most kMaxLevelCount levels.
     struct Location {
-        int32_t cell;
-        int32_t level;
+        int32_t cell : 27;
+        int32_t level : 5;
         int32_t position;  // within the cell
     };
+    static_assert(sizeof(Location) == 8);
 
     struct Entry {
         Item item{};
@@ -230,11 +232,9 @@ private:
     std::vector<int32_t> room_;
     std::size_t waste_ = 0;  // entries left behind by cells that moved
     std::size_t itemCount_ = 0;
-    // Where each item is filed. Its nodes come from a pool of the grid's own: a million items
-    // are filed in one go without a million trips to the general allocator.
-    std::unique_ptr<std::pmr::unsynchronized_pool_resource> locationPool_ =
-        std::make_unique<std::pmr::unsynchronized_pool_resource>();
-    std::pmr::unordered_map<Item, Location> locations_{locationPool_.get()};
+    // Where each item is filed, in one flat table: a million items are filed in one go without a
+    // million nodes.
+    PointerMap<Item, Location> locations_;
     // Per level, inside the object as a query reads them at every level: the items, and the
     // farthest any of them reached from its centre, in finest cells.
     std::array<int32_t, kMaxLevelCount> levelItemCounts_{};
