@@ -16,7 +16,7 @@ using testing::Grey;
 using testing::PolygonArea;
 using Lines = std::vector<Polyline>;
 
-StrokeStyle Stroke(float width, int32_t startCap, int32_t endCap, int32_t join = JOIN_MITER) {
+StrokeStyle Stroke(float width, LineCap startCap, LineCap endCap, LineJoin join = LineJoin::Miter) {
     return StrokeStyle(Grey(0), width, startCap, endCap, join, 3.0f);
 }
 
@@ -47,15 +47,15 @@ TEST(PathStroker, CapsOnOpenPaths) {
     const std::vector<Polyline> segment{{{0, 0}, {10, 0}}};
     struct Case {
         const char* name;
-        int32_t start, end;
+        LineCap start, end;
         double x0, x1, area;
     } cases[] = {
-        {"butt", CAP_BUTT, CAP_BUTT, 0, 10, 20},
-        {"square", CAP_SQUARE, CAP_SQUARE, -1, 11, 24},
-        {"round", CAP_ROUND, CAP_ROUND, -1, 11, 20 + 3.14159},
-        {"butt then round", CAP_BUTT, CAP_ROUND, 0, 11, 20 + 3.14159 / 2},
-        {"square then butt", CAP_SQUARE, CAP_BUTT, -1, 10, 22},
-        {"round then square", CAP_ROUND, CAP_SQUARE, -1, 11, 22 + 3.14159 / 2},
+        {"butt", LineCap::Butt, LineCap::Butt, 0, 10, 20},
+        {"square", LineCap::Square, LineCap::Square, -1, 11, 24},
+        {"round", LineCap::Round, LineCap::Round, -1, 11, 20 + 3.14159},
+        {"butt then round", LineCap::Butt, LineCap::Round, 0, 11, 20 + 3.14159 / 2},
+        {"square then butt", LineCap::Square, LineCap::Butt, -1, 10, 22},
+        {"round then square", LineCap::Round, LineCap::Square, -1, 11, 22 + 3.14159 / 2},
     };
     for (const Case& c : cases) {
         std::vector<Polyline> out = stroker.GetStroke(segment, Stroke(2, c.start, c.end));
@@ -69,7 +69,7 @@ TEST(PathStroker, CapsOnOpenPaths) {
         EXPECT_NEAR(Area(out), c.area, 0.15) << c.name;
     }
     // Butt start, round end: flat at x = 0, round beyond x = 10.
-    std::vector<Polyline> mixed = stroker.GetStroke(segment, Stroke(2, CAP_BUTT, CAP_ROUND));
+    std::vector<Polyline> mixed = stroker.GetStroke(segment, Stroke(2, LineCap::Butt, LineCap::Round));
     for (glm::dvec2 p : mixed[0]) {
         if (p.x < 1e-9) {
             EXPECT_NEAR(std::fabs(p.y), 1, 1e-9);
@@ -79,7 +79,7 @@ TEST(PathStroker, CapsOnOpenPaths) {
         }
     }
     // The separate caps follow the path's direction at each end.
-    std::vector<Polyline> bent = stroker.GetStroke(Lines{{{0, 0}, {10, 0}, {10, 10}}}, Stroke(2, CAP_SQUARE, CAP_BUTT));
+    std::vector<Polyline> bent = stroker.GetStroke(Lines{{{0, 0}, {10, 0}, {10, 10}}}, Stroke(2, LineCap::Square, LineCap::Butt));
     TBounds2D<double> b = BoundsOf(bent);
     EXPECT_NEAR(b.min.x, -1, 1e-9);
     EXPECT_NEAR(b.max.y, 10, 1e-9);
@@ -122,7 +122,7 @@ TEST(PathStroker, OutOfRangePathsAreDroppedAndReported) {
                   "PathStroker::GetStroke: out-of-range vertices detected in path contours - omitted 1 paths out of 1"}));
     capture.Clear();
 
-    out = stroker.GetStroke(Lines{{{0, 0}, {NAN, 0}}, {{0, 0}, {5, 0}}}, Stroke(2, CAP_BUTT, CAP_BUTT));
+    out = stroker.GetStroke(Lines{{{0, 0}, {NAN, 0}}, {{0, 0}, {5, 0}}}, Stroke(2, LineCap::Butt, LineCap::Butt));
     EXPECT_EQ(out.size(), 1u);
     EXPECT_EQ(capture.Messages(log::LogLevel::Error).size(), 1u);
     capture.Clear();
