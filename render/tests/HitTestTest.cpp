@@ -135,7 +135,7 @@ TEST(ContourBasedTarget, RingsHolesAndStrokes) {
     frame.AddLine(20, 0, 30, 0);  // open, stroked
     frame.SetStrokeStyle(StrokeStyle(Grey(0), 2, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 3));
     frame.NewContour();
-    StrokeStyle screen(Grey(0), 5, 0, 0, 0, 3);
+    StrokeStyle screen(Grey(0), 5, LineCap::Round, LineCap::Round, LineJoin::Round, 3);
     screen.screenSpace = true;
     frame.AddLine(40, 0, 50, 0);
     frame.SetStrokeStyle(screen);

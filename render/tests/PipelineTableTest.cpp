@@ -61,7 +61,7 @@ TEST(PipelineTableTest, FailedPipelineStopsCreationAndKeepsTheEarlierOnes) {
     EXPECT_EQ(static_cast<int32_t>(stroke->GetDesc().pixelShader), 9);
     EXPECT_EQ(pipelines.GetPipeline(static_cast<PipelineIndex>(kPipelineCount)), nullptr);
     pipelines.ReleasePipelines();
-    EXPECT_EQ(pipelines.GetPipeline(0), nullptr);
+    EXPECT_EQ(pipelines.GetPipeline(PipelineIndex::Texture2D), nullptr);
 }
 
 TEST(PipelineTableTest, RuntimeShadersAreRefused) {

@@ -120,7 +120,7 @@ TEST(Shape2D, StylesAreDeduplicated) {
 TEST(Shape2D, AppendRemapsStyles) {
     auto other = Shape2D::Create();
     other->SetStyle(Grey(0.5f));  // other's fill 2
-    other->SetStrokeStyle(StrokeStyle(Grey(0.1f), 1, 0, 0, 0, 3));
+    other->SetStrokeStyle(StrokeStyle(Grey(0.1f), 1, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
     other->AddRect(0, 0, 1, 1);
     other->NewContour();
     other->GetContours().back().fillStyle = 1;  // other's default black
@@ -146,9 +146,9 @@ TEST(Shape2D, AppendRemapsStyles) {
 TEST(Shape2D, Bounds) {
     Shape2D line;
     line.AddLine(0, 0, 10, 0);
-    line.SetStrokeStyle(StrokeStyle(Grey(0), 4, 0, 0, 0, 3));
+    line.SetStrokeStyle(StrokeStyle(Grey(0), 4, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
     ExpectBounds(line.GetBounds(), -2, -2, 12, 2);
-    StrokeStyle screen(Grey(0), 4, 0, 0, 0, 3);
+    StrokeStyle screen(Grey(0), 4, LineCap::Round, LineCap::Round, LineJoin::Round, 3);
     screen.screenSpace = true;
     line.SetStrokeStyle(screen);
     ExpectBounds(line.GetBounds(), 0, 0, 10, 0);
@@ -209,7 +209,7 @@ TEST(Shape2D, ArcCentreForm) {
 TEST(Shape2D, TransformScalesStrokesAndMovesFills) {
     Shape2D s;
     s.AddLine(0, 0, 10, 0);
-    s.SetStrokeStyle(StrokeStyle(Grey(0), 3, 0, 0, 0, 3));
+    s.SetStrokeStyle(StrokeStyle(Grey(0), 3, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
     s.NewContour();
     s.AddLine(0, 0, 1, 1);
     s.SetStrokeStyle(StrokeStyle());  // width -1

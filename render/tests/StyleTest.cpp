@@ -93,7 +93,9 @@ TEST(FillStyle, Text) {
     EXPECT_EQ(Text(CreateVerticalGradient(Color(1, 1, 1, 1), Color(0, 0, 0, 1))),
               "Gradient(x0=0, y0=0, x1=0, y1=1, r=0, spread=pad, unit=ratiostops={(o=0, c=Color(1, 1, 1, 1)), "
               "(o=1, c=Color(0, 0, 0, 1))}");
-    EXPECT_EQ(Text(*CreateLinearGradient(0, 0, 1, 0, {}, 9, 9).GetGradient()),
+    const FillStyle unknownCodes =
+        CreateLinearGradient(0, 0, 1, 0, {}, static_cast<GradientSpread>(9), static_cast<GradientUnit>(9));
+    EXPECT_EQ(Text(*unknownCodes.GetGradient()),
               "Gradient(x0=0, y0=0, x1=1, y1=0, r=0, spread=, unit=stops={(o=0, c=Color(0, 0, 0, 1))}");
     EXPECT_EQ(Text(BitmapFillDef(1, nullptr, BitmapWrapMode::Repeat, glm::mat3(1.0f))), "BitmapFillDef(image_model=0, wrap_mode=repeat)");
     EXPECT_EQ(Text(BitmapFillDef(1, reinterpret_cast<ImageModelImpl*>(0x10), BitmapWrapMode::Clamp, glm::mat3(1.0f))),

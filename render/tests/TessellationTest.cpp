@@ -141,7 +141,7 @@ TEST(Tessellate, LinesAndScreenSpaceStrokes) {
     s.MoveTo(0, 0);
     s.LineTo(1, 0);
     s.LineTo(1, 1);
-    s.SetStrokeStyle(StrokeStyle(Grey(0), 0, 0, 0, 0, 3));
+    s.SetStrokeStyle(StrokeStyle(Grey(0), 0, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
     TessJobResult r = TessellateAt(s);
     ASSERT_EQ(r.size(), 1u);
     ASSERT_EQ(r[0].ranges.size(), 1u);
@@ -151,7 +151,7 @@ TEST(Tessellate, LinesAndScreenSpaceStrokes) {
     for (int i = 0; i < r[0].mesh.GetIndexCount(); ++i) indices.push_back(r[0].mesh.GetIndex(i));
     EXPECT_EQ(indices, (std::vector<uint32_t>{0, 1, 1, 2}));
 
-    StrokeStyle screen(Grey(0), 3, 0, 0, 0, 3);
+    StrokeStyle screen(Grey(0), 3, LineCap::Round, LineCap::Round, LineJoin::Round, 3);
     screen.screenSpace = true;
     Shape2D both;
     both.ClosePath();

@@ -131,7 +131,8 @@ TEST(ShapeSerialTest, ValueRecordsHaveTheirLayout) {
 TEST(ShapeSerialTest, ShapesRoundTripWithTheirStyles) {
     auto shape = render::Shape2D::Create();
     shape->SetStyle(render::FillStyle(Color(1, 0, 0, 1)));
-    shape->SetStrokeStyle(render::StrokeStyle(render::FillStyle(Color(0, 0, 1, 1)), 2.0f, 1, 2, 1, 4.0f));
+    shape->SetStrokeStyle(render::StrokeStyle(render::FillStyle(Color(0, 0, 1, 1)), 2.0f, render::LineCap::Butt,
+                                                   render::LineCap::Square, render::LineJoin::Miter, 4.0f));
     shape->MoveTo(0, 0);
     shape->LineTo(10, 0);
     shape->QuadTo(10, 10, 0, 10);

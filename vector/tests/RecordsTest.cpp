@@ -487,7 +487,7 @@ std::string DescribeTag(const Tag& tag) {
         for (const LINESTYLE2& line : shape->shape.line_styles) add(line.colour.ToRGBA32());
     }
     if (const auto* place = dynamic_cast<const PLACEOBJECT*>(&tag)) {
-        for (int64_t v : {int64_t{place->flags}, int64_t{place->depth}, int64_t{place->ID},
+        for (int64_t v : {int64_t{ToBits(place->flags)}, int64_t{place->depth}, int64_t{place->ID},
                           int64_t{place->matrix.translate_x.GetRaw()}, static_cast<int64_t>(place->filters.size()),
                           int64_t{place->background_colour.ToRGBA32()}, int64_t{place->visible}}) {
             add(v);
