@@ -67,7 +67,9 @@ public:
             case TAG_DEFINESHAPE: case TAG_DEFINESHAPE2: case TAG_DEFINESHAPE3: case TAG_DEFINESHAPE4: {
                 SHAPEWITHSTYLE& shape = static_cast<DEFINESHAPE&>(tag).shape;
                 ShapeRecordReader records(shape, stream);
-                while (records.Next() != nullptr) ++summary_.records;
+                uint64_t count = 0;  // counted in a register: Next is a call
+                while (records.Next() != nullptr) ++count;
+                summary_.records += count;
                 break;
             }
             case TAG_DEFINEFONT: case TAG_DEFINEFONT2: case TAG_DEFINEFONT3: {
