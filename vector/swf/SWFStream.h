@@ -140,18 +140,6 @@ public:
     int64_t CursorBytes() const { return listener_ == nullptr && !shortRead_ ? InPlaceCount() : 0; }
     // A cursor over the first `size` of them (at most CursorBytes).
     BitCursor CursorOver(int64_t size) const { return BitCursor(base_->Unread(), size, pending_, pendingCount_); }
-    // Runs `decode` (given a BitCursor&) over the bytes in place and takes what it read. False,
-    // with nothing taken, where no cursor can be opened or the fields run past the bytes in place:
-    // the caller then reads them from the stream, named.
-    template <class Decode>
-    bool TryCursor(Decode&& decode) {
-        std::optional<BitCursor> cursor = OpenCursor(1);
-        if (!cursor) return false;
-        decode(*cursor);
-        if (cursor->Overran()) return false;
-        CloseCursor(cursor->GetMark());
-        return true;
-    }
     // `count` bytes in place, taken (the pending bits dropped, as for a whole-byte field), when they
     // are there and no listener wants them named; otherwise null and nothing taken.
     const uint8_t* TakeInPlace(uint32_t count) {
