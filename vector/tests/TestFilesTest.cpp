@@ -64,7 +64,7 @@ TEST(TestFilesTest, EveryFileReadsToTheEndOfItsFirstFrame) {
         EXPECT_EQ(summary.bitmapErrors, 0u);
         EXPECT_FALSE(summary.bodyCorrupt);
         EXPECT_TRUE(log.Messages(log::LogLevel::Error).empty()) << ::testing::PrintToString(log.Messages());
-        EXPECT_EQ(summary.tags.back().code, summary.tags.back().code == TAG_END ? TAG_END : TAG_SHOWFRAME);
+        EXPECT_EQ(summary.tags.back().code, summary.tags.back().code == TagCode::End ? TagCode::End : TagCode::ShowFrame);
         ++read;
     }
     EXPECT_GT(read, 30);
@@ -160,8 +160,8 @@ std::string DecodedShapesAndPlacements(const std::vector<uint8_t>& file, uint32_
     while (reader.IsValid()) {
         TagEntry entry = reader.NextTag();
         Tag& tag = *entry.tag;
-        out << "tag " << tag.code << ' ' << tag.body_offset << '\n';
-        if (tag.code == TAG_END || tag.code == TAG_SHOWFRAME) break;
+        out << "tag " << static_cast<int32_t>(tag.code) << ' ' << tag.body_offset << '\n';
+        if (tag.code == TagCode::End || tag.code == TagCode::ShowFrame) break;
         if (auto* shape = dynamic_cast<DEFINESHAPE*>(&tag)) {
             out << shape->ID << int{shape->fill_winding_rule} << int{shape->has_scaling_strokes}
                 << int{shape->has_non_scaling_strokes};
@@ -188,7 +188,7 @@ std::string DecodedShapesAndPlacements(const std::vector<uint8_t>& file, uint32_
             }
         } else if (auto* place = dynamic_cast<PLACEOBJECT*>(&tag)) {
             const CXFORM& c = place->cxform;
-            out << place->flags << ' ' << place->depth << ' ' << place->ID << ' ' << place->ratio << ' '
+            out << ToBits(place->flags) << ' ' << place->depth << ' ' << place->ID << ' ' << place->ratio << ' '
                 << place->clip_depth << ' ' << place->name << '|' << place->class_name << ' ' << c.red_mul << ' '
                 << c.alpha_add << ' ' << place->filters.size() << ' ' << int{place->blend_mode};
             Dump(out, place->matrix);
@@ -260,7 +260,7 @@ TEST(TestFilesTest, TagSequenceMatchesAnIndependentParser) {
             unsigned code = 0, length = 0;
             long long offset = 0;
             ASSERT_EQ(std::sscanf(item.c_str(), "%u,%u,%lld", &code, &length, &offset), 3);
-            t.code = static_cast<uint16_t>(code);
+            t.code = static_cast<TagCode>(code);
             t.length = length;
             t.offset = offset;
             theirs.push_back(t);
