@@ -67,7 +67,9 @@ public:
             case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4: {
                 SHAPEWITHSTYLE& shape = static_cast<DEFINESHAPE&>(tag).shape;
                 ShapeRecordReader records(shape, stream);
-                while (records.Next() != nullptr) ++summary_.records;
+                uint64_t count = 0;  // counted in a register: Next is a call
+                while (records.Next() != nullptr) ++count;
+                summary_.records += count;
                 break;
             }
             case TagCode::DefineFont: case TagCode::DefineFont2: case TagCode::DefineFont3: {

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "vector/swf/RecordDecoders.h"
+
 namespace talvo::xvg::swf {
+
+using namespace decode;
+
 namespace {
 
 // Blocks of one size kept for reuse by the thread that freed them (at most kKept; the rest go back
@@ -46,85 +51,28 @@ void SmallRecordAllocation::operator delete(void* block, std::size_t size) {
     ::operator delete(block);
 }
 
-
 RECT ReadRECT(SWFStream& stream) {
-    FieldGroup group(stream, "RECT");
-    stream.ByteAlign();
-    RECT fast;
-    const bool read = stream.TryCursor([&fast](BitCursor& in) {
-        const auto bits = static_cast<int32_t>(in.UB(5));
-        fast.xmin = Twips(in.SB(bits));
-        fast.xmax = Twips(in.SB(bits));
-        fast.ymin = Twips(in.SB(bits));
-        fast.ymax = Twips(in.SB(bits));
-    });
-    if (read) return fast;
-    const auto bits = static_cast<int32_t>(stream.ReadUB(5, "bits"));
     RECT rect;
-    rect.xmin = Twips(stream.ReadSB(bits, "xmin"));
-    rect.xmax = Twips(stream.ReadSB(bits, "xmax"));
-    rect.ymin = Twips(stream.ReadSB(bits, "ymin"));
-    rect.ymax = Twips(stream.ReadSB(bits, "ymax"));
+    ReadFields(stream, [&rect](auto& in) TALVO_INLINE_DECODE { rect = DecodeRECT(in); });
     return rect;
 }
 
 MATRIX ReadMATRIX(SWFStream& stream) {
-    FieldGroup group(stream, "MATRIX");
-    stream.ByteAlign();
-    MATRIX fast;
-    const bool read = stream.TryCursor([&fast](BitCursor& in) {
-        if (in.Bool()) {
-            const auto bits = static_cast<int32_t>(in.UB(5));
-            fast.x_scale = Fixed(in.SB(bits));
-            fast.y_scale = Fixed(in.SB(bits));
-        }
-        if (in.Bool()) {
-            const auto bits = static_cast<int32_t>(in.UB(5));
-            fast.rotate_skew0 = Fixed(in.SB(bits));
-            fast.rotate_skew1 = Fixed(in.SB(bits));
-        }
-        const auto bits = static_cast<int32_t>(in.UB(5));
-        fast.translate_x = Twips(in.SB(bits));
-        fast.translate_y = Twips(in.SB(bits));
-    });
-    if (read) return fast;
     MATRIX m;
-    if (stream.ReadBool("has_scale")) {
-        const auto bits = static_cast<int32_t>(stream.ReadUB(5, "scale_bits"));
-        m.x_scale = stream.ReadFB(bits, "x_scale");
-        m.y_scale = stream.ReadFB(bits, "y_scale");
-    }
-    if (stream.ReadBool("has_rotate")) {
-        const auto bits = static_cast<int32_t>(stream.ReadUB(5, "rotate_bits"));
-        m.rotate_skew0 = stream.ReadFB(bits, "rotate_skew0");
-        m.rotate_skew1 = stream.ReadFB(bits, "rotate_skew1");
-    }
-    const auto bits = static_cast<int32_t>(stream.ReadUB(5, "translate_bits"));
-    m.translate_x = Twips(stream.ReadSB(bits, "translate_x"));
-    m.translate_y = Twips(stream.ReadSB(bits, "translate_y"));
+    ReadFields(stream, [&m](auto& in) TALVO_INLINE_DECODE { m = DecodeMATRIX(in); });
     return m;
 }
 
 RGBA ReadRGB(SWFStream& stream) {
-    FieldGroup group(stream, "RGB");
     if (const uint8_t* bytes = stream.TakeInPlace(3)) return RGBA{bytes[0], bytes[1], bytes[2], 255};
-    RGBA c;
-    c.r = stream.ReadUI8("r");
-    c.g = stream.ReadUI8("g");
-    c.b = stream.ReadUI8("b");
-    c.a = 255;
-    return c;
+    StreamFields in{stream};
+    return DecodeColour(in, 1);
 }
 
 RGBA ReadRGBA(SWFStream& stream) {
-    FieldGroup group(stream, "RGBA");
     if (const uint8_t* bytes = stream.TakeInPlace(4)) return RGBA{bytes[0], bytes[1], bytes[2], bytes[3]};
-    RGBA c;
-    c.r = stream.ReadUI8("r");
-    c.g = stream.ReadUI8("g");
-    c.b = stream.ReadUI8("b");
-    c.a = stream.ReadUI8("a");
-    return c;
+    StreamFields in{stream};
+    return DecodeColour(in, 3);
 }
 
 ARGB ReadARGB(SWFStream& stream) {
@@ -164,100 +112,30 @@ CXFORM ReadCXFORM(SWFStream& stream, bool withAlpha) {
 
 GRADRECORD ReadGRADRECORD(SWFStream& stream, int32_t version) {
     GRADRECORD record;
-    record.ratio = stream.ReadUI8("ratio");
-    record.colour = ReadColour(stream, version);
+    ReadFields(stream, [&record, version](auto& in) TALVO_INLINE_DECODE { record = DecodeGRADRECORD(in, version); });
     return record;
 }
 
-namespace {
-
-void ReadGRADIENTInto(SWFStream& stream, int32_t version, bool focal, GRADIENT& g) {
-    FieldGroup group(stream, focal ? "FOCAL_GRADIENT" : "GRADIENT");
-    stream.ByteAlign();
-    g.focal = focal;
-    g.spread = static_cast<uint8_t>(stream.ReadUB(2, "spread"));
-    g.interpolation = static_cast<uint8_t>(stream.ReadUB(2, "interpolation"));
-    g.count = static_cast<uint8_t>(stream.ReadUB(4, "count"));
-    const uint32_t recordSize = version < 3 ? 4 : 5;
-    const uint8_t* bytes = g.count > 0 ? stream.TakeInPlace(g.count * recordSize) : nullptr;
-    if (bytes != nullptr) {
-        for (uint8_t i = 0; i < g.count; ++i, bytes += recordSize) {
-            g.records[i] = GRADRECORD{bytes[0], RGBA{bytes[1], bytes[2], bytes[3], version < 3 ? uint8_t{255} : bytes[4]}};
-        }
-    } else {
-        for (uint8_t i = 0; i < g.count; ++i) g.records[i] = ReadGRADRECORD(stream, version);
-    }
-    if (focal) g.focus_point = stream.ReadFixed8("focus_point");
-}
-
-// Into a fresh style.
-void ReadFILLSTYLEInto(SWFStream& stream, int32_t version, FILLSTYLE& fill) {
-    FieldGroup group(stream, "FILLSTYLE");
-    fill.fill_type = stream.ReadUI8("fill_type");
-    if (fill.fill_type == 0x00) {
-        fill.colour = ReadColour(stream, version);
-    } else if (fill.IsGradient()) {
-        fill.matrix = ReadMATRIX(stream);
-        ReadGRADIENTInto(stream, version, fill.fill_type == 0x13, fill.gradient);
-    } else if (fill.IsBitmap()) {
-        fill.bitmap_id = stream.ReadUI16("bitmap_id");
-        fill.matrix = ReadMATRIX(stream);
-    }
-}
-
-// Into a fresh style.
-void ReadLINESTYLE2Into(SWFStream& stream, int32_t version, LINESTYLE2& line) {
-    FieldGroup group(stream, "LINESTYLE2");
-    line.width = stream.ReadUI16("width");
-    if (version == 4) {
-        stream.ByteAlign();
-        line.start_cap = static_cast<uint8_t>(stream.ReadUB(2, "start_cap"));
-        line.join = static_cast<uint8_t>(stream.ReadUB(2, "join"));
-        line.has_fill = stream.ReadBool("has_fill");
-        line.no_hscale = stream.ReadBool("no_hscale");
-        line.no_vscale = stream.ReadBool("no_vscale");
-        line.pixel_hint = stream.ReadBool("pixel_hint");
-        stream.ReadUB(5);
-        line.no_close = stream.ReadBool("no_close");
-        line.end_cap = static_cast<uint8_t>(stream.ReadUB(2, "end_cap"));
-        if (line.join == 2) line.miter_limit = stream.ReadUI16("miter_limit");
-    }
-    if (line.has_fill) {
-        ReadFILLSTYLEInto(stream, 4, line.fill);
-    } else {
-        line.colour = ReadColour(stream, version);
-    }
-}
-
-// Arrays stop where the data ends: every element takes at least a byte, so a count larger than
-// the rest of the body cannot make the reader build elements out of nothing. Room is made at once
-// for what the body can hold, and no more than a few hundred (a stream may have no limit).
-size_t ReserveFor(SWFStream& stream, uint32_t count) {
-    constexpr uint64_t kMostAtOnce = 256;
-    return static_cast<size_t>(std::min<uint64_t>({count, stream.BytesLeft(), kMostAtOnce}));
-}
-
-}  // namespace
-
 GRADIENT ReadGRADIENT(SWFStream& stream, int32_t version, bool focal) {
     GRADIENT g;
-    ReadGRADIENTInto(stream, version, focal, g);
+    ReadFields(stream, [&g, version, focal](auto& in) TALVO_INLINE_DECODE {
+        g = GRADIENT();
+        DecodeGRADIENT(in, version, focal, g);
+    });
     return g;
 }
 
 FILLSTYLE ReadFILLSTYLE(SWFStream& stream, int32_t version) {
     FILLSTYLE fill;
-    ReadFILLSTYLEInto(stream, version, fill);
+    ReadFields(stream, [&fill, version](auto& in) TALVO_INLINE_DECODE {
+        fill = FILLSTYLE();
+        DecodeFILLSTYLE(in, version, fill);
+    });
     return fill;
 }
 
 void ReadFillStyleArray(SWFStream& stream, int32_t version, std::vector<FILLSTYLE>& styles) {
-    FieldGroup group(stream, "FILLSTYLEARRAY");
-    styles.clear();
-    uint32_t count = stream.ReadUI8("count");
-    if (count == 255 && version > 1) count = stream.ReadUI16("count (long)");
-    styles.reserve(ReserveFor(stream, count));
-    for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) ReadFILLSTYLEInto(stream, version, styles.emplace_back());
+    ReadFields(stream, [&styles, version](auto& in) TALVO_INLINE_DECODE { DecodeFillStyleArray(in, version, styles); });
 }
 
 std::vector<FILLSTYLE> ReadFillStyleArray(SWFStream& stream, int32_t version) {
@@ -276,17 +154,15 @@ LINESTYLE ReadLINESTYLE(SWFStream& stream, int32_t version) {
 
 LINESTYLE2 ReadLINESTYLE2(SWFStream& stream, int32_t version) {
     LINESTYLE2 line;
-    ReadLINESTYLE2Into(stream, version, line);
+    ReadFields(stream, [&line, version](auto& in) TALVO_INLINE_DECODE {
+        line = LINESTYLE2();
+        DecodeLINESTYLE2(in, version, line);
+    });
     return line;
 }
 
 void ReadLineStyleArray(SWFStream& stream, int32_t version, std::vector<LINESTYLE2>& styles) {
-    FieldGroup group(stream, "LINESTYLEARRAY");
-    styles.clear();
-    uint32_t count = stream.ReadUI8("count");
-    if (count == 255) count = stream.ReadUI16("count (long)");
-    styles.reserve(ReserveFor(stream, count));
-    for (uint32_t i = 0; i < count && !stream.AtEnd(); ++i) ReadLINESTYLE2Into(stream, version, styles.emplace_back());
+    ReadFields(stream, [&styles, version](auto& in) TALVO_INLINE_DECODE { DecodeLineStyleArray(in, version, styles); });
 }
 
 std::vector<LINESTYLE2> ReadLineStyleArray(SWFStream& stream, int32_t version) {
@@ -296,8 +172,8 @@ std::vector<LINESTYLE2> ReadLineStyleArray(SWFStream& stream, int32_t version) {
 }
 
 void SHAPE::ReadBitCounts(SWFStream& stream) {
-    fill_bits = static_cast<uint8_t>(stream.ReadUB(4, "fill_bits"));
-    line_bits = static_cast<uint8_t>(stream.ReadUB(4, "line_bits"));
+    StreamFields in{stream};
+    DecodeBitCounts(in, *this);
 }
 
 SHAPE ReadSHAPE(SWFStream& stream, int32_t version, int64_t endPosition) {
@@ -312,35 +188,25 @@ void ReadSHAPEWITHSTYLE(SWFStream& stream, int32_t version, int64_t endPosition,
     FieldGroup group(stream, "SHAPEWITHSTYLE");
     shape.version = version;
     shape.end_position = endPosition;
-    ReadFillStyleArray(stream, version, shape.fill_styles);
-    ReadLineStyleArray(stream, version, shape.line_styles);
-    shape.ReadBitCounts(stream);
+    ReadFields(stream, [&shape](auto& in) TALVO_INLINE_DECODE { DecodeStyles(in, shape, shape.fill_styles, shape.line_styles); });
 }
 
 namespace {
 
-// The two ways a shape record's fields are read: from the stream, each named for its listener, or
-// from a cursor over the bytes in place (no listener).
-struct StreamFields {
-    SWFStream& stream;
-    uint32_t UB(int32_t bits, const char* name) { return stream.ReadUB(bits, name); }
-    int32_t SB(int32_t bits, const char* name) { return stream.ReadSB(bits, name); }
-    bool Bool(const char* name) { return stream.ReadBool(name); }
-    void Label(const char* name, const char* text) { stream.Label(name, text); }
-};
-
-struct CursorFields {
+// The shape records' own cursor fields: the cursor alone, so that the copy the record loop decodes
+// with stays in registers (it and the record decoder are always inlined for the same reason).
+struct RecordCursorFields {
     BitCursor& cursor;
-    uint32_t UB(int32_t bits, const char* /*name*/) { return cursor.UB(bits); }
-    int32_t SB(int32_t bits, const char* /*name*/) { return cursor.SB(bits); }
-    bool Bool(const char* /*name*/) { return cursor.Bool(); }
+    [[gnu::always_inline]] uint32_t UB(int32_t bits, const char* /*name*/) { return cursor.UB(bits); }
+    [[gnu::always_inline]] int32_t SB(int32_t bits, const char* /*name*/) { return cursor.SB(bits); }
+    [[gnu::always_inline]] bool Bool(const char* /*name*/) { return cursor.Bool(); }
     void Label(const char* /*name*/, const char* /*text*/) {}
 };
 
 // A record's bit fields: all of it but the style arrays of a new-styles record. Sets nothing in
 // the shape but `finished`.
 template <class Fields>
-const SHAPE::RECORD* DecodeRecordBits(SHAPE& shape, Fields& in, SHAPE::RecordSlots& slots) {
+[[gnu::always_inline]] inline const SHAPE::RECORD* DecodeRecordBits(SHAPE& shape, Fields& in, SHAPE::RecordSlots& slots) {
     if (!in.Bool("edge_flag")) {
         const uint32_t flags = in.UB(5, "flags");
         if (flags == 0) {
@@ -403,16 +269,15 @@ void ShapeRecordReader::Close() {
     cursor_.reset();
 }
 
-void ShapeRecordReader::ReadNewStyles() {
+// Kept out of line: inlined, its style decoding crowds the record loop out of its registers.
+[[gnu::noinline]] void ShapeRecordReader::ReadNewStyles() {
     SHAPE::STYLE_RECORD& style = slots_.style;
     style.fill_styles.clear();
     style.line_styles.clear();
     if (!style.new_styles) return;
     Close();
     stream_.ByteAlign();
-    ReadFillStyleArray(stream_, shape_.version, style.fill_styles);
-    ReadLineStyleArray(stream_, shape_.version, style.line_styles);
-    shape_.ReadBitCounts(stream_);
+    ReadFields(stream_, [this, &style](auto& in) TALVO_INLINE_DECODE { DecodeStyles(in, shape_, style.fill_styles, style.line_styles); });
 }
 
 const SHAPE::RECORD* ShapeRecordReader::Next() {
@@ -433,7 +298,7 @@ const SHAPE::RECORD* ShapeRecordReader::Next() {
             Close();
             return nullptr;
         }
-        CursorFields fields{cursor};
+        RecordCursorFields fields{cursor};
         const SHAPE::RECORD* record = DecodeRecordBits(shape_, fields, slots_);
         if (!cursor.Overran()) {
             *cursor_ = cursor;

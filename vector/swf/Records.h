@@ -59,7 +59,11 @@ struct GRADIENT {
     Fixed8 focus_point;
 };
 
+// The style records have constructors of their own: a fresh style (a vector's new element, made
+// for every style read) then comes from the member initialisers alone, without the whole record
+// being cleared first.
 struct FILLSTYLE {
+    FILLSTYLE() {}  // not "= default": see above
     uint8_t fill_type = 0;
     RGBA colour;
     MATRIX matrix;  // of the gradient or the bitmap
@@ -89,12 +93,14 @@ struct CXFORMALPHA final : CXFORM {
 };
 
 struct LINESTYLE {
+    LINESTYLE() {}  // not "= default", as FILLSTYLE's
     virtual ~LINESTYLE() = default;
     uint16_t width = 0;  // twips
     RGBA colour;
 };
 
 struct LINESTYLE2 final : LINESTYLE {
+    LINESTYLE2() {}  // not "= default", as FILLSTYLE's
     uint8_t start_cap = 0;
     uint8_t end_cap = 0;
     uint8_t join = 0;

@@ -31,8 +31,9 @@ public:
         : bytes_(bytes), size_(size), count_(pendingCount) {
         if (pendingCount > 0) held_ = uint64_t{pending} << (64 - pendingCount);
     }
-    // 0 to 32 bits (more are read as 32, as the stream does).
-    uint32_t UB(int32_t bits) {
+    // 0 to 32 bits (more are read as 32, as the stream does). The readers are always inlined: a
+    // decoder's copy of the cursor then lives in registers, where one call would keep it in memory.
+    [[gnu::always_inline]] uint32_t UB(int32_t bits) {
         if (bits <= 0) return 0;
         bits = std::min(bits, 32);
         if (count_ < bits) Refill();
@@ -41,12 +42,27 @@ public:
         count_ -= bits;
         return value;
     }
-    int32_t SB(int32_t bits) {
+    [[gnu::always_inline]] int32_t SB(int32_t bits) {
         if (bits <= 0) return 0;
         const int32_t unused = 32 - std::min(bits, 32);
         return static_cast<int32_t>(UB(bits) << unused) >> unused;
     }
-    bool Bool() { return UB(1) != 0; }
+    [[gnu::always_inline]] bool Bool() { return UB(1) != 0; }
+    // Passes over the unread bits of the byte in hand, as the stream does before a whole-byte field.
+    [[gnu::always_inline]] void Align() {
+        const int32_t partial = count_ & 7;
+        held_ <<= partial;
+        count_ -= partial;
+    }
+    [[gnu::always_inline]] uint8_t UI8() {
+        Align();
+        return static_cast<uint8_t>(UB(8));
+    }
+    [[gnu::always_inline]] uint16_t UI16() {
+        Align();
+        const uint32_t low = UB(8);
+        return static_cast<uint16_t>(low | (UB(8) << 8));
+    }
 
     // Where the cursor stands: whole bytes taken (the last one perhaps in part) and the unread
     // bits of the last one.
@@ -55,18 +71,18 @@ public:
         uint32_t pending = 0;
         int32_t pendingCount = 0;
     };
-    Mark GetMark() const {
+    [[gnu::always_inline]] Mark GetMark() const {
         const int32_t partial = count_ & 7;
         return Mark{BytesTaken(), partial == 0 ? 0 : static_cast<uint32_t>(held_ >> (64 - partial)), partial};
     }
-    int64_t BytesTaken() const { return next_ - (count_ >> 3); }
+    [[gnu::always_inline]] int64_t BytesTaken() const { return next_ - (count_ >> 3); }
     // Some bit handed out lay past the window.
-    bool Overran() const { return BytesTaken() > size_; }
+    [[gnu::always_inline]] bool Overran() const { return BytesTaken() > size_; }
 
 private:
     // Tops the held bits up to at least 56 with the next 8 bytes, taking whole bytes only. Bits
     // below count_ may already hold the next byte's first bits; they are the same bits again.
-    void Refill() {
+    [[gnu::always_inline]] void Refill() {
         uint64_t word = 0;
         if (size_ - next_ >= 8) {
             std::memcpy(&word, bytes_ + next_, sizeof word);
@@ -115,22 +131,15 @@ public:
     // A cursor over the bytes that lie in place within the limit (at least `bytes` of them), when
     // no listener wants the fields named. Nothing else reads the stream until CloseCursor.
     std::optional<BitCursor> OpenCursor(int64_t bytes) {
-        const int64_t size = listener_ == nullptr ? InPlaceCount() : 0;
+        const int64_t size = CursorBytes();
         if (size < bytes) return std::nullopt;
-        return BitCursor(base_->Unread(), size, pending_, pendingCount_);
+        return CursorOver(size);
     }
-    // Runs `decode` (given a BitCursor&) over the bytes in place and takes what it read. False,
-    // with nothing taken, where no cursor can be opened or the fields run past the bytes in place:
-    // the caller then reads them from the stream, named.
-    template <class Decode>
-    bool TryCursor(Decode&& decode) {
-        std::optional<BitCursor> cursor = OpenCursor(1);
-        if (!cursor) return false;
-        decode(*cursor);
-        if (cursor->Overran()) return false;
-        CloseCursor(cursor->GetMark());
-        return true;
-    }
+    // The bytes in place a cursor may cover: none with a listener, nor after a short read (the
+    // stream's AtEnd then stays true).
+    int64_t CursorBytes() const { return listener_ == nullptr && !shortRead_ ? InPlaceCount() : 0; }
+    // A cursor over the first `size` of them (at most CursorBytes).
+    BitCursor CursorOver(int64_t size) const { return BitCursor(base_->Unread(), size, pending_, pendingCount_); }
     // `count` bytes in place, taken (the pending bits dropped, as for a whole-byte field), when they
     // are there and no listener wants them named; otherwise null and nothing taken.
     const uint8_t* TakeInPlace(uint32_t count) {

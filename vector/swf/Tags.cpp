@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <new>
 
 #include "foundation/log/Log.h"
 #include "vector/io/StreamReader.h"
 #include "vector/swf/JpegData.h"
+#include "vector/swf/RecordDecoders.h"
 
 namespace talvo::xvg::swf {
 namespace {
@@ -166,16 +169,19 @@ void DEFINESHAPE::Reset() {
     std::vector<LINESTYLE2> lines = std::move(shape.line_styles);
     fills.clear();
     lines.clear();
-    // Made again in place: cheaper than assigning a fresh one, and nothing is left over.
+    // Made again in place: cheaper than assigning a fresh one, and nothing is left over. Every
+    // member has its initialiser, so default-initialisation makes a fresh tag without first
+    // clearing the whole object (a slow block store at this size).
     std::destroy_at(this);
-    std::construct_at(this);
+    ::new (static_cast<void*>(this)) DEFINESHAPE;
     shape.fill_styles = std::move(fills);
     shape.line_styles = std::move(lines);
 }
 
 void PLACEOBJECT::Reset() {
+    // As DEFINESHAPE::Reset: every member has its initialiser.
     std::destroy_at(this);
-    std::construct_at(this);
+    ::new (static_cast<void*>(this)) PLACEOBJECT;
 }
 
 int32_t DEFINESHAPE::Read(SWFStream& stream) {
@@ -185,17 +191,23 @@ int32_t DEFINESHAPE::Read(SWFStream& stream) {
         case TagCode::DefineShape3: version = 3; break;
         default: version = 4; break;
     }
-    ID = stream.ReadUI16("ID");
-    shape_bounds = ReadRECT(stream);
-    if (version == 4) {
-        edge_bounds = ReadRECT(stream);
-        stream.ByteAlign();
-        stream.ReadUB(5);
-        fill_winding_rule = stream.ReadBool("fill_winding_rule");
-        has_non_scaling_strokes = stream.ReadBool("has_non_scaling_strokes");
-        has_scaling_strokes = stream.ReadBool("has_scaling_strokes");
-    }
-    ReadSHAPEWITHSTYLE(stream, version, GetEnd(), shape);
+    // Everything up to the shape records in one decoding (the records follow in the stream).
+    decode::ReadFields(stream, [this](auto& in) TALVO_INLINE_DECODE {
+        ID = in.UI16("ID");
+        shape_bounds = decode::DecodeRECT(in);
+        if (version == 4) {
+            edge_bounds = decode::DecodeRECT(in);
+            in.Align();
+            in.UB(5, nullptr);
+            fill_winding_rule = in.Bool("fill_winding_rule");
+            has_non_scaling_strokes = in.Bool("has_non_scaling_strokes");
+            has_scaling_strokes = in.Bool("has_scaling_strokes");
+        }
+        decode::Scope scope(in, "SHAPEWITHSTYLE");
+        shape.version = version;
+        shape.end_position = GetEnd();
+        decode::DecodeStyles(in, shape, shape.fill_styles, shape.line_styles);
+    });
     return 0;
 }
 
@@ -223,30 +235,35 @@ int32_t PLACEOBJECT::Read(SWFStream& stream) {
                                                         "has_class_name", "has_cache_bitmap", "has_blend_mode",
                                                         "has_filter_list"};
     stream.ByteAlign();
-    // The first flag read lands in bit 0. Unnamed, each flag byte is read whole, its bits reversed.
-    if (stream.GetListener() == nullptr) {
-        auto reversed = [](uint32_t bits, int32_t count) {
-            uint32_t out = 0;
-            for (int32_t i = 0; i < count; ++i) out |= ((bits >> (count - 1 - i)) & 1u) << i;
-            return out;
-        };
-        flags = FromBits<PlaceFlag>(static_cast<uint16_t>(reversed(stream.ReadUB(8), 8)));
-        if (version == 3) flags |= FromBits<PlaceFlag>(static_cast<uint16_t>(reversed(stream.ReadUB(8) & 0x7fu, 7) << 8));
-    } else {
+    // The flags, the depth and, where no class name (a string) comes between, the character and
+    // the matrix in one decoding; the rest from the stream.
+    bool headRead = false;
+    decode::ReadFields(stream, [this, &headRead](auto& in) TALVO_INLINE_DECODE {
+        headRead = false;
+        flags = PlaceFlag::None;
+        ID = 0;
+        matrix = MATRIX();
+        // The first flag read lands in bit 0.
         for (size_t i = 0; i < kNames.size(); ++i) {
-            if (stream.ReadBool(kNames[i])) flags |= FromBits<PlaceFlag>(static_cast<uint16_t>(1u << i));
+            if (in.Bool(kNames[i])) flags |= FromBits<PlaceFlag>(static_cast<uint16_t>(1u << i));
         }
         if (version == 3) {
-            stream.ReadUB(1);
+            in.UB(1, nullptr);
             for (size_t i = 0; i < kNames3.size(); ++i) {
-                if (stream.ReadBool(kNames3[i])) flags |= FromBits<PlaceFlag>(static_cast<uint16_t>(1u << (8 + i)));
+                if (in.Bool(kNames3[i])) flags |= FromBits<PlaceFlag>(static_cast<uint16_t>(1u << (8 + i)));
             }
         }
+        depth = in.UI16("depth");
+        if (Has(PlaceFlag::HasClassName)) return;
+        if (Has(PlaceFlag::HasCharacterId)) ID = in.UI16("ID");
+        if (Has(PlaceFlag::HasMatrix)) matrix = decode::DecodeMATRIX(in);
+        headRead = true;
+    });
+    if (!headRead) {
+        class_name = stream.ReadString("class_name");
+        if (Has(PlaceFlag::HasCharacterId)) ID = stream.ReadUI16("ID");
+        if (Has(PlaceFlag::HasMatrix)) matrix = ReadMATRIX(stream);
     }
-    depth = stream.ReadUI16("depth");
-    if (Has(PlaceFlag::HasClassName)) class_name = stream.ReadString("class_name");
-    if (Has(PlaceFlag::HasCharacterId)) ID = stream.ReadUI16("ID");
-    if (Has(PlaceFlag::HasMatrix)) matrix = ReadMATRIX(stream);
     if (Has(PlaceFlag::HasCxform)) cxform = ReadCXFORM(stream, true);
     if (Has(PlaceFlag::HasRatio)) ratio = stream.ReadUI16("ratio");
     if (Has(PlaceFlag::HasName)) name = stream.ReadString("name");

@@ -99,7 +99,8 @@ std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length);
 class DEFINESHAPE final : public Tag {
 public:
     int32_t Read(SWFStream& stream) override;
-    // As if new, the style arrays' room kept.
+    // As if new, the style arrays' room kept. Every member (and every member of its records)
+    // keeps an initialiser: Reset makes the tag again by default-initialisation.
     void Reset();
     RECT shape_bounds;
     SHAPEWITHSTYLE shape;  // its records stay in the tag stream
@@ -132,7 +133,7 @@ TALVO_ENUM_FLAGS(PlaceFlag)
 class PLACEOBJECT final : public Tag {
 public:
     int32_t Read(SWFStream& stream) override;
-    // As if new.
+    // As if new; every member keeps an initialiser, as DEFINESHAPE's do.
     void Reset();
     bool Has(PlaceFlag flag) const { return HasFlag(flags, flag); }
     uint8_t version = 0;

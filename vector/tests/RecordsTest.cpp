@@ -443,8 +443,18 @@ TEST(RecordsTest, PlaceObjectVersions) {
     p3bg.UB(0, 3);
     p3bg.UI8(1);  // visible
     for (int v : {1, 2, 3, 4}) p3bg.UI8(v);
+    BitWriter p3class;  // a class name (a string) between the depth and the character and matrix
+    p3class.UB(0b00000110, 8);
+    p3class.UB(0, 1);
+    p3class.UB(0b0001000, 7);
+    p3class.UI16(6);
+    for (char c : std::string("Star")) p3class.UI8(static_cast<uint8_t>(c));
+    p3class.UI8(0);
+    p3class.UI16(11);
+    p3class.Matrix(60, 80);
     const auto tags = ReadTags(test::Concat({test::MakeTag(4, p1.Get()), test::MakeTag(4, p1cx.Get()),
-                                             test::MakeTag(70, p3.Get()), test::MakeTag(70, p3bg.Get())}));
+                                             test::MakeTag(70, p3.Get()), test::MakeTag(70, p3bg.Get()),
+                                             test::MakeTag(70, p3class.Get())}));
     auto* plain = dynamic_cast<PLACEOBJECT*>(tags[0].get());
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->flags, PlaceFlag::HasMatrix | PlaceFlag::HasCharacterId);
@@ -464,6 +474,13 @@ TEST(RecordsTest, PlaceObjectVersions) {
     EXPECT_EQ(background->filters[0]->kind, FilterKind::Blur);
     EXPECT_EQ(background->visible, 1);
     EXPECT_EQ(background->background_colour, (RGBA{1, 2, 3, 4}));
+    auto* named = dynamic_cast<PLACEOBJECT*>(tags[4].get());
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->class_name, "Star");
+    EXPECT_EQ(named->depth, 6);
+    EXPECT_EQ(named->ID, 11);
+    EXPECT_EQ(named->matrix.translate_x, Twips(60));
+    EXPECT_EQ(named->matrix.translate_y, Twips(80));
 }
 
 // What a shape or placement tag read, as text.

@@ -14,6 +14,7 @@
 #include "foundation/log/LogCapture.h"
 #include "vector/io/CoreReaderAdapter.h"
 #include "vector/swf/FirstFrameReader.h"
+#include "vector/swf/SwfReader.h"
 
 namespace talvo::xvg::swf {
 namespace {
@@ -101,6 +102,121 @@ TEST(TestFilesTest, PlainAndCompressedEncodingsReadAlike) {
             EXPECT_EQ(compressed.tags[i].offset + 8, plain.tags[i].offset);
         }
     }
+}
+
+// Asks the readers to name every field, which makes them read field by field through the stream.
+class NamingListener final : public IFieldListener {
+public:
+    void OnAlign() override {}
+    void OnData(const char*, const void*, uint32_t, uint32_t, const char*) override {}
+    void OnFixed(const char*, Fixed, const char*) override {}
+    void OnFixed8(const char*, Fixed8, const char*) override {}
+    void OnString(const char*, const char*, const char*) override {}
+    void OnDouble(const char*, double, const char*) override {}
+    void OnFloat(const char*, float, const char*) override {}
+    void OnUnsigned(const char*, uint32_t, const char*) override {}
+    void OnSigned(const char*, int32_t, const char*) override {}
+    void OnGroup(const char*, bool) override {}
+    void OnValue(const char*, int32_t) override {}
+    void OnLabel(const char*, const char*) override {}
+};
+
+void Dump(std::ostream& out, const MATRIX& m) {
+    for (int32_t v : {m.x_scale.GetRaw(), m.y_scale.GetRaw(), m.rotate_skew0.GetRaw(), m.rotate_skew1.GetRaw(),
+                      m.translate_x.GetRaw(), m.translate_y.GetRaw()}) {
+        out << ' ' << v;
+    }
+}
+
+void Dump(std::ostream& out, const RECT& r) {
+    for (Twips t : {r.xmin, r.xmax, r.ymin, r.ymax}) out << ' ' << t.GetRaw();
+}
+
+void Dump(std::ostream& out, const FILLSTYLE& f) {
+    out << " fill " << int{f.fill_type} << ' ' << f.colour.ToRGBA32() << ' ' << f.bitmap_id;
+    Dump(out, f.matrix);
+    const GRADIENT& g = f.gradient;
+    out << " gradient " << int{g.spread} << int{g.interpolation} << int{g.focal} << ' ' << g.focus_point.GetRaw();
+    for (uint8_t i = 0; i < g.count; ++i) out << ' ' << int{g.records[i].ratio} << ':' << g.records[i].colour.ToRGBA32();
+}
+
+void Dump(std::ostream& out, const std::vector<FILLSTYLE>& fills, const std::vector<LINESTYLE2>& lines) {
+    for (const FILLSTYLE& f : fills) Dump(out, f);
+    for (const LINESTYLE2& l : lines) {
+        out << " line " << l.width << ' ' << l.colour.ToRGBA32() << ' ' << int{l.start_cap} << int{l.end_cap}
+            << int{l.join} << int{l.has_fill} << int{l.no_hscale} << int{l.no_vscale} << int{l.pixel_hint}
+            << int{l.no_close} << ' ' << l.miter_limit;
+        if (l.has_fill) Dump(out, l.fill);
+    }
+}
+
+// What a file's shapes (their styles and records) and placements decode to, tag by tag, up to the
+// end of the first frame.
+std::string DecodedShapesAndPlacements(const std::vector<uint8_t>& file, uint32_t piece, bool named) {
+    test::PieceReader source(file, piece);
+    NamingListener listener;
+    SwfReader reader = OpenSwfReader(source, named ? &listener : nullptr);
+    std::ostringstream out;
+    while (reader.IsValid()) {
+        TagEntry entry = reader.NextTag();
+        Tag& tag = *entry.tag;
+        out << "tag " << static_cast<int32_t>(tag.code) << ' ' << tag.body_offset << '\n';
+        if (tag.code == TagCode::End || tag.code == TagCode::ShowFrame) break;
+        if (auto* shape = dynamic_cast<DEFINESHAPE*>(&tag)) {
+            out << shape->ID << int{shape->fill_winding_rule} << int{shape->has_scaling_strokes}
+                << int{shape->has_non_scaling_strokes};
+            Dump(out, shape->shape_bounds);
+            Dump(out, shape->edge_bounds);
+            Dump(out, shape->shape.fill_styles, shape->shape.line_styles);
+            out << " bits " << int{shape->shape.fill_bits} << ' ' << int{shape->shape.line_bits} << '\n';
+            ShapeRecordReader records(shape->shape, *entry.stream);
+            while (const SHAPE::RECORD* r = records.Next()) {
+                out << static_cast<int32_t>(r->type);
+                if (r->type == SHAPE::RecordType::StyleChange) {
+                    const auto& s = static_cast<const SHAPE::STYLE_RECORD&>(*r);
+                    out << ' ' << s.move_x.GetRaw() << ' ' << s.move_y.GetRaw() << ' ' << s.fillstyle0 << ' '
+                        << s.fillstyle1 << ' ' << s.linestyle;
+                    Dump(out, s.fill_styles, s.line_styles);
+                } else if (r->type == SHAPE::RecordType::StraightEdge) {
+                    const auto& e = static_cast<const SHAPE::STRAIGHT_EDGE_RECORD&>(*r);
+                    out << ' ' << e.x << ' ' << e.y;
+                } else if (r->type == SHAPE::RecordType::CurvedEdge) {
+                    const auto& c = static_cast<const SHAPE::CURVED_EDGE_RECORD&>(*r);
+                    out << ' ' << c.cp_x << ' ' << c.cp_y << ' ' << c.x << ' ' << c.y;
+                }
+                out << '\n';
+            }
+        } else if (auto* place = dynamic_cast<PLACEOBJECT*>(&tag)) {
+            const CXFORM& c = place->cxform;
+            out << ToBits(place->flags) << ' ' << place->depth << ' ' << place->ID << ' ' << place->ratio << ' '
+                << place->clip_depth << ' ' << place->name << '|' << place->class_name << ' ' << c.red_mul << ' '
+                << c.alpha_add << ' ' << place->filters.size() << ' ' << int{place->blend_mode};
+            Dump(out, place->matrix);
+            out << '\n';
+        }
+        if (reader.IsAtEnd()) break;
+    }
+    return out.str();
+}
+
+// Shapes and placements are decoded from the bytes in place when no listener wants their fields
+// named, and read again field by field where they run past those bytes: every file, read through
+// buffers of every size, must decode alike either way.
+TEST(TestFilesTest, InPlaceAndNamedReadingsDecodeAlike) {
+    TALVO_REQUIRE_SWF_TESTDATA();
+    int32_t shapes = 0;
+    for (const auto& path : test::SwfTestFiles()) {
+        SCOPED_TRACE(path.string());
+        std::vector<uint8_t> bytes = test::ReadWholeFile(path);
+        if (bytes[0] == 'Z') continue;
+        if (bytes[0] == 'C') bytes = Inflated(bytes);  // so that the pieces cut the body itself
+        const std::string named = DecodedShapesAndPlacements(bytes, 1u << 20, true);
+        for (uint32_t piece : {1u << 20, 61u, 7u}) {
+            EXPECT_EQ(DecodedShapesAndPlacements(bytes, piece, false), named) << "pieces of " << piece;
+        }
+        for (size_t at = named.find(" bits "); at != std::string::npos; at = named.find(" bits ", at + 1)) ++shapes;
+    }
+    EXPECT_GT(shapes, 20);
 }
 
 // python3-yaswfp parses every tag of the file; its sequence must begin with the first frame's.

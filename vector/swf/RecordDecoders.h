@@ -1,0 +1,246 @@
+#pragma once
+// The records of shapes and placements decoded once for two field sources: the stream, which names
+// every field for its listener, and a cursor over the bytes that lie in place (no listener), which
+// reads them without a bounds check or a call per field. ReadFields tries the cursor first and
+// reads again from the stream where the fields ran past the bytes in place, so both readings give
+// the same records by construction. For the readers in vector/swf only.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "vector/swf/Records.h"
+#include "vector/swf/SWFStream.h"
+
+namespace talvo::xvg::swf::decode {
+
+// The two ways a record's fields are read: from the stream, each named for its listener, or from a
+// cursor over the bytes in place (no listener). Every record below is decoded by one template over
+// either, so both readings agree by construction.
+struct StreamFields {
+    SWFStream& stream;
+    uint32_t UB(int32_t bits, const char* name) { return stream.ReadUB(bits, name); }
+    int32_t SB(int32_t bits, const char* name) { return stream.ReadSB(bits, name); }
+    Fixed FB(int32_t bits, const char* name) { return stream.ReadFB(bits, name); }
+    bool Bool(const char* name) { return stream.ReadBool(name); }
+    uint8_t UI8(const char* name) { return stream.ReadUI8(name); }
+    uint16_t UI16(const char* name) { return stream.ReadUI16(name); }
+    Fixed8 FIXED8(const char* name) { return stream.ReadFixed8(name); }
+    void Align() { stream.ByteAlign(); }
+    void Group(const char* name, bool begin) { stream.Group(name, begin); }
+    void Label(const char* name, const char* text) { stream.Label(name, text); }
+    bool AtEnd() { return stream.AtEnd(); }
+    uint64_t BytesLeft() { return stream.BytesLeft(); }
+};
+
+// Past the bytes in place the cursor reads zeros and is marked overrun: what was decoded then is
+// thrown away and read again from the stream. An overrun cursor counts as at the end, so that no
+// loop over a count read from the file goes on building elements out of zeros.
+struct CursorFields {
+    BitCursor& cursor;
+    int64_t start = 0;  // the stream's position where the cursor was opened
+    int64_t end = 0;    // the stream's end
+    [[gnu::always_inline]] uint32_t UB(int32_t bits, const char* /*name*/) { return cursor.UB(bits); }
+    [[gnu::always_inline]] int32_t SB(int32_t bits, const char* /*name*/) { return cursor.SB(bits); }
+    [[gnu::always_inline]] Fixed FB(int32_t bits, const char* /*name*/) { return Fixed(cursor.SB(bits)); }
+    [[gnu::always_inline]] bool Bool(const char* /*name*/) { return cursor.Bool(); }
+    [[gnu::always_inline]] uint8_t UI8(const char* /*name*/) { return cursor.UI8(); }
+    [[gnu::always_inline]] uint16_t UI16(const char* /*name*/) { return cursor.UI16(); }
+    [[gnu::always_inline]] Fixed8 FIXED8(const char* /*name*/) { return Fixed8(static_cast<int16_t>(cursor.UI16())); }
+    [[gnu::always_inline]] void Align() { cursor.Align(); }
+    [[gnu::always_inline]] void Group(const char* /*name*/, bool /*begin*/) {}
+    [[gnu::always_inline]] void Label(const char* /*name*/, const char* /*text*/) {}
+    [[gnu::always_inline]] bool AtEnd() const { return cursor.Overran() || start + cursor.BytesTaken() >= end; }
+    [[gnu::always_inline]] uint64_t BytesLeft() const {
+        return static_cast<uint64_t>(std::max<int64_t>(end - start - cursor.BytesTaken(), 0));
+    }
+};
+
+// Runs `decode` (given a CursorFields& or a StreamFields&) over the bytes in place where it can,
+// else, or where the fields run past them, over the stream. `decode` must write everything it
+// sets each time, since a decoding over the bytes in place may be dropped and done again. The
+// decoders are inlined into one body per use, which keeps the cursor in registers throughout.
+template <class Decode>
+[[gnu::always_inline]] inline void ReadFields(SWFStream& stream, Decode&& decode) {
+    if (const int64_t size = stream.CursorBytes(); size > 0) {
+        BitCursor cursor = stream.CursorOver(size);
+        CursorFields in{cursor, stream.GetPosition(), stream.GetEnd()};
+        decode(in);
+        if (!cursor.Overran()) {
+            stream.CloseCursor(cursor.GetMark());
+            return;
+        }
+    }
+    StreamFields in{stream};
+    decode(in);
+}
+
+// The decoding lambdas handed to ReadFields are inlined too.
+#define TALVO_INLINE_DECODE __attribute__((always_inline))
+
+template <class In>
+class Scope {
+public:
+    Scope(In& in, const char* name) : in_(in), name_(name) { in_.Group(name_, true); }
+    ~Scope() { in_.Group(name_, false); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    In& in_;
+    const char* name_;
+};
+
+template <class In>
+[[gnu::always_inline]] inline RECT DecodeRECT(In& in) {
+    Scope scope(in, "RECT");
+    in.Align();
+    const auto bits = static_cast<int32_t>(in.UB(5, "bits"));
+    RECT rect;
+    rect.xmin = Twips(in.SB(bits, "xmin"));
+    rect.xmax = Twips(in.SB(bits, "xmax"));
+    rect.ymin = Twips(in.SB(bits, "ymin"));
+    rect.ymax = Twips(in.SB(bits, "ymax"));
+    return rect;
+}
+
+template <class In>
+[[gnu::always_inline]] inline MATRIX DecodeMATRIX(In& in) {
+    Scope scope(in, "MATRIX");
+    in.Align();
+    MATRIX m;
+    if (in.Bool("has_scale")) {
+        const auto bits = static_cast<int32_t>(in.UB(5, "scale_bits"));
+        m.x_scale = in.FB(bits, "x_scale");
+        m.y_scale = in.FB(bits, "y_scale");
+    }
+    if (in.Bool("has_rotate")) {
+        const auto bits = static_cast<int32_t>(in.UB(5, "rotate_bits"));
+        m.rotate_skew0 = in.FB(bits, "rotate_skew0");
+        m.rotate_skew1 = in.FB(bits, "rotate_skew1");
+    }
+    const auto bits = static_cast<int32_t>(in.UB(5, "translate_bits"));
+    m.translate_x = Twips(in.SB(bits, "translate_x"));
+    m.translate_y = Twips(in.SB(bits, "translate_y"));
+    return m;
+}
+
+// RGB below version 3 (alpha 255), RGBA from 3 on.
+template <class In>
+[[gnu::always_inline]] inline RGBA DecodeColour(In& in, int32_t version) {
+    const bool alpha = version >= 3;
+    Scope scope(in, alpha ? "RGBA" : "RGB");
+    RGBA c;
+    c.r = in.UI8("r");
+    c.g = in.UI8("g");
+    c.b = in.UI8("b");
+    c.a = alpha ? in.UI8("a") : uint8_t{255};
+    return c;
+}
+
+template <class In>
+[[gnu::always_inline]] inline GRADRECORD DecodeGRADRECORD(In& in, int32_t version) {
+    GRADRECORD record;
+    record.ratio = in.UI8("ratio");
+    record.colour = DecodeColour(in, version);
+    return record;
+}
+
+template <class In>
+[[gnu::always_inline]] inline void DecodeGRADIENT(In& in, int32_t version, bool focal, GRADIENT& g) {
+    Scope scope(in, focal ? "FOCAL_GRADIENT" : "GRADIENT");
+    in.Align();
+    g.focal = focal;
+    g.spread = static_cast<uint8_t>(in.UB(2, "spread"));
+    g.interpolation = static_cast<uint8_t>(in.UB(2, "interpolation"));
+    g.count = static_cast<uint8_t>(in.UB(4, "count"));
+    for (uint8_t i = 0; i < g.count; ++i) g.records[i] = DecodeGRADRECORD(in, version);
+    if (focal) g.focus_point = in.FIXED8("focus_point");
+}
+
+// Into a fresh style.
+template <class In>
+[[gnu::always_inline]] inline void DecodeFILLSTYLE(In& in, int32_t version, FILLSTYLE& fill) {
+    Scope scope(in, "FILLSTYLE");
+    fill.fill_type = in.UI8("fill_type");
+    if (fill.fill_type == 0x00) {
+        fill.colour = DecodeColour(in, version);
+    } else if (fill.IsGradient()) {
+        fill.matrix = DecodeMATRIX(in);
+        DecodeGRADIENT(in, version, fill.fill_type == 0x13, fill.gradient);
+    } else if (fill.IsBitmap()) {
+        fill.bitmap_id = in.UI16("bitmap_id");
+        fill.matrix = DecodeMATRIX(in);
+    }
+}
+
+// Into a fresh style.
+template <class In>
+[[gnu::always_inline]] inline void DecodeLINESTYLE2(In& in, int32_t version, LINESTYLE2& line) {
+    Scope scope(in, "LINESTYLE2");
+    line.width = in.UI16("width");
+    if (version == 4) {
+        in.Align();
+        line.start_cap = static_cast<uint8_t>(in.UB(2, "start_cap"));
+        line.join = static_cast<uint8_t>(in.UB(2, "join"));
+        line.has_fill = in.Bool("has_fill");
+        line.no_hscale = in.Bool("no_hscale");
+        line.no_vscale = in.Bool("no_vscale");
+        line.pixel_hint = in.Bool("pixel_hint");
+        in.UB(5, nullptr);
+        line.no_close = in.Bool("no_close");
+        line.end_cap = static_cast<uint8_t>(in.UB(2, "end_cap"));
+        if (line.join == 2) line.miter_limit = in.UI16("miter_limit");
+    }
+    if (line.has_fill) {
+        DecodeFILLSTYLE(in, 4, line.fill);
+    } else {
+        line.colour = DecodeColour(in, version);
+    }
+}
+
+// Arrays stop where the data ends: every element takes at least a byte, so a count larger than
+// the rest of the body cannot make the reader build elements out of nothing. Room is made at once
+// for what the body can hold, and no more than a few hundred (a stream may have no limit).
+template <class In>
+[[gnu::always_inline]] inline size_t ReserveFor(In& in, uint32_t count) {
+    constexpr uint64_t kMostAtOnce = 256;
+    return static_cast<size_t>(std::min<uint64_t>({count, in.BytesLeft(), kMostAtOnce}));
+}
+
+// Into `styles`, emptied first (its room kept).
+template <class In>
+[[gnu::always_inline]] inline void DecodeFillStyleArray(In& in, int32_t version, std::vector<FILLSTYLE>& styles) {
+    Scope scope(in, "FILLSTYLEARRAY");
+    styles.clear();
+    uint32_t count = in.UI8("count");
+    if (count == 255 && version > 1) count = in.UI16("count (long)");
+    styles.reserve(ReserveFor(in, count));
+    for (uint32_t i = 0; i < count && !in.AtEnd(); ++i) DecodeFILLSTYLE(in, version, styles.emplace_back());
+}
+
+template <class In>
+[[gnu::always_inline]] inline void DecodeLineStyleArray(In& in, int32_t version, std::vector<LINESTYLE2>& styles) {
+    Scope scope(in, "LINESTYLEARRAY");
+    styles.clear();
+    uint32_t count = in.UI8("count");
+    if (count == 255) count = in.UI16("count (long)");
+    styles.reserve(ReserveFor(in, count));
+    for (uint32_t i = 0; i < count && !in.AtEnd(); ++i) DecodeLINESTYLE2(in, version, styles.emplace_back());
+}
+
+template <class In>
+[[gnu::always_inline]] inline void DecodeBitCounts(In& in, SHAPE& shape) {
+    shape.fill_bits = static_cast<uint8_t>(in.UB(4, "fill_bits"));
+    shape.line_bits = static_cast<uint8_t>(in.UB(4, "line_bits"));
+}
+
+// The style arrays and the bit counts that open a shape and a new-styles record.
+template <class In>
+[[gnu::always_inline]] inline void DecodeStyles(In& in, SHAPE& shape, std::vector<FILLSTYLE>& fills, std::vector<LINESTYLE2>& lines) {
+    DecodeFillStyleArray(in, shape.version, fills);
+    DecodeLineStyleArray(in, shape.version, lines);
+    DecodeBitCounts(in, shape);
+}
+
+}  // namespace talvo::xvg::swf::decode
