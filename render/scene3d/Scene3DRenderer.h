@@ -4,9 +4,11 @@
 // rejected early), then every card is blended back to front: its drop shadow, then its picture as
 // an anti-aliased sprite (one-pixel feathered edges in screen space, optionally rounded corners and
 // a colour transform per corner). Shadows are rendered once off-screen, blurred and kept as
-// pictures; shape models are rendered once into an anti-aliased picture and drawn like pictures;
-// texts (from their glyph atlases) and UI models are drawn directly. Each picture is rebuilt only
-// when it is invalid or was evicted.
+// pictures; shape models are rendered once into an anti-aliased picture (fills of every kind) and
+// drawn like pictures, their screen-space strokes straight over it; texts (from their glyph
+// atlases, or from glyph outlines once larger than the largest raster, with their underlines and
+// bullets) and UI models are drawn directly, with the same draws as the canvas walk. Each picture
+// is rebuilt only when it is invalid or was evicted.
 //
 // The process-wide instance installs itself as the renderer's maker of 3D scenes and hooks into the
 // frame cycle for its meshes. Frame-loop thread only; RenderScene3D must not be re-entered.

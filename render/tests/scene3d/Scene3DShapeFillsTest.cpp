@@ -115,5 +115,22 @@ TEST_F(Scene3DShapeFillsTest, AHairlineIsOnePixelWideAtEveryScale) {
     }
 }
 
+// A straight line has bounds without area and so no picture, but its hairline still shows.
+TEST_F(Scene3DShapeFillsTest, AStraightLineShowsItsHairline) {
+    RenderContext* target = MakeTarget(kSize, kSize);
+    ASSERT_NE(target, nullptr);
+    auto shape = Shape2D::Create();
+    shape->AddLine(glm::dvec2(0, 0), glm::dvec2(100, 0));
+    StrokeStyle stroke(FillStyle(Color(0, 0, 1, 1)), 1.0f, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3.0f);
+    stroke.screenSpace = true;
+    shape->SetStrokeStyle(stroke);
+    AddShape(std::move(shape), glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(20, 50, 0)), glm::vec3(1.2f, 1.2f, 1)));
+    const std::vector<RGBA> pixels = DrawSettled(*target);
+    const std::vector<int32_t> rows = LitAlong(pixels, 80, true);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(rows[0], 50, 1);
+    EXPECT_TRUE(Near(Px(pixels, 80, rows[0]), 0, 0, 1, 1));
+}
+
 }  // namespace
 }  // namespace talvo::render::test
