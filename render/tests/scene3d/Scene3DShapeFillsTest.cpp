@@ -132,5 +132,44 @@ TEST_F(Scene3DShapeFillsTest, AStraightLineShowsItsHairline) {
     EXPECT_TRUE(Near(Px(pixels, 80, rows[0]), 0, 0, 1, 1));
 }
 
+// A dashed hairline keeps its pattern in screen pixels, whatever the card's scale.
+TEST_F(Scene3DShapeFillsTest, ADashedHairlineKeepsItsDashesInScreenPixels) {
+    const int32_t pattern = GetMaterialManager().CreateDashedLineMaterial({6.0f, 6.0f}, true);
+    for (const float scale : {1.0f, 2.5f}) {
+        SCOPED_TRACE(scale);
+        renderer.DestroyScene3D(scene);
+        scene = static_cast<Scene3D*>(renderer.CreateScene3D());
+        RenderContext* target = MakeTarget(kSize, kSize);
+        ASSERT_NE(target, nullptr);
+        auto shape = Shape2D::Create();
+        shape->AddLine(glm::dvec2(0, 0), glm::dvec2(120 / scale, 0));
+        StrokeStyle stroke(FillStyle(Color(0, 1, 0, 1)), 1.0f, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3.0f);
+        stroke.screenSpace = true;
+        stroke.dash.dashPattern = pattern;
+        shape->SetStrokeStyle(stroke);
+        AddShape(std::move(shape),
+                 glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(20, 50, 0)), glm::vec3(scale, scale, 1)));
+        const std::vector<RGBA> pixels = DrawSettled(*target);
+        ASSERT_EQ(LitAlong(pixels, 60, true).size(), 1u);
+        const int32_t row = LitAlong(pixels, 60, true)[0];
+        // Runs of lit and unlit pixels along the line, away from its ends: six pixels each.
+        std::vector<int32_t> runs;
+        bool on = Px(pixels, 24, row).a > 127;
+        int32_t length = 0;
+        for (int32_t x = 24; x < 136; ++x) {
+            const bool lit = Px(pixels, x, row).a > 127;
+            if (lit == on) {
+                ++length;
+                continue;
+            }
+            runs.push_back(length);
+            on = lit;
+            length = 1;
+        }
+        ASSERT_GE(runs.size(), 8u);
+        for (size_t i = 1; i < runs.size(); ++i) EXPECT_NEAR(runs[i], 6, 1) << "run " << i;
+    }
+}
+
 }  // namespace
 }  // namespace talvo::render::test
