@@ -9,10 +9,13 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "foundation/testing/TempFolder.h"
+#include "foundation/testing/TestJobSystem.h"
 #include "render/core/ImageResourceManager.h"
 #include "render/geometry/Shape2D.h"
 #include "render/models/ImageModel.h"
 #include "render/models/ShapeModel.h"
+#include "render/tests/ImageFiles.h"
 #include "render/tests/scene3d/Scene3DFixture.h"
 
 namespace talvo::render::test {
@@ -68,6 +71,52 @@ TEST_F(Scene3DShapeFillsTest, ABitmapFilledShapeShowsItsBitmap) {
     EXPECT_TRUE(Near(Px(pixels, 38, 62), 0, 0, 1, 1, kTolerance)) << Px(pixels, 38, 62);
     EXPECT_TRUE(Near(Px(pixels, 62, 62), 1, 1, 1, 1, kTolerance)) << Px(pixels, 62, 62);
     EXPECT_EQ(Px(pixels, 75, 50), RGBA{});
+}
+
+class Scene3DShapeFillsWithJobsTest : public Scene3DShapeFillsTest {
+protected:
+    void SetUp() override {
+        Scene3DShapeFillsTest::SetUp();
+        jobs.Start();
+    }
+    void TearDown() override {
+        jobs.Settle();
+        Scene3DShapeFillsTest::TearDown();
+        jobs.Stop();
+    }
+
+    talvo::testing::TestJobSystem jobs;
+    talvo::test::TempFolder folder;
+};
+
+// While the bitmap loads, the picture shows the placeholder, stays invalid and the frame asks to
+// be drawn again; once loaded, the picture is made again with the bitmap.
+TEST_F(Scene3DShapeFillsWithJobsTest, AShapesPictureIsMadeAgainOnceItsBitmapHasLoaded) {
+    RenderContext* target = MakeTarget(kSize, kSize);
+    ASSERT_NE(target, nullptr);
+    FileImage* file = GetImageResourceManager().CreateFileImage(WriteQuadrantPng(folder, "quads.png", 2, 2), false, 0);
+    ASSERT_NE(file, nullptr);
+    ImageModel* image = CreateImageModel(GetModelManager(), file);
+    auto* impl = static_cast<ImageModelImpl*>(image->GetModelImpl());
+    auto shape = Shape2D::Create();
+    shape->ClosePath();
+    shape->AddRect(glm::dvec2(0, 0), glm::dvec2(40, 40));
+    const glm::mat3 imageToShape(glm::vec3(20, 0, 0), glm::vec3(0, 20, 0), glm::vec3(0, 0, 1));
+    shape->SetStyle(FillStyle(BitmapFillDef(1, impl, WRAP_CLAMP, imageToShape)));
+    Entity3D* entity = AddShape(std::move(shape), glm::translate(glm::mat4(1.0f), glm::vec3(30, 30, 0)));
+
+    RenderSceneResult result;
+    std::vector<RGBA> pixels = Draw(*target, PixelView(kSize, kSize), &result);
+    EXPECT_TRUE(result.contentPending);
+    EXPECT_FALSE(entity->cachedRenderValid);
+    for (int32_t frame = 0; frame < 50 && (result.contentPending || result.belowDesiredQuality); ++frame) {
+        ASSERT_TRUE(jobs.Settle());
+        pixels = Draw(*target, PixelView(kSize, kSize), &result);
+    }
+    EXPECT_FALSE(result.contentPending);
+    EXPECT_TRUE(entity->cachedRenderValid);
+    EXPECT_TRUE(Near(Px(pixels, 38, 38), 1, 0, 0, 1, 0.1f * 255)) << Px(pixels, 38, 38);
+    EXPECT_TRUE(Near(Px(pixels, 62, 62), 1, 1, 1, 1, 0.1f * 255)) << Px(pixels, 62, 62);
 }
 
 // The lit rows of a column (or columns of a row) of the read-back picture.
