@@ -2,12 +2,7 @@
 // with its solid, gradient, stroke or bitmap fill.
 
 #include <algorithm>
-#include <cstring>
 
-#include <glm/gtc/type_ptr.hpp>
-
-#include "render/backend/PipelineTable.h"
-#include "render/backend/UniformBlocks.h"
 #include "render/canvas/CanvasImageSources.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/canvas/DrawPrimitives.h"
@@ -17,7 +12,6 @@
 #include "render/models/ShapeModel.h"
 #include "render/models/TiledImage.h"
 #include "render/scene/Entity.h"
-#include "render/scene/FillColor.h"
 #include "render/scene/Projection.h"
 #include "render/text/TextModel.h"
 

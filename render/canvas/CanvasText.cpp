@@ -1,17 +1,9 @@
 // The text entities of the canvas walk: glyph quads from the atlas page of the on-screen size
 // class, or glyph outlines once the text is larger on screen than the largest glyph raster.
 
-#include <cstring>
-
-#include <glm/gtc/type_ptr.hpp>
-
 #include "render/backend/PipelineTable.h"
-#include "render/backend/UniformBlocks.h"
-#include "render/canvas/CanvasImageSources.h"
 #include "render/canvas/CanvasRenderer.h"
-#include "render/canvas/DrawPrimitives.h"
 #include "render/canvas/TextDraws.h"
-#include "render/models/ShapeModel.h"
 #include "render/scene/Entity.h"
 #include "render/scene/Projection.h"
 #include "render/text/TextModel.h"

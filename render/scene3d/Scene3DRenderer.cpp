@@ -23,7 +23,6 @@
 #include "render/models/ShapeModel.h"
 #include "render/models/UIModel.h"
 #include "render/scene/Projection.h"
-#include "render/text/GlyphTextureCache.h"
 #include "render/text/TextModel.h"
 #include "render/scene3d/VisibleLocalRect.h"
 #include "render/vector/SWFImpostor.h"
