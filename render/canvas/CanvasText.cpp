@@ -12,9 +12,10 @@ namespace talvo::render {
 
 void CanvasRenderer::DrawTextEntity(EntityImpl& entity, TextModelImpl& model) {
     const float k = ProjectedUnitScale(entity.GetDrawMatrix(), *view_);
-    const TextDrawCounts counts =
-        DrawTextModel(EntityShapeContext(entity), model, k, GetVisibleLocalRect(entity, *view_),
-                      recordingMask_ ? kPipelineAlphaMask : kPipelineAlphaCutout, glyphShapes_);
+    const TBounds2D<float> visible =
+        IsLargerThanGlyphRasters(model, k) ? GetVisibleLocalRect(entity, *view_) : TBounds2D<float>();
+    const TextDrawCounts counts = DrawTextModel(EntityShapeContext(entity), model, k, visible,
+                                                recordingMask_ ? kPipelineAlphaMask : kPipelineAlphaCutout, glyphShapes_);
     stats_.glyphPagesDrawn += counts.glyphPages;
     stats_.shapeInstancesDrawn += counts.shapeInstances;
     ++stats_.textsDrawn;

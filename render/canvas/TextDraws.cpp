@@ -51,13 +51,17 @@ int32_t DrawGlyphPage(const ShapeDrawContext& context, TextModelImpl& model, flo
 
 }  // namespace
 
+bool IsLargerThanGlyphRasters(const TextModelImpl& model, float unitScale) {
+    return model.GetMaxGlyphPixelSize() * unitScale > static_cast<float>(GlyphTextureCache::GetMaxRasterSize());
+}
+
 TextDrawCounts DrawTextModel(const ShapeDrawContext& context, TextModelImpl& model, float unitScale,
                              const TBounds2D<float>& visible, int32_t glyphPipeline,
                              std::vector<ShapeInstance>& glyphShapes) {
     const float screenSize = model.GetMaxGlyphPixelSize() * unitScale;
     const int32_t shapeLevel = ShapeModelImpl::SelectLODForText(screenSize);
     glyphShapes.clear();
-    if (screenSize > static_cast<float>(GlyphTextureCache::GetMaxRasterSize())) {
+    if (IsLargerThanGlyphRasters(model, unitScale)) {
         CollectReadyGlyphShapes(context, model, visible, shapeLevel, glyphShapes);
     }
     TextDrawCounts counts;

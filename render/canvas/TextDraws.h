@@ -21,6 +21,10 @@ struct TextDrawCounts {
     int32_t shapeInstances = 0;
 };
 
+// Whether the text is drawn from glyph outlines at `unitScale` (pixels per model unit on screen):
+// only then does DrawTextModel read its visible rectangle.
+bool IsLargerThanGlyphRasters(const TextModelImpl& model, float unitScale);
+
 // `unitScale`: pixels per model unit on screen; `visible`: the part of the model (model units)
 // that can show, whose glyphs are drawn from outlines; `glyphPipeline`: the atlas pages' pipeline
 // (alpha cutout, or alpha mask while a mask is recorded); `glyphShapes`: the caller's reused list.

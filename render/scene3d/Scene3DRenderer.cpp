@@ -382,10 +382,13 @@ ShapeDrawContext Scene3DRenderer::EntityContext(Entity3D& entity, const SceneVie
 void Scene3DRenderer::DrawTextEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state) {
     auto* model = static_cast<TextModelImpl*>(entity.GetModel());
     const float unitScale = ProjectedUnitScale(entity.mvp, view.view);
-    // Glyph ink may reach past the text's box by up to an em.
-    TBounds2D<float> bounds;
-    model->GetBounds(bounds);
-    const TBounds2D<float> visible = VisibleLocalRect(entity.mvp, bounds.Inflated(model->GetMaxGlyphPixelSize()));
+    TBounds2D<float> visible;
+    if (IsLargerThanGlyphRasters(*model, unitScale)) {
+        // Glyph ink may reach past the text's box by up to an em.
+        TBounds2D<float> bounds;
+        model->GetBounds(bounds);
+        visible = VisibleLocalRect(entity.mvp, bounds.Inflated(model->GetMaxGlyphPixelSize()));
+    }
     const TextDrawCounts counts =
         DrawTextModel(EntityContext(entity, view, state), *model, unitScale, visible, kPipelineAlphaCutout, glyphShapes_);
     stats_.glyphPagesDrawn += counts.glyphPages;
