@@ -60,7 +60,7 @@ void CanvasRenderer::DrawShapeEntity(EntityImpl& entity, ShapeModelImpl& model) 
                 if (SetSolidFill(*pass_, matrix, Color(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, DrawState())) {
                     DrawMeshRange(*pass_, *entry.mesh, range);
                 }
-            } else if (fill.fill.GetKind() == FILL_BITMAP) {
+            } else if (fill.fill.GetKind() == FillKind::Bitmap) {
                 DrawBitmapFill(entity, *entry.mesh, range, fill);
             } else {
                 DrawShapeFillRange(EntityShapeContext(entity), *entry.mesh, range, fill);
@@ -87,7 +87,7 @@ bool CanvasRenderer::AreEntitiesReady(const std::vector<EntityImpl*>& entities, 
         RenderModelImpl* model = entity->GetModel();
         if (HasChildList(entity->GetKind()) || model == nullptr) continue;
         entity->UpdateWorldTransform();
-        if (model->GetKind() == kModelShape) {
+        if (model->GetKind() == ModelKind::Shape) {
             auto* shape = static_cast<ShapeModelImpl*>(model);
             TBounds2D<float> bounds;
             shape->GetBounds(bounds);
@@ -105,7 +105,7 @@ bool CanvasRenderer::AreEntitiesReady(const std::vector<EntityImpl*>& entities, 
                     if (binding == nullptr || binding->imageModel == nullptr) continue;
                     ImageResource* resource = binding->imageModel->GetImageResource();
                     if (resource == nullptr || resource->IsFailed()) continue;
-                    if (resource->GetKind() == kTiledImage) {
+                    if (resource->GetKind() == ImageResourceType::Tiled) {
                         auto& tiled = static_cast<TiledImageImpl&>(*resource->GetImpl());
                         if (!tiled.AreStaticLevelsLoaded()) {
                             tiled.Touch();
@@ -116,17 +116,17 @@ bool CanvasRenderer::AreEntitiesReady(const std::vector<EntityImpl*>& entities, 
                     }
                 }
             }
-        } else if (model->GetKind() == kModelImage) {
+        } else if (model->GetKind() == ModelKind::Image) {
             ImageResource* resource = static_cast<ImageModelImpl*>(model)->GetImageResource();
-            if (resource == nullptr || resource->IsFailed() || resource->GetKind() == kVideoImage) continue;
-            if (resource->GetKind() == kTiledImage) {
+            if (resource == nullptr || resource->IsFailed() || resource->GetKind() == ImageResourceType::Video) continue;
+            if (resource->GetKind() == ImageResourceType::Tiled) {
                 if (!IsTiledImageReady(*entity, static_cast<TiledImageImpl&>(*resource->GetImpl()), view)) ready = false;
-            } else if (resource->GetKind() == kGIFImage || resource->GetKind() == kZEBImage) {
+            } else if (resource->GetKind() == ImageResourceType::GIF || resource->GetKind() == ImageResourceType::ZEB) {
                 if (!IsAnimatedImageReady(*entity, *resource->GetImpl(), view)) ready = false;
             } else if (AcquireImageTexture(*resource->GetImpl()).texture == nullptr) {
                 ready = false;
             }
-        } else if (model->GetKind() == kModelText) {
+        } else if (model->GetKind() == ModelKind::Text) {
             if (!IsTextReady(*entity, *static_cast<TextModelImpl*>(model), view)) ready = false;
         } else {
             ready = false;

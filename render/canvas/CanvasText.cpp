@@ -15,7 +15,7 @@ void CanvasRenderer::DrawTextEntity(EntityImpl& entity, TextModelImpl& model) {
     const TBounds2D<float> visible =
         IsLargerThanGlyphRasters(model, k) ? GetVisibleLocalRect(entity, *view_) : TBounds2D<float>();
     const TextDrawCounts counts = DrawTextModel(EntityShapeContext(entity), model, k, visible,
-                                                recordingMask_ ? kPipelineAlphaMask : kPipelineAlphaCutout, glyphShapes_);
+                                                recordingMask_ ? PipelineIndex::AlphaMask : PipelineIndex::AlphaCutout, glyphShapes_);
     stats_.glyphPagesDrawn += counts.glyphPages;
     stats_.shapeInstancesDrawn += counts.shapeInstances;
     ++stats_.textsDrawn;

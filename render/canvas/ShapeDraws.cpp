@@ -30,7 +30,7 @@ ColorTransformBlock ColourUniforms(const ShapeDrawContext& context) {
     return MakeCxformBlock(cxform);
 }
 
-void DrawRangeWithPipeline(const ShapeDrawContext& context, int32_t pipelineIndex, const GpuMesh& mesh,
+void DrawRangeWithPipeline(const ShapeDrawContext& context, PipelineIndex pipelineIndex, const GpuMesh& mesh,
                            const DrawRange& range, TextureObject* texture, const TextureWrap* wrap) {
     if (!SetPipeline(context.pass, pipelineIndex, context.state)) return;
     if (wrap != nullptr) {
@@ -58,7 +58,7 @@ void DrawScreenSpaceStroke(const ShapeDrawContext& context, const GpuMesh& mesh,
         vertex.invMvp[0] = 1.0f;
         vertex.invMvp[3] = 1.0f;
         vertex.dashScale = 1.0f;
-        if (!SetPipeline(context.pass, kPipelineNonScalingStroke, context.state)) return;
+        if (!SetPipeline(context.pass, PipelineIndex::NonScalingStroke, context.state)) return;
         context.pass.SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
         DrawMeshRange(context.pass, mesh, range);
         return;
@@ -78,7 +78,7 @@ void DrawScreenSpaceStroke(const ShapeDrawContext& context, const GpuMesh& mesh,
     const float unitLength = glm::length(ProjectVector(glm::vec2(1.0f, 0.0f), matrix, view));
     vertex.dashScale = unitLength / view.contentScale / (shapeFill.dashMaterial->GetPeriod() * shapeFill.dashScale);
     context.pass.SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
-    DrawRangeWithPipeline(context, kPipelineNonScalingStrokeDashedLine, mesh, range, texture, nullptr);
+    DrawRangeWithPipeline(context, PipelineIndex::NonScalingStrokeDashedLine, mesh, range, texture, nullptr);
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ BitmapFillSource AcquireBitmapFillSource(const ShapeFill& fill) {
         source.pending = true;
         return source;
     }
-    if (resource->GetKind() == kTiledImage) {
+    if (resource->GetKind() == ImageResourceType::Tiled) {
         source.tiled = true;
         return source;
     }
@@ -136,7 +136,7 @@ BitmapFillSource AcquireBitmapFillSource(const ShapeFill& fill) {
     }
     source.texture = texture.texture;
     source.textureSpan = glm::vec2(static_cast<float>(texture.size.width), static_cast<float>(texture.size.height));
-    source.wrap = binding->wrapMode == WRAP_CLAMP ? TextureWrap::Clamp : TextureWrap::Repeat;
+    source.wrap = binding->wrapMode == BitmapWrapMode::Clamp ? TextureWrap::Clamp : TextureWrap::Repeat;
     return source;
 }
 
@@ -156,7 +156,7 @@ void DrawBitmapFillTexture(const ShapeDrawContext& context, const GpuMesh& mesh,
     const ColorTransformBlock colours = ColourUniforms(context);
     context.pass.SetUniforms(&vertex, sizeof(vertex), &colours, sizeof(colours));
     // The wrap mode goes with this draw: the same texture may be drawn clamped elsewhere in the frame.
-    DrawRangeWithPipeline(context, kPipelineBitmapFill, mesh, range, texture, &wrap);
+    DrawRangeWithPipeline(context, PipelineIndex::BitmapFill, mesh, range, texture, &wrap);
 }
 
 void DrawPlaceholderFill(const ShapeDrawContext& context, const GpuMesh& mesh, const DrawRange& range) {
@@ -169,7 +169,7 @@ void DrawPlaceholderFill(const ShapeDrawContext& context, const GpuMesh& mesh, c
     const ColorTransformBlock colours = ColourUniforms(context);
     context.pass.SetUniforms(&vertex, sizeof(vertex), &colours, sizeof(colours));
     Image* placeholder = GetImageManager().GetPlaceholderImage();
-    DrawRangeWithPipeline(context, kPipelineBitmapFill, mesh, range,
+    DrawRangeWithPipeline(context, PipelineIndex::BitmapFill, mesh, range,
                           placeholder != nullptr ? placeholder->GetTexture() : nullptr, nullptr);
 }
 

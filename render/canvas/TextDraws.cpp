@@ -36,7 +36,7 @@ void CollectReadyGlyphShapes(const ShapeDrawContext& context, TextModelImpl& mod
 }
 
 int32_t DrawGlyphPage(const ShapeDrawContext& context, TextModelImpl& model, float unitScale, float screenSize,
-                      int32_t pipeline) {
+                      PipelineIndex pipeline) {
     const int32_t wanted = GlyphTextureCache::GetSizeClass(screenSize);
     const int32_t sizeClass = ChooseGlyphSizeClass(model, wanted);
     if (sizeClass != wanted) context.result.belowDesiredQuality = true;
@@ -56,7 +56,7 @@ bool IsLargerThanGlyphRasters(const TextModelImpl& model, float unitScale) {
 }
 
 TextDrawCounts DrawTextModel(const ShapeDrawContext& context, TextModelImpl& model, float unitScale,
-                             const TBounds2D<float>& visible, int32_t glyphPipeline,
+                             const TBounds2D<float>& visible, PipelineIndex glyphPipeline,
                              std::vector<ShapeInstance>& glyphShapes) {
     const float screenSize = model.GetMaxGlyphPixelSize() * unitScale;
     const int32_t shapeLevel = ShapeModelImpl::SelectLODForText(screenSize);

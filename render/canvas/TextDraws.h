@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/types/Bounds2D.h"
+#include "render/backend/PipelineTable.h"
 #include "render/canvas/ShapeDraws.h"
 
 namespace talvo::render {
@@ -29,7 +30,7 @@ bool IsLargerThanGlyphRasters(const TextModelImpl& model, float unitScale);
 // that can show, whose glyphs are drawn from outlines; `glyphPipeline`: the atlas pages' pipeline
 // (alpha cutout, or alpha mask while a mask is recorded); `glyphShapes`: the caller's reused list.
 TextDrawCounts DrawTextModel(const ShapeDrawContext& context, TextModelImpl& model, float unitScale,
-                             const TBounds2D<float>& visible, int32_t glyphPipeline,
+                             const TBounds2D<float>& visible, PipelineIndex glyphPipeline,
                              std::vector<ShapeInstance>& glyphShapes);
 
 }  // namespace talvo::render

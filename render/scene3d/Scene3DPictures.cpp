@@ -47,7 +47,7 @@ SceneView3D OrthographicView(const TBounds2D<float>& region, int32_t width, int3
 
 Image* MakePicture(const Entity3D& entity, const char* suffix) {
     return GetImageManager().CreateImage(std::to_string(entity.GetId()) + suffix, true, TextureFormat::RGBA8Alt,
-                                         TextureWrap::Clamp, TextureFilter::Linear, 0);
+                                         TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ void Scene3DRenderer::RenderShadow3D(Entity3D& entity, const SceneView3D& view, 
     pixel.offset[1] = shadow.color.g;
     pixel.offset[2] = shadow.color.b;
     pass_->SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
-    DrawTexturedUnitQuad(*pass_, kPipelineTexture2D, texture, state);
+    DrawTexturedUnitQuad(*pass_, PipelineIndex::Texture2D, texture, state);
     ++stats_.shadowsDrawn;
 }
 
@@ -241,7 +241,7 @@ void Scene3DRenderer::DrawShapeModelLOD(const ShapeDrawContext& context, ShapeMo
         for (const DrawRange& range : entry.ranges) {
             const ShapeFill& fill = model.GetFill(range.fillIndex);
             if (fill.screenSpace) continue;
-            if (fill.fill.GetKind() != FILL_BITMAP) {
+            if (fill.fill.GetKind() != FillKind::Bitmap) {
                 DrawShapeFillRange(context, *entry.mesh, range, fill);
                 continue;
             }

@@ -60,7 +60,7 @@ TEST_F(Scene3DShapeFillsTest, ABitmapFilledShapeShowsItsBitmap) {
     auto shape = Shape2D::Create();
     shape->ClosePath();
     shape->AddRect(glm::dvec2(0, 0), glm::dvec2(40, 40));
-    shape->SetStyle(FillStyle(BitmapFillDef(1, impl, WRAP_CLAMP, imageToShape)));
+    shape->SetStyle(FillStyle(BitmapFillDef(1, impl, BitmapWrapMode::Clamp, imageToShape)));
     Entity3D* entity = AddShape(std::move(shape), glm::translate(glm::mat4(1.0f), glm::vec3(30, 30, 0)));
 
     const std::vector<RGBA> pixels = DrawSettled(*target);
@@ -94,7 +94,7 @@ protected:
 TEST_F(Scene3DShapeFillsWithJobsTest, AShapesPictureIsMadeAgainOnceItsBitmapHasLoaded) {
     RenderContext* target = MakeTarget(kSize, kSize);
     ASSERT_NE(target, nullptr);
-    FileImage* file = GetImageResourceManager().CreateFileImage(WriteQuadrantPng(folder, "quads.png", 2, 2), false, 0);
+    FileImage* file = GetImageResourceManager().CreateFileImage(WriteQuadrantPng(folder, "quads.png", 2, 2), false, ImageFlag::None);
     ASSERT_NE(file, nullptr);
     ImageModel* image = CreateImageModel(GetModelManager(), file);
     auto* impl = static_cast<ImageModelImpl*>(image->GetModelImpl());
@@ -102,7 +102,7 @@ TEST_F(Scene3DShapeFillsWithJobsTest, AShapesPictureIsMadeAgainOnceItsBitmapHasL
     shape->ClosePath();
     shape->AddRect(glm::dvec2(0, 0), glm::dvec2(40, 40));
     const glm::mat3 imageToShape(glm::vec3(20, 0, 0), glm::vec3(0, 20, 0), glm::vec3(0, 0, 1));
-    shape->SetStyle(FillStyle(BitmapFillDef(1, impl, WRAP_CLAMP, imageToShape)));
+    shape->SetStyle(FillStyle(BitmapFillDef(1, impl, BitmapWrapMode::Clamp, imageToShape)));
     Entity3D* entity = AddShape(std::move(shape), glm::translate(glm::mat4(1.0f), glm::vec3(30, 30, 0)));
 
     RenderSceneResult result;
@@ -140,7 +140,7 @@ TEST_F(Scene3DShapeFillsTest, AHairlineIsOnePixelWideAtEveryScale) {
         // path is not filled).
         auto shape = Shape2D::Create();
         shape->AddRect(glm::dvec2(0, 0), glm::dvec2(40, 20));
-        StrokeStyle stroke(FillStyle(Color(1, 0, 0, 1)), 1.0f, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3.0f);
+        StrokeStyle stroke(FillStyle(Color(1, 0, 0, 1)), 1.0f, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 3.0f);
         stroke.screenSpace = true;
         shape->SetStrokeStyle(stroke);
         const glm::vec2 origin(10.0f, 20.0f);
@@ -170,7 +170,7 @@ TEST_F(Scene3DShapeFillsTest, AStraightLineShowsItsHairline) {
     ASSERT_NE(target, nullptr);
     auto shape = Shape2D::Create();
     shape->AddLine(glm::dvec2(0, 0), glm::dvec2(100, 0));
-    StrokeStyle stroke(FillStyle(Color(0, 0, 1, 1)), 1.0f, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3.0f);
+    StrokeStyle stroke(FillStyle(Color(0, 0, 1, 1)), 1.0f, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 3.0f);
     stroke.screenSpace = true;
     shape->SetStrokeStyle(stroke);
     AddShape(std::move(shape), glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(20, 50, 0)), glm::vec3(1.2f, 1.2f, 1)));
@@ -192,7 +192,7 @@ TEST_F(Scene3DShapeFillsTest, ADashedHairlineKeepsItsDashesInScreenPixels) {
         ASSERT_NE(target, nullptr);
         auto shape = Shape2D::Create();
         shape->AddLine(glm::dvec2(0, 0), glm::dvec2(120 / scale, 0));
-        StrokeStyle stroke(FillStyle(Color(0, 1, 0, 1)), 1.0f, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3.0f);
+        StrokeStyle stroke(FillStyle(Color(0, 1, 0, 1)), 1.0f, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 3.0f);
         stroke.screenSpace = true;
         stroke.dash.dashPattern = pattern;
         shape->SetStrokeStyle(stroke);
