@@ -19,6 +19,7 @@
 #include "render/backend/PipelineTable.h"
 #include "render/canvas/BlurPasses.h"
 #include "render/canvas/CanvasDrawState.h"
+#include "render/canvas/ShapeDraws.h"
 #include "render/core/RendererHook.h"
 #include "render/scene/ViewState.h"
 
@@ -123,18 +124,13 @@ private:
 
     // Shapes.
     void DrawShapeEntity(EntityImpl& entity, ShapeModelImpl& model);
-    void DrawShapeFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range, const ShapeFill& fill);
     void DrawBitmapFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range, const ShapeFill& fill);
-    void DrawBitmapFillTexture(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range,
-                               const BitmapFillBinding& binding, TextureObject* texture, glm::vec2 textureSpan,
-                               TextureWrap wrap);
-    void DrawPlaceholderFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range);
+    // The shared shape draws' view of an entity: its draw matrix, colour transform, alpha and state.
+    ShapeDrawContext EntityShapeContext(EntityImpl& entity);
     // A fill from a tiled image: one texture for a level of one tile, else the shape marked in the
     // stencil's top bit and covered by the level's visible tiles (each pixel drawn once).
     void DrawTiledBitmapFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range,
                              const BitmapFillBinding& binding, TiledImageImpl& image);
-    void DrawMeshWithPipeline(PipelineIndex pipelineIndex, const PipelineStateBlock& state, const GpuMesh& mesh,
-                              const DrawRange& range, TextureObject* texture, const TextureWrap* wrap);
 
     // Images.
     void DrawImageEntity(EntityImpl& entity, ImageResourceImpl& resource);
@@ -158,8 +154,6 @@ private:
     // Texts: glyph pages from the atlases, or glyph outlines when the text is larger on screen than
     // the largest glyph raster; decorations are always shapes.
     void DrawTextEntity(EntityImpl& entity, TextModelImpl& model);
-    void DrawGlyphPage(EntityImpl& entity, TextModelImpl& model, float unitScale, float screenSize);
-    void DrawShapeInstances(EntityImpl& entity, const std::vector<ShapeInstance>& instances, int32_t wantedLevel);
     bool IsTiledImageReady(EntityImpl& entity, TiledImageImpl& image, const ViewState& view);
     bool IsTextReady(EntityImpl& entity, TextModelImpl& model, const ViewState& view);
     void DrawUIEntity(EntityImpl& entity, UIModelImpl& model);

@@ -13,6 +13,7 @@
 #include "render/canvas/CanvasImageSources.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/canvas/DrawPrimitives.h"
+#include "render/canvas/ShapeDraws.h"
 #include "render/canvas/TileChoice.h"
 #include "render/core/Renderer.h"
 #include "render/models/ShapeModel.h"
@@ -284,7 +285,7 @@ void CanvasRenderer::DrawTiledBitmapFill(EntityImpl& entity, const GpuMesh& mesh
         case TileShow::Nothing:
             return;
         case TileShow::Placeholder:
-            DrawPlaceholderFill(entity, mesh, range);
+            DrawPlaceholderFill(EntityShapeContext(entity), mesh, range);
             return;
         case TileShow::Level:
             break;
@@ -304,8 +305,9 @@ void CanvasRenderer::DrawTiledBitmapFill(EntityImpl& entity, const GpuMesh& mesh
                                      static_cast<float>(layout.width),
                                  static_cast<float>(size.height) * static_cast<float>(texture->GetHeight()) /
                                      static_cast<float>(layout.height));
-            DrawBitmapFillTexture(entity, mesh, range, binding, texture, span,
+            DrawBitmapFillTexture(EntityShapeContext(entity), mesh, range, binding, texture, span,
                                   clamp ? TextureWrap::Clamp : TextureWrap::Repeat);
+            ++stats_.texturedDraws;
             return;
         }
     }

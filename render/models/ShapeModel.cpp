@@ -1,5 +1,6 @@
 #include "render/models/ShapeModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -160,6 +161,10 @@ void ShapeModelImpl::BuildFills() {
     for (ShapeFill& fill : fills_) {
         if (const BitmapFillDef* bitmap = fill.fill.GetBitmap()) fill.bitmapFillBinding = GetBitmapFillBinding(*bitmap);
     }
+}
+
+bool ShapeModelImpl::HasScreenSpaceStrokes() const {
+    return std::any_of(fills_.begin(), fills_.end(), [](const ShapeFill& fill) { return fill.screenSpace; });
 }
 
 void BitmapFillBinding::SetMatrix(const glm::mat3& shapeToImage) {

@@ -118,6 +118,8 @@ public:
     void SetBitmapFillMatrix(const glm::mat3& shapeToImage);
 
     bool HasDashedScreenSpaceStroke() const { return hasDashedScreenSpaceStroke_; }
+    // Some stroke's width is in screen pixels (dashed or not).
+    bool HasScreenSpaceStrokes() const;
     float GetStrokeScaleRatio() const { return strokeScaleRatio_; }
     // The length of the transformed y axis over that of the transformed x axis.
     void SetStrokeScaleRatio(const Affine2D& transform);

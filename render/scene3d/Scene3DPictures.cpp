@@ -10,11 +10,13 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/matrix.hpp>
 
+#include "foundation/types/Affine2D.h"
 #include "render/backend/PipelineTable.h"
 #include "render/backend/UniformBlocks.h"
 #include "render/canvas/BlurPasses.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/canvas/DrawPrimitives.h"
+#include "render/canvas/ShapeDraws.h"
 #include "render/core/RenderContext.h"
 #include "render/core/Renderer.h"
 #include "render/gpu/MeshManager.h"
@@ -154,8 +156,18 @@ bool Scene3DRenderer::EnsureShapeCacheContext(int32_t width, int32_t height) {
 void Scene3DRenderer::DrawShapeEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state) {
     auto* model = static_cast<ShapeModelImpl*>(entity.GetModel());
     const TBounds2D<float> bounds = entity.GetBounds();
-    if (bounds.IsEmpty() || bounds.GetWidth() <= 0.0f || bounds.GetHeight() <= 0.0f) return;
+    if (bounds.IsEmpty()) return;
     const glm::vec2 extent = ProjectedExtent(bounds.GetSize(), entity.mvp, view.view);
+    // A straight line has no area, but its hairline still shows.
+    if (bounds.GetWidth() > 0.0f && bounds.GetHeight() > 0.0f) DrawShapePicture(entity, *model, bounds, extent, view, state);
+    if (model->HasScreenSpaceStrokes()) {
+        DrawHairlines(EntityContext(entity, view, state), entity, *model,
+                      ShapeModelImpl::SelectLOD(std::max(extent.x, extent.y)));
+    }
+}
+
+void Scene3DRenderer::DrawShapePicture(Entity3D& entity, ShapeModelImpl& model, const TBounds2D<float>& bounds,
+                                       glm::vec2 extent, const SceneView3D& view, const PipelineStateBlock& state) {
     const float aspect = bounds.GetWidth() / bounds.GetHeight();
     int32_t width = 0;
     int32_t height = 0;
@@ -178,16 +190,21 @@ void Scene3DRenderer::DrawShapeEntity3D(Entity3D& entity, const SceneView3D& vie
         RenderPass& cachePass = *shapeCache_->GetRenderPass();
         cachePass.SetViewport(0, 0, width, height);
         renderer_.Clear(cachePass);
-        ViewParams params;
-        params.camera.position = glm::dvec3(bounds.GetCenter(), 0.0);
-        params.camera.SetOrthographic(-bounds.GetWidth() / 2.0, bounds.GetWidth() / 2.0, bounds.GetHeight() / 2.0,
-                                      -bounds.GetHeight() / 2.0, -1.0, 1.0);
-        const glm::mat4 matrix =
-            glm::mat4(params.camera.GetProjectionMatrix()) * glm::mat4(params.camera.GetViewMatrix());
+        // The shape's bounds fill the picture, y down.
+        const SceneView3D cacheView = OrthographicView(bounds, width, height);
         RenderSceneResult cacheResult;
-        DrawShapeModelLOD(cacheResult, *model, cachePass, ShapeModelImpl::SelectLOD(std::max(width, height)), matrix,
-                          PremultipliedAlphaState);
-        entity.cachedRenderValid = !cacheResult.belowDesiredQuality;
+        const ShapeDrawContext context{.pass = cachePass,
+                                       .view = cacheView.view,
+                                       .matrix = cacheView.viewProjection,
+                                       .colorTransform = Cxform(),
+                                       .alpha = 1.0f,
+                                       .state = PremultipliedAlphaState,
+                                       .result = cacheResult};
+        DrawShapeModelLOD(context, model, ShapeModelImpl::SelectLOD(std::max(width, height)));
+        // A coarser level or a bitmap still loading: drawn again on a later frame, which this one asks for.
+        entity.cachedRenderValid = !cacheResult.belowDesiredQuality && !cacheResult.contentPending;
+        result_.belowDesiredQuality |= cacheResult.belowDesiredQuality;
+        result_.contentPending |= cacheResult.contentPending;
         shapeCache_->Submit();
         if (!picture->Create(width, height, TextureFormat::RGBA8Alt)) return;
         if (TextureObject* texture = picture->GetTexture()) {
@@ -210,21 +227,12 @@ void Scene3DRenderer::DrawShapeEntity3D(Entity3D& entity, const SceneView3D& vie
     DrawSprite(sprite, view, state);
 }
 
-void Scene3DRenderer::DrawShapeModelLOD(RenderSceneResult& result, ShapeModelImpl& model, RenderPass& pass,
-                                        int32_t level, const glm::mat4& matrix, const PipelineStateBlock& state) {
-    int32_t ready = -1;
-    if (model.IsLODReady(level)) {
-        ready = level;
-    } else {
-        for (int32_t finer = level + 1; finer < kShapeLODCount && ready < 0; ++finer) {
-            if (model.IsLODReady(finer)) ready = finer;
-        }
-        for (int32_t coarser = level - 1; coarser >= 0 && ready < 0; --coarser) {
-            if (model.IsLODReady(coarser)) ready = coarser;
-        }
-        if (ready < 0) return;
+void Scene3DRenderer::DrawShapeModelLOD(const ShapeDrawContext& context, ShapeModelImpl& model, int32_t level) {
+    const int32_t ready = FindReadyLevel(model, level);
+    if (ready != level) {
         model.RequestLOD(level, true);
-        result.belowDesiredQuality = true;
+        context.result.belowDesiredQuality = true;
+        if (ready < 0) return;
     }
     MeshManager& meshes = GetMeshManager();
     for (const ShapeModelImpl::LODMesh& entry : model.GetLOD(ready).GetMeshes()) {
@@ -232,15 +240,50 @@ void Scene3DRenderer::DrawShapeModelLOD(RenderSceneResult& result, ShapeModelImp
         meshes.Touch(entry.mesh);
         for (const DrawRange& range : entry.ranges) {
             const ShapeFill& fill = model.GetFill(range.fillIndex);
-            // Bitmap fills and screen-space strokes have no place in a picture of the shape.
-            if (fill.fill.GetKind() == FillKind::Bitmap || fill.screenSpace) continue;
-            if (const Gradient* gradient = fill.fill.GetGradient()) {
-                if (!SetGradientFill(pass, matrix, range.bounds, *gradient, 1.0f, state)) continue;
-            } else {
-                const Color* colour = fill.fill.GetColor();
-                if (!SetSolidFill(pass, matrix, colour != nullptr ? *colour : Color(0, 0, 0, 1), 1.0f, state)) continue;
+            if (fill.screenSpace) continue;
+            if (fill.fill.GetKind() != FillKind::Bitmap) {
+                DrawShapeFillRange(context, *entry.mesh, range, fill);
+                continue;
             }
-            DrawMeshRange(pass, *entry.mesh, range);
+            const BitmapFillSource source = AcquireBitmapFillSource(fill);
+            // A tiled pyramid's tiles follow the canvas view; a card has no drawing of them.
+            if (source.tiled) continue;
+            if (source.texture == nullptr) {
+                context.result.contentPending |= source.pending;
+                DrawPlaceholderFill(context, *entry.mesh, range);
+                continue;
+            }
+            DrawBitmapFillTexture(context, *entry.mesh, range, *fill.bitmapFillBinding, source.texture,
+                                  source.textureSpan, source.wrap);
+        }
+    }
+}
+
+void Scene3DRenderer::DrawHairlines(const ShapeDrawContext& context, Entity3D& entity, ShapeModelImpl& model,
+                                    int32_t level) {
+    int32_t drawLevel = FindReadyLevel(model, level);
+    if (drawLevel != level) {
+        model.RequestLOD(level, true);
+        if (model.IsLODReady(level)) {
+            drawLevel = level;  // served at once
+        } else {
+            context.result.belowDesiredQuality = true;
+            if (drawLevel < 0) return;
+        }
+    }
+    if (model.HasDashedScreenSpaceStroke()) {
+        // Dash lengths follow the card's own stretch of its plane.
+        const glm::mat4& t = entity.GetTransformMatrix();
+        model.SetStrokeScaleRatio(Affine2D(glm::dmat2(t[0][0], t[0][1], t[1][0], t[1][1]), glm::dvec2(t[3][0], t[3][1])));
+        model.UpdateStrokeLengthsIfNeeded();
+    }
+    for (const ShapeModelImpl::LODMesh& entry : model.GetLOD(drawLevel).GetMeshes()) {
+        if (entry.mesh == nullptr) continue;
+        for (const DrawRange& range : entry.ranges) {
+            const ShapeFill& fill = model.GetFill(range.fillIndex);
+            if (!fill.screenSpace) continue;
+            DrawShapeFillRange(context, *entry.mesh, range, fill);
+            ++stats_.hairlinesDrawn;
         }
     }
 }

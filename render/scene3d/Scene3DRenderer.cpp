@@ -13,7 +13,7 @@
 #include "render/canvas/CanvasImageSources.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/canvas/DrawPrimitives.h"
-#include "render/canvas/GlyphPages.h"
+#include "render/canvas/TextDraws.h"
 #include "render/core/RenderContext.h"
 #include "render/core/Renderer.h"
 #include "render/core/UIDrawing.h"
@@ -23,8 +23,8 @@
 #include "render/models/ShapeModel.h"
 #include "render/models/UIModel.h"
 #include "render/scene/Projection.h"
-#include "render/text/GlyphTextureCache.h"
 #include "render/text/TextModel.h"
+#include "render/scene3d/VisibleLocalRect.h"
 #include "render/vector/SWFImpostor.h"
 
 namespace talvo::render {
@@ -367,22 +367,32 @@ void Scene3DRenderer::DrawSprite(const SpriteParams& sprite, const SceneView3D& 
     ++stats_.spritesDrawn;
 }
 
+ShapeDrawContext Scene3DRenderer::EntityContext(Entity3D& entity, const SceneView3D& view,
+                                                const PipelineStateBlock& state) {
+    const CornerColorTransform& corner = entity.GetCornerColors()[0];
+    return ShapeDrawContext{.pass = *pass_,
+                            .view = view.view,
+                            .matrix = entity.mvp,
+                            .colorTransform = Cxform(corner.scale, corner.offset),
+                            .alpha = entity.GetAlpha(),
+                            .state = state,
+                            .result = result_};
+}
+
 void Scene3DRenderer::DrawTextEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state) {
     auto* model = static_cast<TextModelImpl*>(entity.GetModel());
     const float unitScale = ProjectedUnitScale(entity.mvp, view.view);
-    const int32_t wanted = GlyphTextureCache::GetSizeClass(model->GetMaxGlyphPixelSize() * unitScale);
-    // The wanted class, else the nearest finished one (finer first).
-    const int32_t sizeClass = ChooseGlyphSizeClass(*model, wanted);
-    if (sizeClass != wanted) result_.belowDesiredQuality = true;
-    if (sizeClass < 0) return;
-    if (!SetPipeline(*pass_, PipelineIndex::AlphaCutout, state)) return;
-    const CornerColorTransform& corner = entity.GetCornerColors()[0];
-    ColorTransformBlock pixel{};
-    std::memcpy(pixel.scale, glm::value_ptr(corner.scale), sizeof(pixel.scale));
-    pixel.scale[3] *= entity.GetAlpha();
-    std::memcpy(pixel.offset, glm::value_ptr(corner.offset), sizeof(pixel.offset));
-    pass_->SetUniforms(glm::value_ptr(entity.mvp), sizeof(glm::mat4), &pixel, sizeof(pixel));
-    static_cast<void>(DrawGlyphPages(*pass_, *model, sizeClass, unitScale));
+    TBounds2D<float> visible;
+    if (IsLargerThanGlyphRasters(*model, unitScale)) {
+        // Glyph ink may reach past the text's box by up to an em.
+        TBounds2D<float> bounds;
+        model->GetBounds(bounds);
+        visible = VisibleLocalRect(entity.mvp, bounds.Inflated(model->GetMaxGlyphPixelSize()));
+    }
+    const TextDrawCounts counts =
+        DrawTextModel(EntityContext(entity, view, state), *model, unitScale, visible, PipelineIndex::AlphaCutout, glyphShapes_);
+    stats_.glyphPagesDrawn += counts.glyphPages;
+    stats_.shapeInstancesDrawn += counts.shapeInstances;
 }
 
 void Scene3DRenderer::DrawUIEntity3D(Entity3D& entity, const PipelineStateBlock& state) {

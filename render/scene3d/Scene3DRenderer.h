@@ -4,9 +4,11 @@
 // rejected early), then every card is blended back to front: its drop shadow, then its picture as
 // an anti-aliased sprite (one-pixel feathered edges in screen space, optionally rounded corners and
 // a colour transform per corner). Shadows are rendered once off-screen, blurred and kept as
-// pictures; shape models are rendered once into an anti-aliased picture and drawn like pictures;
-// texts (from their glyph atlases) and UI models are drawn directly. Each picture is rebuilt only
-// when it is invalid or was evicted.
+// pictures; shape models are rendered once into an anti-aliased picture (fills of every kind) and
+// drawn like pictures, their screen-space strokes straight over it; texts (from their glyph
+// atlases, or from glyph outlines once larger than the largest raster, with their underlines and
+// bullets) and UI models are drawn directly, with the same draws as the canvas walk. Each picture
+// is rebuilt only when it is invalid or was evicted.
 //
 // The process-wide instance installs itself as the renderer's maker of 3D scenes and hooks into the
 // frame cycle for its meshes. Frame-loop thread only; RenderScene3D must not be re-entered.
@@ -19,12 +21,14 @@
 #include "foundation/base/NonCopyable.h"
 #include "render/backend/PipelineStateBlock.h"
 #include "render/canvas/CanvasDrawState.h"
+#include "render/canvas/ShapeDraws.h"
 #include "render/core/RendererHook.h"
 #include "render/core/Scene3DFactory.h"
 #include "render/scene/ViewState.h"
 #include "render/scene3d/Entity3D.h"
 #include "render/scene3d/Scene3D.h"
 #include "render/scene3d/SpriteMeshes.h"
+#include "render/text/TextModel.h"
 
 namespace talvo::render {
 
@@ -51,6 +55,9 @@ struct Scene3DStatistics {
     int32_t shadowsRendered = 0;  // shadow pictures drawn and blurred off-screen
     int32_t shadowsDrawn = 0;
     int32_t shapeCachesRendered = 0;
+    int32_t glyphPagesDrawn = 0;
+    int32_t shapeInstancesDrawn = 0;  // glyph outlines, underlines and bullets of texts
+    int32_t hairlinesDrawn = 0;       // screen-space strokes of shapes
 };
 
 class Scene3DRenderer final : public RendererHook, public Scene3DFactory, NonCopyable {
@@ -68,13 +75,18 @@ public:
     void DrawEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
     void RenderShadow3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
     void DrawShapeEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
-    // Glyph quads from the atlas page of the size class the text has on screen.
+    // Glyph quads from the atlas page of the size class the text has on screen, or glyph outlines
+    // when it is larger than the largest glyph raster; underlines and bullets as shapes.
     void DrawTextEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
     void DrawUIEntity3D(Entity3D& entity, const PipelineStateBlock& state);
-    // The nearest ready level of the shape (requesting the wanted one) with `matrix` from model
-    // space to clip space; sets `belowDesiredQuality` in `result` when another level was drawn.
-    void DrawShapeModelLOD(RenderSceneResult& result, ShapeModelImpl& model, RenderPass& pass, int32_t level,
-                           const glm::mat4& matrix, const PipelineStateBlock& state);
+    // The fills of the nearest ready level of the shape (requesting the wanted one) under the
+    // context's matrix, colour and state: solid, gradient and bitmap fills (the placeholder while a
+    // bitmap loads, which sets `contentPending`); screen-space strokes are left to DrawHairlines.
+    // Sets `belowDesiredQuality` when another level was drawn.
+    void DrawShapeModelLOD(const ShapeDrawContext& context, ShapeModelImpl& model, int32_t level);
+    // The shape's screen-space strokes, straight onto the target: a picture of them would be as wide
+    // as the scale it was made at, not a pixel at every scale.
+    void DrawHairlines(const ShapeDrawContext& context, Entity3D& entity, ShapeModelImpl& model, int32_t level);
 
     // The last scene draw's culled and sorted lists.
     const std::vector<Entity3D*>& GetOpaqueList() const { return opaque_; }
@@ -116,10 +128,15 @@ private:
     static TBounds2D<float> ScreenRect(const glm::mat4& mvp, const TBounds2D<float>& rect, const SceneView3D& view);
     // The texture a picture card shows now; null (content pending) when there is none yet.
     TextureObject* AcquirePictureTexture(Entity3D& entity, const SceneView3D& view);
+    // The shared shape draws' view of a card: its MVP, corner colour pair 0 and alpha.
+    ShapeDrawContext EntityContext(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state);
     void DrawSprite(const SpriteParams& sprite, const SceneView3D& view, const PipelineStateBlock& state);
     // Draws the card into the blur helper and blurs it into its shadow picture; false while
     // something it shows is not ready.
     bool UpdateShadowPicture(Entity3D& entity, const SceneView3D& view);
+    // The shape's picture (rendered again when invalid, evicted or too small) as a sprite.
+    void DrawShapePicture(Entity3D& entity, ShapeModelImpl& model, const TBounds2D<float>& bounds, glm::vec2 extent,
+                          const SceneView3D& view, const PipelineStateBlock& state);
     [[nodiscard]] bool EnsureShapeCacheContext(int32_t width, int32_t height);
     // The pictures of every entity of every scene let go of (the image manager is going away).
     void ForgetPictures();
@@ -129,6 +146,7 @@ private:
     std::vector<Entity3D*> opaque_;
     std::vector<Entity3D*> blended_;
     std::vector<TBounds2D<float>> runCards_;
+    std::vector<ShapeInstance> glyphShapes_;
     RenderPass* pass_ = nullptr;  // the pass being recorded, only while a scene is drawn
     RenderSceneResult result_;
     RenderContext* shapeCache_ = nullptr;
