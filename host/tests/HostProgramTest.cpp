@@ -11,9 +11,11 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/testing/TempFolder.h"
+#include "host/tests/VideoBundle.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/testing/HostileImages.h"
@@ -263,6 +265,31 @@ TEST(HostProgramTest, TheSettingsFileIsTheEnginesConfiguration) {
     std::ofstream(folder.File("data/talvo-viewer/talvo-viewer.json")) << R"({ "core.engine.job_system.number_of_workers": 2 })";
     EXPECT_EQ(RunProgram(folder, "--screenshot \"" + folder.File("shot.png") + "\" --size 64x36 \"" + sample + "\""), 0);
     EXPECT_NE(ReadLog(folder).find("initializing 2 workers"), std::string::npos) << ReadLog(folder);
+}
+
+// A topic presentation that starts zoomed to a video file, with on-canvas playback switched on in the
+// settings file: the video plays from the start, and the screenshot waits for its frames rather than
+// taking the black poster shown until the player has opened the clip.
+TEST(HostProgramTest, TheScreenshotOfAPresentationStartingOnAVideoShowsItsFrames) {
+    if (!HasFfmpegProgram()) GTEST_SKIP() << "the ffmpeg program is missing";
+    test::TempFolder folder;
+    ASSERT_TRUE(WriteVideoBundle(folder.File("bundle"), true));
+    std::filesystem::create_directories(folder.File("data/talvo-viewer"));
+    std::ofstream(folder.File("data/talvo-viewer/talvo-viewer.json")) << R"({ "viewer.view.video.on_canvas_playback": true })";
+    ASSERT_EQ(RunProgram(folder, "--screenshot \"" + folder.File("shot.png") + "\" --size 320x180 \"" +
+                                     folder.File("bundle") + "\""),
+              0)
+        << ReadLog(folder);
+    const image::ImageDataPtr shot =
+        image::LoadImage(Path(ROOT_NONE, folder.File("shot.png")), image::ImageAllocPadding::Exact);
+    ASSERT_TRUE(shot);
+    // The 16:9 video fills the 16:9 view.
+    for (const auto& [x, y] : {std::pair{160, 90}, std::pair{40, 30}, std::pair{280, 150}}) {
+        const auto* p = reinterpret_cast<const uint8_t*>(shot->PixelAt(x, y));
+        EXPECT_NEAR(p[0], kClipRed, 12) << x << ", " << y;
+        EXPECT_NEAR(p[1], kClipGreen, 12) << x << ", " << y;
+        EXPECT_NEAR(p[2], kClipBlue, 12) << x << ", " << y;
+    }
 }
 
 TEST(HostProgramTest, APipeNamedLikeThePresentationInfoDoesNotStopTheProgram) {

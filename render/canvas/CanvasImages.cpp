@@ -13,6 +13,7 @@
 #include "render/core/UIDrawing.h"
 #include "render/models/ImageResource.h"
 #include "render/models/UIModel.h"
+#include "render/models/VideoImage.h"
 #include "render/scene/Entity.h"
 
 namespace talvo::render {
@@ -34,8 +35,14 @@ void CanvasRenderer::DrawImageEntity(EntityImpl& entity, ImageResourceImpl& reso
         return;
     }
     const ImageTexture source = AcquireImageTexture(resource);
+    if (resource.GetType() == ImageResourceType::Video && source.texture != nullptr &&
+        !static_cast<VideoImageImpl&>(resource).HasFrame()) {
+        // A video shown before its first frame: nothing to draw yet, but the picture is still to come.
+        result_.contentPending = true;
+        return;
+    }
     if (source.texture == nullptr) {
-        // A video without a frame yet shows nothing; a picture still loading shows the placeholder.
+        // A video without a texture shows nothing; a picture still loading shows the placeholder.
         if (resource.GetType() == ImageResourceType::Video) return;
         if (!resource.IsFailed()) result_.contentPending = true;
         DrawPlaceholderImage(entity);

@@ -9,13 +9,18 @@ void VideoImage::Resize(int32_t width, int32_t height, TextureFormat format) { G
 
 bool VideoImage::UpdateFromPixels(const void* pixels) {
     Image* image = GetImpl()->GetImage();
-    return image != nullptr && image->Upload(pixels);
+    const bool uploaded = image != nullptr && image->Upload(pixels);
+    if (uploaded) GetImpl()->SetHasFrame(true);
+    return uploaded;
 }
 
 void VideoImage::UpdateFromTexture(NativeHandle source, TextureSourceKind sourceKind) {
     Image* image = GetImpl()->GetImage();
     if (image == nullptr) return;
-    if (TextureObject* texture = image->GetTexture()) texture->UpdateFromTexture(source, sourceKind);
+    if (TextureObject* texture = image->GetTexture()) {
+        texture->UpdateFromTexture(source, sourceKind);
+        GetImpl()->SetHasFrame(true);
+    }
 }
 
 VideoImageImpl* VideoImage::GetImpl() const { return static_cast<VideoImageImpl*>(impl_); }
@@ -51,9 +56,11 @@ void VideoImageImpl::Resize(int32_t width, int32_t height, TextureFormat format)
     // The size to restore after a device reset is the one the video has now, not the one it was
     // made with (an unsized image would otherwise come back at 0 x 0).
     if (image_->Create(width, height, format)) createdSize_ = Size2i(width, height);
+    hasFrame_ = false;
 }
 
 void VideoImageImpl::OnDeviceRestored() {
+    hasFrame_ = false;
     if (image_ == nullptr || createdSize_.width <= 0 || createdSize_.height <= 0) return;
     // Create logs a failure; the image then shows nothing until it is made again.
     (void)image_->Create(createdSize_.width, createdSize_.height, image_->GetFormat());

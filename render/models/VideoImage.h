@@ -37,6 +37,9 @@ public:
     void Resize(int32_t width, int32_t height, TextureFormat format);
     Image* GetImage() const { return image_; }
     Size2i GetCreatedSize() const { return createdSize_; }
+    // A frame has filled the texture since it was last made (sized, or restored after a device loss).
+    bool HasFrame() const { return hasFrame_; }
+    void SetHasFrame(bool hasFrame) { hasFrame_ = hasFrame; }
 
     void OnDeviceLost() override {}
     // The texture comes back at the size it last had.
@@ -50,6 +53,7 @@ private:
     std::string name_;
     Image* image_ = nullptr;
     Size2i createdSize_{0, 0};
+    bool hasFrame_ = false;
 };
 
 }  // namespace talvo::render

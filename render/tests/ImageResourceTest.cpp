@@ -133,8 +133,10 @@ TEST_F(ImageResourceTest, VideoImagesComeBackAtTheSizeTheyLastHad) {
     EXPECT_FALSE(unsized->UpdateFromPixels(std::vector<uint8_t>(4).data()));
     unsized->Resize(8, 4, TextureFormat::RGBA8);
     EXPECT_EQ(unsized->GetImpl()->GetStatus(), ImageLoadStatus::NotLoaded) << "resizing does not change the status";
+    EXPECT_FALSE(unsized->GetImpl()->HasFrame()) << "a new texture holds no frame";
     const std::vector<uint8_t> frame(8 * 4 * 4, 200);
     EXPECT_TRUE(unsized->UpdateFromPixels(frame.data()));
+    EXPECT_TRUE(unsized->GetImpl()->HasFrame());
     EXPECT_EQ(unsized->GetSize(), Size2i(8, 4));
 
     VideoImage* sized = resources.CreateVideoImage("sized", 2, 2, TextureFormat::RGBA8);
@@ -149,6 +151,7 @@ TEST_F(ImageResourceTest, VideoImagesComeBackAtTheSizeTheyLastHad) {
     resources.NotifyDeviceRestored();
     ASSERT_NE(unsized->GetTexture(), nullptr);
     EXPECT_EQ(unsized->GetImpl()->GetImage()->GetTextureSize(), Size2i(8, 4));
+    EXPECT_FALSE(unsized->GetImpl()->HasFrame()) << "the restored texture waits for the next frame";
     EXPECT_EQ(sized->GetImpl()->GetImage()->GetTextureSize(), Size2i(6, 6));
 }
 

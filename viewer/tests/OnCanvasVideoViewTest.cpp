@@ -38,17 +38,19 @@ using render::test::Near;
 using render::test::RGBA;
 
 // A portrait video of 9 x 16 red pixels that hands its frame over on every update once opened.
+// A test may hold the opening back (`opens`) or the frames (`framesFlow`).
 class RedPlayer final : public IVideoPlayer {
 public:
     void Open(const std::string& path) override {
         opened = path;
-        open = true;
+        open = opens;
     }
     int32_t AddObserver(OpenCallback) override { return 0; }
     void RemoveObserver(int32_t) override {}
     bool IsOpen() override { return open; }
     bool HasFailed() override { return false; }
     bool Update(double, IMediaPort* port, bool) override {
+        if (!framesFlow) return false;
         const std::vector<uint8_t> pixels = [] {
             std::vector<uint8_t> p(9 * 16 * 4);
             for (size_t i = 0; i < p.size(); i += 4) p[i] = p[i + 3] = 255;
@@ -74,6 +76,8 @@ public:
     std::string opened;
     media::AudioNode* sound = nullptr;
     bool open = false;
+    bool opens = true;
+    bool framesFlow = true;
     bool playing = false;
     int32_t position = -1;
 };
@@ -235,6 +239,68 @@ TEST_F(OnCanvasVideoViewTest, FramesShowFittedOnceThePlaybackStarts) {
     view.Reset();
     EXPECT_EQ(released, 1) << "the player goes back to where it came from";
     EXPECT_EQ(object->GetPlaybackController(), nullptr);
+}
+
+// The navigation may ask a video to play before its player has opened (a presentation that starts
+// on it): the ask is kept until the player opens, unless a pause or stop came meanwhile.
+TEST_F(OnCanvasVideoViewTest, APlayAskedBeforeThePlayerOpensIsHonouredOnceItOpens) {
+    struct Case {
+        const char* name;
+        void (ZVideoEmbedded::*after)();  // what the navigation does after asking to play, if anything
+        bool plays;
+    };
+    for (const Case& c : {Case{"play alone", nullptr, true}, Case{"play, then pause", &ZVideoEmbedded::PausePlayback, false},
+                          Case{"play, then stop", &ZVideoEmbedded::StopPlayback, false}}) {
+        SCOPED_TRACE(c.name);
+        view.Reset();
+        player = RedPlayer();
+        player.opens = false;
+        InitView(nullptr);
+        auto* object = static_cast<ZVideoEmbedded*>(loaded->scene.FindObject("v"));
+        auto* video = dynamic_cast<OnCanvasVideoView*>(object->GetView());
+        ASSERT_NE(video, nullptr);
+
+        object->StartPlayback();  // before there is a player at all
+        Draw(0.0);
+        EXPECT_EQ(player.opened, videoFile);
+        EXPECT_FALSE(video->IsPrepared());
+        object->StartPlayback();  // and again while it opens
+        if (c.after != nullptr) (object->*c.after)();
+        EXPECT_FALSE(player.playing);
+
+        player.open = true;
+        const std::vector<RGBA> pixels = Draw(0.1);
+        ASSERT_TRUE(video->IsPrepared());
+        EXPECT_EQ(player.playing, c.plays);
+        EXPECT_FALSE(video->IsPlayPending());
+        EXPECT_TRUE(Near(At(pixels, 480, 240, 135), c.plays ? 1 : 0, 0, 0, 1)) << "the frame, or the poster";
+    }
+}
+
+// Between the start of the playback and the player's first frame the canvas shows the poster and
+// reports its picture as still to come: a screenshot waits for the frame instead of taking the poster.
+TEST_F(OnCanvasVideoViewTest, AStartedVideoWithoutAFrameIsContentStillToCome) {
+    player.framesFlow = false;
+    Draw(0.0);
+    auto* object = static_cast<ZVideoEmbedded*>(loaded->scene.FindObject("v"));
+    auto* video = dynamic_cast<OnCanvasVideoView*>(object->GetView());
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->IsPrepared());
+    const auto render = [&](double time) {
+        view.Update(time);
+        renderer.BeginFrame();
+        context->Clear();
+        const render::RenderSceneResult result = view.Render(*context, false, true);
+        renderer.EndFrame();
+        return result;
+    };
+    EXPECT_FALSE(render(0.05).contentPending) << "a video not started waits for nothing";
+    object->StartPlayback();
+    EXPECT_TRUE(render(0.1).contentPending);
+    EXPECT_TRUE(Near(At(Read(*context), 480, 240, 135), 0, 0, 0, 1)) << "the poster meanwhile";
+    player.framesFlow = true;
+    EXPECT_FALSE(render(0.2).contentPending);
+    EXPECT_TRUE(Near(At(Read(*context), 480, 240, 135), 1, 0, 0, 1)) << "the frame";
 }
 
 // Records what the views attach; its output is a stand-in handle that is never followed.

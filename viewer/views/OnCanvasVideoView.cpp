@@ -7,6 +7,7 @@
 #include "foundation/fs/FileSystem.h"
 #include "render/models/FileImage.h"
 #include "render/models/UIModel.h"
+#include "render/models/VideoImage.h"
 #include "viewer/videoui/VideoOverlayLayout.h"
 #include "viewer/views/SceneView.h"
 
@@ -100,11 +101,28 @@ void OnCanvasVideoView::SyncWithEntity() {
         player->Open(videoPath_);
         prepared_ = false;
     }
-    if (!prepared_ && !Prepare()) return;
+    if (!prepared_) {
+        if (!Prepare()) return;
+        if (playPending_) Play();
+    }
 
     PollState();
+    if (videoEntity_->IsVisible()) {
+        // A video that broke shows its poster again; one that stopped before its first frame leaves
+        // no picture to wait for.
+        if (HasFailed()) {
+            videoEntity_->SetVisible(false);
+            poster_.SetThumbnailShown(true);
+            sceneView_.SetNeedsRedraw(true);
+        } else if (!IsPlaying() && !port_->GetImage()->GetImpl()->HasFrame()) {
+            videoEntity_->SetVisible(false);
+        }
+    }
+    // The scene view's clock reads 0 until its first frame (the presentation's load updates it at 0),
+    // and frames then run on the frame clock: a player that took the 0 would leap by that clock's
+    // whole reading at the first frame and end at once. Its clock starts with the first frame time.
     const double time = sceneView_.GetTime();
-    if (GetPlayer()->Update(time, port_.get(), false)) {
+    if (time != 0.0 && GetPlayer()->Update(time, port_.get(), false)) {
         videoEntity_->SetVisible(true);
         sceneView_.SetNeedsRedraw(true);
     }
@@ -207,14 +225,28 @@ void OnCanvasVideoView::ReleaseOverlayTextures() {
 }
 
 void OnCanvasVideoView::ShowVideo(bool shown) {
-    if (videoEntity_ != nullptr) videoEntity_->SetAlpha(shown ? 1.0f : 0.0f);
+    if (videoEntity_ != nullptr) {
+        videoEntity_->SetAlpha(shown ? 1.0f : 0.0f);
+        // Shown before its first frame arrives: the canvas then knows a picture is still to come.
+        if (shown) videoEntity_->SetVisible(true);
+    }
     poster_.SetThumbnailShown(!shown);
 }
 
 void OnCanvasVideoView::Play() {
-    if (!IsOpen()) return;
+    if (!IsOpen() || !prepared_) {
+        // Kept until the player is open and set up for drawing.
+        playPending_ = !HasFailed();
+        return;
+    }
+    playPending_ = false;
     ShowVideo(true);
     common::VideoPlaybackControllerBase::Play();
+}
+
+void OnCanvasVideoView::Pause() {
+    playPending_ = false;
+    common::VideoPlaybackControllerBase::Pause();
 }
 
 bool OnCanvasVideoView::HandleInputEvent(const InputEvent& event) {
@@ -251,6 +283,7 @@ bool OnCanvasVideoView::HandleInputEvent(const InputEvent& event) {
 }
 
 void OnCanvasVideoView::OnStop() {
+    playPending_ = false;
     if (!IsOpen()) return;
     ShowVideo(false);
     // Straight to the player: a stop by navigation does not end the controller's initial state.

@@ -6,7 +6,10 @@
 // object keeping its aspect ratio, and every frame lets the player draw the due frame into a render
 // port whose image is an entity of the view's group; a control overlay is drawn over it when the
 // view is given a UI manager. The frames stay hidden until playback is started (by the overlay, a
-// click, or the navigation through the object), so the first frame never shows unasked.
+// click, or the navigation through the object), so the first frame never shows unasked. A play
+// the navigation asks for before the player is open (a presentation that starts on the video) is
+// kept and honoured once it opens; a pause or stop meanwhile drops it. While a started video has
+// no frame yet the canvas counts its picture as still to come, so a screenshot waits for it.
 
 #include <cstdint>
 #include <memory>
@@ -60,6 +63,7 @@ public:
     void OnStop() override;
 
     void Play() override;
+    void Pause() override;
 
     // Pointer events over the object, from the canvas interaction: moves reach the overlay in its
     // own units, leaving keeps the controls up for their fade delay, and a primary click the overlay
@@ -69,6 +73,8 @@ public:
 
     State GetState() const { return state_; }
     bool IsPrepared() const { return prepared_; }
+    // A play was asked for before the player was open.
+    bool IsPlayPending() const { return playPending_; }
     render::ImageEntity* GetVideoEntity() const { return videoEntity_; }
     common::VideoPlayerUI* GetOverlay() const { return overlay_.get(); }
     const VideoPoster& GetPoster() const { return poster_; }
@@ -105,6 +111,7 @@ private:
     TBounds2D<float> fittedBounds_{glm::vec2(0.0f), glm::vec2(0.0f)};
     bool fitted_ = false;
     bool prepared_ = false;
+    bool playPending_ = false;
 };
 
 }  // namespace talvo::viewer
