@@ -282,6 +282,11 @@ void WindowProgram::StartBrowserMedia() {
 
 void WindowProgram::OnBrowserNotice(BrowserMedia::Notice notice) {
     if (notice == BrowserMedia::Notice::Started) return;
+    if (notice == BrowserMedia::Notice::PageMouseMove) {
+        const BrowserMedia::Point point = browser_->GetPageMousePoint();
+        if (controls_ != nullptr) controls_->OnPageMouseMove(point.x, point.y);
+        return;
+    }
     if (notice == BrowserMedia::Notice::CacheLoaded) log::Info("talvo-viewer: the sound pages are loaded");
     // Loaded, or never to load: the reveal does not wait for the sound pages any longer.
     browserSettled_ = true;
@@ -297,6 +302,7 @@ void WindowProgram::StartControls() {
     viewer::GraphicsApp& graphics = viewer::GraphicsApp::Get();
     controls_->GetLayer().SetChangeCallback([&graphics] { graphics.RequestDraw(); });
     if (!browserSettled_) controls_->WaitForCacheLoaded(kSoundPagesWaitMs);
+    if (browser_ != nullptr) controls_->SetMuteListener([this](bool muted) { browser_->SetMuted(muted); });
     graphics.SetOverlayPainter([this](platform::Window& window) {
         auto& glWindow = static_cast<platform::GLWindow&>(window);
         const Size2i size = glWindow.GetDrawableSize();

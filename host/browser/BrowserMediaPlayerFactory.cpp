@@ -6,19 +6,20 @@ namespace talvo::host {
 
 BrowserMediaPlayerFactory::BrowserMediaPlayerFactory(PageHost& pages, PageUsageSink usage,
                                                      BrowserPlayerSettings settings, std::shared_ptr<MuteSubject> mute,
-                                                     std::function<void()> cacheLoaded)
+                                                     std::function<void()> cacheLoaded, PageInput input)
     : pages_(pages),
       usage_(std::move(usage)),
       settings_(std::move(settings)),
       mute_(std::move(mute)),
-      cacheLoaded_(std::move(cacheLoaded)) {}
+      cacheLoaded_(std::move(cacheLoaded)),
+      input_(std::move(input)) {}
 
 void BrowserMediaPlayerFactory::Init() {
     if (initStarted_.exchange(true)) return;
-    auto video = std::make_shared<VideoClientHandler>(pages_, usage_);
+    auto video = std::make_shared<VideoClientHandler>(pages_, usage_, input_);
     video->CreateBrowser();
     video->LoadURL(kVideoPageAddress);
-    auto youtube = std::make_shared<YoutubeClientHandler>(pages_, usage_);
+    auto youtube = std::make_shared<YoutubeClientHandler>(pages_, usage_, input_);
     youtube->CreateBrowser();
     youtube->LoadURL(YoutubePageAddress(settings_.videoServiceHost));
 

@@ -28,9 +28,11 @@ struct BrowserPlayerSettings {
 
 class BrowserMediaPlayerFactory final : public MediaPlayerFactory {
 public:
-    // `cacheLoaded` runs once, on the browser's thread. The page host outlives the factory.
+    // `cacheLoaded` runs once, on the browser's thread; `input` gets the keys and pointer moves over
+    // a shown video page. The page host outlives the factory.
     BrowserMediaPlayerFactory(PageHost& pages, PageUsageSink usage, BrowserPlayerSettings settings,
-                              std::shared_ptr<MuteSubject> mute, std::function<void()> cacheLoaded);
+                              std::shared_ptr<MuteSubject> mute, std::function<void()> cacheLoaded,
+                              PageInput input = {});
 
     // Makes the shared pages and the pool; a second call does nothing.
     void Init();
@@ -48,6 +50,7 @@ private:
     const BrowserPlayerSettings settings_;
     std::shared_ptr<MuteSubject> mute_;
     std::function<void()> cacheLoaded_;
+    PageInput input_;
     std::atomic<bool> initStarted_{false};
     std::atomic<bool> poolReady_{false};
     std::atomic<bool> announced_{false};

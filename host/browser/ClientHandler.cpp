@@ -22,8 +22,12 @@ std::string PlayerKindName(MediaPlayerKind kind) {
     }
 }
 
-ClientHandler::ClientHandler(PageHost& host, MediaPlayerKind kind, PageUsageSink usage)
-    : host_(host), kind_(kind), kindName_(PlayerKindName(kind)), usage_(std::move(usage)) {}
+ClientHandler::ClientHandler(PageHost& host, MediaPlayerKind kind, PageUsageSink usage, PageInput input)
+    : host_(host),
+      kind_(kind),
+      kindName_(PlayerKindName(kind)),
+      usage_(std::move(usage)),
+      input_(kind == MediaPlayerKind::kSound ? PageInput{} : std::move(input)) {}
 
 ClientHandler::~ClientHandler() { CloseView(); }
 
@@ -42,6 +46,7 @@ void ClientHandler::CreateBrowser() {
     callbacks.loadFailed = [weak](const std::string& address) {
         if (auto self = weak.lock()) self->OnLoadFailed(address);
     };
+    callbacks.input = input_;
     std::unique_ptr<PageView> view = host_.CreatePage(kind_, std::move(callbacks));
     std::lock_guard lock(mutex_);
     if (closed_ || view_ != nullptr) return;

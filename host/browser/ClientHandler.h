@@ -31,7 +31,9 @@ std::atomic<bool>& PlayerActiveFlag();
 
 class ClientHandler : public std::enable_shared_from_this<ClientHandler> {
 public:
-    ClientHandler(PageHost& host, MediaPlayerKind kind, PageUsageSink usage);
+    // `input` receives the keys and pointer moves over a shown video or online-video page; audio
+    // pages are never shown and pass nothing on.
+    ClientHandler(PageHost& host, MediaPlayerKind kind, PageUsageSink usage, PageInput input = {});
     virtual ~ClientHandler();
     ClientHandler(const ClientHandler&) = delete;
     ClientHandler& operator=(const ClientHandler&) = delete;
@@ -73,6 +75,7 @@ protected:
     const MediaPlayerKind kind_;
     const std::string kindName_;
     PageUsageSink usage_;
+    const PageInput input_;
     std::mutex mutex_;
     std::unique_ptr<PageView> view_;
     std::vector<Command> waiting_;
@@ -99,15 +102,16 @@ public:
 // The shared video and online-video pages outlive their players.
 class VideoClientHandler : public ClientHandler {
 public:
-    VideoClientHandler(PageHost& host, PageUsageSink usage, MediaPlayerKind kind = MediaPlayerKind::kVideoFile)
-        : ClientHandler(host, kind, std::move(usage)) {}
+    VideoClientHandler(PageHost& host, PageUsageSink usage, PageInput input = {},
+                       MediaPlayerKind kind = MediaPlayerKind::kVideoFile)
+        : ClientHandler(host, kind, std::move(usage), std::move(input)) {}
     void Close() override { PlayerActiveFlag().store(false); }
 };
 
 class YoutubeClientHandler final : public VideoClientHandler {
 public:
-    YoutubeClientHandler(PageHost& host, PageUsageSink usage)
-        : VideoClientHandler(host, std::move(usage), MediaPlayerKind::kYouTube) {}
+    YoutubeClientHandler(PageHost& host, PageUsageSink usage, PageInput input = {})
+        : VideoClientHandler(host, std::move(usage), std::move(input), MediaPlayerKind::kYouTube) {}
 };
 
 }  // namespace talvo::host

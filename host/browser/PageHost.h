@@ -14,6 +14,20 @@
 
 namespace talvo::host {
 
+// A key pressed or let go over a page, as SDL's key code and modifier bits.
+struct PageKey {
+    int32_t keyCode = 0;
+    uint16_t modifiers = 0;
+    bool pressed = true;
+};
+
+// What the user does over a shown page, for the program (on the browser's thread): keys, and the
+// pointer's moves in the program window's coordinates.
+struct PageInput {
+    std::function<void(const PageKey& key)> key;
+    std::function<void(int32_t x, int32_t y)> mouseMove;
+};
+
 // What a page tells its handler (on the browser's thread).
 struct PageCallbacks {
     // A page state number (PlayerPageState).
@@ -24,6 +38,8 @@ struct PageCallbacks {
     std::function<void()> loadFinished;
     // A load failed for another reason than being cancelled.
     std::function<void(const std::string& failedAddress)> loadFailed;
+    // Keys and pointer moves over the page; empty for pages that keep them.
+    PageInput input;
 };
 
 class PageView {

@@ -346,7 +346,9 @@ void WindowControls::UpdateOverlayButtons(bool show) {
 void WindowControls::ToggleMute() {
     muted_ = !muted_;
     muteButton_.SetToggled(muted_);
-    wrapper_.GetViewerApp().SetVolume(muted_ ? 0.0f : 1.0f);
+    // The players silence themselves and keep their volumes: nothing of the mute reaches the
+    // presentation's saved state.
+    if (muteListener_) muteListener_(muted_);
 }
 
 void WindowControls::OnMouseMove(int32_t x, int32_t y) {

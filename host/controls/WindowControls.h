@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,12 @@ public:
     void ToggleFullScreen();
     void LeaveFullScreenByKey();
     void UpdateOverlayButtons(bool show);
+    // The pointer moved over a page shown in place of the canvas (window coordinates): the bar's
+    // strip, the side column and the overlay buttons follow it as over the canvas.
+    void OnPageMouseMove(int32_t x, int32_t y) { OnMouseMove(x, y); }
+    // Told whether the presentation's sounds are to be muted, each time the mute button is pressed.
+    void SetMuteListener(std::function<void(bool muted)> listener) { muteListener_ = std::move(listener); }
+    [[nodiscard]] bool IsMuted() const { return muted_; }
     [[nodiscard]] bool IsFullScreen() const { return fullScreen_; }
     [[nodiscard]] bool IsRevealed() const { return revealed_; }
     Autoplay& GetAutoplay() { return autoplay_; }
@@ -114,6 +121,7 @@ private:
     std::unique_ptr<Picture> splash_;
     Autoplay autoplay_;
     std::unique_ptr<AutoHider> autoHider_;
+    std::function<void(bool)> muteListener_;
 
     bool fullScreen_ = false;
     bool overlayShown_ = false;

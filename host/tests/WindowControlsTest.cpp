@@ -224,6 +224,21 @@ TEST_F(WindowControlsTest, ControlsAppearStepHideInFullScreenAndAutoplayStopsOnA
     EXPECT_FALSE(controls_->GetAutoplay().IsRunning());
 }
 
+// The mute button silences the players and leaves the presentation's own volume alone: a muted
+// run must not keep silence in the saved state for the next start.
+TEST_F(WindowControlsTest, TheMuteButtonTellsThePlayersAndKeepsTheVolume) {
+    info_.has_background_music = true;
+    std::vector<bool> published;
+    controls_->SetMuteListener([&published](bool muted) { published.push_back(muted); });
+    ASSERT_TRUE(RunUntil([this] { return controls_->IsRevealed(); }, 60s));
+    Click(18, Client().height - 18);
+    EXPECT_TRUE(controls_->IsMuted());
+    EXPECT_EQ(wrapper_->GetViewerApp().GetVolume(), 1.0f);
+    Click(18, Client().height - 18);
+    EXPECT_EQ(published, (std::vector<bool>{true, false}));
+    EXPECT_EQ(wrapper_->GetViewerApp().GetVolume(), 1.0f);
+}
+
 // While the browser's sound pages load the splash stays, however ready the presentation is; their
 // notice reveals it, and a page that never loads holds it back only until the time-out.
 TEST_F(WindowControlsTest, RevealWaitsForTheSoundPages) {

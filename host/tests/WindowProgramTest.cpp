@@ -2,9 +2,6 @@
 // 127.0.0.1, what its text log says, and that it ends promptly when that service does not answer.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,56 +10,13 @@
 
 #include "foundation/testing/TempFolder.h"
 #include "host/tests/LoopbackHttpServer.h"
+#include "host/tests/WindowRun.h"
 
 namespace talvo::host {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The program in a window of its own, with the test's data and cache folders and its output in
-// log.txt; Stop ends it as closing the session would (SIGTERM) and gives its exit code.
-class WindowRun {
-public:
-    WindowRun(const test::TempFolder& folder, const std::vector<std::string>& arguments) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setenv("XDG_DATA_HOME", folder.File("data").c_str(), 1);
-            ::setenv("XDG_CACHE_HOME", folder.File("cache").c_str(), 1);
-            ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            ::setenv("LANG", "de_DE.UTF-8", 1);
-            const std::string log = folder.File("log.txt");
-            if (std::freopen(log.c_str(), "a", stdout) == nullptr || std::freopen(log.c_str(), "a", stderr) == nullptr) {
-                ::_exit(126);
-            }
-            std::vector<char*> argv{const_cast<char*>(TALVO_VIEWER_PROGRAM)};
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(TALVO_VIEWER_PROGRAM, argv.data());
-            ::_exit(127);
-        }
-    }
-    // The exit code, or -1 when it had to be killed after `limit`.
-    int Stop(std::chrono::milliseconds limit, std::chrono::milliseconds* took = nullptr) {
-        const auto start = std::chrono::steady_clock::now();
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() - start > limit) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
-                return -1;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        if (took != nullptr) {
-            *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+using test::WindowRun;
 
 void WriteSettings(const test::TempFolder& folder, const test::LoopbackHttpServer& server) {
     folder.WriteFile("data/talvo-viewer/talvo-viewer.json",

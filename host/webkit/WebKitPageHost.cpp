@@ -16,6 +16,7 @@
 
 #include "foundation/log/Log.h"
 #include "host/browser/PageAddresses.h"
+#include "host/webkit/PageKeys.h"
 
 namespace talvo::host {
 
@@ -145,6 +146,32 @@ gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitT
     return TRUE;  // pages never show a menu
 }
 
+// Keys over a shown page go to the program as well; the page gets them too.
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* page = static_cast<Page*>(data);
+    if (page->closed.load() || !page->callbacks.input.key) return FALSE;
+    const int32_t keyCode = SdlKeyCodeFromGdkKey(event->keyval);
+    if (keyCode == 0) return FALSE;
+    page->callbacks.input.key(
+        PageKey{keyCode, SdlModifiersFromGdkState(event->state), event->type == GDK_KEY_PRESS});
+    return FALSE;
+}
+
+// The pointer's moves over a shown page, in the coordinates of the window the page lies in (it
+// fills that window from its corner).
+gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+    auto* page = static_cast<Page*>(data);
+    if (page->closed.load() || !page->callbacks.input.mouseMove || page->window == nullptr) return FALSE;
+    GdkWindow* window = gtk_widget_get_window(page->window);
+    if (window == nullptr) return FALSE;
+    int originX = 0;
+    int originY = 0;
+    gdk_window_get_origin(window, &originX, &originY);
+    page->callbacks.input.mouseMove(static_cast<int32_t>(event->x_root) - originX,
+                                    static_cast<int32_t>(event->y_root) - originY);
+    return FALSE;
+}
+
 void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
     log::Error("WebKitPageHost: a page's web process ended (reason %d)", static_cast<int>(reason));
 }
@@ -183,6 +210,10 @@ void MakePageWidgets(WebKitPageHost::Core& core, Page& page) {
     gtk_window_set_default_size(GTK_WINDOW(page.window), 640, 360);
     gtk_container_add(GTK_CONTAINER(page.window), GTK_WIDGET(page.view));
     gtk_widget_show(GTK_WIDGET(page.view));
+    g_signal_connect(page.window, "key-press-event", G_CALLBACK(OnKey), &page);
+    g_signal_connect(page.window, "key-release-event", G_CALLBACK(OnKey), &page);
+    gtk_widget_add_events(GTK_WIDGET(page.view), GDK_POINTER_MOTION_MASK);
+    g_signal_connect(page.view, "motion-notify-event", G_CALLBACK(OnMotion), &page);
     gtk_widget_realize(page.window);
 }
 
@@ -197,6 +228,7 @@ void DestroyPageWidgets(Page& page) {
         page.view = nullptr;  // goes with its window
     }
     if (page.window != nullptr) {
+        g_signal_handlers_disconnect_by_data(page.window, &page);
         gtk_widget_destroy(page.window);
         page.window = nullptr;
     }
@@ -264,6 +296,7 @@ void ShowPage(WebKitPageHost::Core& core, Page& page) {
     XMoveResizeWindow(x, own, 0, 0, width, height);
     page.shownIn = parent;
     gtk_widget_show_all(page.window);
+    gtk_widget_grab_focus(GTK_WIDGET(page.view));
     XMapRaised(x, own);
     XFlush(x);
     if (gdk_x11_display_error_trap_pop(display) != 0) log::Warn("WebKitPageHost: the video page could not be shown");
@@ -333,6 +366,9 @@ gboolean WebKitPageHost::Core::Drain(gpointer data) {
 void WebKitPageHost::Core::Run(const std::shared_ptr<Core>& self) {
     static_cast<void>(self);
     gtk_disable_setlocale();
+    // A shown video page goes into the program's X11 window, so GTK speaks X11 wherever it can
+    // (also in a Wayland session, through its X server).
+    gdk_set_allowed_backends("x11,*");
     if (!gtk_init_check(nullptr, nullptr)) {
         log::Error("WebKitPageHost: GTK did not start (no display?); sounds and videos will not play");
         {

@@ -20,7 +20,13 @@ protected:
     void MakeFactory(bool music, bool voiceOver) {
         factory_ = std::make_unique<BrowserMediaPlayerFactory>(
             host_, nullptr, BrowserPlayerSettings{music, voiceOver, "video.example"}, mute_,
-            [this] { ++notices_; });
+            [this] { ++notices_; },
+            PageInput{[this](const PageKey& key) {
+                          input_.push_back((key.pressed ? "down " : "up ") + std::to_string(key.keyCode));
+                      },
+                      [this](int32_t x, int32_t y) {
+                          input_.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+                      }});
     }
     // The pages made by Init: video, online video, then the pool.
     FakePage& Page(size_t index) { return *host_.pages.at(index); }
@@ -32,6 +38,7 @@ protected:
     std::shared_ptr<MuteSubject> mute_ = std::make_shared<MuteSubject>(false);
     std::unique_ptr<BrowserMediaPlayerFactory> factory_;
     int notices_ = 0;
+    std::vector<std::string> input_;
 };
 
 TEST_F(BrowserPlayersTest, FlagsFollowTheCalls) {
@@ -121,6 +128,24 @@ TEST_F(BrowserPlayersTest, VideoPlayersDriveTheSharedPages) {
     auto youtube = factory_->CreatePlayer(MediaPlayerKind::kYouTube);
     ASSERT_NE(youtube, nullptr);
     EXPECT_EQ(youtube->GetId(), MediaPlayerKind::kYouTube);
+}
+
+// The video pages pass keys (down and up, so a held step key is let go) and pointer moves on to the
+// program; audio pages, pooled or not, pass nothing.
+TEST_F(BrowserPlayersTest, OnlyVideoPagesPassKeysAndMovesOn) {
+    MakeFactory(true, false);
+    factory_->Init();
+    LoadPool();
+    auto pooled = factory_->CreatePlayer(MediaPlayerKind::kSound);
+    auto own = factory_->CreatePlayer(MediaPlayerKind::kSound);
+    ASSERT_EQ(host_.pages.size(), 4u);
+    for (size_t i = 0; i < host_.pages.size(); ++i) {
+        const PageInput& input = Page(i).callbacks.input;
+        if (input.key) input.key(PageKey{static_cast<int32_t>(100 + i), 0, true});
+        if (input.key) input.key(PageKey{static_cast<int32_t>(100 + i), 0, false});
+        if (input.mouseMove) input.mouseMove(static_cast<int32_t>(i), 7);
+    }
+    EXPECT_EQ(input_, (std::vector<std::string>{"down 100", "up 100", "move 0,7", "down 101", "up 101", "move 1,7"}));
 }
 
 TEST_F(BrowserPlayersTest, PoolSizeFollowsThePresentationAndAnnouncesOnce) {

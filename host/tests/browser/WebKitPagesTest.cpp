@@ -8,6 +8,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,11 +19,15 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "foundation/testing/TempFolder.h"
 #include "host/browser/BrowserMediaPlayerFactory.h"
+#include "host/tests/WebKitSandbox.h"
 #include "host/tests/XvfbDisplay.h"
 #include "host/webkit/WebKitPageHost.h"
 
@@ -29,6 +35,7 @@ namespace talvo::host {
 namespace {
 
 using namespace std::chrono_literals;
+using test::AllowNoSandboxWhereNamespacesAreMissing;
 
 // One second of a 440 Hz tone, 16-bit mono at 22050 Hz.
 std::string ToneWav() {
@@ -58,14 +65,6 @@ std::string ToneWav() {
         u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / kRate))));
     }
     return wav;
-}
-
-// WebKit's sandbox needs user namespaces; where they are not to be had (a CI container, say), the
-// test alone runs its pages without the sandbox. The program never does.
-void AllowNoSandboxWhereNamespacesAreMissing() {
-    if (std::system("bwrap --ro-bind / / true >/dev/null 2>&1") != 0) {
-        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-    }
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -145,7 +144,19 @@ TEST(WebKitVideoPageTest, AShownVideoPageTakesThePlaceOfTheCanvasInTheProgramsWi
         ASSERT_TRUE(WaitFor([&] { return started.load() >= 0; }, 30s));
         ASSERT_EQ(started.load(), 1) << "GTK or WebKit did not start on the virtual display";
         pages.SetParentWindow(parent);
-        auto page = std::make_shared<VideoClientHandler>(pages, nullptr);
+        // What the page passes on to the program, from the browser's thread.
+        std::mutex inputMutex;
+        std::vector<std::string> keys;
+        std::pair<int32_t, int32_t> lastMove{-1, -1};
+        PageInput input{[&](const PageKey& key) {
+                            std::lock_guard lock(inputMutex);
+                            keys.push_back((key.pressed ? "down " : "up ") + std::to_string(key.keyCode));
+                        },
+                        [&](int32_t mx, int32_t my) {
+                            std::lock_guard lock(inputMutex);
+                            lastMove = {mx, my};
+                        }};
+        auto page = std::make_shared<VideoClientHandler>(pages, nullptr, input);
         page->CreateBrowser();
         page->LoadURL(kVideoPageAddress);
         VideoMediaPlayer player(MediaPlayerKind::kVideoFile, page);
@@ -174,6 +185,28 @@ TEST(WebKitVideoPageTest, AShownVideoPageTakesThePlaceOfTheCanvasInTheProgramsWi
         }, 10s));
         pages.ParentWindowResized();
         EXPECT_TRUE(WaitFor([&] { return childWidth() == 800; }, 10s)) << childWidth();
+
+        // The pointer moving over the page and a step key pressed there reach the program, in the
+        // window's coordinates and as SDL's key.
+        // The page may still be settling after the resize: the pointer moves on until a move is seen.
+        int32_t moves = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            XWarpPointer(x, None, parent, 0, 0, 0, 0, 120 + moves++ % 2, 90);
+            XFlush(x);
+            std::this_thread::sleep_for(100ms);
+            std::lock_guard lock(inputMutex);
+            return (lastMove.first == 120 || lastMove.first == 121) && lastMove.second == 90;
+        }, 10s)) << "the pointer's move over the page was not passed on: " << lastMove.first << "," << lastMove.second;
+        // A real key press (the XTest extension), which goes to the page under the pointer.
+        const KeyCode right = XKeysymToKeycode(x, XK_Right);
+        XTestFakeKeyEvent(x, right, True, CurrentTime);
+        XTestFakeKeyEvent(x, right, False, CurrentTime);
+        XFlush(x);
+        const std::vector<std::string> expected{"down " + std::to_string(SDLK_RIGHT), "up " + std::to_string(SDLK_RIGHT)};
+        EXPECT_TRUE(WaitFor([&] {
+            std::lock_guard lock(inputMutex);
+            return keys == expected;
+        }, 10s)) << "the key pressed over the page was not passed on";
         player.Resume();
         EXPECT_TRUE(WaitFor([&] { return childState() == IsUnmapped; }, 30s)) << "the page did not go";
     }

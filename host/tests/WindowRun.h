@@ -1,0 +1,74 @@
+#pragma once
+// talvo-viewer in a window of its own, with the test's data and cache folders and its output in
+// log.txt, on the video driver given (the off-screen one by default; "x11" on the test's virtual
+// display). Stop ends it as closing the session would (SIGTERM) and gives its exit code.
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/testing/TempFolder.h"
+
+namespace talvo::test {
+
+class WindowRun {
+public:
+    WindowRun(const TempFolder& folder, const std::vector<std::string>& arguments,
+              const std::string& videoDriver = "offscreen") {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("XDG_DATA_HOME", folder.File("data").c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", folder.File("cache").c_str(), 1);
+            ::setenv("SDL_VIDEODRIVER", videoDriver.c_str(), 1);
+            ::setenv("LANG", "de_DE.UTF-8", 1);
+            const std::string log = folder.File("log.txt");
+            if (std::freopen(log.c_str(), "a", stdout) == nullptr || std::freopen(log.c_str(), "a", stderr) == nullptr) {
+                ::_exit(126);
+            }
+            std::vector<char*> argv{const_cast<char*>(TALVO_VIEWER_PROGRAM)};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(TALVO_VIEWER_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+    }
+    ~WindowRun() {
+        if (pid_ > 0) static_cast<void>(Stop(std::chrono::seconds(30)));
+    }
+    WindowRun(const WindowRun&) = delete;
+    WindowRun& operator=(const WindowRun&) = delete;
+
+    // The exit code, or -1 when it had to be killed after `limit`.
+    int Stop(std::chrono::milliseconds limit, std::chrono::milliseconds* took = nullptr) {
+        if (pid_ <= 0) return -1;
+        const auto start = std::chrono::steady_clock::now();
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() - start > limit) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                pid_ = -1;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pid_ = -1;
+        if (took != nullptr) {
+            *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+}  // namespace talvo::test
