@@ -38,14 +38,25 @@ enum class VertexAttributeType : int32_t {
     UByte4Norm = 3,  // colours, R G B A in memory order
 };
 
-// One-byte codes of PipelineStateBlock. The same blend factor serves colour and alpha and the
-// operation is always addition.
+// One-byte codes of PipelineStateBlock. The same blend factor and operation serve colour and alpha.
 enum BlendFactorCode : uint8_t {
     kBlendZero = 0,
     kBlendOne = 1,
     kBlendSrcAlpha = 2,
     kBlendInvSrcAlpha = 3,
     kBlendConstantColor = 4,
+    kBlendDstColor = 5,
+    kBlendInvSrcColor = 6,
+    kBlendInvDstColor = 7,
+};
+
+// How the weighted source and target combine: source + target, target - source, or the smaller
+// or larger of the two (the factors are not used then).
+enum BlendOpCode : uint8_t {
+    kBlendOpAdd = 0,
+    kBlendOpReverseSubtract = 1,
+    kBlendOpMin = 2,
+    kBlendOpMax = 3,
 };
 
 enum DepthCompareCode : uint8_t {

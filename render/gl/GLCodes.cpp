@@ -48,6 +48,19 @@ GLenum ToGLPrimitive(PrimitiveKind primitive) {
     return GL_NONE;
 }
 
+GLenum ToGLBlendEquation(uint8_t code) {
+    switch (code) {
+        case kBlendOpReverseSubtract:
+            return GL_FUNC_REVERSE_SUBTRACT;
+        case kBlendOpMin:
+            return GL_MIN;
+        case kBlendOpMax:
+            return GL_MAX;
+        default:
+            return GL_FUNC_ADD;
+    }
+}
+
 GLenum ToGLBlendFactor(uint8_t code) {
     switch (code) {
         case kBlendZero:
@@ -60,6 +73,12 @@ GLenum ToGLBlendFactor(uint8_t code) {
             return GL_ONE_MINUS_SRC_ALPHA;
         case kBlendConstantColor:
             return GL_CONSTANT_COLOR;
+        case kBlendDstColor:
+            return GL_DST_COLOR;
+        case kBlendInvSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case kBlendInvDstColor:
+            return GL_ONE_MINUS_DST_COLOR;
         default:
             return GL_ONE;
     }

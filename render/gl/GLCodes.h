@@ -27,6 +27,8 @@ GLVertexFormat ToGLVertexFormat(VertexAttributeType type);
 // GL_NONE for a kind outside the five.
 GLenum ToGLPrimitive(PrimitiveKind primitive);
 GLenum ToGLBlendFactor(uint8_t code);
+// GL_FUNC_ADD for an unknown code.
+GLenum ToGLBlendEquation(uint8_t code);
 GLenum ToGLDepthFunc(uint8_t code);
 GLenum ToGLStencilFunc(uint8_t code);
 GLenum ToGLStencilOp(uint8_t code);
