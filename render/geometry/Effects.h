@@ -29,6 +29,7 @@ struct Filter {
     bool inner = false;     // inside the picture's outline instead of outside
     bool knockout = false;  // the picture itself is cut out of the effect
     bool hideObject = false;  // only the effect shows, not the picture
+    bool onTop = false;       // a bevel both inside and outside the outline
     uint8_t passes = 1;       // box passes per axis
 
     bool operator==(const Filter&) const = default;

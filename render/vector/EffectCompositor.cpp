@@ -221,7 +221,7 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
     const int32_t widthY = BoxWidth(filter.blurY * pixelsPerUnit);
     const int32_t passes = PassCount(filter);
     if (filter.kind == FilterKind::Blur) return Blur(input, widthX, widthY, passes, size);
-    if (filter.kind == FilterKind::Bevel) return &input;
+    if (filter.kind == FilterKind::Bevel) return ApplyBevel(input, filter, pixelsPerUnit, size);
 
     std::vector<RenderContext*> temporaries;
     auto take = [&]() {
@@ -294,6 +294,72 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
         }
         CopyPicture(*result, *shadow, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
     }
+    result->Submit();
+    giveTemporaries(result);
+    return result;
+}
+
+RenderContext* EffectCompositor::ApplyBevel(RenderContext& input, const Filter& filter, float pixelsPerUnit,
+                                            const Size2i& size) {
+    std::vector<RenderContext*> temporaries;
+    auto take = [&]() {
+        RenderContext* context = Take(size, false);
+        if (context != nullptr) temporaries.push_back(context);
+        return context;
+    };
+    auto giveTemporaries = [&](RenderContext* keep) {
+        for (RenderContext* context : temporaries) {
+            if (context != keep) Give(context);
+        }
+    };
+    RenderContext* blurred = Blur(input, BoxWidth(filter.blurX * pixelsPerUnit), BoxWidth(filter.blurY * pixelsPerUnit),
+                                  PassCount(filter), size);
+    if (blurred != &input) temporaries.push_back(blurred);
+    const float distance = filter.distance * pixelsPerUnit;
+    const float dx = std::cos(filter.angle) * distance;
+    const float dy = std::sin(filter.angle) * distance;
+    PipelineStateBlock subtract = WithBlend(kBlendOne, kBlendOne);
+    subtract.blendOp = kBlendOpReverseSubtract;
+    const ColorTransformBlock strength{.scale = {0.0f, 0.0f, 0.0f, std::max(0.0f, filter.strength)},
+                                       .offset = {0.0f, 0.0f, 0.0f, 0.0f}};
+
+    // The blurred coverage moved against the angle minus moved along it marks the edges that face
+    // against the angle: they take the shadow colour, the opposite edges the highlight.
+    RenderContext* bevel = take();
+    RenderContext* side = take();
+    RenderContext* strong = take();
+    RenderContext* result = take();
+    if (bevel == nullptr || side == nullptr || strong == nullptr || result == nullptr) {
+        giveTemporaries(nullptr);
+        return &input;
+    }
+    ClearPicture(*bevel, kTransparent);
+    for (int32_t lit = 0; lit < 2; ++lit) {
+        const float sign = lit == 0 ? -1.0f : 1.0f;
+        ClearPicture(*side, kTransparent);
+        CopyPicture(*side, *blurred, sign * dx, sign * dy, kIdentity, OpaqueState);
+        CopyPicture(*side, *blurred, -sign * dx, -sign * dy, kIdentity, subtract);
+        side->Submit();
+        // Strengthened apart from the tint, so that the coverage clamps before it is coloured.
+        CopyPicture(*strong, *side, 0.0f, 0.0f, strength, OpaqueState);
+        strong->Submit();
+        const Color& c = lit == 0 ? filter.color : filter.highlight;
+        const ColorTransformBlock tint{.scale = {0.0f, 0.0f, 0.0f, c.a}, .offset = {c.r, c.g, c.b, 0.0f}};
+        CopyPicture(*bevel, *strong, 0.0f, 0.0f, tint, PremultipliedAlphaState);
+        // Before the next side draws over `side` and `strong`.
+        bevel->Submit();
+    }
+    // Inside the outline, outside it, or both.
+    if (!filter.onTop) {
+        CopyPicture(*bevel, input, 0.0f, 0.0f, kIdentity,
+                    WithBlend(kBlendZero, filter.inner ? kBlendSrcAlpha : kBlendInvSrcAlpha));
+    }
+    bevel->Submit();
+    ClearPicture(*result, kTransparent);
+    if (!filter.knockout && !filter.hideObject) {
+        CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
+    }
+    CopyPicture(*result, *bevel, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
     result->Submit();
     giveTemporaries(result);
     return result;

@@ -64,6 +64,7 @@ private:
     // Applies one filter to the picture in `input` (premultiplied, `size` pixels); returns the
     // taken context that holds the result (`input` itself when the filter does nothing).
     RenderContext* ApplyFilter(RenderContext& input, const Filter& filter, float pixelsPerUnit, const Size2i& size);
+    RenderContext* ApplyBevel(RenderContext& input, const Filter& filter, float pixelsPerUnit, const Size2i& size);
     RenderContext* Blur(RenderContext& input, int32_t widthX, int32_t widthY, int32_t passes, const Size2i& size);
 
     Renderer& renderer_;

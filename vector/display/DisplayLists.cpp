@@ -78,6 +78,7 @@ std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
         out.inner = v->inner_shadow;
         out.knockout = v->knockout;
         out.hideObject = !v->composite;
+        out.onTop = v->on_top;
         out.passes = v->passes;
     } else {
         return std::nullopt;

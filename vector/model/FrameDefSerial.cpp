@@ -67,7 +67,8 @@ void WriteEffects(Stream& stream, const render::EntityEffects& effects) {
         WriteColor(stream, f.color);
         WriteColor(stream, f.highlight);
         for (float v : {f.blurX, f.blurY, f.angle, f.distance, f.strength}) stream.WriteFloat(v);
-        stream.WriteU8(static_cast<uint8_t>((f.inner ? 1 : 0) | (f.knockout ? 2 : 0) | (f.hideObject ? 4 : 0)));
+        stream.WriteU8(static_cast<uint8_t>((f.inner ? 1 : 0) | (f.knockout ? 2 : 0) | (f.hideObject ? 4 : 0) |
+                                              (f.onTop ? 8 : 0)));
         stream.WriteU8(f.passes);
     }
 }
@@ -91,6 +92,7 @@ bool ReadEffects(Stream& stream, render::EntityEffects& effects) {
         f.inner = (flags & 1) != 0;
         f.knockout = (flags & 2) != 0;
         f.hideObject = (flags & 4) != 0;
+        f.onTop = (flags & 8) != 0;
     }
     return true;
 }

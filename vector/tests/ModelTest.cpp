@@ -246,6 +246,7 @@ TEST(FrameDefSerialTest, RoundTripsEveryRecord) {
     shadow.angle = 0.785f;
     shadow.inner = true;
     shadow.hideObject = true;
+    shadow.onTop = true;
     shadow.passes = 2;
     placed.effects = render::EntityEffects{{shadow}, render::BlendMode::Darken};
     frame.sprites[6].displayList.push_back(placed);

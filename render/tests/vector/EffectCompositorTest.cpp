@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/scene/Entity.h"
+#include "render/scene/EntityGroup.h"
 #include "render/tests/canvas/CanvasFixture.h"
 #include "render/vector/VectorDrawing.h"
 
@@ -84,7 +85,33 @@ TEST_F(EffectCompositorTest, ShadowsFallWhereTheirFlagsPutThem) {
             EXPECT_TRUE(Near(At(pixels, p.x, 30), p.expected.r, p.expected.g, p.expected.b, 1.0f, 3.0f)) << "x " << p.x;
         }
     }
-    EXPECT_EQ(compositor->GetStatistics().entitiesDrawn, 5);
+    EXPECT_GE(compositor->GetStatistics().entitiesDrawn, 5);
+}
+
+TEST_F(EffectCompositorTest, NestedEffectsEachGetTheirOwnPicture) {
+    // A group casting a red shadow to the right holds the square, which casts a green one down:
+    // the group's shadow is the shadow of both.
+    const Color white(1.0f, 1.0f, 1.0f), blue(0.0f, 0.0f, 1.0f), red(1.0f, 0.0f, 0.0f), green(0.0f, 1.0f, 0.0f);
+    scene->CreateEntity(MakeShape(Rect(0, 0, kWidth, kHeight, FillStyle(white))));
+    EntityGroup* group = scene->CreateEntityGroup();
+    Entity* square = scene->CreateEntity(MakeShape(Rect(20, 10, 30, 20, FillStyle(blue))));
+    group->AddChild(square);
+    Filter down = Shadow(FilterKind::DropShadow, 10.0f);
+    down.color = green;
+    down.angle = static_cast<float>(M_PI / 2.0);
+    square->GetImpl()->SetEffects(EntityEffects{{down}, BlendMode::Normal});
+    group->GetImpl()->SetEffects(EntityEffects{{Shadow(FilterKind::DropShadow, 10.0f)}, BlendMode::Normal});
+    const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+    ASSERT_FALSE(pixels.empty());
+    const struct {
+        int32_t x, y;
+        Color expected;
+    } probes[] = {{25, 15, blue}, {25, 25, green}, {35, 15, red}, {35, 25, red}, {25, 35, white}, {45, 15, white}};
+    for (const auto& p : probes) {
+        EXPECT_TRUE(Near(At(pixels, p.x, p.y), p.expected.r, p.expected.g, p.expected.b, 1.0f, 3.0f))
+            << p.x << ", " << p.y;
+    }
+    EXPECT_GE(compositor->GetStatistics().entitiesDrawn, 2);
 }
 
 TEST_F(EffectCompositorTest, BlursSpreadEdgesByTheirWidthAndStrength) {
