@@ -22,6 +22,9 @@ constexpr int32_t kSizeStep = 64;
 constexpr int32_t kMaxPictureSide = 4096;
 // More pictures than this in one frame: the rest draw without effects.
 constexpr size_t kMaxPooled = 48;
+// Boxes wider than this run on a shrunk picture, shrunk at most this much.
+constexpr int32_t kMaxFullResolutionBox = 12;
+constexpr int32_t kMaxShrink = 8;
 // Box widths beyond this are left at it (a blur wider than a large screen shows nothing more).
 constexpr int32_t kMaxBoxWidth = 255;
 
@@ -46,20 +49,18 @@ PipelineStateBlock WithBlend(uint8_t source, uint8_t destination) {
     return state;
 }
 
-// The whole of `source`'s colour over the whole of `target` (both the same size), moved by
-// (dx, dy) target pixels.
+// The whole of `source`'s colour over the whole of `target`, moved by (dx, dy) target pixels. The
+// two picture the same rectangle, at the same resolution or one a fraction of the other.
 void DrawPicture(RenderContext& target, RenderContext& source, float dx, float dy, int32_t pipeline,
                  const void* pixelBlock, int32_t pixelSize, const PipelineStateBlock& state) {
     RenderPass* pass = target.GetRenderPass();
     if (pass == nullptr) return;
     const Size2i size = target.GetSize();
-    const Size2i from = source.GetSize();
     const auto w = static_cast<float>(size.width), h = static_cast<float>(size.height);
-    const auto fw = static_cast<float>(from.width), fh = static_cast<float>(from.height);
     TexturedVertexBlock vertex{};
     RenderContext::RectMatrix(0.0f, 0.0f, w, h, 1.0f, size, vertex.matrix);
-    const float s[4] = {w / fw, 0.0f, -dx / fw, 0.0f};
-    const float t[4] = {0.0f, h / fh, -dy / fh, 0.0f};
+    const float s[4] = {1.0f, 0.0f, -dx / w, 0.0f};
+    const float t[4] = {0.0f, 1.0f, -dy / h, 0.0f};
     std::copy(s, s + 4, vertex.s);
     std::copy(t, t + 4, vertex.t);
     pass->SetUniforms(&vertex, sizeof(vertex), pixelBlock, pixelSize);
@@ -189,8 +190,17 @@ void EffectCompositor::ReleasePool() {
 RenderContext* EffectCompositor::Blur(RenderContext& input, int32_t widthX, int32_t widthY, int32_t passes,
                                       const Size2i& size) {
     if (widthX <= 1 && widthY <= 1) return &input;
-    RenderContext* a = Take(size, false);
-    RenderContext* b = Take(size, false);
+    // Wide boxes run on a picture shrunk by 2, 4 or 8 with boxes as much narrower: the result is
+    // as smooth, for a fraction of the taps.
+    int32_t shrink = 1;
+    while (std::max(widthX, widthY) / shrink > kMaxFullResolutionBox && shrink < kMaxShrink) shrink *= 2;
+    const Size2i blurSize(size.width / shrink, size.height / shrink);
+    if (shrink > 1) {
+        widthX = std::max(1, static_cast<int32_t>(std::lround(static_cast<double>(widthX) / shrink)));
+        widthY = std::max(1, static_cast<int32_t>(std::lround(static_cast<double>(widthY) / shrink)));
+    }
+    RenderContext* a = Take(blurSize, false);
+    RenderContext* b = Take(blurSize, false);
     if (a == nullptr || b == nullptr) {
         Give(a);
         Give(b);
@@ -198,12 +208,20 @@ RenderContext* EffectCompositor::Blur(RenderContext& input, int32_t widthX, int3
     }
     RenderContext* source = &input;
     RenderContext* destination = a;
+    if (shrink > 1) {
+        // One bilinear tap per pixel: an average of 2 x 2 pixels at a shrink of 2; larger shrinks
+        // skip pixels, which their wide boxes smooth over.
+        CopyPicture(*a, input, 0.0f, 0.0f, kIdentity, OpaqueState);
+        a->Submit();
+        source = a;
+        destination = b;
+    }
     for (int32_t axis = 0; axis < 2; ++axis) {
         const int32_t width = axis == 0 ? widthX : widthY;
         if (width <= 1) continue;
         for (int32_t i = 0; i < passes; ++i) {
             BlurBlock block{};
-            block.stepSize[axis] = 1.0f / static_cast<float>(axis == 0 ? size.width : size.height);
+            block.stepSize[axis] = 1.0f / static_cast<float>(axis == 0 ? blurSize.width : blurSize.height);
             block.steps = width;
             DrawPicture(*destination, *source, 0.0f, 0.0f, kPipelineBoxBlur, &block, sizeof(block), OpaqueState);
             destination->Submit();
