@@ -22,6 +22,8 @@ constexpr int32_t kSizeStep = 64;
 constexpr int32_t kMaxPictureSide = 4096;
 // More pictures than this in one frame: the rest draw without effects.
 constexpr size_t kMaxPooled = 48;
+// Pictures unused for this many frames are destroyed.
+constexpr int32_t kIdleFrames = 120;
 // Boxes wider than this run on a shrunk picture, shrunk at most this much.
 constexpr int32_t kMaxFullResolutionBox = 12;
 constexpr int32_t kMaxShrink = 8;
@@ -133,21 +135,33 @@ EffectCompositor::~EffectCompositor() {
     renderer_.RemoveHook(this);
 }
 
-void EffectCompositor::OnBeginFrame(int32_t) {
-    for (Pooled& p : pool_) p.taken = false;
+void EffectCompositor::OnBeginFrame(int32_t frameNumber) {
+    frame_ = frameNumber;
+    // Sizes not asked for in a while (a zoom passed through them) are let go of.
+    for (size_t i = pool_.size(); i-- > 0;) {
+        Pooled& p = pool_[i];
+        p.taken = false;
+        if (frameNumber - p.lastFrame > kIdleFrames && renderer_.IsInitialized()) {
+            renderer_.DestroyRenderContext(p.context);
+            pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
 }
 
 RenderContext* EffectCompositor::Take(const Size2i& size, bool stencil) {
-    // One of that size, else any free one made over to that size.
-    Pooled* found = nullptr;
+    // One of that size, else a new one; only a full pool makes a free one over to that size (a
+    // new framebuffer either way, but the pool keeps one of each size in use).
+    Pooled* exact = nullptr;
+    Pooled* other = nullptr;
     for (Pooled& p : pool_) {
         if (p.taken || p.stencil != stencil) continue;
         if (p.context->GetSize() == size) {
-            found = &p;
+            exact = &p;
             break;
         }
-        if (found == nullptr) found = &p;
+        if (other == nullptr) other = &p;
     }
+    Pooled* found = exact != nullptr ? exact : (pool_.size() >= kMaxPooled ? other : nullptr);
     if (found == nullptr) {
         if (pool_.size() >= kMaxPooled) {
             if (!warnedPoolFull_) log::Warn("EffectCompositor: more than %d pictures in a frame; the rest draw without effects",
@@ -165,12 +179,12 @@ RenderContext* EffectCompositor::Take(const Size2i& size, bool stencil) {
         RenderContext* context = renderer_.CreateRenderContext(size, desc);
         if (context == nullptr) return nullptr;
         ++stats_.picturesMade;
-        pool_.push_back(Pooled{context, stencil, true});
+        pool_.push_back(Pooled{context, stencil, true, frame_});
         return context;
     }
-    const Size2i s = found->context->GetSize();
-    if (s != size) found->context->SetSize(size);
+    if (found->context->GetSize() != size) found->context->SetSize(size);
     found->taken = true;
+    found->lastFrame = frame_;
     return found->context;
 }
 
@@ -387,6 +401,13 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
     RenderPass* target = canvas.GetCurrentPass();
     const ViewState* view = canvas.GetCurrentView();
     if (target == nullptr || view == nullptr) return;
+    const BlendComposite blend = CompositeFor(effects.blendMode);
+    if (!blend.drawn) ++stats_.notDrawnBlends;
+    // A blend mode drawn as normal needs no picture of its own.
+    if (effects.filters.empty() && !blend.drawn) {
+        canvas.DrawEntityAndChildren(entity);
+        return;
+    }
     entity.UpdateWorldTransform();
     glm::dvec2 low, high;
     if (!ProjectBounds(entity.GetWorldBounds(), *view, low, high)) return;
@@ -427,8 +448,6 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
     ++stats_.entitiesDrawn;
 
     // Laid over the target in its viewport's pixels.
-    const BlendComposite blend = CompositeFor(effects.blendMode);
-    if (!blend.drawn) ++stats_.notDrawnBlends;
     if (blend.overWhite) {
         if (RenderContext* white = Take(size, false)) {
             const float opaqueWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};

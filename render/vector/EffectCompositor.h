@@ -54,6 +54,7 @@ private:
         RenderContext* context = nullptr;
         bool stencil = false;
         bool taken = false;
+        int32_t lastFrame = 0;  // the last frame that took it
     };
 
     // A free context of at least `size` (grown when smaller), taken; null when none can be had.
@@ -71,6 +72,7 @@ private:
     CanvasRenderer* canvas_;
     std::vector<Pooled> pool_;
     EffectStatistics stats_;
+    int32_t frame_ = 0;
     bool warnedPoolFull_ = false;
 };
 

@@ -185,9 +185,14 @@ TEST_F(EffectCompositorTest, EntitiesWithoutEffectsTakeNoPicture) {
     // Effects that change nothing are not kept.
     EntityImpl* square = MakeSquare(white, black, EntityEffects{{}, BlendMode::Layer});
     EXPECT_EQ(square->GetEffects(), nullptr);
+    // A blend mode drawn as normal takes none either.
+    EntityImpl* other = scene->CreateEntity(MakeShape(Rect(60, 20, 80, 40, FillStyle(black))))->GetImpl();
+    other->SetEffects(EntityEffects{{}, BlendMode::Difference});
     const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
     ASSERT_FALSE(pixels.empty());
     EXPECT_TRUE(Near(At(pixels, 30, 30), 0.0f, 0.0f, 0.0f, 1.0f, 3.0f));
+    EXPECT_TRUE(Near(At(pixels, 70, 30), 0.0f, 0.0f, 0.0f, 1.0f, 3.0f));
+    EXPECT_GE(compositor->GetStatistics().notDrawnBlends, 1);
     EXPECT_EQ(compositor->GetStatistics().entitiesDrawn, 0);
     EXPECT_EQ(compositor->GetStatistics().picturesMade, 0);
 }
