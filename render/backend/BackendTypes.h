@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/base/EnumFlags.h"
 #include "render/geometry/Primitive.h"
 
 namespace talvo::render {
@@ -39,61 +40,63 @@ enum class VertexAttributeType : int32_t {
 };
 
 // One-byte codes of PipelineStateBlock. The same blend factor and operation serve colour and alpha.
-enum BlendFactorCode : uint8_t {
-    kBlendZero = 0,
-    kBlendOne = 1,
-    kBlendSrcAlpha = 2,
-    kBlendInvSrcAlpha = 3,
-    kBlendConstantColor = 4,
-    kBlendDstColor = 5,
-    kBlendInvSrcColor = 6,
-    kBlendInvDstColor = 7,
+enum class BlendFactorCode : uint8_t {
+    Zero = 0,
+    One = 1,
+    SrcAlpha = 2,
+    InvSrcAlpha = 3,
+    ConstantColor = 4,
+    DstColor = 5,
+    InvSrcColor = 6,
+    InvDstColor = 7,
 };
 
 // How the weighted source and target combine: source + target, target - source, or the smaller
 // or larger of the two (the factors are not used then).
-enum BlendOpCode : uint8_t {
-    kBlendOpAdd = 0,
-    kBlendOpReverseSubtract = 1,
-    kBlendOpMin = 2,
-    kBlendOpMax = 3,
+enum class BlendOpCode : uint8_t {
+    Add = 0,
+    ReverseSubtract = 1,
+    Min = 2,
+    Max = 3,
 };
 
-enum DepthCompareCode : uint8_t {
-    kDepthLess = 0,
-    kDepthLessEqual = 1,
-    kDepthGreater = 2,
-    kDepthGreaterEqual = 3,
+enum class DepthCompareCode : uint8_t {
+    Less = 0,
+    LessEqual = 1,
+    Greater = 2,
+    GreaterEqual = 3,
 };
 
-enum StencilCompareCode : uint8_t {
-    kStencilNever = 0,
-    kStencilLess = 1,
-    kStencilLessEqual = 2,
-    kStencilGreater = 3,
-    kStencilGreaterEqual = 4,
-    kStencilEqual = 5,
-    kStencilNotEqual = 6,
-    kStencilAlways = 7,
+enum class StencilCompareCode : uint8_t {
+    Never = 0,
+    Less = 1,
+    LessEqual = 2,
+    Greater = 3,
+    GreaterEqual = 4,
+    Equal = 5,
+    NotEqual = 6,
+    Always = 7,
 };
 
-enum StencilOpCode : uint8_t {
-    kStencilKeep = 0,
-    kStencilZero = 1,
-    kStencilReplace = 2,
-    kStencilIncrementClamp = 3,
-    kStencilIncrementWrap = 4,
-    kStencilDecrementClamp = 5,
-    kStencilDecrementWrap = 6,
-    kStencilInvert = 7,
+enum class StencilOpCode : uint8_t {
+    Keep = 0,
+    Zero = 1,
+    Replace = 2,
+    IncrementClamp = 3,
+    IncrementWrap = 4,
+    DecrementClamp = 5,
+    DecrementWrap = 6,
+    Invert = 7,
 };
 
 // Clear flags of the clear record and the pending clear.
-enum ClearFlag : uint8_t {
-    kClearColor = 1 << 0,
-    kClearDepth = 1 << 1,  // to 1.0
-    kClearStencil = 1 << 2,
+enum class ClearFlag : uint8_t {
+    None = 0,
+    Color = 1 << 0,
+    Depth = 1 << 1,  // to 1.0
+    Stencil = 1 << 2,
 };
+TALVO_ENUM_FLAGS(ClearFlag)
 
 // True for the five defined format codes.
 bool IsKnownFormat(TextureFormat format);

@@ -18,26 +18,26 @@ class RenderPipelineState;
 
 namespace records {
 
-enum Opcode : uint8_t {
-    kViewport = 0,
-    kScissor = 1,
-    kTexture = 2,
-    kTextureAtSlot = 3,
-    kPipeline = 4,
-    kVertexUniforms = 5,
-    kPixelUniforms = 6,
-    kVertexBuffer = 7,
-    kIndexBuffer = 8,
-    kWireframe = 9,
-    kClear = 10,
-    kDraw = 11,
-    kDrawIndexed = 12,
-    kOpcodeCount = 13,
+enum class Opcode : uint8_t {
+    Viewport = 0,
+    Scissor = 1,
+    Texture = 2,
+    TextureAtSlot = 3,
+    Pipeline = 4,
+    VertexUniforms = 5,
+    PixelUniforms = 6,
+    VertexBuffer = 7,
+    IndexBuffer = 8,
+    Wireframe = 9,
+    Clear = 10,
+    Draw = 11,
+    DrawIndexed = 12,
+    Count = 13,
 };
 
 // Viewport (depth range 0 to 1) or scissor rectangle, in pixels from the top-left corner.
 struct RectRecord {
-    uint8_t opcode = 0;
+    Opcode opcode = Opcode::Viewport;
     uint8_t pad[3] = {};
     int32_t x = 0;
     int32_t y = 0;
@@ -48,7 +48,7 @@ struct RectRecord {
 
 // Binds a texture with its sampler to pixel-stage slot 0; a null pointer is skipped.
 struct TextureRecord {
-    uint8_t opcode = kTexture;
+    Opcode opcode = Opcode::Texture;
     uint8_t pad[7] = {};
     TextureObject* texture = nullptr;
 };
@@ -57,7 +57,7 @@ struct TextureRecord {
 // TextureWrap code + 1. The mode travels with the draw, so binding one texture with two modes in a
 // frame gives each draw its own.
 struct TextureAtSlotRecord {
-    uint8_t opcode = kTextureAtSlot;
+    Opcode opcode = Opcode::TextureAtSlot;
     uint8_t wrap = 0;
     uint8_t pad[2] = {};
     int32_t slot = 0;
@@ -66,7 +66,7 @@ struct TextureAtSlotRecord {
 
 // Shaders and vertex layout (a null pipeline unbinds them) plus the fixed-function state.
 struct PipelineRecord {
-    uint8_t opcode = kPipeline;
+    Opcode opcode = Opcode::Pipeline;
     uint8_t pad[7] = {};
     RenderPipelineState* pipeline = nullptr;
     PipelineStateBlock state;
@@ -74,7 +74,7 @@ struct PipelineRecord {
 
 // Binds a uniform block (UniformBlockRef.h) to the vertex or pixel stage.
 struct UniformsRecord {
-    uint8_t opcode = kVertexUniforms;
+    Opcode opcode = Opcode::VertexUniforms;
     uint8_t pad[7] = {};
     uint32_t reference = 0;
     uint32_t zero = 0;
@@ -82,7 +82,7 @@ struct UniformsRecord {
 
 // Remembers the vertex buffer for the following draws; a null pointer is skipped.
 struct VertexBufferRecord {
-    uint8_t opcode = kVertexBuffer;
+    Opcode opcode = Opcode::VertexBuffer;
     uint8_t pad[3] = {};
     int32_t offset = 0;
     BufferObject* buffer = nullptr;
@@ -90,7 +90,7 @@ struct VertexBufferRecord {
 
 // Binds the index buffer with 16-bit or 32-bit indices; a null pointer is skipped.
 struct IndexBufferRecord {
-    uint8_t opcode = kIndexBuffer;
+    Opcode opcode = Opcode::IndexBuffer;
     uint8_t uses32BitIndices = 0;
     uint8_t pad[2] = {};
     int32_t offset = 0;
@@ -98,7 +98,7 @@ struct IndexBufferRecord {
 };
 
 struct WireframeRecord {
-    uint8_t opcode = kWireframe;
+    Opcode opcode = Opcode::Wireframe;
     uint8_t wireframe = 0;
     uint8_t pad[6] = {};
 };
@@ -106,19 +106,19 @@ struct WireframeRecord {
 // The clear itself, shared by the clear record and the pass's pending clear.
 struct ClearBlock {
     float color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    uint8_t flags = 0;  // ClearFlag bits
+    ClearFlag flags = ClearFlag::None;
     uint8_t stencil = 0;
     uint8_t pad[2] = {};
 };
 
 struct ClearRecord {
-    uint8_t opcode = kClear;
+    Opcode opcode = Opcode::Clear;
     uint8_t pad[3] = {};
     ClearBlock clear;
 };
 
 struct DrawRecord {
-    uint8_t opcode = kDraw;
+    Opcode opcode = Opcode::Draw;
     uint8_t primitive = 0;  // PrimitiveKind
     uint8_t pad[2] = {};
     int32_t firstVertex = 0;
@@ -127,7 +127,7 @@ struct DrawRecord {
 };
 
 struct DrawIndexedRecord {
-    uint8_t opcode = kDrawIndexed;
+    Opcode opcode = Opcode::DrawIndexed;
     uint8_t primitive = 0;  // PrimitiveKind
     uint8_t pad[2] = {};
     int32_t baseVertex = 0;
@@ -138,7 +138,7 @@ struct DrawIndexedRecord {
 static_assert(sizeof(void*) == 8, "the record layouts below are those of a 64-bit build");
 
 // Sizes by opcode, and the offsets every reader and writer of the stream agrees on.
-inline constexpr uint32_t kRecordSize[kOpcodeCount] = {24, 24, 16, 16, 48, 16, 16, 16, 16, 8, 24, 16, 16};
+inline constexpr uint32_t kRecordSize[static_cast<size_t>(Opcode::Count)] = {24, 24, 16, 16, 48, 16, 16, 16, 16, 8, 24, 16, 16};
 
 static_assert(sizeof(RectRecord) == 24 && offsetof(RectRecord, x) == 4 && offsetof(RectRecord, height) == 16);
 static_assert(sizeof(TextureRecord) == 16 && offsetof(TextureRecord, texture) == 8);

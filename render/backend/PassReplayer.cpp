@@ -45,31 +45,31 @@ private:
             const uint8_t opcode = data[at];
             // Writers emit only the known opcodes; anything else means the stream is damaged and
             // nothing after it can be decoded.
-            if (opcode >= records::kOpcodeCount || at + records::kRecordSize[opcode] > size) {
+            if (opcode >= static_cast<uint8_t>(records::Opcode::Count) || at + records::kRecordSize[opcode] > size) {
                 log::Error("ReplayRenderPass: invalid record %d at byte %d", static_cast<int>(opcode), at);
                 return;
             }
-            Execute(opcode, data + at);
+            Execute(static_cast<records::Opcode>(opcode), data + at);
             at += records::kRecordSize[opcode];
         }
     }
 
-    void Execute(uint8_t opcode, const uint8_t* at) {
+    void Execute(records::Opcode opcode, const uint8_t* at) {
         switch (opcode) {
-            case records::kViewport:
+            case records::Opcode::Viewport:
                 device_.SetViewport(ToRect(Read<records::RectRecord>(at)));
                 break;
-            case records::kScissor:
+            case records::Opcode::Scissor:
                 device_.SetScissor(ToRect(Read<records::RectRecord>(at)));
                 break;
-            case records::kTexture: {
+            case records::Opcode::Texture: {
                 const auto record = Read<records::TextureRecord>(at);
                 if (record.texture != nullptr) {
                     device_.BindTexture(0, *record.texture, nullptr);
                 }
                 break;
             }
-            case records::kTextureAtSlot: {
+            case records::Opcode::TextureAtSlot: {
                 const auto record = Read<records::TextureAtSlotRecord>(at);
                 if (record.texture != nullptr) {
                     const auto wrap = static_cast<TextureWrap>(static_cast<int32_t>(record.wrap) - 1);
@@ -78,20 +78,20 @@ private:
                 }
                 break;
             }
-            case records::kPipeline:
+            case records::Opcode::Pipeline:
                 SetPipeline(Read<records::PipelineRecord>(at));
                 break;
-            case records::kVertexUniforms:
-            case records::kPixelUniforms: {
+            case records::Opcode::VertexUniforms:
+            case records::Opcode::PixelUniforms: {
                 const auto record = Read<records::UniformsRecord>(at);
                 // A failed upload left reference 0, which names no block.
                 if (record.reference != 0) {
-                    device_.BindUniforms(opcode == records::kVertexUniforms ? ShaderStage::Vertex : ShaderStage::Pixel,
+                    device_.BindUniforms(opcode == records::Opcode::VertexUniforms ? ShaderStage::Vertex : ShaderStage::Pixel,
                                          record.reference);
                 }
                 break;
             }
-            case records::kVertexBuffer: {
+            case records::Opcode::VertexBuffer: {
                 const auto record = Read<records::VertexBufferRecord>(at);
                 if (record.buffer != nullptr) {
                     vertexBuffer_ = record.buffer;
@@ -99,20 +99,20 @@ private:
                 }
                 break;
             }
-            case records::kIndexBuffer: {
+            case records::Opcode::IndexBuffer: {
                 const auto record = Read<records::IndexBufferRecord>(at);
                 if (record.buffer != nullptr) {
                     device_.SetIndexBuffer(*record.buffer, record.offset, record.uses32BitIndices != 0);
                 }
                 break;
             }
-            case records::kWireframe:
+            case records::Opcode::Wireframe:
                 device_.SetWireframe(Read<records::WireframeRecord>(at).wireframe != 0);
                 break;
-            case records::kClear:
+            case records::Opcode::Clear:
                 device_.Clear(Read<records::ClearRecord>(at).clear);
                 break;
-            case records::kDraw: {
+            case records::Opcode::Draw: {
                 const auto record = Read<records::DrawRecord>(at);
                 DrawCall draw = MakeDraw(record.primitive);
                 draw.first = record.firstVertex;
@@ -120,7 +120,7 @@ private:
                 device_.Draw(draw);
                 break;
             }
-            case records::kDrawIndexed: {
+            case records::Opcode::DrawIndexed: {
                 const auto record = Read<records::DrawIndexedRecord>(at);
                 DrawCall draw = MakeDraw(record.primitive);
                 draw.indexed = true;

@@ -10,8 +10,8 @@ namespace {
 constexpr PipelineStateBlock MakePremultipliedAlpha() {
     PipelineStateBlock block;
     block.blendEnable = 1;
-    block.srcBlend = kBlendOne;
-    block.dstBlend = kBlendInvSrcAlpha;
+    block.srcBlend = BlendFactorCode::One;
+    block.dstBlend = BlendFactorCode::InvSrcAlpha;
     block.writeMask = 15;
     return block;
 }

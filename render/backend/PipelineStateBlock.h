@@ -6,25 +6,27 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/backend/BackendTypes.h"
+
 namespace talvo::render {
 
 struct PipelineStateBlock {
     uint8_t blendEnable = 0;
-    uint8_t srcBlend = 0;  // BlendFactorCode
-    uint8_t dstBlend = 0;  // BlendFactorCode
-    uint8_t blendOp = 0;   // BlendOpCode
+    BlendFactorCode srcBlend = BlendFactorCode::Zero;
+    BlendFactorCode dstBlend = BlendFactorCode::Zero;
+    BlendOpCode blendOp = BlendOpCode::Add;
     float blendColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // used only when a factor is the constant colour
     uint8_t stencilEnable = 0;
     uint8_t stencilReadMask = 0;
     uint8_t stencilWriteMask = 0;
     uint8_t stencilRef = 0;
-    uint8_t stencilCompare = 0;      // StencilCompareCode, both faces
-    uint8_t stencilFailOp = 0;       // StencilOpCode
-    uint8_t stencilDepthFailOp = 0;  // StencilOpCode
-    uint8_t stencilPassOp = 0;       // StencilOpCode
+    StencilCompareCode stencilCompare = StencilCompareCode::Never;  // both faces
+    StencilOpCode stencilFailOp = StencilOpCode::Keep;
+    StencilOpCode stencilDepthFailOp = StencilOpCode::Keep;
+    StencilOpCode stencilPassOp = StencilOpCode::Keep;
     uint8_t depthEnable = 0;
     uint8_t depthWrite = 0;
-    uint8_t depthCompare = 0;  // DepthCompareCode
+    DepthCompareCode depthCompare = DepthCompareCode::Less;
     uint8_t writeMask = 0;     // bit 0 red, 1 green, 2 blue, 3 alpha
 
     // Blocks whose blend enable, factors, operation and (with blending on) constant colour agree.

@@ -67,11 +67,12 @@ bool RenderPipelineManager::CreatePipelines(RenderBackend& backend) {
     return true;
 }
 
-RenderPipelineState* RenderPipelineManager::GetPipeline(int32_t index) const {
-    if (index < 0 || index >= kPipelineCount) {
+RenderPipelineState* RenderPipelineManager::GetPipeline(PipelineIndex index) const {
+    const auto row = static_cast<int32_t>(index);
+    if (row < 0 || row >= kPipelineCount) {
         return nullptr;
     }
-    return pipelines_[index].get();
+    return pipelines_[row].get();
 }
 
 void RenderPipelineManager::ReleasePipelines() {

@@ -15,36 +15,36 @@ namespace talvo::render {
 inline constexpr int32_t kPipelineCount = 29;
 
 // Indices of the table rows.
-enum PipelineIndex : int32_t {
-    kPipelineTexture2D = 0,
-    kPipelineTexture2DColor = 1,
-    kPipelineTexture2DBoxFilter = 2,
-    kPipelineSimpleLinearGradient = 3,
-    kPipelineSimpleRadialGradient = 4,
-    kPipelineComplexGradient = 5,
-    kPipelineTiledImage = 6,
-    kPipelineTiledBitmapFill = 7,
-    kPipelineBitmapFill = 8,
-    kPipelineAlphaCutout = 9,
-    kPipelineAlphaMask = 10,
-    kPipelineSolidFill = 11,
-    kPipelineFullscreenTexture = 12,
-    kPipelineNonScalingStroke = 13,
-    kPipelineDashedLine = 14,
-    kPipelineNonScalingStrokeDashedLine = 15,
-    kPipelineDebugTools = 16,
-    kPipelineIndexedCompositing = 17,
-    kPipelineBlur = 18,
-    kPipelineRoundRectImage = 19,
-    kPipelinePalettedImage = 20,
-    kPipelineSpriteAA = 21,
-    kPipelineSpriteAAInterp = 22,
-    kPipelineMaskedImage = 23,
-    kPipelineChromaKeyImage = 24,
-    kPipelineHorizontalMaskedBlur = 25,
-    kPipelineVerticalMaskedBlur = 26,
-    kPipelineGaussianBlur = 27,
-    kPipelineBoxBlur = 28,  // premultiplied colour, one axis
+enum class PipelineIndex : int32_t {
+    Texture2D = 0,
+    Texture2DColor = 1,
+    Texture2DBoxFilter = 2,
+    SimpleLinearGradient = 3,
+    SimpleRadialGradient = 4,
+    ComplexGradient = 5,
+    TiledImage = 6,
+    TiledBitmapFill = 7,
+    BitmapFill = 8,
+    AlphaCutout = 9,
+    AlphaMask = 10,
+    SolidFill = 11,
+    FullscreenTexture = 12,
+    NonScalingStroke = 13,
+    DashedLine = 14,
+    NonScalingStrokeDashedLine = 15,
+    DebugTools = 16,
+    IndexedCompositing = 17,
+    Blur = 18,
+    RoundRectImage = 19,
+    PalettedImage = 20,
+    SpriteAA = 21,
+    SpriteAAInterp = 22,
+    MaskedImage = 23,
+    ChromaKeyImage = 24,
+    HorizontalMaskedBlur = 25,
+    VerticalMaskedBlur = 26,
+    GaussianBlur = 27,
+    BoxBlur = 28,  // premultiplied colour, one axis
 };
 
 struct PipelineRow {
@@ -68,7 +68,7 @@ public:
     // the back end cannot create (logged) and returns false; the ones before it stay usable.
     [[nodiscard]] bool CreatePipelines(RenderBackend& backend);
     // Null when the index is outside the table or the pipeline was not created.
-    RenderPipelineState* GetPipeline(int32_t index) const;
+    RenderPipelineState* GetPipeline(PipelineIndex index) const;
     void ReleasePipelines();
 
     // Shaders are fixed at build time: always refuses.

@@ -60,8 +60,8 @@ struct PipelineDesc {
 };
 
 // Which kind of native texture UpdateFromTexture copies from.
-enum TextureSourceKind : int32_t {
-    kTextureSourceNative = 0,  // a texture of this back end's API
+enum class TextureSourceKind : int32_t {
+    Native = 0,  // a texture of this back end's API
 };
 
 class TextureObject : NonCopyable {
@@ -76,7 +76,7 @@ public:
     // Nothing without a native texture; a region outside the texture is logged and ignored.
     void UpdateRegion(int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels);
     // Draws the whole of `source` over this texture.
-    virtual void UpdateFromTexture(NativeHandle source, int32_t sourceKind) = 0;
+    virtual void UpdateFromTexture(NativeHandle source, TextureSourceKind sourceKind) = 0;
     // An NV12 video picture: `rowStride` x height bytes of luma from `data`, followed by
     // `rowStride` x height / 2 bytes of interleaved chroma at half resolution; converted to RGB
     // with video (16-235) or full range and the BT.601 or BT.709 matrix.

@@ -37,7 +37,7 @@ void RenderPass::Reserve(size_t recordSize) {
 void RenderPass::AppendUniforms(records::Opcode opcode, const void* bytes, int32_t size) {
     records::UniformsRecord record;
     record.opcode = opcode;
-    record.reference = UploadUniforms(opcode == records::kVertexUniforms ? 0 : 1, bytes, size);
+    record.reference = UploadUniforms(opcode == records::Opcode::VertexUniforms ? 0 : 1, bytes, size);
     Append(record);
 }
 
@@ -62,9 +62,9 @@ void RenderPass::SetUniforms(const void* vertexBytes, int32_t vertexSize, const 
     SetPixelUniforms(pixelBytes, pixelSize);
 }
 
-void RenderPass::SetVertexUniforms(const void* bytes, int32_t size) { AppendUniforms(records::kVertexUniforms, bytes, size); }
+void RenderPass::SetVertexUniforms(const void* bytes, int32_t size) { AppendUniforms(records::Opcode::VertexUniforms, bytes, size); }
 
-void RenderPass::SetPixelUniforms(const void* bytes, int32_t size) { AppendUniforms(records::kPixelUniforms, bytes, size); }
+void RenderPass::SetPixelUniforms(const void* bytes, int32_t size) { AppendUniforms(records::Opcode::PixelUniforms, bytes, size); }
 
 void RenderPass::SetTexture(TextureObject* texture) {
     records::TextureRecord record;
@@ -98,11 +98,11 @@ void RenderPass::AppendRect(records::Opcode opcode, int32_t x, int32_t y, int32_
 }
 
 void RenderPass::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-    AppendRect(records::kViewport, x, y, width, height);
+    AppendRect(records::Opcode::Viewport, x, y, width, height);
 }
 
 void RenderPass::SetScissor(int32_t x, int32_t y, int32_t width, int32_t height) {
-    AppendRect(records::kScissor, x, y, width, height);
+    AppendRect(records::Opcode::Scissor, x, y, width, height);
 }
 
 void RenderPass::SetWireframe(bool wireframe) {
@@ -158,7 +158,7 @@ void RenderPass::DrawMeshRange(BufferObject* vertexBuffer, int32_t vertexOffset,
     DrawIndexed(primitive, baseVertex, firstIndex, indexCount);
 }
 
-void RenderPass::Clear(const float color[4], uint8_t flags, uint8_t stencil) {
+void RenderPass::Clear(const float color[4], ClearFlag flags, uint8_t stencil) {
     records::ClearBlock clear;
     std::copy(color, color + 4, clear.color);
     clear.flags = flags;

@@ -51,7 +51,7 @@ public:
                        int32_t firstIndex, int32_t indexCount);
     // The first clear after a submission becomes the pending clear, which runs ahead of every
     // record; later ones are clear records at their place in the stream.
-    void Clear(const float color[4], uint8_t flags, uint8_t stencil);
+    void Clear(const float color[4], ClearFlag flags, uint8_t stencil);
 
     // Cuts the stream back to `size` bytes (a length GetSize gave earlier in this recording); the
     // pending clear stays.

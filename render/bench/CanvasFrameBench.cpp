@@ -53,7 +53,7 @@ protected:
             } else {
                 shape->AddRoundedRect(30, 30, 8);
                 shape->SetStyle(CreateLinearGradient(0, 0, 1, 1, {{Color(1, 0, 0, 1), 0}, {Color(0, 0, 1, 1), 1}},
-                                                     SPREAD_PAD, UNIT_RATIO));
+                                                     GradientSpread::Pad, GradientUnit::Ratio));
             }
             shapes.push_back(CreateShapeModel(GetModelManager(), GetMeshManager(), &GetMaterialManager(),
                                               std::move(shape), false));

@@ -84,7 +84,7 @@ Shape2D GlyphOutline() {
     s.LineTo(46, 46);
     s.LineTo(40, 46);
     s.SetStyle(FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)));
-    s.SetContourTag(TAG_NONZERO);  // as glyph outlines are filled
+    s.SetContourTag(static_cast<uint32_t>(WindingTag::NonZero));  // as glyph outlines are filled
     return s;
 }
 
@@ -129,18 +129,18 @@ BENCHMARK_CAPTURE(BM_Flatten, curvedPath1000, CurvedPathOf1000Points);
 BENCHMARK_CAPTURE(BM_Flatten, glyph, GlyphOutline);
 
 // An open path (the outline cut before its end) stroked with a butt start and a round end.
-void BM_Stroke(benchmark::State& state, Shape2D (*make)(), int32_t startCap, int32_t endCap) {
+void BM_Stroke(benchmark::State& state, Shape2D (*make)(), LineCap startCap, LineCap endCap) {
     std::vector<Polyline> lines = FlattenAll(make());
     for (Polyline& l : lines) l.pop_back();
     PathStroker stroker;
     stroker.precision = GetShapeLODParams(kLOD).strokerPrecision;
-    StrokeStyle style(FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)), 2.0f, startCap, endCap, JOIN_MITER, 3.0f);
+    StrokeStyle style(FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)), 2.0f, startCap, endCap, LineJoin::Miter, 3.0f);
     for (auto _ : state) benchmark::DoNotOptimize(stroker.GetStroke(lines, style));
 }
-BENCHMARK_CAPTURE(BM_Stroke, path1000, PathOf1000Points, CAP_BUTT, CAP_ROUND);
-BENCHMARK_CAPTURE(BM_Stroke, path1000SameCaps, PathOf1000Points, CAP_ROUND, CAP_ROUND);
-BENCHMARK_CAPTURE(BM_Stroke, curvedPath1000, CurvedPathOf1000Points, CAP_BUTT, CAP_ROUND);
-BENCHMARK_CAPTURE(BM_Stroke, glyph, GlyphOutline, CAP_BUTT, CAP_ROUND);
+BENCHMARK_CAPTURE(BM_Stroke, path1000, PathOf1000Points, LineCap::Butt, LineCap::Round);
+BENCHMARK_CAPTURE(BM_Stroke, path1000SameCaps, PathOf1000Points, LineCap::Round, LineCap::Round);
+BENCHMARK_CAPTURE(BM_Stroke, curvedPath1000, CurvedPathOf1000Points, LineCap::Butt, LineCap::Round);
+BENCHMARK_CAPTURE(BM_Stroke, glyph, GlyphOutline, LineCap::Butt, LineCap::Round);
 
 void BM_Tessellate(benchmark::State& state, Shape2D (*make)()) {
     Shape2D s = make();
@@ -153,7 +153,7 @@ BENCHMARK_CAPTURE(BM_Tessellate, roundedRect, RoundedRect);
 
 Shape2D PathWithStroke() {
     Shape2D s = PathOf1000Points();
-    s.SetStrokeStyle(StrokeStyle(FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)), 4.0f, 0, 0, JOIN_ROUND, 3.0f));
+    s.SetStrokeStyle(StrokeStyle(FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)), 4.0f, LineCap::Round, LineCap::Round, LineJoin::Round, 3.0f));
     return s;
 }
 BENCHMARK_CAPTURE(BM_Tessellate, path1000FillAndStroke, PathWithStroke);
@@ -219,10 +219,10 @@ std::vector<std::vector<GLdouble>> CoordsOf(const std::vector<Polyline>& lines) 
     return coords;
 }
 
-ClipperLib::JoinType ClipperJoin(int32_t join) {
+ClipperLib::JoinType ClipperJoin(LineJoin join) {
     switch (join) {
-        case JOIN_SQUARE: return ClipperLib::jtSquare;
-        case JOIN_MITER: return ClipperLib::jtMiter;
+        case LineJoin::Square: return ClipperLib::jtSquare;
+        case LineJoin::Miter: return ClipperLib::jtMiter;
         default: return ClipperLib::jtRound;
     }
 }

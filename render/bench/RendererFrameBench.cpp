@@ -98,7 +98,7 @@ protected:
         static constexpr float kColor[8] = {0.1f, 0.8f, 0.3f, 1.0f, 1.0f, 0, 0, 0};
         RenderPass& pass = *target_->GetRenderPass();
         GetMeshManager().Touch(&mesh);
-        pass.SetPipeline(GetPipelineTable().GetPipeline(kPipelineSolidFill), PremultipliedAlphaState);
+        pass.SetPipeline(GetPipelineTable().GetPipeline(PipelineIndex::SolidFill), PremultipliedAlphaState);
         pass.SetUniforms(matrix, sizeof(matrix), kColor, sizeof(kColor));
         pass.DrawMeshRange(mesh.vertexAllocation->buffer, mesh.vertexAllocation->offset, mesh.indexAllocation->buffer,
                            mesh.indexAllocation->offset, false, PrimitiveKind::Triangles, 0, 0, 48);
@@ -316,7 +316,7 @@ public:
             RenderContext::RectMatrix(varied ? X(n * 7) : 100, varied ? Y(n * 7) : 100, 12, 12, 1.0f,
                                       Size2i(kWidth, kHeight), matrix);
             GetMeshManager().Touch(meshes_[i]);
-            pass.SetPipeline(GetPipelineTable().GetPipeline(kPipelineSolidFill), PremultipliedAlphaState);
+            pass.SetPipeline(GetPipelineTable().GetPipeline(PipelineIndex::SolidFill), PremultipliedAlphaState);
             pass.SetUniforms(matrix, sizeof(matrix), kColor, sizeof(kColor));
             pass.DrawMeshRange(meshes_[i]->vertexAllocation->buffer, meshes_[i]->vertexAllocation->offset,
                                meshes_[i]->indexAllocation->buffer, meshes_[i]->indexAllocation->offset, false,

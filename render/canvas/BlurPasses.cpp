@@ -87,12 +87,12 @@ void BlurPasses::BlurMask(TextureObject& mask, const Size2i& maskSize) {
     const TexelSizeBlock horizontal = TexelSize(1.0f / static_cast<float>(maskSize.width), 0.0f);
     aux->SetPixelUniforms(&horizontal, sizeof(horizontal));
     aux->SetTextureAtSlot(&mask, 0);
-    DrawFullscreenQuad(*aux, kPipelineGaussianBlur, PremultipliedAlphaState);
+    DrawFullscreenQuad(*aux, PipelineIndex::GaussianBlur, PremultipliedAlphaState);
     maskAuxHelper_->Submit();
     const TexelSizeBlock vertical = TexelSize(0.0f, 1.0f / static_cast<float>(maskSize.height));
     helper->SetPixelUniforms(&vertical, sizeof(vertical));
     helper->SetTextureAtSlot(maskAuxHelper_->GetColorTexture(), 0);
-    DrawFullscreenQuad(*helper, kPipelineGaussianBlur, PremultipliedAlphaState);
+    DrawFullscreenQuad(*helper, PipelineIndex::GaussianBlur, PremultipliedAlphaState);
     maskHelper_->Submit();
 }
 
@@ -111,7 +111,7 @@ void BlurPasses::DrawMaskedImage(RenderContext& context, IRenderImage& image, IR
     vertex.t[1] = 1.0f;
     pass->SetVertexUniforms(&vertex, sizeof(vertex));
     pass->SetTextureAtSlot(maskHelper_->GetColorTexture(), 1);
-    DrawTexturedUnitQuad(*pass, kPipelineMaskedImage, imageTexture, PremultipliedAlphaState);
+    DrawTexturedUnitQuad(*pass, PipelineIndex::MaskedImage, imageTexture, PremultipliedAlphaState);
 }
 
 void BlurPasses::DrawMaskedBlur(RenderContext& context, IRenderImage& image, IRenderImage& mask) {
@@ -125,17 +125,17 @@ void BlurPasses::DrawMaskedBlur(RenderContext& context, IRenderImage& image, IRe
     const Size2i maskSize = mask.GetSize();
     const TexelSizeBlock texel =
         TexelSize(1.0f / static_cast<float>(maskSize.width), 1.0f / static_cast<float>(maskSize.height));
-    const uint8_t everything = kClearColor | kClearDepth | kClearStencil;
+    const ClearFlag everything = ClearFlag::Color | ClearFlag::Depth | ClearFlag::Stencil;
     helper->Clear(kNoColor, everything, 0);
     helper->SetPixelUniforms(&texel, sizeof(texel));
     helper->SetTextureAtSlot(maskTexture, 0);
     helper->SetTextureAtSlot(imageTexture, 1);
-    DrawFullscreenQuad(*helper, kPipelineHorizontalMaskedBlur, PremultipliedAlphaState);
+    DrawFullscreenQuad(*helper, PipelineIndex::HorizontalMaskedBlur, PremultipliedAlphaState);
     maskHelper_->Submit();
     pass->Clear(kNoColor, everything, 0);
     pass->SetPixelUniforms(&texel, sizeof(texel));
     pass->SetTextureAtSlot(maskHelper_->GetColorTexture(), 0);
-    DrawFullscreenQuad(*pass, kPipelineVerticalMaskedBlur, PremultipliedAlphaState);
+    DrawFullscreenQuad(*pass, PipelineIndex::VerticalMaskedBlur, PremultipliedAlphaState);
 }
 
 RenderContext* BlurPasses::BoxBlurChain(RenderContext& a, RenderContext& b, const Rect2i& rect,
@@ -154,10 +154,10 @@ RenderContext* BlurPasses::BoxBlurChain(RenderContext& a, RenderContext& b, cons
     std::memcpy(vertex.s, s, sizeof(s));
     std::memcpy(vertex.t, t, sizeof(t));
 
-    if (RenderPass* bPass = b.GetRenderPass()) bPass->Clear(kNoColor, kClearColor, 0);
+    if (RenderPass* bPass = b.GetRenderPass()) bPass->Clear(kNoColor, ClearFlag::Color, 0);
     b.Submit();
 
-    const bool haveBlur = GetPipelineTable().GetPipeline(kPipelineBlur) != nullptr;
+    const bool haveBlur = GetPipelineTable().GetPipeline(PipelineIndex::Blur) != nullptr;
     RenderContext* source = &a;
     RenderContext* destination = &b;
     for (int32_t axis = 0; axis < 2; ++axis) {
@@ -169,7 +169,7 @@ RenderContext* BlurPasses::BoxBlurChain(RenderContext& a, RenderContext& b, cons
             // A missing blur pipeline draws nothing, but the passes still alternate.
             if (haveBlur && pass != nullptr) {
                 pass->SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
-                DrawTexturedUnitQuad(*pass, kPipelineBlur, source->GetColorTexture(), state);
+                DrawTexturedUnitQuad(*pass, PipelineIndex::Blur, source->GetColorTexture(), state);
             }
             destination->Submit();
             std::swap(source, destination);

@@ -63,12 +63,12 @@ void CanvasRenderer::DrawGIFEntity(EntityImpl& entity, ImageResourceImpl& resour
     const float sx = screen.x / static_cast<float>(size.width);
     const float sy = screen.y / static_cast<float>(size.height);
     if (std::min(sx, sy) < 0.5f && sx > 0.0f && sy > 0.0f && std::isfinite(sx) && std::isfinite(sy) &&
-        GetPipelineTable().GetPipeline(kPipelineTexture2DBoxFilter) != nullptr) {
+        GetPipelineTable().GetPipeline(PipelineIndex::Texture2DBoxFilter) != nullptr) {
         Cxform cxform = entity.GetWorldColorTransform();
         cxform.scale.w *= entity.GetWorldAlpha();
         const BoxFilterBlock block =
             BuildBoxFilterBlock(Size2i(texture->GetWidth(), texture->GetHeight()), sx, sy, cxform);
-        DrawTexturedQuadWith(entity, quad, texture, source, kPipelineTexture2DBoxFilter, &block, static_cast<int32_t>(sizeof(block)));
+        DrawTexturedQuadWith(entity, quad, texture, source, PipelineIndex::Texture2DBoxFilter, &block, static_cast<int32_t>(sizeof(block)));
     } else {
         DrawTexturedQuad(entity, quad, texture, source);
     }
@@ -123,7 +123,7 @@ void CanvasRenderer::DrawZEBEntity(EntityImpl& entity, ImageResourceImpl& resour
 }
 
 bool CanvasRenderer::IsAnimatedImageReady(EntityImpl& entity, ImageResourceImpl& resource, const ViewState& view) {
-    if (resource.GetType() == kGIFImage) {
+    if (resource.GetType() == ImageResourceType::GIF) {
         auto& gif = static_cast<GIFImageImpl&>(resource);
         if (!gif.IsFirstFrameReady()) gif.Load();
         return gif.IsFirstFrameReady();

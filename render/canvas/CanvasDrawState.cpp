@@ -8,15 +8,15 @@ namespace talvo::render {
 
 namespace {
 
-PipelineStateBlock StencilledState(int32_t reference, uint8_t compare, uint8_t passOp, uint8_t writeMask) {
+PipelineStateBlock StencilledState(int32_t reference, StencilCompareCode compare, StencilOpCode passOp, uint8_t writeMask) {
     PipelineStateBlock state = PremultipliedAlphaState;
     state.stencilEnable = 1;
     state.stencilReadMask = kMaskDepthBits;
     state.stencilWriteMask = kMaskDepthBits;
     state.stencilRef = static_cast<uint8_t>(reference & kMaskDepthBits);
     state.stencilCompare = compare;
-    state.stencilFailOp = kStencilKeep;
-    state.stencilDepthFailOp = kStencilKeep;
+    state.stencilFailOp = StencilOpCode::Keep;
+    state.stencilDepthFailOp = StencilOpCode::Keep;
     state.stencilPassOp = passOp;
     state.writeMask = writeMask;
     return state;
@@ -25,12 +25,12 @@ PipelineStateBlock StencilledState(int32_t reference, uint8_t compare, uint8_t p
 }  // namespace
 
 PipelineStateBlock EntityDrawState(int32_t maskDepth, bool recordingMask) {
-    return recordingMask ? StencilledState(maskDepth, kStencilEqual, kStencilIncrementClamp, 0)
-                         : StencilledState(maskDepth, kStencilEqual, kStencilKeep, 15);
+    return recordingMask ? StencilledState(maskDepth, StencilCompareCode::Equal, StencilOpCode::IncrementClamp, 0)
+                         : StencilledState(maskDepth, StencilCompareCode::Equal, StencilOpCode::Keep, 15);
 }
 
 PipelineStateBlock MaskCoverState(int32_t depthAfterPop) {
-    return StencilledState(depthAfterPop, kStencilLess, kStencilReplace, 0);
+    return StencilledState(depthAfterPop, StencilCompareCode::Less, StencilOpCode::Replace, 0);
 }
 
 void DrawMeshRange(RenderPass& pass, const GpuMesh& mesh, const DrawRange& range) {

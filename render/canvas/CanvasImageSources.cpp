@@ -20,7 +20,7 @@ ImageTexture FromImage(Image* image) {
 
 ImageTexture AcquireImageTexture(ImageResourceImpl& resource) {
     switch (resource.GetType()) {
-        case kFileImage: {
+        case ImageResourceType::File: {
             auto& file = static_cast<FileImageImpl&>(resource);
             if (file.IsFailed()) return {};
             file.Load(nullptr);
@@ -28,9 +28,9 @@ ImageTexture AcquireImageTexture(ImageResourceImpl& resource) {
             if (image != nullptr && image->GetTexture() == nullptr && !image->IsLoading()) image->RequestLoad();
             return FromImage(image);
         }
-        case kDataImage:
+        case ImageResourceType::Data:
             return FromImage(static_cast<DataImageImpl&>(resource).GetImage());
-        case kVideoImage:
+        case ImageResourceType::Video:
             return FromImage(static_cast<VideoImageImpl&>(resource).GetImage());
         default:
             return {};

@@ -18,25 +18,25 @@
 namespace talvo::render {
 
 void CanvasRenderer::DrawImageEntity(EntityImpl& entity, ImageResourceImpl& resource) {
-    if (resource.GetType() == kTiledImage) {
+    if (resource.GetType() == ImageResourceType::Tiled) {
         DrawTiledImageEntity(entity, resource);
         return;
     }
-    if (resource.GetType() == kGIFImage) {
+    if (resource.GetType() == ImageResourceType::GIF) {
         DrawGIFEntity(entity, resource);
         return;
     }
-    if (resource.GetType() == kZEBImage) {
+    if (resource.GetType() == ImageResourceType::ZEB) {
         DrawZEBEntity(entity, resource);
         return;
     }
-    if (resource.GetType() != kFileImage && resource.GetType() != kDataImage && resource.GetType() != kVideoImage) {
+    if (resource.GetType() != ImageResourceType::File && resource.GetType() != ImageResourceType::Data && resource.GetType() != ImageResourceType::Video) {
         return;
     }
     const ImageTexture source = AcquireImageTexture(resource);
     if (source.texture == nullptr) {
         // A video without a frame yet shows nothing; a picture still loading shows the placeholder.
-        if (resource.GetType() == kVideoImage) return;
+        if (resource.GetType() == ImageResourceType::Video) return;
         if (!resource.IsFailed()) result_.contentPending = true;
         DrawPlaceholderImage(entity);
         return;
@@ -49,18 +49,18 @@ void CanvasRenderer::DrawImageEntity(EntityImpl& entity, ImageResourceImpl& reso
     const glm::mat4 quad = MapUnitQuad(entity.GetDrawMatrix(), bounds);
     DrawTexturedQuad(entity, quad, source.texture,
                      glm::vec4(bounds.min.x / w, bounds.min.y / h, bounds.GetWidth() / w, bounds.GetHeight() / h));
-    ++(resource.GetType() == kVideoImage ? stats_.videosDrawn : stats_.imagesDrawn);
+    ++(resource.GetType() == ImageResourceType::Video ? stats_.videosDrawn : stats_.imagesDrawn);
     ++stats_.entitiesDrawn;
 }
 
 void CanvasRenderer::DrawTexturedQuad(EntityImpl& entity, const glm::mat4& quadMatrix, TextureObject* texture,
                                       const glm::vec4& uvRect) {
     const ColorTransformBlock pixel = EntityColorUniforms(entity);
-    DrawTexturedQuadWith(entity, quadMatrix, texture, uvRect, kPipelineTexture2D, &pixel, static_cast<int32_t>(sizeof(pixel)));
+    DrawTexturedQuadWith(entity, quadMatrix, texture, uvRect, PipelineIndex::Texture2D, &pixel, static_cast<int32_t>(sizeof(pixel)));
 }
 
 void CanvasRenderer::DrawTexturedQuadWith(EntityImpl&, const glm::mat4& quadMatrix, TextureObject* texture,
-                                          const glm::vec4& uvRect, int32_t pipelineIndex, const void* pixelBlock,
+                                          const glm::vec4& uvRect, PipelineIndex pipelineIndex, const void* pixelBlock,
                                           int32_t pixelSize) {
     TexturedVertexBlock vertex{};
     std::memcpy(vertex.matrix, glm::value_ptr(quadMatrix), sizeof(vertex.matrix));
@@ -72,7 +72,7 @@ void CanvasRenderer::DrawTexturedQuadWith(EntityImpl&, const glm::mat4& quadMatr
     // Images are sampled clamped whatever another draw of the same texture asked for.
     if (!SetPipeline(*pass_, pipelineIndex, DrawState())) return;
     pass_->SetTextureAtSlot(texture, 0, TextureWrap::Clamp);
-    Renderer::Get().GetSharedMeshes().Draw(*pass_, kSharedTexturedQuad);
+    Renderer::Get().GetSharedMeshes().Draw(*pass_, SharedMeshKind::TexturedQuad);
 }
 
 void CanvasRenderer::DrawPictureQuad(EntityImpl& entity, TextureObject* texture, const TBounds2D<float>& rect) {

@@ -72,7 +72,7 @@ RenderSceneResult CanvasRenderer::RenderScene(RenderContext& context, SceneImpl&
         // The first frame of a scene has a coarse mesh for every shape.
         for (const auto& entity : scene.GetEntities()) {
             RenderModelImpl* model = entity->GetModel();
-            if (model != nullptr && model->GetKind() == kModelShape) static_cast<ShapeModelImpl*>(model)->EnsureLOD(1);
+            if (model != nullptr && model->GetKind() == ModelKind::Shape) static_cast<ShapeModelImpl*>(model)->EnsureLOD(1);
         }
         scene.SetPrepared(true);
     }
@@ -121,7 +121,7 @@ RenderSceneResult CanvasRenderer::RenderEntities(RenderContext& context, EntityI
     if (pass_ == nullptr) return RenderSceneResult{};
     view_ = &view;
     const float noColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    pass_->Clear(noColor, kClearStencil, 0);
+    pass_->Clear(noColor, ClearFlag::Stencil, 0);
     pass_->SetViewport(static_cast<int32_t>(view.viewport.x + 0.5f), static_cast<int32_t>(view.viewport.y + 0.5f),
                        static_cast<int32_t>(view.viewport.z + 0.5f), static_cast<int32_t>(view.viewport.w + 0.5f));
     result_ = RenderSceneResult{};
@@ -182,7 +182,7 @@ void CanvasRenderer::DrawSubtreeInto(RenderContext& context, EntityImpl& entity,
     pass_ = pass;
     recordingMask_ = false;
     const float noColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    pass_->Clear(noColor, kClearColor | kClearStencil, 0);
+    pass_->Clear(noColor, ClearFlag::Color | ClearFlag::Stencil, 0);
     const glm::vec4& v = view_->viewport;
     pass_->SetViewport(static_cast<int32_t>(v.x + 0.5f) - originX, static_cast<int32_t>(v.y + 0.5f) - originY,
                        static_cast<int32_t>(v.z + 0.5f), static_cast<int32_t>(v.w + 0.5f));
@@ -222,29 +222,29 @@ void CanvasRenderer::DrawMaskCover(EntityImpl& mask, int32_t depthAfterPop) {
 
 bool CanvasRenderer::DrawEntity(EntityImpl& entity) {
     ++stats_.entitiesVisited;
-    if (entity.GetKind() != ENTITY_KIND_GROUP) entity.SetDrawMatrix(ComputeDrawMatrix(entity, *view_));
-    if (entity.GetKind() == ENTITY_KIND_XVG) {
+    if (entity.GetKind() != EntityKind::Group) entity.SetDrawMatrix(ComputeDrawMatrix(entity, *view_));
+    if (entity.GetKind() == EntityKind::XVG) {
         ++stats_.xvgEntities;
         return xvgDrawer_ == nullptr || xvgDrawer_->DrawXVGEntity(*this, entity, *view_, result_);
     }
     RenderModelImpl* model = entity.GetModel();
     if (model == nullptr) return true;
     switch (model->GetKind()) {
-        case kModelImage: {
+        case ModelKind::Image: {
             ImageResource* resource = static_cast<ImageModelImpl*>(model)->GetImageResource();
             if (resource != nullptr) DrawImageEntity(entity, *resource->GetImpl());
             break;
         }
-        case kModelShape:
+        case ModelKind::Shape:
             DrawShapeEntity(entity, *static_cast<ShapeModelImpl*>(model));
             break;
-        case kModelText:
+        case ModelKind::Text:
             DrawTextEntity(entity, *static_cast<TextModelImpl*>(model));
             break;
-        case kModelUI:
+        case ModelKind::UI:
             DrawUIEntity(entity, *static_cast<UIModelImpl*>(model));
             break;
-        case kModelLoadingProxy:
+        case ModelKind::LoadingProxy:
             static_cast<LoadingProxyModelImpl*>(model)->Update();
             break;
         default:

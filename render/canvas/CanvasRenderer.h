@@ -16,6 +16,7 @@
 #include "foundation/base/NonCopyable.h"
 #include "foundation/types/Bounds2D.h"
 #include "render/backend/BackendTypes.h"
+#include "render/backend/PipelineTable.h"
 #include "render/canvas/BlurPasses.h"
 #include "render/canvas/CanvasDrawState.h"
 #include "render/core/RendererHook.h"
@@ -158,7 +159,7 @@ private:
     // stencil's top bit and covered by the level's visible tiles (each pixel drawn once).
     void DrawTiledBitmapFill(EntityImpl& entity, const GpuMesh& mesh, const DrawRange& range,
                              const BitmapFillBinding& binding, TiledImageImpl& image);
-    void DrawMeshWithPipeline(int32_t pipelineIndex, const PipelineStateBlock& state, const GpuMesh& mesh,
+    void DrawMeshWithPipeline(PipelineIndex pipelineIndex, const PipelineStateBlock& state, const GpuMesh& mesh,
                               const DrawRange& range, TextureObject* texture, const TextureWrap* wrap);
 
     // Images.
@@ -176,7 +177,7 @@ private:
                           const glm::vec4& uvRect);
     // The same with another pipeline and its own pixel block.
     void DrawTexturedQuadWith(EntityImpl& entity, const glm::mat4& quadMatrix, TextureObject* texture,
-                              const glm::vec4& uvRect, int32_t pipelineIndex, const void* pixelBlock,
+                              const glm::vec4& uvRect, PipelineIndex pipelineIndex, const void* pixelBlock,
                               int32_t pixelSize);
     void DrawPlaceholderImage(EntityImpl& entity);
 

@@ -77,7 +77,7 @@ void CanvasRenderer::DrawShapeEntity(EntityImpl& entity, ShapeModelImpl& model) 
                 if (SetSolidFill(*pass_, matrix, Color(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, DrawState())) {
                     DrawMeshRange(*pass_, *entry.mesh, range);
                 }
-            } else if (fill.fill.GetKind() == FILL_BITMAP) {
+            } else if (fill.fill.GetKind() == FillKind::Bitmap) {
                 DrawBitmapFill(entity, *entry.mesh, range, fill);
             } else {
                 DrawShapeFill(entity, *entry.mesh, range, fill);
@@ -126,7 +126,7 @@ bool CanvasRenderer::AreEntitiesReady(const std::vector<EntityImpl*>& entities, 
         RenderModelImpl* model = entity->GetModel();
         if (HasChildList(entity->GetKind()) || model == nullptr) continue;
         entity->UpdateWorldTransform();
-        if (model->GetKind() == kModelShape) {
+        if (model->GetKind() == ModelKind::Shape) {
             auto* shape = static_cast<ShapeModelImpl*>(model);
             TBounds2D<float> bounds;
             shape->GetBounds(bounds);
@@ -144,7 +144,7 @@ bool CanvasRenderer::AreEntitiesReady(const std::vector<EntityImpl*>& entities, 
                     if (binding == nullptr || binding->imageModel == nullptr) continue;
                     ImageResource* resource = binding->imageModel->GetImageResource();
                     if (resource == nullptr || resource->IsFailed()) continue;
-                    if (resource->GetKind() == kTiledImage) {
+                    if (resource->GetKind() == ImageResourceType::Tiled) {
                         auto& tiled = static_cast<TiledImageImpl&>(*resource->GetImpl());
                         if (!tiled.AreStaticLevelsLoaded()) {
                             tiled.Touch();
@@ -155,17 +155,17 @@ bool CanvasRenderer::AreEntitiesReady(const std::vector<EntityImpl*>& entities, 
                     }
                 }
             }
-        } else if (model->GetKind() == kModelImage) {
+        } else if (model->GetKind() == ModelKind::Image) {
             ImageResource* resource = static_cast<ImageModelImpl*>(model)->GetImageResource();
-            if (resource == nullptr || resource->IsFailed() || resource->GetKind() == kVideoImage) continue;
-            if (resource->GetKind() == kTiledImage) {
+            if (resource == nullptr || resource->IsFailed() || resource->GetKind() == ImageResourceType::Video) continue;
+            if (resource->GetKind() == ImageResourceType::Tiled) {
                 if (!IsTiledImageReady(*entity, static_cast<TiledImageImpl&>(*resource->GetImpl()), view)) ready = false;
-            } else if (resource->GetKind() == kGIFImage || resource->GetKind() == kZEBImage) {
+            } else if (resource->GetKind() == ImageResourceType::GIF || resource->GetKind() == ImageResourceType::ZEB) {
                 if (!IsAnimatedImageReady(*entity, *resource->GetImpl(), view)) ready = false;
             } else if (AcquireImageTexture(*resource->GetImpl()).texture == nullptr) {
                 ready = false;
             }
-        } else if (model->GetKind() == kModelText) {
+        } else if (model->GetKind() == ModelKind::Text) {
             if (!IsTextReady(*entity, *static_cast<TextModelImpl*>(model), view)) ready = false;
         } else {
             ready = false;
@@ -198,7 +198,7 @@ void CanvasRenderer::DrawShapeFill(EntityImpl& entity, const GpuMesh& mesh, cons
             vertex.invMvp[0] = 1.0f;
             vertex.invMvp[3] = 1.0f;
             vertex.dashScale = 1.0f;
-            if (!SetPipeline(*pass_, kPipelineNonScalingStroke, state)) return;
+            if (!SetPipeline(*pass_, PipelineIndex::NonScalingStroke, state)) return;
             pass_->SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
             DrawMeshRange(*pass_, mesh, range);
             return;
@@ -219,7 +219,7 @@ void CanvasRenderer::DrawShapeFill(EntityImpl& entity, const GpuMesh& mesh, cons
         vertex.dashScale =
             unitLength / view_->contentScale / (shapeFill.dashMaterial->GetPeriod() * shapeFill.dashScale);
         pass_->SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
-        DrawMeshWithPipeline(kPipelineNonScalingStrokeDashedLine, state, mesh, range, texture, nullptr);
+        DrawMeshWithPipeline(PipelineIndex::NonScalingStrokeDashedLine, state, mesh, range, texture, nullptr);
         return;
     }
     if (const Gradient* gradient = fill.GetGradient()) {
@@ -237,7 +237,7 @@ void CanvasRenderer::DrawBitmapFill(EntityImpl& entity, const GpuMesh& mesh, con
     ImageResource* resource = binding != nullptr && binding->imageModel != nullptr
                                   ? binding->imageModel->GetImageResource()
                                   : nullptr;
-    if (resource != nullptr && resource->GetKind() == kTiledImage) {
+    if (resource != nullptr && resource->GetKind() == ImageResourceType::Tiled) {
         DrawTiledBitmapFill(entity, mesh, range, *binding, static_cast<TiledImageImpl&>(*resource->GetImpl()));
         return;
     }
@@ -247,7 +247,7 @@ void CanvasRenderer::DrawBitmapFill(EntityImpl& entity, const GpuMesh& mesh, con
         DrawPlaceholderFill(entity, mesh, range);
         return;
     }
-    const TextureWrap wrap = binding->wrapMode == WRAP_CLAMP ? TextureWrap::Clamp : TextureWrap::Repeat;
+    const TextureWrap wrap = binding->wrapMode == BitmapWrapMode::Clamp ? TextureWrap::Clamp : TextureWrap::Repeat;
     DrawBitmapFillTexture(entity, mesh, range, *binding, source.texture,
                           glm::vec2(static_cast<float>(source.size.width), static_cast<float>(source.size.height)),
                           wrap);
@@ -269,7 +269,7 @@ void CanvasRenderer::DrawBitmapFillTexture(EntityImpl& entity, const GpuMesh& me
     const ColorTransformBlock colours = EntityColorUniforms(entity);
     pass_->SetUniforms(&vertex, sizeof(vertex), &colours, sizeof(colours));
     // The wrap mode goes with this draw: the same texture may be drawn clamped elsewhere in the frame.
-    DrawMeshWithPipeline(kPipelineBitmapFill, DrawState(), mesh, range, texture, &wrap);
+    DrawMeshWithPipeline(PipelineIndex::BitmapFill, DrawState(), mesh, range, texture, &wrap);
     ++stats_.texturedDraws;
 }
 
@@ -284,11 +284,11 @@ void CanvasRenderer::DrawPlaceholderFill(EntityImpl& entity, const GpuMesh& mesh
     const ColorTransformBlock colours = EntityColorUniforms(entity);
     pass_->SetUniforms(&vertex, sizeof(vertex), &colours, sizeof(colours));
     Image* placeholder = GetImageManager().GetPlaceholderImage();
-    DrawMeshWithPipeline(kPipelineBitmapFill, DrawState(), mesh, range,
+    DrawMeshWithPipeline(PipelineIndex::BitmapFill, DrawState(), mesh, range,
                          placeholder != nullptr ? placeholder->GetTexture() : nullptr, nullptr);
 }
 
-void CanvasRenderer::DrawMeshWithPipeline(int32_t pipelineIndex, const PipelineStateBlock& state, const GpuMesh& mesh,
+void CanvasRenderer::DrawMeshWithPipeline(PipelineIndex pipelineIndex, const PipelineStateBlock& state, const GpuMesh& mesh,
                                           const DrawRange& range, TextureObject* texture, const TextureWrap* wrap) {
     if (!SetPipeline(*pass_, pipelineIndex, state)) return;
     if (wrap != nullptr) {

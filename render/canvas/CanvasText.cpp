@@ -68,7 +68,7 @@ void CanvasRenderer::DrawGlyphPage(EntityImpl& entity, TextModelImpl& model, flo
     if (sizeClass != wanted) result_.belowDesiredQuality = true;
     if (sizeClass < 0) return;
 
-    const int32_t pipeline = recordingMask_ ? kPipelineAlphaMask : kPipelineAlphaCutout;
+    const PipelineIndex pipeline = recordingMask_ ? PipelineIndex::AlphaMask : PipelineIndex::AlphaCutout;
     if (!SetPipeline(*pass_, pipeline, DrawState())) return;
     const ColorTransformBlock pixel = EntityColorUniforms(entity);
     pass_->SetUniforms(glm::value_ptr(entity.GetDrawMatrix()), sizeof(glm::mat4), &pixel, sizeof(pixel));

@@ -192,10 +192,10 @@ void CanvasRenderer::DrawTiledImageLevel(EntityImpl& entity, TiledImageImpl& ima
             if (texture == nullptr) continue;
             vertex.tile = column + 256 * row;
             pass_->SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
-            if (!SetPipeline(*pass_, kPipelineTiledImage, state)) return;
+            if (!SetPipeline(*pass_, PipelineIndex::TiledImage, state)) return;
             pass_->SetTextureAtSlot(texture, 0, TextureWrap::Clamp);
             // One quad: the shader places it by the tile number.
-            quads.Draw(*pass_, kSharedTileQuads, 6);
+            quads.Draw(*pass_, SharedMeshKind::TileQuads, 6);
             ++stats_.texturedDraws;
         }
     }
@@ -229,10 +229,10 @@ PipelineStateBlock FillMarkState(int32_t maskDepth) {
     state.stencilReadMask = 0xFF;
     state.stencilWriteMask = 0x80;
     state.stencilRef = static_cast<uint8_t>(maskDepth & kMaskDepthBits);
-    state.stencilCompare = kStencilEqual;
-    state.stencilFailOp = kStencilKeep;
-    state.stencilDepthFailOp = kStencilKeep;
-    state.stencilPassOp = kStencilInvert;
+    state.stencilCompare = StencilCompareCode::Equal;
+    state.stencilFailOp = StencilOpCode::Keep;
+    state.stencilDepthFailOp = StencilOpCode::Keep;
+    state.stencilPassOp = StencilOpCode::Invert;
     state.writeMask = 0;
     return state;
 }
@@ -245,10 +245,10 @@ PipelineStateBlock FillCoverState() {
     state.stencilReadMask = 0x80;
     state.stencilWriteMask = 0x80;
     state.stencilRef = 0x80;
-    state.stencilCompare = kStencilEqual;
-    state.stencilFailOp = kStencilKeep;
-    state.stencilDepthFailOp = kStencilKeep;
-    state.stencilPassOp = kStencilZero;
+    state.stencilCompare = StencilCompareCode::Equal;
+    state.stencilFailOp = StencilOpCode::Keep;
+    state.stencilDepthFailOp = StencilOpCode::Keep;
+    state.stencilPassOp = StencilOpCode::Zero;
     state.writeMask = 15;
     return state;
 }
@@ -262,7 +262,7 @@ void CanvasRenderer::DrawTiledBitmapFill(EntityImpl& entity, const GpuMesh& mesh
                                          const BitmapFillBinding& binding, TiledImageImpl& image) {
     TouchWhileStaticLevelsMissing(image);
     const Size2i size = image.GetSize();
-    const bool clamp = binding.wrapMode == WRAP_CLAMP;
+    const bool clamp = binding.wrapMode == BitmapWrapMode::Clamp;
     const glm::mat4 combined = entity.GetDrawMatrix() * ImageToShape(binding.inverse);
     TBounds2D<float> visibleShape = GetVisibleLocalRect(entity, *view_);
     visibleShape.Intersect(range.bounds);
@@ -361,9 +361,9 @@ void CanvasRenderer::DrawTiledBitmapFill(EntityImpl& entity, const GpuMesh& mesh
             if (texture == nullptr) continue;
             vertex.tile = i + kMaxCoverTiles * r;
             pass_->SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
-            if (!SetPipeline(*pass_, kPipelineTiledBitmapFill, state)) return;
+            if (!SetPipeline(*pass_, PipelineIndex::TiledBitmapFill, state)) return;
             pass_->SetTextureAtSlot(texture, 0, TextureWrap::Clamp);
-            quads.Draw(*pass_, kSharedTileQuads, 6);
+            quads.Draw(*pass_, SharedMeshKind::TileQuads, 6);
             ++stats_.texturedDraws;
         }
     }

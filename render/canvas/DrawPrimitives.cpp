@@ -44,7 +44,7 @@ void SetTwoStops(Block& block, const std::vector<GradientStop>& stops, float alp
 
 }  // namespace
 
-bool SetPipeline(RenderPass& pass, int32_t pipelineIndex, const PipelineStateBlock& state) {
+bool SetPipeline(RenderPass& pass, PipelineIndex pipelineIndex, const PipelineStateBlock& state) {
     RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(pipelineIndex);
     if (pipeline == nullptr) return false;
     pass.SetPipeline(pipeline, state);
@@ -53,7 +53,7 @@ bool SetPipeline(RenderPass& pass, int32_t pipelineIndex, const PipelineStateBlo
 
 bool SetSolidFill(RenderPass& pass, const glm::mat4& matrix, const Color& colour, float alpha,
                   const PipelineStateBlock& state) {
-    if (!SetPipeline(pass, kPipelineSolidFill, state)) return false;
+    if (!SetPipeline(pass, PipelineIndex::SolidFill, state)) return false;
     MvpVertexBlock vertex{};
     CopyMatrix(matrix, vertex.mvpMatrix);
     SolidFillBlock pixel{};
@@ -67,18 +67,18 @@ void FillUnitQuad(RenderPass& pass, const glm::mat4& matrix, const Color& colour
     if (SetSolidFill(pass, matrix, colour, 1.0f, state)) DrawUnitQuad(pass);
 }
 
-void DrawUnitQuad(RenderPass& pass) { Renderer::Get().GetSharedMeshes().Draw(pass, kSharedUnitQuad); }
+void DrawUnitQuad(RenderPass& pass) { Renderer::Get().GetSharedMeshes().Draw(pass, SharedMeshKind::UnitQuad); }
 
-void DrawTexturedUnitQuad(RenderPass& pass, int32_t pipelineIndex, TextureObject* texture,
+void DrawTexturedUnitQuad(RenderPass& pass, PipelineIndex pipelineIndex, TextureObject* texture,
                           const PipelineStateBlock& state) {
     if (!SetPipeline(pass, pipelineIndex, state)) return;
     pass.SetTextureAtSlot(texture, 0);
-    Renderer::Get().GetSharedMeshes().Draw(pass, kSharedTexturedQuad);
+    Renderer::Get().GetSharedMeshes().Draw(pass, SharedMeshKind::TexturedQuad);
 }
 
-void DrawFullscreenQuad(RenderPass& pass, int32_t pipelineIndex, const PipelineStateBlock& state) {
+void DrawFullscreenQuad(RenderPass& pass, PipelineIndex pipelineIndex, const PipelineStateBlock& state) {
     if (!SetPipeline(pass, pipelineIndex, state)) return;
-    Renderer::Get().GetSharedMeshes().Draw(pass, kSharedFullscreenQuad);
+    Renderer::Get().GetSharedMeshes().Draw(pass, SharedMeshKind::FullscreenQuad);
 }
 
 bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<float>& bounds, const Gradient& gradient,
@@ -86,7 +86,7 @@ bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<
     const glm::mat3& m = gradient.matrix;
     glm::vec2 p0(gradient.x0, gradient.y0);
     glm::vec2 p1(gradient.x1, gradient.y1);
-    if (gradient.unit == UNIT_RATIO) {
+    if (gradient.unit == GradientUnit::Ratio) {
         // Relative points go onto the box, then into gradient space.
         const glm::vec2 origin = bounds.min;
         const glm::vec2 size = bounds.max - bounds.min;
@@ -109,16 +109,16 @@ bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<
 
     const std::vector<GradientStop>& stops = gradient.stops;
     if (stops.empty()) return false;
-    const bool simple = stops.size() == 2 && gradient.spread == SPREAD_PAD;
+    const bool simple = stops.size() == 2 && gradient.spread == GradientSpread::Pad;
     if (simple && gradient.r == 0.0f) {
-        if (!SetPipeline(pass, kPipelineSimpleLinearGradient, state)) return false;
+        if (!SetPipeline(pass, PipelineIndex::SimpleLinearGradient, state)) return false;
         LinearGradientBlock pixel{};
         SetTwoStops(pixel, stops, alpha);
         pass.SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
         return true;
     }
     if (simple) {
-        if (!SetPipeline(pass, kPipelineSimpleRadialGradient, state)) return false;
+        if (!SetPipeline(pass, PipelineIndex::SimpleRadialGradient, state)) return false;
         RadialGradientBlock pixel{};
         SetPoints(pixel, p0, p1);
         SetTwoStops(pixel, stops, alpha);
@@ -126,7 +126,7 @@ bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<
         pass.SetUniforms(&vertex, sizeof(GradientVertexBlock), &pixel, sizeof(pixel));
         return true;
     }
-    if (!SetPipeline(pass, kPipelineComplexGradient, state)) return false;
+    if (!SetPipeline(pass, PipelineIndex::ComplexGradient, state)) return false;
     ComplexGradientBlock pixel{};
     SetPoints(pixel, p0, p1);
     const int32_t count = std::min<int32_t>(static_cast<int32_t>(stops.size()), kComplexGradientStops);
@@ -142,8 +142,8 @@ bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<
     pixel.alpha = alpha;
     pixel.gradLinear = gradient.r == 0.0f && count > 1 ? 1 : 0;
     pixel.count = count;
-    pixel.spreadRepeat = gradient.spread == SPREAD_REPEAT ? 1 : 0;
-    pixel.spreadReflect = gradient.spread == SPREAD_REFLECT ? 1 : 0;
+    pixel.spreadRepeat = gradient.spread == GradientSpread::Repeat ? 1 : 0;
+    pixel.spreadReflect = gradient.spread == GradientSpread::Reflect ? 1 : 0;
     pass.SetUniforms(&vertex, sizeof(GradientVertexBlock), &pixel, sizeof(pixel));
     return true;
 }

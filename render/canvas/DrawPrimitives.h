@@ -10,13 +10,14 @@
 #include "foundation/types/Bounds2D.h"
 #include "foundation/types/Color.h"
 #include "render/backend/PipelineStateBlock.h"
+#include "render/backend/PipelineTable.h"
 #include "render/backend/RenderPass.h"
 #include "render/geometry/FillStyle.h"
 
 namespace talvo::render {
 
 // Returns false (recording nothing) when the pipeline was not created.
-[[nodiscard]] bool SetPipeline(RenderPass& pass, int32_t pipelineIndex, const PipelineStateBlock& state);
+[[nodiscard]] bool SetPipeline(RenderPass& pass, PipelineIndex pipelineIndex, const PipelineStateBlock& state);
 // "Solid fill" with `state`; `colour` is straight, `alpha` multiplies it. No draw.
 [[nodiscard]] bool SetSolidFill(RenderPass& pass, const glm::mat4& matrix, const Color& colour, float alpha,
                   const PipelineStateBlock& state);
@@ -25,10 +26,10 @@ void FillUnitQuad(RenderPass& pass, const glm::mat4& matrix, const Color& colour
 // The unit quad with whatever pipeline and uniforms are set.
 void DrawUnitQuad(RenderPass& pass);
 // Pipeline, `texture` in slot 0, the textured unit quad; the caller records the uniforms first.
-void DrawTexturedUnitQuad(RenderPass& pass, int32_t pipelineIndex, TextureObject* texture,
+void DrawTexturedUnitQuad(RenderPass& pass, PipelineIndex pipelineIndex, TextureObject* texture,
                           const PipelineStateBlock& state);
 // Pipeline and the full-screen quad.
-void DrawFullscreenQuad(RenderPass& pass, int32_t pipelineIndex, const PipelineStateBlock& state);
+void DrawFullscreenQuad(RenderPass& pass, PipelineIndex pipelineIndex, const PipelineStateBlock& state);
 // Pipeline and uniforms of a gradient over `bounds` (the local bounds of what is filled). Two pad
 // stops take the simple linear or radial shader; everything else the complex one, which holds 15
 // stops: a gradient with more keeps its first 15.

@@ -57,7 +57,7 @@ public:
     }
 
     // Nothing is read until the resource's Load or LoadSynchronously.
-    FileImage* CreateFileImage(const Path& path, bool cacheManaged, int32_t flags) {
+    FileImage* CreateFileImage(const Path& path, bool cacheManaged, ImageFlag flags) {
         return Create<FileImageImpl>(images_, path, cacheManaged, flags);
     }
     // Without a size the render image is made by the first Resize.

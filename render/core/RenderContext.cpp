@@ -153,21 +153,21 @@ void RenderContext::RectMatrix(float x, float y, float w, float h, float scale, 
     std::memcpy(out, matrix, sizeof(matrix));
 }
 
-void RenderContext::TextureMatrix(const UVRect& uv, int32_t orientation, glm::vec3* s, glm::vec3* t) {
+void RenderContext::TextureMatrix(const UVRect& uv, ImageOrientation orientation, glm::vec3* s, glm::vec3* t) {
     switch (orientation) {
-        case kOrientationUpright:
+        case ImageOrientation::Upright:
             *s = {uv.width, 0, uv.u};
             *t = {0, uv.height, uv.v};
             break;
-        case kOrientationQuarter:
+        case ImageOrientation::Quarter:
             *s = {0, uv.height, uv.v};
             *t = {-uv.width, 0, 1 - uv.u};
             break;
-        case kOrientationHalf:
+        case ImageOrientation::Half:
             *s = {-uv.width, 0, 1 - uv.u};
             *t = {0, -uv.height, 1 - uv.v};
             break;
-        case kOrientationThreeQuarters:
+        case ImageOrientation::ThreeQuarters:
             *s = {0, -uv.height, 1 - uv.v};
             *t = {uv.width, 0, uv.u};
             break;
@@ -206,15 +206,15 @@ void RenderContext::FillRect(float x, float y, float w, float h, const RectFill&
 
 void RenderContext::DrawFullscreenImage(IRenderImage& image) {
     TextureObject* texture = image.GetTexture();
-    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineFullscreenTexture);
+    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(PipelineIndex::FullscreenTexture);
     if (pass_ == nullptr || texture == nullptr || pipeline == nullptr) return;
     pass_->SetTexture(texture);
     pass_->SetPipeline(pipeline, OpaqueState);
-    Renderer::Get().GetSharedMeshes().Draw(*pass_, kSharedFullscreenQuad);
+    Renderer::Get().GetSharedMeshes().Draw(*pass_, SharedMeshKind::FullscreenQuad);
 }
 
-void RenderContext::RecordTexturedQuad(TextureObject& texture, int32_t pipelineIndex, float x, float y, float w,
-                                       float h, const UVRect& uv, int32_t orientation, const void* pixelBlock,
+void RenderContext::RecordTexturedQuad(TextureObject& texture, PipelineIndex pipelineIndex, float x, float y, float w,
+                                       float h, const UVRect& uv, ImageOrientation orientation, const void* pixelBlock,
                                        int32_t pixelSize) {
     RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(pipelineIndex);
     if (pipeline == nullptr) return;
@@ -227,15 +227,15 @@ void RenderContext::RecordTexturedQuad(TextureObject& texture, int32_t pipelineI
     pass_->SetUniforms(&vertex, sizeof(vertex), pixelBlock, pixelSize);
     pass_->SetPipeline(pipeline, PremultipliedAlphaState);
     pass_->SetTexture(&texture);
-    Renderer::Get().GetSharedMeshes().Draw(*pass_, kSharedTexturedQuad);
+    Renderer::Get().GetSharedMeshes().Draw(*pass_, SharedMeshKind::TexturedQuad);
 }
 
 void RenderContext::DrawImage(IRenderImage& image, float x, float y, float w, float h, const Cxform& cxform,
-                              const UVRect& uv, int32_t orientation) {
+                              const UVRect& uv, ImageOrientation orientation) {
     TextureObject* texture = image.GetTexture();
     if (pass_ == nullptr || texture == nullptr) return;
     const ColorTransformBlock block = MakeCxformBlock(cxform);
-    RecordTexturedQuad(*texture, kPipelineTexture2D, x, y, w, h, uv, orientation, &block, sizeof(block));
+    RecordTexturedQuad(*texture, PipelineIndex::Texture2D, x, y, w, h, uv, orientation, &block, sizeof(block));
 }
 
 void RenderContext::DrawUI(UIModel* model) {
@@ -251,10 +251,10 @@ void RenderContext::DrawUI(UIModel* model) {
 }
 
 void RenderContext::DrawImageFiltered(IRenderImage& image, float x, float y, float w, float h, const UVRect& uv,
-                                      int32_t orientation) {
+                                      ImageOrientation orientation) {
     TextureObject* texture = image.GetTexture();
     if (pass_ == nullptr || texture == nullptr) return;
-    if (GetPipelineTable().GetPipeline(kPipelineTexture2DBoxFilter) == nullptr) {
+    if (GetPipelineTable().GetPipeline(PipelineIndex::Texture2DBoxFilter) == nullptr) {
         DrawImage(image, x, y, w, h, Cxform(), uv, orientation);
         return;
     }
@@ -266,11 +266,11 @@ void RenderContext::DrawImageFiltered(IRenderImage& image, float x, float y, flo
     // An empty or turned-over rectangle covers no pixel, and its sample count would be infinite.
     if (!(sx > 0.0f && sy > 0.0f && std::isfinite(sx) && std::isfinite(sy))) return;
     const BoxFilterBlock block = BuildBoxFilterBlock(Size2i(texture->GetWidth(), texture->GetHeight()), sx, sy, Cxform());
-    RecordTexturedQuad(*texture, kPipelineTexture2DBoxFilter, x, y, w, h, uv, orientation, &block, sizeof(block));
+    RecordTexturedQuad(*texture, PipelineIndex::Texture2DBoxFilter, x, y, w, h, uv, orientation, &block, sizeof(block));
 }
 
 void RenderContext::DrawRoundRectImage(IRenderImage& image, float x, float y, float w, float h, float radius,
-                                       const Cxform& cxform, const UVRect& uv, int32_t orientation) {
+                                       const Cxform& cxform, const UVRect& uv, ImageOrientation orientation) {
     if (radius < 1.0f) {
         DrawImage(image, x, y, w, h, cxform, uv, orientation);
         return;
@@ -291,7 +291,7 @@ void RenderContext::DrawRoundRectImage(IRenderImage& image, float x, float y, fl
     const float du = w > 0 ? uv.width / w : 0.0f;
     const float dv = h > 0 ? uv.height / h : 0.0f;
     const UVRect grown{uv.u - du, uv.v - dv, uv.width + 2 * du, uv.height + 2 * dv};
-    RecordTexturedQuad(*texture, kPipelineRoundRectImage, x - 1, y - 1, w + 2, h + 2, grown, orientation, &block,
+    RecordTexturedQuad(*texture, PipelineIndex::RoundRectImage, x - 1, y - 1, w + 2, h + 2, grown, orientation, &block,
                        sizeof(block));
 }
 
@@ -308,7 +308,7 @@ void RenderContext::DrawChromaKeyImage(IRenderImage& image, float x, float y, fl
     block.sampleDist[1] = key.sampleDistance / static_cast<float>(texture->GetHeight());
     block.spillFactor = key.spillFactor;
     block.dampeningFactor = key.dampeningFactor;
-    RecordTexturedQuad(*texture, kPipelineChromaKeyImage, x, y, w, h, UVRect{}, kOrientationUpright, &block,
+    RecordTexturedQuad(*texture, PipelineIndex::ChromaKeyImage, x, y, w, h, UVRect{}, ImageOrientation::Upright, &block,
                        sizeof(block));
 }
 
@@ -321,7 +321,7 @@ void RenderContext::FlushDebugLines() {
     const Size2i size = GetSize();
     pass_->SetViewport(0, 0, size.width, size.height);
     if (debugLines_.empty()) return;
-    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineDebugTools);
+    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(PipelineIndex::DebugTools);
     if (pipeline == nullptr) {
         debugLines_.clear();
         return;
@@ -348,7 +348,7 @@ void RenderContext::FlushDebugLines() {
     RectMatrix(0, 0, 1, 1, scale_, size, matrix);
     // Line colours are straight, so the source is weighted by its alpha.
     PipelineStateBlock state = PremultipliedAlphaState;
-    state.srcBlend = kBlendSrcAlpha;
+    state.srcBlend = BlendFactorCode::SrcAlpha;
     pass_->SetPipeline(pipeline, state);
     pass_->SetVertexUniforms(matrix, sizeof(matrix));
     pass_->SetVertexBuffer(memory->buffer, memory->offset);

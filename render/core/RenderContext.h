@@ -18,6 +18,7 @@
 #include "foundation/base/NonCopyable.h"
 #include "foundation/types/Color.h"
 #include "foundation/types/IntegerGeometry.h"
+#include "render/backend/PipelineTable.h"
 #include "render/backend/RenderBackend.h"
 #include "render/backend/RenderImage.h"
 #include "render/backend/RenderPass.h"
@@ -52,11 +53,11 @@ struct UVRect {
 };
 
 // Turns of an image: 0 upright, then quarter turns (see TextureMatrix); other codes draw upright.
-enum ImageOrientation : int32_t {
-    kOrientationUpright = 0,
-    kOrientationQuarter = 1,
-    kOrientationHalf = 2,
-    kOrientationThreeQuarters = 3,
+enum class ImageOrientation : int32_t {
+    Upright = 0,
+    Quarter = 1,
+    Half = 2,
+    ThreeQuarters = 3,
 };
 
 // What FillRect paints. Kind 0 is a solid colour; kind 1 a gradient, whose drawing is not part of
@@ -105,14 +106,14 @@ public:
     void FillRect(float x, float y, float w, float h, const RectFill& fill);
     void DrawFullscreenImage(IRenderImage& image);
     void DrawImage(IRenderImage& image, float x, float y, float w, float h, const Cxform& cxform,
-                   const UVRect& uv = UVRect{}, int32_t orientation = kOrientationUpright);
+                   const UVRect& uv = UVRect{}, ImageOrientation orientation = ImageOrientation::Upright);
     // Averages texels with a box filter where the image is shrunk, without a colour change.
     void DrawImageFiltered(IRenderImage& image, float x, float y, float w, float h, const UVRect& uv = UVRect{},
-                           int32_t orientation = kOrientationUpright);
+                           ImageOrientation orientation = ImageOrientation::Upright);
     // Rounded corners with an anti-aliased edge; a radius below one unit draws as DrawImage.
     void DrawRoundRectImage(IRenderImage& image, float x, float y, float w, float h, float radius,
                             const Cxform& cxform, const UVRect& uv = UVRect{},
-                            int32_t orientation = kOrientationUpright);
+                            ImageOrientation orientation = ImageOrientation::Upright);
     // The whole image with the key colour cut out (a green screen, say).
     void DrawChromaKeyImage(IRenderImage& image, float x, float y, float w, float h, const ChromaKey& key);
 
@@ -146,12 +147,12 @@ public:
     // space, y pointing down, for a framebuffer of `target` pixels at content scale `scale`.
     static void RectMatrix(float x, float y, float w, float h, float scale, const Size2i& target, float out[16]);
     // The texture matrix rows s and t of an orientation code over a UV rectangle.
-    static void TextureMatrix(const UVRect& uv, int32_t orientation, glm::vec3* s, glm::vec3* t);
+    static void TextureMatrix(const UVRect& uv, ImageOrientation orientation, glm::vec3* s, glm::vec3* t);
 
 private:
     [[nodiscard]] bool CreateWindowSurface();
-    void RecordTexturedQuad(TextureObject& texture, int32_t pipeline, float x, float y, float w, float h,
-                            const UVRect& uv, int32_t orientation, const void* pixelBlock, int32_t pixelSize);
+    void RecordTexturedQuad(TextureObject& texture, PipelineIndex pipeline, float x, float y, float w, float h,
+                            const UVRect& uv, ImageOrientation orientation, const void* pixelBlock, int32_t pixelSize);
     struct DebugLine {
         float from[2];
         float to[2];

@@ -310,12 +310,12 @@ void Renderer::Clear(RenderPass& pass) { pass.Clear(ClearAll::kColor, ClearAll::
 
 void Renderer::DrawSolidFill(RenderPass& pass, const float matrix[16], const Color& color,
                              const PipelineStateBlock& state) {
-    RenderPipelineState* pipeline = pipelines_.GetPipeline(kPipelineSolidFill);
+    RenderPipelineState* pipeline = pipelines_.GetPipeline(PipelineIndex::SolidFill);
     if (pipeline == nullptr) return;
     const SolidFillBlock block{.color = {color.r, color.g, color.b, color.a}, .alpha = 1.0f, .pad = {}};
     pass.SetPipeline(pipeline, state);
     pass.SetUniforms(matrix, sizeof(MvpVertexBlock::mvpMatrix), &block, sizeof(block));
-    sharedMeshes_.Draw(pass, kSharedUnitQuad);
+    sharedMeshes_.Draw(pass, SharedMeshKind::UnitQuad);
 }
 
 RenderBackend* GetRenderBackend() { return Renderer::Get().GetBackend(); }

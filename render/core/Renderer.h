@@ -34,7 +34,7 @@ namespace talvo::render {
 // The clear every context's Clear records: transparent black, colour, depth and stencil.
 struct ClearAll {
     static constexpr float kColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    static constexpr uint8_t kFlags = kClearColor | kClearDepth | kClearStencil;
+    static constexpr ClearFlag kFlags = ClearFlag::Color | ClearFlag::Depth | ClearFlag::Stencil;
     static constexpr uint8_t kStencil = 0;
 };
 

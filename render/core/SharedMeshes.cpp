@@ -10,13 +10,13 @@ namespace talvo::render {
 
 namespace {
 
-MeshData BuildShared(int32_t kind) {
+MeshData BuildShared(SharedMeshKind kind) {
     switch (kind) {
-        case kSharedUnitQuad:
+        case SharedMeshKind::UnitQuad:
             return BuildUnitQuad(0.0f, 1.0f);
-        case kSharedFullscreenQuad:
+        case SharedMeshKind::FullscreenQuad:
             return BuildFullscreenQuad();
-        case kSharedTileQuads:
+        case SharedMeshKind::TileQuads:
             return BuildInstancedQuads(SharedMeshes::kTileQuadCount);
         default:
             return BuildTexturedQuad(0.0f, 1.0f);
@@ -27,7 +27,7 @@ MeshData BuildShared(int32_t kind) {
 
 void SharedMeshes::Create(MeshManager& meshes) {
     for (int32_t kind = 0; kind < kSharedMeshCount; ++kind) {
-        const MeshData data = BuildShared(kind);
+        const MeshData data = BuildShared(static_cast<SharedMeshKind>(kind));
         meshes_[kind] = meshes.CreatePermanentMesh(data, 0);
         indexCounts_[kind] = data.GetIndexCount();
     }
@@ -43,16 +43,17 @@ void SharedMeshes::Release(MeshManager& meshes) {
 }
 
 bool SharedMeshes::Has(SharedMeshKind kind) const {
-    const GpuMesh* mesh = meshes_[kind];
+    const GpuMesh* mesh = meshes_[static_cast<int32_t>(kind)];
     return mesh != nullptr && mesh->vertexAllocation != nullptr && mesh->indexAllocation != nullptr;
 }
 
 void SharedMeshes::Draw(RenderPass& pass, SharedMeshKind kind, int32_t indexCount) const {
     if (!Has(kind)) return;
-    const GpuMesh& mesh = *meshes_[kind];
+    const auto index = static_cast<int32_t>(kind);
+    const GpuMesh& mesh = *meshes_[index];
     pass.DrawMeshRange(mesh.vertexAllocation->buffer, mesh.vertexAllocation->offset, mesh.indexAllocation->buffer,
                        mesh.indexAllocation->offset, false, PrimitiveKind::Triangles, 0, 0,
-                       indexCount > 0 ? std::min(indexCount, indexCounts_[kind]) : indexCounts_[kind]);
+                       indexCount > 0 ? std::min(indexCount, indexCounts_[index]) : indexCounts_[index]);
 }
 
 }  // namespace talvo::render

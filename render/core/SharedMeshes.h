@@ -12,13 +12,13 @@ class RenderPass;
 class MeshManager;
 struct GpuMesh;
 
-enum SharedMeshKind : int32_t {
-    kSharedUnitQuad = 0,        // vertex type 0, (0, 0) to (1, 1)
-    kSharedFullscreenQuad = 1,  // vertex type 3 in clip space
-    kSharedTileQuads = 2,       // 8 instanced quads of vertex type 2
-    kSharedTexturedQuad = 3,    // vertex type 3, (0, 0) to (1, 1)
-    kSharedMeshCount = 4,
+enum class SharedMeshKind : int32_t {
+    UnitQuad = 0,        // vertex type 0, (0, 0) to (1, 1)
+    FullscreenQuad = 1,  // vertex type 3 in clip space
+    TileQuads = 2,       // 8 instanced quads of vertex type 2
+    TexturedQuad = 3,    // vertex type 3, (0, 0) to (1, 1)
 };
+inline constexpr int32_t kSharedMeshCount = 4;
 
 class SharedMeshes : NonCopyable {
 public:

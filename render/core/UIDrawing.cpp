@@ -39,7 +39,7 @@ void DrawUIModel(RenderPass& pass, UIModel& model, const float transform[16], co
     const UIModelImpl& ui = *model.GetImpl();
     if (ui.IsEmpty()) return;
 
-    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineTexture2DColor);
+    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(PipelineIndex::Texture2DColor);
     if (pipeline == nullptr) return;
     BufferManager& buffers = GetBufferManager();
     const auto& vertices = ui.GetVertices();

@@ -42,7 +42,7 @@ void VideoRenderPort::OnFrame(const MediaFrame& frame) {
             return;
         }
         case MediaFormat::kFrameTexture:
-            image_->UpdateFromTexture(reinterpret_cast<NativeHandle>(frame.data), format.textureKind);
+            image_->UpdateFromTexture(reinterpret_cast<NativeHandle>(frame.data), static_cast<TextureSourceKind>(format.textureKind));
             return;
         default:
             return;  // samples of another platform's media framework never arrive here

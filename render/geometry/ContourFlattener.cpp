@@ -55,30 +55,30 @@ void ContourFlattener::Flatten() {
     while (contour_.ReadVerb(verbAt, pointAt, step)) {
         const glm::dvec2* e = step.entries;
         switch (step.verb) {
-            case VERB_MOVE:
+            case PathVerb::Move:
                 finish();
                 current = e[0];
                 break;
-            case VERB_LINE:
+            case PathVerb::Line:
                 if (p.empty()) p.push_back(current);
                 p.push_back(e[0]);
                 current = e[0];
                 break;
-            case VERB_QUAD:
+            case PathVerb::Quad:
                 quad_.Init(current, e[0], e[1]);
                 quad_.AppendRemaining(p);
                 current = e[1];
                 break;
-            case VERB_CUBIC:
+            case PathVerb::Cubic:
                 cubic_.Init(current, e[0], e[1], e[2]);
                 cubic_.AppendRemaining(p);
                 current = e[2];
                 break;
-            case VERB_ARC:
+            case PathVerb::Arc:
                 FlattenArc(p, current, e[0], e[1].x, e[2]);
                 current = e[2];
                 break;
-            case VERB_ELLIPTIC:
+            case PathVerb::Elliptic:
                 FlattenEllipticalArc(p, current, e);
                 current = e[2];
                 break;

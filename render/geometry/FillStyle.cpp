@@ -29,27 +29,27 @@ glm::mat3 MoveWithGeometry(const glm::mat3& m, double a, double b, double c, dou
     return glm::mat3(glm::dmat3(m) * inv);
 }
 
-const char* SpreadName(int32_t spread) {
+const char* SpreadName(GradientSpread spread) {
     switch (spread) {
-        case SPREAD_PAD: return "pad";
-        case SPREAD_REFLECT: return "reflect";
-        case SPREAD_REPEAT: return "repeat";
+        case GradientSpread::Pad: return "pad";
+        case GradientSpread::Reflect: return "reflect";
+        case GradientSpread::Repeat: return "repeat";
         default: return "";
     }
 }
 
-const char* UnitName(int32_t unit) {
+const char* UnitName(GradientUnit unit) {
     switch (unit) {
-        case UNIT_RATIO: return "ratio";
-        case UNIT_POINT: return "point";
+        case GradientUnit::Ratio: return "ratio";
+        case GradientUnit::Point: return "point";
         default: return "";
     }
 }
 
-const char* WrapName(int32_t wrap) {
+const char* WrapName(BitmapWrapMode wrap) {
     switch (wrap) {
-        case WRAP_REPEAT: return "repeat";
-        case WRAP_CLAMP: return "clamp";
+        case BitmapWrapMode::Repeat: return "repeat";
+        case BitmapWrapMode::Clamp: return "clamp";
         default: return "";
     }
 }
@@ -82,7 +82,7 @@ bool Gradient::operator==(const Gradient& o) const {
            spread == o.spread && unit == o.unit && MatrixEqual(matrix, o.matrix);
 }
 
-BitmapFillDef::BitmapFillDef(uint32_t id, ImageModelImpl* model, int32_t wrap, const glm::mat3& imageToShape)
+BitmapFillDef::BitmapFillDef(uint32_t id, ImageModelImpl* model, BitmapWrapMode wrap, const glm::mat3& imageToShape)
     : imageId(id), matrix(CofactorInverse(imageToShape)), imageModel(model), wrapMode(wrap) {}
 
 bool BitmapFillDef::operator==(const BitmapFillDef& o) const {
@@ -99,14 +99,14 @@ void FillStyle::Transform(double a, double b, double c, double d, double e, doub
 }
 
 FillStyle CreateGradient(float x0, float y0, float x1, float y1, float r, std::vector<GradientStop> stops,
-                         int32_t spread, int32_t unit, const glm::mat3& gradientToShape) {
+                         GradientSpread spread, GradientUnit unit, const glm::mat3& gradientToShape) {
     Gradient g;
     for (GradientStop& s : stops) s.offset = std::clamp(s.offset, 0.0f, 1.0f);
     if (stops.empty()) stops.push_back({Color(0.0f, 0.0f, 0.0f, 1.0f), 0.0f});
     std::stable_sort(stops.begin(), stops.end(),
                      [](const GradientStop& p, const GradientStop& q) { return p.offset < q.offset; });
     g.stops = std::move(stops);
-    if (unit == UNIT_RATIO) {
+    if (unit == GradientUnit::Ratio) {
         x0 = std::clamp(x0, 0.0f, 1.0f);
         y0 = std::clamp(y0, 0.0f, 1.0f);
         x1 = std::clamp(x1, 0.0f, 1.0f);
@@ -124,22 +124,22 @@ FillStyle CreateGradient(float x0, float y0, float x1, float y1, float r, std::v
 }
 
 FillStyle CreateLinearGradient(float x0, float y0, float x1, float y1, std::vector<GradientStop> stops,
-                               int32_t spread, int32_t unit) {
+                               GradientSpread spread, GradientUnit unit) {
     return CreateGradient(x0, y0, x1, y1, 0.0f, std::move(stops), spread, unit, glm::mat3(1.0f));
 }
 
 FillStyle CreateRadialGradient(float cx, float cy, float radius, float fx, float fy, std::vector<GradientStop> stops,
-                               int32_t spread, int32_t unit) {
+                               GradientSpread spread, GradientUnit unit) {
     return CreateGradient(fx, fy, cx, cy, radius, std::move(stops), spread, unit, glm::mat3(1.0f));
 }
 
 FillStyle CreateRadialGradient(float cx, float cy, float radius, float fx, float fy, const glm::mat3& gradientToShape,
-                               std::vector<GradientStop> stops, int32_t spread, int32_t unit) {
+                               std::vector<GradientStop> stops, GradientSpread spread, GradientUnit unit) {
     return CreateGradient(fx, fy, cx, cy, radius, std::move(stops), spread, unit, gradientToShape);
 }
 
 FillStyle CreateVerticalGradient(const Color& top, const Color& bottom) {
-    return CreateGradient(0.0f, 0.0f, 0.0f, 1.0f, 0.0f, {{top, 0.0f}, {bottom, 1.0f}}, SPREAD_PAD, UNIT_RATIO,
+    return CreateGradient(0.0f, 0.0f, 0.0f, 1.0f, 0.0f, {{top, 0.0f}, {bottom, 1.0f}}, GradientSpread::Pad, GradientUnit::Ratio,
                           glm::mat3(1.0f));
 }
 

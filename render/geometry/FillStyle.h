@@ -15,10 +15,10 @@ namespace talvo::render {
 
 class ImageModelImpl;
 
-enum GradientSpread : int32_t { SPREAD_PAD = 0, SPREAD_REFLECT = 1, SPREAD_REPEAT = 2 };
+enum class GradientSpread : int32_t { Pad = 0, Reflect = 1, Repeat = 2 };
 // Ratio: the gradient points are relative to the shape's box (clamped to [0, 1]); point: shape units.
-enum GradientUnit : int32_t { UNIT_RATIO = 0, UNIT_POINT = 1 };
-enum BitmapWrapMode : int32_t { WRAP_REPEAT = 0, WRAP_CLAMP = 1 };
+enum class GradientUnit : int32_t { Ratio = 0, Point = 1 };
+enum class BitmapWrapMode : int32_t { Repeat = 0, Clamp = 1 };
 
 struct GradientStop {
     Color color;
@@ -33,8 +33,8 @@ struct Gradient {
     // Linear: from p0 (offset 0) to p1 (offset 1). Radial: p0 is the focal point, p1 the centre.
     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
     float r = 0.0f;
-    int32_t spread = SPREAD_PAD;
-    int32_t unit = UNIT_RATIO;
+    GradientSpread spread = GradientSpread::Pad;
+    GradientUnit unit = GradientUnit::Ratio;
 
     bool operator==(const Gradient& o) const;
 };
@@ -43,16 +43,16 @@ struct BitmapFillDef {
     uint32_t imageId = 0;
     glm::mat3 matrix{1.0f};  // shape coordinates to image coordinates
     ImageModelImpl* imageModel = nullptr;  // supplies the pixels; not owned
-    int32_t wrapMode = WRAP_REPEAT;
+    BitmapWrapMode wrapMode = BitmapWrapMode::Repeat;
 
     BitmapFillDef() = default;
     // `imageToShape` is stored inverted.
-    BitmapFillDef(uint32_t id, ImageModelImpl* model, int32_t wrap, const glm::mat3& imageToShape);
+    BitmapFillDef(uint32_t id, ImageModelImpl* model, BitmapWrapMode wrap, const glm::mat3& imageToShape);
 
     bool operator==(const BitmapFillDef& o) const;
 };
 
-enum FillKind : int32_t { FILL_NONE = -1, FILL_SOLID = 0, FILL_GRADIENT = 1, FILL_BITMAP = 2 };
+enum class FillKind : int32_t { None = -1, Solid = 0, Gradient = 1, Bitmap = 2 };
 
 class FillStyle {
 public:
@@ -61,7 +61,7 @@ public:
     FillStyle(Gradient gradient) : value_(std::move(gradient)) {}
     FillStyle(const BitmapFillDef& bitmap) : value_(bitmap) {}
 
-    int32_t GetKind() const { return static_cast<int32_t>(value_.index()) - 1; }
+    FillKind GetKind() const { return static_cast<FillKind>(static_cast<int32_t>(value_.index()) - 1); }
     // Null when the fill is of another kind.
     const Color* GetColor() const { return std::get_if<Color>(&value_); }
     const Gradient* GetGradient() const { return std::get_if<Gradient>(&value_); }
@@ -82,13 +82,13 @@ private:
 // black stop when none is given), points clamped for the ratio unit, the radius at least 0, and the
 // gradient-to-shape matrix stored inverted.
 FillStyle CreateGradient(float x0, float y0, float x1, float y1, float r, std::vector<GradientStop> stops,
-                         int32_t spread, int32_t unit, const glm::mat3& gradientToShape);
+                         GradientSpread spread, GradientUnit unit, const glm::mat3& gradientToShape);
 FillStyle CreateLinearGradient(float x0, float y0, float x1, float y1, std::vector<GradientStop> stops,
-                               int32_t spread, int32_t unit);
+                               GradientSpread spread, GradientUnit unit);
 FillStyle CreateRadialGradient(float cx, float cy, float radius, float fx, float fy, std::vector<GradientStop> stops,
-                               int32_t spread, int32_t unit);
+                               GradientSpread spread, GradientUnit unit);
 FillStyle CreateRadialGradient(float cx, float cy, float radius, float fx, float fy, const glm::mat3& gradientToShape,
-                               std::vector<GradientStop> stops, int32_t spread, int32_t unit);
+                               std::vector<GradientStop> stops, GradientSpread spread, GradientUnit unit);
 // From `top` at the top (offset 0) to `bottom` at the bottom of the shape's box.
 FillStyle CreateVerticalGradient(const Color& top, const Color& bottom);
 

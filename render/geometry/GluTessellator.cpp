@@ -4,6 +4,8 @@
 
 #include <GL/glu.h>
 
+#include "render/geometry/Shape2D.h"
+
 namespace talvo::render {
 
 struct GluTessellator::Output {
@@ -70,10 +72,10 @@ GLdouble WindingRule(Winding w) {
 }  // namespace
 
 Winding WindingFromTag(uint32_t tag) {
-    switch (tag) {
-        case 1: return Winding::NonZero;
-        case 2: return Winding::Positive;
-        case 3: return Winding::Negative;
+    switch (static_cast<WindingTag>(tag)) {
+        case WindingTag::NonZero: return Winding::NonZero;
+        case WindingTag::Positive: return Winding::Positive;
+        case WindingTag::Negative: return Winding::Negative;
         default: return Winding::Odd;
     }
 }

@@ -22,18 +22,18 @@ constexpr double kArcTolerance = 0.25;
 // Cap shapes reach this far back into the body so that rounding leaves no seam between them.
 constexpr double kCapOverlap = 2.0;
 
-ClipperLib::JoinType JoinTypeOf(int32_t join) {
+ClipperLib::JoinType JoinTypeOf(LineJoin join) {
     switch (join) {
-        case JOIN_SQUARE: return ClipperLib::jtSquare;
-        case JOIN_MITER: return ClipperLib::jtMiter;
+        case LineJoin::Square: return ClipperLib::jtSquare;
+        case LineJoin::Miter: return ClipperLib::jtMiter;
         default: return ClipperLib::jtRound;
     }
 }
 
-ClipperLib::EndType EndTypeOf(int32_t cap) {
+ClipperLib::EndType EndTypeOf(LineCap cap) {
     switch (cap) {
-        case CAP_BUTT: return ClipperLib::etOpenButt;
-        case CAP_SQUARE: return ClipperLib::etOpenSquare;
+        case LineCap::Butt: return ClipperLib::etOpenButt;
+        case LineCap::Square: return ClipperLib::etOpenSquare;
         default: return ClipperLib::etOpenRound;
     }
 }
@@ -57,7 +57,7 @@ bool ToIntPath(const glm::dvec2* points, size_t count, double scale, IntPath& ou
 // The cap at `tip` of a path whose last segment arrives from `from`, as a polygon reaching `kCapOverlap`
 // back into the butt-ended body: a rectangle for square caps, a half disc for round ones with the
 // offsetting's own arc steps.
-IntPath CapShape(IntPoint tip, IntPoint from, int32_t cap, double delta) {
+IntPath CapShape(IntPoint tip, IntPoint from, LineCap cap, double delta) {
     double dx = static_cast<double>(tip.X - from.X), dy = static_cast<double>(tip.Y - from.Y);
     double len = std::sqrt(dx * dx + dy * dy);
     glm::dvec2 d(dx / len, dy / len), n(-d.y, d.x);
@@ -65,7 +65,7 @@ IntPath CapShape(IntPoint tip, IntPoint from, int32_t cap, double delta) {
     IntPath shape;
     auto add = [&](glm::dvec2 q) { shape.emplace_back(Round(q.x), Round(q.y)); };
     add(p + delta * n - kCapOverlap * d);
-    if (cap == CAP_SQUARE) {
+    if (cap == LineCap::Square) {
         add(p + delta * n + delta * d);
         add(p - delta * n + delta * d);
     } else {

@@ -112,17 +112,17 @@ TBounds2D<float> ContourBounds(const Contour& contour) {
     while (contour.ReadVerb(verbAt, pointAt, step)) {
         const glm::dvec2* e = step.entries;
         switch (step.verb) {
-            case VERB_LINE: bounds.Extend(ToFloat(LineBounds(current, e[0]))); break;
-            case VERB_QUAD: bounds.Extend(ToFloat(QuadBounds(current, e[0], e[1]))); break;
-            case VERB_CUBIC: bounds.Extend(ToFloat(CubicBounds(current, e[0], e[1], e[2]))); break;
-            case VERB_ARC: bounds.Extend(ToFloat(ArcBounds(current, e[0], e[1].x))); break;
-            case VERB_ELLIPTIC: {
+            case PathVerb::Line: bounds.Extend(ToFloat(LineBounds(current, e[0]))); break;
+            case PathVerb::Quad: bounds.Extend(ToFloat(QuadBounds(current, e[0], e[1]))); break;
+            case PathVerb::Cubic: bounds.Extend(ToFloat(CubicBounds(current, e[0], e[1], e[2]))); break;
+            case PathVerb::Arc: bounds.Extend(ToFloat(ArcBounds(current, e[0], e[1].x))); break;
+            case PathVerb::Elliptic: {
                 bool largeArc, sweep;
                 UnpackArcFlags(e[1].y, largeArc, sweep);
                 bounds.Extend(ToFloat(EllipticalArcBounds(current, e[0], e[1].x, largeArc, sweep, e[2])));
                 break;
             }
-            case VERB_ROUNDED_RECT: bounds.Extend(ToFloat(LineBounds(current, current + e[0]))); break;
+            case PathVerb::RoundedRect: bounds.Extend(ToFloat(LineBounds(current, current + e[0]))); break;
             default: break;
         }
         // The current point is the last entry stored so far.

@@ -9,9 +9,10 @@
 
 namespace talvo::render {
 
-uint32_t VerbEntryCount(uint8_t verb) {
+uint32_t VerbEntryCount(PathVerb verb) {
     static constexpr uint32_t kCounts[] = {0, 1, 1, 2, 3, 3, 3, 2};
-    return verb < 8 ? kCounts[verb] : 0;
+    const auto code = static_cast<uint8_t>(verb);
+    return code < 8 ? kCounts[code] : 0;
 }
 
 bool Contour::ReadVerb(uint32_t& verbAt, uint32_t& pointAt, Step& step) const {
@@ -74,7 +75,7 @@ void Shape2D::NewContour() {
 
 void Shape2D::MoveTo(glm::dvec2 p) {
     Contour& c = Current();
-    if (!c.verbs.empty() && c.verbs.back() == VERB_MOVE) {
+    if (!c.verbs.empty() && c.verbs.back() == PathVerb::Move) {
         // Consecutive moves collapse into the last one.
         c.points.pop_back();
         subpathStart_ = static_cast<uint32_t>(c.points.size());
@@ -85,36 +86,36 @@ void Shape2D::MoveTo(glm::dvec2 p) {
     CloseSubpathIfNeeded();
     boundsValid_ = false;
     Contour& cur = Current();
-    cur.verbs.push_back(VERB_MOVE);
+    cur.verbs.push_back(PathVerb::Move);
     subpathStart_ = static_cast<uint32_t>(cur.points.size());
     cur.points.push_back(p);
 }
 
-void Shape2D::AppendVerb(uint8_t verb, std::initializer_list<glm::dvec2> entries) {
+void Shape2D::AppendVerb(PathVerb verb, std::initializer_list<glm::dvec2> entries) {
     Contour& c = Current();
     c.verbs.push_back(verb);
     c.points.insert(c.points.end(), entries);
     boundsValid_ = false;
 }
 
-void Shape2D::LineTo(glm::dvec2 p) { AppendVerb(VERB_LINE, {p}); }
+void Shape2D::LineTo(glm::dvec2 p) { AppendVerb(PathVerb::Line, {p}); }
 
-void Shape2D::QuadTo(glm::dvec2 control, glm::dvec2 p) { AppendVerb(VERB_QUAD, {control, p}); }
+void Shape2D::QuadTo(glm::dvec2 control, glm::dvec2 p) { AppendVerb(PathVerb::Quad, {control, p}); }
 
 void Shape2D::CubicTo(glm::dvec2 control1, glm::dvec2 control2, glm::dvec2 p) {
-    AppendVerb(VERB_CUBIC, {control1, control2, p});
+    AppendVerb(PathVerb::Cubic, {control1, control2, p});
 }
 
 void Shape2D::ArcTo(glm::dvec2 centre, double angleDegrees) {
     glm::dvec2 current = Current().points.back();
     if (angleDegrees == 0.0 || centre == current) return;
     double theta = angleDegrees * kDegreesToRadians;
-    AppendVerb(VERB_ARC, {centre, glm::dvec2(theta, 0.0), RotateAbout(current, centre, theta)});
+    AppendVerb(PathVerb::Arc, {centre, glm::dvec2(theta, 0.0), RotateAbout(current, centre, theta)});
 }
 
 void Shape2D::EllipticalArcTo(glm::dvec2 radii, double rotationDegrees, uint8_t largeArc, uint8_t sweep,
                               glm::dvec2 p) {
-    AppendVerb(VERB_ELLIPTIC,
+    AppendVerb(PathVerb::Elliptic,
                {radii, glm::dvec2(rotationDegrees * kPi / 180.0, PackArcFlags(largeArc != 0, sweep != 0)), p});
 }
 
@@ -133,7 +134,7 @@ void Shape2D::AddLine(glm::dvec2 p0, glm::dvec2 p1) {
 
 void Shape2D::AddRoundedRect(double width, double height, double radius) {
     double r = std::min(std::min(height, width) * 0.5, std::max(radius, 0.0));
-    AppendVerb(VERB_ROUNDED_RECT, {glm::dvec2(width, height), glm::dvec2(r, 0.0)});
+    AppendVerb(PathVerb::RoundedRect, {glm::dvec2(width, height), glm::dvec2(r, 0.0)});
 }
 
 uint32_t Shape2D::FindOrAddFill(const FillStyle& fill) {
@@ -231,8 +232,8 @@ void Shape2D::AddContour(Contour contour) {
 }
 
 bool Shape2D::IsRoundedRect() const {
-    return contours_.size() == 1 && contours_[0].verbs.size() == 2 && contours_[0].verbs[0] == VERB_MOVE &&
-           contours_[0].verbs[1] == VERB_ROUNDED_RECT;
+    return contours_.size() == 1 && contours_[0].verbs.size() == 2 && contours_[0].verbs[0] == PathVerb::Move &&
+           contours_[0].verbs[1] == PathVerb::RoundedRect;
 }
 
 bool Shape2D::HasScreenSpaceStroke() const { return HasDashedStrokeWhere(true); }

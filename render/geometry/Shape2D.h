@@ -12,6 +12,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "foundation/base/EnumFlags.h"
 #include "foundation/types/Bounds2D.h"
 #include "render/geometry/FillStyle.h"
 #include "render/geometry/StrokeStyle.h"
@@ -19,21 +20,21 @@
 namespace talvo::render {
 
 // Path verbs and the point entries stored after each (in order):
-enum PathVerb : uint8_t {
-    VERB_MOVE = 1,         // the new current point
-    VERB_LINE = 2,         // end point
-    VERB_QUAD = 3,         // control, end point
-    VERB_CUBIC = 4,        // control 1, control 2, end point
-    VERB_ARC = 5,          // centre; (sweep in radians, 0); end point
-    VERB_ELLIPTIC = 6,     // (rx, ry); (x-axis rotation in radians, largeArc + 2 * sweep); end point
-    VERB_ROUNDED_RECT = 7, // (width, height); (corner radius, 0), spanning from the current point
+enum class PathVerb : uint8_t {
+    Move = 1,         // the new current point
+    Line = 2,         // end point
+    Quad = 3,         // control, end point
+    Cubic = 4,        // control 1, control 2, end point
+    Arc = 5,          // centre; (sweep in radians, 0); end point
+    Elliptic = 6,     // (rx, ry); (x-axis rotation in radians, largeArc + 2 * sweep); end point
+    RoundedRect = 7,  // (width, height); (corner radius, 0), spanning from the current point
 };
 
 // Point entries stored after a verb code (0 for unknown codes).
-uint32_t VerbEntryCount(uint8_t verb);
+uint32_t VerbEntryCount(PathVerb verb);
 
 // Winding rules carried in contour tags; any other tag value is even-odd.
-enum WindingTag : uint32_t { TAG_NONZERO = 1, TAG_POSITIVE = 2, TAG_NEGATIVE = 3 };
+enum class WindingTag : uint32_t { NonZero = 1, Positive = 2, Negative = 3 };
 
 struct Contour {
     bool closed = false;
@@ -41,13 +42,13 @@ struct Contour {
     uint32_t fillStyle = 1;
     uint32_t strokeStyle = 0;
     // A new contour starts with a move to the origin, which the first MoveTo replaces.
-    std::vector<uint8_t> verbs{VERB_MOVE};
+    std::vector<PathVerb> verbs{PathVerb::Move};
     std::vector<glm::dvec2> points{glm::dvec2(0.0)};
     uint32_t verbCursor = 0;
     uint32_t pointCursor = 0;
 
     struct Step {
-        uint8_t verb;
+        PathVerb verb;
         uint32_t entryCount;
         const glm::dvec2* entries;
     };
@@ -58,7 +59,7 @@ struct Contour {
     void RewindVerbs() { verbCursor = pointCursor = 0; }
 
     // Only the initial move: no drawable geometry, and reused by the next contour.
-    bool IsBareMove() const { return verbs.size() == 1 && verbs[0] == VERB_MOVE; }
+    bool IsBareMove() const { return verbs.size() == 1 && verbs[0] == PathVerb::Move; }
 };
 
 class Shape2D;
@@ -189,7 +190,7 @@ private:
     Contour& Current();
     // Closes the last sub-path of a closed contour with an explicit line back to its start.
     void CloseSubpathIfNeeded();
-    void AppendVerb(uint8_t verb, std::initializer_list<glm::dvec2> entries);
+    void AppendVerb(PathVerb verb, std::initializer_list<glm::dvec2> entries);
     uint32_t FindOrAddFill(const FillStyle& fill);
     uint32_t FindOrAddStroke(const StrokeStyle& stroke);
 

@@ -49,14 +49,14 @@ public:
         points_.reserve(pointCount);
     }
 
-    void Verb(uint8_t verb, std::initializer_list<glm::dvec2> entries) {
+    void Verb(PathVerb verb, std::initializer_list<glm::dvec2> entries) {
         verbs_.push_back(verb);
         points_.insert(points_.end(), entries);
     }
 
     void Elliptic(const EllipseParams& in, glm::dvec2 end) {
         EllipseParams out = TransformEllipse(in, t_);
-        Verb(VERB_ELLIPTIC, {out.radii, glm::dvec2(out.rotation, PackArcFlags(out.largeArc, out.sweep)), t_.Point(end)});
+        Verb(PathVerb::Elliptic, {out.radii, glm::dvec2(out.rotation, PackArcFlags(out.largeArc, out.sweep)), t_.Point(end)});
     }
 
     // A circular arc from `start` about `centre` by `sweep`, under a transform that makes it elliptical.
@@ -73,12 +73,12 @@ public:
     }
 
     size_t PointCount() const { return points_.size(); }
-    std::vector<uint8_t>& Verbs() { return verbs_; }
+    std::vector<PathVerb>& Verbs() { return verbs_; }
     std::vector<glm::dvec2>& Points() { return points_; }
 
 private:
     const PlaneTransform& t_;
-    std::vector<uint8_t> verbs_;
+    std::vector<PathVerb> verbs_;
     std::vector<glm::dvec2> points_;
 };
 
@@ -120,45 +120,45 @@ void TransformContour(Contour& contour, const PlaneTransform& t, bool roundedRec
     uint32_t newSubpathStart = subpathStart ? *subpathStart : 0;
     Contour::Step step;
     for (uint32_t at = 0; contour.ReadVerb(verbAt, pointAt, step); at = pointAt) {
-        uint8_t verb = step.verb;
+        PathVerb verb = step.verb;
         uint32_t n = step.entryCount;
         const glm::dvec2* e = step.entries;
         if (subpathStart && *subpathStart >= at && *subpathStart < at + n) {
             newSubpathStart = static_cast<uint32_t>(out.PointCount() + (*subpathStart - at));
         }
         switch (verb) {
-            case VERB_MOVE:
-            case VERB_LINE:
-            case VERB_QUAD:
-            case VERB_CUBIC: {
+            case PathVerb::Move:
+            case PathVerb::Line:
+            case PathVerb::Quad:
+            case PathVerb::Cubic: {
                 out.Verb(verb, {});
                 for (uint32_t i = 0; i < n; ++i) out.Points().push_back(t.Point(e[i]));
                 break;
             }
-            case VERB_ARC:
+            case PathVerb::Arc:
                 if (t.IsSimilarity()) {
                     double sweep = t.Determinant() < 0.0 ? -e[1].x : e[1].x;
-                    out.Verb(VERB_ARC, {t.Point(e[0]), glm::dvec2(sweep, e[1].y), t.Point(e[2])});
+                    out.Verb(PathVerb::Arc, {t.Point(e[0]), glm::dvec2(sweep, e[1].y), t.Point(e[2])});
                 } else {
                     out.CircularAsElliptic(current, e[0], e[1].x, e[2]);
                 }
                 break;
-            case VERB_ELLIPTIC: {
+            case PathVerb::Elliptic: {
                 bool largeArc, sweep;
                 UnpackArcFlags(e[1].y, largeArc, sweep);
                 out.Elliptic({e[0], e[1].x, largeArc, sweep}, e[2]);
                 break;
             }
-            case VERB_ROUNDED_RECT:
+            case PathVerb::RoundedRect:
                 if (roundedRect) {
                     // Keep the box's origin at its lowest corner and its size positive.
                     glm::dvec2 p0 = t.Point(current), p1 = t.Point(current + e[0]);
                     out.Points().back() = glm::min(p0, p1);
-                    out.Verb(VERB_ROUNDED_RECT, {glm::abs(p1 - p0), glm::dvec2(e[1].x * std::fabs(t.a), e[1].y)});
+                    out.Verb(PathVerb::RoundedRect, {glm::abs(p1 - p0), glm::dvec2(e[1].x * std::fabs(t.a), e[1].y)});
                 } else {
                     // Outside a rounded-rectangle shape the verb is not drawn; its box follows the geometry.
                     double scale = std::sqrt(std::fabs(t.Determinant()));
-                    out.Verb(VERB_ROUNDED_RECT, {t.Vector(e[0]), glm::dvec2(e[1].x * scale, e[1].y)});
+                    out.Verb(PathVerb::RoundedRect, {t.Vector(e[0]), glm::dvec2(e[1].x * scale, e[1].y)});
                 }
                 break;
             default:

@@ -8,8 +8,8 @@
 namespace talvo::render {
 
 // Values outside these ranges behave as round.
-enum LineCap : int32_t { CAP_ROUND = 0, CAP_BUTT = 1, CAP_SQUARE = 2 };
-enum LineJoin : int32_t { JOIN_ROUND = 0, JOIN_MITER = 1, JOIN_SQUARE = 2 };
+enum class LineCap : int32_t { Round = 0, Butt = 1, Square = 2 };
+enum class LineJoin : int32_t { Round = 0, Miter = 1, Square = 2 };
 
 // Which dash pattern a stroke uses (-1: a solid line), where it starts and how it is scaled.
 struct DashRef {
@@ -28,13 +28,13 @@ struct StrokeStyle {
     // The width is in screen pixels: drawn as a line mesh, not offset geometry, and not part of the bounds.
     bool screenSpace = false;
     float miterLimit = 3.0f;
-    int32_t startCap = CAP_ROUND;  // at the first point of an open polyline
-    int32_t endCap = CAP_ROUND;    // at its last point
-    int32_t join = JOIN_ROUND;
+    LineCap startCap = LineCap::Round;  // at the first point of an open polyline
+    LineCap endCap = LineCap::Round;    // at its last point
+    LineJoin join = LineJoin::Round;
     DashRef dash;
 
     StrokeStyle() = default;
-    StrokeStyle(const FillStyle& f, float w, int32_t start, int32_t end, int32_t j, float miter)
+    StrokeStyle(const FillStyle& f, float w, LineCap start, LineCap end, LineJoin j, float miter)
         : fill(f), width(w), miterLimit(miter), startCap(start), endCap(end), join(j) {}
 
     bool operator==(const StrokeStyle& o) const {

@@ -48,64 +48,67 @@ GLenum ToGLPrimitive(PrimitiveKind primitive) {
     return GL_NONE;
 }
 
-GLenum ToGLBlendEquation(uint8_t code) {
+GLenum ToGLBlendEquation(BlendOpCode code) {
     switch (code) {
-        case kBlendOpReverseSubtract:
+        case BlendOpCode::ReverseSubtract:
             return GL_FUNC_REVERSE_SUBTRACT;
-        case kBlendOpMin:
+        case BlendOpCode::Min:
             return GL_MIN;
-        case kBlendOpMax:
+        case BlendOpCode::Max:
             return GL_MAX;
-        default:
-            return GL_FUNC_ADD;
+        case BlendOpCode::Add:
+            break;
     }
+    return GL_FUNC_ADD;
 }
 
-GLenum ToGLBlendFactor(uint8_t code) {
+GLenum ToGLBlendFactor(BlendFactorCode code) {
     switch (code) {
-        case kBlendZero:
+        case BlendFactorCode::Zero:
             return GL_ZERO;
-        case kBlendOne:
+        case BlendFactorCode::One:
             return GL_ONE;
-        case kBlendSrcAlpha:
+        case BlendFactorCode::SrcAlpha:
             return GL_SRC_ALPHA;
-        case kBlendInvSrcAlpha:
+        case BlendFactorCode::InvSrcAlpha:
             return GL_ONE_MINUS_SRC_ALPHA;
-        case kBlendConstantColor:
+        case BlendFactorCode::ConstantColor:
             return GL_CONSTANT_COLOR;
-        case kBlendDstColor:
+        case BlendFactorCode::DstColor:
             return GL_DST_COLOR;
-        case kBlendInvSrcColor:
+        case BlendFactorCode::InvSrcColor:
             return GL_ONE_MINUS_SRC_COLOR;
-        case kBlendInvDstColor:
+        case BlendFactorCode::InvDstColor:
             return GL_ONE_MINUS_DST_COLOR;
         default:
             return GL_ONE;
     }
 }
 
-GLenum ToGLDepthFunc(uint8_t code) {
+GLenum ToGLDepthFunc(DepthCompareCode code) {
     switch (code) {
-        case kDepthLessEqual:
+        case DepthCompareCode::LessEqual:
             return GL_LEQUAL;
-        case kDepthGreater:
+        case DepthCompareCode::Greater:
             return GL_GREATER;
-        case kDepthGreaterEqual:
+        case DepthCompareCode::GreaterEqual:
             return GL_GEQUAL;
         default:
             return GL_LESS;
     }
 }
 
-GLenum ToGLStencilFunc(uint8_t code) {
+GLenum ToGLStencilFunc(StencilCompareCode code) {
     static constexpr GLenum kFuncs[] = {GL_NEVER, GL_LESS, GL_LEQUAL, GL_GREATER,
                                         GL_GEQUAL, GL_EQUAL, GL_NOTEQUAL, GL_ALWAYS};
-    return code < 8 ? kFuncs[code] : GL_ALWAYS;
+    const auto index = static_cast<uint8_t>(code);
+    return index < 8 ? kFuncs[index] : GL_ALWAYS;
 }
 
-GLenum ToGLStencilOp(uint8_t code) {
+GLenum ToGLStencilOp(StencilOpCode code) {
     static constexpr GLenum kOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_INCR_WRAP, GL_DECR, GL_DECR_WRAP, GL_INVERT};
-    return code < 8 ? kOps[code] : GL_KEEP;
+    const auto index = static_cast<uint8_t>(code);
+    return index < 8 ? kOps[index] : GL_KEEP;
 }
 
 }  // namespace talvo::render

@@ -26,11 +26,11 @@ GLTextureFormat ToGLTextureFormat(TextureFormat format);
 GLVertexFormat ToGLVertexFormat(VertexAttributeType type);
 // GL_NONE for a kind outside the five.
 GLenum ToGLPrimitive(PrimitiveKind primitive);
-GLenum ToGLBlendFactor(uint8_t code);
+GLenum ToGLBlendFactor(BlendFactorCode code);
 // GL_FUNC_ADD for an unknown code.
-GLenum ToGLBlendEquation(uint8_t code);
-GLenum ToGLDepthFunc(uint8_t code);
-GLenum ToGLStencilFunc(uint8_t code);
-GLenum ToGLStencilOp(uint8_t code);
+GLenum ToGLBlendEquation(BlendOpCode code);
+GLenum ToGLDepthFunc(DepthCompareCode code);
+GLenum ToGLStencilFunc(StencilCompareCode code);
+GLenum ToGLStencilOp(StencilOpCode code);
 
 }  // namespace talvo::render

@@ -158,7 +158,7 @@ void GLPassDevice::ApplyBlendState(const PipelineStateBlock& state) {
         glEnable(GL_BLEND);
         glBlendFunc(ToGLBlendFactor(state.srcBlend), ToGLBlendFactor(state.dstBlend));
         glBlendEquation(ToGLBlendEquation(state.blendOp));
-        if (state.srcBlend == kBlendConstantColor || state.dstBlend == kBlendConstantColor) {
+        if (state.srcBlend == BlendFactorCode::ConstantColor || state.dstBlend == BlendFactorCode::ConstantColor) {
             glBlendColor(state.blendColor[0], state.blendColor[1], state.blendColor[2], state.blendColor[3]);
         } else {
             glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -202,15 +202,15 @@ void GLPassDevice::RestoreWriteMasks() {
 void GLPassDevice::Clear(const records::ClearBlock& clear) {
     FlushRun();
     GLbitfield buffers = 0;
-    if (clear.flags & kClearColor) {
+    if (HasFlag(clear.flags, ClearFlag::Color)) {
         glClearColor(clear.color[0], clear.color[1], clear.color[2], clear.color[3]);
         buffers |= GL_COLOR_BUFFER_BIT;
     }
-    if (hasDepthStencil_ && (clear.flags & kClearDepth)) {
+    if (hasDepthStencil_ && HasFlag(clear.flags, ClearFlag::Depth)) {
         glClearDepth(1.0);
         buffers |= GL_DEPTH_BUFFER_BIT;
     }
-    if (hasDepthStencil_ && (clear.flags & kClearStencil)) {
+    if (hasDepthStencil_ && HasFlag(clear.flags, ClearFlag::Stencil)) {
         glClearStencil(clear.stencil);
         buffers |= GL_STENCIL_BUFFER_BIT;
     }

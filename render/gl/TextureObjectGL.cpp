@@ -172,9 +172,9 @@ void TextureObjectGL::CopyFromFramebuffer(GLuint framebuffer, const Rect2i& rect
     RegenerateMips();
 }
 
-void TextureObjectGL::UpdateFromTexture(NativeHandle source, int32_t sourceKind) {
-    if (sourceKind != kTextureSourceNative) {
-        log::Error("TextureObjectGL::UpdateFromTexture: unsupported texture type: %d", sourceKind);
+void TextureObjectGL::UpdateFromTexture(NativeHandle source, TextureSourceKind sourceKind) {
+    if (sourceKind != TextureSourceKind::Native) {
+        log::Error("TextureObjectGL::UpdateFromTexture: unsupported texture type: %d", static_cast<int32_t>(sourceKind));
         return;
     }
     if (texture_ == 0 || source == 0) {

@@ -36,7 +36,7 @@ BufferAllocation* BufferPool::Alloc(const void* data, int32_t size) {
         auto* block = new BufferAllocation;
         block->buffer = CreatePage(size);
         block->size = size;
-        block->state = kBlockDedicated;
+        block->state = BufferAllocationState::Dedicated;
         block->pool = this;
         block->buffer->Update(0, size, data);
         static_cast<BufferBlockLink*>(block)->MoveBefore(&blocks_);
@@ -68,7 +68,7 @@ BufferAllocation* BufferPool::Alloc(const void* data, int32_t size) {
     block->buffer = hole->buffer;
     block->offset = hole->offset;
     block->size = size;
-    block->state = kBlockInPage;
+    block->state = BufferAllocationState::InPage;
     block->pool = this;
     block->pageSerial = hole->pageSerial;
     block->buffer->Update(block->offset, size, data);
@@ -86,7 +86,7 @@ void BufferPool::Free(BufferAllocation* block) {
     allocatedBytes_ -= block->size;
     --liveCount_;
 
-    if (block->state == kBlockDedicated) {
+    if (block->state == BufferAllocationState::Dedicated) {
         DestroyPage(block->buffer, block->size);
         DestroyBlock(block);
         return;
@@ -101,7 +101,7 @@ void BufferPool::Free(BufferAllocation* block) {
         block->size += after->size;
         DestroyBlock(after);
     }
-    block->state = kBlockFree;
+    block->state = BufferAllocationState::Free;
 
     // Keep the free list in block-list order: go in front of the next free block that follows.
     const auto following = freeIndex_.upper_bound(block);
@@ -120,7 +120,7 @@ void BufferPool::Free(BufferAllocation* block) {
 BufferAllocation* BufferPool::FreeNeighbour(BufferAllocation* block, IntrusiveListNode* node) {
     if (node == &blocks_) return nullptr;
     BufferAllocation* neighbour = BlockOf(node);
-    return neighbour->state == kBlockFree && neighbour->buffer == block->buffer ? neighbour : nullptr;
+    return neighbour->state == BufferAllocationState::Free && neighbour->buffer == block->buffer ? neighbour : nullptr;
 }
 
 std::vector<const BufferAllocation*> BufferPool::GetFreeBlocks() const {
@@ -151,7 +151,7 @@ void BufferPool::DestroyPage(BufferObject* buffer, int32_t capacity) {
 }
 
 void BufferPool::DestroyBlock(BufferAllocation* block) {
-    if (block->state == kBlockFree) freeIndex_.erase(block);
+    if (block->state == BufferAllocationState::Free) freeIndex_.erase(block);
     // Both links unlink themselves.
     delete block;
 }

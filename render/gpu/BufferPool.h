@@ -23,10 +23,10 @@ class BufferPool;
 struct BufferBlockLink : IntrusiveListNode {};
 struct BufferFreeLink : IntrusiveListNode {};
 
-enum BufferAllocationState : int32_t {
-    kBlockFree = 0,
-    kBlockInPage = 1,
-    kBlockDedicated = 2,
+enum class BufferAllocationState : int32_t {
+    Free = 0,
+    InPage = 1,
+    Dedicated = 2,
 };
 
 // One block of a pool: used (handed out by Alloc) or free.
@@ -34,7 +34,7 @@ struct BufferAllocation : BufferBlockLink, BufferFreeLink {
     BufferObject* buffer = nullptr;
     int32_t offset = 0;
     int32_t size = 0;
-    int32_t state = kBlockFree;
+    BufferAllocationState state = BufferAllocationState::Free;
     BufferPool* pool = nullptr;
     // The page's place among the pool's pages: newer pages come first in the block list.
     uint32_t pageSerial = 0;

@@ -45,7 +45,7 @@ std::string DashedLineMaterial::ImageName() const { return "dash_" + std::to_str
 
 void DashedLineMaterial::CreateImage() {
     if (!textureWanted_) return;
-    image_ = images_.CreateImage(ImageName(), false, kTextureFormat, TextureWrap::Repeat, TextureFilter::Nearest, 0);
+    image_ = images_.CreateImage(ImageName(), false, kTextureFormat, TextureWrap::Repeat, TextureFilter::Nearest, ImageFlag::None);
     if (image_ != nullptr) UploadPattern();
 }
 

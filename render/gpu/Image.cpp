@@ -6,7 +6,7 @@
 namespace talvo::render {
 
 Image::Image(ImageManager& manager, std::string name, bool cacheManaged, TextureFormat format, TextureWrap wrap,
-             TextureFilter filter, int32_t flags, std::unique_ptr<IImageLoader> loader)
+             TextureFilter filter, ImageFlag flags, std::unique_ptr<IImageLoader> loader)
     : manager_(manager),
       name_(std::move(name)),
       cacheManaged_(cacheManaged),
@@ -41,7 +41,7 @@ bool Image::CreateTexture(int32_t width, int32_t height, int32_t textureWidth, i
         // A pass recorded this frame may still name the old texture (a video that changed size).
         manager_.GetRetiredTextures().Retire(std::move(ownTexture_));
         ownTexture_ = backend->CreateTexture(textureWidth, textureHeight, format, filter_, nullptr,
-                                             (flags_ & kImageMipmapped) != 0);
+                                             HasFlag(flags_, ImageFlag::Mipmapped));
         if (ownTexture_ != nullptr && ownTexture_->GetNativeTexture() == 0) ownTexture_.reset();
         texture = ownTexture_.get();
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/base/EnumFlags.h"
 #include "foundation/base/NonCopyable.h"
 #include "foundation/types/IntegerGeometry.h"
 #include "render/backend/RenderBackend.h"
@@ -20,9 +21,11 @@ namespace talvo::render {
 class ImageManager;
 
 // Image creation flags.
-enum ImageFlag : int32_t {
-    kImageMipmapped = 1 << 0,
+enum class ImageFlag : int32_t {
+    None = 0,
+    Mipmapped = 1 << 0,
 };
+TALVO_ENUM_FLAGS(ImageFlag)
 
 // A never-drawn image's last-use frame: later than every real frame.
 inline constexpr int32_t kImageNeverUsed = INT32_MAX;
@@ -30,14 +33,14 @@ inline constexpr int32_t kImageNeverUsed = INT32_MAX;
 class Image final : public IRenderImage, NonCopyable {
 public:
     Image(ImageManager& manager, std::string name, bool cacheManaged, TextureFormat format, TextureWrap wrap,
-          TextureFilter filter, int32_t flags, std::unique_ptr<IImageLoader> loader = nullptr);
+          TextureFilter filter, ImageFlag flags, std::unique_ptr<IImageLoader> loader = nullptr);
     ~Image() override;
 
     const std::string& GetName() const { return name_; }
     bool IsCacheManaged() const { return cacheManaged_; }
     TextureFormat GetFormat() const { return format_; }
     TextureFilter GetFilter() const { return filter_; }
-    int32_t GetFlags() const { return flags_; }
+    ImageFlag GetFlags() const { return flags_; }
     Size2i GetTextureSize() const { return textureSize_; }
     IImageLoader* GetLoader() const { return loader_.get(); }
 
@@ -88,7 +91,7 @@ private:
     TextureFormat format_;
     TextureWrap wrap_;
     TextureFilter filter_;
-    int32_t flags_;
+    ImageFlag flags_;
     bool hasCacheEntry_ = false;  // the texture cache holds (or held, before an eviction) an entry for it
     std::unique_ptr<TextureObject> ownTexture_;
     int32_t lastUsedFrame_ = kImageNeverUsed;

@@ -92,21 +92,21 @@ Image* ImageManager::Register(const std::string& name, std::unique_ptr<Image> im
 }
 
 Image* ImageManager::AddImage(const std::string& name, bool cacheManaged, std::unique_ptr<IImageLoader> loader,
-                              int32_t flags) {
+                              ImageFlag flags) {
     if (images_.count(name) != 0) return nullptr;  // the loader dies here
     return Register(name, std::make_unique<Image>(*this, name, cacheManaged, TextureFormat::RGBA8,
                                                   TextureWrap::Clamp, TextureFilter::Linear, flags, std::move(loader)));
 }
 
 Image* ImageManager::CreateImage(const std::string& name, bool cacheManaged, TextureFormat format, TextureWrap wrap,
-                                 TextureFilter filter, int32_t flags) {
+                                 TextureFilter filter, ImageFlag flags) {
     if (images_.count(name) != 0) return nullptr;
     return Register(name, std::make_unique<Image>(*this, name, cacheManaged, format, wrap, filter, flags));
 }
 
 Image* ImageManager::CreateImageFromData(const std::string& name, const image::ImageData& data, TextureFormat format,
                                          TextureWrap wrap, TextureFilter filter) {
-    Image* image = CreateImage(name, false, format, wrap, filter, 0);
+    Image* image = CreateImage(name, false, format, wrap, filter, ImageFlag::None);
     if (image == nullptr) return nullptr;
     // The block holds four bytes a pixel whatever its source was.
     if (image->CreateWithTextureSize(data.width, data.height, data.allocWidth, data.allocHeight,
@@ -116,11 +116,11 @@ Image* ImageManager::CreateImageFromData(const std::string& name, const image::I
     return image;
 }
 
-Image* ImageManager::CreateFileImage(const std::string& name, const Path& path, bool cacheManaged, int32_t flags) {
+Image* ImageManager::CreateFileImage(const std::string& name, const Path& path, bool cacheManaged, ImageFlag flags) {
     return AddImage(name, cacheManaged, std::make_unique<ImageLoader_File>(path), flags);
 }
 
-Image* ImageManager::CreateStreamingImage(const Path& path, bool cacheManaged, int32_t flags,
+Image* ImageManager::CreateStreamingImage(const Path& path, bool cacheManaged, ImageFlag flags,
                                           image::ImageAllocPadding padding,
                                           StreamingImageLoader::ICallback* callback) {
     if (uploads_ == nullptr) {
@@ -132,7 +132,7 @@ Image* ImageManager::CreateStreamingImage(const Path& path, bool cacheManaged, i
 }
 
 Image* ImageManager::CreateGeneratedImage(const std::string& name, ImageGenerator::Function generate) {
-    Image* image = AddImage(name, false, std::make_unique<ImageGenerator>(std::move(generate)), 0);
+    Image* image = AddImage(name, false, std::make_unique<ImageGenerator>(std::move(generate)), ImageFlag::None);
     if (image != nullptr) image->RequestLoad();
     return image;
 }
@@ -160,7 +160,7 @@ TextureObject* ImageManager::AllocateCachedTexture(Image& image, int32_t width, 
     // An entry of another size must not be handed back for the new one.
     cache_->Remove(CacheKey(image));
     TextureObject* texture = cache_->Create(CacheKey(image), width, height, image.GetFormat(), image.GetFilter(),
-                                            TextureWrap::Clamp, (image.GetFlags() & kImageMipmapped) != 0);
+                                            TextureWrap::Clamp, HasFlag(image.GetFlags(), ImageFlag::Mipmapped));
     if (texture != nullptr) image.hasCacheEntry_ = true;
     return texture;
 }

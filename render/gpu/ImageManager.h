@@ -56,17 +56,17 @@ public:
 
     // Every creating operation returns null when the name already holds an image.
     // A new image with its loader (deleted when the name is taken), 8-bit RGBA, wrap and filter 1.
-    Image* AddImage(const std::string& name, bool cacheManaged, std::unique_ptr<IImageLoader> loader, int32_t flags);
+    Image* AddImage(const std::string& name, bool cacheManaged, std::unique_ptr<IImageLoader> loader, ImageFlag flags);
     // A new image without loader or texture.
     Image* CreateImage(const std::string& name, bool cacheManaged, TextureFormat format, TextureWrap wrap,
-                       TextureFilter filter, int32_t flags);
+                       TextureFilter filter, ImageFlag flags);
     // An own-texture image filled from the block: its logical size on a texture of the allocated size.
     Image* CreateImageFromData(const std::string& name, const image::ImageData& data, TextureFormat format,
                                TextureWrap wrap, TextureFilter filter);
     // Decoded on the calling thread when it is asked to load.
-    Image* CreateFileImage(const std::string& name, const Path& path, bool cacheManaged, int32_t flags);
+    Image* CreateFileImage(const std::string& name, const Path& path, bool cacheManaged, ImageFlag flags);
     // Named after the path; decoded on a worker and uploaded through the upload queue.
-    Image* CreateStreamingImage(const Path& path, bool cacheManaged, int32_t flags, image::ImageAllocPadding padding,
+    Image* CreateStreamingImage(const Path& path, bool cacheManaged, ImageFlag flags, image::ImageAllocPadding padding,
                                 StreamingImageLoader::ICallback* callback);
     // Filled at once by the callable.
     Image* CreateGeneratedImage(const std::string& name, ImageGenerator::Function generate);

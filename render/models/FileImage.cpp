@@ -11,8 +11,8 @@ const Path& FileImage::GetPath() const { return GetImpl()->GetPath(); }
 FileImageImpl* FileImage::GetImpl() const { return static_cast<FileImageImpl*>(impl_); }
 TextureObject* FileImage::GetTexture() { return GetImpl()->GetTexture(); }
 
-FileImageImpl::FileImageImpl(ImageManager& images, Path path, bool cacheManaged, int32_t flags)
-    : ImageResourceBase(kFileImage),
+FileImageImpl::FileImageImpl(ImageManager& images, Path path, bool cacheManaged, ImageFlag flags)
+    : ImageResourceBase(ImageResourceType::File),
       images_(images),
       path_(std::move(path)),
       cacheManaged_(cacheManaged),
@@ -27,20 +27,20 @@ void FileImageImpl::Load(std::function<void(bool)> callback) {
     if (image_ != nullptr) return;
     image_ = images_.CreateStreamingImage(path_, cacheManaged_, flags_, image::ImageAllocPadding::Exact, this);
     if (image_ == nullptr) {
-        SetStatus(kImageFailed);
+        SetStatus(ImageLoadStatus::Failed);
         return;
     }
-    SetStatus(kImageLoading);
+    SetStatus(ImageLoadStatus::Loading);
     image_->RequestLoad();
 }
 
 bool FileImageImpl::LoadSynchronously() {
-    if (image_ != nullptr) return GetStatus() == kImageLoaded;
+    if (image_ != nullptr) return GetStatus() == ImageLoadStatus::Loaded;
     image_ = images_.CreateFileImage(path_.GetString(), path_, cacheManaged_, flags_);
     if (image_ == nullptr) return false;
     image_->RequestLoad();
     const bool loaded = image_->IsLoaded();
-    SetStatus(loaded ? kImageLoaded : kImageFailed);
+    SetStatus(loaded ? ImageLoadStatus::Loaded : ImageLoadStatus::Failed);
     return loaded;
 }
 
@@ -50,7 +50,7 @@ void FileImageImpl::Touch() {
 
 TextureObject* FileImageImpl::GetTexture() { return image_ != nullptr ? image_->GetTexture() : nullptr; }
 
-void FileImageImpl::OnLoadFinished(Image*, bool success) { SetStatus(success ? kImageLoaded : kImageFailed); }
+void FileImageImpl::OnLoadFinished(Image*, bool success) { SetStatus(success ? ImageLoadStatus::Loaded : ImageLoadStatus::Failed); }
 
 void FileImageImpl::OnDeviceRestored() {
     if (!cacheManaged_ && image_ != nullptr) image_->RequestLoad();

@@ -7,6 +7,7 @@
 
 #include "foundation/path/Path.h"
 #include "render/backend/RenderImage.h"
+#include "render/gpu/Image.h"
 #include "render/gpu/StreamingImageLoader.h"
 #include "render/models/ImageResource.h"
 
@@ -29,7 +30,7 @@ public:
 
 class FileImageImpl final : public ImageResourceBase<FileImage>, public StreamingImageLoader::ICallback {
 public:
-    FileImageImpl(ImageManager& images, Path path, bool cacheManaged, int32_t flags);
+    FileImageImpl(ImageManager& images, Path path, bool cacheManaged, ImageFlag flags);
     ~FileImageImpl() override;
 
     void Load(std::function<void(bool)> callback);
@@ -51,7 +52,7 @@ private:
     Image* image_ = nullptr;
     Path path_;
     bool cacheManaged_;
-    int32_t flags_;
+    ImageFlag flags_;
 };
 
 }  // namespace talvo::render

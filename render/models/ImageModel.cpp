@@ -6,7 +6,7 @@ ImageResource* ImageModel::GetImageResource() const {
     return static_cast<const ImageModelImpl*>(impl_)->GetImageResource();
 }
 
-ImageModelImpl::ImageModelImpl(ImageResource* resource) : RenderModelBase(kModelImage), resource_(resource) {
+ImageModelImpl::ImageModelImpl(ImageResource* resource) : RenderModelBase(ModelKind::Image), resource_(resource) {
     stateCallbackId_ = resource_->AddStateCallback([this](bool) {
         stateCallbackId_ = 0;
         NotifyLoaded(resource_->IsLoaded());

@@ -7,18 +7,18 @@
 namespace talvo::render {
 
 int32_t ImageResourceImpl::OnLoaded(std::function<void(bool)> callback) {
-    if (status_ == kImageLoaded || status_ == kImageFailed) {
-        if (callback) callback(status_ == kImageLoaded);
+    if (status_ == ImageLoadStatus::Loaded || status_ == ImageLoadStatus::Failed) {
+        if (callback) callback(status_ == ImageLoadStatus::Loaded);
         return 0;
     }
     return listeners_.Add(std::move(callback));
 }
 
-void ImageResourceImpl::SetStatus(int32_t status) {
+void ImageResourceImpl::SetStatus(ImageLoadStatus status) {
     if (status == status_) return;  // a repeated final status calls nobody twice
     status_ = status;
-    if (status == kImageLoaded || status == kImageFailed) {
-        listeners_.NotifyAndClear(status == kImageLoaded);
+    if (status == ImageLoadStatus::Loaded || status == ImageLoadStatus::Failed) {
+        listeners_.NotifyAndClear(status == ImageLoadStatus::Loaded);
     }
 }
 
@@ -26,16 +26,16 @@ Image* DataImage::GetImage() const { return static_cast<const DataImageImpl*>(im
 
 DataImageImpl::DataImageImpl(ImageManager& images, const std::string& name, const void* pixels, int32_t width,
                              int32_t height, TextureFormat format, bool mipmapped)
-    : ImageResourceBase(kDataImage), images_(images), name_(name), size_(width, height) {
+    : ImageResourceBase(ImageResourceType::Data), images_(images), name_(name), size_(width, height) {
     image_ = images_.CreateImage(name, false, format, TextureWrap::Clamp, TextureFilter::Linear,
-                                 mipmapped ? kImageMipmapped : 0);
+                                 mipmapped ? ImageFlag::Mipmapped : ImageFlag::None);
     if (image_ == nullptr) {
         log::Error("DataImageImpl::DataImageImpl: image name already in use: %s", name);
-        SetStatus(kImageFailed);
+        SetStatus(ImageLoadStatus::Failed);
         return;
     }
     const bool uploaded = image_->Create(width, height, format) && image_->Upload(pixels);
-    SetStatus(uploaded ? kImageLoaded : kImageFailed);
+    SetStatus(uploaded ? ImageLoadStatus::Loaded : ImageLoadStatus::Failed);
 }
 
 DataImageImpl::~DataImageImpl() {

@@ -18,20 +18,20 @@ namespace talvo::render {
 class Image;
 class ImageManager;
 
-enum ImageResourceType : int32_t {
-    kDataImage = 0,
-    kFileImage = 1,
-    kTiledImage = 2,
-    kGIFImage = 3,
-    kZEBImage = 4,
-    kVideoImage = 5,
+enum class ImageResourceType : int32_t {
+    Data = 0,
+    File = 1,
+    Tiled = 2,
+    GIF = 3,
+    ZEB = 4,
+    Video = 5,
 };
 
-enum ImageLoadStatus : int32_t {
-    kImageNotLoaded = 0,
-    kImageLoading = 1,
-    kImageLoaded = 2,
-    kImageFailed = 3,
+enum class ImageLoadStatus : int32_t {
+    NotLoaded = 0,
+    Loading = 1,
+    Loaded = 2,
+    Failed = 3,
 };
 
 class ImageResourceImpl : NonCopyable, public TrackedObject {
@@ -39,10 +39,10 @@ public:
     // Unlinks the resource from the manager's list; never calls the state callbacks.
     ~ImageResourceImpl() override = default;
 
-    int32_t GetType() const { return type_; }
-    int32_t GetKind() const { return type_; }
-    int32_t GetStatus() const { return status_; }
-    bool IsFailed() const { return status_ == kImageFailed; }
+    ImageResourceType GetType() const { return type_; }
+    ImageResourceType GetKind() const { return type_; }
+    ImageLoadStatus GetStatus() const { return status_; }
+    bool IsFailed() const { return status_ == ImageLoadStatus::Failed; }
 
     // Runs the callback at once (with loaded-or-not) when loading has ended and returns 0; otherwise
     // keeps it until then and returns its id.
@@ -57,14 +57,14 @@ public:
     virtual Size2i GetSize() const = 0;
 
 protected:
-    explicit ImageResourceImpl(int32_t type) : type_(type) {}
+    explicit ImageResourceImpl(ImageResourceType type) : type_(type) {}
 
     // Ends loading and calls every waiting callback.
-    void SetStatus(int32_t status);
+    void SetStatus(ImageLoadStatus status);
 
 private:
-    int32_t type_;
-    int32_t status_ = kImageNotLoaded;
+    ImageResourceType type_;
+    ImageLoadStatus status_ = ImageLoadStatus::NotLoaded;
     LoadCallbackList listeners_;
 };
 
@@ -74,8 +74,8 @@ public:
     void SetImpl(ImageResourceImpl* impl) { impl_ = impl; }
     ImageResourceImpl* GetImpl() const { return impl_; }
 
-    bool IsLoading() const { return impl_->GetStatus() == kImageLoading; }
-    bool IsLoaded() const { return impl_->GetStatus() == kImageLoaded; }
+    bool IsLoading() const { return impl_->GetStatus() == ImageLoadStatus::Loading; }
+    bool IsLoaded() const { return impl_->GetStatus() == ImageLoadStatus::Loaded; }
     bool IsFailed() const { return impl_->IsFailed(); }
     // Called with true when loaded, false when failed, then forgotten; at once (returning 0) when
     // loading has already ended.
@@ -83,7 +83,7 @@ public:
     // Deferred while the callbacks run.
     void RemoveStateCallback(int32_t id) { impl_->RemoveListener(id); }
     Size2i GetSize() const { return impl_->GetSize(); }
-    int32_t GetKind() const { return impl_->GetKind(); }
+    ImageResourceType GetKind() const { return impl_->GetKind(); }
 
 protected:
     ImageResourceImpl* impl_ = nullptr;
@@ -98,7 +98,7 @@ public:
     Handle* GetHandle() { return &handle_; }
 
 protected:
-    explicit ImageResourceBase(int32_t type) : ImageResourceImpl(type) { handle_.SetImpl(this); }
+    explicit ImageResourceBase(ImageResourceType type) : ImageResourceImpl(type) { handle_.SetImpl(this); }
 
 private:
     Handle handle_;

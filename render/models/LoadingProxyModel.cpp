@@ -6,7 +6,7 @@
 namespace talvo::render {
 
 LoadingProxyModelImpl::LoadingProxyModelImpl(const TBounds2D<float>& bounds, std::function<void()> callback)
-    : RenderModelBase(kModelLoadingProxy), callback_(std::move(callback)), bounds_(bounds) {}
+    : RenderModelBase(ModelKind::LoadingProxy), callback_(std::move(callback)), bounds_(bounds) {}
 
 void LoadingProxyModelImpl::Update() {
     if (callback_) callback_();

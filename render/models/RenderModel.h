@@ -16,15 +16,15 @@ namespace talvo::render {
 
 
 // The kind tag every model carries.
-enum ModelKind : int32_t {
-    kModelImage = 0,
-    kModelShape = 1,
-    kModelText = 2,
-    kModelXVG = 3,
-    kModelUI = 4,
-    kModelSWFImpostor = 5,
-    kModelScaledImage = 6,
-    kModelLoadingProxy = 7,
+enum class ModelKind : int32_t {
+    Image = 0,
+    Shape = 1,
+    Text = 2,
+    XVG = 3,
+    UI = 4,
+    SWFImpostor = 5,
+    ScaledImage = 6,
+    LoadingProxy = 7,
 };
 
 // The model manager tracks every model through its TrackedObject base.

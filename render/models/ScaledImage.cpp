@@ -13,7 +13,7 @@ Size2i ScaledImage::GetSize() const { return GetImpl()->GetImageSize(); }
 
 ScaledImageImpl::ScaledImageImpl(ImageManager& images, const std::string& name, int32_t size, const Path& source,
                                  const Path& destination)
-    : RenderModelBase(kModelScaledImage), images_(images), outputPath_(ROOT_DEFAULT) {
+    : RenderModelBase(ModelKind::ScaledImage), images_(images), outputPath_(ROOT_DEFAULT) {
     IJobSystem* jobs = JobSystem::Get();
     if (jobs == nullptr) return;
     job_ = jobs->Add<ResizeImageJob>(
@@ -41,7 +41,7 @@ void ScaledImageImpl::OnCompleted(ResizeImageJobResult result) {
     if (result.ok) {
         size_ = Size2i(result.width, result.height);
         if (result.resized) outputPath_ = result.path;
-        image_ = images_.CreateStreamingImage(result.path, false, 0, image::ImageAllocPadding::Exact, nullptr);
+        image_ = images_.CreateStreamingImage(result.path, false, ImageFlag::None, image::ImageAllocPadding::Exact, nullptr);
         if (image_ != nullptr) image_->RequestLoad();
     }
     NotifyLoaded(image_ != nullptr);

@@ -10,7 +10,7 @@ namespace talvo::render {
 
 ShapeModelImpl::ShapeModelImpl(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape, MeshManager& meshes,
                                const MaterialManager* materials)
-    : RenderModelBase(kModelShape),
+    : RenderModelBase(ModelKind::Shape),
       shape_(std::move(shape)),
       meshManager_(meshes),
       materials_(materials),
@@ -25,7 +25,7 @@ ShapeModelImpl::~ShapeModelImpl() { ReleaseAllLODs(); }
 
 bool ShapeModelImpl::HasReadyLOD() const {
     for (const LOD& lod : lods_) {
-        if (lod.state == LOD_READY) return true;
+        if (lod.state == LODState::Ready) return true;
     }
     return false;
 }
@@ -84,20 +84,20 @@ void ShapeModelImpl::GenerateLOD(int32_t level) {
         Tessellate(*shape_, float(row.strokerPrecision), float(row.angleTolerance), BuildDashPatterns());
     LOD& lod = lods_[level];
     lod.DestroyMeshes();
-    lod.state = LOD_NONE;
+    lod.state = LODState::None;
     StoreLODResult(std::move(result), level, false);
 }
 
 void ShapeModelImpl::GenerateLODAsync(int32_t level) {
     LOD& lod = lods_[level];
-    if (lod.state == LOD_PENDING) {
+    if (lod.state == LODState::Pending) {
         lod.job.MoveToFront();
         return;
     }
-    if (lod.state != LOD_NONE) return;
+    if (lod.state != LODState::None) return;
 
     IJobSystem* jobs = JobSystem::Get();
-    lod.state = LOD_PENDING;
+    lod.state = LODState::Pending;
     // The handle cancels the job when the level is released or the model destroyed, and a cancelled
     // job's completion is never delivered, so the callback never outlives the model.
     lod.job = jobs->Add<TessellatorJob>(jobs->GetDefaultJobQueue(0), MakeRequest(level),
@@ -106,7 +106,7 @@ void ShapeModelImpl::GenerateLODAsync(int32_t level) {
                                         });
     if (!lod.job.IsValid()) {
         // The job was refused: a level left pending would never be made.
-        lod.state = LOD_NONE;
+        lod.state = LODState::None;
         GenerateLOD(level);
     }
 }
@@ -114,9 +114,9 @@ void ShapeModelImpl::GenerateLODAsync(int32_t level) {
 void ShapeModelImpl::StoreLODResult(TessJobResult result, int32_t level, bool deferred) {
     LOD& lod = lods_[level];
     // A late result for a level that was made meanwhile.
-    if (lod.state == LOD_UPLOADING || lod.state == LOD_READY) return;
+    if (lod.state == LODState::Uploading || lod.state == LODState::Ready) return;
     BuildFills();
-    lod.state = deferred && !result.empty() ? LOD_UPLOADING : LOD_READY;
+    lod.state = deferred && !result.empty() ? LODState::Uploading : LODState::Ready;
     lod.appliedScaleRatio = 0.0f;
     lod.meshes.reserve(result.size());
 
@@ -195,7 +195,7 @@ void ShapeModelImpl::SetStrokeScaleRatio(const Affine2D& t) {
 void ShapeModelImpl::UpdateStrokeLengthsIfNeeded() {
     if (!hasDashedScreenSpaceStroke_) return;
     for (int32_t level = 0; level < kShapeLODCount; ++level) {
-        if (lods_[level].state == LOD_READY && std::abs(lods_[level].appliedScaleRatio - strokeScaleRatio_) > 0.001f) {
+        if (lods_[level].state == LODState::Ready && std::abs(lods_[level].appliedScaleRatio - strokeScaleRatio_) > 0.001f) {
             UpdateStrokeLengths(level);
         }
     }
@@ -231,7 +231,7 @@ void ShapeModelImpl::Rebuild() {
 void ShapeModelImpl::ReleaseAllLODs() {
     for (LOD& lod : lods_) {
         lod.DestroyMeshes();
-        lod.state = LOD_NONE;
+        lod.state = LODState::None;
         lod.job.Cancel();
     }
 }
@@ -244,11 +244,11 @@ void ShapeModelImpl::LOD::DestroyMeshes() {
 void ShapeModelImpl::LOD::OnMeshEvicted(GpuMesh*) {
     // The level is drawn whole or not at all; releasing the evicted mesh again does nothing.
     DestroyMeshes();
-    state = LOD_NONE;
+    state = LODState::None;
 }
 
 void ShapeModelImpl::LOD::OnMeshUploaded(GpuMesh* mesh) {
-    if (state != LOD_UPLOADING) return;
+    if (state != LODState::Uploading) return;
     bool all = true;
     for (LODMesh& m : meshes) {
         if (m.mesh == mesh) {
@@ -257,7 +257,7 @@ void ShapeModelImpl::LOD::OnMeshUploaded(GpuMesh* mesh) {
         }
         all = all && m.uploaded;
     }
-    if (all) state = LOD_READY;
+    if (all) state = LODState::Ready;
 }
 
 // Handle forwarders and the makers.

@@ -32,7 +32,7 @@ namespace talvo::render {
 // matrix takes shape coordinates to image pixels; its inverse places the image in the shape.
 struct BitmapFillBinding {
     ImageModelImpl* imageModel = nullptr;
-    int32_t wrapMode = WRAP_REPEAT;
+    BitmapWrapMode wrapMode = BitmapWrapMode::Repeat;
     glm::mat3 matrix{1.0f};
     glm::mat3 inverse{1.0f};
 
@@ -55,7 +55,7 @@ struct ShapeFill {
 
 class ShapeModelImpl final : public RenderModelBase<ShapeModel> {
 public:
-    enum LODState : int32_t { LOD_NONE = 0, LOD_PENDING = 1, LOD_UPLOADING = 2, LOD_READY = 3 };
+    enum class LODState : int32_t { None = 0, Pending = 1, Uploading = 2, Ready = 3 };
 
     // One tessellated mesh of a level with its draw ranges.
     struct LODMesh {
@@ -72,7 +72,7 @@ public:
         void OnMeshEvicted(GpuMesh* mesh) override;
         void OnMeshUploaded(GpuMesh* mesh) override;
 
-        int32_t GetState() const { return state; }
+        LODState GetState() const { return state; }
         const std::vector<LODMesh>& GetMeshes() const { return meshes; }
 
     private:
@@ -83,7 +83,7 @@ public:
         ShapeModelImpl* model = nullptr;
         std::vector<LODMesh> meshes;
         JobHandle job;
-        int32_t state = LOD_NONE;
+        LODState state = LODState::None;
         float appliedScaleRatio = 0.0f;
     };
 
@@ -96,7 +96,7 @@ public:
     static int32_t SelectLOD(double sizeInPixels) { return render::SelectLOD(sizeInPixels); }
     static int32_t SelectLODForText(double size) { return render::SelectLODForText(size); }
 
-    bool IsLODReady(int32_t level) const { return lods_[level].state == LOD_READY; }
+    bool IsLODReady(int32_t level) const { return lods_[level].state == LODState::Ready; }
     bool HasReadyLOD() const;
     const LOD& GetLOD(int32_t level) const { return lods_[level]; }
     void EnsureLOD(int32_t level);

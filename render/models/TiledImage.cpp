@@ -43,7 +43,7 @@ TiledImageImpl::TiledImageImpl(ImageManager& images, const std::string& name, co
 }
 
 TiledImageImpl::TiledImageImpl(ImageManager& images, const std::string& name, const Path& cacheRoot)
-    : ImageResourceBase(kTiledImage), images_(images), name_(name), sourceKind_(TiledImageSource::Outside) {
+    : ImageResourceBase(ImageResourceType::Tiled), images_(images), name_(name), sourceKind_(TiledImageSource::Outside) {
     levels_.reserve(8);
     tiles_.reserve(32);
     if (std::optional<Path> folder = image::TileCacheFolder(cacheRoot, name)) {
@@ -76,11 +76,11 @@ TiledImageImpl::TiledImageImpl(ImageManager& images, const std::string& name, co
     if (image != nullptr && image != images_.GetGrayImage()) name_ = image->GetName();
     usage_.levelLastUsedFrames.assign(1, 0);
     staticLevelsLoaded_ = true;
-    SetStatus(kImageLoaded);
+    SetStatus(ImageLoadStatus::Loaded);
 }
 
 TiledImageImpl::~TiledImageImpl() {
-    if (GetStatus() != kImageNotLoaded) Reset();
+    if (GetStatus() != ImageLoadStatus::NotLoaded) Reset();
     staticReloadJob_.Cancel();
 }
 
@@ -105,7 +105,7 @@ void TiledImageImpl::PrioritizeJobs() {
 }
 
 void TiledImageImpl::Touch() {
-    if (GetStatus() == kImageNotLoaded) {
+    if (GetStatus() == ImageLoadStatus::NotLoaded) {
         if (sourceKind_ == TiledImageSource::Generated) LoadFromSourceImage(source_, deleteSourceWhenDone_);
         return;
     }
@@ -118,7 +118,7 @@ void TiledImageImpl::Touch() {
 }
 
 void TiledImageImpl::SetSize(int32_t width, int32_t height) {
-    if (GetStatus() == kImageLoaded || GetStatus() == kImageFailed) return;
+    if (GetStatus() == ImageLoadStatus::Loaded || GetStatus() == ImageLoadStatus::Failed) return;
     size_ = Size2i(width, height);
 }
 
@@ -126,7 +126,7 @@ void TiledImageImpl::LoadFromSourceImage(const Path& source, bool deleteSourceWh
     // Whatever an earlier generation or outside source built goes first, so a second call never
     // appends its levels after the old ones.
     Reset();
-    SetStatus(kImageLoading);
+    SetStatus(ImageLoadStatus::Loading);
     sourceKind_ = TiledImageSource::Generated;
     source_ = source;
     deleteSourceWhenDone_ = deleteSourceWhenDone;
@@ -141,8 +141,8 @@ void TiledImageImpl::LoadFromSourceImage(const Path& source, bool deleteSourceWh
 }
 
 void TiledImageImpl::BeginMipmap(int32_t width, int32_t height, const std::vector<image::TileLayout>& layouts) {
-    if (GetStatus() != kImageNotLoaded) {
-        log::Error("TiledImageImpl::BeginMipmap: called in invalid load status %i", GetStatus());
+    if (GetStatus() != ImageLoadStatus::NotLoaded) {
+        log::Error("TiledImageImpl::BeginMipmap: called in invalid load status %i", static_cast<int32_t>(GetStatus()));
         return;
     }
     if (layouts.empty()) {
@@ -150,7 +150,7 @@ void TiledImageImpl::BeginMipmap(int32_t width, int32_t height, const std::vecto
         return;
     }
     sourceKind_ = TiledImageSource::Outside;
-    SetStatus(kImageLoading);
+    SetStatus(ImageLoadStatus::Loading);
     BuildLevels(width, height, layouts);
 }
 
@@ -181,7 +181,7 @@ bool TiledImageImpl::AllLevelsLoaded() const {
 
 void TiledImageImpl::BecomeLoadedIfComplete() {
     if (!AllLevelsLoaded()) return;
-    SetStatus(kImageLoaded);
+    SetStatus(ImageLoadStatus::Loaded);
     DeleteGenerator();
 }
 
@@ -196,7 +196,7 @@ void TiledImageImpl::SetLevelFiles(int32_t level, const std::vector<Path>& files
         for (int32_t i = 0; i < count; ++i) {
             const auto index = static_cast<size_t>(l.firstTile + i);
             RemoveTileImage(index);
-            Image* tile = images_.CreateStreamingImage(files[static_cast<size_t>(i)], true, 0,
+            Image* tile = images_.CreateStreamingImage(files[static_cast<size_t>(i)], true, ImageFlag::None,
                                                        image::ImageAllocPadding::PowerOfTwo, nullptr);
             tiles_[index] = tile;
             tileNames_[index] = tile != nullptr ? tile->GetName() : std::string();
@@ -231,7 +231,7 @@ void TiledImageImpl::MarkFailed() {
     } else {
         log::Error("TiledImage: couldn't load %s", name_);
     }
-    SetStatus(kImageFailed);
+    SetStatus(ImageLoadStatus::Failed);
     DeleteGenerator();
 }
 
@@ -246,7 +246,7 @@ void TiledImageImpl::InstallStaticLevels(const MipmapLoaderJobResult& levels) {
 bool TiledImageImpl::SetStaticLevels(const MipmapLoaderJobResult& levels) {
     InstallStaticLevels(levels);
     if (!AllLevelsLoaded()) return false;
-    SetStatus(kImageLoaded);
+    SetStatus(ImageLoadStatus::Loaded);
     DeleteGenerator();
     return true;
 }
@@ -295,7 +295,7 @@ void TiledImageImpl::Reset() {
     usage_.levelLastUsedFrames.clear();
     firstStaticLevel_ = 0;
     staticLevelsLoaded_ = false;
-    SetStatus(kImageNotLoaded);
+    SetStatus(ImageLoadStatus::NotLoaded);
 }
 
 template <class Visit>

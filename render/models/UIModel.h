@@ -17,7 +17,7 @@ namespace talvo::render {
 
 class UIModelImpl final : public RenderModelBase<UIModel>, public IUIModel {
 public:
-    UIModelImpl() : RenderModelBase<UIModel>(kModelUI) {}
+    UIModelImpl() : RenderModelBase<UIModel>(ModelKind::UI) {}
 
     // The three lists emptied; unless fixed, the bounds become {0, 0, 1, 1}.
     void Clear() override;

@@ -12,7 +12,7 @@ bool VideoImage::UpdateFromPixels(const void* pixels) {
     return image != nullptr && image->Upload(pixels);
 }
 
-void VideoImage::UpdateFromTexture(NativeHandle source, int32_t sourceKind) {
+void VideoImage::UpdateFromTexture(NativeHandle source, TextureSourceKind sourceKind) {
     Image* image = GetImpl()->GetImage();
     if (image == nullptr) return;
     if (TextureObject* texture = image->GetTexture()) texture->UpdateFromTexture(source, sourceKind);
@@ -26,13 +26,13 @@ TextureObject* VideoImage::GetTexture() {
 }
 
 VideoImageImpl::VideoImageImpl(ImageManager& images, std::string name)
-    : ImageResourceBase(kVideoImage), images_(images), name_(std::move(name)) {}
+    : ImageResourceBase(ImageResourceType::Video), images_(images), name_(std::move(name)) {}
 
 VideoImageImpl::VideoImageImpl(ImageManager& images, std::string name, int32_t width, int32_t height,
                                TextureFormat format)
-    : ImageResourceBase(kVideoImage), images_(images), name_(std::move(name)), createdSize_(width, height) {
+    : ImageResourceBase(ImageResourceType::Video), images_(images), name_(std::move(name)), createdSize_(width, height) {
     const bool made = MakeImage() && image_->Create(width, height, format);
-    SetStatus(made ? kImageLoaded : kImageFailed);
+    SetStatus(made ? ImageLoadStatus::Loaded : ImageLoadStatus::Failed);
 }
 
 VideoImageImpl::~VideoImageImpl() {
@@ -41,7 +41,7 @@ VideoImageImpl::~VideoImageImpl() {
 
 bool VideoImageImpl::MakeImage() {
     if (image_ == nullptr) {
-        image_ = images_.CreateImage(name_, false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, 0);
+        image_ = images_.CreateImage(name_, false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
     }
     return image_ != nullptr;
 }

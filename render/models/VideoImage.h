@@ -19,7 +19,7 @@ public:
     void Resize(int32_t width, int32_t height, TextureFormat format);
     // A whole frame of rows at the texture's width; false without a texture.
     [[nodiscard]] bool UpdateFromPixels(const void* pixels);
-    void UpdateFromTexture(NativeHandle source, int32_t sourceKind);
+    void UpdateFromTexture(NativeHandle source, TextureSourceKind sourceKind);
     VideoImageImpl* GetImpl() const;
 
     TextureObject* GetTexture() override;

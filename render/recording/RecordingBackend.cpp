@@ -33,7 +33,7 @@ void RecordingTexture::WriteRegion(int32_t x, int32_t y, int32_t width, int32_t 
     ++updateCount_;
 }
 
-void RecordingTexture::UpdateFromTexture(NativeHandle, int32_t) { ++updateCount_; }
+void RecordingTexture::UpdateFromTexture(NativeHandle, TextureSourceKind) { ++updateCount_; }
 
 void RecordingTexture::UpdateFromNV12(const uint8_t*, int32_t, bool, bool) { ++updateCount_; }
 

@@ -58,7 +58,7 @@ public:
                      const void* pixels, bool mipmapped);
 
     NativeHandle GetNativeTexture() const override { return handle_; }
-    void UpdateFromTexture(NativeHandle source, int32_t sourceKind) override;
+    void UpdateFromTexture(NativeHandle source, TextureSourceKind sourceKind) override;
     void UpdateFromNV12(const uint8_t* data, int32_t rowStride, bool fullRange, bool bt709) override;
     void SetWrapMode(TextureWrap wrap) override;
     void SetFilter(TextureFilter filter) override;

@@ -11,16 +11,16 @@ namespace talvo::render {
 
 std::ostream& operator<<(std::ostream& out, EntityKind kind) {
     switch (kind) {
-        case ENTITY_KIND_BASE: return out << "base";
-        case ENTITY_KIND_GROUP: return out << "group";
-        case ENTITY_KIND_IMAGE: return out << "image";
-        case ENTITY_KIND_XVG: return out << "xvg";
+        case EntityKind::Base: return out << "base";
+        case EntityKind::Group: return out << "group";
+        case EntityKind::Image: return out << "image";
+        case EntityKind::XVG: return out << "xvg";
     }
     return out;
 }
 
 
-EntityImpl::EntityImpl(SceneImpl* scene, RenderModelImpl* model) : EntityImpl(scene, model, ENTITY_KIND_BASE, nullptr) {}
+EntityImpl::EntityImpl(SceneImpl* scene, RenderModelImpl* model) : EntityImpl(scene, model, EntityKind::Base, nullptr) {}
 
 EntityImpl::EntityImpl(SceneImpl* scene, RenderModelImpl* model, EntityKind kind, Entity* handle)
     : scene_(scene), model_(model), handle_(handle ? handle : &ownHandle_), kind_(kind) {}

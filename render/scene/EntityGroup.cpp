@@ -16,7 +16,7 @@ void UnlinkAll(IntrusiveListNode& head) {
 
 }  // namespace
 
-EntityGroupImpl::EntityGroupImpl(SceneImpl* scene) : EntityGroupImpl(scene, ENTITY_KIND_GROUP, nullptr) {}
+EntityGroupImpl::EntityGroupImpl(SceneImpl* scene) : EntityGroupImpl(scene, EntityKind::Group, nullptr) {}
 
 EntityGroupImpl::EntityGroupImpl(SceneImpl* scene, EntityKind kind, EntityGroup* handle)
     : EntityImpl(scene, nullptr, kind, handle ? handle : &groupHandle_) {}

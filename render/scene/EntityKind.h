@@ -6,14 +6,14 @@
 
 namespace talvo::render {
 
-enum EntityKind : uint32_t {
-    ENTITY_KIND_BASE = 0,
-    ENTITY_KIND_GROUP = 1,
-    ENTITY_KIND_IMAGE = 2,
-    ENTITY_KIND_XVG = 5,
+enum class EntityKind : uint32_t {
+    Base = 0,
+    Group = 1,
+    Image = 2,
+    XVG = 5,
 };
 
-inline bool HasChildList(EntityKind kind) { return (kind & 1u) != 0; }
+inline bool HasChildList(EntityKind kind) { return (static_cast<uint32_t>(kind) & 1u) != 0; }
 
 // "base", "group", "image", "xvg"; nothing for any other value.
 std::ostream& operator<<(std::ostream& out, EntityKind kind);

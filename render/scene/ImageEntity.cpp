@@ -11,7 +11,7 @@ void ImageEntity::SetCrop(float x, float y, float width, float height) {
 }
 
 ImageEntityImpl::ImageEntityImpl(SceneImpl* scene, ImageModelImpl* model)
-    : EntityImpl(scene, model, ENTITY_KIND_IMAGE, &imageHandle_) {
+    : EntityImpl(scene, model, EntityKind::Image, &imageHandle_) {
     if (model != nullptr) {
         // A model that has already loaded calls back at once.
         loadListenerId_ = model->OnLoaded([this](bool loaded) {

@@ -27,12 +27,12 @@ AxisMap MapAxis(double lo, double hi, double numerator) {
 
 void RenderCamera::SetOrthographic(double l, double r, double b, double t, double n, double f) {
     left = l, right = r, bottom = b, top = t, near = n, far = f;
-    projectionKind = PROJECTION_ORTHOGRAPHIC;
+    projectionKind = ProjectionKind::Orthographic;
 }
 
 void RenderCamera::SetFrustum(double l, double r, double b, double t, double n, double f) {
     left = l, right = r, bottom = b, top = t, near = n, far = f;
-    projectionKind = PROJECTION_FRUSTUM;
+    projectionKind = ProjectionKind::Frustum;
 }
 
 void RenderCamera::SetPerspective(double aspect, double angleDegrees, double n, double f) {
@@ -55,7 +55,7 @@ glm::dmat4 RenderCamera::GetViewMatrix() const {
 
 glm::dmat4 RenderCamera::GetProjectionMatrix() const {
     glm::dmat4 m(0.0);  // m[column][row]
-    if (projectionKind == PROJECTION_ORTHOGRAPHIC) {
+    if (projectionKind == ProjectionKind::Orthographic) {
         const AxisMap x = MapAxis(left, right, 2.0);
         const AxisMap y = MapAxis(bottom, top, 2.0);
         const AxisMap z = MapAxis(near, far, 2.0);

@@ -12,13 +12,13 @@
 
 namespace talvo::render {
 
-enum ProjectionKind : uint8_t { PROJECTION_ORTHOGRAPHIC = 0, PROJECTION_FRUSTUM = 1 };
+enum class ProjectionKind : uint8_t { Orthographic = 0, Frustum = 1 };
 
 struct RenderCamera {
     glm::dvec3 position{0.0};
     // Degrees: angle 0 turns about the z axis, angle 1 about the x axis, angle 2 about the y axis.
     glm::vec3 angles{0.0f};
-    uint8_t projectionKind = PROJECTION_ORTHOGRAPHIC;
+    ProjectionKind projectionKind = ProjectionKind::Orthographic;
     double left = -1.0, right = 1.0, bottom = -1.0, top = 1.0, near = -1.0, far = 1.0;
 
     void SetOrthographic(double l, double r, double b, double t, double n, double f);
@@ -27,7 +27,7 @@ struct RenderCamera {
     // bottom above top so that y runs downward on screen.
     void SetPerspective(double aspect, double angleDegrees, double n, double f);
 
-    bool IsFrustum() const { return projectionKind == PROJECTION_FRUSTUM; }
+    bool IsFrustum() const { return projectionKind == ProjectionKind::Frustum; }
     void GetVolume(double& l, double& r, double& b, double& t, double& n, double& f) const;
 
     // Rz(-a0) * Rx(-a1) * Ry(-a2) * T(-position).

@@ -39,7 +39,7 @@ Entity3D::Entity3D() : id_(NextEntityId()) {}
 
 Entity3D::Entity3D(RenderModelImpl* model) : Entity3D() {
     model_ = model;
-    if (model_ != nullptr && model_->GetKind() == kModelShape) {
+    if (model_ != nullptr && model_->GetKind() == ModelKind::Shape) {
         static_cast<ShapeModelImpl*>(model_)->EnsureLOD(1);
     }
 }
@@ -48,7 +48,7 @@ Entity3D::Entity3D(ImageResourceImpl* resource, bool opaque) : Entity3D() {
     contentKind_ = Content3DKind::ImageResource;
     resource_ = resource;
     opaque_ = opaque;
-    if (resource_ != nullptr && (resource_->GetType() == kFileImage || resource_->GetType() == kGIFImage)) {
+    if (resource_ != nullptr && (resource_->GetType() == ImageResourceType::File || resource_->GetType() == ImageResourceType::GIF)) {
         ListenToImage();
     }
 }

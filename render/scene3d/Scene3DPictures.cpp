@@ -45,7 +45,7 @@ SceneView3D OrthographicView(const TBounds2D<float>& region, int32_t width, int3
 
 Image* MakePicture(const Entity3D& entity, const char* suffix) {
     return GetImageManager().CreateImage(std::to_string(entity.GetId()) + suffix, true, TextureFormat::RGBA8Alt,
-                                         TextureWrap::Clamp, TextureFilter::Linear, 0);
+                                         TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ void Scene3DRenderer::RenderShadow3D(Entity3D& entity, const SceneView3D& view, 
     pixel.offset[1] = shadow.color.g;
     pixel.offset[2] = shadow.color.b;
     pass_->SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
-    DrawTexturedUnitQuad(*pass_, kPipelineTexture2D, texture, state);
+    DrawTexturedUnitQuad(*pass_, PipelineIndex::Texture2D, texture, state);
     ++stats_.shadowsDrawn;
 }
 
@@ -233,7 +233,7 @@ void Scene3DRenderer::DrawShapeModelLOD(RenderSceneResult& result, ShapeModelImp
         for (const DrawRange& range : entry.ranges) {
             const ShapeFill& fill = model.GetFill(range.fillIndex);
             // Bitmap fills and screen-space strokes have no place in a picture of the shape.
-            if (fill.fill.GetKind() == FILL_BITMAP || fill.screenSpace) continue;
+            if (fill.fill.GetKind() == FillKind::Bitmap || fill.screenSpace) continue;
             if (const Gradient* gradient = fill.fill.GetGradient()) {
                 if (!SetGradientFill(pass, matrix, range.bounds, *gradient, 1.0f, state)) continue;
             } else {

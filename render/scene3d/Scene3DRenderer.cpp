@@ -63,13 +63,13 @@ PipelineStateBlock DepthState() {
     state.blendEnable = 0;
     state.depthEnable = 1;
     state.depthWrite = 1;
-    state.depthCompare = kDepthLess;
+    state.depthCompare = DepthCompareCode::Less;
     state.stencilEnable = 0;
     return state;
 }
 
 bool IsDrawableModel(const RenderModelImpl& model) {
-    return model.GetKind() == kModelShape || model.GetKind() == kModelText || model.GetKind() == kModelUI;
+    return model.GetKind() == ModelKind::Shape || model.GetKind() == ModelKind::Text || model.GetKind() == ModelKind::UI;
 }
 
 glm::vec2 AspectRatio(const TBounds2D<float>& bounds) {
@@ -177,7 +177,7 @@ RenderSceneResult Scene3DRenderer::RenderScene3D(RenderContext& context, Scene3D
     std::sort(blended_.begin(), blended_.end(), [](const Entity3D* a, const Entity3D* b) { return a->depthKey > b->depthKey; });
 
     pass_ = pass;
-    pass_->Clear(kNoColor, kClearDepth, 0);
+    pass_->Clear(kNoColor, ClearFlag::Depth, 0);
     result_ = RenderSceneResult{};
     const glm::vec4& viewport = view.view.viewport;
     pass_->SetViewport(static_cast<int32_t>(viewport.x + 0.5f), static_cast<int32_t>(viewport.y + 0.5f),
@@ -250,7 +250,7 @@ TextureObject* Scene3DRenderer::AcquirePictureTexture(Entity3D& entity, const Sc
         case Content3DKind::ImageResource: {
             ImageResourceImpl* resource = entity.GetImageResource();
             if (resource == nullptr) return nullptr;
-            if (resource->GetType() == kGIFImage) {
+            if (resource->GetType() == ImageResourceType::GIF) {
                 auto& gif = static_cast<GIFImageImpl&>(*resource);
                 if (gif.GetFrameCount() == 0) return nullptr;
                 gif.Update(view.view.time);
@@ -259,7 +259,7 @@ TextureObject* Scene3DRenderer::AcquirePictureTexture(Entity3D& entity, const Sc
                 return gif.GetCanvasTexture();
             }
             // Tiled and ZEB images have their own drawing on the canvas and none here.
-            if (resource->GetType() == kTiledImage || resource->GetType() == kZEBImage) return nullptr;
+            if (resource->GetType() == ImageResourceType::Tiled || resource->GetType() == ImageResourceType::ZEB) return nullptr;
             return AcquireImageTexture(*resource).texture;
         }
         case Content3DKind::RenderImage:
@@ -285,11 +285,11 @@ TextureObject* Scene3DRenderer::AcquirePictureTexture(Entity3D& entity, const Sc
 
 void Scene3DRenderer::DrawEntity3D(Entity3D& entity, const SceneView3D& view, const PipelineStateBlock& state) {
     if (RenderModelImpl* model = entity.GetModel()) {
-        if (model->GetKind() == kModelShape) {
+        if (model->GetKind() == ModelKind::Shape) {
             DrawShapeEntity3D(entity, view, state);
-        } else if (model->GetKind() == kModelText) {
+        } else if (model->GetKind() == ModelKind::Text) {
             DrawTextEntity3D(entity, view, state);
-        } else if (model->GetKind() == kModelUI) {
+        } else if (model->GetKind() == ModelKind::UI) {
             DrawUIEntity3D(entity, state);
         }
         return;
@@ -325,7 +325,7 @@ void Scene3DRenderer::DrawEntity3D(Entity3D& entity, const SceneView3D& view, co
 }
 
 void Scene3DRenderer::DrawSprite(const SpriteParams& sprite, const SceneView3D& view, const PipelineStateBlock& state) {
-    const int32_t pipeline = sprite.cornerColors ? kPipelineSpriteAAInterp : kPipelineSpriteAA;
+    const PipelineIndex pipeline = sprite.cornerColors ? PipelineIndex::SpriteAAInterp : PipelineIndex::SpriteAA;
     if (!SetPipeline(*pass_, pipeline, state)) return;
     const glm::vec4& viewport = view.view.viewport;
     const float r = sprite.radius;
@@ -375,7 +375,7 @@ void Scene3DRenderer::DrawTextEntity3D(Entity3D& entity, const SceneView3D& view
     const int32_t sizeClass = ChooseGlyphSizeClass(*model, wanted);
     if (sizeClass != wanted) result_.belowDesiredQuality = true;
     if (sizeClass < 0) return;
-    if (!SetPipeline(*pass_, kPipelineAlphaCutout, state)) return;
+    if (!SetPipeline(*pass_, PipelineIndex::AlphaCutout, state)) return;
     const CornerColorTransform& corner = entity.GetCornerColors()[0];
     ColorTransformBlock pixel{};
     std::memcpy(pixel.scale, glm::value_ptr(corner.scale), sizeof(pixel.scale));

@@ -125,10 +125,10 @@ TEST(BufferPoolTest, PageSizedBlocksFillAPageAndLargerOnesGetTheirOwnBuffer) {
     const std::vector<uint8_t> data(BufferPool::kPageSize + 1, 7);
 
     BufferAllocation* page = pool.Alloc(data.data(), BufferPool::kPageSize);
-    EXPECT_EQ(page->state, kBlockInPage);
+    EXPECT_EQ(page->state, BufferAllocationState::InPage);
     EXPECT_TRUE(pool.GetFreeBlocks().empty());
     BufferAllocation* dedicated = pool.Alloc(data.data(), BufferPool::kPageSize + 1);
-    EXPECT_EQ(dedicated->state, kBlockDedicated);
+    EXPECT_EQ(dedicated->state, BufferAllocationState::Dedicated);
     EXPECT_EQ(dedicated->buffer->GetSize(), BufferPool::kPageSize + 1);
     EXPECT_NE(dedicated->buffer, page->buffer);
     EXPECT_EQ(BytesOf(dedicated->buffer).back(), 7);

@@ -24,7 +24,7 @@ std::vector<Polyline> Flat(const Shape2D& s, double tolerance = 0.5, size_t cont
 
 TEST(ContourFlattener, LinesSubpathsAndClosing) {
     Contour open;
-    open.verbs = {VERB_MOVE, VERB_LINE, VERB_LINE};
+    open.verbs = {PathVerb::Move, PathVerb::Line, PathVerb::Line};
     open.points = {{0, 0}, {10, 0}, {10, 10}};
     EXPECT_EQ(FlattenContour(open, 1.0, 0.5), (std::vector<Polyline>{{{0, 0}, {10, 0}, {10, 10}}}));
     Contour closed = open;

@@ -26,7 +26,7 @@ protected:
                                          glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f)) *
                                          glm::scale(glm::mat4(1.0f), glm::vec3(w, h, 1.0f)));
         Draw draw;
-        draw.pipeline = kPipelineSolidFill;
+        draw.pipeline = PipelineIndex::SolidFill;
         draw.vertices = {0, 0, 1, 0, 1, 1, 0, 1};
         draw.vertexBlock = &solidVertex;
         draw.pixelBlock = &solidPixel;
@@ -47,7 +47,7 @@ TEST_F(GLBackendTest, RowZeroIsTheTop) {
     }
 
     const float blue[4] = {0, 0, 1, 1};
-    target.pass->Clear(blue, kClearColor, 0);
+    target.pass->Clear(blue, ClearFlag::Color, 0);
     target.pass->SetViewport(4, 0, 4, 4);  // the top-right quarter
     target.pass->SetScissor(0, 0, 6, 2);   // the top two rows, six columns wide
     const auto clipped = Render(target, SolidRect(1, 1, 0, 0, 1, 1));
@@ -68,7 +68,7 @@ TEST_F(GLBackendTest, MatrixTranslationIsInElementsTwelveToFourteen) {
     // A quarter of the size, moved right and down.
     solidVertex = Block(64).F(0, {0.25f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, 0.5f, -0.5f, 0, 1});
     Draw draw;
-    draw.pipeline = kPipelineSolidFill;
+    draw.pipeline = PipelineIndex::SolidFill;
     draw.vertices = {-1, -1, 1, -1, 1, 1, -1, 1};
     draw.vertexBlock = &solidVertex;
     draw.pixelBlock = &solidPixel;
@@ -102,7 +102,7 @@ TEST_F(GLBackendTest, TexturesKeepTheirRowsAndFormats) {
     for (const Case& c : cases) {
         Target target = MakeTarget(2, 2);
         Draw draw;
-        draw.pipeline = kPipelineFullscreenTexture;
+        draw.pipeline = PipelineIndex::FullscreenTexture;
         draw.vertices = ClipQuad();
         draw.textures = {MakeTexture(2, 2, c.format, c.pixels)};
         const auto pixels = Render(target, draw);
@@ -119,7 +119,7 @@ TEST_F(GLBackendTest, SamplingFollowsFilterWrapAndMips) {
     Block vertex = Block(96).M(0, glm::mat4(1.0f)).F(64, {2, 0, 0}).F(80, {0, 1, 0});
     Block pixel = Block(32).F(0, {1, 1, 1, 1});
     Draw draw;
-    draw.pipeline = kPipelineTexture2D;
+    draw.pipeline = PipelineIndex::Texture2D;
     draw.vertices = ClipQuad();
     draw.vertexBlock = &vertex;
     draw.pixelBlock = &pixel;
@@ -161,7 +161,7 @@ TEST_F(GLBackendTest, ClearsIgnoreScissorAndWriteMasks) {
     target.pass->SetScissor(0, 0, 1, 1);
     target.pass->SetPipeline(nullptr, noWrites);
     const float green[4] = {0, 1, 0, 1};
-    target.pass->Clear(green, kClearColor, 0);  // a clear record: the pending clear came first
+    target.pass->Clear(green, ClearFlag::Color, 0);  // a clear record: the pending clear came first
     Draw draw = SolidRect(4, 4, 0, 0, 4, 4);
     draw.state = noWrites;
     const auto pixels = Render(target, draw);  // masked out: draws nothing
@@ -172,17 +172,17 @@ TEST_F(GLBackendTest, ClearsIgnoreScissorAndWriteMasks) {
 
 TEST_F(GLBackendTest, BlendFactorsIncludingTheConstantColour) {
     struct Case {
-        uint8_t src;
-        uint8_t dst;
+        BlendFactorCode src;
+        BlendFactorCode dst;
         float constant[4];
         float expected[4];
     };
     // Source: solid red at alpha 0.5, premultiplied to (0.5, 0, 0, 0.5); target: opaque blue.
     const Case cases[] = {
-        {kBlendOne, kBlendInvSrcAlpha, {}, {0.5f, 0, 0.5f, 1}},
-        {kBlendSrcAlpha, kBlendZero, {}, {0.25f, 0, 0, 0.25f}},
-        {kBlendConstantColor, kBlendOne, {0.5f, 1, 1, 0.5f}, {0.25f, 0, 1, 1}},
-        {kBlendZero, kBlendConstantColor, {0, 0, 0.5f, 0}, {0, 0, 0.5f, 0}},
+        {BlendFactorCode::One, BlendFactorCode::InvSrcAlpha, {}, {0.5f, 0, 0.5f, 1}},
+        {BlendFactorCode::SrcAlpha, BlendFactorCode::Zero, {}, {0.25f, 0, 0, 0.25f}},
+        {BlendFactorCode::ConstantColor, BlendFactorCode::One, {0.5f, 1, 1, 0.5f}, {0.25f, 0, 1, 1}},
+        {BlendFactorCode::Zero, BlendFactorCode::ConstantColor, {0, 0, 0.5f, 0}, {0, 0, 0.5f, 0}},
     };
     solidPixel = Block(32).F(0, {1, 0, 0, 1, 0.5f});
     for (const Case& c : cases) {
@@ -206,8 +206,8 @@ TEST_F(GLBackendTest, StencilAndDepthTests) {
     mark.stencilEnable = 1;
     mark.stencilReadMask = mark.stencilWriteMask = 0xFF;
     mark.stencilRef = 1;
-    mark.stencilCompare = kStencilAlways;
-    mark.stencilPassOp = kStencilReplace;
+    mark.stencilCompare = StencilCompareCode::Always;
+    mark.stencilPassOp = StencilOpCode::Replace;
     Draw draw = SolidRect(4, 4, 0, 0, 2, 4);
     draw.state = mark;
     Record(target, draw);
@@ -216,7 +216,7 @@ TEST_F(GLBackendTest, StencilAndDepthTests) {
     test.stencilEnable = 1;
     test.stencilReadMask = 0xFF;
     test.stencilRef = 1;
-    test.stencilCompare = kStencilEqual;
+    test.stencilCompare = StencilCompareCode::Equal;
     draw = SolidRect(4, 4, 0, 0, 4, 4);
     draw.state = test;
     auto pixels = Render(target, draw);
@@ -227,11 +227,11 @@ TEST_F(GLBackendTest, StencilAndDepthTests) {
     Target depth = MakeTarget(2, 2, FramebufferDesc{true, false, 1}, kClear);
     PipelineStateBlock depthState = OpaqueState;
     depthState.depthEnable = depthState.depthWrite = 1;
-    depthState.depthCompare = kDepthLess;
+    depthState.depthCompare = DepthCompareCode::Less;
     for (float z : {0.0f, 0.5f}) {
         solidVertex = Block(64).M(0, glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, z)));
         Draw quad;
-        quad.pipeline = kPipelineSolidFill;
+        quad.pipeline = PipelineIndex::SolidFill;
         quad.vertices = {-1, -1, 1, -1, 1, 1, -1, 1};
         quad.vertexBlock = &solidVertex;
         solidPixel = Block(32).F(0, {z == 0.0f ? 1.0f : 0.0f, z == 0.0f ? 0.0f : 1.0f, 0, 1, 1});
@@ -270,7 +270,7 @@ TEST_F(GLBackendTest, IndexWidthsPrimitivesAndBaseVertex) {
         RenderPass& pass = *target.pass;
         pass.SetVertexUniforms(solidVertex.Data(), solidVertex.Size());
         pass.SetPixelUniforms(solidPixel.Data(), solidPixel.Size());
-        pass.SetPipeline(pipelines.GetPipeline(kPipelineSolidFill), OpaqueState);
+        pass.SetPipeline(pipelines.GetPipeline(PipelineIndex::SolidFill), OpaqueState);
         pass.DrawMeshRange(MakeVertices(vertices), 0, indices, 0, c.wide, c.primitive, c.baseVertex, 0, c.count);
         backend->ExecuteRenderPass(pass);
         const auto pixels = Read(target);
@@ -311,7 +311,7 @@ TEST_F(GLBackendTest, MeshesAtVertexOffsetsAlternatingTexturesAndAlignedUniforms
         const Block pixel = Block(32).F(0, {colours[third].r / 255.0f, colours[third].g / 255.0f,
                                             colours[third].b / 255.0f, 1, 1});
         pass.SetUniforms(solidVertex.Data(), solidVertex.Size(), pixel.Data(), pixel.Size());
-        pass.SetPipeline(pipelines.GetPipeline(kPipelineSolidFill), OpaqueState);
+        pass.SetPipeline(pipelines.GetPipeline(PipelineIndex::SolidFill), OpaqueState);
         pass.DrawMeshRange(buffer, offsets[third], indices, 0, false, PrimitiveKind::Triangles, 0, 0, 6);
     }
     backend->ExecuteRenderPass(pass);
@@ -332,7 +332,7 @@ TEST_F(GLBackendTest, MeshesAtVertexOffsetsAlternatingTexturesAndAlignedUniforms
     const Block identity = Block(32).F(0, {1, 1, 1, 1});
     for (int third = 0; third < 3; ++third) {
         pass.SetUniforms(vertex.Data(), vertex.Size(), identity.Data(), identity.Size());
-        pass.SetPipeline(pipelines.GetPipeline(kPipelineTexture2D), OpaqueState);
+        pass.SetPipeline(pipelines.GetPipeline(PipelineIndex::Texture2D), OpaqueState);
         pass.SetTexture(textures[third % 2]);
         pass.DrawMeshRange(texturedBuffer, third * 64, indices, 0, false, PrimitiveKind::Triangles, 0, 0, 6);
     }
@@ -359,7 +359,7 @@ TEST_F(GLBackendTest, MergedDrawsDrawTheSamePicture) {
         return PixelMatrix(32, 32) * glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f)) *
                glm::scale(glm::mat4(1.0f), glm::vec3(w, h, 1.0f));
     };
-    auto draw = [&](RenderPass& pass, const Block& vertex, const Block& pixel, int32_t pipeline, int32_t first,
+    auto draw = [&](RenderPass& pass, const Block& vertex, const Block& pixel, PipelineIndex pipeline, int32_t first,
                     int32_t count) {
         pass.SetUniforms(vertex.Data(), vertex.Size(), pixel.Data(), pixel.Size());
         pass.SetPipeline(pipelines.GetPipeline(pipeline), PremultipliedAlphaState);
@@ -370,19 +370,19 @@ TEST_F(GLBackendTest, MergedDrawsDrawTheSamePicture) {
         Target target = MakeTarget(32, 32, FramebufferDesc{}, kClear);
         RenderPass& pass = *target.pass;
         for (int i = 0; i < 20; ++i) {  // one quad at many places, one colour
-            draw(pass, Block(64).M(0, at(i, i * 0.7f, 8, 6)), red, kPipelineSolidFill, 0, 6);
+            draw(pass, Block(64).M(0, at(i, i * 0.7f, 8, 6)), red, PipelineIndex::SolidFill, 0, 6);
         }
         for (int i = 0; i < 10; ++i) {  // another colour
-            draw(pass, Block(64).M(0, at(20 - i, i * 2.0f, 5, 9)), green, kPipelineSolidFill, 0, 6);
+            draw(pass, Block(64).M(0, at(20 - i, i * 2.0f, 5, 9)), green, PipelineIndex::SolidFill, 0, 6);
         }
         const Block fixed = Block(64).M(0, at(4, 20, 10, 10));
         for (int i = 0; i < 6; ++i) {  // the same blocks over alternating ranges
-            draw(pass, fixed, i < 3 ? green : red, kPipelineSolidFill, (i % 2) * 6, i % 2 == 0 ? 6 : 3);
+            draw(pass, fixed, i < 3 ? green : red, PipelineIndex::SolidFill, (i % 2) * 6, i % 2 == 0 ? 6 : 3);
         }
         pass.SetTexture(texture);
         for (int i = 0; i < 5; ++i) {  // textured quads: the textured vertex block
             const Block vertex = Block(96).M(0, at(i * 5.0f, 26, 4, 4)).F(64, {1, 0, 0}).F(80, {0, 1, 0});
-            draw(pass, vertex, identity, kPipelineTexture2D, 0, 6);
+            draw(pass, vertex, identity, PipelineIndex::Texture2D, 0, 6);
         }
         const int64_t before = backend->GetDrawCallCount();
         backend->ExecuteRenderPass(pass);
@@ -425,7 +425,7 @@ TEST_F(GLBackendTest, VariedDrawsMergeAndDrawTheSamePicture) {
             const Block vertex = Block(64).M(0, at(float(i % 13) * 3, float(i % 7) * 5, 9, 7));
             const Block pixel = Block(32).F(0, {i / 60.0f, 1 - i / 60.0f, 0.5f, 0.3f + i / 120.0f, 0.9f});
             pass.SetUniforms(vertex.Data(), vertex.Size(), pixel.Data(), pixel.Size());
-            pass.SetPipeline(pipelines.GetPipeline(kPipelineSolidFill), PremultipliedAlphaState);
+            pass.SetPipeline(pipelines.GetPipeline(PipelineIndex::SolidFill), PremultipliedAlphaState);
             pass.DrawMeshRange(quad, 0, indices, 0, false, PrimitiveKind::Triangles, 0, (i % 2) * 6, i % 2 ? 3 : 6);
         }
         for (int i = 0; i < 80; ++i) {  // images of 40 textures, each with its own colour transform
@@ -433,7 +433,7 @@ TEST_F(GLBackendTest, VariedDrawsMergeAndDrawTheSamePicture) {
                 Block(96).M(0, at(float(i % 11) * 4, 10 + float(i % 9) * 4, 6, 6)).F(64, {1, 0, 0}).F(80, {0, 1, 0});
             const Block cxform = Block(32).F(0, {1, 1 - i / 160.0f, 1, 0.4f + i / 160.0f, 0, 0.1f, 0, 0});
             pass.SetUniforms(vertex.Data(), vertex.Size(), cxform.Data(), cxform.Size());
-            pass.SetPipeline(pipelines.GetPipeline(kPipelineTexture2D), PremultipliedAlphaState);
+            pass.SetPipeline(pipelines.GetPipeline(PipelineIndex::Texture2D), PremultipliedAlphaState);
             if (i % 10 == 5) {
                 pass.SetTextureAtSlot(textures[3], 0, TextureWrap::Repeat);
             } else {
@@ -445,7 +445,7 @@ TEST_F(GLBackendTest, VariedDrawsMergeAndDrawTheSamePicture) {
             const Block vertex = Block(64).M(0, at(30 - float(i), float(i) * 1.5f, 12, 5));
             const Block pixel = Block(32).F(0, {0.2f, 0.3f, i / 30.0f, 0.6f, 1});
             pass.SetUniforms(vertex.Data(), vertex.Size(), pixel.Data(), pixel.Size());
-            pass.SetPipeline(pipelines.GetPipeline(kPipelineSolidFill), PremultipliedAlphaState);
+            pass.SetPipeline(pipelines.GetPipeline(PipelineIndex::SolidFill), PremultipliedAlphaState);
             pass.DrawMeshRange(quad, (i % 2) * 8, indices, 0, false, PrimitiveKind::Triangles, 0, 0, 6);
         }
         const int64_t before = backend->GetDrawCallCount();
@@ -472,7 +472,7 @@ TEST_F(GLBackendTest, MultisampledTargetIsResolvedAtPassEnd) {
     ASSERT_TRUE(target.framebuffer->IsMultisampled());
     solidVertex = Block(64).M(0, PixelMatrix(8, 8));
     Draw draw;
-    draw.pipeline = kPipelineSolidFill;
+    draw.pipeline = PipelineIndex::SolidFill;
     draw.vertices = {0, 0, 8, 0, 0, 8};  // the triangle above the diagonal from top-right to bottom-left
     draw.indices = {0, 1, 2};
     draw.vertexBlock = &solidVertex;
@@ -492,7 +492,7 @@ TEST_F(GLBackendTest, CopyToAndReadPixelsOfARegion) {
     target.framebuffer->CopyTo(*copy, Rect2i(2, 1, 2, 2));
     Target shown = MakeTarget(2, 2);
     Draw draw;
-    draw.pipeline = kPipelineFullscreenTexture;
+    draw.pipeline = PipelineIndex::FullscreenTexture;
     draw.vertices = ClipQuad();
     draw.textures = {copy};
     const auto pixels = Render(shown, draw);
@@ -514,7 +514,7 @@ TEST_F(GLBackendTest, TextureWithUnknownFormatBindsNothing) {
     const uint8_t white[4] = {255, 255, 255, 255};
     Target target = MakeTarget(1, 1);
     Draw draw;
-    draw.pipeline = kPipelineFullscreenTexture;
+    draw.pipeline = PipelineIndex::FullscreenTexture;
     draw.vertices = ClipQuad();
     target.pass->SetTexture(MakeTexture(1, 1, TextureFormat::RGBA8, white));
     target.pass->SetTexture(unknown);  // binds nothing: slot 0 keeps the white texture
@@ -540,16 +540,16 @@ TEST_F(GLBackendTest, TextureUpdatesFromAnotherTextureAndFromNV12) {
     const uint8_t green[4] = {0, 255, 0, 255};
     TextureObject* source = MakeTexture(1, 1, TextureFormat::RGBA8, green);
     TextureObject* target = MakeTexture(2, 2, TextureFormat::RGBA8, nullptr);
-    target->UpdateFromTexture(source->GetNativeTexture(), kTextureSourceNative);
+    target->UpdateFromTexture(source->GetNativeTexture(), TextureSourceKind::Native);
     Target shown = MakeTarget(2, 2);
     Draw draw;
-    draw.pipeline = kPipelineFullscreenTexture;
+    draw.pipeline = PipelineIndex::FullscreenTexture;
     draw.vertices = ClipQuad();
     draw.textures = {target};
     EXPECT_EQ(Render(shown, draw)[3], (RGBA{0, 255, 0, 255}));
 
     log::LogCapture capture;
-    target->UpdateFromTexture(source->GetNativeTexture(), 2);
+    target->UpdateFromTexture(source->GetNativeTexture(), static_cast<TextureSourceKind>(2));
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               std::vector<std::string>{"TextureObjectGL::UpdateFromTexture: unsupported texture type: 2"});
 
@@ -579,7 +579,7 @@ TEST_F(GLBackendTest, WindowFramebufferDrawsIntoTheBackBuffer) {
         target.framebuffer = std::move(framebuffer);
         target.pass = std::make_unique<RenderPass>(*backend, target.framebuffer.get());
         const float blue[4] = {0, 0, 1, 1};
-        target.pass->Clear(blue, kClearColor | kClearDepth | kClearStencil, 0);
+        target.pass->Clear(blue, ClearFlag::Color | ClearFlag::Depth | ClearFlag::Stencil, 0);
         Record(target, SolidRect(8, 8, 0, 0, 8, 4));
         backend->ExecuteRenderPass(*target.pass);
     }
@@ -623,7 +623,7 @@ TEST_F(GLBackendTest, DeviceResetKeepsNewObjectsFromOldReleases) {
     old.reset();
     Target target = MakeTarget(1, 1);
     Draw draw;
-    draw.pipeline = kPipelineFullscreenTexture;
+    draw.pipeline = PipelineIndex::FullscreenTexture;
     draw.vertices = ClipQuad();
     draw.textures = {fresh};
     EXPECT_EQ(Render(target, draw)[0], (RGBA{0, 255, 0, 255}));

@@ -77,7 +77,7 @@ TEST_F(GLPipelineTest, UniformFieldsSitAtTheirByteOffsets) {
     std::map<int32_t, GLuint> vertexPrograms;
     std::map<int32_t, GLuint> pixelPrograms;
     for (int32_t i = kPipelineCount - 1; i >= 0; --i) {
-        const GLuint program = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(i))->GetProgram();
+        const GLuint program = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(static_cast<PipelineIndex>(i)))->GetProgram();
         vertexPrograms[static_cast<int32_t>(GetPipelineRow(i).vertexShader)] = program;
         pixelPrograms[static_cast<int32_t>(GetPipelineRow(i).pixelShader)] = program;
     }
@@ -98,7 +98,7 @@ TEST_F(GLPipelineTest, UniformFieldsSitAtTheirByteOffsets) {
 // program builds, and one instance's block lies one std140 block size after the previous one.
 TEST_F(GLPipelineTest, EveryPipelineWithAVertexBlockHasAnInstancedProgram) {
     for (int32_t i = 0; i < kPipelineCount; ++i) {
-        auto* pipeline = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(i));
+        auto* pipeline = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(static_cast<PipelineIndex>(i)));
         const GLuint block = glGetUniformBlockIndex(pipeline->GetProgram(), "Vertex");
         GLint size = 0;
         if (block != GL_INVALID_INDEX) {
@@ -114,7 +114,7 @@ TEST_F(GLPipelineTest, EveryPipelineWithAVertexBlockHasAnInstancedProgram) {
 // must be the one the compiler gives the block, member by member, for every pipeline's shaders.
 TEST_F(GLPipelineTest, GatheredBlockLayoutsMatchTheCompilers) {
     for (int32_t i = 0; i < kPipelineCount; ++i) {
-        auto* pipeline = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(i));
+        auto* pipeline = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(static_cast<PipelineIndex>(i)));
         const GLuint program = pipeline->GetProgram();
         const PipelineRow& row = GetPipelineRow(i);
         const std::pair<const char*, const char*> blocks[] = {{"Vertex", GetVertexShaderText(row.vertexShader)},
@@ -147,8 +147,8 @@ TEST_F(GLPipelineTest, GatheredBlockLayoutsMatchTheCompilers) {
     }
     // The image pipeline spreads a run's textures over units; the solid fill samples none.
     if (backend->CanGatherDraws()) {
-        EXPECT_EQ(static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(kPipelineTexture2D))->GetGatheredTextureUnits(), 8);
-        EXPECT_EQ(static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(kPipelineSolidFill))->GetGatheredTextureUnits(), 1);
+        EXPECT_EQ(static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(PipelineIndex::Texture2D))->GetGatheredTextureUnits(), 8);
+        EXPECT_EQ(static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(PipelineIndex::SolidFill))->GetGatheredTextureUnits(), 1);
     }
 }
 

@@ -16,7 +16,7 @@ protected:
     Block identityTextured = Block(96).M(0, glm::mat4(1.0f)).F(64, {1, 0, 0}).F(80, {0, 1, 0});
     Block identityTransform = Block(32).F(0, {1, 1, 1, 1});
 
-    Draw TexturedQuad(int32_t pipeline, const Block* pixelBlock, std::vector<TextureObject*> textures) {
+    Draw TexturedQuad(PipelineIndex pipeline, const Block* pixelBlock, std::vector<TextureObject*> textures) {
         Draw draw;
         draw.pipeline = pipeline;
         draw.vertices = ClipQuad();
@@ -27,7 +27,7 @@ protected:
     }
 
     // A quad over a target of width x height pixels whose vertices are given in those pixels (type 0).
-    Draw PixelQuad(int32_t pipeline, const Block* vertexBlock, const Block* pixelBlock, float width, float height) {
+    Draw PixelQuad(PipelineIndex pipeline, const Block* vertexBlock, const Block* pixelBlock, float width, float height) {
         Draw draw;
         draw.pipeline = pipeline;
         draw.vertices = {0, 0, width, 0, width, height, 0, height};
@@ -44,13 +44,13 @@ TEST_F(GLPixelShaderTest, ColourTransformOfTextureVertexColourAndMask) {
     TextureObject* texture = MakeTexture(1, 1, TextureFormat::RGBA8, texel);
     Block transform = Block(32).F(0, {0.5f, 1, 2, 0.5f}).F(16, {0.1f, 0, -0.5f, 0});
     Target target = MakeTarget(2, 2);
-    auto pixels = Render(target, TexturedQuad(kPipelineTexture2D, &transform, {texture}));
+    auto pixels = Render(target, TexturedQuad(PipelineIndex::Texture2D, &transform, {texture}));
     // rgb = (0.2 + 0.08, 0.2, clamp(1.2 - 0.4)) = (0.28, 0.2, 0.8); times 0.5 with alpha 0.8.
     EXPECT_TRUE(Near(pixels[0], 0.14f, 0.1f, 0.4f, 0.4f));
 
     // PS 2: the vertex colour, premultiplied by VS 1, times the texture.
     const float color = PackedColor(255, 255, 255, 102);  // alpha 0.4
-    Draw colored = TexturedQuad(kPipelineTexture2DColor, &identityTransform, {texture});
+    Draw colored = TexturedQuad(PipelineIndex::Texture2DColor, &identityTransform, {texture});
     colored.vertices = {-1, 1, 0, 0, color, 1, 1, 1, 0, color, 1, -1, 1, 1, color, -1, -1, 0, 1, color};
     Target second = MakeTarget(2, 2);
     pixels = Render(second, colored);
@@ -58,7 +58,7 @@ TEST_F(GLPixelShaderTest, ColourTransformOfTextureVertexColourAndMask) {
 
     // PS 7: the red channel masks the vertex colour.
     const uint8_t mask = 153;  // 0.6
-    Draw cutout = TexturedQuad(kPipelineAlphaCutout, &identityTransform, {MakeTexture(1, 1, TextureFormat::R8, &mask)});
+    Draw cutout = TexturedQuad(PipelineIndex::AlphaCutout, &identityTransform, {MakeTexture(1, 1, TextureFormat::R8, &mask)});
     const float red = PackedColor(255, 0, 0, 255);
     cutout.vertices = {-1, 1, 0, 0, red, 1, 1, 1, 0, red, 1, -1, 1, 1, red, -1, -1, 0, 1, red};
     Target third = MakeTarget(2, 2);
@@ -72,7 +72,7 @@ TEST_F(GLPixelShaderTest, AlphaMaskDiscardsBelowOneHundredth) {
     const float white = PackedColor(255, 255, 255, 255);
     for (float alpha : {0.01f, 0.009f}) {
         Block scale = Block(32).F(0, {1, 1, 1, alpha});
-        Draw draw = TexturedQuad(kPipelineAlphaMask, &scale, {mask});
+        Draw draw = TexturedQuad(PipelineIndex::AlphaMask, &scale, {mask});
         draw.vertices = {-1, 1, 0, 0, white, 1, 1, 1, 0, white, 1, -1, 1, 1, white, -1, -1, 0, 1, white};
         Target target = MakeTarget(1, 1, FramebufferDesc{}, kClear);
         const RGBA pixel = Render(target, draw)[0];
@@ -88,7 +88,7 @@ TEST_F(GLPixelShaderTest, SolidDashedAndVertexColours) {
     Block matrix = Block(64).M(0, PixelMatrix(8, 1));
     Block solid = Block(32).F(0, {1, 0.5f, 0, 0.5f, 0.5f});
     Target target = MakeTarget(8, 1);
-    auto pixels = Render(target, PixelQuad(kPipelineSolidFill, &matrix, &solid, 8, 1));
+    auto pixels = Render(target, PixelQuad(PipelineIndex::SolidFill, &matrix, &solid, 8, 1));
     EXPECT_TRUE(Near(pixels[0], 0.25f, 0.125f, 0, 0.25f));
 
     // PS 10 through VS 11: the dash coordinate 2 x texcoord reads a repeating on-off pattern.
@@ -98,7 +98,7 @@ TEST_F(GLPixelShaderTest, SolidDashedAndVertexColours) {
     Block dashVertex = Block(72).M(0, PixelMatrix(1, 1)).F(64, {0, 2});
     Block opaqueRed = Block(32).F(0, {1, 0, 0, 1, 1});
     Draw dashed;
-    dashed.pipeline = kPipelineDashedLine;
+    dashed.pipeline = PipelineIndex::DashedLine;
     dashed.vertices = UnitQuad();
     dashed.vertexBlock = &dashVertex;
     dashed.pixelBlock = &opaqueRed;
@@ -113,7 +113,7 @@ TEST_F(GLPixelShaderTest, SolidDashedAndVertexColours) {
     Block identity = Block(64).M(0, glm::mat4(1.0f));
     const float color = PackedColor(255, 0, 0, 128);
     Draw debug;
-    debug.pipeline = kPipelineDebugTools;
+    debug.pipeline = PipelineIndex::DebugTools;
     debug.vertices = {-1, 1, 0, color, 1, 1, 0, color, 1, -1, 0, color, -1, -1, 0, color};
     debug.vertexBlock = &identity;
     Target lines = MakeTarget(1, 1);
@@ -125,7 +125,7 @@ TEST_F(GLPixelShaderTest, SimpleLinearGradient) {
     Block vertex = Block(104).M(0, PixelMatrix(1, 8)).F(64, {0, 0, 1, 0}).F(88, {0, 0, 8, 0});
     Block pixel = Block(48).F(0, {1, 0, 0, 1, 0, 0, 1, 1}).F(32, {0.25f, 0.75f, 1});
     Target target = MakeTarget(1, 8);
-    const auto pixels = Render(target, PixelQuad(kPipelineSimpleLinearGradient, &vertex, &pixel, 1, 8));
+    const auto pixels = Render(target, PixelQuad(PipelineIndex::SimpleLinearGradient, &vertex, &pixel, 1, 8));
     // Row y sits at offset (y + 0.5) / 8 along the gradient, which runs down the target.
     EXPECT_TRUE(Near(pixels[1], 1, 0, 0, 1));
     EXPECT_TRUE(Near(pixels[4], 0.375f, 0, 0.625f, 1));
@@ -139,7 +139,7 @@ TEST_F(GLPixelShaderTest, FocalRadialGradient) {
     Block vertex = Block(96).M(0, PixelMatrix(8, 1)).F(64, {1, 0, 0, 1}).F(80, {0, -0.5f});
     Block pixel = Block(64).F(0, {2, 0, 4, 0}).F(16, {0, 0, 0, 1, 1, 1, 1, 1}).F(48, {0, 1, 4, 1});
     Target target = MakeTarget(8, 1);
-    const auto pixels = Render(target, PixelQuad(kPipelineSimpleRadialGradient, &vertex, &pixel, 8, 1));
+    const auto pixels = Render(target, PixelQuad(PipelineIndex::SimpleRadialGradient, &vertex, &pixel, 8, 1));
     EXPECT_TRUE(Near(pixels[0], 0.75f, 0.75f, 0.75f, 1));    // 1.5 of the 2 to the left edge
     EXPECT_TRUE(Near(pixels[3], 0.25f, 0.25f, 0.25f, 1));    // 1.5 of the 6 to the right edge
     EXPECT_TRUE(Near(pixels[7], 5.5f / 6, 5.5f / 6, 5.5f / 6, 1));
@@ -158,7 +158,7 @@ TEST_F(GLPixelShaderTest, ComplexGradientStopsAndSpreads) {
     pixel.F(256 + 60, {1}).F(320, {0, 1}).I(328, {1, 10, 0, 0});
     Block vertex = Block(96).M(0, PixelMatrix(8, 1)).F(64, {1, 0, 0, 1});
     Target ramp = MakeTarget(8, 1);
-    auto pixels = Render(ramp, PixelQuad(kPipelineComplexGradient, &vertex, &pixel, 8, 1));
+    auto pixels = Render(ramp, PixelQuad(PipelineIndex::ComplexGradient, &vertex, &pixel, 8, 1));
     for (int x = 0; x < 8; ++x) {
         const float offset = (x + 0.5f) / 8;
         EXPECT_TRUE(Near(pixels[x], offset, offset, offset, 1)) << x;
@@ -175,7 +175,7 @@ TEST_F(GLPixelShaderTest, ComplexGradientStopsAndSpreads) {
     for (const Case& c : cases) {
         pixel.I(336, {c.repeat, c.reflect});
         Target target = MakeTarget(8, 1);
-        pixels = Render(target, PixelQuad(kPipelineComplexGradient, &vertex, &pixel, 8, 1));
+        pixels = Render(target, PixelQuad(PipelineIndex::ComplexGradient, &vertex, &pixel, 8, 1));
         const float v = c.atOneAndAQuarter;
         EXPECT_TRUE(Near(pixels[2], v, v, v, 1)) << c.repeat << c.reflect;
     }
@@ -200,7 +200,7 @@ TEST_F(GLPixelShaderTest, ComplexGradientPixelsRightOnARepeatedStop) {
                           Case{0.25f, {128, 0, 0, 255}}}) {
         Block vertex = Block(96).M(0, PixelMatrix(2, 2)).F(80, {c.offset, 0});
         Target target = MakeTarget(2, 2);
-        const auto pixels = Render(target, PixelQuad(kPipelineComplexGradient, &vertex, &pixel, 2, 2));
+        const auto pixels = Render(target, PixelQuad(PipelineIndex::ComplexGradient, &vertex, &pixel, 2, 2));
         for (const RGBA& p : pixels) {
             EXPECT_TRUE(Near(p, c.expected.r / 255.0f, c.expected.g / 255.0f, c.expected.b / 255.0f, 1)) << c.offset;
         }
@@ -220,7 +220,7 @@ TEST_F(GLPixelShaderTest, IndexedCompositing) {
                       .F(0, {0, 0, 255.0f / 256, 1, 0, 0, 0, 0, 1, 7, 0.5f / 256, 0.5f})
                       .F(48, {1});
     Draw draw;
-    draw.pipeline = kPipelineIndexedCompositing;
+    draw.pipeline = PipelineIndex::IndexedCompositing;
     draw.vertices = ClipQuad();
     draw.vertexBlock = &vertex;
     draw.pixelBlock = &pixel;
@@ -242,7 +242,7 @@ TEST_F(GLPixelShaderTest, AlphaBlurIsABoxOfTheStepCount) {
     for (int32_t steps : {3, 5}) {
         Block pixel = Block(20).F(0, {1.0f / 8, 0, 0, 0}).I(16, {steps});
         Target target = MakeTarget(8, 1);
-        const auto pixels = Render(target, TexturedQuad(kPipelineBlur, &pixel, {texture}));
+        const auto pixels = Render(target, TexturedQuad(PipelineIndex::Blur, &pixel, {texture}));
         for (int x = 0; x < 8; ++x) {
             const float expected = std::abs(x - 4) <= steps / 2 ? 1.0f / steps : 0.0f;
             EXPECT_TRUE(Near(pixels[x], 0, 0, 0, expected)) << steps << " steps, pixel " << x;
@@ -255,7 +255,7 @@ TEST_F(GLPixelShaderTest, RoundedRectangleCoverage) {
     const uint8_t white[4] = {255, 255, 255, 255};
     Block pixel = Block(80).F(0, {8.5f, 8.5f, 1, 0, 0, 1, 4, 4, 2}).F(48, {1, 1, 1, 1});
     Target target = MakeTarget(16, 16);
-    const auto pixels = Render(target, TexturedQuad(kPipelineRoundRectImage, &pixel,
+    const auto pixels = Render(target, TexturedQuad(PipelineIndex::RoundRectImage, &pixel,
                                                     {MakeTexture(1, 1, TextureFormat::RGBA8, white)}));
     auto at = [&](int x, int y) { return pixels[y * 16 + x]; };
     EXPECT_TRUE(Near(at(14, 8), 0.5f, 0.5f, 0.5f, 0.5f));  // 6 from the centre: on the edge
@@ -276,7 +276,7 @@ TEST_F(GLPixelShaderTest, PalettedImageWithATransparentIndex) {
     std::copy(last, last + 4, palette.begin() + 1020);
     const uint8_t indices[3] = {0, 100, 255};
     Draw draw;
-    draw.pipeline = kPipelinePalettedImage;
+    draw.pipeline = PipelineIndex::PalettedImage;
     draw.vertices = ClipQuad();
     draw.textures = {MakeTexture(3, 1, TextureFormat::R8, indices),
                      MakeTexture(256, 1, TextureFormat::RGBA8, palette.data())};
@@ -294,7 +294,7 @@ TEST_F(GLPixelShaderTest, PalettedImageWithATransparentIndex) {
 TEST_F(GLPixelShaderTest, MaskedImageRampsBetweenHalfAndSixtyFiveHundredths) {
     const uint8_t white[4] = {255, 255, 255, 255};
     const uint8_t mask[3 * 4] = {0, 0, 0, 128, 0, 0, 0, 147, 0, 0, 0, 166};
-    Draw draw = TexturedQuad(kPipelineMaskedImage, nullptr,
+    Draw draw = TexturedQuad(PipelineIndex::MaskedImage, nullptr,
                              {MakeTexture(1, 1, TextureFormat::RGBA8, white), MakeTexture(3, 1, TextureFormat::RGBA8, mask)});
     Target target = MakeTarget(3, 1, FramebufferDesc{}, kClear);
     const auto pixels = Render(target, draw);
@@ -315,7 +315,7 @@ TEST_F(GLPixelShaderTest, ChromaKeyByOklabDistance) {
     for (int i = 0; i < 2; ++i) {
         Block pixel = Block(32).F(0, {key.x, key.y, key.z}).F(16, {0.01f, 0.01f, 2 * distance, 1});
         Target target = MakeTarget(1, 1, FramebufferDesc{}, kClear);
-        const RGBA result = Render(target, TexturedQuad(kPipelineChromaKeyImage, &pixel,
+        const RGBA result = Render(target, TexturedQuad(PipelineIndex::ChromaKeyImage, &pixel,
                                                         {MakeTexture(1, 1, TextureFormat::RGBA8, pixels + 4 * i)}))[0];
         if (i == 0) {
             EXPECT_EQ(result, RGBA{}) << "the key itself";
@@ -338,7 +338,7 @@ TEST_F(GLPixelShaderTest, BlurPasses) {
     }
     Block texel = Block(8).F(0, {1.0f / 16, 1.0f / 16});
     Draw horizontal;
-    horizontal.pipeline = kPipelineHorizontalMaskedBlur;
+    horizontal.pipeline = PipelineIndex::HorizontalMaskedBlur;
     horizontal.vertices = ClipQuad();
     horizontal.pixelBlock = &texel;
     horizontal.textures = {MakeTexture(16, 1, TextureFormat::RGBA8, mask), MakeTexture(16, 1, TextureFormat::RGBA8, colors)};
@@ -353,7 +353,7 @@ TEST_F(GLPixelShaderTest, BlurPasses) {
         column[y * 4] = column[y * 4 + 3] = 255;
     }
     Draw vertical = horizontal;
-    vertical.pipeline = kPipelineVerticalMaskedBlur;
+    vertical.pipeline = PipelineIndex::VerticalMaskedBlur;
     vertical.textures = {MakeTexture(1, 16, TextureFormat::RGBA8, column)};
     Target tall = MakeTarget(1, 16);
     pixels = Render(tall, vertical);
@@ -365,7 +365,7 @@ TEST_F(GLPixelShaderTest, BlurPasses) {
     impulse[8 * 4 + 3] = 255;
     Block step = Block(8).F(0, {1.0f / 16, 0});
     Draw gaussian = horizontal;
-    gaussian.pipeline = kPipelineGaussianBlur;
+    gaussian.pipeline = PipelineIndex::GaussianBlur;
     gaussian.pixelBlock = &step;
     gaussian.textures = {MakeTexture(16, 1, TextureFormat::RGBA8, impulse, TextureFilter::Linear)};
     Target spread = MakeTarget(16, 1);
@@ -389,7 +389,7 @@ TEST_F(GLPixelShaderTest, AntialiasedSpriteEdges) {
     const uint8_t white[4] = {255, 255, 255, 255};
     Block pixel = Block(80).F(0, {1, 0}).I(8, {0}).F(16, {1, 1, 1, 1}).F(48, {0, 0, 1, 1, 1, 1});
     Draw draw;
-    draw.pipeline = kPipelineSpriteAA;
+    draw.pipeline = PipelineIndex::SpriteAA;
     draw.vertices = {0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1};  // corners pushed out, colour index 1
     draw.vertexBlock = &vertex;
     draw.pixelBlock = &pixel;
@@ -404,7 +404,7 @@ TEST_F(GLPixelShaderTest, AntialiasedSpriteEdges) {
 
     // The opaque pass skips the edge; PS 17 takes the colour transform of the vertices.
     pixel.I(8, {1});
-    draw.pipeline = kPipelineSpriteAAInterp;
+    draw.pipeline = PipelineIndex::SpriteAAInterp;
     Target opaque = MakeTarget(16, 16);
     pixels = Render(opaque, draw);
     EXPECT_TRUE(Near(pixels[8 * 16 + 4], 1, 0, 0, 1));

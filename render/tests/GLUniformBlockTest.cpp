@@ -64,7 +64,7 @@ TEST_F(GLUniformBlockTest, EveryBlockIsItsCppStruct) {
     std::map<VertexShaderId, GLuint> vertexPrograms;
     std::map<PixelShaderId, GLuint> pixelPrograms;
     for (int32_t i = kPipelineCount - 1; i >= 0; --i) {
-        const GLuint program = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(i))->GetProgram();
+        const GLuint program = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(static_cast<PipelineIndex>(i)))->GetProgram();
         vertexPrograms[GetPipelineRow(i).vertexShader] = program;
         pixelPrograms[GetPipelineRow(i).pixelShader] = program;
     }

@@ -34,7 +34,7 @@ TEST_F(GLVertexShaderTest, TextureMatrixOrientsTheImage) {
     const uint8_t texels[4] = {10, 20, 30, 40};
     Block vertex = Block(96).M(0, glm::mat4(1.0f)).F(64, {-1, 0, 1}).F(80, {0, -1, 1});
     Draw draw;
-    draw.pipeline = kPipelineTexture2D;
+    draw.pipeline = PipelineIndex::Texture2D;
     draw.vertices = ClipQuad();
     draw.vertexBlock = &vertex;
     draw.pixelBlock = &identityTransform;
@@ -56,7 +56,7 @@ TEST_F(GLVertexShaderTest, RadialGradientBasePairing) {
         pixel.F(16 + 16 * k, {1, 1, 1, 1}).F(256 + 4 * k, {1});
     }
     Draw draw;
-    draw.pipeline = kPipelineComplexGradient;
+    draw.pipeline = PipelineIndex::ComplexGradient;
     draw.vertices = {0, 0, 1, 0, 1, 8, 0, 8};
     draw.vertexBlock = &vertex;
     draw.pixelBlock = &pixel;
@@ -105,12 +105,12 @@ TEST_F(GLVertexShaderTest, LinearGradientsUnderARotatedAndSkewedMatrix) {
     complex.F(256 + 60, {1}).F(324, {1}).I(328, {1, 3, 0, 0});
 
     struct Case {
-        int32_t pipeline;
+        PipelineIndex pipeline;
         const Block* pixel;
         bool threeStops;
     };
-    for (const Case& c : {Case{kPipelineSimpleLinearGradient, &simple, false},
-                          Case{kPipelineComplexGradient, &complex, true}}) {
+    for (const Case& c : {Case{PipelineIndex::SimpleLinearGradient, &simple, false},
+                          Case{PipelineIndex::ComplexGradient, &complex, true}}) {
         draw.pipeline = c.pipeline;
         draw.pixelBlock = c.pixel;
         Target target = MakeTarget(kSide, kSide);
@@ -128,7 +128,7 @@ TEST_F(GLVertexShaderTest, LinearGradientsUnderARotatedAndSkewedMatrix) {
                 if (!Near(pixels[y * kSide + x], r, g, b, 1)) ++wrong;
             }
         }
-        EXPECT_EQ(wrong, 0) << "pipeline " << c.pipeline;
+        EXPECT_EQ(wrong, 0) << "pipeline " << static_cast<int32_t>(c.pipeline);
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(GLVertexShaderTest, TiledImageSpans) {
         Block vertex = Block(120).M(0, PixelMatrix(128, 1) * Scale(1.0f / 8, 1.0f / 512));
         vertex.F(64, {0, 0, clipRight, 512, 2000, 512, 5, 1, 1.0f / 512, 1.0f / 512}).I(112, {1});
         Draw draw;
-        draw.pipeline = kPipelineTiledImage;
+        draw.pipeline = PipelineIndex::TiledImage;
         draw.vertices = {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
         draw.vertexBlock = &vertex;
         draw.pixelBlock = &identityTransform;
@@ -172,7 +172,7 @@ TEST_F(GLVertexShaderTest, TiledBitmapFillRepetitions) {
                                            Scale(1.0f / 128, 1.0f / 512));
         vertex.F(64, {0.9f, 0, 0.1f, 1, 512, 512, 1, 1, 1.0f / 512, 1.0f / 512, -1, 0}).I(112, {0, clamp});
         Draw draw;
-        draw.pipeline = kPipelineTiledBitmapFill;
+        draw.pipeline = PipelineIndex::TiledBitmapFill;
         draw.vertices = {0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
         draw.vertexBlock = &vertex;
         draw.pixelBlock = &identityTransform;
@@ -192,7 +192,7 @@ TEST_F(GLVertexShaderTest, BitmapFillUvMatrix) {
     // u = 0.5 x + 0.25, v = y: rows (0.5, 0, 0), (0, 1, 0), (0.25, 0, 1).
     Block vertex = Block(112).M(0, PixelMatrix(1, 1)).F(64, {0.5f, 0, 0, 0, 1, 0, 0.25f, 0, 1});
     Draw draw;
-    draw.pipeline = kPipelineBitmapFill;
+    draw.pipeline = PipelineIndex::BitmapFill;
     draw.vertices = {0, 0, 1, 0, 1, 1, 0, 1};
     draw.vertexBlock = &vertex;
     draw.pixelBlock = &identityTransform;
@@ -222,7 +222,7 @@ TEST_F(GLVertexShaderTest, NonScalingStrokeWidthAndDashes) {
         const glm::mat2 inverse = glm::inverse(glm::mat2(glm::vec2(matrix[0]), glm::vec2(matrix[1])));
         Block vertex = Block(108).M(0, matrix).F(64, {inverse[0].x, inverse[0].y, inverse[1].x, inverse[1].y});
         vertex.F(80, {8, 8, 1.0f / 8, 1.0f / 8, 2, 0, 0.25f});
-        for (int32_t pipeline : {kPipelineNonScalingStroke, kPipelineNonScalingStrokeDashedLine}) {
+        for (PipelineIndex pipeline : {PipelineIndex::NonScalingStroke, PipelineIndex::NonScalingStrokeDashedLine}) {
             Draw draw;
             draw.pipeline = pipeline;
             draw.vertices = vertices;
@@ -236,7 +236,7 @@ TEST_F(GLVertexShaderTest, NonScalingStrokeWidthAndDashes) {
             for (int y = 0; y < 16; ++y) {
                 rows += pixels[y * 16 + 8].r != 0 && pixels[y * 16 + 8] != kClear ? 1 : 0;
             }
-            if (pipeline == kPipelineNonScalingStroke) {
+            if (pipeline == PipelineIndex::NonScalingStroke) {
                 EXPECT_EQ(rows, 4) << "zoom " << zoom;  // two pixels to each side
             } else if (zoom == 1.0f) {
                 // Dash coordinate (x - 2) / 4: on where its fraction is below one half.

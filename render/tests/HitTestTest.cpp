@@ -133,9 +133,9 @@ TEST(ContourBasedTarget, RingsHolesAndStrokes) {
     frame.AddRect(3, 3, 7, 7);
     frame.NewContour();
     frame.AddLine(20, 0, 30, 0);  // open, stroked
-    frame.SetStrokeStyle(StrokeStyle(Grey(0), 2, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3));
+    frame.SetStrokeStyle(StrokeStyle(Grey(0), 2, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 3));
     frame.NewContour();
-    StrokeStyle screen(Grey(0), 5, 0, 0, 0, 3);
+    StrokeStyle screen(Grey(0), 5, LineCap::Round, LineCap::Round, LineJoin::Round, 3);
     screen.screenSpace = true;
     frame.AddLine(40, 0, 50, 0);
     frame.SetStrokeStyle(screen);
@@ -143,7 +143,7 @@ TEST(ContourBasedTarget, RingsHolesAndStrokes) {
     frame.ClosePath();  // closed, stroked, not filled
     frame.AddRect(60, 0, 70, 10);
     frame.GetContours().back().fillStyle = 0;
-    frame.SetStrokeStyle(StrokeStyle(Grey(0), 2, 0, 0, JOIN_MITER, 3));
+    frame.SetStrokeStyle(StrokeStyle(Grey(0), 2, LineCap::Round, LineCap::Round, LineJoin::Miter, 3));
 
     std::unique_ptr<ContourBasedTarget> t = tester.CreateContourTarget(frame, 2);
     struct Case {

@@ -46,7 +46,7 @@ TEST_F(ImageModelTest, TheModelFollowsItsResource) {
     const std::vector<uint8_t> pixels(640 * 480 * 4, 1);
     DataImage* loaded = resources.CreateDataImage("loaded", pixels.data(), 640, 480, TextureFormat::RGBA8, false);
     ImageModel* model = CreateImageModel(models, loaded);
-    EXPECT_EQ(model->GetKind(), kModelImage);
+    EXPECT_EQ(model->GetKind(), ModelKind::Image);
     EXPECT_EQ(model->GetImageResource(), loaded);
     EXPECT_TRUE(model->IsLoaded());
     std::vector<bool> calls;
@@ -55,7 +55,7 @@ TEST_F(ImageModelTest, TheModelFollowsItsResource) {
     EXPECT_EQ(model->GetBounds(bounds), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(640.0f, 480.0f)));
 
     // A file that cannot be decoded: pending listeners hear false once.
-    FileImage* broken = resources.CreateFileImage(Path(ROOT_NONE, folder.WriteFile("broken.png", "not a png")), false, 0);
+    FileImage* broken = resources.CreateFileImage(Path(ROOT_NONE, folder.WriteFile("broken.png", "not a png")), false, ImageFlag::None);
     ImageModel* failing = CreateImageModel(models, broken);
     failing->OnLoaded([&](bool ok) { calls.push_back(ok); });
     broken->Load(nullptr);
@@ -76,7 +76,7 @@ TEST_F(ImageModelTest, TheModelFollowsItsResource) {
 
 TEST_F(ImageModelTest, ADeviceLossWhileAnUploadWaitsIsNoFailure) {
     const Path path = test::WriteQuadrantPng(folder, "waiting.png", 4, 4);
-    FileImage* file = resources.CreateFileImage(path, false, 0);
+    FileImage* file = resources.CreateFileImage(path, false, ImageFlag::None);
     std::vector<bool> calls;
     file->Load([&](bool ok) { calls.push_back(ok); });
     uploads.Process();  // issues the decode job

@@ -19,12 +19,12 @@ class JournalHandle : public ImageResource {};
 class JournalResource final : public ImageResourceBase<JournalHandle> {
 public:
     JournalResource(std::vector<std::string>& journal, std::string name)
-        : ImageResourceBase(kFileImage), journal_(journal), name_(std::move(name)) {}
+        : ImageResourceBase(ImageResourceType::File), journal_(journal), name_(std::move(name)) {}
     ~JournalResource() override { journal_.push_back("destroy " + name_); }
     void OnDeviceLost() override { journal_.push_back("lost " + name_); }
     void OnDeviceRestored() override { journal_.push_back("restored " + name_); }
     Size2i GetSize() const override { return Size2i(3, 2); }
-    void Finish(bool success) { SetStatus(success ? kImageLoaded : kImageFailed); }
+    void Finish(bool success) { SetStatus(success ? ImageLoadStatus::Loaded : ImageLoadStatus::Failed); }
 
 private:
     std::vector<std::string>& journal_;
@@ -54,7 +54,7 @@ TEST_F(ImageResourceTest, DataImagesAreUploadedAtOnceUnderAFreeName) {
     DataImage* image = resources.CreateDataImage("logo", pixels.data(), 2, 1, TextureFormat::RGBA8, false);
     EXPECT_TRUE(image->IsLoaded());
     EXPECT_EQ(image->GetSize(), Size2i(2, 1));
-    EXPECT_EQ(image->GetImpl()->GetType(), kDataImage);
+    EXPECT_EQ(image->GetImpl()->GetType(), ImageResourceType::Data);
     EXPECT_EQ(static_cast<RecordingTexture*>(image->GetImage()->GetTexture())->GetPixels(), pixels);
     std::vector<bool> calls;
     EXPECT_EQ(image->AddStateCallback([&](bool ok) { calls.push_back(ok); }), 0);
@@ -108,9 +108,9 @@ TEST_F(ImageResourceTest, HandlesReleasedAfterDestroyAllAreIgnored) {
 }
 
 TEST_F(ImageResourceTest, CacheManagedImagesLoseTheirTextureToEviction) {
-    Image* first = images.CreateImage("first", true, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, 0);
-    Image* second = images.CreateImage("second", true, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, 0);
-    EXPECT_EQ(images.CreateImage("first", false, TextureFormat::R8, TextureWrap::Clamp, TextureFilter::Linear, 0),
+    Image* first = images.CreateImage("first", true, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
+    Image* second = images.CreateImage("second", true, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
+    EXPECT_EQ(images.CreateImage("first", false, TextureFormat::R8, TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None),
               nullptr);
     const std::vector<uint8_t> pixels(400 * 400 * 4, 9);  // 640,000 bytes: two do not fit under 950,000
     ASSERT_TRUE(first->Create(400, 400, TextureFormat::RGBA8));
@@ -127,12 +127,12 @@ TEST_F(ImageResourceTest, CacheManagedImagesLoseTheirTextureToEviction) {
 
 TEST_F(ImageResourceTest, VideoImagesComeBackAtTheSizeTheyLastHad) {
     VideoImage* unsized = resources.CreateVideoImage("video");
-    EXPECT_EQ(unsized->GetImpl()->GetStatus(), kImageNotLoaded);
-    EXPECT_EQ(unsized->GetKind(), kVideoImage);
+    EXPECT_EQ(unsized->GetImpl()->GetStatus(), ImageLoadStatus::NotLoaded);
+    EXPECT_EQ(unsized->GetKind(), ImageResourceType::Video);
     EXPECT_EQ(unsized->GetTexture(), nullptr);
     EXPECT_FALSE(unsized->UpdateFromPixels(std::vector<uint8_t>(4).data()));
     unsized->Resize(8, 4, TextureFormat::RGBA8);
-    EXPECT_EQ(unsized->GetImpl()->GetStatus(), kImageNotLoaded) << "resizing does not change the status";
+    EXPECT_EQ(unsized->GetImpl()->GetStatus(), ImageLoadStatus::NotLoaded) << "resizing does not change the status";
     const std::vector<uint8_t> frame(8 * 4 * 4, 200);
     EXPECT_TRUE(unsized->UpdateFromPixels(frame.data()));
     EXPECT_EQ(unsized->GetSize(), Size2i(8, 4));
@@ -154,7 +154,7 @@ TEST_F(ImageResourceTest, VideoImagesComeBackAtTheSizeTheyLastHad) {
 
 TEST_F(ImageResourceTest, FileImagesMakeTheirRenderImageOnceAndFailWhenTheNameIsTaken) {
     const Path path(ROOT_NONE, "/nonexistent/picture.png");
-    FileImage* file = resources.CreateFileImage(path, false, 0);
+    FileImage* file = resources.CreateFileImage(path, false, ImageFlag::None);
     EXPECT_EQ(file->GetSize(), Size2i(1, 1));
     EXPECT_EQ(file->GetTexture(), nullptr);
     std::vector<bool> calls;
@@ -167,14 +167,14 @@ TEST_F(ImageResourceTest, FileImagesMakeTheirRenderImageOnceAndFailWhenTheNameIs
     EXPECT_EQ(images.FindImage(path.GetString()), image);
     EXPECT_EQ(uploads.GetStreamingCount(), 1u);
 
-    FileImage* twin = resources.CreateFileImage(path, false, 0);
+    FileImage* twin = resources.CreateFileImage(path, false, ImageFlag::None);
     twin->Load([&](bool ok) { calls.push_back(ok); });
     EXPECT_TRUE(twin->IsFailed());
     EXPECT_EQ(calls, std::vector<bool>{false}) << "only the twin has finished";
     EXPECT_FALSE(twin->LoadSynchronously());
 
     // Synchronous loading of a file that cannot be read fails at once.
-    FileImage* other = resources.CreateFileImage(Path(ROOT_NONE, "/nonexistent/other.png"), false, 0);
+    FileImage* other = resources.CreateFileImage(Path(ROOT_NONE, "/nonexistent/other.png"), false, ImageFlag::None);
     EXPECT_FALSE(other->LoadSynchronously());
     EXPECT_TRUE(other->IsFailed());
 

@@ -33,9 +33,9 @@ TEST_F(PassReplayerTest, EmptyPassTouchesNothing) {
 TEST_F(PassReplayerTest, PendingClearRunsFirstAndThePassEndsEmpty) {
     const float red[4] = {1, 0, 0, 1};
     const float green[4] = {0, 1, 0, 1};
-    pass.Clear(red, kClearColor, 0);
+    pass.Clear(red, ClearFlag::Color, 0);
     pass.SetViewport(0, 0, 4, 4);
-    pass.Clear(green, kClearColor, 0);
+    pass.Clear(green, ClearFlag::Color, 0);
     backend.ExecuteRenderPass(pass);
 
     using K = CallKind;
@@ -62,7 +62,7 @@ TEST_F(PassReplayerTest, PipelineRecordsChangeOnlyWhatDiffers) {
     stencil.stencilEnable = 1;
     stencil.stencilReadMask = 0xFF;
     stencil.stencilWriteMask = 0xFF;
-    stencil.stencilCompare = kStencilEqual;
+    stencil.stencilCompare = StencilCompareCode::Equal;
     stencil.stencilRef = 1;
     PipelineStateBlock stencilRef2 = stencil;
     stencilRef2.stencilRef = 2;
@@ -112,7 +112,7 @@ TEST_F(PassReplayerTest, StateBlockEqualityIgnoresUnusedParts) {
     PipelineStateBlock c = PremultipliedAlphaState;
     PipelineStateBlock d = PremultipliedAlphaState;
     d.stencilReadMask = 0x0F;
-    d.stencilPassOp = kStencilReplace;
+    d.stencilPassOp = StencilOpCode::Replace;
     EXPECT_EQ(c, d);  // stencil off in both
     c.stencilEnable = d.stencilEnable = 1;
     EXPECT_NE(c, d);

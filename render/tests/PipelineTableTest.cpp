@@ -49,19 +49,19 @@ TEST(PipelineTableTest, FailedPipelineStopsCreationAndKeepsTheEarlierOnes) {
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               std::vector<std::string>{"GetVertexAttribs: Error creating render pipeline: Complex gradient "});
     for (int32_t i = 0; i < kPipelineCount; ++i) {
-        EXPECT_EQ(pipelines.GetPipeline(i) != nullptr, i < 5) << i;
+        EXPECT_EQ(pipelines.GetPipeline(static_cast<PipelineIndex>(i)) != nullptr, i < 5) << i;
     }
 
     backend.FailPipelineCreation("");
     EXPECT_TRUE(pipelines.CreatePipelines(backend));
-    const RenderPipelineState* stroke = pipelines.GetPipeline(kPipelineNonScalingStroke);
+    const RenderPipelineState* stroke = pipelines.GetPipeline(PipelineIndex::NonScalingStroke);
     ASSERT_NE(stroke, nullptr);
     EXPECT_EQ(stroke->GetVertexStride(), 28);
     EXPECT_EQ(static_cast<int32_t>(stroke->GetDesc().vertexShader), 10);
     EXPECT_EQ(static_cast<int32_t>(stroke->GetDesc().pixelShader), 9);
-    EXPECT_EQ(pipelines.GetPipeline(kPipelineCount), nullptr);
+    EXPECT_EQ(pipelines.GetPipeline(static_cast<PipelineIndex>(kPipelineCount)), nullptr);
     pipelines.ReleasePipelines();
-    EXPECT_EQ(pipelines.GetPipeline(0), nullptr);
+    EXPECT_EQ(pipelines.GetPipeline(PipelineIndex::Texture2D), nullptr);
 }
 
 TEST(PipelineTableTest, RuntimeShadersAreRefused) {

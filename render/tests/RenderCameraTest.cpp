@@ -225,7 +225,7 @@ TEST(FillColor, ColorTransformsReachSolidsAndGradientStops) {
     EXPECT_EQ(*solid.GetColor(), Color(1.0f, 1.0f, 0.5f, 0.75f)) << "clamped to 1";
 
     FillStyle gradient = CreateLinearGradient(0, 0, 1, 0, {{Color(0, 0, 0, 1), 0.0f}, {Color(0.125f, 0.25f, 0.5f, 0.5f), 1.0f}},
-                                              SPREAD_PAD, UNIT_RATIO);
+                                              GradientSpread::Pad, GradientUnit::Ratio);
     ApplyColorTransformToFill(gradient, Cxform(glm::vec4(1, 1, 1, 0.5f), glm::vec4(0.25f, 0, 0, 0)));
     ASSERT_EQ(gradient.GetGradient()->stops.size(), 2u);
     EXPECT_EQ(gradient.GetGradient()->stops[0].color, Color(0.25f, 0, 0, 0.5f));

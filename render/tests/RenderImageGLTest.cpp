@@ -43,7 +43,7 @@ protected:
 
 TEST_F(RenderImageGLTest, AnImageFileIsDrawnUprightAndComesBackAfterADeviceLoss) {
     const Path path = test::WriteQuadrantPng(folder, "quadrants.png", 4, 4);
-    FileImage* file = GetImageResourceManager().CreateFileImage(path, false, 0);
+    FileImage* file = GetImageResourceManager().CreateFileImage(path, false, ImageFlag::None);
     ModelManager models;
     ImageModel* model = CreateImageModel(models, file);
     std::vector<bool> finished;
@@ -78,7 +78,7 @@ TEST_F(RenderImageGLTest, AnImageFileIsDrawnUprightAndComesBackAfterADeviceLoss)
 TEST_F(RenderImageGLTest, AnOutsidePngIsDecodedAndUploaded) {
     const std::string source = test::TestDataFile("pngsuite/png/basn6a08.png");
     if (!std::filesystem::exists(source)) GTEST_SKIP() << "outside test data " << source << " is absent";
-    FileImage* file = GetImageResourceManager().CreateFileImage(Path(ROOT_NONE, source), true, 0);
+    FileImage* file = GetImageResourceManager().CreateFileImage(Path(ROOT_NONE, source), true, ImageFlag::None);
     file->Load(nullptr);
     ASSERT_TRUE(RunFramesUntil([&] { return !file->IsLoading(); }));
     EXPECT_TRUE(file->IsLoaded());

@@ -72,7 +72,7 @@ TEST_F(RenderImageTest, BuiltInImagesAreMadeAtInitAndKeepTheirNames) {
     EXPECT_EQ(images.GetTransparentImage()->GetSize(), Size2i(1, 1));
     EXPECT_EQ(PixelAt(*images.GetTransparentImage(), 0, 0), (std::vector<uint8_t>{0, 0, 0, 0}));
 
-    EXPECT_EQ(images.CreateImage("_err", false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, 0),
+    EXPECT_EQ(images.CreateImage("_err", false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None),
               nullptr);
     EXPECT_EQ(images.GetErrorImage(), error);
     EXPECT_TRUE(error->IsLoaded());
@@ -95,7 +95,7 @@ TEST_F(RenderImageTest, IndexImagesUploadRowsAtTheirOwnPitch) {
     // One byte a texel: 3 x 2 texels are 6 bytes, not 3 x 2 x 4.
     for (auto [format, bytes] : {std::pair{TextureFormat::R8, 1}, {TextureFormat::RG8, 2}}) {
         Image* image = images.CreateImage(bytes == 1 ? "r8" : "rg8", false, format, TextureWrap::Clamp,
-                                          TextureFilter::Nearest, 0);
+                                          TextureFilter::Nearest, ImageFlag::None);
         ASSERT_TRUE(image->Create(3, 2, format));
         std::vector<uint8_t> pixels(static_cast<size_t>(3 * 2 * bytes));
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i + 1);
@@ -106,7 +106,7 @@ TEST_F(RenderImageTest, IndexImagesUploadRowsAtTheirOwnPitch) {
 
 TEST_F(RenderImageTest, RequestLoadStampsOnlyImagesThatNeedIt) {
     int32_t loads = 0;
-    Image* image = images.AddImage("counted", false, std::make_unique<CountingLoader>(loads), 0);
+    Image* image = images.AddImage("counted", false, std::make_unique<CountingLoader>(loads), ImageFlag::None);
     EXPECT_EQ(image->GetLastUsedFrame(), kImageNeverUsed);
     images.SetFrameNumber(10);
     image->RequestLoad();
@@ -119,22 +119,22 @@ TEST_F(RenderImageTest, RequestLoadStampsOnlyImagesThatNeedIt) {
 
     // A loaded image that was never drawn takes the first frame it is asked for.
     images.SetFrameNumber(4);
-    Image* fresh = images.CreateImage("fresh", false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, 0);
+    Image* fresh = images.CreateImage("fresh", false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
     ASSERT_TRUE(fresh->Create(1, 1, TextureFormat::RGBA8));
     ASSERT_TRUE(fresh->Upload(std::vector<uint8_t>(4, 1).data()));
     EXPECT_EQ(fresh->GetLastUsedFrame(), 4) << "an upload stamps the frame";
     fresh->RequestLoadAt(2);
     EXPECT_EQ(fresh->GetLastUsedFrame(), 2);
-    EXPECT_EQ(images.AddImage("counted", false, std::make_unique<CountingLoader>(loads), 0), nullptr);
+    EXPECT_EQ(images.AddImage("counted", false, std::make_unique<CountingLoader>(loads), ImageFlag::None), nullptr);
 }
 
 TEST_F(RenderImageTest, EvictedImagesReportNotLoadedAndLoadAgain) {
     // Two 16 x 16 textures (1040 bytes each with bookkeeping) fill the 95 % mark of 2190 exactly.
     images.SetTextureBudget(2190);
     int32_t loadsA = 0, loadsB = 0, loadsC = 0;
-    Image* a = images.AddImage("a", true, std::make_unique<CountingLoader>(loadsA), 0);
-    Image* b = images.AddImage("b", true, std::make_unique<CountingLoader>(loadsB), 0);
-    Image* c = images.AddImage("c", true, std::make_unique<CountingLoader>(loadsC), 0);
+    Image* a = images.AddImage("a", true, std::make_unique<CountingLoader>(loadsA), ImageFlag::None);
+    Image* b = images.AddImage("b", true, std::make_unique<CountingLoader>(loadsB), ImageFlag::None);
+    Image* c = images.AddImage("c", true, std::make_unique<CountingLoader>(loadsC), ImageFlag::None);
     images.SetFrameNumber(1);
     a->RequestLoad();
     images.SetFrameNumber(2);
@@ -161,7 +161,7 @@ TEST_F(RenderImageTest, EvictedImagesReportNotLoadedAndLoadAgain) {
 
 TEST_F(RenderImageTest, DeviceLossDropsEveryTextureAndResetFillsTheBuiltInsAgain) {
     int32_t loads = 0;
-    Image* own = images.AddImage("own", false, std::make_unique<CountingLoader>(loads), 0);
+    Image* own = images.AddImage("own", false, std::make_unique<CountingLoader>(loads), ImageFlag::None);
     own->RequestLoad();
     images.ReleaseAllTextures();
     for (Image* image : {own, images.GetErrorImage(), images.GetTransparentImage()}) {
@@ -180,7 +180,7 @@ TEST_F(RenderImageTest, DeviceLossDropsEveryTextureAndResetFillsTheBuiltInsAgain
 
 TEST_F(RenderImageTest, TextureCreationFailureIsLoggedAndLeavesTheImageUnloaded) {
     Image* image = images.CreateImage("broken", false, static_cast<TextureFormat>(42), TextureWrap::Clamp,
-                                      TextureFilter::Linear, 0);
+                                      TextureFilter::Linear, ImageFlag::None);
     log::LogCapture capture;
     EXPECT_FALSE(image->Create(4, 4, static_cast<TextureFormat>(42)));
     EXPECT_FALSE(image->Upload(std::vector<uint8_t>(64).data()));
@@ -207,7 +207,7 @@ TEST_F(RenderImageTest, AnUploadIntoAnImageWithoutATextureIsReportedAsFailed) {
     TimedCallback callback(clock, 0.0);
     const std::vector<uint8_t> pixels(4, 255);
     Image* image = images.CreateImage("untextured", false, TextureFormat::RGBA8, TextureWrap::Clamp,
-                                      TextureFilter::Linear, 0);
+                                      TextureFilter::Linear, ImageFlag::None);
     uploads.AddUpload(image, pixels.data(), &callback);
     uploads.Process();
     EXPECT_EQ(callback.served, (std::vector<std::string>{"refused untextured"}));
@@ -226,7 +226,7 @@ TEST_F(RenderImageTest, UploadsAreRationedByCountAndTime) {
         std::vector<Image*> created;
         for (int32_t i = 0; i < c.requests; ++i) {
             Image* image = images.CreateImage("u" + std::to_string(i), false, TextureFormat::RGBA8, TextureWrap::Clamp,
-                                              TextureFilter::Linear, 0);
+                                              TextureFilter::Linear, ImageFlag::None);
             ASSERT_TRUE(image->Create(1, 1, TextureFormat::RGBA8));
             uploads.AddUpload(image, pixels.data(), &callback);
             created.push_back(image);
@@ -250,7 +250,7 @@ TEST_F(RenderImageTest, ImagesDrawnThisFrameAreUploadedFirstAndCachedOnesWaitFor
     const std::vector<uint8_t> pixels(16 * 16 * 4, 255);
     auto make = [&](const char* name, bool cached) {
         Image* image = images.CreateImage(name, cached, TextureFormat::RGBA8, TextureWrap::Clamp,
-                                          TextureFilter::Linear, 0);
+                                          TextureFilter::Linear, ImageFlag::None);
         EXPECT_TRUE(image->Create(16, 16, TextureFormat::RGBA8));
         image->Touch();
         return image;
@@ -270,7 +270,7 @@ TEST_F(RenderImageTest, ImagesDrawnThisFrameAreUploadedFirstAndCachedOnesWaitFor
     images.SetTextureBudget(1094);  // one 16 x 16 texture reaches the 95 % mark
     images.SetFrameNumber(9);
     make("resident", true);
-    Image* stale = images.CreateImage("stale", true, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, 0);
+    Image* stale = images.CreateImage("stale", true, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
     stale->RequestLoadAt(0);
     ASSERT_FALSE(images.CanAllocate(*stale));
     callback.served.clear();

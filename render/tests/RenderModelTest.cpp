@@ -14,7 +14,7 @@ enum class State { Loading, Loaded, Failed };
 class JournalModel final : public RenderModelBase<RenderModel> {
 public:
     JournalModel(std::vector<std::string>& journal, std::string name, State state = State::Loading)
-        : RenderModelBase(kModelShape), journal_(journal), name_(std::move(name)), state_(state) {}
+        : RenderModelBase(ModelKind::Shape), journal_(journal), name_(std::move(name)), state_(state) {}
     ~JournalModel() override {
         journal_.push_back("destroy " + name_);
         children.clear();
@@ -64,7 +64,7 @@ TEST_F(RenderModelTest, FinishedModelsAnswerAtOnceWithIdZero) {
         EXPECT_EQ(model->OnLoaded([&](bool ok) { calls.push_back(ok); }), 0);
         EXPECT_EQ(calls, std::vector<bool>{state == State::Loaded});
         EXPECT_EQ(Impl(model).GetLoadListenerCount(), 0u);
-        EXPECT_EQ(model->GetKind(), kModelShape);
+        EXPECT_EQ(model->GetKind(), ModelKind::Shape);
     }
 }
 

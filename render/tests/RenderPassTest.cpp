@@ -127,15 +127,15 @@ TEST_F(RenderPassTest, StreamGrowsBeforeARecordWouldReachItsEnd) {
 TEST_F(RenderPassTest, FirstClearIsPendingAndLaterOnesAreRecords) {
     const float red[4] = {1, 0, 0, 1};
     const float blue[4] = {0, 0, 1, 1};
-    pass.Clear(red, kClearColor, 0);
+    pass.Clear(red, ClearFlag::Color, 0);
     EXPECT_TRUE(pass.HasPendingClear());
     EXPECT_EQ(pass.GetSize(), 0u);
-    pass.Clear(blue, kClearColor | kClearStencil, 3);
+    pass.Clear(blue, ClearFlag::Color | ClearFlag::Stencil, 3);
     ASSERT_EQ(pass.GetSize(), 24u);
     EXPECT_EQ(pass.GetPendingClear().color[0], 1.0f);
     EXPECT_EQ(At<uint8_t>(pass, 0), 10);
     EXPECT_EQ(At<float>(pass, 4 + 8), 1.0f);  // blue
-    EXPECT_EQ(At<uint8_t>(pass, 20), kClearColor | kClearStencil);
+    EXPECT_EQ(At<uint8_t>(pass, 20), ToBits(ClearFlag::Color | ClearFlag::Stencil));
     EXPECT_EQ(At<uint8_t>(pass, 21), 3);
 
     pass.Discard();

@@ -64,7 +64,7 @@ TEST_F(RendererGLTest, ContextsDrawEachOtherAsImages) {
     DrawQuadrants(*source, 1);
     renderer.EndFrame();
     renderer.BeginFrame();
-    turned->DrawImage(*source, 0, 0, 2, 2, Cxform(), UVRect{}, kOrientationHalf);
+    turned->DrawImage(*source, 0, 0, 2, 2, Cxform(), UVRect{}, ImageOrientation::Half);
     plain->DrawImage(*source, 0, 0, 2, 2, Cxform());
     rounded->DrawRoundRectImage(*source, 0, 0, 2, 2, 0.5f, Cxform());
     full->DrawFullscreenImage(*source);

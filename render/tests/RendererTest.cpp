@@ -68,7 +68,7 @@ public:
 // Notes what of the renderer exists when a device reset reaches it.
 class ResetWitness final : public RenderModelBase<RenderModel> {
 public:
-    explicit ResetWitness(std::vector<std::string>& journal) : RenderModelBase(kModelShape), journal_(journal) {}
+    explicit ResetWitness(std::vector<std::string>& journal) : RenderModelBase(ModelKind::Shape), journal_(journal) {}
     ~ResetWitness() override { journal_.push_back("destroyed"); }
     void GetBounds(TBounds2D<float>& bounds) const override { bounds = TBounds2D<float>(0.0f, 1.0f); }
     bool IsLoading() const override { return false; }
@@ -80,8 +80,8 @@ public:
 private:
     static const char* State() {
         Renderer& renderer = Renderer::Get();
-        const bool ready = renderer.GetSharedMeshes().Has(kSharedUnitQuad) &&
-                           GetPipelineTable().GetPipeline(kPipelineSolidFill) != nullptr &&
+        const bool ready = renderer.GetSharedMeshes().Has(SharedMeshKind::UnitQuad) &&
+                           GetPipelineTable().GetPipeline(PipelineIndex::SolidFill) != nullptr &&
                            GetImageManager().GetTextureCache() != nullptr;
         return ready ? "ready" : "missing";
     }
@@ -123,7 +123,7 @@ TEST_F(RendererTest, InitAndShutdownPairWithTheirBannersAndRefuseMisuse) {
     EXPECT_FALSE(renderer.InitWithoutBackend(nullptr));
     EXPECT_EQ(capture.Messages(LogLevel::Error), (std::vector<std::string>{"Renderer::Init: already initialized"}));
     EXPECT_EQ(renderer.GetBackend(), &backend);
-    EXPECT_NE(GetPipelineTable().GetPipeline(kPipelineGaussianBlur), nullptr);
+    EXPECT_NE(GetPipelineTable().GetPipeline(PipelineIndex::GaussianBlur), nullptr);
 
     capture.Clear();
     renderer.Shutdown();
@@ -134,7 +134,7 @@ TEST_F(RendererTest, InitAndShutdownPairWithTheirBannersAndRefuseMisuse) {
     EXPECT_EQ(capture.Messages(LogLevel::Error),
               (std::vector<std::string>{"Renderer::Shutdown: renderer is not initialized"}));
     EXPECT_EQ(renderer.GetBackend(), nullptr);
-    EXPECT_EQ(GetPipelineTable().GetPipeline(kPipelineTexture2D), nullptr);
+    EXPECT_EQ(GetPipelineTable().GetPipeline(PipelineIndex::Texture2D), nullptr);
 
     // The cycle repeats.
     Start();
@@ -281,7 +281,7 @@ TEST_F(RendererTest, FramesCountFromOneAndSubmitOnlyPassesWithWork) {
     }
     EXPECT_EQ(passes, (std::vector<IFramebuffer*>{cleared->GetFramebuffer(), drawn->GetFramebuffer()}));
     ASSERT_EQ(clears.size(), 1u);
-    EXPECT_EQ(clears[0].flags, kClearColor | kClearDepth | kClearStencil);
+    EXPECT_EQ(clears[0].flags, ClearFlag::Color | ClearFlag::Depth | ClearFlag::Stencil);
     EXPECT_EQ(clears[0].color[3], 0.0f);
     EXPECT_EQ(backend.CountCalls(CallKind::Draw), 1u);
     (void)idle;
@@ -357,7 +357,7 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
     renderer.EndFrame();
     const int32_t frame = renderer.GetFrameNumber();
     const IFramebuffer* oldFramebuffer = offscreen->GetFramebuffer();
-    RenderPipelineState* oldPipeline = GetPipelineTable().GetPipeline(kPipelineSolidFill);
+    RenderPipelineState* oldPipeline = GetPipelineTable().GetPipeline(PipelineIndex::SolidFill);
 
     std::vector<std::string> journal;
     GetModelManager().Create<ResetWitness>(journal);
@@ -384,9 +384,9 @@ TEST_F(RendererTest, DeviceResetRebuildsEverythingAndKeepsOrderAndFrames) {
     EXPECT_EQ(offscreen->GetSize(), Size2i(16, 8));
     EXPECT_EQ(window.surfacesReleased, 1);
     EXPECT_EQ(window.surfacesMade, 2);
-    EXPECT_NE(GetPipelineTable().GetPipeline(kPipelineSolidFill), nullptr);
-    EXPECT_NE(GetPipelineTable().GetPipeline(kPipelineSolidFill), oldPipeline);
-    EXPECT_TRUE(renderer.GetSharedMeshes().Has(kSharedUnitQuad));
+    EXPECT_NE(GetPipelineTable().GetPipeline(PipelineIndex::SolidFill), nullptr);
+    EXPECT_NE(GetPipelineTable().GetPipeline(PipelineIndex::SolidFill), oldPipeline);
+    EXPECT_TRUE(renderer.GetSharedMeshes().Has(SharedMeshKind::UnitQuad));
 
     // The rebuilt contexts draw.
     backend.ClearCalls();
@@ -448,7 +448,7 @@ TEST_F(RendererTest, EvictedTexturesWaitForTheGPU) {
     RenderContext* target = renderer.CreateRenderContextNamed("target", Size2i(8), 0);
     auto makeImage = [&](const char* name, uint8_t value) {
         Image* image = images.CreateImage(name, true, TextureFormat::RGBA8, TextureWrap::Clamp,
-                                          TextureFilter::Linear, 0);
+                                          TextureFilter::Linear, ImageFlag::None);
         EXPECT_TRUE(image->Create(500, 200, TextureFormat::RGBA8));
         EXPECT_TRUE(image->Upload(std::vector<uint8_t>(400'000, value).data()));
         return image;
@@ -493,7 +493,7 @@ TEST_F(RendererTest, TexturesGivenUpAfterBeingDrawnWaitForTheGPU) {
         ImageManager& images = GetImageManager();
         RenderContext* target = renderer.CreateRenderContextNamed("target", Size2i(8), 0);
         RenderContext* source = renderer.CreateRenderContextNamed("source", Size2i(4), 0);
-        Image* image = images.CreateImage("own", false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, 0);
+        Image* image = images.CreateImage("own", false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
         ASSERT_TRUE(image->Create(4, 4, TextureFormat::RGBA8));
         auto retired = [&] { return images.GetRetiredTextures().GetCount() + renderer.GetRetiredFramebufferCount(); };
 
@@ -541,13 +541,13 @@ TEST_F(RendererTest, DebugLinesAreDrawnFromFrameMemoryAndForgotten) {
     renderer.EndFrame();
     std::vector<RecordedCall> draws;
     size_t viewports = 0;
-    uint8_t sourceFactor = 0;
+    BlendFactorCode sourceFactor = BlendFactorCode::Zero;
     for (const RecordedCall& call : backend.GetCalls()) {
         if (call.kind == CallKind::Draw) draws.push_back(call);
         if (call.kind == CallKind::SetViewport && call.rect == Rect2i(0, 0, 20, 10)) ++viewports;
         if (call.kind == CallKind::ApplyBlendState) sourceFactor = call.state.srcBlend;
     }
-    EXPECT_EQ(sourceFactor, kBlendSrcAlpha);  // line colours are straight
+    EXPECT_EQ(sourceFactor, BlendFactorCode::SrcAlpha);  // line colours are straight
     EXPECT_EQ(viewports, 2u);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].draw.primitive, PrimitiveKind::Lines);
@@ -568,22 +568,22 @@ TEST_F(RendererTest, RectangleMatrixAndTextureMatrices) {
 
     const UVRect uv{0.25f, 0.5f, 0.5f, 0.25f};
     struct Case {
-        int32_t orientation;
+        ImageOrientation orientation;
         glm::vec2 at00, at10;  // texcoords of unit-square corners (0, 0) and (1, 0)
     };
     const Case cases[] = {
-        {0, {0.25f, 0.5f}, {0.75f, 0.5f}},
-        {1, {0.5f, 0.75f}, {0.5f, 0.25f}},
-        {2, {0.75f, 0.5f}, {0.25f, 0.5f}},
-        {3, {0.5f, 0.25f}, {0.5f, 0.75f}},
-        {7, {0.0f, 0.0f}, {1.0f, 0.0f}},  // unknown code: identity
+        {ImageOrientation::Upright, {0.25f, 0.5f}, {0.75f, 0.5f}},
+        {ImageOrientation::Quarter, {0.5f, 0.75f}, {0.5f, 0.25f}},
+        {ImageOrientation::Half, {0.75f, 0.5f}, {0.25f, 0.5f}},
+        {ImageOrientation::ThreeQuarters, {0.5f, 0.25f}, {0.5f, 0.75f}},
+        {static_cast<ImageOrientation>(7), {0.0f, 0.0f}, {1.0f, 0.0f}},  // unknown code: identity
     };
     for (const Case& c : cases) {
         glm::vec3 s, t;
         RenderContext::TextureMatrix(uv, c.orientation, &s, &t);
         auto at = [&](float a, float b) { return glm::vec2(glm::dot(s, {a, b, 1}), glm::dot(t, {a, b, 1})); };
-        EXPECT_EQ(at(0, 0), c.at00) << c.orientation;
-        EXPECT_EQ(at(1, 0), c.at10) << c.orientation;
+        EXPECT_EQ(at(0, 0), c.at00) << static_cast<int32_t>(c.orientation);
+        EXPECT_EQ(at(1, 0), c.at10) << static_cast<int32_t>(c.orientation);
     }
 }
 
@@ -634,7 +634,7 @@ TEST_F(RendererTest, ChromaKeyImagesCarryTheKeyInOklabAndTheWholeImage) {
         if (call.kind == CallKind::BindUniforms) (call.stage == ShaderStage::Pixel ? pixel : vertex) = call.uniformBytes;
         if (call.kind == CallKind::ApplyPipeline) pipeline = call.pipeline;
     }
-    EXPECT_EQ(pipeline, GetPipelineTable().GetPipeline(kPipelineChromaKeyImage));
+    EXPECT_EQ(pipeline, GetPipelineTable().GetPipeline(PipelineIndex::ChromaKeyImage));
     EXPECT_EQ(backend.CountCalls(CallKind::Draw), 1u);
     ASSERT_GE(pixel.size(), 32u);
     float block[8];

@@ -216,7 +216,7 @@ TEST(Scene, EntityTreesFromRecords) {
     const std::vector<EntityImpl*> top = Children(tree);
     ASSERT_EQ(top.size(), 2u);
     auto* group = static_cast<EntityGroupImpl*>(top[0]);
-    ASSERT_EQ(group->GetKind(), ENTITY_KIND_GROUP);
+    ASSERT_EQ(group->GetKind(), EntityKind::Group);
     const std::vector<EntityImpl*> inner = Children(group);
     ASSERT_EQ(inner.size(), 2u);
     EXPECT_EQ(inner[0]->GetTransform(), Move(10, 0)) << "the chain's children come reversed";
@@ -272,7 +272,7 @@ TEST(LoadingProxyModel, RunsItsCallbackPerUpdateAndNeverLoads) {
     // Made by the model manager and shown through a scene entity.
     ModelManager models;
     LoadingProxyModel* handle = CreateLoadingProxyModel(models, F(5, 5, 9, 7), [&] { ++runs; });
-    EXPECT_EQ(handle->GetKind(), kModelLoadingProxy);
+    EXPECT_EQ(handle->GetKind(), ModelKind::LoadingProxy);
     Scene scene;
     Entity* entity = scene.CreateEntity(handle);
     EXPECT_EQ(entity->GetBounds(), F(5, 5, 9, 7));

@@ -43,7 +43,7 @@ TEST(Shape2D, MovesCollapseAndSubpathsClose) {
     s.MoveTo(2, 2);
     s.LineTo(3, 3);
     const Contour& c = s.GetContours()[0];
-    EXPECT_EQ(c.verbs, (std::vector<uint8_t>{VERB_MOVE, VERB_LINE}));
+    EXPECT_EQ(c.verbs, (std::vector<PathVerb>{PathVerb::Move, PathVerb::Line}));
     EXPECT_EQ(c.points, (std::vector<V>{{2, 2}, {3, 3}}));
 
     // ClosePath closes the contour drawn after it: its sub-paths end with an explicit line home.
@@ -61,8 +61,8 @@ TEST(Shape2D, MovesCollapseAndSubpathsClose) {
     ASSERT_EQ(closed.GetContours().size(), 2u);
     const Contour& tri = closed.GetContours()[0];
     EXPECT_TRUE(tri.closed);
-    EXPECT_EQ(tri.verbs, (std::vector<uint8_t>{VERB_MOVE, VERB_LINE, VERB_LINE, VERB_LINE, VERB_MOVE, VERB_LINE,
-                                               VERB_LINE, VERB_LINE}));
+    EXPECT_EQ(tri.verbs, (std::vector<PathVerb>{PathVerb::Move, PathVerb::Line, PathVerb::Line, PathVerb::Line, PathVerb::Move, PathVerb::Line,
+                                               PathVerb::Line, PathVerb::Line}));
     EXPECT_EQ(tri.points[3], V(0, 0));
     EXPECT_TRUE(closed.GetContours()[1].IsBareMove());
     EXPECT_FALSE(closed.GetContours()[1].closed);
@@ -99,7 +99,7 @@ TEST(Shape2D, StylesAreDeduplicated) {
     EXPECT_EQ(s.SetStyle(Grey(0.5f)), 2u);
     EXPECT_EQ(s.SetStyle(Grey(0.5f)), 2u);
     EXPECT_EQ(s.SetStyle(Grey(0.25f)), 3u);
-    StrokeStyle stroke(Grey(1), 2, CAP_ROUND, CAP_ROUND, JOIN_ROUND, 3);
+    StrokeStyle stroke(Grey(1), 2, LineCap::Round, LineCap::Round, LineJoin::Round, 3);
     s.SetStrokeStyle(stroke);
     s.SetStrokeStyle(stroke);
     EXPECT_EQ(s.GetStrokeStyles().size(), 1u);
@@ -120,7 +120,7 @@ TEST(Shape2D, StylesAreDeduplicated) {
 TEST(Shape2D, AppendRemapsStyles) {
     auto other = Shape2D::Create();
     other->SetStyle(Grey(0.5f));  // other's fill 2
-    other->SetStrokeStyle(StrokeStyle(Grey(0.1f), 1, 0, 0, 0, 3));
+    other->SetStrokeStyle(StrokeStyle(Grey(0.1f), 1, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
     other->AddRect(0, 0, 1, 1);
     other->NewContour();
     other->GetContours().back().fillStyle = 1;  // other's default black
@@ -146,9 +146,9 @@ TEST(Shape2D, AppendRemapsStyles) {
 TEST(Shape2D, Bounds) {
     Shape2D line;
     line.AddLine(0, 0, 10, 0);
-    line.SetStrokeStyle(StrokeStyle(Grey(0), 4, 0, 0, 0, 3));
+    line.SetStrokeStyle(StrokeStyle(Grey(0), 4, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
     ExpectBounds(line.GetBounds(), -2, -2, 12, 2);
-    StrokeStyle screen(Grey(0), 4, 0, 0, 0, 3);
+    StrokeStyle screen(Grey(0), 4, LineCap::Round, LineCap::Round, LineJoin::Round, 3);
     screen.screenSpace = true;
     line.SetStrokeStyle(screen);
     ExpectBounds(line.GetBounds(), 0, 0, 10, 0);
@@ -209,7 +209,7 @@ TEST(Shape2D, ArcCentreForm) {
 TEST(Shape2D, TransformScalesStrokesAndMovesFills) {
     Shape2D s;
     s.AddLine(0, 0, 10, 0);
-    s.SetStrokeStyle(StrokeStyle(Grey(0), 3, 0, 0, 0, 3));
+    s.SetStrokeStyle(StrokeStyle(Grey(0), 3, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
     s.NewContour();
     s.AddLine(0, 0, 1, 1);
     s.SetStrokeStyle(StrokeStyle());  // width -1
@@ -295,7 +295,7 @@ TEST(Shape2D, TransformKeepsSimilarRoundedRectsAnalytic) {
 TEST(Shape2D, AddContourAndCollinear) {
     Shape2D s;
     Contour c;
-    c.verbs = {VERB_MOVE, VERB_LINE};
+    c.verbs = {PathVerb::Move, PathVerb::Line};
     c.points = {{0, 0}, {1, 1}};
     c.fillStyle = 0;
     c.strokeStyle = 0;

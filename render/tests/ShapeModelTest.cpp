@@ -50,7 +50,7 @@ std::unique_ptr<Shape2D> DashedScreenSpaceLine() {
     s->MoveTo(0, 0);
     s->LineTo(3, 0);
     s->LineTo(3, 2);
-    StrokeStyle stroke(FillStyle(kRed), 1.0f, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3.0f);
+    StrokeStyle stroke(FillStyle(kRed), 1.0f, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 3.0f);
     stroke.screenSpace = true;
     stroke.dash.dashPattern = 0;
     s->SetStrokeStyle(stroke);
@@ -60,7 +60,7 @@ std::unique_ptr<Shape2D> DashedScreenSpaceLine() {
 // A fill and a screen-space stroke: two meshes of different vertex layouts.
 std::unique_ptr<Shape2D> FilledAndOutlined() {
     auto shape = Square();
-    StrokeStyle stroke(FillStyle(kRed), 2.0f, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3.0f);
+    StrokeStyle stroke(FillStyle(kRed), 2.0f, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 3.0f);
     stroke.screenSpace = true;
     shape->SetStrokeStyle(stroke);
     return shape;
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(ShapeModelTest, SynchronousLevelsAreUploadedAtOnce) {
     auto model = Make(Square(), true);
-    EXPECT_EQ(model->GetKind(), kModelShape);
+    EXPECT_EQ(model->GetKind(), ModelKind::Shape);
     EXPECT_TRUE(model->IsLoaded());
     EXPECT_TRUE(model->IsLODReady(3)) << "generateNow makes level 3";
     EXPECT_FALSE(model->IsLODReady(1));
@@ -117,11 +117,11 @@ TEST_F(ShapeModelTest, BitmapFillsShareOneBindingPerImageAndMatrix) {
     const glm::mat3 moved(glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(5, 0, 1));
     auto shape = Square();
     const int32_t red = static_cast<int32_t>(shape->SetStyle(FillStyle(kRed))) - 1;
-    const int32_t a = static_cast<int32_t>(shape->SetStyle(FillStyle(BitmapFillDef(7, nullptr, WRAP_CLAMP, twice)))) - 1;
-    const int32_t b = static_cast<int32_t>(shape->SetStyle(FillStyle(BitmapFillDef(7, nullptr, WRAP_CLAMP, moved)))) - 1;
+    const int32_t a = static_cast<int32_t>(shape->SetStyle(FillStyle(BitmapFillDef(7, nullptr, BitmapWrapMode::Clamp, twice)))) - 1;
+    const int32_t b = static_cast<int32_t>(shape->SetStyle(FillStyle(BitmapFillDef(7, nullptr, BitmapWrapMode::Clamp, moved)))) - 1;
     const auto stroke = static_cast<int32_t>(shape->GetFillStyles().size());  // the first stroke style
-    shape->SetStrokeStyle(StrokeStyle(FillStyle(BitmapFillDef(7, nullptr, WRAP_CLAMP, twice)), 1.0f, CAP_BUTT,
-                                      CAP_BUTT, JOIN_MITER, 3.0f));
+    shape->SetStrokeStyle(StrokeStyle(FillStyle(BitmapFillDef(7, nullptr, BitmapWrapMode::Clamp, twice)), 1.0f, LineCap::Butt,
+                                      LineCap::Butt, LineJoin::Miter, 3.0f));
     auto model = Make(std::move(shape));
     model->GenerateLOD(1);
     const BitmapFillBinding* first = model->GetFill(a).bitmapFillBinding;
@@ -131,7 +131,7 @@ TEST_F(ShapeModelTest, BitmapFillsShareOneBindingPerImageAndMatrix) {
     EXPECT_NE(first, second);
     EXPECT_EQ(model->GetFill(stroke).bitmapFillBinding, first);
     EXPECT_EQ(model->GetFill(red).bitmapFillBinding, nullptr);
-    EXPECT_EQ(first->wrapMode, WRAP_CLAMP);
+    EXPECT_EQ(first->wrapMode, BitmapWrapMode::Clamp);
     // The stored matrix takes shape units to image pixels; the inverse places the image.
     EXPECT_EQ(first->matrix, glm::mat3(glm::vec3(0.5f, 0, 0), glm::vec3(0, 0.5f, 0), glm::vec3(0, 0, 1)));
     model->SetBitmapFillMatrix(moved);
@@ -144,7 +144,7 @@ TEST_F(ShapeModelTest, TheModelManagerMakesShapeModelsOnTheRenderersManagers) {
     ModelManager models;
     ModelPtr<ShapeModel> handle = MakeShapeModel(models, GetMeshManager(), &GetMaterialManager(), Square());
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(handle->GetKind(), kModelShape);
+    EXPECT_EQ(handle->GetKind(), ModelKind::Shape);
     TBounds2D<float> b;
     EXPECT_EQ(handle->GetBounds(b), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(100.0f)));
     EXPECT_FALSE(handle->GetImpl()->HasReadyLOD()) << "made without generating";
@@ -158,12 +158,12 @@ TEST_F(ShapeModelTest, AsynchronousLevelsCompleteOnTheMainThreadThenUpload) {
     auto model = Make(Square());
     model->RequestLOD(2, true);
     model->RequestLOD(2, true);  // already pending: only moved to the front
-    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_PENDING);
+    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LODState::Pending);
     // Workers never touch the model: nothing changes until the main thread runs the completion.
     ASSERT_TRUE(testing::WaitFor([&] { return !jobs.Main().IsIdle(); }));
-    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_PENDING);
+    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LODState::Pending);
     Settle();
-    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_UPLOADING);
+    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LODState::Uploading);
     EXPECT_EQ(model->GetLOD(2).GetMeshes()[0].mesh->vertexAllocation, nullptr);
     meshes.ProcessUploads(1000.0);
     EXPECT_TRUE(model->IsLODReady(2));
@@ -188,7 +188,7 @@ TEST_F(ShapeModelTest, LateResultsAreNotDeliveredOrAreDropped) {
     destroyed->RequestLOD(1, true);
     destroyed.reset();  // the completion must not reach a destroyed model
     Settle();
-    EXPECT_EQ(released->GetLOD(1).GetState(), ShapeModelImpl::LOD_NONE);
+    EXPECT_EQ(released->GetLOD(1).GetState(), ShapeModelImpl::LODState::None);
     EXPECT_TRUE(replaced->IsLODReady(1));
     ASSERT_EQ(replaced->GetLOD(1).GetMeshes().size(), 1u);
     EXPECT_EQ(replaced->GetLOD(1).GetMeshes()[0].mesh, made);
@@ -205,7 +205,7 @@ TEST_F(ShapeModelTest, EvictingOneMeshEmptiesTheWholeLevel) {
     NoMeshUser other;
     GpuMesh* newer = meshes.CreateMesh(MeshData(VertexType::Position2, 4, 0, false), &other, 0);
     meshes.ProcessEvictions();
-    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_NONE);
+    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LODState::None);
     EXPECT_TRUE(model->GetLOD(2).GetMeshes().empty());
     EXPECT_EQ(meshes.GetResidentBytes(), 32) << "both meshes of the level were given back";
     meshes.Release(newer);
@@ -238,7 +238,7 @@ TEST_F(ShapeModelTest, ALevelEvictedWhileBeingStoredStaysEmpty) {
     ASSERT_EQ(meshes.GetPendingEvictionCount(), 1u);
     EXPECT_TRUE(model->IsLODReady(2));
     meshes.ProcessEvictions();
-    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_NONE);
+    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LODState::None);
     EXPECT_TRUE(model->GetLOD(2).GetMeshes().empty());
     EXPECT_EQ(meshes.GetResidentBytes(), 0) << "the mesh made for the emptied level is given back";
 }
@@ -247,13 +247,13 @@ TEST_F(ShapeModelTest, ALevelEvictedWhileItsDeferredUploadsRunStaysEmpty) {
     auto model = Make(FilledAndOutlined());
     model->RequestLOD(2, true);
     Settle();
-    ASSERT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_UPLOADING);
+    ASSERT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LODState::Uploading);
     ASSERT_EQ(model->GetLOD(2).GetMeshes().size(), 2u);
     // Uploading the second mesh pushes the first one out, which empties the level mid-upload.
     meshes.SetBudget(1);
     meshes.ProcessUploads(1000.0);
     meshes.ProcessEvictions();
-    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LOD_NONE) << "an empty level must not count as ready";
+    EXPECT_EQ(model->GetLOD(2).GetState(), ShapeModelImpl::LODState::None) << "an empty level must not count as ready";
     EXPECT_TRUE(model->GetLOD(2).GetMeshes().empty());
 }
 
@@ -280,7 +280,7 @@ TEST_F(ShapeModelTest, DashedStrokesTakeTheirPatternsFromTheMaterials) {
         auto s = Shape2D::Create();
         s->MoveTo(0, 0);
         s->LineTo(100, 0);
-        StrokeStyle stroke(FillStyle(kRed), 2.0f, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3.0f);
+        StrokeStyle stroke(FillStyle(kRed), 2.0f, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 3.0f);
         if (dashed) stroke.dash.dashPattern = 0;
         s->SetStrokeStyle(stroke);
         return s;

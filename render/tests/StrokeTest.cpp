@@ -16,7 +16,8 @@ using testing::Grey;
 using testing::PolygonArea;
 using Lines = std::vector<Polyline>;
 
-StrokeStyle Stroke(float width, int32_t startCap, int32_t endCap, int32_t join = JOIN_MITER) {
+StrokeStyle Stroke(float width, LineCap startCap = LineCap::Round, LineCap endCap = LineCap::Round,
+                   LineJoin join = LineJoin::Miter) {
     return StrokeStyle(Grey(0), width, startCap, endCap, join, 3.0f);
 }
 
@@ -37,9 +38,9 @@ double Area(const std::vector<Polyline>& outlines) {
 TEST(PathStroker, Scale) {
     PathStroker stroker;
     stroker.precision = 20;
-    EXPECT_EQ(stroker.GetScale(Stroke(2, 0, 0)), 10.0);
-    EXPECT_EQ(stroker.GetScale(Stroke(100, 0, 0)), 4.0);
-    EXPECT_EQ(stroker.GetScale(Stroke(1e-12f, 0, 0)), 1073741824.0);
+    EXPECT_EQ(stroker.GetScale(Stroke(2)), 10.0);
+    EXPECT_EQ(stroker.GetScale(Stroke(100)), 4.0);
+    EXPECT_EQ(stroker.GetScale(Stroke(1e-12f)), 1073741824.0);
 }
 
 TEST(PathStroker, CapsOnOpenPaths) {
@@ -47,15 +48,15 @@ TEST(PathStroker, CapsOnOpenPaths) {
     const std::vector<Polyline> segment{{{0, 0}, {10, 0}}};
     struct Case {
         const char* name;
-        int32_t start, end;
+        LineCap start, end;
         double x0, x1, area;
     } cases[] = {
-        {"butt", CAP_BUTT, CAP_BUTT, 0, 10, 20},
-        {"square", CAP_SQUARE, CAP_SQUARE, -1, 11, 24},
-        {"round", CAP_ROUND, CAP_ROUND, -1, 11, 20 + 3.14159},
-        {"butt then round", CAP_BUTT, CAP_ROUND, 0, 11, 20 + 3.14159 / 2},
-        {"square then butt", CAP_SQUARE, CAP_BUTT, -1, 10, 22},
-        {"round then square", CAP_ROUND, CAP_SQUARE, -1, 11, 22 + 3.14159 / 2},
+        {"butt", LineCap::Butt, LineCap::Butt, 0, 10, 20},
+        {"square", LineCap::Square, LineCap::Square, -1, 11, 24},
+        {"round", LineCap::Round, LineCap::Round, -1, 11, 20 + 3.14159},
+        {"butt then round", LineCap::Butt, LineCap::Round, 0, 11, 20 + 3.14159 / 2},
+        {"square then butt", LineCap::Square, LineCap::Butt, -1, 10, 22},
+        {"round then square", LineCap::Round, LineCap::Square, -1, 11, 22 + 3.14159 / 2},
     };
     for (const Case& c : cases) {
         std::vector<Polyline> out = stroker.GetStroke(segment, Stroke(2, c.start, c.end));
@@ -69,7 +70,7 @@ TEST(PathStroker, CapsOnOpenPaths) {
         EXPECT_NEAR(Area(out), c.area, 0.15) << c.name;
     }
     // Butt start, round end: flat at x = 0, round beyond x = 10.
-    std::vector<Polyline> mixed = stroker.GetStroke(segment, Stroke(2, CAP_BUTT, CAP_ROUND));
+    std::vector<Polyline> mixed = stroker.GetStroke(segment, Stroke(2, LineCap::Butt, LineCap::Round));
     for (glm::dvec2 p : mixed[0]) {
         if (p.x < 1e-9) {
             EXPECT_NEAR(std::fabs(p.y), 1, 1e-9);
@@ -79,7 +80,7 @@ TEST(PathStroker, CapsOnOpenPaths) {
         }
     }
     // The separate caps follow the path's direction at each end.
-    std::vector<Polyline> bent = stroker.GetStroke(Lines{{{0, 0}, {10, 0}, {10, 10}}}, Stroke(2, CAP_SQUARE, CAP_BUTT));
+    std::vector<Polyline> bent = stroker.GetStroke(Lines{{{0, 0}, {10, 0}, {10, 10}}}, Stroke(2, LineCap::Square, LineCap::Butt));
     TBounds2D<double> b = BoundsOf(bent);
     EXPECT_NEAR(b.min.x, -1, 1e-9);
     EXPECT_NEAR(b.max.y, 10, 1e-9);
@@ -88,7 +89,7 @@ TEST(PathStroker, CapsOnOpenPaths) {
 TEST(PathStroker, ClosedPathsAndBoundaries) {
     PathStroker stroker;
     // A closed polyline is stroked on both sides without caps: an outer and an inner outline.
-    std::vector<Polyline> ring = stroker.GetStroke(Lines{{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}, Stroke(2, 0, 0));
+    std::vector<Polyline> ring = stroker.GetStroke(Lines{{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}, Stroke(2));
     EXPECT_EQ(ring.size(), 2u);
     EXPECT_NEAR(Area(ring), 144 - 64, 1e-9);
 
@@ -96,33 +97,33 @@ TEST(PathStroker, ClosedPathsAndBoundaries) {
     TessBoundaries square;
     square.vertices = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     square.elements = {{0, 4}};
-    std::vector<Polyline> outlines = stroker.GetStroke(square, Stroke(2, 0, 0));
+    std::vector<Polyline> outlines = stroker.GetStroke(square, Stroke(2));
     EXPECT_EQ(outlines.size(), 2u);
     EXPECT_NEAR(Area(outlines), 80, 1e-9);
 
     // Zero-width and screen-space strokes give the boundaries themselves; negative widths nothing.
-    std::vector<Polyline> same = stroker.GetStroke(square, Stroke(0, 0, 0));
+    std::vector<Polyline> same = stroker.GetStroke(square, Stroke(0));
     EXPECT_EQ(same, (std::vector<Polyline>{square.vertices}));
-    StrokeStyle screen = Stroke(3, 0, 0);
+    StrokeStyle screen = Stroke(3);
     screen.screenSpace = true;
     EXPECT_EQ(stroker.GetStroke(square, screen), (std::vector<Polyline>{square.vertices}));
-    EXPECT_TRUE(stroker.GetStroke(square, Stroke(-1, 0, 0)).empty());
-    EXPECT_TRUE(stroker.GetStroke(TessBoundaries(), Stroke(2, 0, 0)).empty());
-    EXPECT_TRUE(stroker.GetStroke(std::vector<Polyline>{{{0, 0}, {1, 0}}}, Stroke(0, 0, 0)).empty());
-    EXPECT_TRUE(stroker.GetStroke(std::vector<Polyline>{}, Stroke(1, 0, 0)).empty());
+    EXPECT_TRUE(stroker.GetStroke(square, Stroke(-1)).empty());
+    EXPECT_TRUE(stroker.GetStroke(TessBoundaries(), Stroke(2)).empty());
+    EXPECT_TRUE(stroker.GetStroke(std::vector<Polyline>{{{0, 0}, {1, 0}}}, Stroke(0)).empty());
+    EXPECT_TRUE(stroker.GetStroke(std::vector<Polyline>{}, Stroke(1)).empty());
 }
 
 TEST(PathStroker, OutOfRangePathsAreDroppedAndReported) {
     PathStroker stroker;
     log::LogCapture capture;
-    std::vector<Polyline> out = stroker.GetStroke(Lines{{{0, 0}, {1e18, 0}}}, Stroke(2, 0, 0));
+    std::vector<Polyline> out = stroker.GetStroke(Lines{{{0, 0}, {1e18, 0}}}, Stroke(2));
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               (std::vector<std::string>{
                   "PathStroker::GetStroke: out-of-range vertices detected in path contours - omitted 1 paths out of 1"}));
     capture.Clear();
 
-    out = stroker.GetStroke(Lines{{{0, 0}, {NAN, 0}}, {{0, 0}, {5, 0}}}, Stroke(2, CAP_BUTT, CAP_BUTT));
+    out = stroker.GetStroke(Lines{{{0, 0}, {NAN, 0}}, {{0, 0}, {5, 0}}}, Stroke(2, LineCap::Butt, LineCap::Butt));
     EXPECT_EQ(out.size(), 1u);
     EXPECT_EQ(capture.Messages(log::LogLevel::Error).size(), 1u);
     capture.Clear();
@@ -130,7 +131,7 @@ TEST(PathStroker, OutOfRangePathsAreDroppedAndReported) {
     TessBoundaries far;
     far.vertices = {{0, 0}, {1e18, 0}, {0, 1}};
     far.elements = {{0, 3}};
-    EXPECT_TRUE(stroker.GetStroke(far, Stroke(2, 0, 0)).empty());
+    EXPECT_TRUE(stroker.GetStroke(far, Stroke(2)).empty());
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               (std::vector<std::string>{"PathStroker::GetStroke: out-of-range vertices detected in tessellator "
                                         "boundaries - omitted 1 paths out of 1"}));
@@ -138,7 +139,7 @@ TEST(PathStroker, OutOfRangePathsAreDroppedAndReported) {
 
     // At the edge of the checked range the widened outline leaves what the offsetting accepts: an error
     // line and no outline, not an exception.
-    EXPECT_TRUE(stroker.GetStroke(Lines{{{0, 0}, {std::ldexp(1.0, 60), 0}}}, Stroke(100, 0, 0)).empty());
+    EXPECT_TRUE(stroker.GetStroke(Lines{{{0, 0}, {std::ldexp(1.0, 60), 0}}}, Stroke(100)).empty());
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               (std::vector<std::string>{"PathStroker::GetStroke: offsetting failed: Coordinate outside allowed range"}));
 }

@@ -14,9 +14,9 @@ using testing::Text;
 const Color kRed(1, 0, 0, 1), kGreen(0, 1, 0, 1), kBlue(0, 0, 1, 1);
 
 TEST(Gradient, ConstructionNormalisesStopsPointsAndRadius) {
-    FillStyle f = CreateGradient(-1, 0.5f, 2, 3, -4, {{kRed, 1.5f}, {kGreen, -0.2f}, {kBlue, 0.5f}}, SPREAD_REFLECT,
-                                 UNIT_RATIO, glm::mat3(1.0f));
-    ASSERT_EQ(f.GetKind(), FILL_GRADIENT);
+    FillStyle f = CreateGradient(-1, 0.5f, 2, 3, -4, {{kRed, 1.5f}, {kGreen, -0.2f}, {kBlue, 0.5f}}, GradientSpread::Reflect,
+                                 GradientUnit::Ratio, glm::mat3(1.0f));
+    ASSERT_EQ(f.GetKind(), FillKind::Gradient);
     const Gradient& g = *f.GetGradient();
     ASSERT_EQ(g.stops.size(), 3u);
     EXPECT_EQ(g.stops[0], (GradientStop{kGreen, 0.0f}));
@@ -28,7 +28,7 @@ TEST(Gradient, ConstructionNormalisesStopsPointsAndRadius) {
     EXPECT_EQ(g.y1, 1.0f);
     EXPECT_EQ(g.r, 0.0f);
 
-    const FillStyle pointFill = CreateLinearGradient(0, 0, 2, 0, {}, SPREAD_PAD, UNIT_POINT);
+    const FillStyle pointFill = CreateLinearGradient(0, 0, 2, 0, {}, GradientSpread::Pad, GradientUnit::Point);
     const Gradient& point = *pointFill.GetGradient();
     EXPECT_EQ(point.x1, 2.0f);  // point units are not clamped
     ASSERT_EQ(point.stops.size(), 1u);  // no stops: one opaque black stop
@@ -36,12 +36,12 @@ TEST(Gradient, ConstructionNormalisesStopsPointsAndRadius) {
 
     // Equal offsets keep their input order.
     const FillStyle tieFill =
-        CreateLinearGradient(0, 0, 1, 0, {{kRed, 0.5f}, {kGreen, 0.5f}, {kBlue, 0.1f}}, SPREAD_PAD, UNIT_RATIO);
+        CreateLinearGradient(0, 0, 1, 0, {{kRed, 0.5f}, {kGreen, 0.5f}, {kBlue, 0.1f}}, GradientSpread::Pad, GradientUnit::Ratio);
     const Gradient& tie = *tieFill.GetGradient();
     EXPECT_EQ(tie.stops[1].color, kRed);
     EXPECT_EQ(tie.stops[2].color, kGreen);
 
-    const FillStyle radialFill = CreateRadialGradient(5, 6, 7, 1, 2, {}, SPREAD_PAD, UNIT_POINT);
+    const FillStyle radialFill = CreateRadialGradient(5, 6, 7, 1, 2, {}, GradientSpread::Pad, GradientUnit::Point);
     const Gradient& radial = *radialFill.GetGradient();
     EXPECT_EQ(glm::vec4(radial.x0, radial.y0, radial.x1, radial.y1), glm::vec4(1, 2, 5, 6));  // focal, then centre
     EXPECT_EQ(radial.r, 7.0f);
@@ -52,7 +52,7 @@ TEST(Gradient, StoresTheInverseMatrix) {
     toShape[0][0] = 2.0f;  // x scaled by 2
     toShape[2][0] = 10.0f;  // then moved by 10
     toShape[2][1] = -4.0f;
-    const FillStyle fill = CreateRadialGradient(0, 0, 1, 0, 0, toShape, {}, SPREAD_PAD, UNIT_POINT);
+    const FillStyle fill = CreateRadialGradient(0, 0, 1, 0, 0, toShape, {}, GradientSpread::Pad, GradientUnit::Point);
     const Gradient& g = *fill.GetGradient();
     glm::vec3 shapePoint = toShape * glm::vec3(3, 5, 1);
     glm::vec3 back = g.matrix * shapePoint;
@@ -72,12 +72,12 @@ TEST(FillStyle, EqualityIsExact) {
     EXPECT_NE(FillStyle(Color(NAN, 0, 0, 1)), FillStyle(Color(NAN, 0, 0, 1)));
 
     auto* model = reinterpret_cast<ImageModelImpl*>(0x1000);
-    BitmapFillDef a(7, model, WRAP_CLAMP, glm::mat3(1.0f));
-    EXPECT_EQ(FillStyle(a), FillStyle(BitmapFillDef(7, model, WRAP_CLAMP, glm::mat3(1.0f))));
-    EXPECT_NE(FillStyle(a), FillStyle(BitmapFillDef(7, nullptr, WRAP_CLAMP, glm::mat3(1.0f))));
-    EXPECT_NE(FillStyle(a), FillStyle(BitmapFillDef(7, model, WRAP_CLAMP, glm::mat3(2.0f))));
+    BitmapFillDef a(7, model, BitmapWrapMode::Clamp, glm::mat3(1.0f));
+    EXPECT_EQ(FillStyle(a), FillStyle(BitmapFillDef(7, model, BitmapWrapMode::Clamp, glm::mat3(1.0f))));
+    EXPECT_NE(FillStyle(a), FillStyle(BitmapFillDef(7, nullptr, BitmapWrapMode::Clamp, glm::mat3(1.0f))));
+    EXPECT_NE(FillStyle(a), FillStyle(BitmapFillDef(7, model, BitmapWrapMode::Clamp, glm::mat3(2.0f))));
 
-    StrokeStyle s(white, 2, CAP_BUTT, CAP_SQUARE, JOIN_MITER, 4);
+    StrokeStyle s(white, 2, LineCap::Butt, LineCap::Square, LineJoin::Miter, 4);
     EXPECT_EQ(s.dash, DashRef());
     EXPECT_FALSE(s.screenSpace);
     StrokeStyle dashed = s;
@@ -93,10 +93,12 @@ TEST(FillStyle, Text) {
     EXPECT_EQ(Text(CreateVerticalGradient(Color(1, 1, 1, 1), Color(0, 0, 0, 1))),
               "Gradient(x0=0, y0=0, x1=0, y1=1, r=0, spread=pad, unit=ratiostops={(o=0, c=Color(1, 1, 1, 1)), "
               "(o=1, c=Color(0, 0, 0, 1))}");
-    EXPECT_EQ(Text(*CreateLinearGradient(0, 0, 1, 0, {}, 9, 9).GetGradient()),
+    const FillStyle unknownCodes =
+        CreateLinearGradient(0, 0, 1, 0, {}, static_cast<GradientSpread>(9), static_cast<GradientUnit>(9));
+    EXPECT_EQ(Text(*unknownCodes.GetGradient()),
               "Gradient(x0=0, y0=0, x1=1, y1=0, r=0, spread=, unit=stops={(o=0, c=Color(0, 0, 0, 1))}");
-    EXPECT_EQ(Text(BitmapFillDef(1, nullptr, WRAP_REPEAT, glm::mat3(1.0f))), "BitmapFillDef(image_model=0, wrap_mode=repeat)");
-    EXPECT_EQ(Text(BitmapFillDef(1, reinterpret_cast<ImageModelImpl*>(0x10), WRAP_CLAMP, glm::mat3(1.0f))),
+    EXPECT_EQ(Text(BitmapFillDef(1, nullptr, BitmapWrapMode::Repeat, glm::mat3(1.0f))), "BitmapFillDef(image_model=0, wrap_mode=repeat)");
+    EXPECT_EQ(Text(BitmapFillDef(1, reinterpret_cast<ImageModelImpl*>(0x10), BitmapWrapMode::Clamp, glm::mat3(1.0f))),
               "BitmapFillDef(image_model=0x10, wrap_mode=clamp)");
     EXPECT_EQ(Text(FillStyle(Color(0.5f, 0, 0, 1))), "Color(0.5, 0, 0, 1)");
 }
@@ -105,8 +107,8 @@ TEST(FillStyle, TransformKeepsThePaintOnTheGeometry) {
     glm::mat3 toShape(1.0f);
     toShape[0][1] = 0.5f;
     toShape[2][0] = 3.0f;
-    FillStyle f = CreateLinearGradient(0, 0, 1, 1, {}, SPREAD_PAD, UNIT_POINT);
-    FillStyle bitmap = BitmapFillDef(3, nullptr, WRAP_REPEAT, toShape);
+    FillStyle f = CreateLinearGradient(0, 0, 1, 1, {}, GradientSpread::Pad, GradientUnit::Point);
+    FillStyle bitmap = BitmapFillDef(3, nullptr, BitmapWrapMode::Repeat, toShape);
     struct T {
         double a, b, c, d, e, f;
     } transforms[] = {{2, 0, 0, 2, 5, -1}, {0, -1, 1, 0, 0, 0}, {1, 0.5, 0, 3, 2, 2}, {-1, 0, 0, 1, 0, 0}};

@@ -74,7 +74,10 @@ TEST(Tessellate, WindingRulesFromTags) {
         uint32_t tag;
         double area;
         bool overlapFilled;
-    } cases[] = {{0, 100, false}, {TAG_NONZERO, 150, true}, {TAG_POSITIVE, 150, true}, {TAG_NEGATIVE, 0, false}};
+    } cases[] = {{0, 100, false},
+                   {ToBits(WindingTag::NonZero), 150, true},
+                   {ToBits(WindingTag::Positive), 150, true},
+                   {ToBits(WindingTag::Negative), 0, false}};
     for (const Case& c : cases) {
         Shape2D s;
         s.ClosePath();
@@ -95,10 +98,10 @@ TEST(Tessellate, FillsWithHolesAndStrokes) {
     s.AddRect(0, 0, 10, 10);
     s.AddRect(3, 3, 7, 7);
     s.SetStyle(Grey(0.25f));
-    s.SetStrokeStyle(StrokeStyle(Grey(0), 1, CAP_BUTT, CAP_BUTT, JOIN_MITER, 4));
+    s.SetStrokeStyle(StrokeStyle(Grey(0), 1, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 4));
     s.NewContour();
     s.AddLine(20, 0, 30, 0);  // open: stroked only
-    s.SetStrokeStyle(StrokeStyle(Grey(0), 2, CAP_BUTT, CAP_BUTT, JOIN_MITER, 4));
+    s.SetStrokeStyle(StrokeStyle(Grey(0), 2, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 4));
     TessJobResult r = TessellateAt(s);
     const int32_t fills = 2;
     EXPECT_NEAR(TriangleArea(r, 1), 84, 1e-4);  // fill style 2
@@ -138,7 +141,7 @@ TEST(Tessellate, LinesAndScreenSpaceStrokes) {
     s.MoveTo(0, 0);
     s.LineTo(1, 0);
     s.LineTo(1, 1);
-    s.SetStrokeStyle(StrokeStyle(Grey(0), 0, 0, 0, 0, 3));
+    s.SetStrokeStyle(StrokeStyle(Grey(0), 0, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
     TessJobResult r = TessellateAt(s);
     ASSERT_EQ(r.size(), 1u);
     ASSERT_EQ(r[0].ranges.size(), 1u);
@@ -148,7 +151,7 @@ TEST(Tessellate, LinesAndScreenSpaceStrokes) {
     for (int i = 0; i < r[0].mesh.GetIndexCount(); ++i) indices.push_back(r[0].mesh.GetIndex(i));
     EXPECT_EQ(indices, (std::vector<uint32_t>{0, 1, 1, 2}));
 
-    StrokeStyle screen(Grey(0), 3, 0, 0, 0, 3);
+    StrokeStyle screen(Grey(0), 3, LineCap::Round, LineCap::Round, LineJoin::Round, 3);
     screen.screenSpace = true;
     Shape2D both;
     both.ClosePath();
@@ -207,7 +210,7 @@ TEST(Dashing, Patterns) {
 TEST(Tessellate, DashedStrokes) {
     Shape2D s;
     s.AddLine(0, 0, 40, 0);
-    StrokeStyle dashed(Grey(0), 2, CAP_BUTT, CAP_BUTT, JOIN_MITER, 3);
+    StrokeStyle dashed(Grey(0), 2, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 3);
     dashed.dash.dashPattern = 7;
     dashed.dash.dashOffset = 12;
     s.SetStrokeStyle(dashed);

@@ -55,7 +55,7 @@ protected:
         for (const auto& buffer : model.GetPageBuffers(sizeClass)) {
             Image* atlas = caches->GetTextureCache().GetAtlasImage(sizeClass, buffer->atlasId);
             if (atlas == nullptr || buffer->mesh == nullptr || buffer->indexCount == 0) continue;
-            pass.SetPipeline(GetPipelineTable().GetPipeline(kPipelineAlphaCutout), PremultipliedAlphaState);
+            pass.SetPipeline(GetPipelineTable().GetPipeline(PipelineIndex::AlphaCutout), PremultipliedAlphaState);
             pass.SetUniforms(glm::value_ptr(matrix), 64, colorTransform, sizeof(colorTransform));
             pass.SetTexture(atlas->GetTexture());
             pass.DrawMeshRange(buffer->mesh->vertexAllocation->buffer, buffer->mesh->vertexAllocation->offset,

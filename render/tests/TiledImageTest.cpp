@@ -93,9 +93,9 @@ protected:
 
 TEST_F(TiledImageTest, ASmallImageWritesOnlyItsOneStaticTile) {
     TiledImage* image = Generated("small", Source("small.png", 40, 30));
-    EXPECT_EQ(image->GetImpl()->GetStatus(), kImageNotLoaded);
+    EXPECT_EQ(image->GetImpl()->GetStatus(), ImageLoadStatus::NotLoaded);
     ASSERT_TRUE(jobs.Settle());
-    EXPECT_EQ(image->GetImpl()->GetStatus(), kImageNotLoaded) << "nothing starts before the image is drawn";
+    EXPECT_EQ(image->GetImpl()->GetStatus(), ImageLoadStatus::NotLoaded) << "nothing starts before the image is drawn";
 
     image->Touch();
     EXPECT_TRUE(image->IsLoading());

@@ -30,7 +30,7 @@ TEST(UIModelTest, BoundsFollowTheClipRectanglesUnlessFixed) {
     ModelManager models;
     UIModel* handle = CreateUIModel(models);
     UIModelImpl& model = *handle->GetImpl();
-    EXPECT_EQ(model.GetKind(), kModelUI);
+    EXPECT_EQ(model.GetKind(), ModelKind::UI);
     EXPECT_TRUE(model.IsLoaded());
     TBounds2D<float> bounds;
     model.GetBounds(bounds);
@@ -128,7 +128,7 @@ TEST_F(UIDrawingTest, EachCommandDrawsItsRangeClippedAndMoved) {
     EXPECT_EQ(draws[1].draw.count, 0);  // an empty command still draws
     EXPECT_EQ(draws[1].draw.first, 6);
     EXPECT_EQ(draws[1].draw.baseVertex, 4);
-    EXPECT_EQ(draws[0].draw.pipeline, GetPipelineTable().GetPipeline(kPipelineTexture2DColor));
+    EXPECT_EQ(draws[0].draw.pipeline, GetPipelineTable().GetPipeline(PipelineIndex::Texture2DColor));
 
     // Viewport over the framebuffer, one scissor per drawn command, the framebuffer's scissor last.
     const std::vector<RecordedCall> viewports = Calls(CallKind::SetViewport);

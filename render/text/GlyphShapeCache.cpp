@@ -40,7 +40,7 @@ const GlyphShapeEntry& GlyphShapeCache::GetShape(const text::GlyphKey& key) {
 
     std::unique_ptr<Shape2D> shape = Shape2D::Create();
     // Glyph contours are told apart from other shapes' by their tag.
-    shape->SetContourTag(1);
+    shape->SetContourTag(ToBits(WindingTag::NonZero));
     shape->ClosePath();
     GlyphShapeBuilder builder(*shape);
     if (!fonts_.GetGlyphOutline(key, builder)) {

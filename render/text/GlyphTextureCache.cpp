@@ -138,7 +138,7 @@ std::unique_ptr<GlyphAtlas> GlyphTextureCache::CreateAtlas(int32_t sizeClass) {
     const int32_t size = GetAtlasSize(sizeClass);
     const int32_t atlasId = atlasCounter_++;
     const std::string name = format::Format("%d_atlas_%dx%d", atlasId, size, size);
-    Image* image = images_.CreateImage(name, false, TextureFormat::R8, TextureWrap::Clamp, TextureFilter::Linear, 0);
+    Image* image = images_.CreateImage(name, false, TextureFormat::R8, TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
     if (image == nullptr) {
         log::Error("GlyphTextureCache::CreateAtlas: the image name %s is taken", name);
         return nullptr;

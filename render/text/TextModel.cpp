@@ -48,7 +48,7 @@ void TexturedBuffer::OnMeshUploaded(GpuMesh*) {
 }
 
 TextModelImpl::TextModelImpl(const text::TextModelData& data, bool incremental, GlyphCaches& caches)
-    : RenderModelBase<TextModel>(kModelText),
+    : RenderModelBase<TextModel>(ModelKind::Text),
       caches_(caches),
       bounds_(TBounds2D<float>(glm::vec2(data.bounds.minX, data.bounds.minY),
                                glm::vec2(data.bounds.maxX, data.bounds.maxY))),

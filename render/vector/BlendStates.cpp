@@ -6,39 +6,37 @@ namespace talvo::render {
 
 BlendComposite CompositeFor(BlendMode mode) {
     BlendComposite c;
-    c.srcBlend = kBlendOne;
-    c.dstBlend = kBlendInvSrcAlpha;
     switch (mode) {
         case BlendMode::Normal:
         case BlendMode::Layer:
             break;
         case BlendMode::Multiply:
             // s * d + d * (1 - sa): the target shows where the picture is transparent.
-            c.srcBlend = kBlendDstColor;
+            c.srcBlend = BlendFactorCode::DstColor;
             break;
         case BlendMode::Screen:
-            c.dstBlend = kBlendInvSrcColor;
+            c.dstBlend = BlendFactorCode::InvSrcColor;
             break;
         case BlendMode::Lighten:
-            c.blendOp = kBlendOpMax;
+            c.blendOp = BlendOpCode::Max;
             c.writeMask = 7;
             break;
         case BlendMode::Darken:
-            c.blendOp = kBlendOpMin;
+            c.blendOp = BlendOpCode::Min;
             c.overWhite = true;
             c.writeMask = 7;
             break;
         case BlendMode::Add:
-            c.dstBlend = kBlendOne;
+            c.dstBlend = BlendFactorCode::One;
             break;
         case BlendMode::Subtract:
-            c.dstBlend = kBlendOne;
-            c.blendOp = kBlendOpReverseSubtract;
+            c.dstBlend = BlendFactorCode::One;
+            c.blendOp = BlendOpCode::ReverseSubtract;
             c.writeMask = 7;
             break;
         case BlendMode::Invert:
             // The picture's coverage in every channel: a * (1 - d) + d * (1 - a).
-            c.srcBlend = kBlendInvDstColor;
+            c.srcBlend = BlendFactorCode::InvDstColor;
             c.cxform = ColorTransformBlock{.scale = {0.0f, 0.0f, 0.0f, 1.0f}, .offset = {1.0f, 1.0f, 1.0f, 0.0f}};
             c.writeMask = 7;
             break;

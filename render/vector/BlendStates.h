@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "render/backend/BackendTypes.h"
 #include "render/backend/PipelineStateBlock.h"
 #include "render/backend/UniformBlocks.h"
 #include "render/geometry/Effects.h"
@@ -15,9 +16,9 @@ namespace talvo::render {
 struct BlendComposite {
     bool drawn = true;      // false: the mode is drawn as normal
     bool overWhite = false;  // the picture is first laid over opaque white (for the minimum)
-    uint8_t srcBlend = 1;    // BlendFactorCode
-    uint8_t dstBlend = 3;
-    uint8_t blendOp = 0;      // BlendOpCode
+    BlendFactorCode srcBlend = BlendFactorCode::One;
+    BlendFactorCode dstBlend = BlendFactorCode::InvSrcAlpha;
+    BlendOpCode blendOp = BlendOpCode::Add;
     uint8_t writeMask = 15;   // the target's alpha is kept where a mode would make it wrong
     ColorTransformBlock cxform{.scale = {1.0f, 1.0f, 1.0f, 1.0f}, .offset = {0.0f, 0.0f, 0.0f, 0.0f}};
 };

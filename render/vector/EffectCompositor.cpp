@@ -44,7 +44,7 @@ int32_t BoxWidth(float width) {
 
 int32_t PassCount(const Filter& filter) { return std::clamp<int32_t>(filter.passes, 1, 15); }
 
-PipelineStateBlock WithBlend(uint8_t source, uint8_t destination) {
+PipelineStateBlock WithBlend(BlendFactorCode source, BlendFactorCode destination) {
     PipelineStateBlock state = PremultipliedAlphaState;
     state.srcBlend = source;
     state.dstBlend = destination;
@@ -53,7 +53,7 @@ PipelineStateBlock WithBlend(uint8_t source, uint8_t destination) {
 
 // The whole of `source`'s colour over the whole of `target`, moved by (dx, dy) target pixels. The
 // two picture the same rectangle, at the same resolution or one a fraction of the other.
-void DrawPicture(RenderContext& target, RenderContext& source, float dx, float dy, int32_t pipeline,
+void DrawPicture(RenderContext& target, RenderContext& source, float dx, float dy, PipelineIndex pipeline,
                  const void* pixelBlock, int32_t pixelSize, const PipelineStateBlock& state) {
     RenderPass* pass = target.GetRenderPass();
     if (pass == nullptr) return;
@@ -71,11 +71,11 @@ void DrawPicture(RenderContext& target, RenderContext& source, float dx, float d
 
 void CopyPicture(RenderContext& target, RenderContext& source, float dx, float dy, const ColorTransformBlock& cxform,
                  const PipelineStateBlock& state) {
-    DrawPicture(target, source, dx, dy, kPipelineTexture2D, &cxform, sizeof(cxform), state);
+    DrawPicture(target, source, dx, dy, PipelineIndex::Texture2D, &cxform, sizeof(cxform), state);
 }
 
 void ClearPicture(RenderContext& context, const float color[4]) {
-    if (RenderPass* pass = context.GetRenderPass()) pass->Clear(color, kClearColor, 0);
+    if (RenderPass* pass = context.GetRenderPass()) pass->Clear(color, ClearFlag::Color, 0);
 }
 
 // Target pixels per unit of the space the entity is placed in (its parent's), the geometric mean
@@ -237,7 +237,7 @@ RenderContext* EffectCompositor::Blur(RenderContext& input, int32_t widthX, int3
             BlurBlock block{};
             block.stepSize[axis] = 1.0f / static_cast<float>(axis == 0 ? blurSize.width : blurSize.height);
             block.steps = width;
-            DrawPicture(*destination, *source, 0.0f, 0.0f, kPipelineBoxBlur, &block, sizeof(block), OpaqueState);
+            DrawPicture(*destination, *source, 0.0f, 0.0f, PipelineIndex::BoxBlur, &block, sizeof(block), OpaqueState);
             destination->Submit();
             source = destination;
             destination = destination == a ? b : a;
@@ -274,7 +274,7 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
         coverage = take();
         if (coverage == nullptr) return &input;
         ClearPicture(*coverage, kOpaqueBlack);
-        CopyPicture(*coverage, input, 0.0f, 0.0f, kIdentity, WithBlend(kBlendZero, kBlendInvSrcAlpha));
+        CopyPicture(*coverage, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::InvSrcAlpha));
         coverage->Submit();
     }
     RenderContext* blurred = Blur(*coverage, widthX, widthY, passes, size);
@@ -307,7 +307,7 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
     if (!filter.inner) {
         CopyPicture(*result, *blurred, dx, dy, tint, PremultipliedAlphaState);
         if (filter.knockout) {
-            CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, WithBlend(kBlendZero, kBlendInvSrcAlpha));
+            CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::InvSrcAlpha));
         } else if (!filter.hideObject) {
             CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
         }
@@ -319,7 +319,7 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
         }
         ClearPicture(*shadow, kTransparent);
         CopyPicture(*shadow, *blurred, dx, dy, tint, OpaqueState);
-        CopyPicture(*shadow, input, 0.0f, 0.0f, kIdentity, WithBlend(kBlendZero, kBlendSrcAlpha));
+        CopyPicture(*shadow, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::SrcAlpha));
         shadow->Submit();
         if (!filter.knockout && !filter.hideObject) {
             CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
@@ -350,8 +350,8 @@ RenderContext* EffectCompositor::ApplyBevel(RenderContext& input, const Filter& 
     const float distance = filter.distance * pixelsPerUnit;
     const float dx = std::cos(filter.angle) * distance;
     const float dy = std::sin(filter.angle) * distance;
-    PipelineStateBlock subtract = WithBlend(kBlendOne, kBlendOne);
-    subtract.blendOp = kBlendOpReverseSubtract;
+    PipelineStateBlock subtract = WithBlend(BlendFactorCode::One, BlendFactorCode::One);
+    subtract.blendOp = BlendOpCode::ReverseSubtract;
     const ColorTransformBlock strength{.scale = {0.0f, 0.0f, 0.0f, std::max(0.0f, filter.strength)},
                                        .offset = {0.0f, 0.0f, 0.0f, 0.0f}};
 
@@ -384,7 +384,7 @@ RenderContext* EffectCompositor::ApplyBevel(RenderContext& input, const Filter& 
     // Inside the outline, outside it, or both.
     if (!filter.onTop) {
         CopyPicture(*bevel, input, 0.0f, 0.0f, kIdentity,
-                    WithBlend(kBlendZero, filter.inner ? kBlendSrcAlpha : kBlendInvSrcAlpha));
+                    WithBlend(BlendFactorCode::Zero, filter.inner ? BlendFactorCode::SrcAlpha : BlendFactorCode::InvSrcAlpha));
     }
     bevel->Submit();
     ClearPicture(*result, kTransparent);
@@ -467,7 +467,7 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
     vertex.s[0] = 1.0f;
     vertex.t[1] = 1.0f;
     target->SetUniforms(&vertex, sizeof(vertex), &blend.cxform, sizeof(blend.cxform));
-    DrawTexturedUnitQuad(*target, kPipelineTexture2D, current->GetColorTexture(), state);
+    DrawTexturedUnitQuad(*target, PipelineIndex::Texture2D, current->GetColorTexture(), state);
 }
 
 }  // namespace talvo::render

@@ -12,7 +12,7 @@
 namespace talvo::render {
 
 SWFImpostorImpl::SWFImpostorImpl(XVGModel* xvgModel, int32_t size, int32_t lowResSize, const Path& folder)
-    : RenderModelBase(kModelSWFImpostor), impostorPath_(folder), xvgModel_(xvgModel), lowResSize_(lowResSize) {
+    : RenderModelBase(ModelKind::SWFImpostor), impostorPath_(folder), xvgModel_(xvgModel), lowResSize_(lowResSize) {
     impostorPath_.Append("swf-impostor-" + XVGModelImpl::FromHandle(xvgModel)->GetName() + ".png");
     ISWFToPNGConverter* converter = GetSWFToPNGConverter();
     if (converter == nullptr) {
@@ -38,7 +38,7 @@ bool SWFImpostorImpl::IsLoaded() const { return pngImage_ != nullptr && pngImage
 
 void SWFImpostorImpl::OnConverted(bool success) {
     if (!success || pngImage_ != nullptr) return;
-    pngImage_ = GetImageManager().CreateFileImage(impostorPath_.GetString(), impostorPath_, true, 0);
+    pngImage_ = GetImageManager().CreateFileImage(impostorPath_.GetString(), impostorPath_, true, ImageFlag::None);
 }
 
 SWFImpostorImage SWFImpostorImpl::GetImage() {
@@ -62,7 +62,7 @@ SWFImpostorImage SWFImpostorImpl::GetImage() {
 
     if (lowResImage_ == nullptr) {
         lowResImage_ = GetImageManager().CreateImage(model->GetName() + "-low-res", true, TextureFormat::RGBA8Alt,
-                                                     TextureWrap::Clamp, TextureFilter::Linear, 0);
+                                                     TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
         if (lowResImage_ == nullptr) return {};
     }
     if (lowResImage_->GetTexture() == nullptr) {

@@ -16,7 +16,7 @@ TBounds2D<float> OrUnit(const TBounds2D<float>& bounds) {
 
 }  // namespace
 
-XVGEntityImpl::XVGEntityImpl(SceneImpl* scene) : EntityGroupImpl(scene, ENTITY_KIND_XVG, nullptr) {}
+XVGEntityImpl::XVGEntityImpl(SceneImpl* scene) : EntityGroupImpl(scene, EntityKind::XVG, nullptr) {}
 
 XVGEntityImpl::~XVGEntityImpl() {
     if (impostor_ != nullptr) impostor_->RemoveUser(*this);
@@ -37,7 +37,7 @@ void XVGEntityImpl::OnModelDestroyed() {
 
 XVGModelImpl* XVGEntityImpl::GetXVGModel() const {
     RenderModelImpl* model = GetModel();
-    return model != nullptr && model->GetKind() == kModelXVG ? static_cast<XVGModelImpl*>(model) : nullptr;
+    return model != nullptr && model->GetKind() == ModelKind::XVG ? static_cast<XVGModelImpl*>(model) : nullptr;
 }
 
 void XVGEntityImpl::SetModel(XVGModel* model) {
@@ -102,7 +102,7 @@ void XVGEntityImpl::OnModelLoaded(bool success) {
             continue;
         }
         RenderModelImpl* child = entity->GetModel();
-        if (child != nullptr && child->GetKind() == kModelShape) {
+        if (child != nullptr && child->GetKind() == ModelKind::Shape) {
             auto* shape = static_cast<ShapeModelImpl*>(child);
             if (!shape->IsLODReady(1)) shape->RequestLOD(1, true);
         }

@@ -23,7 +23,7 @@ public:
 
     // The implementation of an entity of kind "xvg"; null for any other.
     static XVGEntityImpl* FromEntity(EntityImpl* entity) {
-        return entity != nullptr && entity->GetKind() == ENTITY_KIND_XVG ? static_cast<XVGEntityImpl*>(entity) : nullptr;
+        return entity != nullptr && entity->GetKind() == EntityKind::XVG ? static_cast<XVGEntityImpl*>(entity) : nullptr;
     }
 
     // Given once, right after creation; the content is built when the model has loaded (at once

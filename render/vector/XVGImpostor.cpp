@@ -10,7 +10,7 @@ namespace talvo::render {
 XVGImpostor::XVGImpostor(EntityImpl& owner, const Path& pngFile, std::shared_ptr<ImpostorGeneratorType> generator)
     : generator_(std::move(generator)) {
     ImageResourceManager& resources = GetImageResourceManager();
-    image_ = resources.MakeOwned(resources.CreateFileImage(pngFile, true, 0));
+    image_ = resources.MakeOwned(resources.CreateFileImage(pngFile, true, ImageFlag::None));
     FileSystem& files = FileSystem::Get();
     const bool exists = files.Exists(pngFile);
     // The writer puts the picture into the model's folder, which holds nothing else without bitmaps.

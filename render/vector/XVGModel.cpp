@@ -41,12 +41,12 @@ public:
     void Copy(const Shape2D& shape) {
         for (const Contour& contour : shape.GetContours()) {
             size_t p = 0;
-            for (const uint8_t verb : contour.verbs) {
+            for (const PathVerb verb : contour.verbs) {
                 switch (verb) {
-                    case VERB_MOVE: Move(contour.points[p]); p += 1; break;
-                    case VERB_LINE: Line(contour.points[p]); p += 1; break;
-                    case VERB_QUAD: Quad(contour.points[p], contour.points[p + 1]); p += 2; break;
-                    case VERB_CUBIC: Cubic(contour.points[p], contour.points[p + 1], contour.points[p + 2]); p += 3; break;
+                    case PathVerb::Move: Move(contour.points[p]); p += 1; break;
+                    case PathVerb::Line: Line(contour.points[p]); p += 1; break;
+                    case PathVerb::Quad: Quad(contour.points[p], contour.points[p + 1]); p += 2; break;
+                    case PathVerb::Cubic: Cubic(contour.points[p], contour.points[p + 1], contour.points[p + 2]); p += 3; break;
                     default: break;
                 }
             }
@@ -70,7 +70,7 @@ private:
 
 XVGModelImpl::XVGModelImpl(std::string name, Path source, Path cacheFolder, ModelManager& models,
                            GlyphCaches* glyphs)
-    : RenderModelBase(kModelXVG),
+    : RenderModelBase(ModelKind::XVG),
       name_(std::move(name)),
       sourcePath_(std::move(source)),
       cacheFolder_(std::move(cacheFolder)),

@@ -117,17 +117,17 @@ Cxform CxformFromSWF(const swf::CXFORM& c) {
 
 std::optional<InstanceDef> InstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame) {
     InstanceDef instance;
-    instance.characterId = place.Has(swf::PLACE_HAS_CHARACTER_ID) ? int32_t{place.ID} : 0;
+    instance.characterId = place.Has(swf::PlaceFlag::HasCharacterId) ? int32_t{place.ID} : 0;
     instance.depth = place.depth;
-    if (place.Has(swf::PLACE_HAS_MATRIX)) instance.matrix = Matrix3FromSWFMatrix(place.matrix, kTwipsPerPixel);
-    if (place.Has(swf::PLACE_HAS_CXFORM)) instance.colorTransform = CxformFromSWF(place.cxform);
-    if (place.Has(swf::PLACE_HAS_CLIP_DEPTH)) instance.clipDepth = place.clip_depth;
+    if (place.Has(swf::PlaceFlag::HasMatrix)) instance.matrix = Matrix3FromSWFMatrix(place.matrix, kTwipsPerPixel);
+    if (place.Has(swf::PlaceFlag::HasCxform)) instance.colorTransform = CxformFromSWF(place.cxform);
+    if (place.Has(swf::PlaceFlag::HasClipDepth)) instance.clipDepth = place.clip_depth;
     if (place.version == 3) {
         static const std::vector<std::unique_ptr<swf::FILTER>> kNoFilters;
-        instance.effects = EffectsFromSWF(place.Has(swf::PLACE_HAS_FILTER_LIST) ? place.filters : kNoFilters,
-                                          place.Has(swf::PLACE_HAS_BLEND_MODE) ? place.blend_mode : 0);
+        instance.effects = EffectsFromSWF(place.Has(swf::PlaceFlag::HasFilterList) ? place.filters : kNoFilters,
+                                          place.Has(swf::PlaceFlag::HasBlendMode) ? place.blend_mode : 0);
     }
-    const bool placesImage = place.version == 3 && place.Has(swf::PLACE_HAS_IMAGE);
+    const bool placesImage = place.version == 3 && place.Has(swf::PlaceFlag::HasImage);
     instance.kind = ResolveKind(instance.characterId, frame, placesImage ? ImageLookup::Include : ImageLookup::Skip);
     if (instance.kind == InstanceKind::None) {
         log::Warn("No def found for ID %d in swf", instance.characterId);
@@ -145,7 +145,7 @@ void AddSprite(const swf::DEFINESPRITE& sprite, FrameDef& frame) {
     // Resolved before the entry exists, so a sprite never finds itself.
     std::vector<InstanceDef> list;
     for (const std::unique_ptr<swf::Tag>& tag : sprite.tags) {
-        if (tag->code == swf::TAG_END || tag->code == swf::TAG_SHOWFRAME) break;
+        if (tag->code == swf::TagCode::End || tag->code == swf::TagCode::ShowFrame) break;
         const auto* place = dynamic_cast<const swf::PLACEOBJECT*>(tag.get());
         if (place == nullptr) continue;
         if (std::optional<InstanceDef> instance = InstanceFromPlacement(*place, frame)) list.push_back(*instance);

@@ -54,7 +54,7 @@ public:
         frame_.height = stage.max.y - stage.min.y;
         while (true) {
             TagEntry entry = reader.NextTag();
-            if (entry.tag->code == TAG_END || entry.tag->code == TAG_SHOWFRAME) {
+            if (entry.tag->code == TagCode::End || entry.tag->code == TagCode::ShowFrame) {
                 SortByDepth(frame_.displayList);
                 result.status = SwfLoadStatus::Ok;
                 result.frameDef = std::move(frame_);
@@ -76,50 +76,50 @@ private:
     SwfLoadStatus Handle(TagEntry& entry) {
         Tag& tag = *entry.tag;
         switch (tag.code) {
-            case TAG_DEFINESHAPE:
-            case TAG_DEFINESHAPE2:
-            case TAG_DEFINESHAPE3:
-            case TAG_DEFINESHAPE4:
+            case TagCode::DefineShape:
+            case TagCode::DefineShape2:
+            case TagCode::DefineShape3:
+            case TagCode::DefineShape4:
                 if (auto* shape = dynamic_cast<DEFINESHAPE*>(&tag)) AddShape(*shape, *entry.stream);
                 break;
-            case TAG_PLACEOBJECT:
-            case TAG_PLACEOBJECT2:
-            case TAG_PLACEOBJECT3:
+            case TagCode::PlaceObject:
+            case TagCode::PlaceObject2:
+            case TagCode::PlaceObject3:
                 if (auto* place = dynamic_cast<PLACEOBJECT*>(&tag)) {
                     if (auto instance = InstanceFromPlacement(*place, frame_)) frame_.displayList.push_back(*instance);
                 }
                 break;
-            case TAG_DEFINEBUTTON:
-            case TAG_DEFINEBUTTON2:
+            case TagCode::DefineButton:
+            case TagCode::DefineButton2:
                 if (auto* button = dynamic_cast<DEFINEBUTTON*>(&tag)) AddButton(*button, frame_);
                 break;
-            case TAG_DEFINESPRITE:
+            case TagCode::DefineSprite:
                 if (auto* sprite = dynamic_cast<DEFINESPRITE*>(&tag)) AddSprite(*sprite, frame_);
                 break;
-            case TAG_DEFINEFONT:
-            case TAG_DEFINEFONT2:
-            case TAG_DEFINEFONT3:
+            case TagCode::DefineFont:
+            case TagCode::DefineFont2:
+            case TagCode::DefineFont3:
                 if (auto* font = dynamic_cast<DEFINEFONT*>(&tag)) {
                     fonts_[font->ID] = LoadedFont{std::move(font->glyph_shapes), font->version};
                 }
                 break;
-            case TAG_DEFINETEXT:
-            case TAG_DEFINETEXT2:
+            case TagCode::DefineText:
+            case TagCode::DefineText2:
                 if (auto* text = dynamic_cast<DEFINETEXT*>(&tag)) AddText(*text);
                 break;
-            case TAG_JPEGTABLES:
+            case TagCode::JPEGTables:
                 if (auto* tables = dynamic_cast<JPEGTABLES*>(&tag)) jpegTables_ = tables->ReadData(*entry.stream);
                 break;
-            case TAG_DEFINEBITS:
+            case TagCode::DefineBits:
                 if (auto* bits = dynamic_cast<DEFINEBITS*>(&tag)) return AddJpegBits(*bits, *entry.stream);
                 break;
-            case TAG_DEFINEBITSJPEG2:
-            case TAG_DEFINEBITSJPEG3:
-            case TAG_DEFINEBITSJPEG4:
+            case TagCode::DefineBitsJPEG2:
+            case TagCode::DefineBitsJPEG3:
+            case TagCode::DefineBitsJPEG4:
                 if (auto* jpeg = dynamic_cast<DEFINEBITSJPEG*>(&tag)) return AddJpeg(*jpeg, *entry.stream);
                 break;
-            case TAG_DEFINEBITSLOSSLESS:
-            case TAG_DEFINEBITSLOSSLESS2:
+            case TagCode::DefineBitsLossless:
+            case TagCode::DefineBitsLossless2:
                 if (auto* lossless = dynamic_cast<DEFINEBITSLOSSLESS*>(&tag)) return AddLossless(*lossless, *entry.stream);
                 break;
             default:

@@ -11,6 +11,15 @@ namespace {
 bool ReadF(Stream& stream, float& value) { return stream.ReadFloat(value) == 4; }
 bool ReadI(Stream& stream, int32_t& value) { return stream.ReadInt32(value) == 4; }
 
+// A style code stored as its 32-bit number; codes this build does not know draw as the default.
+template <class E>
+bool ReadEnum(Stream& stream, E& value) {
+    int32_t raw = 0;
+    if (!ReadI(stream, raw)) return false;
+    value = static_cast<E>(raw);
+    return true;
+}
+
 bool ReadFloats(Stream& stream, float* values, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         if (!ReadF(stream, values[i])) return false;
@@ -84,44 +93,44 @@ bool ReadTransform(Stream& stream, Affine2D& t) {
 
 void WriteFillStyle(Stream& stream, const render::FillStyle& fill) {
     if (const Color* color = fill.GetColor()) {
-        stream.WriteInt32(render::FILL_SOLID);
+        stream.WriteInt32(ToBits(render::FillKind::Solid));
         WriteColor(stream, *color);
     } else if (const render::Gradient* g = fill.GetGradient()) {
-        stream.WriteInt32(render::FILL_GRADIENT);
+        stream.WriteInt32(ToBits(render::FillKind::Gradient));
         for (float f : {g->x0, g->y0, g->x1, g->y1, g->r}) stream.WriteFloat(f);
-        stream.WriteInt32(g->spread);
-        stream.WriteInt32(g->unit);
+        stream.WriteInt32(ToBits(g->spread));
+        stream.WriteInt32(ToBits(g->unit));
         stream.WriteInt32(static_cast<int32_t>(g->stops.size()));
         for (const render::GradientStop& stop : g->stops) {
             for (float f : {stop.color.r, stop.color.g, stop.color.b, stop.color.a, stop.offset}) stream.WriteFloat(f);
         }
         WriteMatrix(stream, g->matrix);
     } else if (const render::BitmapFillDef* b = fill.GetBitmap()) {
-        stream.WriteInt32(render::FILL_BITMAP);
+        stream.WriteInt32(ToBits(render::FillKind::Bitmap));
         stream.WriteInt32(static_cast<int32_t>(b->imageId));
-        stream.WriteInt32(b->wrapMode);
+        stream.WriteInt32(ToBits(b->wrapMode));
         WriteMatrix(stream, b->matrix);
     } else {
         log::Warn("Empty fill style!");
-        stream.WriteInt32(render::FILL_NONE);
+        stream.WriteInt32(ToBits(render::FillKind::None));
     }
 }
 
 bool ReadFillStyle(Stream& stream, render::FillStyle& fill) {
     int32_t kind = 0;
     if (!ReadI(stream, kind)) return false;
-    switch (kind) {
-        case render::FILL_SOLID: {
+    switch (static_cast<render::FillKind>(kind)) {
+        case render::FillKind::Solid: {
             Color color;
             if (!ReadColor(stream, color)) return false;
             fill = render::FillStyle(color);
             return true;
         }
-        case render::FILL_GRADIENT: {
+        case render::FillKind::Gradient: {
             render::Gradient g;
             int32_t count = 0;
             if (!ReadF(stream, g.x0) || !ReadF(stream, g.y0) || !ReadF(stream, g.x1) || !ReadF(stream, g.y1) ||
-                !ReadF(stream, g.r) || !ReadI(stream, g.spread) || !ReadI(stream, g.unit) ||
+                !ReadF(stream, g.r) || !ReadEnum(stream, g.spread) || !ReadEnum(stream, g.unit) ||
                 !ReadCount(stream, 20, count, "gradient stop")) {
                 return false;
             }
@@ -136,10 +145,10 @@ bool ReadFillStyle(Stream& stream, render::FillStyle& fill) {
             fill = render::FillStyle(std::move(g));
             return true;
         }
-        case render::FILL_BITMAP: {
+        case render::FillKind::Bitmap: {
             render::BitmapFillDef b;
             int32_t id = 0;
-            if (!ReadI(stream, id) || !ReadI(stream, b.wrapMode) || !ReadMatrix(stream, b.matrix)) return false;
+            if (!ReadI(stream, id) || !ReadEnum(stream, b.wrapMode) || !ReadMatrix(stream, b.matrix)) return false;
             b.imageId = static_cast<uint32_t>(id);
             fill = render::FillStyle(b);
             return true;
@@ -156,9 +165,9 @@ void WriteStrokeStyle(Stream& stream, const render::StrokeStyle& stroke) {
     stream.WriteFloat(stroke.width);
     stream.WriteBool(stroke.screenSpace);
     stream.WriteFloat(stroke.miterLimit);
-    stream.WriteInt32(stroke.startCap);
-    stream.WriteInt32(stroke.endCap);
-    stream.WriteInt32(stroke.join);
+    stream.WriteInt32(ToBits(stroke.startCap));
+    stream.WriteInt32(ToBits(stroke.endCap));
+    stream.WriteInt32(ToBits(stroke.join));
     stream.WriteFloat(stroke.dash.dashOffset);
     stream.WriteFloat(stroke.dash.dashScale);
     stream.WriteInt32(stroke.dash.dashPattern);
@@ -167,8 +176,8 @@ void WriteStrokeStyle(Stream& stream, const render::StrokeStyle& stroke) {
 bool ReadStrokeStyle(Stream& stream, render::StrokeStyle& stroke) {
     render::StrokeStyle s;
     return ReadFillStyle(stream, s.fill) && ReadF(stream, s.width) && stream.ReadBool(s.screenSpace) == 1 &&
-           ReadF(stream, s.miterLimit) && ReadI(stream, s.startCap) && ReadI(stream, s.endCap) &&
-           ReadI(stream, s.join) && ReadF(stream, s.dash.dashOffset) && ReadF(stream, s.dash.dashScale) &&
+           ReadF(stream, s.miterLimit) && ReadEnum(stream, s.startCap) && ReadEnum(stream, s.endCap) &&
+           ReadEnum(stream, s.join) && ReadF(stream, s.dash.dashOffset) && ReadF(stream, s.dash.dashScale) &&
            ReadI(stream, s.dash.dashPattern) && (stroke = std::move(s), true);
 }
 
@@ -221,7 +230,7 @@ std::unique_ptr<render::Shape2D> ReadShapeDef(Stream& stream) {
         render::Contour c;
         int32_t verbCount = 0;
         if (!ReadCount(stream, 1, verbCount, "verb")) return nullptr;
-        c.verbs.assign(static_cast<size_t>(verbCount), 0);
+        c.verbs.assign(static_cast<size_t>(verbCount), render::PathVerb{});
         if (verbCount > 0 && stream.Read(c.verbs.data(), verbCount) != verbCount) return nullptr;
         int32_t pointCount = 0;
         if (!ReadCount(stream, 8, pointCount, "point")) return nullptr;
@@ -237,10 +246,10 @@ std::unique_ptr<render::Shape2D> ReadShapeDef(Stream& stream) {
             return nullptr;
         }
         uint64_t entries = 0;
-        for (uint8_t verb : c.verbs) {
+        for (render::PathVerb verb : c.verbs) {
             const uint32_t n = render::VerbEntryCount(verb);
             if (n == 0) {
-                log::Error("ReadShapeDef: contour %d holds the unknown path verb %d", i, verb);
+                log::Error("ReadShapeDef: contour %d holds the unknown path verb %d", i, ToBits(verb));
                 return nullptr;
             }
             entries += n;

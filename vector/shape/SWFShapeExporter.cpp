@@ -130,17 +130,17 @@ std::vector<render::GradientStop> Stops(const swf::GRADIENT& g) {
     return linear ? FollowLinearRGB(std::move(stops)) : stops;
 }
 
-int32_t Spread(uint8_t spread) {
-    if (spread == 0) return render::SPREAD_PAD;
-    if (spread == 1) return render::SPREAD_REFLECT;
-    return render::SPREAD_REPEAT;
+render::GradientSpread Spread(uint8_t spread) {
+    if (spread == 0) return render::GradientSpread::Pad;
+    if (spread == 1) return render::GradientSpread::Reflect;
+    return render::GradientSpread::Repeat;
 }
 
-int32_t Join(uint8_t join) {
+render::LineJoin Join(uint8_t join) {
     switch (join) {
-        case 0: return render::JOIN_ROUND;
-        case 1: return render::JOIN_SQUARE;  // bevel
-        default: return render::JOIN_MITER;
+        case 0: return render::LineJoin::Round;
+        case 1: return render::LineJoin::Square;  // bevel
+        default: return render::LineJoin::Miter;
     }
 }
 
@@ -159,14 +159,14 @@ render::FillStyle SWFShapeExporter::ConvertFill(const swf::FILLSTYLE& fill) cons
             const glm::vec3 start = m * glm::vec3(-kGradientHalfSize, 0.0f, 1.0f) / s;
             const glm::vec3 end = m * glm::vec3(kGradientHalfSize, 0.0f, 1.0f) / s;
             return render::CreateLinearGradient(start.x, start.y, end.x, end.y, Stops(fill.gradient),
-                                                Spread(fill.gradient.spread), render::UNIT_POINT);
+                                                Spread(fill.gradient.spread), render::GradientUnit::Point);
         }
         case 0x12:
         case 0x13: {
             const float focus = fill.fill_type == 0x13 ? fill.gradient.focus_point.ToFloat() * kGradientHalfSize : 0.0f;
             return render::CreateRadialGradient(0.0f, 0.0f, kGradientHalfSize, focus, 0.0f, scaled,
                                                 Stops(fill.gradient), Spread(fill.gradient.spread),
-                                                render::UNIT_POINT);
+                                                render::GradientUnit::Point);
         }
         case 0x40:
         case 0x41:
@@ -178,7 +178,7 @@ render::FillStyle SWFShapeExporter::ConvertFill(const swf::FILLSTYLE& fill) cons
             }
             const bool clipped = fill.fill_type == 0x41 || fill.fill_type == 0x43;
             return render::FillStyle(render::BitmapFillDef(fill.bitmap_id, nullptr,
-                                                           clipped ? render::WRAP_CLAMP : render::WRAP_REPEAT, scaled));
+                                                           clipped ? render::BitmapWrapMode::Clamp : render::BitmapWrapMode::Repeat, scaled));
         }
         default:
             return render::FillStyle(kMissingFill);
@@ -187,8 +187,9 @@ render::FillStyle SWFShapeExporter::ConvertFill(const swf::FILLSTYLE& fill) cons
 
 render::StrokeStyle SWFShapeExporter::ConvertLine(const swf::LINESTYLE2& line) const {
     const render::FillStyle fill = line.has_fill ? ConvertFill(line.fill) : render::FillStyle(Color(line.colour.ToRGBA32()));
-    const int32_t startCap = line.start_cap < 3 ? line.start_cap : 0;
-    const int32_t endCap = line.end_cap < 3 ? line.end_cap : 0;
+    // The file's cap codes 0 to 2 are ours; other codes draw round.
+    const auto startCap = static_cast<render::LineCap>(line.start_cap < 3 ? line.start_cap : 0);
+    const auto endCap = static_cast<render::LineCap>(line.end_cap < 3 ? line.end_cap : 0);
     return render::StrokeStyle(fill, static_cast<float>(line.width / scale_), startCap, endCap, Join(line.join),
                                line.miter_limit / 256.0f);
 }

@@ -64,37 +64,37 @@ public:
         SWFStream& stream = *entry.stream;
         // The factory made the record of each code, so the code names its type.
         switch (tag.code) {
-            case TAG_DEFINESHAPE: case TAG_DEFINESHAPE2: case TAG_DEFINESHAPE3: case TAG_DEFINESHAPE4: {
+            case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4: {
                 SHAPEWITHSTYLE& shape = static_cast<DEFINESHAPE&>(tag).shape;
                 ShapeRecordReader records(shape, stream);
                 while (records.Next() != nullptr) ++summary_.records;
                 break;
             }
-            case TAG_DEFINEFONT: case TAG_DEFINEFONT2: case TAG_DEFINEFONT3: {
+            case TagCode::DefineFont: case TagCode::DefineFont2: case TagCode::DefineFont3: {
                 const auto& font = static_cast<const DEFINEFONT&>(tag);
                 for (size_t i = 0; i < font.glyph_shapes.size(); ++i) summary_.records += font.ReadGlyphRecords(i).size();
                 break;
             }
-            case TAG_DEFINETEXT: case TAG_DEFINETEXT2:
+            case TagCode::DefineText: case TagCode::DefineText2:
                 summary_.records += static_cast<DEFINETEXT&>(tag).records.size();
                 break;
-            case TAG_JPEGTABLES:
+            case TagCode::JPEGTables:
                 jpegTables_ = static_cast<JPEGTABLES&>(tag).ReadData(stream);
                 AddBytes(jpegTables_);
                 break;
-            case TAG_DEFINEBITS:
+            case TagCode::DefineBits:
                 AddBytes(static_cast<DEFINEBITS&>(tag).ReadJPEG(stream, jpegTables_));
                 break;
-            case TAG_DEFINEBITSJPEG2: case TAG_DEFINEBITSJPEG3: case TAG_DEFINEBITSJPEG4:
+            case TagCode::DefineBitsJPEG2: case TagCode::DefineBitsJPEG3: case TagCode::DefineBitsJPEG4:
                 VisitJpeg(static_cast<DEFINEBITSJPEG&>(tag), stream);
                 break;
-            case TAG_DEFINEBITSLOSSLESS: case TAG_DEFINEBITSLOSSLESS2:
+            case TagCode::DefineBitsLossless: case TagCode::DefineBitsLossless2:
                 VisitLossless(static_cast<DEFINEBITSLOSSLESS&>(tag), stream);
                 break;
-            case TAG_DEFINESPRITE:
+            case TagCode::DefineSprite:
                 summary_.records += static_cast<DEFINESPRITE&>(tag).tags.size();
                 break;
-            case TAG_DEFINEBUTTON: case TAG_DEFINEBUTTON2: {
+            case TagCode::DefineButton: case TagCode::DefineButton2: {
                 const auto& button = static_cast<const DEFINEBUTTON&>(tag);
                 summary_.records += button.records.size() + button.actions.size();
                 break;
@@ -165,7 +165,7 @@ FirstFrameSummary ReadFirstFrame(IStreamReader& source, bool withDigest) {
         TagEntry entry = reader.NextTag();
         const Tag& tag = *entry.tag;
         summary.tags.push_back(TagInfo{tag.code, tag.body_length, tag.body_offset});
-        if (tag.code == TAG_END || tag.code == TAG_SHOWFRAME) {
+        if (tag.code == TagCode::End || tag.code == TagCode::ShowFrame) {
             summary.status = FirstFrameStatus::Complete;
             break;
         }

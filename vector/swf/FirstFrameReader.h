@@ -20,7 +20,7 @@ enum class FirstFrameStatus : uint8_t {
 };
 
 struct TagInfo {
-    uint16_t code = 0;
+    TagCode code = TagCode::End;
     uint32_t length = 0;
     int64_t offset = 0;  // of the first body byte, on the body's scale (after the 8-byte header)
 };

@@ -27,30 +27,36 @@ constexpr std::array<const char*, 94> kTagNames{
     "DEFINESCENEANDFRAMELABELDATA", "DEFINEBINARYDATA", "DEFINEFONTNAME", "STARTSOUND2", "DEFINEBITSJPEG4",
     "DEFINEFONT4", "?", "ENABLETELEMETRY"};
 
-std::unique_ptr<Tag> MakeTag(uint16_t code, int32_t nesting) {
+std::unique_ptr<Tag> MakeTag(TagCode code, int32_t nesting) {
     switch (code) {
-        case 2: case 22: case 32: case 83: return std::make_unique<DEFINESHAPE>();
-        case 4: case 26: case 70: return std::make_unique<PLACEOBJECT>();
-        case 5: case 28: return std::make_unique<REMOVEOBJECT>();
-        case 6: return std::make_unique<DEFINEBITS>();
-        case 7: case 34: return std::make_unique<DEFINEBUTTON>();
-        case 8: return std::make_unique<JPEGTABLES>();
-        case 9: return std::make_unique<SETBACKGROUNDCOLOR>();
-        case 10: case 48: case 75: return std::make_unique<DEFINEFONT>();
-        case 11: case 33: return std::make_unique<DEFINETEXT>();
-        case 20: case 36: return std::make_unique<DEFINEBITSLOSSLESS>();
-        case 21: case 35: case 90: return std::make_unique<DEFINEBITSJPEG>();
-        case 37: return std::make_unique<DEFINEEDITTEXT>();
-        case 39: return std::make_unique<DEFINESPRITE>(nesting);
-        case 56: return std::make_unique<EXPORTASSETS>();
-        case 78: return std::make_unique<DEFINESCALINGGRID>();
+        case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4:
+            return std::make_unique<DEFINESHAPE>();
+        case TagCode::PlaceObject: case TagCode::PlaceObject2: case TagCode::PlaceObject3:
+            return std::make_unique<PLACEOBJECT>();
+        case TagCode::RemoveObject: case TagCode::RemoveObject2: return std::make_unique<REMOVEOBJECT>();
+        case TagCode::DefineBits: return std::make_unique<DEFINEBITS>();
+        case TagCode::DefineButton: case TagCode::DefineButton2: return std::make_unique<DEFINEBUTTON>();
+        case TagCode::JPEGTables: return std::make_unique<JPEGTABLES>();
+        case TagCode::SetBackgroundColor: return std::make_unique<SETBACKGROUNDCOLOR>();
+        case TagCode::DefineFont: case TagCode::DefineFont2: case TagCode::DefineFont3:
+            return std::make_unique<DEFINEFONT>();
+        case TagCode::DefineText: case TagCode::DefineText2: return std::make_unique<DEFINETEXT>();
+        case TagCode::DefineBitsLossless: case TagCode::DefineBitsLossless2:
+            return std::make_unique<DEFINEBITSLOSSLESS>();
+        case TagCode::DefineBitsJPEG2: case TagCode::DefineBitsJPEG3: case TagCode::DefineBitsJPEG4:
+            return std::make_unique<DEFINEBITSJPEG>();
+        case TagCode::DefineEditText: return std::make_unique<DEFINEEDITTEXT>();
+        case TagCode::DefineSprite: return std::make_unique<DEFINESPRITE>(nesting);
+        case TagCode::ExportAssets: return std::make_unique<EXPORTASSETS>();
+        case TagCode::DefineScalingGrid: return std::make_unique<DEFINESCALINGGRID>();
         default: return std::make_unique<Tag>();
     }
 }
 
 TagEntry ReadTagAt(SWFStream& stream, int32_t nesting, std::optional<SWFStream>& body, TagPool* pool) {
     const uint16_t header = stream.ReadUI16();
-    const auto code = static_cast<uint16_t>(header >> 6);
+    // Any 10-bit code is a TagCode value; codes without a record of their own make a plain Tag.
+    const auto code = static_cast<TagCode>(header >> 6);
     uint32_t length = header & 63u;
     const bool longForm = length == 63;
     if (longForm) length = stream.ReadUI32();
@@ -65,7 +71,7 @@ TagEntry ReadTagAt(SWFStream& stream, int32_t nesting, std::optional<SWFStream>&
     entry.tag->body_offset = stream.GetPosition();
     body.reset();
     entry.stream = &body.emplace(stream, length);
-    entry.stream->Label("tag", SwfTagName(code));
+    entry.stream->Label("tag", SwfTagName(static_cast<uint32_t>(code)));
     entry.stream->Value("length", static_cast<int32_t>(length));
     entry.tag->Read(*entry.stream);
     return entry;
@@ -128,12 +134,12 @@ TagEntry ReadTag(SWFStream& stream, std::optional<SWFStream>& body, TagPool* poo
     return ReadTagAt(stream, 0, body, pool);
 }
 
-std::unique_ptr<Tag> TagPool::Take(uint16_t code) {
+std::unique_ptr<Tag> TagPool::Take(TagCode code) {
     switch (code) {
-        case TAG_DEFINESHAPE: case TAG_DEFINESHAPE2: case TAG_DEFINESHAPE3: case TAG_DEFINESHAPE4:
+        case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4:
             if (shape_) shape_->Reset();
             return std::move(shape_);
-        case TAG_PLACEOBJECT: case TAG_PLACEOBJECT2: case TAG_PLACEOBJECT3:
+        case TagCode::PlaceObject: case TagCode::PlaceObject2: case TagCode::PlaceObject3:
             if (place_) place_->Reset();
             return std::move(place_);
         default:
@@ -144,10 +150,10 @@ std::unique_ptr<Tag> TagPool::Take(uint16_t code) {
 void TagPool::Give(std::unique_ptr<Tag> tag) {
     // The factory made the record of each code, so the code names its type.
     switch (tag->code) {
-        case TAG_DEFINESHAPE: case TAG_DEFINESHAPE2: case TAG_DEFINESHAPE3: case TAG_DEFINESHAPE4:
+        case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4:
             if (!shape_) shape_.reset(static_cast<DEFINESHAPE*>(tag.release()));
             break;
-        case TAG_PLACEOBJECT: case TAG_PLACEOBJECT2: case TAG_PLACEOBJECT3:
+        case TagCode::PlaceObject: case TagCode::PlaceObject2: case TagCode::PlaceObject3:
             if (!place_) place_.reset(static_cast<PLACEOBJECT*>(tag.release()));
             break;
         default:
@@ -174,9 +180,9 @@ void PLACEOBJECT::Reset() {
 
 int32_t DEFINESHAPE::Read(SWFStream& stream) {
     switch (code) {
-        case 2: version = 1; break;
-        case 22: version = 2; break;
-        case 32: version = 3; break;
+        case TagCode::DefineShape: version = 1; break;
+        case TagCode::DefineShape2: version = 2; break;
+        case TagCode::DefineShape3: version = 3; break;
         default: version = 4; break;
     }
     ID = stream.ReadUI16("ID");
@@ -195,18 +201,18 @@ int32_t DEFINESHAPE::Read(SWFStream& stream) {
 
 int32_t PLACEOBJECT::Read(SWFStream& stream) {
     switch (code) {
-        case 4: version = 1; break;
-        case 26: version = 2; break;
-        case 70: version = 3; break;
+        case TagCode::PlaceObject: version = 1; break;
+        case TagCode::PlaceObject2: version = 2; break;
+        case TagCode::PlaceObject3: version = 3; break;
         default: return 1;
     }
     if (version == 1) {
-        flags = PLACE_HAS_MATRIX | PLACE_HAS_CHARACTER_ID;
+        flags = PlaceFlag::HasMatrix | PlaceFlag::HasCharacterId;
         ID = stream.ReadUI16("ID");
         depth = stream.ReadUI16("depth");
         matrix = ReadMATRIX(stream);
         if (stream.GetPosition() < GetEnd()) {
-            flags |= PLACE_HAS_CXFORM;
+            flags |= PlaceFlag::HasCxform;
             cxform = ReadCXFORM(stream, false);
         }
         return 0;
@@ -224,37 +230,37 @@ int32_t PLACEOBJECT::Read(SWFStream& stream) {
             for (int32_t i = 0; i < count; ++i) out |= ((bits >> (count - 1 - i)) & 1u) << i;
             return out;
         };
-        flags = static_cast<uint16_t>(reversed(stream.ReadUB(8), 8));
-        if (version == 3) flags |= static_cast<uint16_t>(reversed(stream.ReadUB(8) & 0x7fu, 7) << 8);
+        flags = FromBits<PlaceFlag>(static_cast<uint16_t>(reversed(stream.ReadUB(8), 8)));
+        if (version == 3) flags |= FromBits<PlaceFlag>(static_cast<uint16_t>(reversed(stream.ReadUB(8) & 0x7fu, 7) << 8));
     } else {
         for (size_t i = 0; i < kNames.size(); ++i) {
-            if (stream.ReadBool(kNames[i])) flags |= static_cast<uint16_t>(1u << i);
+            if (stream.ReadBool(kNames[i])) flags |= FromBits<PlaceFlag>(static_cast<uint16_t>(1u << i));
         }
         if (version == 3) {
             stream.ReadUB(1);
             for (size_t i = 0; i < kNames3.size(); ++i) {
-                if (stream.ReadBool(kNames3[i])) flags |= static_cast<uint16_t>(1u << (8 + i));
+                if (stream.ReadBool(kNames3[i])) flags |= FromBits<PlaceFlag>(static_cast<uint16_t>(1u << (8 + i)));
             }
         }
     }
     depth = stream.ReadUI16("depth");
-    if (Has(PLACE_HAS_CLASS_NAME)) class_name = stream.ReadString("class_name");
-    if (Has(PLACE_HAS_CHARACTER_ID)) ID = stream.ReadUI16("ID");
-    if (Has(PLACE_HAS_MATRIX)) matrix = ReadMATRIX(stream);
-    if (Has(PLACE_HAS_CXFORM)) cxform = ReadCXFORM(stream, true);
-    if (Has(PLACE_HAS_RATIO)) ratio = stream.ReadUI16("ratio");
-    if (Has(PLACE_HAS_NAME)) name = stream.ReadString("name");
-    if (Has(PLACE_HAS_CLIP_DEPTH)) clip_depth = stream.ReadUI16("clip_depth");
-    if (Has(PLACE_HAS_FILTER_LIST)) filters = ReadFilterList(stream);
-    if (Has(PLACE_HAS_BLEND_MODE)) blend_mode = stream.ReadUI8("blend_mode");
-    if (Has(PLACE_HAS_CACHE_BITMAP)) bitmap_cache = stream.ReadUI8("bitmap_cache");
-    if (Has(PLACE_HAS_VISIBLE)) visible = stream.ReadUI8("visible");
-    if (Has(PLACE_HAS_OPAQUE_BG)) background_colour = ReadRGBA(stream);
+    if (Has(PlaceFlag::HasClassName)) class_name = stream.ReadString("class_name");
+    if (Has(PlaceFlag::HasCharacterId)) ID = stream.ReadUI16("ID");
+    if (Has(PlaceFlag::HasMatrix)) matrix = ReadMATRIX(stream);
+    if (Has(PlaceFlag::HasCxform)) cxform = ReadCXFORM(stream, true);
+    if (Has(PlaceFlag::HasRatio)) ratio = stream.ReadUI16("ratio");
+    if (Has(PlaceFlag::HasName)) name = stream.ReadString("name");
+    if (Has(PlaceFlag::HasClipDepth)) clip_depth = stream.ReadUI16("clip_depth");
+    if (Has(PlaceFlag::HasFilterList)) filters = ReadFilterList(stream);
+    if (Has(PlaceFlag::HasBlendMode)) blend_mode = stream.ReadUI8("blend_mode");
+    if (Has(PlaceFlag::HasCacheBitmap)) bitmap_cache = stream.ReadUI8("bitmap_cache");
+    if (Has(PlaceFlag::HasVisible)) visible = stream.ReadUI8("visible");
+    if (Has(PlaceFlag::HasOpaqueBg)) background_colour = ReadRGBA(stream);
     return 0;
 }
 
 int32_t REMOVEOBJECT::Read(SWFStream& stream) {
-    if (code == 5) ID = stream.ReadUI16("ID");
+    if (code == TagCode::RemoveObject) ID = stream.ReadUI16("ID");
     depth = stream.ReadUI16("depth");
     return 0;
 }
@@ -299,7 +305,7 @@ int32_t SETBACKGROUNDCOLOR::Read(SWFStream& stream) {
 }
 
 int32_t DEFINEFONT::Read(SWFStream& stream) {
-    version = code == 10 ? 1 : code == 48 ? 2 : 3;
+    version = code == TagCode::DefineFont ? 1 : code == TagCode::DefineFont2 ? 2 : 3;
     ID = stream.ReadUI16("ID");
     return version == 1 ? ReadVersion1(stream) : ReadVersion2(stream);
 }
@@ -378,7 +384,7 @@ std::vector<std::unique_ptr<SHAPE::RECORD>> DEFINEFONT::ReadGlyphRecords(size_t 
 }
 
 int32_t DEFINETEXT::Read(SWFStream& stream) {
-    version = code == 11 ? 1 : 2;
+    version = code == TagCode::DefineText ? 1 : 2;
     ID = stream.ReadUI16("ID");
     bounds = ReadRECT(stream);
     matrix = ReadMATRIX(stream);
@@ -393,7 +399,7 @@ int32_t DEFINETEXT::Read(SWFStream& stream) {
 }
 
 int32_t DEFINEBITSLOSSLESS::Read(SWFStream& stream) {
-    version = code == 20 ? 1 : 2;
+    version = code == TagCode::DefineBitsLossless ? 1 : 2;
     has_alpha = version == 2;
     ID = stream.ReadUI16("ID");
     format = stream.ReadUI8("format");
@@ -406,9 +412,9 @@ int32_t DEFINEBITSLOSSLESS::Read(SWFStream& stream) {
 
 int32_t DEFINEBITSJPEG::Read(SWFStream& stream) {
     switch (code) {
-        case 21: version = 2; break;
-        case 35: version = 3; break;
-        case 90: version = 4; break;
+        case TagCode::DefineBitsJPEG2: version = 2; break;
+        case TagCode::DefineBitsJPEG3: version = 3; break;
+        case TagCode::DefineBitsJPEG4: version = 4; break;
         default: return 1;
     }
     ID = stream.ReadUI16("ID");
@@ -465,14 +471,14 @@ int32_t DEFINEEDITTEXT::Read(SWFStream& stream) {
     bounds = ReadRECT(stream);
     stream.ByteAlign();
     for (size_t i = 0; i < kNames.size(); ++i) {
-        if (stream.ReadBool(kNames[i])) flags |= static_cast<uint16_t>(1u << i);
+        if (stream.ReadBool(kNames[i])) flags |= FromBits<EditTextFlag>(static_cast<uint16_t>(1u << i));
     }
-    if (Has(EDIT_HAS_FONT)) font_id = stream.ReadUI16("font_id");
-    if (Has(EDIT_HAS_FONT_CLASS)) font_class = stream.ReadString("font_class");
-    if (Has(EDIT_HAS_FONT)) font_height = stream.ReadUI16("font_height");
-    if (Has(EDIT_HAS_TEXT_COLOR)) text_colour = ReadRGBA(stream);
-    if (Has(EDIT_HAS_MAX_LENGTH)) max_length = stream.ReadUI16("max_length");
-    if (Has(EDIT_HAS_LAYOUT)) {
+    if (Has(EditTextFlag::HasFont)) font_id = stream.ReadUI16("font_id");
+    if (Has(EditTextFlag::HasFontClass)) font_class = stream.ReadString("font_class");
+    if (Has(EditTextFlag::HasFont)) font_height = stream.ReadUI16("font_height");
+    if (Has(EditTextFlag::HasTextColor)) text_colour = ReadRGBA(stream);
+    if (Has(EditTextFlag::HasMaxLength)) max_length = stream.ReadUI16("max_length");
+    if (Has(EditTextFlag::HasLayout)) {
         align = stream.ReadUI8("align");
         left_margin = stream.ReadUI16("left_margin");
         right_margin = stream.ReadUI16("right_margin");
@@ -480,7 +486,7 @@ int32_t DEFINEEDITTEXT::Read(SWFStream& stream) {
         leading = stream.ReadSI16("leading");
     }
     var_name = stream.ReadString("var_name");
-    if (Has(EDIT_HAS_TEXT)) initial_text = stream.ReadString("initial_text");
+    if (Has(EditTextFlag::HasText)) initial_text = stream.ReadString("initial_text");
     return 0;
 }
 
@@ -497,7 +503,7 @@ int32_t DEFINESPRITE::Read(SWFStream& stream) {
         std::optional<SWFStream> body;
         TagEntry inner = ReadTagAt(stream, nesting_ + 1, body, nullptr);
         SkipTo(stream, inner.tag->GetEnd());
-        const bool end = inner.tag->code == TAG_END;
+        const bool end = inner.tag->code == TagCode::End;
         tags.push_back(std::move(inner.tag));
         if (end) break;
     }
@@ -505,9 +511,9 @@ int32_t DEFINESPRITE::Read(SWFStream& stream) {
 }
 
 int32_t DEFINEBUTTON::Read(SWFStream& stream) {
-    if (code == 7) {
+    if (code == TagCode::DefineButton) {
         version = 1;
-    } else if (code == 34) {
+    } else if (code == TagCode::DefineButton2) {
         version = 2;
     } else {
         return 1;

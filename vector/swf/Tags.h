@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/base/EnumFlags.h"
 #include "vector/swf/ActionRecords.h"
 #include "vector/swf/Filters.h"
 #include "vector/swf/Records.h"
@@ -17,37 +18,37 @@
 
 namespace talvo::xvg::swf {
 
-enum TagCode : uint16_t {
-    TAG_END = 0,
-    TAG_SHOWFRAME = 1,
-    TAG_DEFINESHAPE = 2,
-    TAG_PLACEOBJECT = 4,
-    TAG_REMOVEOBJECT = 5,
-    TAG_DEFINEBITS = 6,
-    TAG_DEFINEBUTTON = 7,
-    TAG_JPEGTABLES = 8,
-    TAG_SETBACKGROUNDCOLOR = 9,
-    TAG_DEFINEFONT = 10,
-    TAG_DEFINETEXT = 11,
-    TAG_DEFINEBITSLOSSLESS = 20,
-    TAG_DEFINEBITSJPEG2 = 21,
-    TAG_DEFINESHAPE2 = 22,
-    TAG_PLACEOBJECT2 = 26,
-    TAG_REMOVEOBJECT2 = 28,
-    TAG_DEFINESHAPE3 = 32,
-    TAG_DEFINETEXT2 = 33,
-    TAG_DEFINEBUTTON2 = 34,
-    TAG_DEFINEBITSJPEG3 = 35,
-    TAG_DEFINEBITSLOSSLESS2 = 36,
-    TAG_DEFINEEDITTEXT = 37,
-    TAG_DEFINESPRITE = 39,
-    TAG_DEFINEFONT2 = 48,
-    TAG_EXPORTASSETS = 56,
-    TAG_PLACEOBJECT3 = 70,
-    TAG_DEFINEFONT3 = 75,
-    TAG_DEFINESCALINGGRID = 78,
-    TAG_DEFINESHAPE4 = 83,
-    TAG_DEFINEBITSJPEG4 = 90,
+enum class TagCode : uint16_t {
+    End = 0,
+    ShowFrame = 1,
+    DefineShape = 2,
+    PlaceObject = 4,
+    RemoveObject = 5,
+    DefineBits = 6,
+    DefineButton = 7,
+    JPEGTables = 8,
+    SetBackgroundColor = 9,
+    DefineFont = 10,
+    DefineText = 11,
+    DefineBitsLossless = 20,
+    DefineBitsJPEG2 = 21,
+    DefineShape2 = 22,
+    PlaceObject2 = 26,
+    RemoveObject2 = 28,
+    DefineShape3 = 32,
+    DefineText2 = 33,
+    DefineButton2 = 34,
+    DefineBitsJPEG3 = 35,
+    DefineBitsLossless2 = 36,
+    DefineEditText = 37,
+    DefineSprite = 39,
+    DefineFont2 = 48,
+    ExportAssets = 56,
+    PlaceObject3 = 70,
+    DefineFont3 = 75,
+    DefineScalingGrid = 78,
+    DefineShape4 = 83,
+    DefineBitsJPEG4 = 90,
 };
 
 // The tag's name for codes 0 to 93, "?" for the others and the unnamed codes.
@@ -64,7 +65,7 @@ public:
     // are taken as they arrive, so a length the data does not hold never sizes a buffer.
     std::vector<uint8_t> ReadBody(IStreamReader& reader, int64_t from, uint64_t length) const;
 
-    uint16_t code = 0;
+    TagCode code = TagCode::End;
     uint32_t body_length = 0;
     int64_t body_offset = 0;
 };
@@ -108,34 +109,36 @@ public:
     bool fill_winding_rule = false, has_scaling_strokes = false, has_non_scaling_strokes = false;
 };
 
-enum PlaceFlag : uint16_t {
-    PLACE_HAS_CLIP_ACTIONS = 1u << 0,
-    PLACE_HAS_CLIP_DEPTH = 1u << 1,
-    PLACE_HAS_NAME = 1u << 2,
-    PLACE_HAS_RATIO = 1u << 3,
-    PLACE_HAS_CXFORM = 1u << 4,
-    PLACE_HAS_MATRIX = 1u << 5,
-    PLACE_HAS_CHARACTER_ID = 1u << 6,
-    PLACE_HAS_MOVE = 1u << 7,
-    PLACE_HAS_OPAQUE_BG = 1u << 8,
-    PLACE_HAS_VISIBLE = 1u << 9,
-    PLACE_HAS_IMAGE = 1u << 10,
-    PLACE_HAS_CLASS_NAME = 1u << 11,
-    PLACE_HAS_CACHE_BITMAP = 1u << 12,
-    PLACE_HAS_BLEND_MODE = 1u << 13,
-    PLACE_HAS_FILTER_LIST = 1u << 14,
+enum class PlaceFlag : uint16_t {
+    None = 0,
+    HasClipActions = 1u << 0,
+    HasClipDepth = 1u << 1,
+    HasName = 1u << 2,
+    HasRatio = 1u << 3,
+    HasCxform = 1u << 4,
+    HasMatrix = 1u << 5,
+    HasCharacterId = 1u << 6,
+    HasMove = 1u << 7,
+    HasOpaqueBg = 1u << 8,
+    HasVisible = 1u << 9,
+    HasImage = 1u << 10,
+    HasClassName = 1u << 11,
+    HasCacheBitmap = 1u << 12,
+    HasBlendMode = 1u << 13,
+    HasFilterList = 1u << 14,
 };
+TALVO_ENUM_FLAGS(PlaceFlag)
 
 class PLACEOBJECT final : public Tag {
 public:
     int32_t Read(SWFStream& stream) override;
     // As if new.
     void Reset();
-    bool Has(PlaceFlag flag) const { return (flags & flag) != 0; }
+    bool Has(PlaceFlag flag) const { return HasFlag(flags, flag); }
     uint8_t version = 0;
     uint16_t ID = 0;
     uint16_t depth = 0;
-    uint16_t flags = 0;
+    PlaceFlag flags = PlaceFlag::None;
     MATRIX matrix;
     CXFORM cxform;
     uint16_t ratio = 0;
@@ -260,34 +263,36 @@ public:
     std::vector<uint8_t> head;
 };
 
-enum EditTextFlag : uint16_t {
-    EDIT_HAS_TEXT = 1u << 0,
-    EDIT_HAS_WORD_WRAP = 1u << 1,
-    EDIT_HAS_MULTILINE = 1u << 2,
-    EDIT_HAS_PASSWORD = 1u << 3,
-    EDIT_HAS_READONLY = 1u << 4,
-    EDIT_HAS_TEXT_COLOR = 1u << 5,
-    EDIT_HAS_MAX_LENGTH = 1u << 6,
-    EDIT_HAS_FONT = 1u << 7,
-    EDIT_HAS_FONT_CLASS = 1u << 8,
-    EDIT_HAS_AUTOSIZE = 1u << 9,
-    EDIT_HAS_LAYOUT = 1u << 10,
-    EDIT_HAS_NOSELECT = 1u << 11,
-    EDIT_HAS_BORDER = 1u << 12,
-    EDIT_HAS_STATIC = 1u << 13,
-    EDIT_HAS_HTML = 1u << 14,
-    EDIT_HAS_OUTLINES = 1u << 15,
+enum class EditTextFlag : uint16_t {
+    None = 0,
+    HasText = 1u << 0,
+    HasWordWrap = 1u << 1,
+    HasMultiline = 1u << 2,
+    HasPassword = 1u << 3,
+    HasReadonly = 1u << 4,
+    HasTextColor = 1u << 5,
+    HasMaxLength = 1u << 6,
+    HasFont = 1u << 7,
+    HasFontClass = 1u << 8,
+    HasAutosize = 1u << 9,
+    HasLayout = 1u << 10,
+    HasNoselect = 1u << 11,
+    HasBorder = 1u << 12,
+    HasStatic = 1u << 13,
+    HasHtml = 1u << 14,
+    HasOutlines = 1u << 15,
 };
+TALVO_ENUM_FLAGS(EditTextFlag)
 
 class DEFINEEDITTEXT final : public Tag {
 public:
     int32_t Read(SWFStream& stream) override;
-    bool Has(EditTextFlag flag) const { return (flags & flag) != 0; }
+    bool Has(EditTextFlag flag) const { return HasFlag(flags, flag); }
     RECT bounds;
     RGBA text_colour;
     std::string font_class, var_name, initial_text;
     uint16_t ID = 0;
-    uint16_t flags = 0;
+    EditTextFlag flags = EditTextFlag::None;
     uint16_t font_id = 0;
     uint16_t font_height = 0;
     uint16_t max_length = 0;
@@ -345,7 +350,7 @@ public:
 class TagPool {
 public:
     // A fresh tag for `code` from the pool, or null where it holds none of that kind.
-    std::unique_ptr<Tag> Take(uint16_t code);
+    std::unique_ptr<Tag> Take(TagCode code);
     // Keeps the tag when its kind has room, drops it otherwise.
     void Give(std::unique_ptr<Tag> tag);
 

@@ -7,13 +7,16 @@
 namespace talvo::xvg {
 namespace {
 
-std::unique_ptr<swf::PLACEOBJECT> Place(uint16_t id, uint16_t depth, uint8_t version = 2, uint16_t extraFlags = 0) {
+std::unique_ptr<swf::PLACEOBJECT> Place(uint16_t id, uint16_t depth, uint8_t version = 2,
+                                          swf::PlaceFlag extraFlags = swf::PlaceFlag::None) {
     auto p = std::make_unique<swf::PLACEOBJECT>();
-    p->code = version == 1 ? swf::TAG_PLACEOBJECT : version == 2 ? swf::TAG_PLACEOBJECT2 : swf::TAG_PLACEOBJECT3;
+    p->code = version == 1   ? swf::TagCode::PlaceObject
+              : version == 2 ? swf::TagCode::PlaceObject2
+                             : swf::TagCode::PlaceObject3;
     p->version = version;
     p->ID = id;
     p->depth = depth;
-    p->flags = static_cast<uint16_t>((id != 0 ? swf::PLACE_HAS_CHARACTER_ID : 0) | extraFlags);
+    p->flags = (id != 0 ? swf::PlaceFlag::HasCharacterId : swf::PlaceFlag::None) | extraFlags;
     return p;
 }
 
@@ -36,16 +39,16 @@ TEST(DisplayListTest, PlacementKindsAndUnresolvedIds) {
     // A bitmap is placed directly only by PLACEOBJECT3 with has_image.
     EXPECT_FALSE(InstanceFromPlacement(*Place(3, 1), frame).has_value());
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "No def found for ID 3 in swf"));
-    EXPECT_EQ(InstanceFromPlacement(*Place(3, 1, 3, swf::PLACE_HAS_IMAGE), frame)->kind, InstanceKind::Image);
+    EXPECT_EQ(InstanceFromPlacement(*Place(3, 1, 3, swf::PlaceFlag::HasImage), frame)->kind, InstanceKind::Image);
     // A move without a character id looks up id 0.
-    EXPECT_FALSE(InstanceFromPlacement(*Place(0, 1, 2, swf::PLACE_HAS_MOVE), frame).has_value());
+    EXPECT_FALSE(InstanceFromPlacement(*Place(0, 1, 2, swf::PlaceFlag::HasMove), frame).has_value());
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "No def found for ID 0 in swf"));
     EXPECT_FALSE(InstanceFromPlacement(*Place(9, 1), frame).has_value());
 }
 
 TEST(DisplayListTest, PlacementMatrixColourAndClip) {
     const FrameDef frame = Definitions();
-    auto p = Place(1, 7, 2, swf::PLACE_HAS_MATRIX | swf::PLACE_HAS_CXFORM | swf::PLACE_HAS_CLIP_DEPTH);
+    auto p = Place(1, 7, 2, swf::PlaceFlag::HasMatrix | swf::PlaceFlag::HasCxform | swf::PlaceFlag::HasClipDepth);
     p->matrix.translate_x = swf::Twips(200);
     p->matrix.translate_y = swf::Twips(-40);
     p->cxform.has_add = true;
@@ -131,7 +134,7 @@ TEST(DisplayListTest, SpriteTakesItsFirstFrameOnly) {
     sprite.tags.push_back(Place(1, 3));
     sprite.tags.push_back(Place(20, 4));  // itself: not defined while its own tags are read
     auto show = std::make_unique<swf::Tag>();
-    show->code = swf::TAG_SHOWFRAME;
+    show->code = swf::TagCode::ShowFrame;
     sprite.tags.push_back(std::move(show));
     sprite.tags.push_back(Place(1, 1));
     log::LogCapture log;

@@ -18,7 +18,7 @@ std::vector<std::unique_ptr<Tag>> ReadAll(const std::vector<uint8_t>& file) {
     std::vector<std::unique_ptr<Tag>> tags;
     for (int i = 0; i < 100; ++i) {
         TagEntry entry = reader.NextTag();
-        const bool end = entry.tag->code == TAG_END;
+        const bool end = entry.tag->code == TagCode::End;
         tags.push_back(std::move(entry.tag));
         if (end) break;
     }
@@ -40,7 +40,7 @@ TEST(HostileInputTest, FontOffsetsOutOfOrderFailTheFont) {
     EXPECT_EQ(f.glyph_shapes.size(), 1u);
     EXPECT_TRUE(f.codes.empty());
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "offsets out of order"));
-    EXPECT_EQ(tags[1]->code, TAG_END);  // the next tag is found where the font ends
+    EXPECT_EQ(tags[1]->code, TagCode::End);  // the next tag is found where the font ends
 }
 
 TEST(HostileInputTest, TinyFilesCannotAskForGigabytes) {
@@ -108,8 +108,8 @@ TEST(HostileInputTest, DeeplyNestedSpritesStopAtALimit) {
     log::LogCapture log;
     const auto tags = ReadAll(test::MakeSwf(sprite, false));
     ASSERT_EQ(tags.size(), 2u);
-    EXPECT_EQ(tags[0]->code, TAG_DEFINESPRITE);
-    EXPECT_EQ(tags[1]->code, TAG_END);
+    EXPECT_EQ(tags[0]->code, TagCode::DefineSprite);
+    EXPECT_EQ(tags[1]->code, TagCode::End);
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "is nested 8 deep"));
 }
 
@@ -118,12 +118,12 @@ TEST(HostileInputTest, TruncatedFilesEndWithEnd) {
     std::vector<uint8_t> file = test::MakeSwf(test::Concat({test::MakeTag(9, {1, 2, 3}), test::MakeTag(1, {})}), false);
     file.erase(file.end() - 3, file.end());
     const auto tags = ReadAll(file);
-    EXPECT_EQ(tags.back()->code, TAG_END);
+    EXPECT_EQ(tags.back()->code, TagCode::End);
     std::vector<uint8_t> zeroLength = test::MakeSwf(test::MakeTag(1, {}), false);
     for (int i = 4; i < 8; ++i) zeroLength[i] = 0;
     const auto none = ReadAll(zeroLength);
     ASSERT_EQ(none.size(), 1u);
-    EXPECT_EQ(none[0]->code, TAG_END);
+    EXPECT_EQ(none[0]->code, TagCode::End);
 }
 
 }  // namespace

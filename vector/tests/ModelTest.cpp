@@ -104,7 +104,7 @@ TEST(ShapeSerialTest, ValueRecordsHaveTheirLayout) {
     EXPECT_EQ(Bytes(empty), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
     render::FillStyle back(Color(1, 1, 1, 1));
     EXPECT_TRUE(ReadFillStyle(empty, back));
-    EXPECT_EQ(back.GetKind(), render::FILL_NONE);
+    EXPECT_EQ(back.GetKind(), render::FillKind::None);
     EXPECT_EQ(log.Messages(log::LogLevel::Warn), (std::vector<std::string>{"Empty fill style!", "Empty fill style!"}));
 
     render::Gradient noStops;
@@ -131,18 +131,19 @@ TEST(ShapeSerialTest, ValueRecordsHaveTheirLayout) {
 TEST(ShapeSerialTest, ShapesRoundTripWithTheirStyles) {
     auto shape = render::Shape2D::Create();
     shape->SetStyle(render::FillStyle(Color(1, 0, 0, 1)));
-    shape->SetStrokeStyle(render::StrokeStyle(render::FillStyle(Color(0, 0, 1, 1)), 2.0f, 1, 2, 1, 4.0f));
+    shape->SetStrokeStyle(render::StrokeStyle(render::FillStyle(Color(0, 0, 1, 1)), 2.0f, render::LineCap::Butt,
+                                                   render::LineCap::Square, render::LineJoin::Miter, 4.0f));
     shape->MoveTo(0, 0);
     shape->LineTo(10, 0);
     shape->QuadTo(10, 10, 0, 10);
     shape->ClosePath();
-    shape->SetContourTag(render::TAG_NONZERO);
+    shape->SetContourTag(ToBits(render::WindingTag::NonZero));
     shape->SetStyle(render::CreateLinearGradient(0, 0, 1, 1, {{Color(1, 1, 1, 1), 0.0f}, {Color(0, 0, 0, 1), 1.0f}},
-                                                 render::SPREAD_REFLECT, render::UNIT_POINT));
+                                                 render::GradientSpread::Reflect, render::GradientUnit::Point));
     shape->AddRect(1, 1, 3, 3);
     render::BitmapFillDef bitmap;
     bitmap.imageId = 42;
-    bitmap.wrapMode = render::WRAP_CLAMP;
+    bitmap.wrapMode = render::BitmapWrapMode::Clamp;
     shape->NewContour();
     shape->SetStyle(render::FillStyle(bitmap));
     shape->AddRect(5, 5, 6, 6);
@@ -180,7 +181,7 @@ TEST(ShapeSerialTest, RepeatedStylesKeepTheirContours) {
     stream.WriteInt32(0);
     stream.WriteInt32(1);
     stream.WriteInt32(2);
-    const uint8_t verbs[2] = {render::VERB_MOVE, render::VERB_LINE};
+    const uint8_t verbs[2] = {ToBits(render::PathVerb::Move), ToBits(render::PathVerb::Line)};
     stream.Write(verbs, 2);
     stream.WriteInt32(2);
     for (float f : {0.0f, 0.0f, 4.0f, 4.0f}) stream.WriteFloat(f);

@@ -359,7 +359,7 @@ std::vector<std::unique_ptr<Tag>> ReadTags(const std::vector<uint8_t>& tags) {
     std::vector<std::unique_ptr<Tag>> out;
     while (true) {
         TagEntry entry = reader.NextTag();
-        const bool end = entry.tag->code == TAG_END;
+        const bool end = entry.tag->code == TagCode::End;
         out.push_back(std::move(entry.tag));
         if (end) break;
     }
@@ -407,9 +407,9 @@ TEST(RecordsTest, SignaturesAndHeader) {
     EXPECT_TRUE(compressed.IsCompressed());
     EXPECT_EQ(compressed.GetFrameSize().xmax, Twips(11000));
     EXPECT_EQ(compressed.GetFrameRate(), Fixed8(24 * 256));
-    EXPECT_EQ(compressed.NextTag().tag->code, TAG_SHOWFRAME);
+    EXPECT_EQ(compressed.NextTag().tag->code, TagCode::ShowFrame);
     EXPECT_TRUE(compressed.IsAtEnd());  // the 8 header bytes count toward the file length
-    EXPECT_EQ(compressed.NextTag().tag->code, TAG_END);  // past the data: END again
+    EXPECT_EQ(compressed.NextTag().tag->code, TagCode::End);  // past the data: END again
 }
 
 TEST(RecordsTest, PlaceObjectVersions) {
@@ -447,16 +447,16 @@ TEST(RecordsTest, PlaceObjectVersions) {
                                              test::MakeTag(70, p3.Get()), test::MakeTag(70, p3bg.Get())}));
     auto* plain = dynamic_cast<PLACEOBJECT*>(tags[0].get());
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->flags, PLACE_HAS_MATRIX | PLACE_HAS_CHARACTER_ID);
+    EXPECT_EQ(plain->flags, PlaceFlag::HasMatrix | PlaceFlag::HasCharacterId);
     EXPECT_EQ(plain->matrix.translate_y, Twips(40));
     auto* withCx = dynamic_cast<PLACEOBJECT*>(tags[1].get());
-    EXPECT_TRUE(withCx->Has(PLACE_HAS_CXFORM));
+    EXPECT_TRUE(withCx->Has(PlaceFlag::HasCxform));
     EXPECT_EQ(withCx->cxform.red_add, 10);
     EXPECT_FALSE(withCx->cxform.with_alpha);
     auto* three = dynamic_cast<PLACEOBJECT*>(tags[2].get());
-    EXPECT_TRUE(three->Has(PLACE_HAS_VISIBLE));
-    EXPECT_TRUE(three->Has(PLACE_HAS_IMAGE));
-    EXPECT_FALSE(three->Has(PLACE_HAS_CLASS_NAME));
+    EXPECT_TRUE(three->Has(PlaceFlag::HasVisible));
+    EXPECT_TRUE(three->Has(PlaceFlag::HasImage));
+    EXPECT_FALSE(three->Has(PlaceFlag::HasClassName));
     EXPECT_EQ(three->ID, 9);
     EXPECT_EQ(three->visible, 0);
     auto* background = dynamic_cast<PLACEOBJECT*>(tags[3].get());
@@ -468,7 +468,7 @@ TEST(RecordsTest, PlaceObjectVersions) {
 
 // What a shape or placement tag read, as text.
 std::string DescribeTag(const Tag& tag) {
-    std::string text = std::to_string(tag.code);
+    std::string text = std::to_string(ToBits(tag.code));
     auto add = [&text](int64_t v) { text += " " + std::to_string(v); };
     if (const auto* shape = dynamic_cast<const DEFINESHAPE*>(&tag)) {
         for (int64_t v : {int64_t{shape->ID}, int64_t{shape->version}, int64_t{shape->edge_bounds.xmax.GetRaw()},
@@ -487,7 +487,7 @@ std::string DescribeTag(const Tag& tag) {
         for (const LINESTYLE2& line : shape->shape.line_styles) add(line.colour.ToRGBA32());
     }
     if (const auto* place = dynamic_cast<const PLACEOBJECT*>(&tag)) {
-        for (int64_t v : {int64_t{place->flags}, int64_t{place->depth}, int64_t{place->ID},
+        for (int64_t v : {int64_t{ToBits(place->flags)}, int64_t{place->depth}, int64_t{place->ID},
                           int64_t{place->matrix.translate_x.GetRaw()}, static_cast<int64_t>(place->filters.size()),
                           int64_t{place->background_colour.ToRGBA32()}, int64_t{place->visible}}) {
             add(v);
@@ -565,7 +565,7 @@ TEST(RecordsTest, ReusedTagsReadAsFresh) {
     while (true) {
         TagEntry entry = reader.NextTag();
         reused.push_back(DescribeTag(*entry.tag));
-        if (entry.tag->code == TAG_END) break;
+        if (entry.tag->code == TagCode::End) break;
     }
     ASSERT_EQ(reused, kept);
     EXPECT_NE(kept[0], kept[1]);
@@ -647,7 +647,7 @@ TEST(RecordsTest, FontsTextsSpritesAndButtons) {
     EXPECT_EQ(t->records[0].glyphs[0].advance, 100);
     auto* s = dynamic_cast<DEFINESPRITE*>(tags[3].get());
     ASSERT_EQ(s->tags.size(), 2u);
-    EXPECT_EQ(s->tags[1]->code, TAG_END);
+    EXPECT_EQ(s->tags[1]->code, TagCode::End);
     auto* b = dynamic_cast<DEFINEBUTTON*>(tags[4].get());
     ASSERT_EQ(b->records.size(), 1u);
     EXPECT_FALSE(b->records[0].has_cxform);
@@ -655,7 +655,7 @@ TEST(RecordsTest, FontsTextsSpritesAndButtons) {
     EXPECT_EQ(b->actions[0].conditions, kConditionOverDownToOverUp);
     EXPECT_EQ(static_cast<GETURL_ACTIONRECORD*>(b->actions[1].actions[0].get())->url, "b");
     EXPECT_EQ(b->actions[2].actions[0]->code, 0x16);
-    EXPECT_EQ(tags[5]->code, TAG_END);
+    EXPECT_EQ(tags[5]->code, TagCode::End);
 }
 
 }  // namespace

@@ -276,7 +276,7 @@ TEST(ShapeConversionTest, FillConversion) {
     const render::BitmapFillDef* def = bitmapFill.GetBitmap();
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->imageId, 7u);
-    EXPECT_EQ(def->wrapMode, render::WRAP_CLAMP);
+    EXPECT_EQ(def->wrapMode, render::BitmapWrapMode::Clamp);
 
     const Color magenta(1.0f, 0.0f, 1.0f, 1.0f);
     bitmap.bitmap_id = 8;  // not defined (yet)
@@ -296,7 +296,7 @@ TEST(ShapeConversionTest, FillConversion) {
     ASSERT_NE(g, nullptr);
     EXPECT_FLOAT_EQ(g->x0, -16384.0f / 20.0f);
     EXPECT_FLOAT_EQ(g->x1, 16384.0f / 20.0f);
-    EXPECT_EQ(g->spread, render::SPREAD_REFLECT);
+    EXPECT_EQ(g->spread, render::GradientSpread::Reflect);
 }
 
 // Drawn gradients blend their stops in sRGB: a linear-RGB one keeps the stops that show and gets
@@ -386,12 +386,12 @@ TEST(ShapeConversionTest, LineConversion) {
     line.miter_limit = 3 * 256;
     const render::StrokeStyle stroke = exporter.ConvertLine(line);
     EXPECT_FLOAT_EQ(stroke.width, 3.0f);
-    EXPECT_EQ(stroke.startCap, render::CAP_SQUARE);
-    EXPECT_EQ(stroke.endCap, render::CAP_ROUND);
-    EXPECT_EQ(stroke.join, render::JOIN_SQUARE);
+    EXPECT_EQ(stroke.startCap, render::LineCap::Square);
+    EXPECT_EQ(stroke.endCap, render::LineCap::Round);
+    EXPECT_EQ(stroke.join, render::LineJoin::Square);
     EXPECT_FLOAT_EQ(stroke.miterLimit, 3.0f);
     line.join = 2;
-    EXPECT_EQ(exporter.ConvertLine(line).join, render::JOIN_MITER);
+    EXPECT_EQ(exporter.ConvertLine(line).join, render::LineJoin::Miter);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(TestFilesTest, EveryFileReadsToTheEndOfItsFirstFrame) {
         EXPECT_EQ(summary.bitmapErrors, 0u);
         EXPECT_FALSE(summary.bodyCorrupt);
         EXPECT_TRUE(log.Messages(log::LogLevel::Error).empty()) << ::testing::PrintToString(log.Messages());
-        EXPECT_EQ(summary.tags.back().code, summary.tags.back().code == TAG_END ? TAG_END : TAG_SHOWFRAME);
+        EXPECT_EQ(summary.tags.back().code, summary.tags.back().code == TagCode::End ? TagCode::End : TagCode::ShowFrame);
         ++read;
     }
     EXPECT_GT(read, 30);
@@ -144,7 +144,7 @@ TEST(TestFilesTest, TagSequenceMatchesAnIndependentParser) {
             unsigned code = 0, length = 0;
             long long offset = 0;
             ASSERT_EQ(std::sscanf(item.c_str(), "%u,%u,%lld", &code, &length, &offset), 3);
-            t.code = static_cast<uint16_t>(code);
+            t.code = static_cast<TagCode>(code);
             t.length = length;
             t.offset = offset;
             theirs.push_back(t);

@@ -52,7 +52,7 @@ TEST(CurveGeometryTest, ArcsThroughThreePointsAndCollinearOnesAreStraight) {
     path.MoveTo(-1, 0);
     AddArcThroughPoints(path, {-1, 0}, {1, 0}, {0, 1});
     const render::Contour& arc = path.GetContours().back();
-    ASSERT_EQ(arc.verbs.back(), render::VERB_ARC);
+    ASSERT_EQ(arc.verbs.back(), render::PathVerb::Arc);
     EXPECT_NEAR(arc.points[1].x, 0.0, 1e-12) << "centre";
     EXPECT_NEAR(arc.points[1].y, 0.0, 1e-12);
     EXPECT_NEAR(arc.points[2].x, -kPi, 1e-12) << "half a turn through (0, 1)";
@@ -61,7 +61,7 @@ TEST(CurveGeometryTest, ArcsThroughThreePointsAndCollinearOnesAreStraight) {
     straight.MoveTo(0, 0);
     AddArcThroughPoints(straight, {0, 0}, {10, 0}, {5, 0});
     const render::Contour& line = straight.GetContours().back();
-    EXPECT_EQ(line.verbs.back(), render::VERB_LINE) << "no circle through collinear points";
+    EXPECT_EQ(line.verbs.back(), render::PathVerb::Line) << "no circle through collinear points";
     EXPECT_EQ(line.points.back(), glm::dvec2(10, 0));
 }
 
@@ -90,7 +90,7 @@ TEST_F(ConnectorViewsTest, LinesAreStrokedArcsOrSegments) {
     line.thickness = 4;
     LineView view(fixture.Context(), &line, fixture.hitTest);
     const render::Contour& c = view.GetShape().GetContours().front();
-    ASSERT_EQ(c.verbs, (std::vector<uint8_t>{render::VERB_MOVE, render::VERB_ARC}));
+    ASSERT_EQ(c.verbs, (std::vector<render::PathVerb>{render::PathVerb::Move, render::PathVerb::Arc}));
     EXPECT_EQ(c.points[0], glm::dvec2(-50, -5));
     EXPECT_EQ(c.points[1], glm::dvec2(0, -125));
     EXPECT_NEAR(c.points[2].x * 57.29577951308232, -45.2397, 1e-3);
@@ -163,7 +163,7 @@ TEST_F(ConnectorViewsTest, LinearGradientArrowsRunAlongTheChord) {
         const render::Shape2D& shape = view.GetShape();
         const render::Gradient* g = shape.GetFillStyle(shape.GetContours().front().fillStyle).GetGradient();
         ASSERT_NE(g, nullptr);
-        EXPECT_EQ(g->unit, render::UNIT_POINT);
+        EXPECT_EQ(g->unit, render::GradientUnit::Point);
         EXPECT_EQ(g->x0, -100.0f);
         EXPECT_EQ(g->x1, 100.0f);
         ASSERT_EQ(g->stops.size(), 2u);
@@ -188,17 +188,17 @@ TEST_F(ConnectorViewsTest, MarkersAndPencilsDifferInCapsAndPieces) {
     const std::vector<std::pair<double, double>> three = {{0, 0}, {50, 50}, {100, 0}};
     auto marker = BuildFreehandShape(FreehandKind::Marker, three, fill, 6);
     EXPECT_EQ(marker->GetContours().front().verbs,
-              (std::vector<uint8_t>{render::VERB_MOVE, render::VERB_QUAD, render::VERB_LINE}));
+              (std::vector<render::PathVerb>{render::PathVerb::Move, render::PathVerb::Quad, render::PathVerb::Line}));
     const render::StrokeStyle& square = marker->GetStrokeStyles().front();
-    EXPECT_EQ(square.startCap, render::CAP_SQUARE);
-    EXPECT_EQ(square.join, render::JOIN_SQUARE);
+    EXPECT_EQ(square.startCap, render::LineCap::Square);
+    EXPECT_EQ(square.join, render::LineJoin::Square);
     EXPECT_EQ(*square.fill.GetColor(), Color(1, 0, 0, 0.5f)) << "the object's alpha, not the colour's";
 
     auto pencil = BuildFreehandShape(FreehandKind::Pencil, three, fill, 6);
     const render::Contour& p = pencil->GetContours().front();
     EXPECT_EQ(p.points.front(), glm::dvec2(100, 0)) << "from the last point back";
     EXPECT_EQ(p.points.back(), glm::dvec2(0, 0));
-    EXPECT_EQ(pencil->GetStrokeStyles().front().startCap, render::CAP_ROUND);
+    EXPECT_EQ(pencil->GetStrokeStyles().front().startCap, render::LineCap::Round);
 
     for (const FreehandKind kind : {FreehandKind::Marker, FreehandKind::Pencil}) {
         auto single = BuildFreehandShape(kind, {{5, 5}}, fill, 6);

@@ -39,7 +39,7 @@ HasFillComponent Fill(FillType type) {
 TEST(FillStyleTest, RadialGradientsSpanTheirBoundsAndLinearOnesIgnoreThem) {
     const render::FillStyle radial = CreateFillStyle(Fill(FillType::Radial), Rect2i(0, 0, 200, 100), 1.0f);
     ASSERT_NE(radial.GetGradient(), nullptr);
-    EXPECT_EQ(radial.GetGradient()->unit, render::UNIT_POINT);
+    EXPECT_EQ(radial.GetGradient()->unit, render::GradientUnit::Point);
     EXPECT_FLOAT_EQ(radial.GetGradient()->x1, 100.0f);
     EXPECT_FLOAT_EQ(radial.GetGradient()->y1, 50.0f);
     EXPECT_FLOAT_EQ(radial.GetGradient()->r, 111.80340f);
@@ -48,7 +48,7 @@ TEST(FillStyleTest, RadialGradientsSpanTheirBoundsAndLinearOnesIgnoreThem) {
         const render::FillStyle linear = CreateFillStyle(Fill(FillType::Linear), bounds, 0.5f);
         const render::Gradient* g = linear.GetGradient();
         ASSERT_NE(g, nullptr);
-        EXPECT_EQ(g->unit, render::UNIT_RATIO);
+        EXPECT_EQ(g->unit, render::GradientUnit::Ratio);
         EXPECT_EQ(g->r, 0.0f);
         EXPECT_EQ(g->y1, 1.0f);
         ASSERT_EQ(g->stops.size(), 2u);

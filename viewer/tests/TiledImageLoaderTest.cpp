@@ -293,7 +293,7 @@ TEST_F(TiledImageLoaderTest, RequestsThatFinishInsideTheCallAreSafe) {
     EXPECT_EQ(events, (std::vector<std::string>{
                           "mipmap_service_stats num_cached_images=1 num_cache_misses=0",
                           "mipmap_package_failure package_url=https://pkg.invalid/a/high.zip error_type=download"}));
-    EXPECT_TRUE(a->GetImpl()->GetStatus() == render::kImageFailed);
+    EXPECT_TRUE(a->GetImpl()->GetStatus() == render::ImageLoadStatus::Failed);
     EXPECT_EQ(loader.GetImageCount(), 0u);
 
     // An original that is already on disk is cut at once; one without a URL fails at once.
@@ -303,7 +303,7 @@ TEST_F(TiledImageLoaderTest, RequestsThatFinishInsideTheCallAreSafe) {
     loader.Load(b, kB);
     render::TiledImage* nowhere = NewImage("nowhere");
     loader.Load(nowhere, MediaAsset("n.png", "", "", ""));
-    EXPECT_TRUE(nowhere->GetImpl()->GetStatus() == render::kImageFailed);
+    EXPECT_TRUE(nowhere->GetImpl()->GetStatus() == render::ImageLoadStatus::Failed);
     Settle();
     EXPECT_TRUE(b->IsLoaded());
     EXPECT_EQ(loader.GetImageCount(), 0u);

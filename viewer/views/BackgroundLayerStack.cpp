@@ -133,7 +133,7 @@ void BackgroundLayerStack::FillBackground(render::RenderContext& context, const 
         return;
     }
     render::RectFill fill;
-    fill.kind = style.GetKind();
+    fill.kind = static_cast<int32_t>(style.GetKind());
     if (const Color* color = style.GetColor()) fill.color = *color;
     context.FillRect(x, y, w, h, fill);
 }

@@ -98,7 +98,7 @@ std::unique_ptr<render::Shape2D> BuildLineShape(const CurvedLineWithThicknessCom
     auto path = render::Shape2D::Create();
     const Color colour(fill.color.r, fill.color.g, fill.color.b, static_cast<float>(fill.alpha));
     path->SetStrokeStyle(render::StrokeStyle(render::FillStyle(colour), static_cast<float>(line.thickness),
-                                             render::CAP_ROUND, render::CAP_ROUND, render::JOIN_ROUND, 3.0f));
+                                             render::LineCap::Round, render::LineCap::Round, render::LineJoin::Round, 3.0f));
     const CurveValues c = ValuesOf(line);
     const glm::dvec2 start = CurveStartPoint(c);
     const glm::dvec2 end = CurveEndPoint(c);
@@ -179,7 +179,7 @@ std::unique_ptr<render::Shape2D> BuildArrowShape(const CurvedLineWithThicknessCo
             if (end.x < start.x) std::swap(stops[0].color, stops[1].color);
         }
         style = render::CreateLinearGradient(static_cast<float>(minX), 0.0f, static_cast<float>(maxX), 0.0f,
-                                             std::move(stops), gradient->spread, render::UNIT_POINT);
+                                             std::move(stops), gradient->spread, render::GradientUnit::Point);
     }
 
     auto path = render::Shape2D::Create();

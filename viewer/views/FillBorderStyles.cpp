@@ -22,7 +22,7 @@ render::FillStyle CreateFillStyle(const HasFillComponent& fill, const Rect2i& bo
     switch (fill.fillType) {
         case FillType::Linear:
             return render::CreateLinearGradient(0.0f, 0.0f, 0.0f, 1.0f, GradientStops(fill, opacity),
-                                                render::SPREAD_PAD, render::UNIT_RATIO);
+                                                render::GradientSpread::Pad, render::GradientUnit::Ratio);
         case FillType::Radial: {
             const float hw = static_cast<float>(bounds.width) * 0.5f;
             const float hh = static_cast<float>(bounds.height) * 0.5f;
@@ -31,7 +31,7 @@ render::FillStyle CreateFillStyle(const HasFillComponent& fill, const Rect2i& bo
             const float squares = hw * hw + hh * hh;
             const float radius = static_cast<float>(std::sqrt(static_cast<double>(squares)));
             return render::CreateRadialGradient(cx, cy, radius, cx, cy, GradientStops(fill, opacity),
-                                                render::SPREAD_PAD, render::UNIT_POINT);
+                                                render::GradientSpread::Pad, render::GradientUnit::Point);
         }
         case FillType::Solid:
             return render::FillStyle(WithAlpha(fill.color, fill.alpha * static_cast<double>(opacity)));
@@ -43,8 +43,8 @@ render::FillStyle CreateFillStyle(const HasFillComponent& fill, const Rect2i& bo
 void ApplyBorder(render::DrawingInterface& drawing, const HasBorderComponent& border) {
     if (!(border.borderThickness >= 0.0)) return;
     drawing.SetStrokeStyle(render::StrokeStyle(render::FillStyle(WithAlpha(border.borderColor, border.borderAlpha)),
-                                               static_cast<float>(border.borderThickness), render::CAP_ROUND,
-                                               render::CAP_ROUND, render::JOIN_ROUND, 3.0f));
+                                               static_cast<float>(border.borderThickness), render::LineCap::Round,
+                                               render::LineCap::Round, render::LineJoin::Round, 3.0f));
 }
 
 Cxform ColorFilterToCxform(const ColorFilter& filter) {

@@ -49,7 +49,7 @@ void FitLogo(LogoBoxLayout& box, glm::vec2 area, int32_t width, int32_t height) 
 // failure logs `failure` (a format taking the path), a success hands `loaded` the pixel size.
 void LoadLogoImage(render::ImageResourceManager& images, render::ImageResourcePtr<render::FileImage>& into,
                    const Path& path, bool& settled, const char* failure, std::function<void(Size2i)> loaded) {
-    into = images.MakeOwned(images.CreateFileImage(path, false, 0));
+    into = images.MakeOwned(images.CreateFileImage(path, false, render::ImageFlag::None));
     render::FileImage* image = into.get();
     settled = false;
     // The image belongs to the caller: the callback dies with it.

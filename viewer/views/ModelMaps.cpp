@@ -52,7 +52,7 @@ render::TiledImage* ModelMaps::GetOrLoadImage(const std::string& key, const Path
 }
 
 render::FileImage* ModelMaps::GetFileImage(const std::string& key, const Path& file) {
-    return FindOrCreate(fileImages_, images_, key, [&] { return images_.CreateFileImage(file, false, 0); });
+    return FindOrCreate(fileImages_, images_, key, [&] { return images_.CreateFileImage(file, false, render::ImageFlag::None); });
 }
 
 render::XVGModel* ModelMaps::GetXVGModel(const std::string& key, const Path& source) {

@@ -40,8 +40,8 @@ std::unique_ptr<render::Shape2D> BuildFreehandShape(FreehandKind kind, const std
         AddPencilPath(*path, points);
     }
     const bool marker = kind == FreehandKind::Marker;
-    const int32_t cap = marker ? render::CAP_SQUARE : render::CAP_ROUND;
-    const int32_t join = marker ? render::JOIN_SQUARE : render::JOIN_ROUND;
+    const render::LineCap cap = marker ? render::LineCap::Square : render::LineCap::Round;
+    const render::LineJoin join = marker ? render::LineJoin::Square : render::LineJoin::Round;
     const Color colour(fill.color.r, fill.color.g, fill.color.b, static_cast<float>(fill.alpha));
     path->SetStrokeStyle(
         render::StrokeStyle(render::FillStyle(colour), static_cast<float>(thickness), cap, cap, join, 3.0f));

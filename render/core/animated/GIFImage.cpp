@@ -37,19 +37,19 @@ double GIFImage::GetNextFrameTime() const { return GetImpl()->GetNextFrameTime()
 TextureObject* GIFImage::GetTexture() { return GetImpl()->GetCanvasTexture(); }
 
 GIFImageImpl::GIFImageImpl(ImageManager& images, std::string name, Path path)
-    : ImageResourceBase(kGIFImage), images_(images), name_(std::move(name)), path_(std::move(path)) {}
+    : ImageResourceBase(ImageResourceType::GIF), images_(images), name_(std::move(name)), path_(std::move(path)) {}
 
 GIFImageImpl::~GIFImageImpl() { Unload(); }
 
 void GIFImageImpl::Load() {
-    if (GetStatus() == kImageLoaded) return;
-    if (GetStatus() == kImageLoading) {
+    if (GetStatus() == ImageLoadStatus::Loaded) return;
+    if (GetStatus() == ImageLoadStatus::Loading) {
         if (infoJob_.IsValid()) (void)infoJob_.MoveToFront();
         return;
     }
     IJobSystem* jobs = JobSystem::Get();
     if (jobs == nullptr) return;
-    SetStatus(kImageLoading);
+    SetStatus(ImageLoadStatus::Loading);
     infoJob_ = jobs->Add<image::GIFInfoLoadJob>(
         jobs->GetDefaultJobQueue(1), path_,
         [this](int32_t, image::GIFInfoLoadJobResult info) { OnInfoLoaded(std::move(info)); });
@@ -58,14 +58,14 @@ void GIFImageImpl::Load() {
 void GIFImageImpl::OnInfoLoaded(image::GIFInfoLoadJobResult info) {
     infoJob_.Release();
     if (info.failed) {
-        SetStatus(kImageFailed);
+        SetStatus(ImageLoadStatus::Failed);
         return;
     }
     const int32_t maxSide = images_.GetMaxTextureSize();
     if (info.width < 1 || info.height < 1 || (maxSide > 0 && (info.width > uint32_t(maxSide) || info.height > uint32_t(maxSide)))) {
         log::Error("GIFImageImpl::OnInfoLoaded: %s has a logical screen of %ux%u that no texture can hold", path_,
                    info.width, info.height);
-        SetStatus(kImageFailed);
+        SetStatus(ImageLoadStatus::Failed);
         return;
     }
     width_ = static_cast<int32_t>(info.width);
@@ -88,7 +88,7 @@ void GIFImageImpl::OnInfoLoaded(image::GIFInfoLoadJobResult info) {
         const image::GIFFrameInfo& source = info.frames[i];
         Frame& frame = frames_[i];
         frame.image = images_.AddImage(name_ + "-" + std::to_string(i), true,
-                                       std::make_unique<GIFImageLoader>(*this, static_cast<int32_t>(i), source.fileOffset), 0);
+                                       std::make_unique<GIFImageLoader>(*this, static_cast<int32_t>(i), source.fileOffset), ImageFlag::None);
         frame.x = static_cast<int32_t>(source.x);
         frame.y = static_cast<int32_t>(source.y);
         frame.width = static_cast<int32_t>(source.width);
@@ -107,7 +107,7 @@ void GIFImageImpl::OnInfoLoaded(image::GIFInfoLoadJobResult info) {
     }
     if (restoresPrevious) {
         backupImage_ = images_.CreateImage(name_ + "-backup", false, TextureFormat::RGBA8, TextureWrap::Clamp,
-                                           TextureFilter::Nearest, 0);
+                                           TextureFilter::Nearest, ImageFlag::None);
     }
     // Frames that restore what was before them need the backup texture.
     const bool backupMade = backupImage_ == nullptr || backupImage_->Create(width_, height_, TextureFormat::RGBA8);
@@ -115,14 +115,14 @@ void GIFImageImpl::OnInfoLoaded(image::GIFInfoLoadJobResult info) {
     if (!backupMade || !CreatePaletteImage(info, rows) || canvas_ == nullptr) {
         log::Error("GIFImageImpl::OnInfoLoaded: the textures of %s cannot be made", path_);
         Unload();
-        SetStatus(kImageFailed);
+        SetStatus(ImageLoadStatus::Failed);
         return;
     }
     startTime_ = -1.0;
     current_ = 0;
     stalled_ = true;
     if (frames_[0].image != nullptr) frames_[0].image->RequestLoad();
-    SetStatus(kImageLoaded);
+    SetStatus(ImageLoadStatus::Loaded);
 }
 
 bool GIFImageImpl::CreatePaletteImage(const image::GIFInfoLoadJobResult& info, int32_t rows) {
@@ -240,7 +240,7 @@ TextureObject* GIFImageImpl::GetCanvasTexture() const { return canvas_ != nullpt
 void GIFImageImpl::DrawFrame(int32_t index) {
     RenderPass* pass = canvas_ != nullptr ? canvas_->GetRenderPass() : nullptr;
     RenderPipelineManager& pipelines = GetPipelineTable();
-    RenderPipelineState* paletted = pipelines.GetPipeline(kPipelinePalettedImage);
+    RenderPipelineState* paletted = pipelines.GetPipeline(PipelineIndex::PalettedImage);
     if (pass == nullptr || paletted == nullptr) return;
     const SharedMeshes& meshes = Renderer::Get().GetSharedMeshes();
     pass->SetViewport(0, 0, width_, height_);
@@ -249,7 +249,7 @@ void GIFImageImpl::DrawFrame(int32_t index) {
         const Frame& previous = frames_[index - 1];
         if (previous.disposal == image::GIFDisposal::RestorePrevious && backupImage_ != nullptr) {
             TextureObject* backup = backupImage_->GetTexture();
-            RenderPipelineState* copy = pipelines.GetPipeline(kPipelineTexture2D);
+            RenderPipelineState* copy = pipelines.GetPipeline(PipelineIndex::Texture2D);
             if (backup != nullptr && copy != nullptr) {
                 TexturedVertexBlock vertex{};
                 RenderContext::RectMatrix(float(previous.x), float(previous.y), float(previous.width),
@@ -257,14 +257,14 @@ void GIFImageImpl::DrawFrame(int32_t index) {
                 glm::vec3 s, t;
                 RenderContext::TextureMatrix(UVRect{0, 0, float(previous.width) / float(width_),
                                                     float(previous.height) / float(height_)},
-                                             kOrientationUpright, &s, &t);
+                                             ImageOrientation::Upright, &s, &t);
                 std::memcpy(vertex.s, &s, sizeof(s));
                 std::memcpy(vertex.t, &t, sizeof(t));
                 const ColorTransformBlock identity{{1, 1, 1, 1}, {0, 0, 0, 0}};
                 pass->SetUniforms(&vertex, sizeof(vertex), &identity, sizeof(identity));
                 pass->SetPipeline(copy, OpaqueState);
                 pass->SetTexture(backup);
-                meshes.Draw(*pass, kSharedTexturedQuad);
+                meshes.Draw(*pass, SharedMeshKind::TexturedQuad);
             }
         } else if (previous.disposal == image::GIFDisposal::RestoreBackground) {
             const float* c = previous.transparentIndex < 0 ? background_ : nullptr;
@@ -302,7 +302,7 @@ void GIFImageImpl::DrawFrame(int32_t index) {
             .pad = {}};
         pass->SetPixelUniforms(&block, sizeof(block));
         pass->SetPipeline(paletted, PremultipliedAlphaState);
-        meshes.Draw(*pass, kSharedFullscreenQuad);
+        meshes.Draw(*pass, SharedMeshKind::FullscreenQuad);
     }
     canvas_->Submit();
 }
@@ -322,7 +322,7 @@ void GIFImageImpl::Unload() {
     width_ = height_ = 1;
     totalLength_ = 0.0f;
     firstFrameReady_ = false;
-    SetStatus(kImageNotLoaded);
+    SetStatus(ImageLoadStatus::NotLoaded);
 }
 
 }  // namespace talvo::render

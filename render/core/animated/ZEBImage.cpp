@@ -37,7 +37,7 @@ int32_t ZEBImage::GetLastUsedFrame() const { return GetImpl()->GetLastUsedFrame(
 const std::string& ZEBImage::GetName() const { return GetImpl()->GetName(); }
 
 ZEBImageImpl::ZEBImageImpl(ImageManager& images, std::string name)
-    : ImageResourceBase(kZEBImage), images_(images), name_(std::move(name)) {
+    : ImageResourceBase(ImageResourceType::ZEB), images_(images), name_(std::move(name)) {
     levels_.reserve(5);
 }
 
@@ -66,8 +66,8 @@ void ZEBImageImpl::SetLevelPath(int32_t level, const Path& path) {
         return;
     }
     levels_[level].path = path;
-    if (levels_[level].state == kLevelIdle) {
-        levels_[level].state = kLevelLoading;
+    if (levels_[level].state == LevelState::Idle) {
+        levels_[level].state = LevelState::Loading;
         GetInfoAsync(level);
     }
 }
@@ -90,12 +90,12 @@ void ZEBImageImpl::GetInfoAsync(int32_t level) {
 }
 
 void ZEBImageImpl::OnInfoFailed(int32_t level) {
-    levels_[level].state = kLevelFailed;
+    levels_[level].state = LevelState::Failed;
     // One outcome per resource: once a level has shown a frame the resource stays loaded, and it
     // fails only when no level is left that could still show one.
-    if (firstFrameReady_ || GetStatus() == kImageLoaded) return;
-    const bool allFailed = std::all_of(levels_.begin(), levels_.end(), [](const Level& l) { return l.state == kLevelFailed; });
-    if (allFailed) SetStatus(kImageFailed);
+    if (firstFrameReady_ || GetStatus() == ImageLoadStatus::Loaded) return;
+    const bool allFailed = std::all_of(levels_.begin(), levels_.end(), [](const Level& l) { return l.state == LevelState::Failed; });
+    if (allFailed) SetStatus(ImageLoadStatus::Failed);
 }
 
 bool ZEBImageImpl::CheckFrames(int32_t level) const {
@@ -142,7 +142,7 @@ void ZEBImageImpl::OnInfoLoaded(int32_t level, image::ZebInfo info) {
     for (int32_t i = 0; i < target.header.imageCount; ++i) {
         target.images[i].image =
             images_.AddImage(name_ + "|" + std::to_string(level) + "|" + std::to_string(i), true,
-                             std::make_unique<ZEBStreamingLoader>(*this, level, static_cast<uint16_t>(i)), 0);
+                             std::make_unique<ZEBStreamingLoader>(*this, level, static_cast<uint16_t>(i)), ImageFlag::None);
     }
     if (!CreatePaletteImage(level)) {
         UnloadLevel(target);
@@ -209,7 +209,7 @@ void ZEBImageImpl::OnImageUploaded(int32_t level, int32_t index, bool success) {
     if (texture == nullptr) return;
     texture->SetFilter(TextureFilter::Nearest);
     texture->SetWrapMode(TextureWrap::Clamp);
-    if (target.state == kLevelLoaded || !IsFrameReady(target, 0)) return;
+    if (target.state == LevelState::Loaded || !IsFrameReady(target, 0)) return;
 
     const Size2i size(target.header.width, target.header.height);
     target.renderContext = Renderer::Get().CreateRenderContextNamed("ZEB " + name_ + "-" + std::to_string(level), size, 0);
@@ -221,10 +221,10 @@ void ZEBImageImpl::OnImageUploaded(int32_t level, int32_t index, bool success) {
     }
     RenderFrame(level, 0);
     target.currentFrame = 0;
-    target.state = kLevelLoaded;
+    target.state = LevelState::Loaded;
     // The name keeps the separators, so level 2 of "a1" and level 12 of "a" differ.
     target.firstFrameImage = images_.CreateImage(name_ + "|" + std::to_string(level) + "|first", false,
-                                                 TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, 0);
+                                                 TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
     if (target.firstFrameImage != nullptr && target.firstFrameImage->Create(size.width, size.height, TextureFormat::RGBA8)) {
         if (TextureObject* copy = target.firstFrameImage->GetTexture()) {
             target.renderContext->CopyToTexture(*copy, Rect2i(0, 0, size.width, size.height));
@@ -233,7 +233,7 @@ void ZEBImageImpl::OnImageUploaded(int32_t level, int32_t index, bool success) {
     if (!firstFrameReady_) {
         if (!std::isinf(length_)) length_ = FrameEnd(target.frames.back()) / 1000.0;
         firstFrameReady_ = true;
-        SetStatus(kImageLoaded);
+        SetStatus(ImageLoadStatus::Loaded);
     }
 }
 
@@ -241,7 +241,7 @@ void ZEBImageImpl::RenderFrame(int32_t level, int32_t frame) {
     Level& target = levels_[level];
     RenderContext* context = target.renderContext;
     RenderPass* pass = context != nullptr ? context->GetRenderPass() : nullptr;
-    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(kPipelineIndexedCompositing);
+    RenderPipelineState* pipeline = GetPipelineTable().GetPipeline(PipelineIndex::IndexedCompositing);
     if (pass == nullptr || pipeline == nullptr) return;
     const image::AnimFrameInfo& info = target.frames[frame];
     const ImageSlot& reference = target.images[info.reference];
@@ -261,7 +261,7 @@ void ZEBImageImpl::RenderFrame(int32_t level, int32_t frame) {
     pass->SetViewport(0, 0, size.width, size.height);
     pass->SetScissor(0, 0, size.width, size.height);
     const float clear[4] = {0, 0, 0, 0};
-    pass->Clear(clear, kClearColor, 0);
+    pass->Clear(clear, ClearFlag::Color, 0);
     pass->SetTextureAtSlot(referenceTexture, 0);
     pass->SetTextureAtSlot(deltaTexture, 1);
     pass->SetTextureAtSlot(paletteTexture, 2);
@@ -292,7 +292,7 @@ void ZEBImageImpl::RenderFrame(int32_t level, int32_t frame) {
     pixel.alpha = 1.0f;
     pass->SetUniforms(&vertex, sizeof(vertex), &pixel, sizeof(pixel));
     pass->SetPipeline(pipeline, PremultipliedAlphaState);
-    Renderer::Get().GetSharedMeshes().Draw(*pass, kSharedFullscreenQuad);
+    Renderer::Get().GetSharedMeshes().Draw(*pass, SharedMeshKind::FullscreenQuad);
     context->Submit();
 }
 
@@ -372,7 +372,7 @@ void ZEBImageImpl::Update(double now) {
     if (d < 0.0f) d += length;
     const float p = std::fmod(renderedPosition_ + d, length);
     for (int32_t level = 0; level < GetLevelCount(); ++level) {
-        if (levels_[level].state == kLevelLoaded) UpdateLevel(level, p);
+        if (levels_[level].state == LevelState::Loaded) UpdateLevel(level, p);
     }
 }
 
@@ -424,7 +424,7 @@ void ZEBImageImpl::MarkUsed() {
 }
 
 void ZEBImageImpl::UnloadLevel(Level& level) {
-    level.state = kLevelIdle;
+    level.state = LevelState::Idle;
     level.infoJob.Cancel();
     for (ImageSlot& slot : level.images) {
         if (slot.image != nullptr) images_.RemoveImage(slot.image);
@@ -449,7 +449,7 @@ void ZEBImageImpl::Unload() {
 void ZEBImageImpl::Load() {
     for (int32_t level = GetLevelCount() - 1; level >= 0; --level) {
         if (levels_[level].path.IsEmpty()) continue;
-        levels_[level].state = kLevelLoading;
+        levels_[level].state = LevelState::Loading;
         GetInfoAsync(level);
     }
 }

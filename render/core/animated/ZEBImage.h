@@ -38,7 +38,7 @@ public:
 
 class ZEBImageImpl final : public ImageResourceBase<ZEBImage> {
 public:
-    enum LevelState : int32_t { kLevelIdle = 0, kLevelLoading = 1, kLevelLoaded = 2, kLevelFailed = 3 };
+    enum class LevelState : int32_t { Idle = 0, Loading = 1, Loaded = 2, Failed = 3 };
 
     struct ImageSlot {
         Image* image = nullptr;
@@ -57,7 +57,7 @@ public:
         Image* firstFrameImage = nullptr;
         RenderContext* renderContext = nullptr;
         JobHandle infoJob;
-        int32_t state = kLevelIdle;
+        LevelState state = LevelState::Idle;
         bool buffering = true;
         float position = 0.0f;
         int32_t currentFrame = -1;
@@ -79,7 +79,7 @@ public:
     void MarkUsed();
     int32_t GetLevelCount() const { return static_cast<int32_t>(levels_.size()); }
     Size2i GetLevelSize(int32_t level) const;
-    bool IsLevelLoaded(int32_t level) const { return ValidLevel(level) && levels_[level].state == kLevelLoaded; }
+    bool IsLevelLoaded(int32_t level) const { return ValidLevel(level) && levels_[level].state == LevelState::Loaded; }
     bool IsLevelReady(int32_t level) const { return IsLevelLoaded(level) && !levels_[level].buffering; }
     void Update(double now);
     void RenderLevel(int32_t level);

@@ -76,7 +76,7 @@ Target GLTest::MakeTarget(int32_t width, int32_t height, const FramebufferDesc& 
     EXPECT_NE(target.framebuffer, nullptr);
     target.pass = std::make_unique<RenderPass>(*backend, target.framebuffer.get());
     const float color[4] = {clear.r / 255.0f, clear.g / 255.0f, clear.b / 255.0f, clear.a / 255.0f};
-    target.pass->Clear(color, kClearColor | kClearDepth | kClearStencil, 0);
+    target.pass->Clear(color, ClearFlag::Color | ClearFlag::Depth | ClearFlag::Stencil, 0);
     return target;
 }
 

@@ -65,7 +65,7 @@ protected:
     BufferObject* MakeIndices32(const std::vector<uint32_t>& indices);
 
     struct Draw {
-        int32_t pipeline = 0;
+        PipelineIndex pipeline = PipelineIndex::Texture2D;
         std::vector<float> vertices;               // four corners of a quad unless indices are given
         std::vector<uint16_t> indices = {0, 1, 3, 3, 1, 2};
         const Block* vertexBlock = nullptr;

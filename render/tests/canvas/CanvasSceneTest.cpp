@@ -94,18 +94,18 @@ TEST_F(CanvasSceneTest, GradientSpreadsPadReflectAndRepeat) {
         float at4, at10, at12, at20;
     };
     const Case cases[] = {
-        {SPREAD_PAD, 0.5625f, 1.0f, 1.0f, 1.0f},
-        {SPREAD_REFLECT, 0.5625f, 0.6875f, 0.4375f, 0.5625f},
-        {SPREAD_REPEAT, 0.5625f, 0.3125f, 0.5625f, 0.5625f},
+        {GradientSpread::Pad, 0.5625f, 1.0f, 1.0f, 1.0f},
+        {GradientSpread::Reflect, 0.5625f, 0.6875f, 0.4375f, 0.5625f},
+        {GradientSpread::Repeat, 0.5625f, 0.3125f, 0.5625f, 0.5625f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spread);
+        SCOPED_TRACE(static_cast<int32_t>(c.spread));
         // A scene of its own: the first frame of a scene primes its shapes.
         renderer.DestroyScene(scene);
         scene = renderer.CreateScene();
         RenderContext* context = MakeCanvasContext(32, 4);
         ASSERT_NE(context, nullptr);
-        scene->CreateEntity(MakeShape(Rect(0, 0, 32, 4, CreateLinearGradient(0, 0, 8, 0, stops, c.spread, UNIT_POINT))));
+        scene->CreateEntity(MakeShape(Rect(0, 0, 32, 4, CreateLinearGradient(0, 0, 8, 0, stops, c.spread, GradientUnit::Point))));
         const std::vector<RGBA> pixels = DrawScene(*context);
         for (const auto& [x, expected] : {std::pair{4, c.at4}, {10, c.at10}, {12, c.at12}, {20, c.at20}}) {
             EXPECT_TRUE(Near(At(pixels, 32, x, 2), expected, expected, expected, 1, 6.0f)) << "x " << x;
@@ -132,13 +132,13 @@ TEST_F(CanvasSceneTest, IncompleteFrameIsDiscardedWhenAsked) {
     ASSERT_NE(context, nullptr);
     // A picture file still loading (no worker reads it here): its placeholder is drawn and the
     // frame is incomplete.
-    FileImage* file = GetImageResourceManager().CreateFileImage(Path(0, "/nonexistent/picture.png"), false, 0);
+    FileImage* file = GetImageResourceManager().CreateFileImage(Path(0, "/nonexistent/picture.png"), false, ImageFlag::None);
     scene->CreateEntity(MakeShape(Rect(0, 0, 16, 16, FillStyle(kBlue))));
     ImageEntity* picture = scene->CreateImageEntity(CreateImageModel(GetModelManager(), file));
     picture->SetTransform(Affine2D(glm::dmat2(16.0)));
     renderer.BeginFrame();
     RenderPass* pass = context->GetRenderPass();
-    pass->Clear(ClearAll::kColor, kClearColor, 0);
+    pass->Clear(ClearAll::kColor, ClearFlag::Color, 0);
     pass->SetViewport(0, 0, 16, 16);
     const size_t before = pass->GetSize();
     const RenderSceneResult result =
@@ -157,7 +157,7 @@ TEST_F(CanvasSceneTest, RepeatedBitmapFillDoesNotLeakIntoLaterImageDraws) {
     auto* impl = static_cast<ImageModelImpl*>(model->GetModelImpl());
     // The fill repeats the picture, four units a texel, over the left half of the canvas.
     const glm::mat3 imageToShape(glm::vec3(4, 0, 0), glm::vec3(0, 4, 0), glm::vec3(0, 0, 1));
-    scene->CreateEntity(MakeShape(Rect(0, 0, 32, 8, FillStyle(BitmapFillDef(1, impl, WRAP_REPEAT, imageToShape)))));
+    scene->CreateEntity(MakeShape(Rect(0, 0, 32, 8, FillStyle(BitmapFillDef(1, impl, BitmapWrapMode::Repeat, imageToShape)))));
     // The same picture as an image entity over the right half, eight units a texel.
     ImageEntity* image = scene->CreateImageEntity(model);
     image->SetTransform(Affine2D(glm::dmat2(16.0, 0.0, 0.0, 8.0), glm::dvec2(32, 0)));

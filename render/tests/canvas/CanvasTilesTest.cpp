@@ -159,8 +159,8 @@ TEST_F(CanvasTilesTest, TiledBitmapFillRepeatsOrClampsAcrossTileAndImageBorders)
     ASSERT_NE(context, nullptr);
     // Image pixel (u, v) lands on canvas pixel (u - 1000, v - 700).
     const glm::mat3 imageToShape(glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(-1000, -700, 1));
-    for (const int32_t wrap : {WRAP_REPEAT, WRAP_CLAMP}) {
-        SCOPED_TRACE(wrap);
+    for (const BitmapWrapMode wrap : {BitmapWrapMode::Repeat, BitmapWrapMode::Clamp}) {
+        SCOPED_TRACE(static_cast<int32_t>(wrap));
         Entity* entity = scene->CreateEntity(
             MakeShape(Rect(0, 0, kWidth, kHeight, FillStyle(BitmapFillDef(1, model, wrap, imageToShape)))));
         RenderSceneResult result;
@@ -175,7 +175,7 @@ TEST_F(CanvasTilesTest, TiledBitmapFillRepeatsOrClampsAcrossTileAndImageBorders)
                 double v = y + 0.5 + 700;
                 // The seam between copies is a pixel of filtering either way.
                 if (std::abs(u - kImageWidth) < 1.5 || std::abs(v - kImageHeight) < 1.5) continue;
-                if (wrap == WRAP_REPEAT) {
+                if (wrap == BitmapWrapMode::Repeat) {
                     u = std::fmod(u, kImageWidth);
                     v = std::fmod(v, kImageHeight);
                 } else {

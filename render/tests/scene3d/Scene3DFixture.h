@@ -44,7 +44,7 @@ protected:
     // A picture of one straight colour, sampled without filtering.
     Image* MakePicture(int32_t width, int32_t height, RGBA colour) {
         Image* image = GetImageManager().CreateImage("picture" + std::to_string(++pictures_), false, TextureFormat::RGBA8,
-                                                     TextureWrap::Clamp, TextureFilter::Nearest, 0);
+                                                     TextureWrap::Clamp, TextureFilter::Nearest, ImageFlag::None);
         EXPECT_NE(image, nullptr);
         if (image == nullptr || !image->Create(width, height, TextureFormat::RGBA8)) return nullptr;
         const std::vector<RGBA> pixels(static_cast<size_t>(width) * height, colour);

@@ -114,7 +114,7 @@ TEST_F(VectorDrawingTest, CanvasDrawsTheReadyPictureOverTheImpostorRectangle) {
     std::vector<uint8_t> red(4 * 4 * 4);
     for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 255;
     Image* picture =
-        GetImageManager().CreateImage("picture", false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Nearest, 0);
+        GetImageManager().CreateImage("picture", false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Nearest, ImageFlag::None);
     ASSERT_NE(picture, nullptr);
     ASSERT_TRUE(picture->Create(4, 4, TextureFormat::RGBA8));
     ASSERT_TRUE(picture->Upload(red.data()));

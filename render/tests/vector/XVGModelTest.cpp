@@ -30,7 +30,7 @@ std::shared_ptr<const xvg::FrameDef> SmallFrame() {
         def.shape = Shape2D::Create();
         def.shape->ClosePath();
         def.shape->AddRect(glm::dvec2(0.0), glm::dvec2(10.0));
-        def.shape->SetStyle(id == 1 ? FillStyle(Color(1, 0, 0, 1)) : FillStyle(BitmapFillDef(7, nullptr, WRAP_REPEAT, glm::mat3(1.0f))));
+        def.shape->SetStyle(id == 1 ? FillStyle(Color(1, 0, 0, 1)) : FillStyle(BitmapFillDef(7, nullptr, BitmapWrapMode::Repeat, glm::mat3(1.0f))));
         frame->shapes[id] = std::move(def);
     }
     xvg::ShapeDef glyph;
@@ -212,7 +212,7 @@ TEST_F(XVGModelTest, EntityBuildsItsContentAndSharesTheImpostorOnceLoaded) {
     EXPECT_EQ(children[1]->GetTransform().translation, glm::dvec2(20.0, 0.0));
     // Every shape shown has its coarse level asked for.
     auto* shape = static_cast<ShapeModelImpl*>(children[0]->GetModel());
-    EXPECT_NE(shape->GetLOD(1).GetState(), ShapeModelImpl::LOD_NONE);
+    EXPECT_NE(shape->GetLOD(1).GetState(), ShapeModelImpl::LODState::None);
 
     ASSERT_NE(impostor, nullptr);
     EXPECT_EQ(impostorFile, "/cache/deck/impostor-v13.png");

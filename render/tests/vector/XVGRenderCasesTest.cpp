@@ -97,8 +97,8 @@ bool ReadStage(const std::string& file, Stage& stage) {
                                   glm::vec2(std::max(x0, x1), std::max(y0, y1)) / 20.0f);
     while (true) {
         xvg::swf::TagEntry entry = reader.NextTag();
-        const uint16_t code = entry.tag->code;
-        if (code == xvg::swf::TAG_END || code == xvg::swf::TAG_SHOWFRAME || reader.IsAtEnd()) return true;
+        const xvg::swf::TagCode code = entry.tag->code;
+        if (code == xvg::swf::TagCode::End || code == xvg::swf::TagCode::ShowFrame || reader.IsAtEnd()) return true;
         if (auto* colour = dynamic_cast<xvg::swf::SETBACKGROUNDCOLOR*>(entry.tag.get())) {
             stage.background = Color(colour->r / 255.0f, colour->g / 255.0f, colour->b / 255.0f, 1.0f);
         }
