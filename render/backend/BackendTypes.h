@@ -39,14 +39,25 @@ enum class VertexAttributeType : int32_t {
     UByte4Norm = 3,  // colours, R G B A in memory order
 };
 
-// One-byte codes of PipelineStateBlock. The same blend factor serves colour and alpha and the
-// operation is always addition.
+// One-byte codes of PipelineStateBlock. The same blend factor and operation serve colour and alpha.
 enum class BlendFactorCode : uint8_t {
     Zero = 0,
     One = 1,
     SrcAlpha = 2,
     InvSrcAlpha = 3,
     ConstantColor = 4,
+    DstColor = 5,
+    InvSrcColor = 6,
+    InvDstColor = 7,
+};
+
+// How the weighted source and target combine: source + target, target - source, or the smaller
+// or larger of the two (the factors are not used then).
+enum class BlendOpCode : uint8_t {
+    Add = 0,
+    ReverseSubtract = 1,
+    Min = 2,
+    Max = 3,
 };
 
 enum class DepthCompareCode : uint8_t {

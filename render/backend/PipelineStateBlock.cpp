@@ -34,6 +34,7 @@ bool PipelineStateBlock::BlendPartEquals(const PipelineStateBlock& other) const 
     }
     // Compared as bytes so that a NaN colour still equals itself and the cache stays small.
     return blendEnable == other.blendEnable && srcBlend == other.srcBlend && dstBlend == other.dstBlend &&
+           blendOp == other.blendOp &&
            std::memcmp(blendColor, other.blendColor, sizeof(blendColor)) == 0;
 }
 

@@ -14,7 +14,7 @@ struct PipelineStateBlock {
     uint8_t blendEnable = 0;
     BlendFactorCode srcBlend = BlendFactorCode::Zero;
     BlendFactorCode dstBlend = BlendFactorCode::Zero;
-    uint8_t reserved = 0;
+    BlendOpCode blendOp = BlendOpCode::Add;
     float blendColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // used only when a factor is the constant colour
     uint8_t stencilEnable = 0;
     uint8_t stencilReadMask = 0;
@@ -29,7 +29,7 @@ struct PipelineStateBlock {
     DepthCompareCode depthCompare = DepthCompareCode::Less;
     uint8_t writeMask = 0;     // bit 0 red, 1 green, 2 blue, 3 alpha
 
-    // Blocks whose blend enable, factors and (with blending on) constant colour agree.
+    // Blocks whose blend enable, factors, operation and (with blending on) constant colour agree.
     bool BlendPartEquals(const PipelineStateBlock& other) const;
     // Blocks whose stencil enable and (with stencil on) bytes 21 to 27 agree.
     bool StencilPartEquals(const PipelineStateBlock& other) const;

@@ -39,6 +39,7 @@ constexpr PipelineRow kRows[kPipelineCount] = {
     {"HorizontalMaskedBlur", VS::ClipSpace, PS::HorizontalMaskedBlur, VT::Position2Texcoord},
     {"VerticalMaskedBlur", VS::ClipSpace, PS::VerticalMaskedBlur, VT::Position2Texcoord},
     {"Gaussian blur (radius=6)", VS::ClipSpace, PS::GaussianBlur, VT::Position2Texcoord},
+    {"Box blur", VS::Textured, PS::BoxBlur, VT::Position2Texcoord},
 };
 
 }  // namespace

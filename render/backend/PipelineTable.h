@@ -1,5 +1,5 @@
 #pragma once
-// The renderer's 28 fixed pipelines: which vertex and pixel shader each combines and which vertex
+// The renderer's 29 fixed pipelines: which vertex and pixel shader each combines and which vertex
 // layout it reads. Draw code selects pipelines by index; names appear in messages only.
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace talvo::render {
 
-inline constexpr int32_t kPipelineCount = 28;
+inline constexpr int32_t kPipelineCount = 29;
 
 // Indices of the table rows.
 enum class PipelineIndex : int32_t {
@@ -44,6 +44,7 @@ enum class PipelineIndex : int32_t {
     HorizontalMaskedBlur = 25,
     VerticalMaskedBlur = 26,
     GaussianBlur = 27,
+    BoxBlur = 28,  // premultiplied colour, one axis
 };
 
 struct PipelineRow {
@@ -53,9 +54,9 @@ struct PipelineRow {
     VertexType vertexType;
 };
 
-// The row of a pipeline index in 0 to 27.
+// The row of a pipeline index in 0 to 28.
 const PipelineRow& GetPipelineRow(int32_t index);
-// The creation description of a pipeline index in 0 to 27.
+// The creation description of a pipeline index in 0 to 28.
 PipelineDesc MakePipelineDesc(int32_t index);
 
 class RenderPipelineManager : NonCopyable {

@@ -49,9 +49,10 @@ enum class PixelShaderId : int32_t {
     HorizontalMaskedBlur = 20,
     VerticalMaskedBlur = 21,
     GaussianBlur = 22,
+    BoxBlur = 23,
 };
 
 inline constexpr int32_t kVertexShaderCount = 16;
-inline constexpr int32_t kPixelShaderCount = 23;
+inline constexpr int32_t kPixelShaderCount = 24;
 
 }  // namespace talvo::render

@@ -3,10 +3,13 @@
 // is set: a generated file of 10,000 shapes (rectangles, one placement each) and the
 // largest outside render case when ../shared/testdata is there. Prints the frame's share of the
 // 16.67 ms slot (render-thread CPU time, and wall time up to glFinish, which includes llvmpipe's
-// rasterising threads) and the GL calls and draws per frame.
+// rasterising threads) and the GL calls and draws per frame. The filter case draws the outside
+// drop-shadow case with its filters and without them, frame by frame side by side, and prints the
+// extra time per filtered object.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +27,7 @@
 #include "render/core/Renderer.h"
 #include "render/scene/Scene.h"
 #include "render/scene/SceneImpl.h"
+#include "render/vector/VectorDrawing.h"
 #include "render/vector/XVGEntity.h"
 #include "render/vector/XVGModel.h"
 #include "render/vector/testing/XVGTestServices.h"
@@ -176,16 +180,26 @@ protected:
         return result;
     }
 
-    void Measure(benchmark::State& state, const TBounds2D<float>& stage) {
+    static ViewParams StageView(const TBounds2D<float>& stage) {
         ViewParams view;
         view.camera.SetOrthographic(stage.min.x, stage.max.x, stage.max.y, stage.min.y, -1, 1);
         view.viewport = glm::vec4(0, 0, kWidth, kHeight);
-        // Tessellation and uploads settle in the first frames.
+        return view;
+    }
+
+    // Tessellation and uploads settle in the first frames.
+    RenderSceneResult Settle(const ViewParams& view) {
         RenderSceneResult result{.contentPending = true};
         for (int warmUp = 0; warmUp < 200 && (warmUp < 10 || result.contentPending || result.belowDesiredQuality); ++warmUp) {
             result = Frame(view);
             glFinish();
         }
+        return result;
+    }
+
+    void Measure(benchmark::State& state, const TBounds2D<float>& stage) {
+        const ViewParams view = StageView(stage);
+        const RenderSceneResult result = Settle(view);
         double cpuSeconds = 0;
         int64_t frames = 0;
         bench::GLCallCounts counts;
@@ -239,6 +253,48 @@ BENCHMARK_DEFINE_F(VectorFrame, HeavyTessellationCase)(benchmark::State& state) 
     Measure(state, stage);
 }
 BENCHMARK_REGISTER_F(VectorFrame, HeavyTessellationCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Wall time per iteration covers both frames; the counters split it.
+BENCHMARK_DEFINE_F(VectorFrame, FilteredObjectsCase)(benchmark::State& state) {
+    const std::string file = OutsideCase("filters_drop_shadow");
+    TBounds2D<float> stage;
+    if (!std::filesystem::exists(file) || !Show(file, stage)) {
+        state.SkipWithError("../shared/testdata/swf/render is absent");
+        return;
+    }
+    CanvasRenderer& canvas = CanvasRenderer::Get();
+    EffectCompositor& effects = VectorDrawing::Get().GetEffectCompositor();
+    const ViewParams view = StageView(stage);
+    canvas.SetEffectDrawer(nullptr);
+    Settle(view);
+    canvas.SetEffectDrawer(&effects);
+    Settle(view);
+    double plainSeconds = 0, filteredSeconds = 0;
+    int64_t frames = 0;
+    int32_t objects = 0;
+    for (auto _ : state) {
+        canvas.SetEffectDrawer(nullptr);
+        auto wall = std::chrono::steady_clock::now();
+        Frame(view);
+        glFinish();
+        plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        canvas.SetEffectDrawer(&effects);
+        effects.ResetStatistics();
+        wall = std::chrono::steady_clock::now();
+        Frame(view);
+        glFinish();
+        filteredSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        objects = effects.GetStatistics().entitiesDrawn;
+        ++frames;
+    }
+    const auto n = static_cast<double>(frames);
+    state.counters["plain_ms"] = plainSeconds * 1000.0 / n;
+    state.counters["filtered_ms"] = filteredSeconds * 1000.0 / n;
+    state.counters["ratio"] = filteredSeconds / plainSeconds;
+    state.counters["objects"] = objects;
+    state.counters["extra_ms_per_object"] = objects > 0 ? (filteredSeconds - plainSeconds) * 1000.0 / n / objects : 0.0;
+}
+BENCHMARK_REGISTER_F(VectorFrame, FilteredObjectsCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace talvo::render

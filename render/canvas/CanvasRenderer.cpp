@@ -149,16 +149,49 @@ void CanvasRenderer::DrawEntityTree(EntityImpl& entity) {
         if (mask->GetVisibleStamp() != drawCounter_) return;
         DrawMask(*mask);
     }
+    const EntityEffects* effects = entity.GetEffects();
+    if (effects != nullptr && effectDrawer_ != nullptr) {
+        effectDrawer_->DrawWithEffects(*this, entity, *effects);
+    } else {
+        DrawEntityAndChildren(entity);
+    }
+    if (mask != nullptr) {
+        maskStack_.pop_back();
+        DrawMaskCover(*mask, static_cast<int32_t>(maskStack_.size()));
+    }
+}
+
+void CanvasRenderer::DrawEntityAndChildren(EntityImpl& entity) {
     if (DrawEntity(entity) && HasChildList(entity.GetKind())) {
         auto* group = static_cast<EntityGroupImpl*>(&entity);
         for (IntrusiveListNode* node = group->GetChildList()->next; node != group->GetChildList(); node = node->next) {
             DrawEntityTree(*EntityImpl::FromSiblingNode(node));
         }
     }
-    if (mask != nullptr) {
-        maskStack_.pop_back();
-        DrawMaskCover(*mask, static_cast<int32_t>(maskStack_.size()));
-    }
+}
+
+void CanvasRenderer::DrawSubtreeInto(RenderContext& context, EntityImpl& entity, int32_t originX, int32_t originY) {
+    RenderPass* pass = context.GetRenderPass();
+    if (pass == nullptr || view_ == nullptr) return;
+    // The walk goes on in the other pass with a mask stack of its own (the target's stencil is
+    // not there) and comes back to where it was.
+    RenderPass* const outerPass = pass_;
+    std::vector<EntityImpl*> outerMasks;
+    outerMasks.swap(maskStack_);
+    const bool outerRecordingMask = recordingMask_;
+    pass_ = pass;
+    recordingMask_ = false;
+    const float noColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    pass_->Clear(noColor, ClearFlag::Color | ClearFlag::Stencil, 0);
+    const glm::vec4& v = view_->viewport;
+    pass_->SetViewport(static_cast<int32_t>(v.x + 0.5f) - originX, static_cast<int32_t>(v.y + 0.5f) - originY,
+                       static_cast<int32_t>(v.z + 0.5f), static_cast<int32_t>(v.w + 0.5f));
+    DrawEntityAndChildren(entity);
+    const Size2i size = context.GetSize();
+    pass_->SetViewport(0, 0, size.width, size.height);
+    pass_ = outerPass;
+    maskStack_.swap(outerMasks);
+    recordingMask_ = outerRecordingMask;
 }
 
 void CanvasRenderer::DrawMask(EntityImpl& mask) {

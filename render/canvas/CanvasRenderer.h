@@ -21,6 +21,7 @@
 #include "render/canvas/CanvasDrawState.h"
 #include "render/canvas/ShapeDraws.h"
 #include "render/core/RendererHook.h"
+#include "render/geometry/Effects.h"
 #include "render/scene/ViewState.h"
 
 namespace talvo::render {
@@ -74,6 +75,17 @@ public:
                                RenderSceneResult& result) = 0;
 };
 
+// Draws the entities that carry effects (filters, a blend mode) through offscreen pictures of their
+// subtrees: installed by the module that owns the effects. Without one, such an entity is drawn as
+// if it had none.
+class IEntityEffectDrawer {
+public:
+    virtual ~IEntityEffectDrawer() = default;
+    // Draws the entity and its subtree with `effects` into the walk's current pass
+    // (GetCurrentPass), under the current masks (GetCurrentDrawState).
+    virtual void DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entity, const EntityEffects& effects) = 0;
+};
+
 class CanvasRenderer final : public RendererHook, NonCopyable {
 public:
     explicit CanvasRenderer(Renderer& renderer);
@@ -101,6 +113,20 @@ public:
     // Inside DrawXVGEntity: the texture over a rectangle of the entity's local space, under the
     // entity's colour transform and the current masks.
     void DrawPictureQuad(EntityImpl& entity, TextureObject* texture, const TBounds2D<float>& rect);
+
+    // The drawer of entities with effects, or null; not owned. The drawer removes itself before it dies.
+    void SetEffectDrawer(IEntityEffectDrawer* drawer) { effectDrawer_ = drawer; }
+    IEntityEffectDrawer* GetEffectDrawer() const { return effectDrawer_; }
+    // Inside DrawWithEffects: the pass, view and draw state (masks) of the walk.
+    RenderPass* GetCurrentPass() const { return pass_; }
+    const ViewState* GetCurrentView() const { return view_; }
+    PipelineStateBlock GetCurrentDrawState() const { return DrawState(); }
+    // Inside DrawWithEffects: draws the entity (without its own effects and mask) and its subtree
+    // into `context`, cleared first, as they would fall on the walk's target with `origin` (in the
+    // target's pixels) at the context's top-left corner. The context needs a stencil buffer.
+    void DrawSubtreeInto(RenderContext& context, EntityImpl& entity, int32_t originX, int32_t originY);
+    // Inside DrawWithEffects: the entity and its subtree as if it had no effects.
+    void DrawEntityAndChildren(EntityImpl& entity);
 
     BlurPasses& GetBlurPasses() { return blur_; }
     const CanvasStatistics& GetStatistics() const { return stats_; }
@@ -160,6 +186,7 @@ private:
 
     Renderer& renderer_;
     IXVGEntityDrawer* xvgDrawer_ = nullptr;
+    IEntityEffectDrawer* effectDrawer_ = nullptr;
     BlurPasses blur_;
     CanvasStatistics stats_;
 

@@ -48,6 +48,20 @@ GLenum ToGLPrimitive(PrimitiveKind primitive) {
     return GL_NONE;
 }
 
+GLenum ToGLBlendEquation(BlendOpCode code) {
+    switch (code) {
+        case BlendOpCode::ReverseSubtract:
+            return GL_FUNC_REVERSE_SUBTRACT;
+        case BlendOpCode::Min:
+            return GL_MIN;
+        case BlendOpCode::Max:
+            return GL_MAX;
+        case BlendOpCode::Add:
+            break;
+    }
+    return GL_FUNC_ADD;
+}
+
 GLenum ToGLBlendFactor(BlendFactorCode code) {
     switch (code) {
         case BlendFactorCode::Zero:
@@ -60,6 +74,12 @@ GLenum ToGLBlendFactor(BlendFactorCode code) {
             return GL_ONE_MINUS_SRC_ALPHA;
         case BlendFactorCode::ConstantColor:
             return GL_CONSTANT_COLOR;
+        case BlendFactorCode::DstColor:
+            return GL_DST_COLOR;
+        case BlendFactorCode::InvSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactorCode::InvDstColor:
+            return GL_ONE_MINUS_DST_COLOR;
         default:
             return GL_ONE;
     }

@@ -27,6 +27,8 @@ GLVertexFormat ToGLVertexFormat(VertexAttributeType type);
 // GL_NONE for a kind outside the five.
 GLenum ToGLPrimitive(PrimitiveKind primitive);
 GLenum ToGLBlendFactor(BlendFactorCode code);
+// GL_FUNC_ADD for an unknown code.
+GLenum ToGLBlendEquation(BlendOpCode code);
 GLenum ToGLDepthFunc(DepthCompareCode code);
 GLenum ToGLStencilFunc(StencilCompareCode code);
 GLenum ToGLStencilOp(StencilOpCode code);

@@ -157,7 +157,7 @@ void GLPassDevice::ApplyBlendState(const PipelineStateBlock& state) {
     if (state.blendEnable != 0) {
         glEnable(GL_BLEND);
         glBlendFunc(ToGLBlendFactor(state.srcBlend), ToGLBlendFactor(state.dstBlend));
-        glBlendEquation(GL_FUNC_ADD);
+        glBlendEquation(ToGLBlendEquation(state.blendOp));
         if (state.srcBlend == BlendFactorCode::ConstantColor || state.dstBlend == BlendFactorCode::ConstantColor) {
             glBlendColor(state.blendColor[0], state.blendColor[1], state.blendColor[2], state.blendColor[3]);
         } else {

@@ -57,6 +57,7 @@ const PixelShader kPixelShaders[kPixelShaderCount] = {
     {kPsHorizontalMaskedBlur, {{"u_mask", "u_texture"}}},
     {kPsVerticalMaskedBlur, {{"u_texture"}}},
     {kPsGaussianBlur, {{"u_texture"}}},
+    {kPsBoxBlur, {{"u_texture"}}},
 };
 
 template <typename Id>

@@ -74,6 +74,14 @@ void EntityImpl::SetColorTransform(const Cxform& cxform) {
     InvalidateColorTransform();
 }
 
+void EntityImpl::SetEffects(const EntityEffects& effects) {
+    if (effects.IsEmpty()) {
+        effects_.reset();
+    } else {
+        effects_ = std::make_unique<EntityEffects>(effects);
+    }
+}
+
 void EntityImpl::SetMask(EntityImpl* mask) {
     if (mask_) mask_->maskedEntity_ = nullptr;
     if (mask) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 
 #include <glm/mat4x4.hpp>
 
@@ -19,6 +20,7 @@
 #include "foundation/types/Affine2D.h"
 #include "foundation/types/Bounds2D.h"
 #include "foundation/types/Color.h"
+#include "render/geometry/Effects.h"
 #include "render/scene/EntityKind.h"
 
 namespace talvo::render {
@@ -167,6 +169,11 @@ public:
     EntityImpl* GetMaskedEntity() const { return maskedEntity_; }
     bool IsMask() const { return maskedEntity_ != nullptr; }
 
+    // Filters and a blend mode, drawn through an offscreen picture of the entity and its subtree;
+    // effects that change nothing are not kept. Null for none: the common case costs nothing.
+    void SetEffects(const EntityEffects& effects);
+    const EntityEffects* GetEffects() const { return effects_.get(); }
+
     int32_t GetRegistryIndex() const { return registryIndex_; }
     void SetRegistryIndex(int32_t index) { registryIndex_ = index; }
 
@@ -227,6 +234,7 @@ private:
     EntityGroupImpl* parent_ = nullptr;
     EntityImpl* mask_ = nullptr;
     EntityImpl* maskedEntity_ = nullptr;
+    std::unique_ptr<EntityEffects> effects_;
 
     int32_t visibleStamp_ = 0;
     int32_t imageLevel_ = -1;

@@ -237,7 +237,8 @@ UniformBlockLayout GetPixelBlockLayout(PixelShaderId id) {
         case P::SolidFill:
         case P::DashedLine: return Layout<SolidFillBlock>(kSolidFill);
         case P::IndexedCompositing: return Layout<IndexedCompositingBlock>(kIndexedCompositing);
-        case P::Blur: return Layout<BlurBlock>(kBlur);
+        case P::Blur:
+        case P::BoxBlur: return Layout<BlurBlock>(kBlur);
         case P::RoundRectImage: return Layout<RoundRectBlock>(kRoundRect);
         case P::PalettedImage: return Layout<PalettedImageBlock>(kPalettedImage);
         case P::SpriteAA:

@@ -32,7 +32,7 @@ VectorDrawDecision DecideVectorDrawMode(XVGEntityImpl& entity, const glm::mat4& 
     return {VectorDrawMode::Impostor, false};
 }
 
-VectorDrawing::VectorDrawing(Renderer& renderer, CanvasRenderer& canvas) : renderer_(renderer), canvas_(&canvas) {
+VectorDrawing::VectorDrawing(Renderer& renderer, CanvasRenderer& canvas) : renderer_(renderer), canvas_(&canvas), effects_(renderer, canvas) {
     renderer_.AddHook(this);
     canvas_->SetXVGEntityDrawer(this);
 }

@@ -11,6 +11,7 @@
 #include "foundation/base/NonCopyable.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/core/RendererHook.h"
+#include "render/vector/EffectCompositor.h"
 
 namespace talvo::render {
 
@@ -49,9 +50,13 @@ public:
 
     void OnShutdown() override;
 
+    EffectCompositor& GetEffectCompositor() { return effects_; }
+
 private:
     Renderer& renderer_;
     CanvasRenderer* canvas_;
+    // Filters and blend modes of the content.
+    EffectCompositor effects_;
     bool impostorsEnabled_ = true;
 };
 

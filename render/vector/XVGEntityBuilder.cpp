@@ -29,6 +29,7 @@ public:
                 group.AddChild(entity);
                 entity->SetTransform(child.transform);
                 if (!child.colorTransform.IsIdentity()) entity->SetColorTransform(child.colorTransform);
+                if (!child.effects.IsEmpty()) entity->SetEffects(child.effects);
             }
             made.push_back(entity);
             if (entity != nullptr) entities_[&child] = entity;

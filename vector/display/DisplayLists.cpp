@@ -4,6 +4,7 @@
 
 #include "foundation/log/Log.h"
 #include "vector/swf/Conversions.h"
+#include "vector/swf/Filters.h"
 
 namespace talvo::xvg {
 namespace {
@@ -32,7 +33,70 @@ std::string FirstButtonUrl(const swf::DEFINEBUTTON& button) {
     return {};
 }
 
+Color ColorOf(const swf::RGBA& c) { return Color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
+
+// The drawn filters; the kinds not drawn (gradient glows and bevels, convolution, colour matrix)
+// are dropped.
+std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
+    render::Filter out;
+    if (const auto* f = dynamic_cast<const swf::DROPSHADOWFILTER*>(&filter)) {
+        out.kind = render::FilterKind::DropShadow;
+        out.color = ColorOf(f->colour);
+        out.blurX = f->blur_x.ToFloat();
+        out.blurY = f->blur_y.ToFloat();
+        out.angle = f->angle.ToFloat();
+        out.distance = f->distance.ToFloat();
+        out.strength = f->strength.ToFloat();
+        out.inner = f->inner_shadow;
+        out.knockout = f->knockout;
+        out.hideObject = !f->composite;
+        out.passes = f->passes;
+    } else if (const auto* b = dynamic_cast<const swf::BLURFILTER*>(&filter)) {
+        out.kind = render::FilterKind::Blur;
+        out.blurX = b->blur_x.ToFloat();
+        out.blurY = b->blur_y.ToFloat();
+        out.passes = b->passes;
+    } else if (const auto* g = dynamic_cast<const swf::GLOWFILTER*>(&filter)) {
+        out.kind = render::FilterKind::Glow;
+        out.color = ColorOf(g->colour);
+        out.blurX = g->blur_x.ToFloat();
+        out.blurY = g->blur_y.ToFloat();
+        out.strength = g->strength.ToFloat();
+        out.inner = g->inner_glow;
+        out.knockout = g->knockout;
+        out.hideObject = !g->composite;
+        out.passes = g->passes;
+    } else if (const auto* v = dynamic_cast<const swf::BEVELFILTER*>(&filter)) {
+        out.kind = render::FilterKind::Bevel;
+        out.color = ColorOf(v->shadow_colour);
+        out.highlight = ColorOf(v->highlight_colour);
+        out.blurX = v->blur_x.ToFloat();
+        out.blurY = v->blur_y.ToFloat();
+        out.angle = v->angle.ToFloat();
+        out.distance = v->distance.ToFloat();
+        out.strength = v->strength.ToFloat();
+        out.inner = v->inner_shadow;
+        out.knockout = v->knockout;
+        out.hideObject = !v->composite;
+        out.onTop = v->on_top;
+        out.passes = v->passes;
+    } else {
+        return std::nullopt;
+    }
+    return out;
+}
+
 }  // namespace
+
+render::EntityEffects EffectsFromSWF(const std::vector<std::unique_ptr<swf::FILTER>>& filters, uint8_t blendMode) {
+    render::EntityEffects effects;
+    effects.blendMode = render::BlendModeFromCode(blendMode);
+    for (const std::unique_ptr<swf::FILTER>& filter : filters) {
+        if (filter == nullptr) continue;
+        if (std::optional<render::Filter> f = FilterFromSWF(*filter)) effects.filters.push_back(*f);
+    }
+    return effects;
+}
 
 Cxform CxformFromSWF(const swf::CXFORM& c) {
     Cxform out;
@@ -58,6 +122,11 @@ std::optional<InstanceDef> InstanceFromPlacement(const swf::PLACEOBJECT& place, 
     if (place.Has(swf::PlaceFlag::HasMatrix)) instance.matrix = Matrix3FromSWFMatrix(place.matrix, kTwipsPerPixel);
     if (place.Has(swf::PlaceFlag::HasCxform)) instance.colorTransform = CxformFromSWF(place.cxform);
     if (place.Has(swf::PlaceFlag::HasClipDepth)) instance.clipDepth = place.clip_depth;
+    if (place.version == 3) {
+        static const std::vector<std::unique_ptr<swf::FILTER>> kNoFilters;
+        instance.effects = EffectsFromSWF(place.Has(swf::PlaceFlag::HasFilterList) ? place.filters : kNoFilters,
+                                          place.Has(swf::PlaceFlag::HasBlendMode) ? place.blend_mode : 0);
+    }
     const bool placesImage = place.version == 3 && place.Has(swf::PlaceFlag::HasImage);
     instance.kind = ResolveKind(instance.characterId, frame, placesImage ? ImageLookup::Include : ImageLookup::Skip);
     if (instance.kind == InstanceKind::None) {
@@ -96,6 +165,7 @@ void AddButton(swf::DEFINEBUTTON& button, FrameDef& frame) {
         InstanceDef instance;
         instance.matrix = Matrix3FromSWFMatrix(record.matrix, kTwipsPerPixel);
         if (record.has_cxform) instance.colorTransform = CxformFromSWF(record.cxform);
+        instance.effects.blendMode = render::BlendModeFromCode(record.blend_mode);
         instance.characterId = record.character_id;
         instance.depth = static_cast<uint16_t>(i);
         instance.kind = ResolveKind(instance.characterId, frame, ImageLookup::Include);

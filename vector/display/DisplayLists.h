@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vector/model/FrameDef.h"
+#include "vector/swf/Filters.h"
 #include "vector/swf/Records.h"
 #include "vector/swf/Tags.h"
 
@@ -14,8 +15,12 @@ namespace talvo::xvg {
 // Multiply and add terms over 256; absent terms stay multiply 1 and add 0.
 Cxform CxformFromSWF(const swf::CXFORM& cxform);
 
+// The effects of a placement: its blend mode and the filters that are drawn (drop shadow, blur,
+// glow, bevel), in order; null entries and other kinds are left out.
+render::EntityEffects EffectsFromSWF(const std::vector<std::unique_ptr<swf::FILTER>>& filters, uint8_t blendMode);
+
 // The instance a placement makes, or nothing (with a warning) when its character is not defined
-// yet. Only what the first frame shows is taken: no moves, names, filters or blend modes.
+// yet. Only what the first frame shows is taken: no moves or names.
 std::optional<InstanceDef> InstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame);
 
 // Stable, so that objects placed at one depth keep their file order.

@@ -83,6 +83,7 @@ private:
         }
         if (!node) return false;
         node->colorTransform = p.colorTransform;
+        node->effects = p.effects;
         parent.children.push_back(std::move(*node));
         return true;
     }

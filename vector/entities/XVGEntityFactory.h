@@ -11,6 +11,7 @@
 
 #include "foundation/types/Affine2D.h"
 #include "foundation/types/Color.h"
+#include "render/geometry/Effects.h"
 #include "render/geometry/Shape2D.h"
 #include "vector/model/FrameDef.h"
 
@@ -29,6 +30,7 @@ struct XVGEntityNode {
     int32_t defId = 0;    // the shape, text, image or sprite definition; 0 for a clip group
     Affine2D transform;   // relative to the parent node
     Cxform colorTransform;
+    render::EntityEffects effects;
     // A shape placed under a sprite that skews or scales unevenly gets its geometry baked into
     // the accumulated space of its sprites (to keep strokes even); its entity then draws this
     // shape rather than the definition's, and `transform` undoes the accumulated one.

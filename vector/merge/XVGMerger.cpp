@@ -86,7 +86,8 @@ void XVGMerger::Merge() {
 
 bool XVGMerger::CanMerge(const InstanceDef& a, int32_t maskA, const InstanceDef& b, int32_t maskB) {
     return a.kind == b.kind && (a.kind == InstanceKind::Shape || a.kind == InstanceKind::Text) &&
-           a.colorTransform == b.colorTransform && a.clipDepth == b.clipDepth && maskA == maskB;
+           a.colorTransform == b.colorTransform && a.clipDepth == b.clipDepth && maskA == maskB &&
+           a.effects.IsEmpty() && b.effects.IsEmpty();
 }
 
 void XVGMerger::ProcessDisplayList(std::vector<InstanceDef>& list) {
@@ -143,6 +144,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         n.colorTransform = p.colorTransform;
         n.depth = p.depth;
         n.clipDepth = p.clipDepth;
+        n.effects = p.effects;
         n.kind = p.kind;
         n.characterId = newDefId_;
         state.output.push_back(n);
@@ -226,6 +228,7 @@ void XVGMerger::FlushTexts(ListState& state) {
     placement.colorTransform = first.instance->colorTransform;
     placement.depth = first.instance->depth;
     placement.clipDepth = first.instance->clipDepth;
+    placement.effects = first.instance->effects;
     placement.characterId = newDefId_;
     placement.kind = InstanceKind::Text;
     state.output.push_back(placement);

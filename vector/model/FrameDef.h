@@ -15,6 +15,7 @@
 #include "foundation/path/Path.h"
 #include "foundation/types/Bounds2D.h"
 #include "foundation/types/Color.h"
+#include "render/geometry/Effects.h"
 #include "render/geometry/Shape2D.h"
 
 namespace talvo::xvg {
@@ -68,6 +69,7 @@ struct InstanceDef {
     uint16_t depth = 0;
     uint16_t clipDepth = 0;  // 0: ordinary; else a mask for the objects above it up to this depth
     InstanceKind kind = InstanceKind::None;
+    render::EntityEffects effects;  // filters and blend mode of the placement
 };
 
 struct SpriteDef {

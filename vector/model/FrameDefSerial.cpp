@@ -51,6 +51,52 @@ bool ReadCxform(Stream& stream, Cxform& cx) {
     return true;
 }
 
+void WriteColor(Stream& stream, const Color& c) {
+    for (float f : {c.r, c.g, c.b, c.a}) stream.WriteFloat(f);
+}
+
+bool ReadColor(Stream& stream, Color& c) {
+    return ReadF(stream, c.r) && ReadF(stream, c.g) && ReadF(stream, c.b) && ReadF(stream, c.a);
+}
+
+void WriteEffects(Stream& stream, const render::EntityEffects& effects) {
+    stream.WriteU8(static_cast<uint8_t>(effects.blendMode));
+    stream.WriteInt32(static_cast<int32_t>(effects.filters.size()));
+    for (const render::Filter& f : effects.filters) {
+        stream.WriteU8(static_cast<uint8_t>(f.kind));
+        WriteColor(stream, f.color);
+        WriteColor(stream, f.highlight);
+        for (float v : {f.blurX, f.blurY, f.angle, f.distance, f.strength}) stream.WriteFloat(v);
+        stream.WriteU8(static_cast<uint8_t>((f.inner ? 1 : 0) | (f.knockout ? 2 : 0) | (f.hideObject ? 4 : 0) |
+                                              (f.onTop ? 8 : 0)));
+        stream.WriteU8(f.passes);
+    }
+}
+
+bool ReadEffects(Stream& stream, render::EntityEffects& effects) {
+    uint8_t blend = 0;
+    int32_t count = 0;
+    // A filter takes 55 bytes.
+    if (stream.ReadU8(blend) != 1 || !ReadCount(stream, 55, count, "filter")) return false;
+    effects.blendMode = render::BlendModeFromCode(blend);
+    effects.filters.assign(static_cast<size_t>(count), render::Filter{});
+    for (render::Filter& f : effects.filters) {
+        uint8_t kind = 0, flags = 0;
+        if (stream.ReadU8(kind) != 1 || kind > static_cast<uint8_t>(render::FilterKind::Bevel) ||
+            !ReadColor(stream, f.color) || !ReadColor(stream, f.highlight) || !ReadF(stream, f.blurX) ||
+            !ReadF(stream, f.blurY) || !ReadF(stream, f.angle) || !ReadF(stream, f.distance) ||
+            !ReadF(stream, f.strength) || stream.ReadU8(flags) != 1 || stream.ReadU8(f.passes) != 1) {
+            return false;
+        }
+        f.kind = static_cast<render::FilterKind>(kind);
+        f.inner = (flags & 1) != 0;
+        f.knockout = (flags & 2) != 0;
+        f.hideObject = (flags & 4) != 0;
+        f.onTop = (flags & 8) != 0;
+    }
+    return true;
+}
+
 }  // namespace
 
 void WriteDisplayList(Stream& stream, const std::vector<InstanceDef>& list) {
@@ -62,6 +108,7 @@ void WriteDisplayList(Stream& stream, const std::vector<InstanceDef>& list) {
         stream.WriteU16LE(d.clipDepth);
         WriteCxform(stream, d.colorTransform);
         WriteMatrix6(stream, d.matrix);
+        WriteEffects(stream, d.effects);
     }
 }
 
@@ -76,7 +123,7 @@ bool ReadDisplayList(Stream& stream, std::vector<InstanceDef>& list) {
         int32_t kind = 0;
         if (!ReadI(stream, d.characterId) || !ReadI(stream, kind) || stream.ReadU16LE(d.depth) != 2 ||
             stream.ReadU16LE(d.clipDepth) != 2 || !ReadCxform(stream, d.colorTransform) ||
-            !ReadMatrix6(stream, d.matrix)) {
+            !ReadMatrix6(stream, d.matrix) || !ReadEffects(stream, d.effects)) {
             return false;
         }
         if (kind < 1 || kind > 4) {

@@ -75,6 +75,44 @@ TEST(DisplayListTest, PlacementMatrixColourAndClip) {
     EXPECT_FLOAT_EQ(c.scale.a, 1.0f);
 }
 
+TEST(DisplayListTest, PlacementFiltersAndBlendMode) {
+    const FrameDef frame = Definitions();
+    auto p = Place(1, 1, 3, swf::PLACE_HAS_FILTER_LIST | swf::PLACE_HAS_BLEND_MODE);
+    auto shadow = std::make_unique<swf::DROPSHADOWFILTER>();
+    shadow->colour = swf::RGBA{255, 0, 0, 128};
+    shadow->blur_x = swf::Fixed(4 << 16);
+    shadow->distance = swf::Fixed(5 << 16);
+    shadow->strength = swf::Fixed8(2 << 8);
+    shadow->knockout = true;
+    shadow->composite = false;
+    shadow->passes = 3;
+    p->filters.push_back(std::move(shadow));
+    p->filters.push_back(nullptr);  // an unknown filter id
+    p->filters.push_back(std::make_unique<swf::COLORMATRIXFILTER>());  // not drawn
+    p->filters.push_back(std::make_unique<swf::BLURFILTER>());
+    p->blend_mode = 3;
+    const InstanceDef instance = *InstanceFromPlacement(*p, frame);
+    ASSERT_EQ(instance.effects.filters.size(), 2u);
+    const render::Filter& f = instance.effects.filters[0];
+    EXPECT_EQ(f.kind, render::FilterKind::DropShadow);
+    EXPECT_FLOAT_EQ(f.color.a, 128.0f / 255.0f);
+    EXPECT_EQ(f.blurX, 4.0f);
+    EXPECT_EQ(f.distance, 5.0f);
+    EXPECT_EQ(f.strength, 2.0f);
+    EXPECT_TRUE(f.knockout);
+    EXPECT_TRUE(f.hideObject);  // the source is not composited
+    EXPECT_EQ(f.passes, 3);
+    EXPECT_EQ(instance.effects.filters[1].kind, render::FilterKind::Blur);
+    EXPECT_EQ(instance.effects.blendMode, render::BlendMode::Multiply);
+
+    // Version 2 carries neither; unknown blend codes are normal.
+    p->version = 2;
+    EXPECT_TRUE(InstanceFromPlacement(*p, frame)->effects.IsEmpty());
+    EXPECT_EQ(render::BlendModeFromCode(0), render::BlendMode::Normal);
+    EXPECT_EQ(render::BlendModeFromCode(15), render::BlendMode::Normal);
+    EXPECT_EQ(render::BlendModeFromCode(14), render::BlendMode::Hardlight);
+}
+
 TEST(DisplayListTest, SortKeepsFileOrderAtOneDepth) {
     std::vector<InstanceDef> list(3);
     list[0].depth = 2;

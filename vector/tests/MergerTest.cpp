@@ -82,6 +82,22 @@ TEST(MergerTest, BudgetColourAndSpritesSplitRuns) {
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "XVGMerger::ProcessShape: def ID 9 not found"));
 }
 
+TEST(MergerTest, PlacementsWithEffectsStayAlone) {
+    FrameDef frame;
+    AddShape(frame, 1, 10);
+    auto& list = frame.displayList;
+    render::Filter glow;
+    glow.kind = render::FilterKind::Glow;
+    for (uint16_t depth = 1; depth <= 4; ++depth) list.push_back(Placement(1, InstanceKind::Shape, depth));
+    list[1].effects.filters.push_back(glow);
+    list[2].effects.blendMode = render::BlendMode::Screen;
+    XVGMerger(frame, kMergedShapeMaxPoints).Merge();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[1].effects.filters, std::vector<render::Filter>{glow});
+    EXPECT_EQ(list[2].effects.blendMode, render::BlendMode::Screen);
+    EXPECT_TRUE(list[3].effects.IsEmpty());
+}
+
 TEST(MergerTest, ClipMasksBoundRuns) {
     FrameDef frame;
     AddShape(frame, 1, 4);

@@ -240,6 +240,16 @@ TEST(FrameDefSerialTest, RoundTripsEveryRecord) {
     frame.images[5] = ImageDef{Path(ROOT_NONE, "/tmp/bitmaps/5.png"), 64, 32};
     InstanceDef placed{Translation(5, 6), Cxform(glm::vec4(1, 0.5f, 1, 1), glm::vec4(0.1f, 0, 0, 0)), 1, 3, 9,
                        InstanceKind::Shape};
+    render::Filter shadow;
+    shadow.kind = render::FilterKind::DropShadow;
+    shadow.color = Color(1.0f, 0.5f, 0.0f, 0.25f);
+    shadow.blurX = 3.5f;
+    shadow.angle = 0.785f;
+    shadow.inner = true;
+    shadow.hideObject = true;
+    shadow.onTop = true;
+    shadow.passes = 2;
+    placed.effects = render::EntityEffects{{shadow}, render::BlendMode::Darken};
     frame.sprites[6].displayList.push_back(placed);
     frame.displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 6, 1, 0, InstanceKind::Sprite});
     frame.width = 11000;
@@ -263,6 +273,7 @@ TEST(FrameDefSerialTest, RoundTripsEveryRecord) {
     EXPECT_EQ(p.matrix, placed.matrix);
     EXPECT_EQ(p.colorTransform.scale, placed.colorTransform.scale);
     EXPECT_EQ(p.clipDepth, 9);
+    EXPECT_EQ(p.effects, placed.effects);
     EXPECT_EQ(f.displayList.at(0).kind, InstanceKind::Sprite);
     EXPECT_EQ(f.width, 11000);
 

@@ -3,7 +3,7 @@
 // back headless and compared with the picture an independent player drew. Renderers anti-alias
 // edges differently, so a pixel counts as differing only beyond a per-channel tolerance, and a case
 // matches while the differing pixels stay within a budget that edges alone use up. The cases that
-// use what the drawing leaves out (filters, blend modes) are listed with the reason and only
+// use what the drawing leaves out (the colour-matrix filter) are listed with the reason and only
 // reported. Every drawn and difference picture goes to the build folder.
 
 #include <algorithm>
@@ -56,10 +56,11 @@ const Case kCases[] = {
     {"acid-large", "the picture shows frame 500 (its sprite moves every frame); only the first frame is read"},
     {"acid-text-3"},
     {"color_transform_issue_9698"},
-    {"filters_bevel", "bevel filter: filters are read, never drawn"},
-    {"filters_color_matrix", "colour-matrix filter: filters are read, never drawn"},
-    {"filters_drop_shadow", "drop-shadow filter: filters are read, never drawn"},
-    {"filters_glow", "glow filter: filters are read, never drawn"},
+    // Their labels are editable text fields, which are not drawn: a few hundred pixels.
+    {"filters_bevel"},
+    {"filters_color_matrix", "colour-matrix filter: read, not drawn"},
+    {"filters_drop_shadow"},
+    {"filters_glow"},
     {"gradient_nonsequential_ratios"},
     {"gradient_same_ratios",
      "hard edges between records of one ratio: the other player's colour ramp shows a few rows of the hidden "

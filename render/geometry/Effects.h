@@ -1,0 +1,68 @@
+#pragma once
+// Effects drawn over a whole subtree through an offscreen picture of it: bitmap filters (blurs,
+// shadows, glows, bevels) and the blend mode the picture is composited with. Sizes are in pixels
+// of the space the subtree is placed in; colours are straight RGBA.
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/types/Color.h"
+
+namespace talvo::render {
+
+enum class FilterKind : uint8_t {
+    DropShadow = 0,
+    Blur = 1,
+    Glow = 2,
+    Bevel = 3,
+};
+
+struct Filter {
+    FilterKind kind = FilterKind::Blur;
+    Color color{0.0f, 0.0f, 0.0f, 1.0f};      // shadow and glow colour; a bevel's shadow
+    Color highlight{1.0f, 1.0f, 1.0f, 1.0f};  // a bevel's highlight
+    float blurX = 0.0f;                         // width of one box pass
+    float blurY = 0.0f;
+    float angle = 0.0f;     // radians, direction of the shadow's offset
+    float distance = 0.0f;  // length of the offset
+    float strength = 1.0f;  // multiplies the blurred coverage
+    bool inner = false;     // inside the picture's outline instead of outside
+    bool knockout = false;  // the picture itself is cut out of the effect
+    bool hideObject = false;  // only the effect shows, not the picture
+    bool onTop = false;       // a bevel both inside and outside the outline
+    uint8_t passes = 1;       // box passes per axis
+
+    bool operator==(const Filter&) const = default;
+};
+
+// The compositing of a picture onto what lies below it, numbered as stored in SWF files.
+enum class BlendMode : uint8_t {
+    Normal = 1,
+    Layer = 2,
+    Multiply = 3,
+    Screen = 4,
+    Lighten = 5,
+    Darken = 6,
+    Difference = 7,
+    Add = 8,
+    Subtract = 9,
+    Invert = 10,
+    Alpha = 11,
+    Erase = 12,
+    Overlay = 13,
+    Hardlight = 14,
+};
+
+// Normal for 0 and for codes beyond the last.
+BlendMode BlendModeFromCode(uint8_t code);
+
+struct EntityEffects {
+    std::vector<Filter> filters;  // applied in order
+    BlendMode blendMode = BlendMode::Normal;
+
+    // Whether anything here changes the drawing: filters, or a blend mode other than normal.
+    bool IsEmpty() const { return filters.empty() && (blendMode == BlendMode::Normal || blendMode == BlendMode::Layer); }
+    bool operator==(const EntityEffects&) const = default;
+};
+
+}  // namespace talvo::render

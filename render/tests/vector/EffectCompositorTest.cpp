@@ -1,0 +1,201 @@
+// Filters and blend modes drawn through offscreen pictures, read back headless: a square on a
+// coloured background, with each filter's offset, knockout, inner and hidden-object cases and each
+// blend mode's colour; and an entity without effects that never takes a picture.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "render/scene/Entity.h"
+#include "render/scene/EntityGroup.h"
+#include "render/tests/canvas/CanvasFixture.h"
+#include "render/vector/VectorDrawing.h"
+
+namespace talvo::render::test {
+namespace {
+
+constexpr int32_t kWidth = 100;
+constexpr int32_t kHeight = 60;
+
+class EffectCompositorTest : public CanvasTest {
+protected:
+    void SetUp() override {
+        CanvasTest::SetUp();
+        if (HasFatalFailure()) return;
+        compositor = &VectorDrawing::Get().GetEffectCompositor();
+        compositor->ResetStatistics();
+    }
+
+    // A background over the whole view and a 20 x 20 square at (20, 20) carrying `effects`.
+    EntityImpl* MakeSquare(const Color& background, const Color& square, const EntityEffects& effects) {
+        scene->CreateEntity(MakeShape(Rect(0, 0, kWidth, kHeight, FillStyle(background))));
+        EntityImpl* entity = scene->CreateEntity(MakeShape(Rect(20, 20, 40, 40, FillStyle(square))))->GetImpl();
+        entity->SetEffects(effects);
+        return entity;
+    }
+
+    RGBA At(const std::vector<RGBA>& pixels, int32_t x, int32_t y) const {
+        return pixels[static_cast<size_t>(y) * kWidth + x];
+    }
+
+    EffectCompositor* compositor = nullptr;
+};
+
+Filter Shadow(FilterKind kind, float distance) {
+    Filter f;
+    f.kind = kind;
+    f.color = Color(1.0f, 0.0f, 0.0f, 1.0f);
+    f.distance = distance;
+    f.angle = 0.0f;  // to the right
+    return f;
+}
+
+TEST_F(EffectCompositorTest, ShadowsFallWhereTheirFlagsPutThem) {
+    const Color white(1.0f, 1.0f, 1.0f), blue(0.0f, 0.0f, 1.0f), red(1.0f, 0.0f, 0.0f);
+    struct Probe {
+        int32_t x;
+        Color expected;
+    };
+    struct Case {
+        const char* name;
+        bool inner, knockout, hideObject;
+        std::vector<Probe> probes;  // along the row y = 30
+    };
+    // The square spans x 20..40, its unblurred shadow 30..50.
+    const Case cases[] = {
+        {"behind the square", false, false, false, {{15, white}, {25, blue}, {35, blue}, {45, red}, {55, white}}},
+        {"knocked out by the square", false, true, false, {{25, white}, {35, white}, {45, red}}},
+        {"square hidden", false, false, true, {{25, white}, {35, red}, {45, red}}},
+        // Inside, the shadow is cast by the outside moved right: over the square's left part.
+        {"inner", true, false, false, {{15, white}, {25, red}, {35, blue}, {45, white}}},
+        {"inner, knocked out", true, true, false, {{25, red}, {35, white}, {45, white}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.DestroyScene(scene);
+        scene = renderer.CreateScene();
+        Filter shadow = Shadow(FilterKind::DropShadow, 10.0f);
+        shadow.inner = c.inner;
+        shadow.knockout = c.knockout;
+        shadow.hideObject = c.hideObject;
+        MakeSquare(white, blue, EntityEffects{{shadow}, BlendMode::Normal});
+        const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
+        for (const Probe& p : c.probes) {
+            EXPECT_TRUE(Near(At(pixels, p.x, 30), p.expected.r, p.expected.g, p.expected.b, 1.0f, 3.0f)) << "x " << p.x;
+        }
+    }
+    EXPECT_GE(compositor->GetStatistics().entitiesDrawn, 5);
+}
+
+TEST_F(EffectCompositorTest, NestedEffectsEachGetTheirOwnPicture) {
+    // A group casting a red shadow to the right holds the square, which casts a green one down:
+    // the group's shadow is the shadow of both.
+    const Color white(1.0f, 1.0f, 1.0f), blue(0.0f, 0.0f, 1.0f), red(1.0f, 0.0f, 0.0f), green(0.0f, 1.0f, 0.0f);
+    scene->CreateEntity(MakeShape(Rect(0, 0, kWidth, kHeight, FillStyle(white))));
+    EntityGroup* group = scene->CreateEntityGroup();
+    Entity* square = scene->CreateEntity(MakeShape(Rect(20, 10, 30, 20, FillStyle(blue))));
+    group->AddChild(square);
+    Filter down = Shadow(FilterKind::DropShadow, 10.0f);
+    down.color = green;
+    down.angle = static_cast<float>(M_PI / 2.0);
+    square->GetImpl()->SetEffects(EntityEffects{{down}, BlendMode::Normal});
+    group->GetImpl()->SetEffects(EntityEffects{{Shadow(FilterKind::DropShadow, 10.0f)}, BlendMode::Normal});
+    const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+    ASSERT_FALSE(pixels.empty());
+    const struct {
+        int32_t x, y;
+        Color expected;
+    } probes[] = {{25, 15, blue}, {25, 25, green}, {35, 15, red}, {35, 25, red}, {25, 35, white}, {45, 15, white}};
+    for (const auto& p : probes) {
+        EXPECT_TRUE(Near(At(pixels, p.x, p.y), p.expected.r, p.expected.g, p.expected.b, 1.0f, 3.0f))
+            << p.x << ", " << p.y;
+    }
+    EXPECT_GE(compositor->GetStatistics().entitiesDrawn, 2);
+}
+
+TEST_F(EffectCompositorTest, BlursSpreadEdgesByTheirWidthAndStrength) {
+    const Color white(1.0f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f);
+    // A blur of 10: the edge at x 20 is half covered, 5 pixels out nothing is.
+    Filter blur;
+    blur.kind = FilterKind::Blur;
+    blur.blurX = 10.0f;
+    blur.blurY = 10.0f;
+    MakeSquare(white, black, EntityEffects{{blur}, BlendMode::Normal});
+    std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(Near(At(pixels, 30, 30), 0.0f, 0.0f, 0.0f, 1.0f, 3.0f));
+    EXPECT_TRUE(Near(At(pixels, 14, 30), 1.0f, 1.0f, 1.0f, 1.0f, 3.0f));
+    const int32_t edge = At(pixels, 20, 30).r;
+    EXPECT_GT(edge, 80);
+    EXPECT_LT(edge, 175);
+
+    // A glow around the square: red fading out, the square over it, strength 2 saturating its
+    // inner half.
+    renderer.DestroyScene(scene);
+    scene = renderer.CreateScene();
+    Filter glow = Shadow(FilterKind::Glow, 0.0f);
+    glow.blurX = 8.0f;
+    glow.blurY = 8.0f;
+    glow.strength = 2.0f;
+    MakeSquare(white, black, EntityEffects{{glow}, BlendMode::Normal});
+    pixels = DrawSettled(kWidth, kHeight);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(Near(At(pixels, 30, 30), 0.0f, 0.0f, 0.0f, 1.0f, 3.0f));
+    EXPECT_TRUE(Near(At(pixels, 40, 30), 1.0f, 0.0f, 0.0f, 1.0f, 3.0f));
+    const RGBA fading = At(pixels, 43, 30);
+    EXPECT_EQ(fading.r, 255);
+    EXPECT_GT(fading.g, 20);
+    EXPECT_LT(fading.g, 200);
+    EXPECT_TRUE(Near(At(pixels, 60, 30), 1.0f, 1.0f, 1.0f, 1.0f, 3.0f));
+}
+
+TEST_F(EffectCompositorTest, BlendModesCombineWithTheColourBelow) {
+    const Color below(0.2f, 0.4f, 0.8f), above(0.6f, 0.5f, 0.2f);
+    struct Case {
+        BlendMode mode;
+        Color expected;
+    };
+    const Case cases[] = {
+        {BlendMode::Normal, above},
+        {BlendMode::Layer, above},
+        {BlendMode::Multiply, Color(0.12f, 0.2f, 0.16f)},
+        {BlendMode::Screen, Color(0.68f, 0.7f, 0.84f)},
+        {BlendMode::Lighten, Color(0.6f, 0.5f, 0.8f)},
+        {BlendMode::Darken, Color(0.2f, 0.4f, 0.2f)},
+        {BlendMode::Add, Color(0.8f, 0.9f, 1.0f)},
+        {BlendMode::Subtract, Color(0.0f, 0.0f, 0.6f)},
+        {BlendMode::Invert, Color(0.8f, 0.6f, 0.2f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int32_t>(c.mode));
+        renderer.DestroyScene(scene);
+        scene = renderer.CreateScene();
+        MakeSquare(below, above, EntityEffects{{}, c.mode});
+        const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_TRUE(Near(At(pixels, 30, 30), c.expected.r, c.expected.g, c.expected.b, 1.0f, 3.0f));
+        // Where the picture is transparent the colour below stays, opaque.
+        EXPECT_TRUE(Near(At(pixels, 10, 10), below.r, below.g, below.b, 1.0f, 3.0f));
+    }
+}
+
+TEST_F(EffectCompositorTest, EntitiesWithoutEffectsTakeNoPicture) {
+    const Color white(1.0f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f);
+    // Effects that change nothing are not kept.
+    EntityImpl* square = MakeSquare(white, black, EntityEffects{{}, BlendMode::Layer});
+    EXPECT_EQ(square->GetEffects(), nullptr);
+    // A blend mode drawn as normal takes none either.
+    EntityImpl* other = scene->CreateEntity(MakeShape(Rect(60, 20, 80, 40, FillStyle(black))))->GetImpl();
+    other->SetEffects(EntityEffects{{}, BlendMode::Difference});
+    const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(Near(At(pixels, 30, 30), 0.0f, 0.0f, 0.0f, 1.0f, 3.0f));
+    EXPECT_TRUE(Near(At(pixels, 70, 30), 0.0f, 0.0f, 0.0f, 1.0f, 3.0f));
+    EXPECT_GE(compositor->GetStatistics().notDrawnBlends, 1);
+    EXPECT_EQ(compositor->GetStatistics().entitiesDrawn, 0);
+    EXPECT_EQ(compositor->GetStatistics().picturesMade, 0);
+}
+
+}  // namespace
+}  // namespace talvo::render::test

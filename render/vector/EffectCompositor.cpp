@@ -1,0 +1,473 @@
+#include "render/vector/EffectCompositor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/log/Log.h"
+#include "render/backend/PipelineTable.h"
+#include "render/backend/UniformBlocks.h"
+#include "render/canvas/DrawPrimitives.h"
+#include "render/core/RenderContext.h"
+#include "render/core/Renderer.h"
+#include "render/scene/EntityGroup.h"
+#include "render/vector/BlendStates.h"
+
+namespace talvo::render {
+namespace {
+
+// Pictures grow in steps, so that a subtree whose size changes a little each frame (a zoom) keeps
+// its contexts instead of rebuilding them.
+constexpr int32_t kSizeStep = 64;
+// No picture beyond this on a side: what lies further out is cut off.
+constexpr int32_t kMaxPictureSide = 4096;
+// More pictures than this in one frame: the rest draw without effects.
+constexpr size_t kMaxPooled = 48;
+// Pictures unused for this many frames are destroyed.
+constexpr int32_t kIdleFrames = 120;
+// Boxes wider than this run on a shrunk picture, shrunk at most this much.
+constexpr int32_t kMaxFullResolutionBox = 12;
+constexpr int32_t kMaxShrink = 8;
+// Box widths beyond this are left at it (a blur wider than a large screen shows nothing more).
+constexpr int32_t kMaxBoxWidth = 255;
+
+constexpr float kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kOpaqueBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+const ColorTransformBlock kIdentity{.scale = {1.0f, 1.0f, 1.0f, 1.0f}, .offset = {0.0f, 0.0f, 0.0f, 0.0f}};
+
+int32_t RoundUp(int32_t value) { return (value + kSizeStep - 1) / kSizeStep * kSizeStep; }
+
+int32_t BoxWidth(float width) {
+    if (!(width > 1.0f)) return 1;
+    return std::min(kMaxBoxWidth, static_cast<int32_t>(std::lround(width)));
+}
+
+int32_t PassCount(const Filter& filter) { return std::clamp<int32_t>(filter.passes, 1, 15); }
+
+PipelineStateBlock WithBlend(BlendFactorCode source, BlendFactorCode destination) {
+    PipelineStateBlock state = PremultipliedAlphaState;
+    state.srcBlend = source;
+    state.dstBlend = destination;
+    return state;
+}
+
+// The whole of `source`'s colour over the whole of `target`, moved by (dx, dy) target pixels. The
+// two picture the same rectangle, at the same resolution or one a fraction of the other.
+void DrawPicture(RenderContext& target, RenderContext& source, float dx, float dy, PipelineIndex pipeline,
+                 const void* pixelBlock, int32_t pixelSize, const PipelineStateBlock& state) {
+    RenderPass* pass = target.GetRenderPass();
+    if (pass == nullptr) return;
+    const Size2i size = target.GetSize();
+    const auto w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+    TexturedVertexBlock vertex{};
+    RenderContext::RectMatrix(0.0f, 0.0f, w, h, 1.0f, size, vertex.matrix);
+    const float s[4] = {1.0f, 0.0f, -dx / w, 0.0f};
+    const float t[4] = {0.0f, 1.0f, -dy / h, 0.0f};
+    std::copy(s, s + 4, vertex.s);
+    std::copy(t, t + 4, vertex.t);
+    pass->SetUniforms(&vertex, sizeof(vertex), pixelBlock, pixelSize);
+    DrawTexturedUnitQuad(*pass, pipeline, source.GetColorTexture(), state);
+}
+
+void CopyPicture(RenderContext& target, RenderContext& source, float dx, float dy, const ColorTransformBlock& cxform,
+                 const PipelineStateBlock& state) {
+    DrawPicture(target, source, dx, dy, PipelineIndex::Texture2D, &cxform, sizeof(cxform), state);
+}
+
+void ClearPicture(RenderContext& context, const float color[4]) {
+    if (RenderPass* pass = context.GetRenderPass()) pass->Clear(color, ClearFlag::Color, 0);
+}
+
+// Target pixels per unit of the space the entity is placed in (its parent's), the geometric mean
+// of the two axes.
+float PixelsPerParentUnit(EntityImpl& entity, const ViewState& view) {
+    EntityImpl* parent = entity.GetParent();
+    glm::mat4 m = view.viewProjection;
+    if (parent != nullptr) {
+        parent->UpdateWorldTransform();
+        m = CanvasRenderer::ComputeDrawMatrix(*parent, view);
+    }
+    const double hw = view.viewport.z * 0.5, hh = view.viewport.w * 0.5;
+    const double det = (m[0][0] * hw) * (m[1][1] * hh) - (m[1][0] * hw) * (m[0][1] * hh);
+    const double w = std::abs(m[3][3]) > 1e-12 ? m[3][3] : 1.0;
+    return static_cast<float>(std::sqrt(std::abs(det)) / std::abs(w));
+}
+
+// The rectangle of target pixels (rows from the top) that the world bounds cover; empty when
+// behind the camera.
+bool ProjectBounds(const TBounds2D<double>& bounds, const ViewState& view, glm::dvec2& low, glm::dvec2& high) {
+    low = glm::dvec2(1e300);
+    high = glm::dvec2(-1e300);
+    for (const glm::dvec2& corner : {bounds.min, glm::dvec2(bounds.max.x, bounds.min.y), bounds.max,
+                                     glm::dvec2(bounds.min.x, bounds.max.y)}) {
+        const glm::dvec4 clip = view.viewProjection * glm::dvec4(corner, 0.0, 1.0);
+        if (!(clip.w > 1e-9)) return false;
+        const glm::dvec2 pixel(view.viewport.x + (clip.x / clip.w + 1.0) * 0.5 * view.viewport.z,
+                               view.viewport.y + (1.0 - clip.y / clip.w) * 0.5 * view.viewport.w);
+        low = glm::min(low, pixel);
+        high = glm::max(high, pixel);
+    }
+    return true;
+}
+
+}  // namespace
+
+Size2i FilterSpread(const Filter& filter, float pixelsPerUnit) {
+    const int32_t passes = PassCount(filter);
+    // Each box pass reaches half its width further.
+    const int32_t x = passes * (BoxWidth(filter.blurX * pixelsPerUnit) / 2 + 1);
+    const int32_t y = passes * (BoxWidth(filter.blurY * pixelsPerUnit) / 2 + 1);
+    if (filter.kind == FilterKind::Blur || filter.kind == FilterKind::Glow) return {x, y};
+    const float d = std::abs(filter.distance) * pixelsPerUnit;
+    const auto offsetX = static_cast<int32_t>(std::ceil(std::abs(std::cos(filter.angle)) * d));
+    const auto offsetY = static_cast<int32_t>(std::ceil(std::abs(std::sin(filter.angle)) * d));
+    return {x + offsetX, y + offsetY};
+}
+
+EffectCompositor::EffectCompositor(Renderer& renderer, CanvasRenderer& canvas) : renderer_(renderer), canvas_(&canvas) {
+    renderer_.AddHook(this);
+    canvas_->SetEffectDrawer(this);
+}
+
+EffectCompositor::~EffectCompositor() {
+    if (canvas_ != nullptr && canvas_->GetEffectDrawer() == this) canvas_->SetEffectDrawer(nullptr);
+    ReleasePool();
+    renderer_.RemoveHook(this);
+}
+
+void EffectCompositor::OnBeginFrame(int32_t frameNumber) {
+    frame_ = frameNumber;
+    // Sizes not asked for in a while (a zoom passed through them) are let go of.
+    for (size_t i = pool_.size(); i-- > 0;) {
+        Pooled& p = pool_[i];
+        p.taken = false;
+        if (frameNumber - p.lastFrame > kIdleFrames && renderer_.IsInitialized()) {
+            renderer_.DestroyRenderContext(p.context);
+            pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
+RenderContext* EffectCompositor::Take(const Size2i& size, bool stencil) {
+    // One of that size, else a new one; only a full pool makes a free one over to that size (a
+    // new framebuffer either way, but the pool keeps one of each size in use).
+    Pooled* exact = nullptr;
+    Pooled* other = nullptr;
+    for (Pooled& p : pool_) {
+        if (p.taken || p.stencil != stencil) continue;
+        if (p.context->GetSize() == size) {
+            exact = &p;
+            break;
+        }
+        if (other == nullptr) other = &p;
+    }
+    Pooled* found = exact != nullptr ? exact : (pool_.size() >= kMaxPooled ? other : nullptr);
+    if (found == nullptr) {
+        if (pool_.size() >= kMaxPooled) {
+            if (!warnedPoolFull_) log::Warn("EffectCompositor: more than %d pictures in a frame; the rest draw without effects",
+                                            static_cast<int32_t>(kMaxPooled));
+            warnedPoolFull_ = true;
+            return nullptr;
+        }
+        RenderContextDesc desc;
+        desc.name = stencil ? "Effect picture" : "Effect pass";
+        desc.stencil = stencil;
+        desc.depth = stencil;
+        if (stencil && renderer_.HasBackend() && renderer_.GetBackend()->GetDeviceCaps().multisampling) {
+            desc.multisampleLevel = 1;
+        }
+        RenderContext* context = renderer_.CreateRenderContext(size, desc);
+        if (context == nullptr) return nullptr;
+        ++stats_.picturesMade;
+        pool_.push_back(Pooled{context, stencil, true, frame_});
+        return context;
+    }
+    if (found->context->GetSize() != size) found->context->SetSize(size);
+    found->taken = true;
+    found->lastFrame = frame_;
+    return found->context;
+}
+
+void EffectCompositor::Give(RenderContext* context) {
+    for (Pooled& p : pool_) {
+        if (p.context == context) p.taken = false;
+    }
+}
+
+void EffectCompositor::ReleasePool() {
+    if (renderer_.IsInitialized()) {
+        for (Pooled& p : pool_) renderer_.DestroyRenderContext(p.context);
+    }
+    pool_.clear();
+}
+
+RenderContext* EffectCompositor::Blur(RenderContext& input, int32_t widthX, int32_t widthY, int32_t passes,
+                                      const Size2i& size) {
+    if (widthX <= 1 && widthY <= 1) return &input;
+    // Wide boxes run on a picture shrunk by 2, 4 or 8 with boxes as much narrower: the result is
+    // as smooth, for a fraction of the taps.
+    int32_t shrink = 1;
+    while (std::max(widthX, widthY) / shrink > kMaxFullResolutionBox && shrink < kMaxShrink) shrink *= 2;
+    const Size2i blurSize(size.width / shrink, size.height / shrink);
+    if (shrink > 1) {
+        widthX = std::max(1, static_cast<int32_t>(std::lround(static_cast<double>(widthX) / shrink)));
+        widthY = std::max(1, static_cast<int32_t>(std::lround(static_cast<double>(widthY) / shrink)));
+    }
+    RenderContext* a = Take(blurSize, false);
+    RenderContext* b = Take(blurSize, false);
+    if (a == nullptr || b == nullptr) {
+        Give(a);
+        Give(b);
+        return &input;
+    }
+    RenderContext* source = &input;
+    RenderContext* destination = a;
+    if (shrink > 1) {
+        // One bilinear tap per pixel: an average of 2 x 2 pixels at a shrink of 2; larger shrinks
+        // skip pixels, which their wide boxes smooth over.
+        CopyPicture(*a, input, 0.0f, 0.0f, kIdentity, OpaqueState);
+        a->Submit();
+        source = a;
+        destination = b;
+    }
+    for (int32_t axis = 0; axis < 2; ++axis) {
+        const int32_t width = axis == 0 ? widthX : widthY;
+        if (width <= 1) continue;
+        for (int32_t i = 0; i < passes; ++i) {
+            BlurBlock block{};
+            block.stepSize[axis] = 1.0f / static_cast<float>(axis == 0 ? blurSize.width : blurSize.height);
+            block.steps = width;
+            DrawPicture(*destination, *source, 0.0f, 0.0f, PipelineIndex::BoxBlur, &block, sizeof(block), OpaqueState);
+            destination->Submit();
+            source = destination;
+            destination = destination == a ? b : a;
+        }
+    }
+    Give(destination);
+    return source;
+}
+
+RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter& filter, float pixelsPerUnit,
+                                             const Size2i& size) {
+    const int32_t widthX = BoxWidth(filter.blurX * pixelsPerUnit);
+    const int32_t widthY = BoxWidth(filter.blurY * pixelsPerUnit);
+    const int32_t passes = PassCount(filter);
+    if (filter.kind == FilterKind::Blur) return Blur(input, widthX, widthY, passes, size);
+    if (filter.kind == FilterKind::Bevel) return ApplyBevel(input, filter, pixelsPerUnit, size);
+
+    std::vector<RenderContext*> temporaries;
+    auto take = [&]() {
+        RenderContext* context = Take(size, false);
+        if (context != nullptr) temporaries.push_back(context);
+        return context;
+    };
+    auto giveTemporaries = [&](RenderContext* keep) {
+        for (RenderContext* context : temporaries) {
+            if (context != keep) Give(context);
+        }
+    };
+
+    // Coverage: the picture's alpha, or for an inner effect the alpha of what lies outside it
+    // (everything beyond the picture counts as outside).
+    RenderContext* coverage = &input;
+    if (filter.inner) {
+        coverage = take();
+        if (coverage == nullptr) return &input;
+        ClearPicture(*coverage, kOpaqueBlack);
+        CopyPicture(*coverage, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::InvSrcAlpha));
+        coverage->Submit();
+    }
+    RenderContext* blurred = Blur(*coverage, widthX, widthY, passes, size);
+    if (blurred != coverage && blurred != &input) temporaries.push_back(blurred);
+    if (filter.strength != 1.0f) {
+        RenderContext* strong = take();
+        if (strong == nullptr) {
+            giveTemporaries(nullptr);
+            return &input;
+        }
+        // Only alpha counts from here on; writing it clamps the strengthened coverage to 1.
+        const ColorTransformBlock strength{.scale = {0.0f, 0.0f, 0.0f, std::max(0.0f, filter.strength)},
+                                           .offset = {0.0f, 0.0f, 0.0f, 0.0f}};
+        CopyPicture(*strong, *blurred, 0.0f, 0.0f, strength, OpaqueState);
+        strong->Submit();
+        blurred = strong;
+    }
+
+    RenderContext* result = take();
+    if (result == nullptr) {
+        giveTemporaries(nullptr);
+        return &input;
+    }
+    const float distance = filter.kind == FilterKind::DropShadow ? filter.distance * pixelsPerUnit : 0.0f;
+    const float dx = std::cos(filter.angle) * distance;
+    const float dy = std::sin(filter.angle) * distance;
+    const Color& c = filter.color;
+    const ColorTransformBlock tint{.scale = {0.0f, 0.0f, 0.0f, c.a}, .offset = {c.r, c.g, c.b, 0.0f}};
+    ClearPicture(*result, kTransparent);
+    if (!filter.inner) {
+        CopyPicture(*result, *blurred, dx, dy, tint, PremultipliedAlphaState);
+        if (filter.knockout) {
+            CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::InvSrcAlpha));
+        } else if (!filter.hideObject) {
+            CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
+        }
+    } else {
+        RenderContext* shadow = take();
+        if (shadow == nullptr) {
+            giveTemporaries(nullptr);
+            return &input;
+        }
+        ClearPicture(*shadow, kTransparent);
+        CopyPicture(*shadow, *blurred, dx, dy, tint, OpaqueState);
+        CopyPicture(*shadow, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::SrcAlpha));
+        shadow->Submit();
+        if (!filter.knockout && !filter.hideObject) {
+            CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
+        }
+        CopyPicture(*result, *shadow, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
+    }
+    result->Submit();
+    giveTemporaries(result);
+    return result;
+}
+
+RenderContext* EffectCompositor::ApplyBevel(RenderContext& input, const Filter& filter, float pixelsPerUnit,
+                                            const Size2i& size) {
+    std::vector<RenderContext*> temporaries;
+    auto take = [&]() {
+        RenderContext* context = Take(size, false);
+        if (context != nullptr) temporaries.push_back(context);
+        return context;
+    };
+    auto giveTemporaries = [&](RenderContext* keep) {
+        for (RenderContext* context : temporaries) {
+            if (context != keep) Give(context);
+        }
+    };
+    RenderContext* blurred = Blur(input, BoxWidth(filter.blurX * pixelsPerUnit), BoxWidth(filter.blurY * pixelsPerUnit),
+                                  PassCount(filter), size);
+    if (blurred != &input) temporaries.push_back(blurred);
+    const float distance = filter.distance * pixelsPerUnit;
+    const float dx = std::cos(filter.angle) * distance;
+    const float dy = std::sin(filter.angle) * distance;
+    PipelineStateBlock subtract = WithBlend(BlendFactorCode::One, BlendFactorCode::One);
+    subtract.blendOp = BlendOpCode::ReverseSubtract;
+    const ColorTransformBlock strength{.scale = {0.0f, 0.0f, 0.0f, std::max(0.0f, filter.strength)},
+                                       .offset = {0.0f, 0.0f, 0.0f, 0.0f}};
+
+    // The blurred coverage moved against the angle minus moved along it marks the edges that face
+    // against the angle: they take the shadow colour, the opposite edges the highlight.
+    RenderContext* bevel = take();
+    RenderContext* side = take();
+    RenderContext* strong = take();
+    RenderContext* result = take();
+    if (bevel == nullptr || side == nullptr || strong == nullptr || result == nullptr) {
+        giveTemporaries(nullptr);
+        return &input;
+    }
+    ClearPicture(*bevel, kTransparent);
+    for (int32_t lit = 0; lit < 2; ++lit) {
+        const float sign = lit == 0 ? -1.0f : 1.0f;
+        ClearPicture(*side, kTransparent);
+        CopyPicture(*side, *blurred, sign * dx, sign * dy, kIdentity, OpaqueState);
+        CopyPicture(*side, *blurred, -sign * dx, -sign * dy, kIdentity, subtract);
+        side->Submit();
+        // Strengthened apart from the tint, so that the coverage clamps before it is coloured.
+        CopyPicture(*strong, *side, 0.0f, 0.0f, strength, OpaqueState);
+        strong->Submit();
+        const Color& c = lit == 0 ? filter.color : filter.highlight;
+        const ColorTransformBlock tint{.scale = {0.0f, 0.0f, 0.0f, c.a}, .offset = {c.r, c.g, c.b, 0.0f}};
+        CopyPicture(*bevel, *strong, 0.0f, 0.0f, tint, PremultipliedAlphaState);
+        // Before the next side draws over `side` and `strong`.
+        bevel->Submit();
+    }
+    // Inside the outline, outside it, or both.
+    if (!filter.onTop) {
+        CopyPicture(*bevel, input, 0.0f, 0.0f, kIdentity,
+                    WithBlend(BlendFactorCode::Zero, filter.inner ? BlendFactorCode::SrcAlpha : BlendFactorCode::InvSrcAlpha));
+    }
+    bevel->Submit();
+    ClearPicture(*result, kTransparent);
+    if (!filter.knockout && !filter.hideObject) {
+        CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
+    }
+    CopyPicture(*result, *bevel, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
+    result->Submit();
+    giveTemporaries(result);
+    return result;
+}
+
+void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entity, const EntityEffects& effects) {
+    RenderPass* target = canvas.GetCurrentPass();
+    const ViewState* view = canvas.GetCurrentView();
+    if (target == nullptr || view == nullptr) return;
+    const BlendComposite blend = CompositeFor(effects.blendMode);
+    if (!blend.drawn) ++stats_.notDrawnBlends;
+    // A blend mode drawn as normal needs no picture of its own.
+    if (effects.filters.empty() && !blend.drawn) {
+        canvas.DrawEntityAndChildren(entity);
+        return;
+    }
+    entity.UpdateWorldTransform();
+    glm::dvec2 low, high;
+    if (!ProjectBounds(entity.GetWorldBounds(), *view, low, high)) return;
+
+    const float pixelsPerUnit = PixelsPerParentUnit(entity, *view);
+    Size2i spread(0, 0);
+    for (const Filter& filter : effects.filters) {
+        const Size2i s = FilterSpread(filter, pixelsPerUnit);
+        spread.width += s.width;
+        spread.height += s.height;
+    }
+    // What lies off screen still spreads into it, up to the filters' reach.
+    const glm::vec4& v = view->viewport;
+    const double sx = spread.width, sy = spread.height;
+    const double x0 = std::max(std::floor(low.x) - sx, std::floor(double{v.x}) - sx);
+    const double y0 = std::max(std::floor(low.y) - sy, std::floor(double{v.y}) - sy);
+    const double x1 = std::min(std::ceil(high.x) + sx, std::ceil(double{v.x} + v.z) + sx);
+    const double y1 = std::min(std::ceil(high.y) + sy, std::ceil(double{v.y} + v.w) + sy);
+    if (!(x1 > x0 && y1 > y0)) return;
+    const auto originX = static_cast<int32_t>(x0);
+    const auto originY = static_cast<int32_t>(y0);
+    const Size2i size(RoundUp(std::min(static_cast<int32_t>(x1 - x0), kMaxPictureSide)),
+                      RoundUp(std::min(static_cast<int32_t>(y1 - y0), kMaxPictureSide)));
+
+    RenderContext* picture = Take(size, true);
+    if (picture == nullptr) {
+        canvas.DrawEntityAndChildren(entity);
+        return;
+    }
+    canvas.DrawSubtreeInto(*picture, entity, originX, originY);
+    picture->Submit();
+    RenderContext* current = picture;
+    for (const Filter& filter : effects.filters) {
+        RenderContext* next = ApplyFilter(*current, filter, pixelsPerUnit, size);
+        if (next != current) Give(current);
+        current = next;
+    }
+    ++stats_.entitiesDrawn;
+
+    // Laid over the target in its viewport's pixels.
+    if (blend.overWhite) {
+        if (RenderContext* white = Take(size, false)) {
+            const float opaqueWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            ClearPicture(*white, opaqueWhite);
+            CopyPicture(*white, *current, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
+            white->Submit();
+            Give(current);
+            current = white;
+        }
+    }
+    PipelineStateBlock state = canvas.GetCurrentDrawState();
+    ApplyBlend(blend, state);
+    TexturedVertexBlock vertex{};
+    RenderContext::RectMatrix(static_cast<float>(originX) - v.x, static_cast<float>(originY) - v.y,
+                              static_cast<float>(size.width), static_cast<float>(size.height), 1.0f,
+                              Size2i(static_cast<int32_t>(v.z + 0.5f), static_cast<int32_t>(v.w + 0.5f)), vertex.matrix);
+    vertex.s[0] = 1.0f;
+    vertex.t[1] = 1.0f;
+    target->SetUniforms(&vertex, sizeof(vertex), &blend.cxform, sizeof(blend.cxform));
+    DrawTexturedUnitQuad(*target, PipelineIndex::Texture2D, current->GetColorTexture(), state);
+}
+
+}  // namespace talvo::render

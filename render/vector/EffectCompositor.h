@@ -1,0 +1,79 @@
+#pragma once
+// Draws entities that carry filters or a blend mode: the subtree goes into an offscreen picture of
+// the screen rectangle it covers (widened by what its filters spread), each filter turns the picture
+// into the next with separable box-blur passes, and the last picture is laid over the walk's target
+// with the blend mode, under the current masks. Entities without effects never come here, so the
+// canvas draws them in its usual batches.
+//
+// Pictures come from a pool of offscreen contexts. The target reads a result only when its own pass
+// is submitted, so a result stays taken until the next frame begins; the intermediate pictures go
+// back to the pool as soon as their passes are submitted.
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/base/NonCopyable.h"
+#include "foundation/types/IntegerGeometry.h"
+#include "render/canvas/CanvasRenderer.h"
+#include "render/core/RendererHook.h"
+#include "render/geometry/Effects.h"
+
+namespace talvo::render {
+
+class RenderContext;
+class TextureObject;
+
+// Statistics of the frames since the last reset.
+struct EffectStatistics {
+    int32_t entitiesDrawn = 0;   // entities drawn through a picture
+    int32_t picturesMade = 0;    // offscreen contexts created
+    int32_t notDrawnBlends = 0;  // blend modes drawn as normal
+};
+
+// How far, in target pixels, a filter reaches beyond its input on each side along x and y, at
+// `pixelsPerUnit` target pixels per unit of the filter's space.
+Size2i FilterSpread(const Filter& filter, float pixelsPerUnit);
+
+class EffectCompositor final : public IEntityEffectDrawer, public RendererHook, NonCopyable {
+public:
+    // Installs itself as the canvas's effect drawer and as a renderer hook.
+    EffectCompositor(Renderer& renderer, CanvasRenderer& canvas);
+    ~EffectCompositor() override;
+
+    void DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entity, const EntityEffects& effects) override;
+
+    void OnBeginFrame(int32_t frameNumber) override;
+    void OnReleaseDeviceObjects() override { ReleasePool(); }
+    void OnShutdown() override { ReleasePool(); }
+
+    const EffectStatistics& GetStatistics() const { return stats_; }
+    void ResetStatistics() { stats_ = EffectStatistics{}; }
+
+private:
+    struct Pooled {
+        RenderContext* context = nullptr;
+        bool stencil = false;
+        bool taken = false;
+        int32_t lastFrame = 0;  // the last frame that took it
+    };
+
+    // A free context of at least `size` (grown when smaller), taken; null when none can be had.
+    RenderContext* Take(const Size2i& size, bool stencil);
+    void Give(RenderContext* context);
+    void ReleasePool();
+
+    // Applies one filter to the picture in `input` (premultiplied, `size` pixels); returns the
+    // taken context that holds the result (`input` itself when the filter does nothing).
+    RenderContext* ApplyFilter(RenderContext& input, const Filter& filter, float pixelsPerUnit, const Size2i& size);
+    RenderContext* ApplyBevel(RenderContext& input, const Filter& filter, float pixelsPerUnit, const Size2i& size);
+    RenderContext* Blur(RenderContext& input, int32_t widthX, int32_t widthY, int32_t passes, const Size2i& size);
+
+    Renderer& renderer_;
+    CanvasRenderer* canvas_;
+    std::vector<Pooled> pool_;
+    EffectStatistics stats_;
+    int32_t frame_ = 0;
+    bool warnedPoolFull_ = false;
+};
+
+}  // namespace talvo::render
