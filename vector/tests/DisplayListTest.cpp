@@ -77,7 +77,7 @@ TEST(DisplayListTest, PlacementMatrixColourAndClip) {
 
 TEST(DisplayListTest, PlacementFiltersAndBlendMode) {
     const FrameDef frame = Definitions();
-    auto p = Place(1, 1, 3, swf::PLACE_HAS_FILTER_LIST | swf::PLACE_HAS_BLEND_MODE);
+    auto p = Place(1, 1, 3, swf::PlaceFlag::HasFilterList | swf::PlaceFlag::HasBlendMode);
     auto shadow = std::make_unique<swf::DROPSHADOWFILTER>();
     shadow->colour = swf::RGBA{255, 0, 0, 128};
     shadow->blur_x = swf::Fixed(4 << 16);
