@@ -1,6 +1,7 @@
 // Style and shape records, the tag factory and the typed tag records.
 #include <gtest/gtest.h>
 
+#include "vector/testing/SilentFieldListener.h"
 #include "vector/testing/SwfBuilder.h"
 #include "vector/swf/SwfReader.h"
 #include "vector/swf/Tags.h"
@@ -184,24 +185,6 @@ TEST(RecordsTest, ShapeRecordsToEndAndNoFurther) {
     EXPECT_EQ(shape.NextRecord(s.stream), nullptr);
 }
 
-// Takes every field and says nothing: a listener makes the stream read each field by name, the
-// way the fast readers (which read the bytes in place) must agree with.
-class SilentListener final : public IFieldListener {
-public:
-    void OnAlign() override {}
-    void OnData(const char*, const void*, uint32_t, uint32_t, const char*) override {}
-    void OnFixed(const char*, Fixed, const char*) override {}
-    void OnFixed8(const char*, Fixed8, const char*) override {}
-    void OnString(const char*, const char*, const char*) override {}
-    void OnDouble(const char*, double, const char*) override {}
-    void OnFloat(const char*, float, const char*) override {}
-    void OnUnsigned(const char*, uint32_t, const char*) override {}
-    void OnSigned(const char*, int32_t, const char*) override {}
-    void OnGroup(const char*, bool) override {}
-    void OnValue(const char*, int32_t) override {}
-    void OnLabel(const char*, const char*) override {}
-};
-
 // Several buffers' worth of shape records of every kind and width (new styles among them), then
 // RECTs and MATRIXes; the last record is cut by the body's limit.
 std::vector<uint8_t> ManyRecords(uint32_t seed) {
@@ -287,7 +270,7 @@ std::vector<std::string> ReadBack(const std::vector<uint8_t>& bytes, uint32_t pi
     test::PieceReader pieces(bytes, piece);
     BufferedStreamReader buffered(&pieces);
     SWFStream stream(buffered, limit);
-    SilentListener listener;
+    test::SilentFieldListener listener;
     if (named) stream.SetListener(&listener);
     std::vector<std::string> lines;
     SHAPE shape = ReadSHAPE(stream, 3, limit);

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "vector/testing/SilentFieldListener.h"
 #include "vector/testing/SwfBuilder.h"
 #include "TestData.h"
 #include "foundation/fs/MemoryStream.h"
@@ -104,23 +105,6 @@ TEST(TestFilesTest, PlainAndCompressedEncodingsReadAlike) {
     }
 }
 
-// Asks the readers to name every field, which makes them read field by field through the stream.
-class NamingListener final : public IFieldListener {
-public:
-    void OnAlign() override {}
-    void OnData(const char*, const void*, uint32_t, uint32_t, const char*) override {}
-    void OnFixed(const char*, Fixed, const char*) override {}
-    void OnFixed8(const char*, Fixed8, const char*) override {}
-    void OnString(const char*, const char*, const char*) override {}
-    void OnDouble(const char*, double, const char*) override {}
-    void OnFloat(const char*, float, const char*) override {}
-    void OnUnsigned(const char*, uint32_t, const char*) override {}
-    void OnSigned(const char*, int32_t, const char*) override {}
-    void OnGroup(const char*, bool) override {}
-    void OnValue(const char*, int32_t) override {}
-    void OnLabel(const char*, const char*) override {}
-};
-
 void Dump(std::ostream& out, const MATRIX& m) {
     for (int32_t v : {m.x_scale.GetRaw(), m.y_scale.GetRaw(), m.rotate_skew0.GetRaw(), m.rotate_skew1.GetRaw(),
                       m.translate_x.GetRaw(), m.translate_y.GetRaw()}) {
@@ -154,7 +138,7 @@ void Dump(std::ostream& out, const std::vector<FILLSTYLE>& fills, const std::vec
 // end of the first frame.
 std::string DecodedShapesAndPlacements(const std::vector<uint8_t>& file, uint32_t piece, bool named) {
     test::PieceReader source(file, piece);
-    NamingListener listener;
+    test::SilentFieldListener listener;
     SwfReader reader = OpenSwfReader(source, named ? &listener : nullptr);
     std::ostringstream out;
     while (reader.IsValid()) {
