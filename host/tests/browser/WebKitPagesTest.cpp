@@ -123,20 +123,22 @@ TEST(WebKitVideoPageTest, AShownVideoPageTakesThePlaceOfTheCanvasInTheProgramsWi
     const Window parent = info.info.x11.window;
     Display* x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
-    // The state of the page window in the program's window, or -1 while there is none.
-    const auto childState = [x, parent] {
+    // One attribute of the page window in the program's window, or -1 while there is none.
+    const auto childAttribute = [x, parent](int XWindowAttributes::*field) {
         Window root = 0;
         Window up = 0;
         Window* children = nullptr;
         unsigned int count = 0;
-        int state = -1;
+        int value = -1;
         if (XQueryTree(x, parent, &root, &up, &children, &count) != 0 && count > 0) {
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(x, children[count - 1], &attributes) != 0) state = attributes.map_state;
+            if (XGetWindowAttributes(x, children[count - 1], &attributes) != 0) value = attributes.*field;
         }
         if (children != nullptr) XFree(children);
-        return state;
+        return value;
     };
+    const auto childState = [&] { return childAttribute(&XWindowAttributes::map_state); };
+    const auto childWidth = [&] { return childAttribute(&XWindowAttributes::width); };
     {
         std::atomic<int> started{-1};
         WebKitPageHost pages({TALVO_SOURCE_DIR "/host/webkit/pages", "video.example", {}},
@@ -164,19 +166,6 @@ TEST(WebKitVideoPageTest, AShownVideoPageTakesThePlaceOfTheCanvasInTheProgramsWi
         player.Suspend();
         EXPECT_TRUE(WaitFor([&] { return childState() == IsViewable; }, 30s)) << "the page is not in the window";
         // It fills the window, and follows it when it grows.
-        const auto childWidth = [x, parent] {
-            Window root = 0;
-            Window up = 0;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            int width = -1;
-            if (XQueryTree(x, parent, &root, &up, &children, &count) != 0 && count > 0) {
-                XWindowAttributes attributes;
-                if (XGetWindowAttributes(x, children[count - 1], &attributes) != 0) width = attributes.width;
-            }
-            if (children != nullptr) XFree(children);
-            return width;
-        };
         EXPECT_TRUE(WaitFor([&] { return childWidth() == 640; }, 10s)) << childWidth();
         SDL_SetWindowSize(window, 800, 450);
         EXPECT_TRUE(WaitFor([&] {
