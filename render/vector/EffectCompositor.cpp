@@ -188,6 +188,18 @@ RenderContext* EffectCompositor::Take(const Size2i& size, bool stencil) {
     return found->context;
 }
 
+RenderContext* EffectCompositor::Borrowed::Take() {
+    RenderContext* context = owner_.Take(size_, false);
+    if (context != nullptr) taken_.push_back(context);
+    return context;
+}
+
+void EffectCompositor::Borrowed::GiveBackAllBut(RenderContext* keep) {
+    for (RenderContext* context : taken_) {
+        if (context != keep) owner_.Give(context);
+    }
+}
+
 void EffectCompositor::Give(RenderContext* context) {
     for (Pooled& p : pool_) {
         if (p.context == context) p.taken = false;
@@ -255,34 +267,24 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
     if (filter.kind == FilterKind::Blur) return Blur(input, widthX, widthY, passes, size);
     if (filter.kind == FilterKind::Bevel) return ApplyBevel(input, filter, pixelsPerUnit, size);
 
-    std::vector<RenderContext*> temporaries;
-    auto take = [&]() {
-        RenderContext* context = Take(size, false);
-        if (context != nullptr) temporaries.push_back(context);
-        return context;
-    };
-    auto giveTemporaries = [&](RenderContext* keep) {
-        for (RenderContext* context : temporaries) {
-            if (context != keep) Give(context);
-        }
-    };
+    Borrowed borrowed(*this, size);
 
     // Coverage: the picture's alpha, or for an inner effect the alpha of what lies outside it
     // (everything beyond the picture counts as outside).
     RenderContext* coverage = &input;
     if (filter.inner) {
-        coverage = take();
+        coverage = borrowed.Take();
         if (coverage == nullptr) return &input;
         ClearPicture(*coverage, kOpaqueBlack);
         CopyPicture(*coverage, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::InvSrcAlpha));
         coverage->Submit();
     }
     RenderContext* blurred = Blur(*coverage, widthX, widthY, passes, size);
-    if (blurred != coverage && blurred != &input) temporaries.push_back(blurred);
+    if (blurred != coverage && blurred != &input) borrowed.Adopt(blurred);
     if (filter.strength != 1.0f) {
-        RenderContext* strong = take();
+        RenderContext* strong = borrowed.Take();
         if (strong == nullptr) {
-            giveTemporaries(nullptr);
+            borrowed.GiveBackAllBut(nullptr);
             return &input;
         }
         // Only alpha counts from here on; writing it clamps the strengthened coverage to 1.
@@ -293,9 +295,9 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
         blurred = strong;
     }
 
-    RenderContext* result = take();
+    RenderContext* result = borrowed.Take();
     if (result == nullptr) {
-        giveTemporaries(nullptr);
+        borrowed.GiveBackAllBut(nullptr);
         return &input;
     }
     const float distance = filter.kind == FilterKind::DropShadow ? filter.distance * pixelsPerUnit : 0.0f;
@@ -312,9 +314,9 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
             CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
         }
     } else {
-        RenderContext* shadow = take();
+        RenderContext* shadow = borrowed.Take();
         if (shadow == nullptr) {
-            giveTemporaries(nullptr);
+            borrowed.GiveBackAllBut(nullptr);
             return &input;
         }
         ClearPicture(*shadow, kTransparent);
@@ -327,26 +329,16 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
         CopyPicture(*result, *shadow, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
     }
     result->Submit();
-    giveTemporaries(result);
+    borrowed.GiveBackAllBut(result);
     return result;
 }
 
 RenderContext* EffectCompositor::ApplyBevel(RenderContext& input, const Filter& filter, float pixelsPerUnit,
                                             const Size2i& size) {
-    std::vector<RenderContext*> temporaries;
-    auto take = [&]() {
-        RenderContext* context = Take(size, false);
-        if (context != nullptr) temporaries.push_back(context);
-        return context;
-    };
-    auto giveTemporaries = [&](RenderContext* keep) {
-        for (RenderContext* context : temporaries) {
-            if (context != keep) Give(context);
-        }
-    };
+    Borrowed borrowed(*this, size);
     RenderContext* blurred = Blur(input, BoxWidth(filter.blurX * pixelsPerUnit), BoxWidth(filter.blurY * pixelsPerUnit),
                                   PassCount(filter), size);
-    if (blurred != &input) temporaries.push_back(blurred);
+    if (blurred != &input) borrowed.Adopt(blurred);
     const float distance = filter.distance * pixelsPerUnit;
     const float dx = std::cos(filter.angle) * distance;
     const float dy = std::sin(filter.angle) * distance;
@@ -357,12 +349,12 @@ RenderContext* EffectCompositor::ApplyBevel(RenderContext& input, const Filter& 
 
     // The blurred coverage moved against the angle minus moved along it marks the edges that face
     // against the angle: they take the shadow colour, the opposite edges the highlight.
-    RenderContext* bevel = take();
-    RenderContext* side = take();
-    RenderContext* strong = take();
-    RenderContext* result = take();
+    RenderContext* bevel = borrowed.Take();
+    RenderContext* side = borrowed.Take();
+    RenderContext* strong = borrowed.Take();
+    RenderContext* result = borrowed.Take();
     if (bevel == nullptr || side == nullptr || strong == nullptr || result == nullptr) {
-        giveTemporaries(nullptr);
+        borrowed.GiveBackAllBut(nullptr);
         return &input;
     }
     ClearPicture(*bevel, kTransparent);
@@ -393,7 +385,7 @@ RenderContext* EffectCompositor::ApplyBevel(RenderContext& input, const Filter& 
     }
     CopyPicture(*result, *bevel, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
     result->Submit();
-    giveTemporaries(result);
+    borrowed.GiveBackAllBut(result);
     return result;
 }
 

@@ -57,6 +57,21 @@ private:
         int32_t lastFrame = 0;  // the last frame that took it
     };
 
+    // The pictures one filter borrows from the pool; every one but the result goes back.
+    class Borrowed {
+    public:
+        Borrowed(EffectCompositor& owner, const Size2i& size) : owner_(owner), size_(size) {}
+        RenderContext* Take();
+        // A picture taken from the pool elsewhere (a blur's result) that goes back with the rest.
+        void Adopt(RenderContext* context) { taken_.push_back(context); }
+        void GiveBackAllBut(RenderContext* keep);
+
+    private:
+        EffectCompositor& owner_;
+        Size2i size_;
+        std::vector<RenderContext*> taken_;
+    };
+
     // A free context of at least `size` (grown when smaller), taken; null when none can be had.
     RenderContext* Take(const Size2i& size, bool stencil);
     void Give(RenderContext* context);
