@@ -11,7 +11,7 @@ namespace talvo {
 
 struct EngineInitParams {
     // The JSON configuration file; an empty path means none.
-    Path config_file{ROOT_DEFAULT};
+    Path config_file{Root::Default};
     // Members that replace the file's members of the same name.
     Json::Value config_data{Json::objectValue};
     // Used when the host did not start the foundation itself.

@@ -34,13 +34,13 @@ void ReportDocument(const viewer::Document& document) {
 }  // namespace
 
 int ReportBundle(const std::string& bundle) {
-    Path documentPath(ROOT_NONE, bundle);
+    Path documentPath(Root::None, bundle);
     documentPath.Append("talvo.xml");
     log::Info("talvo-viewer: opening %s", documentPath.GetString());
 
     viewer::Document document;
     const viewer::OpenResult result = viewer::Document::OpenFromFile(documentPath, &document);
-    if (result != viewer::Document::kOpened && result != viewer::Document::kOpenedWithUnknownItems) {
+    if (result != viewer::Document::Opened && result != viewer::Document::OpenedWithUnknownItems) {
         return 1;
     }
     ReportDocument(document);

@@ -15,7 +15,7 @@ EngineInitParams EngineStartParams() {
     params.job_system.number_of_workers = std::max(cores - 1, 1);
     // The program's settings file is the engine's configuration too: its "viewer.*" and "core.*" keys
     // reach the engine and the viewer. Without the file the engine runs on its defaults, unwarned.
-    const Path settings(ROOT_APPDATA, kHostSettingsFileName);
+    const Path settings(Root::AppData, kHostSettingsFileName);
     if (FileSystem::Get().Exists(settings)) params.config_file = settings;
     return params;
 }

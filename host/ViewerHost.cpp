@@ -79,8 +79,8 @@ private:
         mediaAssets_ = mam::CreateMediaAssetManager(GetEngineScheduler());
         StartMediaAssets();
         const viewer::ViewerOpenResult result = viewer_.OpenFromFileLocal(
-            Path(ROOT_NONE, bundle_ + "/talvo.xml"), info_.oid, std::string(), *mediaAssets_, info_.logo_type);
-        if (result != viewer::ViewerOpenResult::kOpened) {
+            Path(Root::None, bundle_ + "/talvo.xml"), info_.oid, std::string(), *mediaAssets_, info_.logo_type);
+        if (result != viewer::ViewerOpenResult::Opened) {
             log::Error("talvo-viewer: the presentation in %s did not open (result %d)", bundle_,
                        static_cast<int32_t>(result));
             return false;
@@ -97,11 +97,11 @@ private:
             log::Error("talvo-viewer: %s leads out of the bundle; media known from the bundle only", folder);
             return;
         }
-        if (command_.mode != HostMode::Window && !FileSystem::Get().Exists(Path(ROOT_NONE, folder + "/assetRegistry.db"))) {
+        if (command_.mode != HostMode::Window && !FileSystem::Get().Exists(Path(Root::None, folder + "/assetRegistry.db"))) {
             log::Info("talvo-viewer: no media registry in the bundle; a picture is taken without one");
             return;
         }
-        if (const mam::ErrorCode code = mediaAssets_->Init(Path(ROOT_NONE, folder)); code != mam::kNoError) {
+        if (const mam::ErrorCode code = mediaAssets_->Init(Path(Root::None, folder)); code != mam::ErrorCode::kNoError) {
             log::Warn("talvo-viewer: the media asset manager did not start (%s); media known from the bundle only",
                       mam::ErrorCodeToString(code));
         }
@@ -119,7 +119,7 @@ private:
     }
 
     bool StartScreenshot() {
-        const Path output(ROOT_NONE, command_.output);
+        const Path output(Root::None, command_.output);
         const bool started = viewer_.TakeScreenshot(
             output,
             [output](bool written) {
@@ -139,7 +139,7 @@ private:
         }
         pixels_.assign(static_cast<size_t>(command_.width) * static_cast<size_t>(command_.height) * 4u, 0);
         viewer_.GenerateThumbnail(position, pixels_.data(), command_.width, command_.height, [this](bool captured) {
-            const Path output(ROOT_NONE, command_.output);
+            const Path output(Root::None, command_.output);
             const bool written =
                 captured && image::WriteImage(command_.width * 4, pixels_.data(), 3, command_.width, command_.height,
                                               output, viewer::ScreenshotFileFormat(output), 0);

@@ -324,12 +324,12 @@ void WindowProgram::OpenPresentation() {
     }
     const int32_t logoType = info_->logo_type == 1 || info_->logo_type == 2 ? info_->logo_type : 0;
     const viewer::ViewerOpenResult result =
-        wrapper_->OpenPresentation(Path(ROOT_NONE, bundle_ + "/talvo.xml"), usableMediaFolder, info_->oid, "-1",
+        wrapper_->OpenPresentation(Path(Root::None, bundle_ + "/talvo.xml"), usableMediaFolder, info_->oid, "-1",
                                    logoType, [] { return mam::CreateMediaAssetManager(GetEngineScheduler()); });
     wrapper_->AddLoadingStatusObserver(
         MakeObserver<viewer::LoadingStatus>([this](const viewer::LoadingStatus& status) { OnLoadingStatus(status); }));
     switch (result) {
-        case viewer::ViewerOpenResult::kOpened:
+        case viewer::ViewerOpenResult::Opened:
             usage_->LogEvent("load", "portable_talvo", "machine", {StringLogField("status", "successful")});
             wrapper_->SetUserActivityCallback([this](viewer::UserActivityType activity) {
                 activity_.RecordActivity();
@@ -338,7 +338,7 @@ void WindowProgram::OpenPresentation() {
                 }
             });
             break;
-        case viewer::ViewerOpenResult::kUnknownElement:
+        case viewer::ViewerOpenResult::UnknownElement:
             usage_->LogEvent("report_has_unknown_elements", "document", "machine");
             log::Error("talvo-viewer: the presentation in %s holds elements this viewer does not know", bundle_);
             platform::PostQuit(kExitFailure);
@@ -357,9 +357,9 @@ void WindowProgram::OpenPresentation() {
 
 void WindowProgram::OnLoadingStatus(viewer::LoadingStatus status) {
     if (controls_ != nullptr) controls_->OnLoadingStatus(status);
-    if (status == viewer::LoadingStatus::kLoadingAssets) {
+    if (status == viewer::LoadingStatus::LoadingAssets) {
         analytics_->LogLoadedViewer();
-    } else if (status == viewer::LoadingStatus::kLoaded) {
+    } else if (status == viewer::LoadingStatus::Loaded) {
         const double loadingMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
         usage_->LogEvent("load", "assets", "machine", {DoubleLogField("loading_time", loadingMs)});

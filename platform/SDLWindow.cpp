@@ -113,8 +113,9 @@ void SDLWindow::SetCursor(CursorKind kind) {
 }
 
 void SDLWindow::ApplyCursor() const {
-    if (cursor_ >= 0 && cursor_ < 3 && cursors_[cursor_] != nullptr) {
-        SDL_SetCursor(cursors_[cursor_]);
+    const auto slot = static_cast<int32_t>(cursor_);
+    if (slot >= 0 && slot < 3 && cursors_[slot] != nullptr) {
+        SDL_SetCursor(cursors_[slot]);
     }
 }
 

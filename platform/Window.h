@@ -28,7 +28,7 @@ public:
     bool HandleEvent(Window&, const Event&) override { return false; }
 };
 
-enum CursorKind : int32_t { kCursorArrow = 0, kCursorHand = 1, kCursorCross = 2 };
+enum class CursorKind : int32_t { Arrow = 0, Hand = 1, Cross = 2 };
 
 class Window {
 public:
@@ -64,7 +64,7 @@ public:
     void SetNeedsDisplay(bool needsDisplay) { needsDisplay_ = needsDisplay; }
 
 protected:
-    CursorKind cursor_ = kCursorArrow;
+    CursorKind cursor_ = CursorKind::Arrow;
 
 private:
     bool needsDisplay_ = true;

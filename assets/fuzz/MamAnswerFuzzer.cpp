@@ -24,14 +24,14 @@ using namespace talvo;
 void ReadServiceReply(const std::string& body) {
     static const std::vector<std::string> kMaids = {"a", "b", "m1", "a", ""};
     viewer::JSONResponseCallback adapter([](unsigned, HTTPResponseCode status, Json::Value& document, bool parsed) {
-        if (status != HTTP_OK || !parsed) return;
+        if (status != HTTPResponseCode::Ok || !parsed) return;
         std::vector<mam::AssetInfoRequestResult> results = mam::MasClient::ParseMasResponse(kMaids, document);
         if (results.size() != kMaids.size()) std::abort();
         for (mam::AssetInfoRequestResult& result : results) {
-            mam::ResolveFilePaths(result.assetInfo.get(), Path(ROOT_DOCUMENTS, "media"));
+            mam::ResolveFilePaths(result.assetInfo.get(), Path(Root::Documents, "media"));
         }
     });
-    adapter(1, HTTPResponse{std::vector<uint8_t>(body.begin(), body.end()), HTTP_OK});
+    adapter(1, HTTPResponse{std::vector<uint8_t>(body.begin(), body.end()), HTTPResponseCode::Ok});
 }
 
 void ReadDescription(const std::string& text) {
@@ -40,7 +40,7 @@ void ReadDescription(const std::string& text) {
     std::string written;
     std::unique_ptr<mam::AssetInfo> again;
     if (!mam::SerializeToString(*info, written) || !mam::DeserializeFromString(written, again)) std::abort();
-    mam::ResolveFilePaths(again.get(), Path(ROOT_DOCUMENTS, "media"));
+    mam::ResolveFilePaths(again.get(), Path(Root::Documents, "media"));
 }
 
 void ReadResultList(const std::string& text) {
@@ -59,7 +59,7 @@ void ReadVimeoReply(const std::string& body) {
         if (!parsed) return;
         (void)viewer::ReadVimeoThumbnailUrl(document);
     });
-    adapter(1, HTTPResponse{std::vector<uint8_t>(body.begin(), body.end()), HTTP_OK});
+    adapter(1, HTTPResponse{std::vector<uint8_t>(body.begin(), body.end()), HTTPResponseCode::Ok});
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(media + "/assetRegistry.db", std::ios::binary).write(reinterpret_cast<const char*>(data),
                                                                        static_cast<std::streamsize>(size));
     mam::SQLiteAssetRegistry registry;
-    if (registry.Init(Path(ROOT_NONE, media)) == mam::kNoError) {
+    if (registry.Init(Path(Root::None, media)) == mam::ErrorCode::kNoError) {
         static_cast<void>(registry.GetAssetIds());
         static_cast<void>(registry.ContainsAssetInfo("m"));
         static_cast<void>(registry.GetAssetInfo("m"));

@@ -7,7 +7,7 @@ bool IsErrorStatus(AssetStatus status) {
 }
 
 bool GetDimensions(const AssetInfo& info, float& width, float& height) {
-    if (info.type != kAssetTypeZEB) {
+    if (info.type != AssetType::ZEB) {
         return false;
     }
     const auto& zeb = static_cast<const ZEBAssetInfo&>(info);

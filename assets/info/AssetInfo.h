@@ -12,8 +12,8 @@
 
 namespace talvo::mam {
 
-enum AssetType : int32_t {
-    kAssetTypeZEB = 0,
+enum class AssetType : int32_t {
+    ZEB = 0,
 };
 
 class AssetInfo {
@@ -31,7 +31,7 @@ protected:
 
 struct FileInfo {
     std::string url;        // where the file is downloaded from
-    Path localPath{ROOT_DEFAULT};  // where it lies on disk; filled in by the media asset manager
+    Path localPath{Root::Default};  // where it lies on disk; filled in by the media asset manager
     std::string path;       // its name relative to the media asset folder
 
     bool operator==(const FileInfo&) const = default;
@@ -39,7 +39,7 @@ struct FileInfo {
 
 class ZEBAssetInfo final : public AssetInfo {
 public:
-    ZEBAssetInfo() : AssetInfo(kAssetTypeZEB) {}
+    ZEBAssetInfo() : AssetInfo(AssetType::ZEB) {}
     std::unique_ptr<AssetInfo> Clone() const override { return std::make_unique<ZEBAssetInfo>(*this); }
 
     int32_t width = 0;

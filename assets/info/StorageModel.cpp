@@ -41,7 +41,7 @@ std::string ToText(const Json::Value& value) {
 
 storage::AssetInfoVariant AssetInfoToStorageModel(const AssetInfo& info) {
     storage::AssetInfoVariant variant;
-    if (info.type != kAssetTypeZEB) {
+    if (info.type != AssetType::ZEB) {
         log::Error("AssetInfoToStorageModel: Unknown asset type in in-memory model.");
         return variant;
     }
@@ -67,7 +67,7 @@ std::unique_ptr<AssetInfo> AssetInfoFromStorageModel(const storage::AssetInfoVar
     zeb->height = stored->height;
     zeb->fileInfoList.reserve(stored->fileInfoList.size());
     for (const storage::FileInfo& file : stored->fileInfoList) {
-        zeb->fileInfoList.push_back(FileInfo{.url = file.url, .localPath = Path(ROOT_DEFAULT), .path = file.path});
+        zeb->fileInfoList.push_back(FileInfo{.url = file.url, .localPath = Path(Root::Default), .path = file.path});
     }
     return zeb;
 }
@@ -98,7 +98,7 @@ AssetInfoRequestResult RequestResultFromStorageModel(const storage::AssetInfoReq
 }
 
 bool SerializeToString(AssetType type, std::string& name) {
-    if (type != kAssetTypeZEB) {
+    if (type != AssetType::ZEB) {
         log::Error("SerializeToString: AssetType unknown");
         return false;
     }
@@ -111,7 +111,7 @@ bool SerializeToString(const AssetInfo& info, std::string& out) {
     document.SetVersion(kAssetInfoStorageVersion);
     document.SetRoot(std::make_unique<storage::RefAssetInfo>())->assetInfo = AssetInfoToStorageModel(info);
     Json::Value value;
-    if (document.Write(value) != serial::NoError) {
+    if (document.Write(value) != serial::ErrorCode::NoError) {
         log::Error("SerializeToString: could not serialize AssetInfo");
         return false;
     }
@@ -134,7 +134,7 @@ bool SerializeToString(const std::vector<AssetInfoRequestResult>& results, std::
         }
     }
     Json::Value value;
-    if (document.Write(value) != serial::NoError) {
+    if (document.Write(value) != serial::ErrorCode::NoError) {
         log::Error("SerializeToString: could not serialize AssetInfoRequestResults");
         return false;
     }
@@ -153,7 +153,7 @@ bool DeserializeFromString(const std::string& text, std::unique_ptr<AssetInfo>& 
         return false;
     }
     storage::AssetInfoDocument document;
-    if (serial::ErrorCode code = document.Read(value); code != serial::NoError) {
+    if (serial::ErrorCode code = document.Read(value); code != serial::ErrorCode::NoError) {
         log::Error("DeserializeFromString: error deserializing AssetInfo: %s", serial::ErrorCodeName(code));
         return false;
     }
@@ -177,7 +177,7 @@ bool DeserializeFromString(const std::string& text, std::vector<AssetInfoRequest
         return false;
     }
     storage::RequestResultsDocument document;
-    if (serial::ErrorCode code = document.Read(value); code != serial::NoError) {
+    if (serial::ErrorCode code = document.Read(value); code != serial::ErrorCode::NoError) {
         log::Error("DeserializeFromString: error deserializing AssetInfoRequestResults: %s",
                    serial::ErrorCodeName(code));
         return false;

@@ -4,11 +4,11 @@ namespace talvo::mam {
 
 const char* ErrorCodeToString(ErrorCode code) {
     switch (code) {
-        case kNoError: return "kNoError";
-        case kDBOpenError: return "kDBOpenError";
-        case kDBInvalidApplicationID: return "kDBInvalidApplicationID";
-        case kDBInvalidVersion: return "kDBInvalidVersion";
-        case kDBLocked: return "kDBLocked";
+        case ErrorCode::kNoError: return "kNoError";
+        case ErrorCode::kDBOpenError: return "kDBOpenError";
+        case ErrorCode::kDBInvalidApplicationID: return "kDBInvalidApplicationID";
+        case ErrorCode::kDBInvalidVersion: return "kDBInvalidVersion";
+        case ErrorCode::kDBLocked: return "kDBLocked";
     }
     return "";
 }

@@ -5,7 +5,7 @@
 
 namespace talvo::mam {
 
-enum ErrorCode : int32_t {
+enum class ErrorCode : int32_t {
     kNoError = 0,
     kDBOpenError = 1,
     kDBInvalidApplicationID = 2,

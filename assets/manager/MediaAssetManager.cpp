@@ -27,7 +27,7 @@ private:
 }  // namespace
 
 void ResolveFilePaths(AssetInfo* info, const Path& assetFolder) {
-    if (info == nullptr || info->type != kAssetTypeZEB) {
+    if (info == nullptr || info->type != AssetType::ZEB) {
         return;
     }
     for (FileInfo& file : static_cast<ZEBAssetInfo*>(info)->fileInfoList) {
@@ -58,12 +58,12 @@ MediaAssetManager::~MediaAssetManager() {
 
 ErrorCode MediaAssetManager::Init(const Path& folder) {
     log::Info("MediaAssetManager::Init() version: %s", GetComponentVersion());
-    if (ErrorCode code = registry_.Init(folder); code != kNoError) {
+    if (ErrorCode code = registry_.Init(folder); code != ErrorCode::kNoError) {
         return code;
     }
     client_->Init();
     assetFolder_ = folder;
-    return kNoError;
+    return ErrorCode::kNoError;
 }
 
 void MediaAssetManager::Shutdown() {
@@ -184,7 +184,7 @@ bool MediaAssetManager::SaveAssetRegistrySnapshot(const Path& destination) {
     if (!copied) {
         log::Error("MediaAssetManager::SaveAssetRegistrySnapshot: Failed to copy %s to %s", source, destination);
     }
-    if (ErrorCode code = registry_.Init(assetFolder_); code != kNoError) {
+    if (ErrorCode code = registry_.Init(assetFolder_); code != ErrorCode::kNoError) {
         log::Error("MediaAssetManager::SaveAssetRegistrySnapshot: Failed to reopen the registry in %s: %s",
                    assetFolder_, ErrorCodeToString(code));
         return false;

@@ -50,7 +50,7 @@ private:
     std::unique_ptr<IMasClient> client_;
     QueryDispatcher dispatcher_;
     SQLiteAssetRegistry registry_;
-    Path assetFolder_{ROOT_DEFAULT};
+    Path assetFolder_{Root::Default};
 };
 
 // A manager over a new MasClient, or over the given client.

@@ -20,7 +20,7 @@ Asset::Entry* Asset::FindEntry(unsigned observerId) {
     return nullptr;
 }
 
-void Asset::SetState(int32_t newState) {
+void Asset::SetState(AssetState newState) {
     if (state_ == newState) {
         return;
     }
@@ -49,7 +49,7 @@ void Asset::SetState(int32_t newState) {
 unsigned Asset::AddObserver(AssetObserver* observer) {
     const unsigned id = newObserverId_++;
     observers_.push_back(Entry{id, observer});
-    if (state_ != kAssetPending && observer->callback_) {
+    if (state_ != AssetState::Pending && observer->callback_) {
         AssetObserver::Callback callback = observer->callback_;
         callback(this);
     }

@@ -15,10 +15,10 @@ namespace talvo::viewer {
 
 class AssetObserver;
 
-enum AssetState : int32_t {
-    kAssetPending = 0,
-    kAssetReady = 1,
-    kAssetFailed = 2,
+enum class AssetState : int32_t {
+    Pending = 0,
+    Ready = 1,
+    Failed = 2,
 };
 
 class Asset {
@@ -33,9 +33,9 @@ public:
 
     const std::string& GetId() const { return key; }
     int32_t GetKind() const { return kind; }
-    int32_t GetState() const { return state_; }
+    AssetState GetState() const { return state_; }
     // Calls every observer registered now, in the order added, when the state changes.
-    void SetState(int32_t newState);
+    void SetState(AssetState newState);
     void SetUsedFrame(int32_t frame) { usedFrame_ = frame; }
     int32_t GetUsedFrame() const { return usedFrame_; }
 
@@ -57,7 +57,7 @@ private:
     };
     Entry* FindEntry(unsigned observerId);
 
-    int32_t state_ = kAssetPending;
+    AssetState state_ = AssetState::Pending;
     int32_t usedFrame_ = 0;
     std::vector<Entry> observers_;
     unsigned newObserverId_ = 1;
@@ -90,7 +90,7 @@ private:
 };
 
 inline bool IsAssetReady(const Asset* asset) {
-    return asset != nullptr && asset->GetState() == kAssetReady;
+    return asset != nullptr && asset->GetState() == AssetState::Ready;
 }
 
 }  // namespace talvo::viewer

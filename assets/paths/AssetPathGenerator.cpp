@@ -11,7 +11,7 @@ namespace {
 
 // The file name of a URL: the text after its last '/' (a query string stays part of it).
 std::string UrlFileName(const std::string& url) {
-    return Path(ROOT_DEFAULT, url).GetFileName();
+    return Path(Root::Default, url).GetFileName();
 }
 
 std::string Checked(const std::string& name, std::string safe) {
@@ -32,7 +32,7 @@ Path AssetPathGenerator::Make(const Path& root, const char* folder, const std::s
     const FileSystem& fs = FileSystem::Get();
     if (!LiesInsideFolder(fs.ToNativePath(path), fs.ToNativePath(root))) {
         log::Error("AssetPathGenerator: %s leads out of %s; not used", path, root);
-        return Path(ROOT_DEFAULT);
+        return Path(Root::Default);
     }
     return path;
 }
@@ -44,7 +44,7 @@ Path AssetPathGenerator::GetFontPath(const std::string& fontFile) const {
 Path AssetPathGenerator::GetSoundPath(const MediaAsset& asset, const std::string& mimeType) const {
     // The image's name, in another folder.
     const std::string imageName = GetMediaAssetCacheFileName(asset);
-    Path name(ROOT_DEFAULT, Checked(imageName, SafeFileName(imageName)));
+    Path name(Root::Default, Checked(imageName, SafeFileName(imageName)));
     if (mimeType == "audio/mp4a-latm") {
         name.ReplaceExtension("m4a");
     } else if (mimeType == "audio/mpeg") {
@@ -60,26 +60,26 @@ Path AssetPathGenerator::GetImagePath(const MediaAsset& asset) const {
 
 Path AssetPathGenerator::GetVideoPath(const MediaAsset& asset) const {
     if (asset.GetOnlineAssetUrl().empty()) {
-        return Path(ROOT_DEFAULT);
+        return Path(Root::Default);
     }
     const std::string name = UrlFileName(asset.GetOnlineAssetUrl());
     return Make(mediaRoot_, "videos", Checked(name, SafeFileName(name)));
 }
 
-Path AssetPathGenerator::GetVideoPathForFormat(const MediaAsset& asset, int32_t videoType) const {
+Path AssetPathGenerator::GetVideoPathForFormat(const MediaAsset& asset, AssetVideoType videoType) const {
     std::string name;
-    if (videoType == kVideoYouTube || videoType == kVideoVimeo) {
+    if (videoType == AssetVideoType::YouTube || videoType == AssetVideoType::Vimeo) {
         if (asset.GetOnlineAssetId().empty()) {
-            return Path(ROOT_DEFAULT);
+            return Path(Root::Default);
         }
         name = "thumb_" + asset.GetOnlineAssetId() + ".jpg";
-    } else if (videoType == kVideoFile) {
+    } else if (videoType == AssetVideoType::File) {
         if (asset.GetOnlineAssetUrl().empty()) {
-            return Path(ROOT_DEFAULT);
+            return Path(Root::Default);
         }
         name = "thumb_" + UrlFileName(asset.GetOnlineAssetUrl()) + ".jpg";
     } else {
-        return Path(ROOT_DEFAULT);
+        return Path(Root::Default);
     }
     return Make(mediaRoot_, "videos", Checked(name, SafeFileName(name)));
 }

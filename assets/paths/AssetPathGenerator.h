@@ -24,7 +24,7 @@ public:
     // The URL's file name; the empty path of root 1 without a URL.
     Path GetVideoPath(const MediaAsset& asset) const override;
     // "thumb_<id>.jpg" for YouTube and Vimeo, "thumb_<URL file name>.jpg" for a video file.
-    Path GetVideoPathForFormat(const MediaAsset& asset, int32_t videoType) const override;
+    Path GetVideoPathForFormat(const MediaAsset& asset, AssetVideoType videoType) const override;
     Path GetSwfSymbolPath(const MediaAsset& asset) const override;
     Path GetSwfPath(const MediaAsset& asset, int32_t page) const override;
 

@@ -11,10 +11,10 @@
 namespace talvo::viewer {
 
 // The video kinds of a video reference.
-enum AssetVideoType : int32_t {
-    kVideoYouTube = 0,
-    kVideoFile = 1,
-    kVideoVimeo = 2,
+enum class AssetVideoType : int32_t {
+    YouTube = 0,
+    File = 1,
+    Vimeo = 2,
 };
 
 class IAssetPathGenerator {
@@ -24,7 +24,7 @@ public:
     virtual Path GetSoundPath(const MediaAsset& asset, const std::string& mimeType) const = 0;
     virtual Path GetImagePath(const MediaAsset& asset) const = 0;
     virtual Path GetVideoPath(const MediaAsset& asset) const = 0;
-    virtual Path GetVideoPathForFormat(const MediaAsset& asset, int32_t videoType) const = 0;
+    virtual Path GetVideoPathForFormat(const MediaAsset& asset, AssetVideoType videoType) const = 0;
     virtual Path GetSwfSymbolPath(const MediaAsset& asset) const = 0;
     virtual Path GetSwfPath(const MediaAsset& asset, int32_t page) const = 0;
 };

@@ -8,7 +8,7 @@ namespace {
 
 // The text after the last '.' of the last component, as Path::GetExtension reads it.
 std::string ExtensionOf(std::string_view name) {
-    return Path(ROOT_DEFAULT, name).GetExtension();
+    return Path(Root::Default, name).GetExtension();
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ std::string GetMediaAssetCacheFileName(const MediaAsset& asset) {
     if (source.empty()) {
         return name;
     }
-    const std::string extension = Path(ROOT_DEFAULT, source).GetExtension();
+    const std::string extension = Path(Root::Default, source).GetExtension();
     if (!extension.empty()) {
         name += "." + extension;
     }

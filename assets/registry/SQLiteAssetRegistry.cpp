@@ -191,14 +191,14 @@ ErrorCode SQLiteAssetRegistry::Init(const Path& folder) {
     bool created = false;
     if (!CreateFileExclusively(native, created)) {
         log::Error("SQLiteAssetRegistry::Init: cannot create %s: %s", native, std::strerror(errno));
-        return kDBOpenError;
+        return ErrorCode::kDBOpenError;
     }
     if (const int rc = sqlite3_open_v2(native.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
         rc != SQLITE_OK) {
         log::Error("SQLiteAssetRegistry::Init: sqlite3_open failed: %s", sqlite3_errstr(rc));
         Close();
         if (created) RemoveFile(native);
-        return kDBOpenError;
+        return ErrorCode::kDBOpenError;
     }
     Harden(db_);
 
@@ -207,11 +207,11 @@ ErrorCode SQLiteAssetRegistry::Init(const Path& folder) {
     if (IsEmptyFile(native)) {
         log::Info("SQLiteAssetRegistry::Init: Creating new DB at %s", native);
         const CreateResult result = CreateSchema();
-        if (result == CreateResult::kCreated) return kNoError;
-        if (result != CreateResult::kAlreadyMade) {
+        if (result == CreateResult::Created) return ErrorCode::kNoError;
+        if (result != CreateResult::AlreadyMade) {
             Close();
             if (created) RemoveFile(native);
-            return result == CreateResult::kLocked ? kDBLocked : kDBOpenError;
+            return result == CreateResult::Locked ? ErrorCode::kDBLocked : ErrorCode::kDBOpenError;
         }
     } else {
         log::Info("SQLiteAssetRegistry::Init: Loading existing DB at %s", native);
@@ -220,39 +220,39 @@ ErrorCode SQLiteAssetRegistry::Init(const Path& folder) {
     if (!VerifyApplicationID()) {
         if (lastBusy_) {
             Close();
-            return kDBLocked;
+            return ErrorCode::kDBLocked;
         }
-        return kDBInvalidApplicationID;
+        return ErrorCode::kDBInvalidApplicationID;
     }
     const int version = GetDBVersion();
     if (version == kUserVersion) {
         if (!VerifySchema()) {
             Close();  // whatever else the file holds is never run
-            return lastBusy_ ? kDBLocked : kDBInvalidVersion;
+            return lastBusy_ ? ErrorCode::kDBLocked : ErrorCode::kDBInvalidVersion;
         }
-        return kNoError;
+        return ErrorCode::kNoError;
     }
     if (version == 1) {
         log::Info("SQLiteAssetRegistry::UpdateDBSchema: Updating DB tables from user_version %d to %d", version,
                   kUserVersion);
         if (UpgradeFromVersionOne()) {
-            return kNoError;
+            return ErrorCode::kNoError;
         }
         Close();
-        return kDBOpenError;
+        return ErrorCode::kDBOpenError;
     }
     if (lastBusy_) {
         Close();
-        return kDBLocked;
+        return ErrorCode::kDBLocked;
     }
     log::Error("SQLiteAssetRegistry::Init: Invalid user version: %d, expected: %d", version, kUserVersion);
-    return kDBInvalidVersion;
+    return ErrorCode::kDBInvalidVersion;
 }
 
 SQLiteAssetRegistry::CreateResult SQLiteAssetRegistry::CreateSchema() {
     // One transaction: another process sees no file half made (an id and no table).
     if (!Begin("CreateTable")) {
-        return lastBusy_ ? CreateResult::kLocked : CreateResult::kFailed;
+        return lastBusy_ ? CreateResult::Locked : CreateResult::Failed;
     }
     Statement count(db_, "CreateTable", "SELECT count(*) FROM sqlite_master;");
     const bool counted = count.IsPrepared() && count.Step(SQLITE_ROW);
@@ -260,14 +260,14 @@ SQLiteAssetRegistry::CreateResult SQLiteAssetRegistry::CreateSchema() {
     count.Finish();
     if (objects != 0) {
         Rollback();
-        return counted ? CreateResult::kAlreadyMade : CreateResult::kFailed;
+        return counted ? CreateResult::AlreadyMade : CreateResult::Failed;
     }
     if (CreateTable() && Commit("CreateTable")) {
-        return CreateResult::kCreated;
+        return CreateResult::Created;
     }
     const bool busy = lastBusy_;
     Rollback();
-    return busy ? CreateResult::kLocked : CreateResult::kFailed;
+    return busy ? CreateResult::Locked : CreateResult::Failed;
 }
 
 bool SQLiteAssetRegistry::UpgradeFromVersionOne() {

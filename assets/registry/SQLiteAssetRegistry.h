@@ -30,10 +30,10 @@ public:
 
     // Expects the registry closed. A missing or empty file is made into a registry in one
     // transaction (removed again when this call made it and could not finish); another process's
-    // lock is waited for a while, then reported as kDBLocked. A file of version 2 must hold
-    // exactly the registry's table, else kDBInvalidVersion. The connection stays open after
-    // kDBInvalidApplicationID and a refused version number; it is closed after every other failure,
-    // kDBOpenError being also the result when a new or upgraded file cannot be given its table.
+    // lock is waited for a while, then reported as ErrorCode::kDBLocked. A file of version 2 must hold
+    // exactly the registry's table, else ErrorCode::kDBInvalidVersion. The connection stays open after
+    // ErrorCode::kDBInvalidApplicationID and a refused version number; it is closed after every other failure,
+    // ErrorCode::kDBOpenError being also the result when a new or upgraded file cannot be given its table.
     // The file itself is never opened through a symbolic link.
     [[nodiscard]] ErrorCode Init(const Path& folder);
     void Close();
@@ -52,7 +52,7 @@ public:
     [[nodiscard]] bool DropTable();
 
 private:
-    enum class CreateResult { kCreated, kAlreadyMade, kLocked, kFailed };
+    enum class CreateResult { Created, AlreadyMade, Locked, Failed };
     CreateResult CreateSchema();
     [[nodiscard]] bool UpgradeFromVersionOne();
     [[nodiscard]] bool VerifySchema();

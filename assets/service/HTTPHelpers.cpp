@@ -25,7 +25,7 @@ void JSONResponseCallback::operator()(unsigned requestId, HTTPResponse response)
     Json::Value document;
     bool parsed = false;
     const std::string body(response.data.begin(), response.data.end());
-    if (response.code == HTTP_OK) {
+    if (response.code == HTTPResponseCode::Ok) {
         if (body.empty()) {
             log::Warn("JSON parser error: no data");
         } else {
@@ -58,10 +58,10 @@ unsigned DownloadFile(DownloadItem& item) {
         log::Error("DownloadFile: no HTTP service for %s", UrlForLog(item.url));
         return 0;
     }
-    HTTPRequest request(item.url, HTTP_GET, {}, "");
+    HTTPRequest request(item.url, HTTPMethod::Get, {}, "");
     DownloadItem* target = &item;
     return service->DownloadFile(request, item.path, [target](unsigned requestId, HTTPResponse response) {
-        target->failed = response.code != HTTP_OK;
+        target->failed = response.code != HTTPResponseCode::Ok;
         target->retryable = IsRetryableHTTPStatus(static_cast<unsigned>(response.code));
         // A copy: the completion may free the item, and the function with it.
         if (DownloadItem::Completion completion = target->onComplete) {

@@ -131,7 +131,7 @@ unsigned MasClient::RequestAssetInfo(const std::vector<std::string>& maids, Asse
     for (const std::string& maid : maids) {
         ids.append(maid);
     }
-    HTTPRequest request(serviceUrl_, HTTP_POST, HTTPHeaders{{"Content-Type", "application/json"}},
+    HTTPRequest request(serviceUrl_, HTTPMethod::Post, HTTPHeaders{{"Content-Type", "application/json"}},
                         serial::PrintJsonCompact(body) + "\n");
     viewer::JSONResponseCallback adapter(
         [this, maids, callback = std::move(callback)](unsigned requestId, HTTPResponseCode status,
@@ -144,11 +144,11 @@ unsigned MasClient::RequestAssetInfo(const std::vector<std::string>& maids, Asse
 }
 
 void MasClient::OnReply(unsigned requestId, const std::vector<std::string>& maids,
-                        const AssetInfoResultCallback& callback, int32_t status, const Json::Value& document,
+                        const AssetInfoResultCallback& callback, HTTPResponseCode status, const Json::Value& document,
                         bool parsed) {
     pendingRequests_.erase(requestId);
     std::vector<AssetInfoRequestResult> results;
-    if (status == HTTP_OK && parsed) {
+    if (status == HTTPResponseCode::Ok && parsed) {
         results = ParseMasResponse(maids, document);
     } else {
         log::Error("MasClient: Failed to parse MAS response");
@@ -275,7 +275,7 @@ AssetInfoRequestResult MasClient::ParseZEBItem(const Json::Value& item, const st
         std::optional<std::string> url = StringOf(urls[i]);
         if (!url) return unreadable("urls");
         info->fileInfoList.push_back(
-            FileInfo{.url = *url, .localPath = Path(ROOT_DEFAULT), .path = maid + "/" + std::to_string(i) + ".zeb"});
+            FileInfo{.url = *url, .localPath = Path(Root::Default), .path = maid + "/" + std::to_string(i) + ".zeb"});
     }
     return AssetInfoRequestResult(maid, state, *progress, std::move(info));
 }

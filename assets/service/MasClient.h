@@ -11,6 +11,7 @@
 #include <json/value.h>
 
 #include "assets/service/IMasClient.h"
+#include "foundation/http/HTTPResponse.h"
 
 namespace talvo::mam {
 
@@ -53,7 +54,7 @@ public:
 
 private:
     void OnReply(unsigned requestId, const std::vector<std::string>& maids, const AssetInfoResultCallback& callback,
-                 int32_t status, const Json::Value& document, bool parsed);
+                 HTTPResponseCode status, const Json::Value& document, bool parsed);
 
     std::string serviceUrl_;
     std::set<unsigned> pendingRequests_;

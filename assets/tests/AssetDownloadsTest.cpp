@@ -64,15 +64,15 @@ TEST_F(AssetDownloadsTest, SixSlotsGoToFontsAndMarkedAssetsFirst) {
     EXPECT_EQ(http.sent.size(), 6u);
 
     // A freed slot goes to a font; with the fonts done, the SWF comes before the images.
-    Finish(Url("early0"), HTTP_OK);
+    Finish(Url("early0"), HTTPResponseCode::Ok);
     manager.Update(4.0);
     ASSERT_EQ(http.sent.size(), 6u);
     for (const std::string& url : DownloadingUrls()) {
-        if (url.find("early") != std::string::npos) Finish(url, HTTP_OK);
+        if (url.find("early") != std::string::npos) Finish(url, HTTPResponseCode::Ok);
     }
     for (int frame = 5; frame < 12; ++frame) {
         for (const std::string& url : DownloadingUrls()) {
-            if (url.find("late") != std::string::npos || url.find("font") != std::string::npos) Finish(url, HTTP_OK);
+            if (url.find("late") != std::string::npos || url.find("font") != std::string::npos) Finish(url, HTTPResponseCode::Ok);
         }
         manager.Update(frame);
     }
@@ -84,28 +84,28 @@ TEST_F(AssetDownloadsTest, RetriesBackOffAndASuccessResetsTheDelay) {
     observers.push_back(Add("busy.png", AssetKind::Image));
     observers.push_back(Add("other.png", AssetKind::Image));
     manager.Update(100.0);
-    Finish(Url("busy.png"), HTTP_SERVICE_UNAVAILABLE);
+    Finish(Url("busy.png"), HTTPResponseCode::ServiceUnavailable);
     EXPECT_TRUE(heard.front().calls.empty());  // still pending, waiting for a retry
 
     manager.Update(100.0);  // the first pass runs at once
-    Finish(Url("busy.png"), HTTP_SERVICE_UNAVAILABLE);
+    Finish(Url("busy.png"), HTTPResponseCode::ServiceUnavailable);
     manager.Update(101.5);
     EXPECT_EQ(DownloadOf(Url("busy.png")), 0u);
     manager.Update(102.0);  // 2 s after the first pass
-    Finish(Url("busy.png"), 502);
+    Finish(Url("busy.png"), HTTPResponseCode(502));
     manager.Update(105.9);
     EXPECT_EQ(DownloadOf(Url("busy.png")), 0u);
     manager.Update(106.0);  // 4 s after the second
 
     // A success brings the back-off back to its start: the next pass at once, then 2 s.
-    Finish(Url("other.png"), HTTP_OK);
-    Finish(Url("busy.png"), HTTP_SERVICE_UNAVAILABLE);
+    Finish(Url("other.png"), HTTPResponseCode::Ok);
+    Finish(Url("busy.png"), HTTPResponseCode::ServiceUnavailable);
     manager.Update(106.5);
-    Finish(Url("busy.png"), HTTP_SERVICE_UNAVAILABLE);
+    Finish(Url("busy.png"), HTTPResponseCode::ServiceUnavailable);
     manager.Update(108.0);
     EXPECT_EQ(DownloadOf(Url("busy.png")), 0u);
     manager.Update(108.5);
-    Finish(Url("busy.png"), HTTP_OK);
+    Finish(Url("busy.png"), HTTPResponseCode::Ok);
     EXPECT_EQ(heard.front().calls, std::vector<std::string>{"ready"});
 }
 
@@ -113,14 +113,14 @@ TEST_F(AssetDownloadsTest, FailuresThatAreNotRetried) {
     struct Case {
         const char* what;
         AssetKind kind;
-        int32_t status;
+        HTTPResponseCode status;
         int32_t maxRetryCount;
     };
     const Case cases[] = {
-        {"not found", AssetKind::Image, HTTP_NOT_FOUND, 10},
-        {"no transport", AssetKind::Image, HTTP_NOT_SENT, 10},
-        {"mipmap package", AssetKind::MipmapPackage, HTTP_INTERNAL_SERVER_ERROR, 10},
-        {"no retries allowed", AssetKind::Image, HTTP_SERVICE_UNAVAILABLE, 0},
+        {"not found", AssetKind::Image, HTTPResponseCode::NotFound, 10},
+        {"no transport", AssetKind::Image, HTTPResponseCode::NotSent, 10},
+        {"mipmap package", AssetKind::MipmapPackage, HTTPResponseCode::InternalServerError, 10},
+        {"no retries allowed", AssetKind::Image, HTTPResponseCode::ServiceUnavailable, 0},
     };
     for (const Case& c : cases) {
         Init({.maxRetryCount = c.maxRetryCount});
@@ -139,13 +139,13 @@ TEST_F(AssetDownloadsTest, FailuresThatAreNotRetried) {
 TEST_F(AssetDownloadsTest, RetryPassSkipsAKeyRequestedAgain) {
     observers.push_back(Add("a.png", AssetKind::Image));
     manager.Update(100.0);
-    Finish(Url("a.png"), HTTP_SERVICE_UNAVAILABLE);
+    Finish(Url("a.png"), HTTPResponseCode::ServiceUnavailable);
     manager.ReleaseAsset(observers.back().GetAsset());
     observers.push_back(Add("a.png", AssetKind::Image));
     manager.Update(100.0);
     EXPECT_EQ(manager.GetDownloadsInFlight(), 1);
     EXPECT_EQ(http.sent.size(), 1u);
-    Finish(Url("a.png"), HTTP_OK);
+    Finish(Url("a.png"), HTTPResponseCode::Ok);
     manager.Update(101.0);
     EXPECT_EQ(manager.GetDownloadsInFlight(), 0);
     EXPECT_TRUE(http.sent.empty());
@@ -182,22 +182,22 @@ TEST_F(AssetDownloadsTest, StreamingAndDisabledDownloads) {
 TEST_F(AssetDownloadsTest, VimeoThumbnailsReadTheImageUrlFromTheMetadata) {
     const viewer::MediaAsset video("clip", "77", "", "");
     Heard found, empty;
-    AssetObserver thumbnail = manager.RequestVideoThumbnail(video, viewer::kVideoVimeo, found.Record());
+    AssetObserver thumbnail = manager.RequestVideoThumbnail(video, viewer::AssetVideoType::Vimeo, found.Record());
     ASSERT_EQ(http.sent.size(), 1u);  // at once, outside the queue
     const unsigned metadata = http.LastId();
-    http.Reply(metadata, HTTP_OK, R"([{"thumbnail_large": "https://i.invalid/77.jpg"}])");
+    http.Reply(metadata, HTTPResponseCode::Ok, R"([{"thumbnail_large": "https://i.invalid/77.jpg"}])");
     EXPECT_EQ(thumbnail.GetAsset()->url, "https://i.invalid/77.jpg");
     manager.Update(1.0);
     const unsigned image = DownloadOf("https://i.invalid/77.jpg");
     ASSERT_NE(image, 0u);
     EXPECT_EQ(http.sent.at(image).destination, thumbnail.GetAsset()->localPath);
-    Finish("https://i.invalid/77.jpg", HTTP_OK);
+    Finish("https://i.invalid/77.jpg", HTTPResponseCode::Ok);
     EXPECT_EQ(found.calls, std::vector<std::string>{"ready"});
 
     log::LogCapture capture;
-    AssetObserver other = manager.RequestVideoThumbnail(viewer::MediaAsset("c", "78", "", ""), viewer::kVideoVimeo,
+    AssetObserver other = manager.RequestVideoThumbnail(viewer::MediaAsset("c", "78", "", ""), viewer::AssetVideoType::Vimeo,
                                                         empty.Record());
-    http.Reply(http.LastId(), HTTP_OK, "{}");
+    http.Reply(http.LastId(), HTTPResponseCode::Ok, "{}");
     EXPECT_EQ(empty.calls, std::vector<std::string>{"failed"});
     EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "Vimeo detail json request failed"));
     manager.Update(100.0);
@@ -206,7 +206,7 @@ TEST_F(AssetDownloadsTest, VimeoThumbnailsReadTheImageUrlFromTheMetadata) {
 
 TEST_F(AssetDownloadsTest, ARefusedDownloadFailsInsteadOfHoldingASlot) {
     Heard heard;
-    AssetObserver observer = manager.RequestZebFile(Url("z.zeb"), Path(ROOT_NONE), heard.Record());
+    AssetObserver observer = manager.RequestZebFile(Url("z.zeb"), Path(Root::None), heard.Record());
     manager.Update(1.0);
     EXPECT_EQ(heard.calls, std::vector<std::string>{"failed"});
     EXPECT_EQ(manager.GetDownloadsInFlight(), 0);
@@ -222,12 +222,12 @@ TEST_F(AssetDownloadsTest, YouTubeThumbnailOutcomesAreReportedBehindTheProxy) {
         });
     Init({.urlFlags = {.useYoutubeProxy = true}});
     Heard heard;
-    AssetObserver observer = manager.RequestVideoThumbnail(viewer::MediaAsset("v", "yt1", "", ""), viewer::kVideoYouTube,
+    AssetObserver observer = manager.RequestVideoThumbnail(viewer::MediaAsset("v", "yt1", "", ""), viewer::AssetVideoType::YouTube,
                                                            heard.Record());
     manager.Update(1.0);
     ASSERT_EQ(http.sent.size(), 1u);
     const std::string url = http.sent.begin()->second.request.GetUrl();
-    Finish(url, HTTP_NOT_FOUND);
+    Finish(url, HTTPResponseCode::NotFound);
     SetMetricsHandler(previous);
     EXPECT_EQ(reports, std::vector<std::string>{"youtube_thumbnail_download machine url=" + url + " success=false"});
 }

@@ -26,7 +26,7 @@ public:
         mam::AssetInfoResultCallback callback;
     };
 
-    mam::ErrorCode Init(const Path&) override { return mam::kNoError; }
+    mam::ErrorCode Init(const Path&) override { return mam::ErrorCode::kNoError; }
     void Shutdown() override {}
     const Path& GetAssetFolder() const override { return folder_; }
     void QueryAssetInfo(const std::vector<std::string>&, mam::AssetInfoResultCallback) override {}
@@ -57,7 +57,7 @@ public:
     int dispatches = 0;
 
 private:
-    Path folder_{ROOT_NONE};
+    Path folder_{Root::None};
 };
 
 // What one observer heard: "null", "ready", "failed", once per call.
@@ -66,7 +66,7 @@ struct Heard {
     viewer::AssetObserver::Callback Record() {
         return [this](viewer::Asset* asset) {
             calls.push_back(asset == nullptr                       ? "null"
-                            : asset->GetState() == viewer::kAssetReady ? "ready"
+                            : asset->GetState() == viewer::AssetState::Ready ? "ready"
                                                                      : "failed");
         };
     }
@@ -87,14 +87,14 @@ protected:
     void Init(const viewer::AssetManagerSettings& settings) {
         manager.Clear();
         manager.Init(nullptr, &fonts, mam,
-                     std::make_unique<viewer::AssetPathGenerator>(Path(ROOT_NONE, folder.Path() + "/media"),
-                                                                  Path(ROOT_NONE, folder.Path() + "/shared")),
+                     std::make_unique<viewer::AssetPathGenerator>(Path(Root::None, folder.Path() + "/media"),
+                                                                  Path(Root::None, folder.Path() + "/shared")),
                      settings);
     }
     // Runs the main thread's side until the job system is idle.
     void Settle() { ASSERT_TRUE(jobs.Settle()); }
     static std::string Url(const std::string& name) { return "https://files.invalid/" + name; }
-    Path Local(const std::string& name) const { return Path(ROOT_NONE, folder.File(name)); }
+    Path Local(const std::string& name) const { return Path(Root::None, folder.File(name)); }
 
     // The outstanding download of `url`, 0 when there is none.
     unsigned DownloadOf(const std::string& url) const {
@@ -109,10 +109,10 @@ protected:
         return urls;
     }
     // Completes the download of `url`; a 200 reply puts a file in place as the service does.
-    void Finish(const std::string& url, int32_t status) {
+    void Finish(const std::string& url, HTTPResponseCode status) {
         const unsigned id = DownloadOf(url);
         ASSERT_NE(id, 0u) << url;
-        if (status == HTTP_OK) folder.WriteFile(http.sent.at(id).destination.GetString().substr(folder.Path().size() + 1), "x");
+        if (status == HTTPResponseCode::Ok) folder.WriteFile(http.sent.at(id).destination.GetString().substr(folder.Path().size() + 1), "x");
         http.Reply(id, status, "");
     }
     viewer::AssetObserver Request(const std::string& name, viewer::AssetKind kind, Heard& heard) {

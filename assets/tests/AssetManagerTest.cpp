@@ -19,7 +19,7 @@ TEST_F(AssetManagerTest, OneEntryPerKeySharedByItsRequesters) {
     manager.Update(1.0);
     EXPECT_EQ(DownloadingUrls(), std::vector<std::string>{Url("a.png")});  // the second call's URL is ignored
 
-    Finish(Url("a.png"), HTTP_OK);
+    Finish(Url("a.png"), HTTPResponseCode::Ok);
     EXPECT_EQ(first.calls, std::vector<std::string>{"ready"});
     EXPECT_EQ(second.calls, std::vector<std::string>{"ready"});
     EXPECT_EQ(manager.GetPreparedCount(), 1);
@@ -36,7 +36,7 @@ TEST_F(AssetManagerTest, LocalFileAndFailedEntriesAnswerInsideTheRequest) {
     Heard lost;
     AssetObserver first = Request("lost.png", AssetKind::Image, lost);
     manager.Update(1.0);
-    Finish(Url("lost.png"), HTTP_NOT_FOUND);
+    Finish(Url("lost.png"), HTTPResponseCode::NotFound);
     EXPECT_EQ(lost.calls, std::vector<std::string>{"failed"});
 
     // A failed asset is final until its entry goes: no second download.
@@ -54,7 +54,7 @@ TEST_F(AssetManagerTest, ReleasingInsideACallbackLetsTheOthersHearAndKeepsTheFil
                                                   [this](viewer::Asset* asset) { manager.ReleaseAsset(asset); });
     AssetObserver last = Request("a.png", AssetKind::Image, after);
     manager.Update(1.0);
-    Finish(Url("a.png"), HTTP_OK);
+    Finish(Url("a.png"), HTTPResponseCode::Ok);
     EXPECT_EQ(before.calls, std::vector<std::string>{"ready"});
     EXPECT_EQ(after.calls, std::vector<std::string>{"ready"});
     EXPECT_EQ(manager.GetAssetCount(), 0);
@@ -97,7 +97,7 @@ TEST_F(AssetManagerTest, ReleasingAPreparedAssetDeletesOnlyWhatWasDownloaded) {
     AssetObserver fromBundle = Request("bundle.png", AssetKind::Image, bundle);
     AssetObserver downloaded = Request("fetched.png", AssetKind::Image, fetched);
     manager.Update(1.0);
-    Finish(Url("fetched.png"), HTTP_OK);
+    Finish(Url("fetched.png"), HTTPResponseCode::Ok);
     ASSERT_EQ(manager.GetPreparedCount(), 2);
 
     manager.ReleaseAsset(fromBundle.GetAsset());
@@ -131,7 +131,7 @@ TEST_F(AssetManagerTest, ClearDetachesEveryObserverAndCancelsDownloads) {
         manager.Clear();
     });
     manager.Update(1.0);
-    Finish(Url("x"), HTTP_OK);
+    Finish(Url("x"), HTTPResponseCode::Ok);
     EXPECT_EQ(manager.GetAssetCount(), 0);
 }
 

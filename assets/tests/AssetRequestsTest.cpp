@@ -52,8 +52,8 @@ TEST_F(AssetManagerTest, ImagesAndSoundsWithoutUrlGetANullAsset) {
 // folder is not the video's file.
 TEST_F(AssetManagerTest, VideoWithoutUrlIsNotSatisfiedByAFolder) {
     const MediaAsset media("v.mp4", "v1", "", "");
-    const Path defaultRoot = FileSystem::Get().GetRootPath(ROOT_DEFAULT);
-    FileSystem::Get().SetDefaultRoot(Path(ROOT_NONE, folder.Path()));
+    const Path defaultRoot = FileSystem::Get().GetRootPath(Root::Default);
+    FileSystem::Get().SetDefaultRoot(Path(Root::None, folder.Path()));
     struct Case {
         bool streaming;
         const char* outcome;
@@ -75,14 +75,14 @@ TEST_F(AssetManagerTest, VideoWithoutUrlIsNotSatisfiedByAFolder) {
 TEST_F(AssetManagerTest, VideoThumbnailKindsShareTheirKey) {
     const MediaAsset media("v.mp4", "v1", "", "https://files.invalid/v.mp4");
     Heard heard;
-    AssetObserver file = manager.RequestVideoThumbnail(media, viewer::kVideoFile, heard.Record());
-    AssetObserver youTube = manager.RequestVideoThumbnail(media, viewer::kVideoYouTube, heard.Record());
+    AssetObserver file = manager.RequestVideoThumbnail(media, viewer::AssetVideoType::File, heard.Record());
+    AssetObserver youTube = manager.RequestVideoThumbnail(media, viewer::AssetVideoType::YouTube, heard.Record());
     ASSERT_NE(file.GetAsset(), nullptr);
     EXPECT_EQ(file.GetAsset(), youTube.GetAsset());
     EXPECT_EQ(file.GetAsset()->kind, static_cast<int32_t>(AssetKind::VideoThumbnail));
     EXPECT_EQ(file.GetAsset()->key, "v1|https://files.invalid/v.mp4||v.mp4|thumbnail");
 
-    AssetObserver unknown = manager.RequestVideoThumbnail(media, 3, heard.Record());
+    AssetObserver unknown = manager.RequestVideoThumbnail(media, static_cast<viewer::AssetVideoType>(3), heard.Record());
     EXPECT_EQ(unknown.GetAsset(), nullptr);
     EXPECT_EQ(heard.calls, std::vector<std::string>{"null"});
 }

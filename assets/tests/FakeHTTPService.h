@@ -44,6 +44,9 @@ public:
         sent.erase(found);
         if (callback) callback(id, HTTPResponse{std::vector<uint8_t>(body.begin(), body.end()), HTTPResponseCode(code)});
     }
+    void Reply(unsigned id, HTTPResponseCode code, const std::string& body) {
+        Reply(id, static_cast<int32_t>(code), body);
+    }
     unsigned LastId() const { return lastId_; }
 
     std::map<unsigned, Sent> sent;  // outstanding requests

@@ -71,7 +71,7 @@ TEST_F(AssetManagerTest, RegisteredFontsFillTheRegistryAndResolveToAssets) {
     EXPECT_EQ(a.GetAsset()->kind, static_cast<int32_t>(AssetKind::Font));
     manager.Update(1.0);
     EXPECT_EQ(DownloadingUrls(), std::vector<std::string>{a.GetAsset()->url});
-    Finish(a.GetAsset()->url, HTTP_OK);
+    Finish(a.GetAsset()->url, HTTPResponseCode::Ok);
     EXPECT_EQ(sans.calls, std::vector<std::string>{"ready"});
 
     // Now in the fonts folder: a new request completes inside the call.

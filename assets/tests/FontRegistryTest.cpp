@@ -17,10 +17,10 @@ struct FallbackRow {
 
 TEST(FontRegistry, StyleAndWeightFallbacks) {
     FontRegistry registry;
-    registry.SetFontPath({"Regular", 0, 0}, Path(ROOT_DEFAULT, "fonts/r.ttf"));
-    registry.SetFontPath({"BoldOnly", 1, 0}, Path(ROOT_DEFAULT, "fonts/b.ttf"));
-    registry.SetFontPath({"Mixed", 1, 1}, Path(ROOT_DEFAULT, "fonts/bi.ttf"));
-    registry.SetFontPath({"Mixed", 0, 1}, Path(ROOT_DEFAULT, "fonts/i.ttf"));
+    registry.SetFontPath({"Regular", 0, 0}, Path(Root::Default, "fonts/r.ttf"));
+    registry.SetFontPath({"BoldOnly", 1, 0}, Path(Root::Default, "fonts/b.ttf"));
+    registry.SetFontPath({"Mixed", 1, 1}, Path(Root::Default, "fonts/bi.ttf"));
+    registry.SetFontPath({"Mixed", 0, 1}, Path(Root::Default, "fonts/i.ttf"));
     const FallbackRow rows[] = {
         {{"Regular", 1, 1}, {"Regular", 0, 0}, true},
         {{"Regular", 0, 1}, {"Regular", 0, 0}, true},
@@ -46,12 +46,12 @@ TEST(FontRegistry, EntriesAreCreatedByAnySetterAndKeepTheirFace) {
     FontFaceId matched;
     FontRegistryEntry* entry = registry.Find(key, matched);
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->fontPath, Path(ROOT_DEFAULT));
+    EXPECT_EQ(entry->fontPath, Path(Root::Default));
     EXPECT_EQ(entry->legacyMetrics, nullptr);
 
     const text::LegacyFontMetrics metrics{.ascent = 0.75f, .descent = -0.25f};
-    registry.SetFontPath(key, Path(ROOT_DEFAULT, "fonts/a.ttf"));
-    registry.SetFontPath(key, Path(ROOT_DEFAULT, "fonts/b.ttf"));
+    registry.SetFontPath(key, Path(Root::Default, "fonts/a.ttf"));
+    registry.SetFontPath(key, Path(Root::Default, "fonts/b.ttf"));
     registry.SetLegacyMetrics(key, &metrics);
     for (int i = 0; i < 100; ++i) registry.SetFaceId({"Other" + std::to_string(i), 0, 0}, text::FaceHandle::UserFont(1));
     EXPECT_EQ(registry.Find(key, matched), entry);  // entries do not move
@@ -80,7 +80,7 @@ TEST(FontRegistry, FeedsTheTextLayout) {
     text::FontManager fonts;
     FontRegistry registry;
     const FontFaceId regular{"Doc Sans", 0, 0};
-    registry.SetFontPath(regular, Path(ROOT_NONE, arimo));
+    registry.SetFontPath(regular, Path(Root::None, arimo));
     registry.SetLegacyMetrics(regular, text::LookupLegacyFontMetrics("arial.swf"));
 
     CharacterStyleContainer style;

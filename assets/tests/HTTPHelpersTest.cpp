@@ -17,7 +17,7 @@ using test::ExpectLines;
 
 struct JsonCall {
     unsigned id;
-    int32_t status;
+    HTTPResponseCode status;
     Json::Value document;
     bool parsed;
 };
@@ -49,7 +49,7 @@ TEST(JSONResponseCallback, ParsesOnlySuccessfulReplies) {
         adapter(7, HTTPResponse{std::vector<uint8_t>(c.body.begin(), c.body.end()), HTTPResponseCode(c.status)});
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].id, 7u);
-        EXPECT_EQ(calls[0].status, c.status);
+        EXPECT_EQ(calls[0].status, HTTPResponseCode(c.status));
         EXPECT_EQ(calls[0].parsed, c.parsed);
         if (!c.parsed) {
             EXPECT_TRUE(calls[0].document.isNull());
@@ -63,7 +63,7 @@ TEST(JSONResponseCallback, ErrorBodiesAreLoggedCut) {
     const std::string page(100000, 'x');
     JSONResponseCallback adapter([](unsigned, HTTPResponseCode, Json::Value&, bool) {});
     LogCapture capture;
-    adapter(1, HTTPResponse{std::vector<uint8_t>(page.begin(), page.end()), HTTP_INTERNAL_SERVER_ERROR});
+    adapter(1, HTTPResponse{std::vector<uint8_t>(page.begin(), page.end()), HTTPResponseCode::InternalServerError});
     const std::vector<std::string> warnings = capture.Messages(LogLevel::Warn);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "HTTP error: 500, JSON response won't be parsed: " + std::string(kLoggedBodyLimit, 'x') +
@@ -83,16 +83,17 @@ TEST(DownloadFile, FlagsFollowTheStatus) {
         bool failed;
         bool retryable;
     };
-    // HTTP_FILE_NOT_STORED: the body came but could not be moved onto the target; HTTP_NOT_SENT:
+    // HTTPResponseCode::FileNotStored: the body came but could not be moved onto the target; HTTPResponseCode::NotSent:
     // no transport.
     for (const Row row : {Row{200, false, false}, Row{404, true, false}, Row{503, true, true}, Row{999, true, true},
-                          Row{HTTP_FILE_NOT_STORED, true, false}, Row{HTTP_NOT_SENT, true, false}}) {
+                          Row{static_cast<int32_t>(HTTPResponseCode::FileNotStored), true, false},
+                          Row{static_cast<int32_t>(HTTPResponseCode::NotSent), true, false}}) {
         std::vector<std::string> completed;
-        DownloadItem item("key", "http://h/a.png", Path(ROOT_NONE, "/tmp/a.png"),
+        DownloadItem item("key", "http://h/a.png", Path(Root::None, "/tmp/a.png"),
                           [&](unsigned, const DownloadItem& done) { completed.push_back(done.key); });
         const unsigned id = DownloadFile(item);
         ASSERT_NE(id, 0u);
-        EXPECT_EQ(http.sent.at(id).request.GetMethod(), HTTP_GET);
+        EXPECT_EQ(http.sent.at(id).request.GetMethod(), HTTPMethod::Get);
         EXPECT_EQ(http.sent.at(id).request.GetUrl(), "http://h/a.png");
         EXPECT_EQ(http.sent.at(id).destination, item.path);
         http.Reply(id, row.status, "");
@@ -101,7 +102,7 @@ TEST(DownloadFile, FlagsFollowTheStatus) {
         EXPECT_EQ(item.retryable, row.retryable) << row.status;
     }
 
-    DownloadItem nowhere("key", "http://h/a.png", Path(ROOT_DEFAULT), [](unsigned, const DownloadItem&) { FAIL(); });
+    DownloadItem nowhere("key", "http://h/a.png", Path(Root::Default), [](unsigned, const DownloadItem&) { FAIL(); });
     EXPECT_EQ(DownloadFile(nowhere), 0u);
 }
 

@@ -62,7 +62,7 @@ protected:
 TEST_F(MasClientTest, RequestIsOnePostOfTheIds) {
     const unsigned id = client.RequestAssetInfo({"x"}, [](std::vector<AssetInfoRequestResult>&) {});
     const HTTPRequest& request = http.sent.at(id).request;
-    EXPECT_EQ(request.GetMethod(), HTTP_POST);
+    EXPECT_EQ(request.GetMethod(), HTTPMethod::Post);
     EXPECT_EQ(request.GetUrl(), "https://mas.test/api/v2/media/");
     EXPECT_EQ(request.GetHeaders(), (HTTPHeaders{{"Content-Type", "application/json"}}));
     EXPECT_EQ(request.GetBody(), "{\"ids\":[\"x\"]}\n");
@@ -89,8 +89,8 @@ TEST_F(MasClientTest, ReadyItemsBecomeZebDescriptions) {
     EXPECT_EQ(zeb.width, 1920);
     EXPECT_EQ(zeb.height, 1080);
     ASSERT_EQ(zeb.fileInfoList.size(), 2u);
-    EXPECT_EQ(zeb.fileInfoList[0], (FileInfo{.url = "u0", .localPath = Path(ROOT_DEFAULT), .path = "a/0.zeb"}));
-    EXPECT_EQ(zeb.fileInfoList[1], (FileInfo{.url = "u1", .localPath = Path(ROOT_DEFAULT), .path = "a/1.zeb"}));
+    EXPECT_EQ(zeb.fileInfoList[0], (FileInfo{.url = "u0", .localPath = Path(Root::Default), .path = "a/0.zeb"}));
+    EXPECT_EQ(zeb.fileInfoList[1], (FileInfo{.url = "u1", .localPath = Path(Root::Default), .path = "a/1.zeb"}));
     EXPECT_TRUE(capture.Lines().empty());
     EXPECT_EQ(client.GetPendingRequestCount(), 0u);
 }

@@ -49,14 +49,14 @@ class MediaAssetManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         manager = std::make_unique<MediaAssetManager>(&scheduler, std::make_unique<test::FakeMasClient>(mas));
-        ASSERT_EQ(manager->Init(Folder()), kNoError);
+        ASSERT_EQ(manager->Init(Folder()), ErrorCode::kNoError);
     }
     void TearDown() override {
         if (manager) manager->Shutdown();
         scheduler.Shutdown();
     }
 
-    Path Folder(const std::string& name = "media") const { return Path(ROOT_NONE, folder.Path() + "/" + name); }
+    Path Folder(const std::string& name = "media") const { return Path(Root::None, folder.Path() + "/" + name); }
     std::string Local(const std::string& relative) const { return folder.Path() + "/media/" + relative; }
 
     // Queries `ids`; the list the callback got, once the scheduler has run.
@@ -160,20 +160,20 @@ TEST_F(MediaAssetManagerTest, PathsFollowTheFolderOfTheLatestInit) {
     Store("a", 1);
     manager->Shutdown();
     std::filesystem::copy(folder.Path() + "/media", folder.Path() + "/other");
-    ASSERT_EQ(manager->Init(Folder("other")), kNoError);
+    ASSERT_EQ(manager->Init(Folder("other")), ErrorCode::kNoError);
     std::vector<std::unique_ptr<AssetInfo>> infos = manager->GetAssetInfos("a");
     ASSERT_EQ(infos.size(), 1u);
     EXPECT_EQ(static_cast<ZEBAssetInfo&>(*infos[0]).fileInfoList[0].localPath,
-              Path(ROOT_NONE, folder.Path() + "/other/a/0.zeb"));
+              Path(Root::None, folder.Path() + "/other/a/0.zeb"));
 }
 
 TEST_F(MediaAssetManagerTest, FailedInitKeepsTheFolder) {
     auto other = std::make_unique<MediaAssetManager>(&scheduler, std::make_unique<test::FakeMasClient>(mas));
     folder.WriteFile("foreign/assetRegistry.db", std::string(4096, 'x'));  // no database at all
-    EXPECT_EQ(other->Init(Folder("foreign")), kDBInvalidApplicationID);
-    EXPECT_EQ(other->GetAssetFolder(), Path(ROOT_DEFAULT));
+    EXPECT_EQ(other->Init(Folder("foreign")), ErrorCode::kDBInvalidApplicationID);
+    EXPECT_EQ(other->GetAssetFolder(), Path(Root::Default));
     other->Shutdown();
-    EXPECT_EQ(other->Init(Folder("fresh")), kNoError);
+    EXPECT_EQ(other->Init(Folder("fresh")), ErrorCode::kNoError);
     EXPECT_EQ(other->GetAssetFolder(), Folder("fresh"));
     other->Shutdown();
 }
@@ -181,11 +181,11 @@ TEST_F(MediaAssetManagerTest, FailedInitKeepsTheFolder) {
 TEST_F(MediaAssetManagerTest, Snapshots) {
     Store("a", 1);
     LogCapture capture;
-    const Path copy(ROOT_NONE, folder.File("copy.db"));
+    const Path copy(Root::None, folder.File("copy.db"));
     EXPECT_TRUE(manager->SaveAssetRegistrySnapshot(copy));
     EXPECT_EQ(test::RunSql(copy.GetString(), "SELECT maid FROM maid_to_info"), "a");
 
-    const Path nowhere(ROOT_NONE, folder.File("no/such/folder/copy.db"));
+    const Path nowhere(Root::None, folder.File("no/such/folder/copy.db"));
     EXPECT_FALSE(manager->SaveAssetRegistrySnapshot(nowhere));
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "MediaAssetManager::SaveAssetRegistrySnapshot: Failed to copy"));
     EXPECT_EQ(manager->GetAssetIds(), std::vector<std::string>{"a"});  // still open
@@ -193,7 +193,7 @@ TEST_F(MediaAssetManagerTest, Snapshots) {
     // A registry file spoiled behind the manager's back cannot be opened again: not a success.
     capture.Clear();
     folder.WriteFile("media/assetRegistry.db", std::string(4096, 'x'));
-    EXPECT_FALSE(manager->SaveAssetRegistrySnapshot(Path(ROOT_NONE, folder.File("copy2.db"))));
+    EXPECT_FALSE(manager->SaveAssetRegistrySnapshot(Path(Root::None, folder.File("copy2.db"))));
     EXPECT_TRUE(capture.Contains(LogLevel::Error,
                                  "MediaAssetManager::SaveAssetRegistrySnapshot: Failed to reopen the registry in "));
 }
@@ -219,9 +219,9 @@ TEST_F(MediaAssetManagerTest, ShutdownCancelsAndCloses) {
 }
 
 TEST(MediaAssetManagerErrors, Names) {
-    EXPECT_STREQ(ErrorCodeToString(kNoError), "kNoError");
-    EXPECT_STREQ(ErrorCodeToString(kDBInvalidVersion), "kDBInvalidVersion");
-    EXPECT_STREQ(ErrorCodeToString(kDBLocked), "kDBLocked");
+    EXPECT_STREQ(ErrorCodeToString(ErrorCode::kNoError), "kNoError");
+    EXPECT_STREQ(ErrorCodeToString(ErrorCode::kDBInvalidVersion), "kDBInvalidVersion");
+    EXPECT_STREQ(ErrorCodeToString(ErrorCode::kDBLocked), "kDBLocked");
     EXPECT_STREQ(ErrorCodeToString(static_cast<ErrorCode>(5)), "");
     EXPECT_EQ(GetComponentVersion(), 1);
 }

@@ -39,7 +39,7 @@ public:
         }
         const std::string reply = R"({"firstIndex":0,"count":1,"totalCount":1,"items":[)" + items + "]}";
         const unsigned id = ++lastId_;
-        callback(id, HTTPResponse{std::vector<uint8_t>(reply.begin(), reply.end()), HTTP_OK});
+        callback(id, HTTPResponse{std::vector<uint8_t>(reply.begin(), reply.end()), HTTPResponseCode::Ok});
         return id;
     }
     unsigned DownloadFile(const HTTPRequest&, const Path&, HTTPCompletionCallback) override { return 0; }
@@ -59,7 +59,7 @@ protected:
         http.Init(&scheduler);
         SetHTTPService(&http);
         manager = mam::CreateMediaAssetManager(&scheduler, std::make_unique<mam::MasClient>("https://mas.test/api/v2/media/"));
-        ASSERT_EQ(manager->Init(Path(ROOT_NONE, bundle.Path() + "/mediaAssets")), mam::kNoError);
+        ASSERT_EQ(manager->Init(Path(Root::None, bundle.Path() + "/mediaAssets")), mam::ErrorCode::kNoError);
     }
     void TearDown() override {
         manager->Shutdown();
@@ -87,7 +87,7 @@ private:
 };
 
 TEST_F(MediaLookupTest, LocalMediaAreFoundInTheBundle) {
-    const viewer::AssetPathGenerator paths(Path(ROOT_NONE, bundle.Path()), Path(ROOT_NONE, bundle.Path()));
+    const viewer::AssetPathGenerator paths(Path(Root::None, bundle.Path()), Path(Root::None, bundle.Path()));
     const viewer::MediaAsset photo("photo.jpg", "123", "", "");
     bundle.WriteFile("images/123-bca6c75b8315e4c9.jpg", "jpeg");
     EXPECT_TRUE(FileSystem::Get().Exists(paths.GetImagePath(photo)));
@@ -106,7 +106,7 @@ TEST_F(MediaLookupTest, ServiceAnswersAreFoundAgainInTheRegistry) {
         ASSERT_NE(result.assetInfo, nullptr);
         const auto& zeb = static_cast<const mam::ZEBAssetInfo&>(*result.assetInfo);
         EXPECT_EQ(zeb.fileInfoList[0].url, "https://files.test/" + result.maid);
-        EXPECT_EQ(zeb.fileInfoList[0].localPath, Path(ROOT_NONE, bundle.Path() + "/mediaAssets/" + result.maid + "/0.zeb"));
+        EXPECT_EQ(zeb.fileInfoList[0].localPath, Path(Root::None, bundle.Path() + "/mediaAssets/" + result.maid + "/0.zeb"));
     }
 
     // Without the service the registry still knows them.
@@ -128,7 +128,7 @@ TEST_F(MediaLookupTest, WithoutATransportEveryRequestFailsAtOnce) {
     EXPECT_EQ((*results)[0].status, mam::errorNetworkCommunicationFailure);
 
     bool completed = false;
-    viewer::DownloadItem item("k", "https://files.test/a", Path(ROOT_NONE, bundle.File("a.zeb")),
+    viewer::DownloadItem item("k", "https://files.test/a", Path(Root::None, bundle.File("a.zeb")),
                               [&](unsigned, const viewer::DownloadItem&) { completed = true; });
     EXPECT_NE(viewer::DownloadFile(item), 0u);
     scheduler.Flush();

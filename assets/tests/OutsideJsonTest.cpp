@@ -47,7 +47,7 @@ TEST(OutsideJson, ConformanceCasesFailCleanly) {
             ASSERT_EQ(results.size(), maids.size());
             for (const AssetInfoRequestResult& result : results) EXPECT_TRUE(IsErrorStatus(result.status));
         });
-        adapter(1, HTTPResponse{std::vector<uint8_t>(text.begin(), text.end()), HTTP_OK});
+        adapter(1, HTTPResponse{std::vector<uint8_t>(text.begin(), text.end()), HTTPResponseCode::Ok});
         EXPECT_EQ(calls, 1);
     }
     EXPECT_GT(files, 100);

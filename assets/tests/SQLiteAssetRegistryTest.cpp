@@ -36,7 +36,7 @@ class SQLiteAssetRegistryTest : public ::testing::Test {
 protected:
     void TearDown() override { registry.Close(); }
 
-    Path Folder() const { return Path(ROOT_NONE, folder.Path() + "/media"); }
+    Path Folder() const { return Path(Root::None, folder.Path() + "/media"); }
     std::string DbFile() const { return folder.Path() + "/media/assetRegistry.db"; }
     // A registry file made outside the registry.
     void MakeFile(const std::string& sql) {
@@ -57,14 +57,14 @@ protected:
 
 TEST_F(SQLiteAssetRegistryTest, NewFileCarriesItsIdentity) {
     LogCapture capture;
-    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    ASSERT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     ExpectLines(capture.Messages(), {"SQLiteAssetRegistry::Init: Creating new DB at " + DbFile()});
     registry.Close();
     EXPECT_EQ(RunSql(DbFile(), "PRAGMA application_id; PRAGMA user_version; SELECT count(*) FROM maid_to_info;"),
               "1296911444;2;0");  // 0x4D4D4C54
 
     capture.Clear();
-    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    ASSERT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     ExpectLines(capture.Messages(), {"SQLiteAssetRegistry::Init: Loading existing DB at " + DbFile()});
 }
 
@@ -72,7 +72,7 @@ TEST_F(SQLiteAssetRegistryTest, VersionOneIsUpgradedAndEmptied) {
     MakeFile(std::string("PRAGMA application_id = 1296911444; PRAGMA user_version = 1;") + kTable +
              "INSERT INTO maid_to_info VALUES('a', 'ZEBAssetInfo', 'old');");
     LogCapture capture;
-    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    ASSERT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     EXPECT_TRUE(capture.Contains(LogLevel::Info,
                                  "SQLiteAssetRegistry::UpdateDBSchema: Updating DB tables from user_version 1 to 2"));
     EXPECT_FALSE(registry.ContainsAssetInfo("a"));
@@ -90,13 +90,13 @@ struct RefusedFile {
 
 TEST_F(SQLiteAssetRegistryTest, ForeignAndOtherVersionFilesAreRefusedUnchanged) {
     const RefusedFile cases[] = {
-        {"version 0", "PRAGMA application_id = 1296911444;", "", kDBInvalidVersion,
+        {"version 0", "PRAGMA application_id = 1296911444;", "", ErrorCode::kDBInvalidVersion,
          {"SQLiteAssetRegistry::Init: Invalid user version: 0, expected: 2"}},
-        {"version 3", "PRAGMA application_id = 1296911444; PRAGMA user_version = 3;", "", kDBInvalidVersion,
+        {"version 3", "PRAGMA application_id = 1296911444; PRAGMA user_version = 3;", "", ErrorCode::kDBInvalidVersion,
          {"SQLiteAssetRegistry::Init: Invalid user version: 3, expected: 2"}},
-        {"other application", "PRAGMA application_id = 7; PRAGMA user_version = 2;", "", kDBInvalidApplicationID,
+        {"other application", "PRAGMA application_id = 7; PRAGMA user_version = 2;", "", ErrorCode::kDBInvalidApplicationID,
          {"SQLiteAssetRegistry::VerifyApplicationID: Invalid application ID: 7, expected: 4d4d4c54"}},
-        {"not a database", "", std::string(4096, 'x'), kDBInvalidApplicationID,
+        {"not a database", "", std::string(4096, 'x'), ErrorCode::kDBInvalidApplicationID,
          {"SQLiteAssetRegistry::VerifyApplicationID: sqlite3_step failed: file is not a database",
           "SQLiteAssetRegistry::VerifyApplicationID: sqlite3_finalize failed: file is not a database"}},
     };
@@ -119,7 +119,7 @@ TEST_F(SQLiteAssetRegistryTest, ForeignAndOtherVersionFilesAreRefusedUnchanged) 
 }
 
 TEST_F(SQLiteAssetRegistryTest, RowsStoreReplaceAndList) {
-    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    ASSERT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     LogCapture capture;
     EXPECT_FALSE(registry.ContainsAssetInfo("m1"));
     EXPECT_EQ(registry.GetAssetInfo("m1"), nullptr);
@@ -139,7 +139,7 @@ TEST_F(SQLiteAssetRegistryTest, RowsStoreReplaceAndList) {
 
 // Values are bound, never spliced into the SQL: quotes and SQL in a maid are just bytes.
 TEST_F(SQLiteAssetRegistryTest, MaidsAreValuesNotSql) {
-    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    ASSERT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     const std::string hostile = "x'); DROP TABLE maid_to_info; --";
     registry.InsertAssetInfo(hostile, Info(3));
     EXPECT_TRUE(registry.ContainsAssetInfo(hostile));
@@ -152,7 +152,7 @@ TEST_F(SQLiteAssetRegistryTest, MaidsAreValuesNotSql) {
 }
 
 TEST_F(SQLiteAssetRegistryTest, UnreadableRowsAndClosedRegistry) {
-    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    ASSERT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     ASSERT_EQ(RunSql(DbFile(), "INSERT INTO maid_to_info VALUES('bad', 'ZEBAssetInfo', '{not json')"), "");
     LogCapture capture;
     EXPECT_TRUE(registry.ContainsAssetInfo("bad"));
@@ -166,7 +166,7 @@ TEST_F(SQLiteAssetRegistryTest, UnreadableRowsAndClosedRegistry) {
     ExpectLines(capture.Messages(LogLevel::Error),
                 {"SQLiteAssetRegistry::ContainsAssetInfo: sqlite3_prepare_v2 failed: *",
                  "SQLiteAssetRegistry::ContainsAssetInfo: sqlite_error: *"});
-    EXPECT_EQ(registry.Init(Folder()), kNoError);
+    EXPECT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     EXPECT_TRUE(registry.ContainsAssetInfo("bad"));
 }
 
@@ -175,7 +175,7 @@ TEST_F(SQLiteAssetRegistryTest, UnknownKindsAreNotInserted) {
         Other() : AssetInfo(static_cast<AssetType>(3)) {}
         std::unique_ptr<AssetInfo> Clone() const override { return std::make_unique<Other>(); }
     };
-    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    ASSERT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     LogCapture capture;
     registry.InsertAssetInfo("m", Other());
     ExpectLines(capture.Messages(LogLevel::Error), {"SerializeToString: AssetType unknown"});
@@ -186,14 +186,14 @@ TEST_F(SQLiteAssetRegistryTest, UnknownKindsAreNotInserted) {
 TEST_F(SQLiteAssetRegistryTest, FailedCreateTableFailsInit) {
     std::filesystem::create_directories(folder.Path() + "/media/assetRegistry.db-journal");
     LogCapture capture;
-    EXPECT_EQ(registry.Init(Folder()), kDBOpenError);
+    EXPECT_EQ(registry.Init(Folder()), ErrorCode::kDBOpenError);
     EXPECT_FALSE(registry.IsOpen());
     ExpectLines(capture.Messages(LogLevel::Error), {"SQLiteAssetRegistry::CreateTable: cannot begin a transaction: *"});
     EXPECT_FALSE(std::filesystem::exists(DbFile())) << "the file this call made and could not finish is gone";
 }
 
 TEST_F(SQLiteAssetRegistryTest, UpdateDBSchemaKnowsOnlyVersionOne) {
-    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    ASSERT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     EXPECT_FALSE(registry.UpdateDBSchema(0));
     EXPECT_FALSE(registry.UpdateDBSchema(2));
     registry.InsertAssetInfo("m", Info(1));
@@ -237,26 +237,26 @@ int InitAndInsert(const Path& folder, const std::string& prefix, int rows) {
     log::SetEnabled(false);
     SQLiteAssetRegistry child;
     const ErrorCode code = child.Init(folder);
-    for (int i = 0; code == kNoError && i < rows; ++i) {
+    for (int i = 0; code == ErrorCode::kNoError && i < rows; ++i) {
         ZEBAssetInfo info;
         info.width = i;
         child.InsertAssetInfo(prefix + std::to_string(i), info);
     }
     child.Close();
-    return code;
+    return static_cast<int>(code);
 }
 
 TEST_F(SQLiteAssetRegistryTest, TwoProcessesMakingOneNewRegistryBothOpenIt) {
     for (int round = 0; round < 20; ++round) {
-        const Path media(ROOT_NONE, folder.Path() + "/round" + std::to_string(round));
+        const Path media(Root::None, folder.Path() + "/round" + std::to_string(round));
         Child child([&] { return InitAndInsert(media, "child", 1); });
         child.Go();
         SQLiteAssetRegistry mine;
-        EXPECT_EQ(mine.Init(media), kNoError) << round;
+        EXPECT_EQ(mine.Init(media), ErrorCode::kNoError) << round;
         ZEBAssetInfo info;
         mine.InsertAssetInfo("parent", info);
         mine.Close();
-        EXPECT_EQ(child.Wait(), kNoError) << round;
+        EXPECT_EQ(child.Wait(), static_cast<int>(ErrorCode::kNoError)) << round;
         EXPECT_EQ(RunSql(media.GetString() + "/assetRegistry.db",
                          "PRAGMA application_id; PRAGMA user_version; SELECT maid FROM maid_to_info ORDER BY maid;"),
                   "1296911444;2;child0;parent")
@@ -266,7 +266,7 @@ TEST_F(SQLiteAssetRegistryTest, TwoProcessesMakingOneNewRegistryBothOpenIt) {
 
 TEST_F(SQLiteAssetRegistryTest, AnEmptyFileIsANewRegistry) {
     folder.WriteFile("media/assetRegistry.db", "");
-    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    ASSERT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     registry.InsertAssetInfo("m", Info(1));
     EXPECT_TRUE(registry.ContainsAssetInfo("m"));
     registry.Close();
@@ -282,32 +282,32 @@ TEST_F(SQLiteAssetRegistryTest, AFullDiskAtTheFirstOpenLeavesNoFileBehind) {
         return static_cast<int>(InitAndInsert(Folder(), "m", 0));
     });
     child.Go();
-    ASSERT_EQ(child.Wait(), kDBOpenError);
+    ASSERT_EQ(child.Wait(), static_cast<int>(ErrorCode::kDBOpenError));
     EXPECT_FALSE(std::filesystem::exists(DbFile()));
     // Once there is room again the registry is made.
-    EXPECT_EQ(registry.Init(Folder()), kNoError);
+    EXPECT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
 }
 
 TEST_F(SQLiteAssetRegistryTest, TwoWritersAtOnceKeepEveryRow) {
-    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    ASSERT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     Child child([&] { return InitAndInsert(Folder(), "c", 200); });
     child.Go();
     for (int i = 0; i < 200; ++i) registry.InsertAssetInfo("p" + std::to_string(i), Info(i));
-    EXPECT_EQ(child.Wait(), kNoError);
+    EXPECT_EQ(child.Wait(), static_cast<int>(ErrorCode::kNoError));
     EXPECT_EQ(RunSql(DbFile(), "SELECT count(*) FROM maid_to_info WHERE maid LIKE 'c%';"
                                "SELECT count(*) FROM maid_to_info WHERE maid LIKE 'p%';"),
               "200;200");
 }
 
 TEST_F(SQLiteAssetRegistryTest, AnotherConnectionsLockIsWaitedForThenReportedAsALock) {
-    ASSERT_EQ(registry.Init(Folder()), kNoError);
+    ASSERT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     registry.Close();
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(DbFile().c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
     {
         LogCapture capture;
-        EXPECT_EQ(registry.Init(Folder()), kDBLocked);
+        EXPECT_EQ(registry.Init(Folder()), ErrorCode::kDBLocked);
         EXPECT_FALSE(registry.IsOpen());
         EXPECT_TRUE(capture.Contains(LogLevel::Error, "locked by another process"));
     }
@@ -316,7 +316,7 @@ TEST_F(SQLiteAssetRegistryTest, AnotherConnectionsLockIsWaitedForThenReportedAsA
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr);
     });
-    EXPECT_EQ(registry.Init(Folder()), kNoError);
+    EXPECT_EQ(registry.Init(Folder()), ErrorCode::kNoError);
     release.join();
     sqlite3_close(holder);
 }
@@ -341,7 +341,7 @@ TEST_F(SQLiteAssetRegistryTest, FilesHoldingMoreThanTheRegistrysTableAreRefusedA
         MakeFile(c.sql);
         LogCapture capture;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(registry.Init(Folder()), kDBInvalidVersion);
+        EXPECT_EQ(registry.Init(Folder()), ErrorCode::kDBInvalidVersion);
         EXPECT_FALSE(registry.IsOpen());
         EXPECT_FALSE(registry.ContainsAssetInfo("m"));
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -354,7 +354,7 @@ TEST_F(SQLiteAssetRegistryTest, TheFileIsNeverALink) {
     std::filesystem::create_directories(folder.Path() + "/media");
     std::filesystem::create_symlink(outside, DbFile());
     LogCapture capture;
-    EXPECT_EQ(registry.Init(Folder()), kDBOpenError);
+    EXPECT_EQ(registry.Init(Folder()), ErrorCode::kDBOpenError);
     EXPECT_EQ(std::filesystem::file_size(outside), 0u);
     EXPECT_TRUE(std::filesystem::is_symlink(DbFile()));
 }

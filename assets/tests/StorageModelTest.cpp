@@ -22,7 +22,7 @@ std::unique_ptr<ZEBAssetInfo> Zeb(int32_t width, int32_t height, std::vector<std
     info->width = width;
     info->height = height;
     for (std::size_t i = 0; i < urls.size(); ++i) {
-        info->fileInfoList.push_back({.url = urls[i], .localPath = Path(ROOT_DEFAULT, "x"), .path = "m/" + std::to_string(i) + ".zeb"});
+        info->fileInfoList.push_back({.url = urls[i], .localPath = Path(Root::Default, "x"), .path = "m/" + std::to_string(i) + ".zeb"});
     }
     return info;
 }
@@ -46,14 +46,14 @@ TEST(StorageModel, DescriptionWritesByteForByteAndReadsBack) {
 
     std::unique_ptr<AssetInfo> back;
     ASSERT_TRUE(DeserializeFromString(text, back));
-    ASSERT_EQ(back->type, kAssetTypeZEB);
+    ASSERT_EQ(back->type, AssetType::ZEB);
     const auto& zeb = static_cast<const ZEBAssetInfo&>(*back);
     EXPECT_EQ(zeb.width, 640);
     EXPECT_EQ(zeb.height, 480);
     ASSERT_EQ(zeb.fileInfoList.size(), 2u);
     EXPECT_EQ(zeb.fileInfoList[1].url, "u1");
     EXPECT_EQ(zeb.fileInfoList[1].path, "m/1.zeb");
-    EXPECT_EQ(zeb.fileInfoList[1].localPath, Path(ROOT_DEFAULT));
+    EXPECT_EQ(zeb.fileInfoList[1].localPath, Path(Root::Default));
 
     ASSERT_TRUE(SerializeToString(*Zeb(1, 2, {}), text));
     EXPECT_NE(text.find(R"("fileInfoList":[])"), std::string::npos);
@@ -71,7 +71,7 @@ TEST(StorageModel, UnknownKindIsNotWritten) {
                  "SerializeToString: could not serialize AssetInfo"});
     std::string name;
     EXPECT_FALSE(SerializeToString(static_cast<AssetType>(1), name));
-    ASSERT_TRUE(SerializeToString(kAssetTypeZEB, name));
+    ASSERT_TRUE(SerializeToString(AssetType::ZEB, name));
     EXPECT_EQ(name, "ZEBAssetInfo");
 }
 

@@ -51,7 +51,7 @@ void AssetManager::Enqueue(const std::string& key, AssetDownloadItem& entry) {
                                   [this](unsigned requestId, const DownloadItem& download) {
                                       OnDownloadComplete(requestId, download);
                                   });
-    entry.state = kEntryQueued;
+    entry.state = EntryState::kEntryQueued;
     downloadQueue_.push_back(&entry);
 }
 
@@ -73,24 +73,24 @@ void AssetManager::InitVimeoThumbnailDownload(const std::string& key, AssetDownl
     // Outside the download queue and its limit; the entry stays created until the reply.
     const uint64_t serial = entry.serial;
     const unsigned id = service->SendRequest(
-        HTTPRequest(entry.asset.url, HTTP_GET, {}, ""),
+        HTTPRequest(entry.asset.url, HTTPMethod::Get, {}, ""),
         JSONResponseCallback([this, key](unsigned requestId, HTTPResponseCode status, Json::Value& document,
                                          bool parsed) { OnVimeoMetadata(key, requestId, status, document, parsed); }));
     // A service that is not running answers inside the call; the entry may be finished already.
     AssetDownloadItem* current = FindEntry(key);
-    if (current != nullptr && current->serial == serial && current->state == kEntryCreated &&
-        current->asset.GetState() == kAssetPending) {
+    if (current != nullptr && current->serial == serial && current->state == EntryState::kEntryCreated &&
+        current->asset.GetState() == AssetState::Pending) {
         current->request.Reset(id);
     }
 }
 
-void AssetManager::OnVimeoMetadata(const std::string& key, unsigned, int32_t status, const Json::Value& document,
+void AssetManager::OnVimeoMetadata(const std::string& key, unsigned, HTTPResponseCode status, const Json::Value& document,
                                    bool parsed) {
     AssetDownloadItem* entry = FindEntry(key);
-    if (entry == nullptr || entry->state != kEntryCreated || entry->asset.GetState() != kAssetPending) return;
+    if (entry == nullptr || entry->state != EntryState::kEntryCreated || entry->asset.GetState() != AssetState::Pending) return;
     entry->request.Release();
     const std::optional<std::string> imageUrl =
-        parsed && status == HTTP_OK ? ReadVimeoThumbnailUrl(document) : std::nullopt;
+        parsed && status == HTTPResponseCode::Ok ? ReadVimeoThumbnailUrl(document) : std::nullopt;
     if (imageUrl) {
         entry->asset.url = *imageUrl;
         InitFullAssetDownload(key, *entry);
@@ -124,7 +124,7 @@ void AssetManager::RunRetryPass(double now) {
         // A key released and requested again since its failure has a new entry of its own that
         // is not waiting for this pass (it may be queued already).
         AssetDownloadItem* entry = FindEntry(key);
-        if (entry == nullptr || !entry->awaitingRetry || entry->state != kEntryCreated) continue;
+        if (entry == nullptr || !entry->awaitingRetry || entry->state != EntryState::kEntryCreated) continue;
         entry->awaitingRetry = false;
         Enqueue(key, *entry);
     }
@@ -150,7 +150,7 @@ void AssetManager::StartDownloads(int32_t count) {
     std::vector<std::string> keys;
     keys.reserve(static_cast<std::size_t>(count));
     for (auto it = split; it != downloadQueue_.end(); ++it) {
-        (*it)->state = kEntryDownloading;
+        (*it)->state = EntryState::kEntryDownloading;
         ++downloadsInFlight_;
         keys.push_back((*it)->asset.key);
     }
@@ -160,11 +160,11 @@ void AssetManager::StartDownloads(int32_t count) {
     // change any entry, so each is looked up by key.
     for (const std::string& key : keys) {
         AssetDownloadItem* entry = FindEntry(key);
-        if (entry == nullptr || entry->state != kEntryDownloading) continue;
+        if (entry == nullptr || entry->state != EntryState::kEntryDownloading) continue;
         const uint64_t serial = entry->serial;
         const unsigned id = DownloadFile(entry->download);
         entry = FindEntry(key);
-        if (entry == nullptr || entry->serial != serial || entry->state != kEntryDownloading) continue;
+        if (entry == nullptr || entry->serial != serial || entry->state != EntryState::kEntryDownloading) continue;
         if (id != 0) {
             entry->request.Reset(id);
             continue;

@@ -42,7 +42,7 @@ AssetManagerSettings AssetManagerSettings::FromConfig(const EngineConfig& config
 AssetManager::AssetDownloadItem::AssetDownloadItem(const std::string& key, const std::string& url, const Path& path,
                                                    AssetKind kind, uint64_t entrySerial)
     : asset(key, path, url, static_cast<int32_t>(kind), false),
-      download("", "", Path(ROOT_DEFAULT), nullptr),
+      download("", "", Path(Root::Default), nullptr),
       serial(entrySerial) {}
 
 AssetManager::AssetManager() = default;
@@ -95,7 +95,7 @@ AssetManager::AssetDownloadItem* AssetManager::FindEntry(const std::string& key)
 void AssetManager::EraseEntry(const std::string& key) {
     auto found = entries_.find(key);
     if (found == entries_.end()) return;
-    if (found->second.state == kEntryPrepared) --preparedCount_;
+    if (found->second.state == EntryState::kEntryPrepared) --preparedCount_;
     entries_.erase(found);
 }
 
@@ -132,7 +132,7 @@ void AssetManager::CompletePreparation(const std::string& key, bool ok) {
         log::Error("AssetManager::CompletePreparation: couldn't find asset '%s'", key);
         return;
     }
-    if (entry->asset.GetState() != kAssetPending) {
+    if (entry->asset.GetState() != AssetState::Pending) {
         log::Error("AssetManager::CompletePreparation: invalid state for asset '%s'", key);
         return;
     }
@@ -144,22 +144,22 @@ void AssetManager::CompletePreparation(const std::string& key, bool ok) {
             retryCount_ < settings_.maxRetryCount) {
             retryList_.push_back(key);
             entry->awaitingRetry = true;
-            entry->state = kEntryCreated;
+            entry->state = EntryState::kEntryCreated;
             return;
         }
     }
     const uint64_t serial = entry->serial;
-    entry->state = kEntryCompleting;
+    entry->state = EntryState::kEntryCompleting;
     // Observers may release this asset, request others, drop themselves or even clear the
     // document: the entry is looked up again afterwards.
-    entry->asset.SetState(ok ? kAssetReady : kAssetFailed);
+    entry->asset.SetState(ok ? AssetState::Ready : AssetState::Failed);
     entry = FindEntry(key);
     if (entry == nullptr || entry->serial != serial) return;
-    if (entry->state == kEntryReleased) {
+    if (entry->state == EntryState::kEntryReleased) {
         EraseEntry(key);
         return;
     }
-    entry->state = kEntryPrepared;
+    entry->state = EntryState::kEntryPrepared;
     ++preparedCount_;
 }
 
@@ -167,12 +167,12 @@ void AssetManager::ReleaseAsset(Asset* asset) {
     if (asset == nullptr) return;
     const std::string key = asset->key;
     AssetDownloadItem* entry = FindEntry(key);
-    if (entry == nullptr || &entry->asset != asset || entry->state == kEntryReleased) return;
+    if (entry == nullptr || &entry->asset != asset || entry->state == EntryState::kEntryReleased) return;
     switch (entry->state) {
-        case kEntryDownloading:
+        case EntryState::kEntryDownloading:
             --downloadsInFlight_;
             break;
-        case kEntryQueued: {
+        case EntryState::kEntryQueued: {
             auto found = std::find(downloadQueue_.begin(), downloadQueue_.end(), entry);
             if (found != downloadQueue_.end()) {
                 *found = downloadQueue_.back();
@@ -180,13 +180,13 @@ void AssetManager::ReleaseAsset(Asset* asset) {
             }
             break;
         }
-        case kEntryPrepared:
+        case EntryState::kEntryPrepared:
             // Only a file this program downloaded into the cache is its to delete; one found in
             // the bundle belongs to the presentation.
             if (entry->downloadedHere) StartFileDeleteJob(entry->asset.localPath);
             break;
-        case kEntryCompleting:
-            entry->state = kEntryReleased;  // erased when its observers have been told
+        case EntryState::kEntryCompleting:
+            entry->state = EntryState::kEntryReleased;  // erased when its observers have been told
             return;
         default:
             break;

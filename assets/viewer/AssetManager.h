@@ -56,7 +56,7 @@ public:
     using Callback = AssetObserver::Callback;
     using InfoCallback = std::function<void(mam::AssetInfoRequestResult&)>;
 
-    enum EntryState : int32_t {
+    enum class EntryState : int32_t {
         kEntryCreated = 0,      // no download queued: looking for the file, asking Vimeo, or waiting for a retry
         kEntryQueued = 1,       // waiting for a download slot
         kEntryDownloading = 2,  // its download is in flight
@@ -72,7 +72,7 @@ public:
         Asset asset;
         DownloadItem download;
         HTTPRequestHandle request;  // declared after the download it writes into: cancelled first
-        EntryState state = kEntryCreated;
+        EntryState state = EntryState::kEntryCreated;
         uint64_t serial;             // tells an entry from a later one of the same key
         bool awaitingRetry = false;  // in the retry list since its last failure
         bool downloadedHere = false; // its file was written by a download of this program
@@ -109,7 +109,7 @@ public:
     [[nodiscard]] AssetObserver RequestPdfPage(const MediaAsset& media, int32_t page, Callback callback);
     [[nodiscard]] AssetObserver RequestMipmapPackage(const std::string& url, const Path& path, Callback callback);
     [[nodiscard]] AssetObserver RequestZebFile(const std::string& url, const Path& path, Callback callback);
-    [[nodiscard]] AssetObserver RequestVideoThumbnail(const MediaAsset& media, int32_t videoType, Callback callback);
+    [[nodiscard]] AssetObserver RequestVideoThumbnail(const MediaAsset& media, AssetVideoType videoType, Callback callback);
     // The media's online URL, rewritten; empty without one.
     std::string GetAssetUrl(const MediaAsset& media) const;
     // "online id|online URL|offline id|source file", then "|index" for index >= 0 and "|thumbnail".
@@ -154,7 +154,7 @@ private:
     // Downloads (AssetDownloads.cpp).
     void InitFullAssetDownload(const std::string& key, AssetDownloadItem& entry);
     void InitVimeoThumbnailDownload(const std::string& key, AssetDownloadItem& entry);
-    void OnVimeoMetadata(const std::string& key, unsigned requestId, int32_t status, const Json::Value& document,
+    void OnVimeoMetadata(const std::string& key, unsigned requestId, HTTPResponseCode status, const Json::Value& document,
                          bool parsed);
     void Enqueue(const std::string& key, AssetDownloadItem& entry);
     void RunRetryPass(double now);

@@ -67,22 +67,22 @@ AssetObserver AssetManager::RequestZebFile(const std::string& url, const Path& p
     return RequestAsset(url, url, path, AssetKind::ZebImage, std::move(callback));
 }
 
-AssetObserver AssetManager::RequestVideoThumbnail(const MediaAsset& media, int32_t videoType, Callback callback) {
+AssetObserver AssetManager::RequestVideoThumbnail(const MediaAsset& media, AssetVideoType videoType, Callback callback) {
     if (pathGenerator_ == nullptr) return AssetObserver(nullptr, std::move(callback));
     const Path path = pathGenerator_->GetVideoPathForFormat(media, videoType);
     if (path.GetFileName().empty()) return AssetObserver(nullptr, std::move(callback));
     std::string url;
     AssetKind kind;
     switch (videoType) {
-        case kVideoYouTube:
+        case AssetVideoType::YouTube:
             url = MakeYouTubeThumbnailUrl(settings_.hosts, media.GetOnlineAssetId());
             kind = AssetKind::YouTubeThumbnail;
             break;
-        case kVideoFile:
+        case AssetVideoType::File:
             url = MakeVideoThumbnailUrl(settings_.hosts, media.GetOnlineAssetUrl());
             kind = AssetKind::VideoThumbnail;
             break;
-        case kVideoVimeo:
+        case AssetVideoType::Vimeo:
             // The video's metadata, which names the image (read when it arrives).
             url = MakeVimeoMetadataUrl(settings_.hosts, media.GetOnlineAssetId());
             kind = AssetKind::VimeoThumbnail;

@@ -106,7 +106,7 @@ void BM_OpenDocument(benchmark::State& state) {
     const std::string& text = DocumentText();
     for (auto _ : state) {
         viewer::Document document;
-        if (viewer::Document::OpenFromXml(text, &document) != viewer::Document::kOpened) {
+        if (viewer::Document::OpenFromXml(text, &document) != viewer::Document::Opened) {
             state.SkipWithError("the document did not open");
             break;
         }
@@ -120,7 +120,7 @@ double MemoryPerDocumentByte() {
     const std::string& text = DocumentText();
     const std::size_t before = mallinfo2().uordblks;
     auto document = std::make_unique<viewer::Document>();
-    if (viewer::Document::OpenFromXml(text, document.get()) != viewer::Document::kOpened) return 0.0;
+    if (viewer::Document::OpenFromXml(text, document.get()) != viewer::Document::Opened) return 0.0;
     const std::size_t after = mallinfo2().uordblks;
     return static_cast<double>(after - before) / static_cast<double>(text.size());
 }

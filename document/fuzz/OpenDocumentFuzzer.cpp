@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     viewer::Document document;
     const std::string text(reinterpret_cast<const char*>(data), size);
     const viewer::OpenResult opened = viewer::Document::OpenFromXml(text, &document);
-    if (opened != viewer::Document::kOpened && opened != viewer::Document::kOpenedWithUnknownItems) {
+    if (opened != viewer::Document::Opened && opened != viewer::Document::OpenedWithUnknownItems) {
         return 0;
     }
     document.GetAspectRatio();

@@ -52,14 +52,14 @@ int64_t Document::GetMaxDocumentBytes() {
 
 std::ostream& operator<<(std::ostream& out, OpenResult result) {
     switch (result) {
-        case OpenResult::kOpened:
-            return out << "kOpened";
-        case OpenResult::kOpenedWithUnknownItems:
-            return out << "kOpenedWithUnknownItems";
-        case OpenResult::kNotOpened:
-            return out << "kNotOpened";
-        case OpenResult::kUnreadable:
-            return out << "kUnreadable";
+        case OpenResult::Opened:
+            return out << "Opened";
+        case OpenResult::OpenedWithUnknownItems:
+            return out << "OpenedWithUnknownItems";
+        case OpenResult::NotOpened:
+            return out << "NotOpened";
+        case OpenResult::Unreadable:
+            return out << "Unreadable";
     }
     return out << "OpenResult(" << static_cast<int32_t>(result) << ")";
 }
@@ -74,25 +74,25 @@ Document::Document(talvo root)
 OpenResult Document::OpenFromXml(const std::string& xml, Document* out) {
     if (out == nullptr) {
         log::Error("Document::OpenFromXml: no document to open into");
-        return kNotOpened;
+        return NotOpened;
     }
     if (static_cast<int64_t>(xml.size()) > GetMaxDocumentBytes()) {
         log::Error("Talvo open failed: the document is too large (%s bytes, the limit is %s)", xml.size(),
                    GetMaxDocumentBytes());
-        return kNotOpened;
+        return NotOpened;
     }
     talvo root;
     const DeserializeResult result = xml::ReadDocumentFromString(xml, root);
     if (result.Failed()) {
         log::Error("Talvo open failed: XML could not be loaded by ZDOM: %s", result.Message());
-        return kNotOpened;
+        return NotOpened;
     }
     *out = Document(std::move(root));
     if (result.HasUnknownItems()) {
         log::Warn("Talvo open failed: unknown element found: %s", result.Message());
-        return kOpenedWithUnknownItems;
+        return OpenedWithUnknownItems;
     }
-    return kOpened;
+    return Opened;
 }
 
 OpenResult Document::OpenFromFile(const Path& path, Document* out) {
@@ -100,13 +100,13 @@ OpenResult Document::OpenFromFile(const Path& path, Document* out) {
     if (fileSize > GetMaxDocumentBytes()) {
         log::Error("Talvo open failed: document %s is too large (%s bytes, the limit is %s)", path, fileSize,
                    GetMaxDocumentBytes());
-        return kUnreadable;
+        return Unreadable;
     }
     int32_t size = 0;
     const std::unique_ptr<uint8_t[]> data = FileSystem::Get().ReadFile(path, size);
     if (!data) {
         log::Error("Talvo open failed: could not open document %s", path);
-        return kUnreadable;
+        return Unreadable;
     }
     return OpenFromXml(std::string(reinterpret_cast<const char*>(data.get()), static_cast<std::size_t>(size)), out);
 }

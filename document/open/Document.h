@@ -27,10 +27,10 @@ struct FontSource {
 
 // The numbers are the program's exit codes of an open and stay as they are.
 enum class OpenResult : int32_t {
-    kOpened = 0,
-    kOpenedWithUnknownItems = 1,
-    kNotOpened = 2,
-    kUnreadable = 3,
+    Opened = 0,
+    OpenedWithUnknownItems = 1,
+    NotOpened = 2,
+    Unreadable = 3,
 };
 std::ostream& operator<<(std::ostream& out, OpenResult result);
 

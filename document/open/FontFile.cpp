@@ -6,7 +6,7 @@ std::optional<Path> FontFileFromSource(std::string_view source) {
     if (source.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    Path file(ROOT_DEFAULT, source);
+    Path file(Root::Default, source);
     if (!StaysUnderRoot(file.GetString())) {
         return std::nullopt;
     }

@@ -7,7 +7,8 @@
 namespace talvo::tinyzdom2 {
 namespace {
 
-enum SelectorKind : int32_t { kUniversal = 0, kId = 1, kClass = 2, kType = 3, kTypeAndClass = 4 };
+// What a selector matches, as SimpleSelector::kind numbers it.
+enum class SelectorKind : int32_t { Universal = 0, Id = 1, Class = 2, Type = 3, TypeAndClass = 4 };
 
 // The latest declaration of the list whose block holds the picker's property.
 const StyleSheet::IndexEntry* LatestSupplier(const StyleSheet::IndexList* list, StylePropertyPicker pick) {
@@ -69,14 +70,14 @@ uint64_t StyleSheet::TypeAndClassKey(int32_t type, int32_t className) {
 }
 
 StyleSheet::IndexList& StyleSheet::DeclarationsFor(const SimpleSelector& selector) {
-    switch (selector.kind) {
-        case kId:
+    switch (static_cast<SelectorKind>(selector.kind)) {
+        case SelectorKind::Id:
             return byId_[InternText(selector.id)];
-        case kClass:
+        case SelectorKind::Class:
             return byTypeAndClass_[TypeAndClassKey(-1, InternText(selector.className))];
-        case kType:
+        case SelectorKind::Type:
             return byTypeAndClass_[TypeAndClassKey(InternText(selector.type), -1)];
-        case kTypeAndClass:
+        case SelectorKind::TypeAndClass:
             return byTypeAndClass_[TypeAndClassKey(InternText(selector.type), InternText(selector.className))];
         default:
             return universal_;

@@ -19,7 +19,7 @@ UIManager::~UIManager() {
 
 void UIManager::Init(IRenderSystem& renderSystem) {
     renderSystem_ = &renderSystem;
-    iniPath_ = FileSystem::Get().ToNativePath(Path(ROOT_APPDATA, "imgui.ini"));
+    iniPath_ = FileSystem::Get().ToNativePath(Path(Root::AppData, "imgui.ini"));
     CreateFontTexture();
     CreateContext();
 }

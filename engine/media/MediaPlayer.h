@@ -12,7 +12,7 @@ namespace talvo {
 
 // What a player plays. Hosts know their players by these numbers, so they never change; a host
 // need not make a player of every kind (the desktop makes none for Vimeo).
-enum class MediaPlayerKind : int32_t { kYouTube = 0, kVimeo = 1, kVideoFile = 2, kSound = 3 };
+enum class MediaPlayerKind : int32_t { YouTube = 0, Vimeo = 1, VideoFile = 2, Sound = 3 };
 
 class MediaPlayer : private NonCopyable {
 public:

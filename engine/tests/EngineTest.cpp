@@ -91,7 +91,7 @@ TEST_F(EngineTest, ConfigurationOverridesTheJobSystemParameters) {
         "core.engine.job_system.worker_name": 7,
         "core.engine.job_system.file_to_url_map": {"a": "b"}
     })");
-    params.config_file = Path(ROOT_APPDATA, "talvo-viewer.json");
+    params.config_file = Path(Root::AppData, "talvo-viewer.json");
     params.config_data["core.engine.job_system.number_of_workers"] = 2;
     params.job_system.worker_name = "given";
     RecordingRunLoop loop;

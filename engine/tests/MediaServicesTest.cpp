@@ -42,7 +42,7 @@ public:
     explicit SoundOnlyFactory(int* destroyed) : destroyed_(destroyed) {}
     ~SoundOnlyFactory() override { ++*destroyed_; }
     std::unique_ptr<MediaPlayer> CreatePlayer(MediaPlayerKind kind) override {
-        return kind == MediaPlayerKind::kSound ? std::make_unique<StubPlayer>(kind) : nullptr;
+        return kind == MediaPlayerKind::Sound ? std::make_unique<StubPlayer>(kind) : nullptr;
     }
 
 private:
@@ -70,16 +70,16 @@ protected:
 TEST_F(MediaServicesTest, PlayersComeFromTheInstalledFactory) {
     LogCapture capture;
     SetMediaPlayerFactory(nullptr);
-    EXPECT_EQ(CreateMediaPlayer(MediaPlayerKind::kSound), nullptr);
+    EXPECT_EQ(CreateMediaPlayer(MediaPlayerKind::Sound), nullptr);
     EXPECT_TRUE(capture.Lines().empty()) << "the caller reports a missing player";
 
     int destroyed = 0;
     SetMediaPlayerFactory(std::make_unique<SoundOnlyFactory>(&destroyed));
-    std::unique_ptr<MediaPlayer> sound = CreateMediaPlayer(MediaPlayerKind::kSound);
+    std::unique_ptr<MediaPlayer> sound = CreateMediaPlayer(MediaPlayerKind::Sound);
     ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(sound->GetId(), MediaPlayerKind::kSound);
+    EXPECT_EQ(sound->GetId(), MediaPlayerKind::Sound);
     EXPECT_EQ(sound->GetVolume(), 1.0f);
-    EXPECT_EQ(CreateMediaPlayer(MediaPlayerKind::kVimeo), nullptr);
+    EXPECT_EQ(CreateMediaPlayer(MediaPlayerKind::Vimeo), nullptr);
 
     SetMediaPlayerFactory(std::make_unique<SoundOnlyFactory>(&destroyed));
     EXPECT_EQ(destroyed, 1);
@@ -93,7 +93,7 @@ TEST_F(MediaServicesTest, ABackEndIsInstalledWholeAndAnEmptySetTakesItAway) {
     InstallMediaServices({.players = std::make_unique<SoundOnlyFactory>(&destroyed),
                           .videoPlayback = [] { return std::make_unique<NullVideoPlayback>(); },
                           .audio = std::make_unique<CountingAudio>(&inits)});
-    EXPECT_NE(CreateMediaPlayer(MediaPlayerKind::kSound), nullptr);
+    EXPECT_NE(CreateMediaPlayer(MediaPlayerKind::Sound), nullptr);
     EXPECT_NE(CreateVideoPlayback(), nullptr);
     EXPECT_TRUE(AudioEngine::Get().Init());
     EXPECT_EQ(inits, 1);

@@ -19,14 +19,14 @@ bool AtomicFileWriter::Open() {
     // A link is written through: its target gets the new content and the link stays a link.
     const std::string target = posix::ReplacementTarget(fs_.ToNativePath(destination_));
     if (target.empty()) return false;
-    destination_ = Path(ROOT_NONE, target);
+    destination_ = Path(Root::None, target);
     if (durability_ == AtomicWriteDurability::SyncEach) posix::RemoveStaleTempSiblings(target);
     // The new file keeps the old one's permissions; a new file gets those of a plain create.
     const int32_t permissions = posix::PermissionsOf(target);
     // The name cannot be guessed and the create is exclusive, so nothing planted there is used;
     // a clash with a file of that name is only retried.
     for (int attempt = 0; attempt < 4 && !file_; ++attempt) {
-        temp_ = Path(ROOT_NONE, TempSiblingName(target));
+        temp_ = Path(Root::None, TempSiblingName(target));
         file_ = fs_.CreateNewFile(temp_, permissions);
     }
     pending_ = file_ != nullptr;

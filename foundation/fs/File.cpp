@@ -4,9 +4,9 @@ namespace talvo {
 
 const char* FileOpenModeName(FileOpenMode mode) {
     switch (mode) {
-        case FS_READ: return "FS_READ";
-        case FS_WRITE: return "FS_WRITE";
-        case FS_APPEND: return "FS_APPEND";
+        case FileOpenMode::FS_READ: return "FS_READ";
+        case FileOpenMode::FS_WRITE: return "FS_WRITE";
+        case FileOpenMode::FS_APPEND: return "FS_APPEND";
         default: return "FS_UNKNOWN";
     }
 }

@@ -9,7 +9,7 @@
 
 namespace talvo {
 
-enum FileOpenMode : int32_t {
+enum class FileOpenMode : int32_t {
     FS_READ = 0,    // an existing file, from its start
     FS_WRITE = 1,   // created, or truncated when it exists; read and write
     FS_APPEND = 2,  // opened, created when missing; read and write

@@ -12,10 +12,10 @@ namespace {
 
 int OpenFlags(FileOpenMode mode) {
     switch (mode) {
-        case FS_READ: return O_RDONLY | O_NONBLOCK;
-        case FS_WRITE: return O_RDWR | O_CREAT | O_TRUNC;
+        case FileOpenMode::FS_READ: return O_RDONLY | O_NONBLOCK;
+        case FileOpenMode::FS_WRITE: return O_RDWR | O_CREAT | O_TRUNC;
         // No O_APPEND: writes go to the position, which starts at 0 until the caller seeks.
-        case FS_APPEND: return O_RDWR | O_CREAT;
+        case FileOpenMode::FS_APPEND: return O_RDWR | O_CREAT;
         default: return -1;
     }
 }
@@ -41,7 +41,7 @@ std::unique_ptr<FilePosix> FilePosix::Open(const std::string& path, FileOpenMode
         return nullptr;
     }
     std::unique_ptr<FilePosix> file(new FilePosix(fd, path));
-    if (mode != FS_READ) return file;
+    if (mode != FileOpenMode::FS_READ) return file;
     // Only regular files are read (a folder fails at its first read): a pipe or a device would
     // block the reader or never end. The open above does not wait for a pipe's writer; reads block
     // as usual once that is cleared.

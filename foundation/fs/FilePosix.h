@@ -11,7 +11,7 @@ namespace talvo {
 
 class FilePosix final : public File {
 public:
-    // Opens a native path. FS_APPEND starts at position 0 like the other modes; the file system
+    // Opens a native path. FileOpenMode::FS_APPEND starts at position 0 like the other modes; the file system
     // moves such a file to its end. Logs and returns null on failure.
     static std::unique_ptr<FilePosix> Open(const std::string& path, FileOpenMode mode);
     // Creates a file for reading and writing that must not exist yet, never through a symbolic

@@ -5,9 +5,9 @@ namespace {
 
 const char* FopenMode(FileOpenMode mode) {
     switch (mode) {
-        case FS_READ: return "rb";
-        case FS_WRITE: return "w+b";
-        case FS_APPEND: return "a+b";
+        case FileOpenMode::FS_READ: return "rb";
+        case FileOpenMode::FS_WRITE: return "w+b";
+        case FileOpenMode::FS_APPEND: return "a+b";
         default: return nullptr;
     }
 }

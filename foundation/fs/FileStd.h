@@ -12,7 +12,7 @@ namespace talvo {
 
 class FileStd final : public File {
 public:
-    // fopen with "rb", "w+b" or "a+b": an FS_APPEND file writes at its end whatever the position.
+    // fopen with "rb", "w+b" or "a+b": an FileOpenMode::FS_APPEND file writes at its end whatever the position.
     static std::unique_ptr<FileStd> Open(const std::string& path, FileOpenMode mode);
     ~FileStd() override;
 

@@ -15,26 +15,26 @@ namespace {
 class FileSystemImpl final : public FileSystem {
 public:
     explicit FileSystemImpl(std::unique_ptr<IFileSystemBackend> backend) : backend_(std::move(backend)) {
-        roots_.fill(Path(ROOT_DEFAULT));
+        roots_.fill(Path(Root::Default));
     }
 
     void Init(const FoundationInitParams& params) override {
         params_ = params;
-        roots_[ROOT_NONE] = Path(ROOT_NONE);
+        RootSlot(Root::None) = Path(Root::None);
         const FoundationInitParams defaults = GetDefaultFolders();  // asked for every root, set or not
         const std::pair<Root, std::string FoundationInitParams::*> folders[] = {
-            {ROOT_APPROOT, &FoundationInitParams::application_folder},
-            {ROOT_RESOURCES, &FoundationInitParams::resources_folder},
-            {ROOT_DOCUMENTS, &FoundationInitParams::documents_folder},
-            {ROOT_APPDATA, &FoundationInitParams::data_folder},
-            {ROOT_CACHE, &FoundationInitParams::cache_folder},
-            {ROOT_TEMPORARY, &FoundationInitParams::temp_folder},
+            {Root::AppRoot, &FoundationInitParams::application_folder},
+            {Root::Resources, &FoundationInitParams::resources_folder},
+            {Root::Documents, &FoundationInitParams::documents_folder},
+            {Root::AppData, &FoundationInitParams::data_folder},
+            {Root::Cache, &FoundationInitParams::cache_folder},
+            {Root::Temporary, &FoundationInitParams::temp_folder},
         };
         for (const auto& [root, folder] : folders) {
             const std::string& given = params.*folder;
-            roots_[root] = Path(ROOT_NONE, given.empty() ? defaults.*folder : given);
+            RootSlot(root) = Path(Root::None, given.empty() ? defaults.*folder : given);
         }
-        roots_[ROOT_DEFAULT] = roots_[ROOT_APPDATA];
+        RootSlot(Root::Default) = RootSlot(Root::AppData);
     }
 
     const FoundationInitParams& GetParams() const override { return params_; }
@@ -43,12 +43,12 @@ public:
 
     std::unique_ptr<File> OpenFile(const Path& path, FileOpenMode mode) override {
         // A failure to create the folders shows as a failed open, which is logged.
-        if (mode == FS_WRITE || mode == FS_APPEND) static_cast<void>(CreateParentDirectories(path));
+        if (mode == FileOpenMode::FS_WRITE || mode == FileOpenMode::FS_APPEND) static_cast<void>(CreateParentDirectories(path));
         const std::string native = ToNativePath(path);
-        std::unique_ptr<File> file = path.GetRoot() == ROOT_RESOURCES
+        std::unique_ptr<File> file = path.GetRoot() == Root::Resources
                                          ? backend_->OpenFileForPath(path.GetString(), native, mode)
                                          : backend_->OpenFile(native, mode);
-        if (file && mode == FS_APPEND) file->Seek(0, SeekOrigin::End);
+        if (file && mode == FileOpenMode::FS_APPEND) file->Seek(0, SeekOrigin::End);
         return file;
     }
 
@@ -57,7 +57,7 @@ public:
     }
 
     std::unique_ptr<uint8_t[]> ReadFile(const Path& path, int32_t& size) override {
-        std::unique_ptr<File> file = OpenFile(path, FS_READ);
+        std::unique_ptr<File> file = OpenFile(path, FileOpenMode::FS_READ);
         if (!file) {
             size = -1;
             return nullptr;
@@ -105,8 +105,9 @@ public:
         return backend_->ListDirectory(ToNativePath(folder));
     }
 
-    Path GetRootPath(int32_t root) const override {
-        return root >= 0 && root < kRootCount ? roots_[root] : roots_[ROOT_DEFAULT];
+    Path GetRootPath(Root root) const override {
+        const auto index = static_cast<int32_t>(root);
+        return index >= 0 && index < kRootCount ? RootSlot(root) : RootSlot(Root::Default);
     }
 
     int64_t GetFileSize(const Path& path) override { return backend_->GetFileSize(ToNativePath(path)); }
@@ -117,7 +118,7 @@ public:
 
     void SetDefaultRoot(const Path& path) override {
         Path resolved = ResolvePath(path);
-        if (!resolved.IsEmpty()) roots_[ROOT_DEFAULT] = std::move(resolved);
+        if (!resolved.IsEmpty()) RootSlot(Root::Default) = std::move(resolved);
     }
 
     std::string ToNativePath(const Path& path) const override { return ResolvePath(path).ToNativeString(); }
@@ -167,7 +168,7 @@ public:
     }
 
     Path ResolvePath(const Path& path) const override {
-        if (path.GetRoot() == ROOT_NONE) return path;
+        if (path.GetRoot() == Root::None) return path;
         Path resolved = GetRootPath(path.GetRoot());
         resolved.Append(path.GetString());
         return resolved;
@@ -175,7 +176,7 @@ public:
 
     Path GetHomePath() override {
         const std::string home = backend_->GetHomeFolder();
-        return home.empty() ? Path(ROOT_DEFAULT) : Path(ROOT_NONE, home);
+        return home.empty() ? Path(Root::Default) : Path(Root::None, home);
     }
 
     std::unique_ptr<IFileSystemBackend> SetBackend(std::unique_ptr<IFileSystemBackend> backend) override {
@@ -196,6 +197,9 @@ public:
 
 private:
     FoundationInitParams params_;
+    Path& RootSlot(Root root) { return roots_[static_cast<std::size_t>(root)]; }
+    const Path& RootSlot(Root root) const { return roots_[static_cast<std::size_t>(root)]; }
+
     std::array<Path, kRootCount> roots_;
     std::unique_ptr<IFileSystemBackend> backend_;
 };

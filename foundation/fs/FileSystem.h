@@ -52,7 +52,7 @@ public:
     [[nodiscard]] virtual int32_t WriteFile(const Path& path, const void* data, int32_t length) = 0;
     virtual std::vector<DirectoryEntry> ListDirectory(const Path& folder) = 0;
     // An id outside 0 to 8 gives root 1.
-    virtual Path GetRootPath(int32_t root) const = 0;
+    virtual Path GetRootPath(Root root) const = 0;
     virtual int64_t GetFileSize(const Path& path) = 0;
     // 100-nanosecond ticks since 1601-01-01 UTC; -1 on failure.
     virtual int64_t GetModificationTime(const Path& path) = 0;

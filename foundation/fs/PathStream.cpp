@@ -5,7 +5,7 @@
 namespace talvo {
 
 int32_t WritePath(Stream& stream, const Path& path) {
-    const int32_t root = stream.WriteInt32(path.GetRoot());
+    const int32_t root = stream.WriteInt32(static_cast<int32_t>(path.GetRoot()));
     const int32_t text = stream.WriteString(path.GetString());
     return root < 0 || text < 0 ? -1 : root + text;
 }
@@ -18,7 +18,7 @@ bool ReadPath(Stream& stream, Path& path) {
     std::string text = "?";
     const int32_t got = stream.ReadString(text);
     if (got < 4 || got != 4 + static_cast<int32_t>(text.size())) return false;
-    path = Path(root, text);
+    path = Path(static_cast<Root>(root), text);
     return true;
 }
 

@@ -102,7 +102,7 @@ public:
     explicit OpenArchive(const Path& archive) {
         FileSystem& fs = FileSystem::Get();
         native_ = fs.ToNativePath(archive);
-        std::unique_ptr<File> file = fs.OpenFile(archive, FS_READ);
+        std::unique_ptr<File> file = fs.OpenFile(archive, FileOpenMode::FS_READ);
         size_ = file ? file->GetSize() : -1;
         if (size_ < 0) {
             log::Error("Error reading zip file %s", native_);
@@ -156,7 +156,7 @@ bool IsSymbolicLink(zip_t* zip, zip_uint64_t index) {
 }
 
 ZipEntry MakeEntry(zip_t* zip, zip_uint64_t index, const char* name) {
-    return ZipEntry{IsFolderName(zip, index, name), Path(ROOT_DEFAULT, name)};
+    return ZipEntry{IsFolderName(zip, index, name), Path(Root::Default, name)};
 }
 
 // The name the archive stores for an entry.

@@ -93,7 +93,7 @@ bool ZipWriter::Write(const Path& archive, ZipCompression compression) {
 
 bool CreateZipArchive(const std::vector<Path>& files, const Path& archive) {
     ZipWriter writer;
-    for (const Path& file : files) writer.AddFile(file, Path(ROOT_DEFAULT, file.GetFileName()));
+    for (const Path& file : files) writer.AddFile(file, Path(Root::Default, file.GetFileName()));
     return writer.Write(archive, ZipCompression::Store);
 }
 

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n <= 0) std::abort();
         written += static_cast<size_t>(n);
     }
-    const ZipReader reader(Path(ROOT_NONE, "/proc/self/fd/" + std::to_string(fd)));
+    const ZipReader reader(Path(Root::None, "/proc/self/fd/" + std::to_string(fd)));
     std::vector<ZipEntry> entries;
     if (reader.ListEntries(entries)) {
         for (std::size_t i = 0; i < entries.size() && i < 8; ++i) {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         const std::string out = ScratchFolder() + "/out";
         for (const bool viaMemory : {false, true}) {
-            static_cast<void>(reader.ExtractAll(Path(ROOT_NONE, out), viaMemory));
+            static_cast<void>(reader.ExtractAll(Path(Root::None, out), viaMemory));
             // Nothing may land beside the destination folder.
             for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder())) {
                 if (entry.path() != out) std::abort();

@@ -6,12 +6,12 @@
 namespace talvo {
 
 std::string HTTPMethodName(HTTPMethod method) {
-    return method == HTTP_GET ? "GET" : "POST";
+    return method == HTTPMethod::Get ? "GET" : "POST";
 }
 
 bool operator<<(Stream& stream, const HTTPRequest& request) {
     stream.WriteString(request.GetUrl());
-    stream.WriteInt32(request.GetMethod());
+    stream.WriteInt32(static_cast<int32_t>(request.GetMethod()));
     stream.WriteInt32(static_cast<int32_t>(request.GetHeaders().size()));
     for (const auto& [name, value] : request.GetHeaders()) {
         stream.WriteString(name);

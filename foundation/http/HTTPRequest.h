@@ -10,12 +10,12 @@ namespace talvo {
 
 class Stream;
 
-enum HTTPMethod : int32_t {
-    HTTP_GET = 0,
-    HTTP_POST = 1,
+enum class HTTPMethod : int32_t {
+    Get = 0,
+    Post = 1,
 };
 
-// "GET" for HTTP_GET, "POST" for every other value.
+// "GET" for HTTPMethod::Get, "POST" for every other value.
 std::string HTTPMethodName(HTTPMethod method);
 
 // Header name to value; names compare exactly (case matters).
@@ -42,7 +42,7 @@ public:
 
 private:
     std::string url_;
-    HTTPMethod method_ = HTTP_GET;
+    HTTPMethod method_ = HTTPMethod::Get;
     HTTPHeaders headers_;
     std::string body_;
     bool flag_ = false;

@@ -22,8 +22,8 @@ namespace talvo {
 struct HTTPService::RequestInfo {
     HTTPCompletionCallback callback;
     bool responseArrived = false;  // its completion is queued on the main thread
-    Path destination{ROOT_DEFAULT};    // empty unless a download
-    Path temporaryPath{ROOT_DEFAULT};  // where the transport writes a download
+    Path destination{Root::Default};    // empty unless a download
+    Path temporaryPath{Root::Default};  // where the transport writes a download
     std::string url;                   // for the log, of a download
 };
 
@@ -49,7 +49,7 @@ Path CreateTemporaryFile(const Path& destination) {
     }
     const std::string native = fs.ToNativePath(destination);
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const Path candidate(ROOT_NONE, TempSiblingName(native));
+        const Path candidate(Root::None, TempSiblingName(native));
         if (fs.CreateNewFile(candidate, -1) != nullptr) return candidate;
     }
     log::Error("HTTPService::DownloadFile: no temporary file beside %s", destination);
@@ -108,13 +108,13 @@ public:
             if (temporaryPath) RemoveDownloadedFileAsync(*temporaryPath);
             return;
         }
-        if (!info->destination.IsEmpty() && response.code == HTTP_OK &&
+        if (!info->destination.IsEmpty() && response.code == HTTPResponseCode::Ok &&
             !FileSystem::Get().MoveFile(info->temporaryPath, info->destination)) {
             log::Error("Failed to rename temporary file from %s to %s", info->temporaryPath, info->destination);
             // The destination does not hold the body, so the caller must not see a success.
-            response.code = HTTP_FILE_NOT_STORED;
+            response.code = HTTPResponseCode::FileNotStored;
             RemoveDownloadedFileAsync(info->temporaryPath);
-        } else if (!info->destination.IsEmpty() && response.code != HTTP_OK) {
+        } else if (!info->destination.IsEmpty() && response.code != HTTPResponseCode::Ok) {
             // Whatever a failed download wrote is no file of the destination's: it goes.
             log::Error("HTTPService::DownloadFile: download of %s failed (code %d)", UrlForLog(info->url),
                        static_cast<int32_t>(response.code));
@@ -211,7 +211,7 @@ bool HTTPService::AcceptsRequests(const char* caller, const HTTPRequest& request
                                   const HTTPCompletionCallback& callback) {
     if (table_->HasScheduler()) return true;
     log::Error("%s: the service is not running, request for %s refused", caller, UrlForLog(request.GetUrl()));
-    if (callback) callback(0, HTTPResponse{{}, HTTP_NOT_SENT});
+    if (callback) callback(0, HTTPResponse{{}, HTTPResponseCode::NotSent});
     return false;
 }
 
@@ -264,7 +264,7 @@ unsigned HTTPService::DownloadFile(const HTTPRequest& request, const Path& desti
 unsigned HTTPService::FailAtOnce(RequestInfo info) {
     unsigned id = table_->StoreAnswered(std::move(info));
     // Nothing was written anywhere, so there is no temporary file to clean up.
-    table_->OnReply(id, HTTPResponse{{}, HTTP_NOT_SENT}, std::nullopt);
+    table_->OnReply(id, HTTPResponse{{}, HTTPResponseCode::NotSent}, std::nullopt);
     return id;
 }
 

@@ -7,9 +7,9 @@
 // transport; any other fails at once like a request without a transport.
 //
 // Without a transport a request fails at once: it still gets an id and its callback runs on the
-// main thread with HTTP_NOT_SENT, so that callers waiting for it finish. Outside Init..Shutdown
+// main thread with HTTPResponseCode::NotSent, so that callers waiting for it finish. Outside Init..Shutdown
 // there is no main thread to complete on: a request is refused with a logged error, id 0 and its
-// callback run at once with HTTP_NOT_SENT.
+// callback run at once with HTTPResponseCode::NotSent.
 
 #include <cstdint>
 #include <memory>

@@ -50,7 +50,7 @@ HTTPRequest MakeMultipartFormDataRequest(const std::string& url, const std::map<
     body += boundary;
     body += "--\r\n";
 
-    return HTTPRequest(url, HTTP_POST, headers, body);
+    return HTTPRequest(url, HTTPMethod::Post, headers, body);
 }
 
 }  // namespace talvo

@@ -35,8 +35,9 @@ uint32_t Fnv1a(const unsigned char* bytes, std::size_t n) {
 
 }  // namespace
 
-const char* RootName(int32_t root) {
-    return root >= 0 && root < kRootCount ? kRootNames[root] : nullptr;
+const char* RootName(Root root) {
+    const auto index = static_cast<int32_t>(root);
+    return index >= 0 && index < kRootCount ? kRootNames[index] : nullptr;
 }
 
 bool IsSeparator(char c) {
@@ -82,7 +83,7 @@ std::string Path::Normalize(std::string_view s) {
     return out;
 }
 
-Path::Path(int32_t root, std::string_view path) : root_(root), path_(Normalize(path)) {}
+Path::Path(Root root, std::string_view path) : root_(root), path_(Normalize(path)) {}
 
 void Path::Append(std::string_view part) {
     std::string normal = Normalize(part);

@@ -12,32 +12,32 @@
 
 namespace talvo {
 
-enum Root : int32_t {
-    ROOT_NONE = 0,  // the path string is itself a complete operating-system path
-    ROOT_DEFAULT = 1,
-    ROOT_APPROOT = 2,
-    ROOT_RESOURCES = 3,
-    ROOT_DOCUMENTS = 4,
-    ROOT_APPDATA = 5,
-    ROOT_CACHE = 6,
-    ROOT_TEMPORARY = 7,
-    ROOT_WORKERFS = 8,
+enum class Root : int32_t {
+    None = 0,  // the path string is itself a complete operating-system path
+    Default = 1,
+    AppRoot = 2,
+    Resources = 3,
+    Documents = 4,
+    AppData = 5,
+    Cache = 6,
+    Temporary = 7,
+    WorkerFs = 8,
 };
 inline constexpr int32_t kRootCount = 9;
 
 // "NONE" .. "WORKERFS"; nullptr for an id outside 0 to 8.
-const char* RootName(int32_t root);
+const char* RootName(Root root);
 
 class Path {
 public:
     Path() = default;
-    explicit Path(int32_t root) : root_(root) {}
-    Path(int32_t root, std::string_view path);
-    Path(int32_t root, const char* path) : Path(root, std::string_view(path != nullptr ? path : "")) {}
-    Path(int32_t root, const std::string& path) : Path(root, std::string_view(path)) {}
+    explicit Path(Root root) : root_(root) {}
+    Path(Root root, std::string_view path);
+    Path(Root root, const char* path) : Path(root, std::string_view(path != nullptr ? path : "")) {}
+    Path(Root root, const std::string& path) : Path(root, std::string_view(path)) {}
 
-    int32_t GetRoot() const { return root_; }
-    void SetRoot(int32_t root) { root_ = root; }
+    Root GetRoot() const { return root_; }
+    void SetRoot(Root root) { root_ = root; }
     const std::string& GetString() const { return path_; }
     bool IsEmpty() const { return path_.empty(); }
 
@@ -67,7 +67,7 @@ public:
     static std::string Normalize(std::string_view s);
 
 private:
-    int32_t root_ = ROOT_NONE;
+    Root root_ = Root::None;
     std::string path_;
 };
 

@@ -16,7 +16,7 @@ ErrorCode Document::Report(ErrorCode code) const {
 }
 
 ErrorCode Document::Report(ErrorCode code, const std::string& detail) const {
-    if (code == NoError) {
+    if (code == ErrorCode::NoError) {
         return code;
     }
     if (detail.empty()) {
@@ -30,46 +30,46 @@ ErrorCode Document::Report(ErrorCode code, const std::string& detail) const {
 ErrorCode Document::ReadAs(const Json::Value& input, int32_t currentVersion, const RootType& rootType) {
     Reader reader(input);
     DocumentHeader header;
-    if (ErrorCode code = reader.ReadHeader(header); code != NoError) {
+    if (ErrorCode code = reader.ReadHeader(header); code != ErrorCode::NoError) {
         return Report(code, reader.GetErrorMessage());
     }
     if (header.doctype != doctype_) {
-        return Report(UnexpectedDocType, header.doctype + ": expected " + doctype_);
+        return Report(ErrorCode::UnexpectedDocType, header.doctype + ": expected " + doctype_);
     }
     if (header.version > currentVersion) {
-        return Report(UnexpectedDocVersion, std::to_string(header.version));
+        return Report(ErrorCode::UnexpectedDocVersion, std::to_string(header.version));
     }
     TypeRegistry registry(header.version);
     TypeRegistry::Registrar registrar(registry);
     rootType.registerTypes(registrar);
     if (!registrar.IsOk()) {
-        return Report(InvalidSchema);
+        return Report(ErrorCode::InvalidSchema);
     }
     std::unique_ptr<ReferableBase> root;
     ObjectList objects;
-    if (ErrorCode code = reader.ReadDocument(registry, root, objects); code != NoError) {
+    if (ErrorCode code = reader.ReadDocument(registry, root, objects); code != ErrorCode::NoError) {
         return Report(code, reader.GetErrorMessage());
     }
     if (root->GetTypeId() != rootType.tag) {
-        return Report(InvalidRootType);
+        return Report(ErrorCode::InvalidRootType);
     }
     Clear();
     version_ = header.version;
     root_ = root.get();
     objects_ = std::move(objects);
     objects_.push_back(std::move(root));
-    return NoError;
+    return ErrorCode::NoError;
 }
 
 ErrorCode Document::WriteAs(Json::Value& output, const RootType& rootType) const {
     if (root_ == nullptr) {
-        return Report(MissingRootObject);
+        return Report(ErrorCode::MissingRootObject);
     }
     TypeRegistry registry(version_);
     TypeRegistry::Registrar registrar(registry);
     rootType.registerTypes(registrar);
     if (!registrar.IsOk()) {
-        return Report(InvalidSchema);
+        return Report(ErrorCode::InvalidSchema);
     }
     Writer writer(registry);
     ErrorCode code = writer.WriteDocument(DocumentHeader{doctype_, version_}, *root_, output);

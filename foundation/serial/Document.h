@@ -46,7 +46,7 @@ public:
     }
 
     // Logs a failure at ERROR ("serial::Document(<doctype>): <code name>[: <detail>]") and
-    // returns the code; NoError is returned without a line.
+    // returns the code; ErrorCode::NoError is returned without a line.
     ErrorCode Report(ErrorCode code) const;
     ErrorCode Report(ErrorCode code, const std::string& detail) const;
 

@@ -5,7 +5,7 @@
 
 namespace talvo::serial {
 
-const char* ErrorCodeName(int32_t code) {
+const char* ErrorCodeName(ErrorCode code) {
     static constexpr std::array<const char*, 23> kNames = {
         "NoError",           "UnregisteredType",      "InvalidEnumValue",     "InvalidDocument",
         "InvalidHeader",     "InvalidObjectHeader",   "InvalidObjectField",   "InvalidRootType",
@@ -14,10 +14,11 @@ const char* ErrorCodeName(int32_t code) {
         "MissingRootObject", "MissingHeaderField",    "MissingObjectField",   "DuplicateObjectId",
         "UnresolvableReference", "NullReference",     "EmptyVariant",
     };
-    if (code < 0 || code >= static_cast<int32_t>(kNames.size())) {
+    const auto index = static_cast<int32_t>(code);
+    if (index < 0 || index >= static_cast<int32_t>(kNames.size())) {
         return "Unknown";
     }
-    return kNames[static_cast<std::size_t>(code)];
+    return kNames[static_cast<std::size_t>(index)];
 }
 
 }  // namespace talvo::serial

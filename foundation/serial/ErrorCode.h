@@ -7,7 +7,7 @@
 namespace talvo::serial {
 
 // Numbered as stored in logs and compared by callers; keep the values.
-enum ErrorCode : int32_t {
+enum class ErrorCode : int32_t {
     NoError = 0,
     UnregisteredType = 1,
     InvalidEnumValue = 2,
@@ -34,7 +34,7 @@ enum ErrorCode : int32_t {
 };
 
 // The code's name ("NoError" .. "EmptyVariant"); "Unknown" for any other value.
-const char* ErrorCodeName(int32_t code);
+const char* ErrorCodeName(ErrorCode code);
 
 // The upper bound that stands for a range without end.
 inline constexpr int32_t kNoEnd = 2147483647;

@@ -141,7 +141,7 @@ void WriteArray(Writer& writer, const std::vector<E>& elements) {
 template <class... Alts>
 void WriteVariant(Writer& writer, const Variant<Alts...>& variant) {
     if (variant.IsEmpty()) {
-        writer.Fail(EmptyVariant, "{loc}");
+        writer.Fail(ErrorCode::EmptyVariant, "{loc}");
         return;
     }
     auto writeHeld = [&]<class Alt>(Alt*) {
@@ -151,11 +151,11 @@ void WriteVariant(Writer& writer, const Variant<Alts...>& variant) {
             return;
         }
         if (!writer.IsVersionInRange(Alt::kFrom, Alt::kTo)) {
-            writer.Fail(InvalidVariantType, "{loc}");
+            writer.Fail(ErrorCode::InvalidVariantType, "{loc}");
             return;
         }
         if (!writer.GetRegistry().HasTag(TagOf<A>())) {
-            writer.Fail(UnregisteredType, "{loc}");
+            writer.Fail(ErrorCode::UnregisteredType, "{loc}");
             return;
         }
         Writer::Scope scope(writer);
@@ -171,7 +171,7 @@ template <class E>
 void WriteEnum(Writer& writer, E value) {
     const std::string* name = writer.GetRegistry().FindEnumName(TagOf<E>(), static_cast<int64_t>(value));
     if (name == nullptr) {
-        writer.Fail(InvalidEnumValue, "{loc}");
+        writer.Fail(ErrorCode::InvalidEnumValue, "{loc}");
         return;
     }
     writer.Current() = *name;
@@ -209,7 +209,7 @@ void WriteValue(Writer& writer, const V& value) {
         WriteVariant(writer, value);
     } else if constexpr (IsRef<V>::value) {
         if (!value) {
-            writer.Fail(NullReference, "{loc}");
+            writer.Fail(ErrorCode::NullReference, "{loc}");
             return;
         }
         writer.Current() = writer.GetObjectId(*value.Get());
@@ -227,7 +227,7 @@ void SerializeObject(Writer& writer, const T& object) {
     writer.PushLocation(id);
     writer.PushLocation(T::kSerialName);
     if (!writer.GetRegistry().HasTag(TagOf<T>())) {
-        writer.Fail(UnregisteredType, "{loc}");
+        writer.Fail(ErrorCode::UnregisteredType, "{loc}");
         return;
     }
     writer.Current()["id"] = id;
@@ -244,7 +244,7 @@ void ReadValue(Reader& reader, V& value);
 template <class T>
 void ReadRecord(Reader& reader, T& record) {
     if (!reader.Current().isObject()) {
-        reader.Fail(InvalidObjectField, "{loc}: expected object");
+        reader.Fail(ErrorCode::InvalidObjectField, "{loc}: expected object");
         return;
     }
     const int32_t members = static_cast<int32_t>(reader.Current().size());
@@ -258,14 +258,14 @@ void ReadRecord(Reader& reader, T& record) {
         reader.PushLocation(field.name);
         const Json::Value* member = FindMember(reader.Current(), field.name);
         if (member == nullptr) {
-            reader.Fail(MissingObjectField, "{loc}");
+            reader.Fail(ErrorCode::MissingObjectField, "{loc}");
             return;
         }
         reader.SetCurrent(*member);
         ReadValue(reader, record.*(field.member));
     });
     if (!reader.HasError() && reader.GetFieldCount() < members) {
-        reader.Fail(UnexpectedObjectField, "{loc}");
+        reader.Fail(ErrorCode::UnexpectedObjectField, "{loc}");
     }
 }
 
@@ -273,7 +273,7 @@ template <class E>
 void ReadArray(Reader& reader, std::vector<E>& elements) {
     const Json::Value& node = reader.Current();
     if (!node.isArray()) {
-        reader.Fail(InvalidObjectField, "{loc}: expected array");
+        reader.Fail(ErrorCode::InvalidObjectField, "{loc}: expected array");
         return;
     }
     elements.clear();
@@ -298,7 +298,7 @@ void ReadVariant(Reader& reader, Variant<Alts...>& variant) {
     const TypeRegistry* registry = reader.GetRegistry();
     TypeTag tag = registry != nullptr ? registry->FindTypeByName(typeName) : nullptr;
     if (tag == nullptr) {
-        reader.Fail(UnregisteredType, "{loc}");
+        reader.Fail(ErrorCode::UnregisteredType, "{loc}");
         return;
     }
     bool matched = false;
@@ -314,14 +314,14 @@ void ReadVariant(Reader& reader, Variant<Alts...>& variant) {
     };
     (readIfMatching(static_cast<Alts*>(nullptr)), ...);
     if (!matched) {
-        reader.Fail(InvalidVariantType, "{loc}");
+        reader.Fail(ErrorCode::InvalidVariantType, "{loc}");
     }
 }
 
 template <class E>
 void ReadEnum(Reader& reader, E& value) {
     if (!reader.Current().isString()) {
-        reader.Fail(InvalidObjectField, "{loc}: expected string");
+        reader.Fail(ErrorCode::InvalidObjectField, "{loc}: expected string");
         return;
     }
     const TypeRegistry* registry = reader.GetRegistry();
@@ -330,7 +330,7 @@ void ReadEnum(Reader& reader, E& value) {
         found = registry->FindEnumValue(TagOf<E>(), reader.Current().asString());
     }
     if (!found) {
-        reader.Fail(InvalidEnumValue, "{loc}");
+        reader.Fail(ErrorCode::InvalidEnumValue, "{loc}");
         return;
     }
     value = static_cast<E>(*found);
@@ -357,7 +357,7 @@ private:
 template <class T>
 void ReadRef(Reader& reader, Ref<T>& ref) {
     if (!reader.Current().isString()) {
-        reader.Fail(InvalidObjectField, "{loc}: expected string");
+        reader.Fail(ErrorCode::InvalidObjectField, "{loc}: expected string");
         return;
     }
     reader.AddPendingReference(std::make_unique<RefResolver<T>>(ref), reader.Current().asString());

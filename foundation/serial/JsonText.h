@@ -4,7 +4,7 @@
 // Parsing is strict: the text must be exactly one JSON value by the JSON grammar (RFC 8259)
 // with nothing after it but white space, in valid UTF-8, with no comments, no raw NUL byte, no
 // key twice in one object and at most 1000 levels of nesting. Any value may stand at the top;
-// callers that need an object check for it (the object-graph reader reports InvalidDocument).
+// callers that need an object check for it (the object-graph reader reports ErrorCode::InvalidDocument).
 
 #include <string>
 #include <string_view>

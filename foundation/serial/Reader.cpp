@@ -32,34 +32,34 @@ ErrorCode ReadHeader(const Json::Value& value, DocumentHeader& header) {
 ErrorCode Reader::ReadHeader(DocumentHeader& header) {
     const Json::Value& node = *current_;
     if (!node.isObject()) {
-        return Fail(InvalidDocument, "");
+        return Fail(ErrorCode::InvalidDocument, "");
     }
     const Json::Value* doctype = FindMember(node, "doctype");
     const Json::Value* version = FindMember(node, "version");
     const Json::Value* root = FindMember(node, "root");
     const Json::Value* objects = FindMember(node, "objects");
     if (doctype == nullptr || version == nullptr || root == nullptr || objects == nullptr) {
-        return Fail(MissingHeaderField, "");
+        return Fail(ErrorCode::MissingHeaderField, "");
     }
     if (!doctype->isString() || !version->isInt() || !root->isString() || !objects->isArray()) {
-        return Fail(InvalidHeader, "");
+        return Fail(ErrorCode::InvalidHeader, "");
     }
     if (node.size() >= 5) {
-        return Fail(UnexpectedHeaderField, "");
+        return Fail(ErrorCode::UnexpectedHeaderField, "");
     }
     header.doctype = doctype->asString();
     header.version = version->asInt();
-    return NoError;
+    return ErrorCode::NoError;
 }
 
 ErrorCode Reader::ReadDocument(const TypeRegistry& registry, std::unique_ptr<ReferableBase>& root,
                                ObjectList& objects) {
     if (!value_.isObject()) {
-        return Fail(InvalidDocument, "");
+        return Fail(ErrorCode::InvalidDocument, "");
     }
     const Json::Value* version = FindMember(value_, "version");
     if (version == nullptr || !version->isInt()) {
-        return Fail(InvalidHeader, "");
+        return Fail(ErrorCode::InvalidHeader, "");
     }
     version_ = version->asInt();
     ClearError();
@@ -67,10 +67,10 @@ ErrorCode Reader::ReadDocument(const TypeRegistry& registry, std::unique_ptr<Ref
     registry_ = &registry;
     ErrorCode code = ReadObjects();
     registry_ = nullptr;
-    if (code == NoError) {
+    if (code == ErrorCode::NoError) {
         code = ResolveReferences();
     }
-    if (code == NoError) {
+    if (code == ErrorCode::NoError) {
         code = TakeObjects(root, objects);
     }
     return code;
@@ -79,12 +79,12 @@ ErrorCode Reader::ReadDocument(const TypeRegistry& registry, std::unique_ptr<Ref
 ErrorCode Reader::ReadObjects() {
     const Json::Value* root = FindMember(value_, "root");
     if (root == nullptr || !root->isString()) {
-        return Fail(InvalidHeader, "");
+        return Fail(ErrorCode::InvalidHeader, "");
     }
     rootId_ = root->asString();
     const Json::Value* entries = FindMember(value_, "objects");
     if (entries == nullptr || !entries->isArray() || entries->empty()) {
-        return Fail(MissingRootObject, "");
+        return Fail(ErrorCode::MissingRootObject, "");
     }
     for (const Json::Value& entry : *entries) {
         Scope scope(*this);
@@ -103,15 +103,15 @@ void Reader::ReadObjectEntry() {
     const Json::Value* type = FindMember(*current_, "type");
     const Json::Value* id = FindMember(*current_, "id");
     if (fields == nullptr || type == nullptr || id == nullptr) {
-        Fail(MissingHeaderField, "");
+        Fail(ErrorCode::MissingHeaderField, "");
         return;
     }
     if (!fields->isObject() || !type->isString() || !id->isString()) {
-        Fail(InvalidObjectHeader, "");
+        Fail(ErrorCode::InvalidObjectHeader, "");
         return;
     }
     if (current_->size() >= 4) {
-        Fail(UnexpectedHeaderField, "");
+        Fail(ErrorCode::UnexpectedHeaderField, "");
         return;
     }
     std::string_view idText = StringOf(*id);
@@ -120,12 +120,12 @@ void Reader::ReadObjectEntry() {
     PushLocation(typeName);
     std::string key(idText);
     if (objects_.count(key) != 0) {
-        Fail(DuplicateObjectId, idText);
+        Fail(ErrorCode::DuplicateObjectId, idText);
         return;
     }
     std::unique_ptr<ReferableBase> object = registry_->CreateObject(typeName);
     if (!object) {
-        Fail(UnregisteredType, typeName);
+        Fail(ErrorCode::UnregisteredType, typeName);
         return;
     }
     ReferableBase& created = *object;
@@ -138,19 +138,19 @@ ErrorCode Reader::ResolveReferences() {
     for (PendingReference& pending : pending_) {
         auto it = objects_.find(pending.targetId);
         if (it == objects_.end()) {
-            return Fail(UnresolvableReference, pending.targetId);
+            return Fail(ErrorCode::UnresolvableReference, pending.targetId);
         }
         if (!pending.resolver->Resolve(version_, *it->second)) {
-            return Fail(InvalidReferenceType, "referencing " + pending.targetId);
+            return Fail(ErrorCode::InvalidReferenceType, "referencing " + pending.targetId);
         }
     }
-    return NoError;
+    return ErrorCode::NoError;
 }
 
 ErrorCode Reader::TakeObjects(std::unique_ptr<ReferableBase>& root, ObjectList& objects) {
     auto it = objects_.find(rootId_);
     if (it == objects_.end()) {
-        return Fail(MissingRootObject, "");
+        return Fail(ErrorCode::MissingRootObject, "");
     }
     root = std::move(it->second);
     objects_.erase(it);
@@ -161,7 +161,7 @@ ErrorCode Reader::TakeObjects(std::unique_ptr<ReferableBase>& root, ObjectList& 
     }
     objects_.clear();
     objects = std::move(rest);
-    return NoError;
+    return ErrorCode::NoError;
 }
 
 void Reader::Enter(const char* key) {
@@ -177,7 +177,7 @@ void ReadChecked(Reader& reader, bool (Json::Value::*accepts)() const, T (Json::
                  const char* message) {
     const Json::Value& node = reader.Current();
     if (!(node.*accepts)()) {
-        reader.Fail(InvalidObjectField, message);
+        reader.Fail(ErrorCode::InvalidObjectField, message);
         return;
     }
     out = (node.*get)();
@@ -219,19 +219,19 @@ bool Reader::ReadFloating(double& out, double limit) {
         } else if (text == "-inf") {
             out = -std::numeric_limits<double>::infinity();
         } else {
-            Fail(InvalidObjectField, "{loc}: expected float");
+            Fail(ErrorCode::InvalidObjectField, "{loc}: expected float");
             return false;
         }
         return true;
     }
     // isDouble() holds for every number node, integral ones included.
     if (!current_->isDouble()) {
-        Fail(InvalidObjectField, "{loc}: expected float");
+        Fail(ErrorCode::InvalidObjectField, "{loc}: expected float");
         return false;
     }
     double value = current_->asDouble();
     if (!std::isfinite(value) || std::fabs(value) > limit) {
-        Fail(InvalidObjectField, "{loc}: range error");
+        Fail(ErrorCode::InvalidObjectField, "{loc}: range error");
         return false;
     }
     out = value;
@@ -254,20 +254,20 @@ void Reader::ReadDouble(double& out) {
 
 bool Reader::CheckVariantHeader() {
     if (!current_->isObject()) {
-        Fail(InvalidObjectField, "{loc}: expected object");
+        Fail(ErrorCode::InvalidObjectField, "{loc}: expected object");
         return false;
     }
     const Json::Value* type = FindMember(*current_, "type");
     if (type == nullptr || FindMember(*current_, "value") == nullptr) {
-        Fail(MissingObjectField, "{loc}");
+        Fail(ErrorCode::MissingObjectField, "{loc}");
         return false;
     }
     if (!type->isString()) {
-        Fail(InvalidObjectField, "{loc}: invalid variant type");
+        Fail(ErrorCode::InvalidObjectField, "{loc}: invalid variant type");
         return false;
     }
     if (current_->size() != 2) {
-        Fail(UnexpectedObjectField, "{loc}");
+        Fail(ErrorCode::UnexpectedObjectField, "{loc}");
         return false;
     }
     return true;

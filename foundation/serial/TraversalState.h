@@ -28,13 +28,13 @@ public:
 
     // Records the failure. The first "{loc}" in `message` becomes the current location.
     ErrorCode Fail(ErrorCode code, std::string_view message);
-    bool HasError() const { return code_ != NoError; }
+    bool HasError() const { return code_ != ErrorCode::NoError; }
     ErrorCode GetErrorCode() const { return code_; }
     const std::string& GetErrorMessage() const { return message_; }
 
 protected:
     void ClearError() {
-        code_ = NoError;
+        code_ = ErrorCode::NoError;
         message_.clear();
     }
 
@@ -44,7 +44,7 @@ private:
         int32_t index = -1;
     };
 
-    ErrorCode code_ = NoError;
+    ErrorCode code_ = ErrorCode::NoError;
     std::string message_;
     std::vector<Step> locations_;
 };

@@ -31,7 +31,7 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // On NoError assigns the whole document to `output`; on failure leaves it untouched.
+    // On ErrorCode::NoError assigns the whole document to `output`; on failure leaves it untouched.
     ErrorCode WriteDocument(const DocumentHeader& header, const ReferableBase& root, Json::Value& output);
 
     // Field level, used by the storable types.

@@ -96,7 +96,7 @@ TEST(EngineConfig, LoadsAFileWithCommentsAndOverridesReplaceMembers) {
   "core.renderer.swapinterval": 1
 })");
     EngineConfig config;
-    ASSERT_TRUE(config.LoadFile(Path(ROOT_NONE, file)));
+    ASSERT_TRUE(config.LoadFile(Path(Root::None, file)));
     EXPECT_EQ(config.GetInt(kWorkers), 2);
 
     const Json::Value overrides = EngineConfig::ParseConfigData(R"({"core.engine.job_system.number_of_workers": 4,
@@ -118,12 +118,12 @@ TEST(EngineConfig, FailuresAreLoggedAndKeepTheStore) {
     ASSERT_TRUE(config.LoadString(R"({"k": 1})"));
     log::LogCapture capture;
 
-    EXPECT_FALSE(config.LoadFile(Path(ROOT_NONE, dir.File("missing.json"))));
+    EXPECT_FALSE(config.LoadFile(Path(Root::None, dir.File("missing.json"))));
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "Config file doesn't exist (" + dir.File("missing.json") + ")"));
 
     for (const char* bad : {"{\"k\": ", "[1, 2]", "not json"}) {
         capture.Clear();
-        EXPECT_FALSE(config.LoadFile(Path(ROOT_NONE, dir.WriteFile("bad.json", bad)))) << bad;
+        EXPECT_FALSE(config.LoadFile(Path(Root::None, dir.WriteFile("bad.json", bad)))) << bad;
         EXPECT_EQ(capture.Messages(log::LogLevel::Error), std::vector<std::string>{"Config file parsing failed"});
     }
     EXPECT_EQ(config.GetInt("k"), 1);

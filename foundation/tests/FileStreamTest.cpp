@@ -97,13 +97,13 @@ TEST(FileStream, TypedDataThroughARealFile) {
     test::TempFolder dir;
     const std::string path = dir.File("data.bin");
     {
-        auto file = FilePosix::Open(path, FS_WRITE);
+        auto file = FilePosix::Open(path, FileOpenMode::FS_WRITE);
         ASSERT_NE(file, nullptr);
         FileStream out(*file, 1024);
         EXPECT_EQ(out.WriteString("hello"), 9);
         EXPECT_EQ(out.WriteU32BE(0xCAFEF00D), 4);
     }
-    auto file = FilePosix::Open(path, FS_READ);
+    auto file = FilePosix::Open(path, FileOpenMode::FS_READ);
     ASSERT_NE(file, nullptr);
     FileStream in(*file, 4);
     std::string s;

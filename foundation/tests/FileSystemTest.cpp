@@ -105,32 +105,32 @@ TEST_F(FileSystemTest, InitFillsRootsFromFoldersAndBackendDefaults) {
     fs().Init(params);
 
     struct Case {
-        int32_t root;
+        Root root;
         Path want;
     } cases[] = {
-        {ROOT_NONE, Path(ROOT_NONE)},
-        {ROOT_DEFAULT, Path(ROOT_NONE, "./documents")},
-        {ROOT_APPROOT, Path(ROOT_NONE, "/opt/app/bin")},
-        {ROOT_RESOURCES, Path(ROOT_NONE, "/opt/app/res")},
-        {ROOT_DOCUMENTS, Path(ROOT_NONE, "/home/u/Documents/DefaultApp")},
-        {ROOT_APPDATA, Path(ROOT_NONE, "./documents")},
-        {ROOT_CACHE, Path(ROOT_NONE, "/home/u/.cache/DefaultApp")},
-        {ROOT_TEMPORARY, Path(ROOT_NONE, "/tmp/DefaultApp-0")},
-        {ROOT_WORKERFS, Path(ROOT_DEFAULT)},
-        {9, Path(ROOT_NONE, "./documents")},
-        {100, Path(ROOT_NONE, "./documents")},
-        {-1, Path(ROOT_NONE, "./documents")},
+        {Root::None, Path(Root::None)},
+        {Root::Default, Path(Root::None, "./documents")},
+        {Root::AppRoot, Path(Root::None, "/opt/app/bin")},
+        {Root::Resources, Path(Root::None, "/opt/app/res")},
+        {Root::Documents, Path(Root::None, "/home/u/Documents/DefaultApp")},
+        {Root::AppData, Path(Root::None, "./documents")},
+        {Root::Cache, Path(Root::None, "/home/u/.cache/DefaultApp")},
+        {Root::Temporary, Path(Root::None, "/tmp/DefaultApp-0")},
+        {Root::WorkerFs, Path(Root::Default)},
+        {static_cast<Root>(9), Path(Root::None, "./documents")},
+        {static_cast<Root>(100), Path(Root::None, "./documents")},
+        {static_cast<Root>(-1), Path(Root::None, "./documents")},
     };
-    for (const Case& c : cases) EXPECT_EQ(fs().GetRootPath(c.root), c.want) << c.root;
+    for (const Case& c : cases) EXPECT_EQ(fs().GetRootPath(c.root), c.want) << static_cast<int32_t>(c.root);
     EXPECT_EQ(fs().GetParams().data_folder, "./documents");
     EXPECT_EQ(fs().GetDefaultFolders().data_folder, "/home/u/.local/share//DefaultApp/");
-    EXPECT_EQ(fs().GetHomePath(), Path(ROOT_DEFAULT));
+    EXPECT_EQ(fs().GetHomePath(), Path(Root::Default));
 
-    fs().SetDefaultRoot(Path(ROOT_NONE));
-    EXPECT_EQ(fs().GetRootPath(ROOT_DEFAULT), Path(ROOT_NONE, "./documents")) << "an empty path leaves root 1";
-    fs().SetDefaultRoot(Path(ROOT_CACHE, "presentation"));
-    EXPECT_EQ(fs().GetRootPath(ROOT_DEFAULT), Path(ROOT_NONE, "/home/u/.cache/DefaultApp/presentation"));
-    EXPECT_EQ(fs().GetRootPath(ROOT_APPDATA), Path(ROOT_NONE, "./documents"));
+    fs().SetDefaultRoot(Path(Root::None));
+    EXPECT_EQ(fs().GetRootPath(Root::Default), Path(Root::None, "./documents")) << "an empty path leaves root 1";
+    fs().SetDefaultRoot(Path(Root::Cache, "presentation"));
+    EXPECT_EQ(fs().GetRootPath(Root::Default), Path(Root::None, "/home/u/.cache/DefaultApp/presentation"));
+    EXPECT_EQ(fs().GetRootPath(Root::AppData), Path(Root::None, "./documents"));
 }
 
 TEST_F(FileSystemTest, ResolvesEveryRootToANativePath) {
@@ -140,44 +140,44 @@ TEST_F(FileSystemTest, ResolvesEveryRootToANativePath) {
         Path path;
         const char* native;
     } cases[] = {
-        {Path(ROOT_NONE, "C:/x/y"), "C:/x/y"},
-        {Path(ROOT_NONE, "/abs/file"), "/abs/file"},
-        {Path(ROOT_DEFAULT, "a/b"), "/home/u/.local/share/DefaultApp/a/b"},
-        {Path(ROOT_APPROOT, "viewer"), "/opt/app/bin/viewer"},
-        {Path(ROOT_RESOURCES, "fonts/a.ttf"), "/opt/app/res/fonts/a.ttf"},
-        {Path(ROOT_DOCUMENTS, "d"), "/home/u/Documents/DefaultApp/d"},
-        {Path(ROOT_APPDATA, "a\\b"), "/home/u/.local/share/DefaultApp/a/b"},
-        {Path(ROOT_CACHE, "tiles/0_1.jpg"), "/home/u/.cache/DefaultApp/tiles/0_1.jpg"},
-        {Path(ROOT_TEMPORARY, ""), "/tmp/DefaultApp-0"},
-        {Path(ROOT_WORKERFS, "w/x"), "w/x"},
-        {Path(42, "q"), "/home/u/.local/share/DefaultApp/q"},
+        {Path(Root::None, "C:/x/y"), "C:/x/y"},
+        {Path(Root::None, "/abs/file"), "/abs/file"},
+        {Path(Root::Default, "a/b"), "/home/u/.local/share/DefaultApp/a/b"},
+        {Path(Root::AppRoot, "viewer"), "/opt/app/bin/viewer"},
+        {Path(Root::Resources, "fonts/a.ttf"), "/opt/app/res/fonts/a.ttf"},
+        {Path(Root::Documents, "d"), "/home/u/Documents/DefaultApp/d"},
+        {Path(Root::AppData, "a\\b"), "/home/u/.local/share/DefaultApp/a/b"},
+        {Path(Root::Cache, "tiles/0_1.jpg"), "/home/u/.cache/DefaultApp/tiles/0_1.jpg"},
+        {Path(Root::Temporary, ""), "/tmp/DefaultApp-0"},
+        {Path(Root::WorkerFs, "w/x"), "w/x"},
+        {Path(static_cast<Root>(42), "q"), "/home/u/.local/share/DefaultApp/q"},
     };
     for (const Case& c : cases) EXPECT_EQ(fs().ToNativePath(c.path), c.native) << c.path;
-    EXPECT_EQ(fs().ResolvePath(Path(ROOT_WORKERFS, "w")).GetRoot(), ROOT_DEFAULT);
+    EXPECT_EQ(fs().ResolvePath(Path(Root::WorkerFs, "w")).GetRoot(), Root::Default);
     std::string out;
-    fs().ToNativePath(out, Path(ROOT_CACHE, "c"));
+    fs().ToNativePath(out, Path(Root::Cache, "c"));
     EXPECT_EQ(out, "/home/u/.cache/DefaultApp/c");
 }
 
 TEST_F(FileSystemTest, ReadsAndWritesWholeFiles) {
-    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "a/b/c.txt"), "hello", 5), 5) << "parent folders are created";
+    EXPECT_EQ(fs().WriteFile(Path(Root::AppData, "a/b/c.txt"), "hello", 5), 5) << "parent folders are created";
     EXPECT_EQ(dir_.ReadFile("data/a/b/c.txt"), "hello");
-    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "a/b/c.txt"), "hi", 2), 2);
-    EXPECT_EQ(Read(Path(ROOT_APPDATA, "a/b/c.txt")), "hi");
+    EXPECT_EQ(fs().WriteFile(Path(Root::AppData, "a/b/c.txt"), "hi", 2), 2);
+    EXPECT_EQ(Read(Path(Root::AppData, "a/b/c.txt")), "hi");
 
-    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "a/b/c.txt"), "", 0), 0) << "length 0 truncates";
+    EXPECT_EQ(fs().WriteFile(Path(Root::AppData, "a/b/c.txt"), "", 0), 0) << "length 0 truncates";
     int32_t size = 7;
-    std::unique_ptr<uint8_t[]> bytes = fs().ReadFile(Path(ROOT_APPDATA, "a/b/c.txt"), size);
+    std::unique_ptr<uint8_t[]> bytes = fs().ReadFile(Path(Root::AppData, "a/b/c.txt"), size);
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(size, 0);
     EXPECT_EQ(bytes[0], 0) << "a terminating zero follows the data";
 
     log::LogCapture capture;
-    EXPECT_EQ(fs().ReadFile(Path(ROOT_APPDATA, "missing"), size), nullptr);
+    EXPECT_EQ(fs().ReadFile(Path(Root::AppData, "missing"), size), nullptr);
     EXPECT_EQ(size, -1);
-    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "null.txt"), nullptr, 0), -1);
+    EXPECT_EQ(fs().WriteFile(Path(Root::AppData, "null.txt"), nullptr, 0), -1);
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "FileSystemImpl::WriteFile: NULL buffer"));
-    EXPECT_FALSE(fs().Exists(Path(ROOT_APPDATA, "null.txt")));
+    EXPECT_FALSE(fs().Exists(Path(Root::AppData, "null.txt")));
     EXPECT_THAT(Names("data/a/b"), UnorderedElementsAre("c.txt")) << "no temporary files stay behind";
 }
 
@@ -185,7 +185,7 @@ TEST_F(FileSystemTest, FailedWriteLeavesTheOldFileWhole) {
     dir_.WriteFile("data/doc.txt", "old content");
     UseBackend(std::make_unique<ShortWriteBackend>());
     log::LogCapture capture;
-    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "doc.txt"), "new content!", 12), -1);
+    EXPECT_EQ(fs().WriteFile(Path(Root::AppData, "doc.txt"), "new content!", 12), -1);
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "FileSystemImpl::WriteFile"));
     EXPECT_EQ(dir_.ReadFile("data/doc.txt"), "old content");
     EXPECT_THAT(Names("data"), UnorderedElementsAre("doc.txt"));
@@ -195,7 +195,7 @@ TEST_F(FileSystemTest, WritingKeepsThePermissionsAndWritesThroughALink) {
     const std::string real = dir_.WriteFile("data/real.txt", "old");
     ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
     ASSERT_EQ(::symlink(real.c_str(), dir_.File("data/link.txt").c_str()), 0);
-    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "link.txt"), "new", 3), 3);
+    EXPECT_EQ(fs().WriteFile(Path(Root::AppData, "link.txt"), "new", 3), 3);
     EXPECT_TRUE(stdfs::is_symlink(dir_.File("data/link.txt"))) << "the link is not replaced";
     EXPECT_EQ(dir_.ReadFile("data/real.txt"), "new");
     struct stat st;
@@ -207,7 +207,7 @@ TEST_F(FileSystemTest, WritingKeepsThePermissionsAndWritesThroughALink) {
 TEST_F(FileSystemTest, RewritingDropsTheSetIdBits) {
     const std::string real = dir_.WriteFile("data/tool", "old");
     ASSERT_EQ(::chmod(real.c_str(), 06755), 0);
-    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "tool"), "new", 3), 3);
+    EXPECT_EQ(fs().WriteFile(Path(Root::AppData, "tool"), "new", 3), 3);
     struct stat st;
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
@@ -221,7 +221,7 @@ TEST_F(FileSystemTest, WritingRemovesTemporaryFilesOfInterruptedSaves) {
     const std::string running = "doc.txt.tmp-" + std::to_string(::getpid()) + "-0";
     dir_.WriteFile("data/" + running, "a save in progress");
     dir_.WriteFile("data/other.txt.tmp-2147483646-0", "not ours to remove");
-    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "doc.txt"), "new", 3), 3);
+    EXPECT_EQ(fs().WriteFile(Path(Root::AppData, "doc.txt"), "new", 3), 3);
     EXPECT_THAT(Names("data"), UnorderedElementsAre("doc.txt", running, "other.txt.tmp-2147483646-0"));
 }
 
@@ -237,8 +237,8 @@ TEST_F(FileSystemTest, CleaningUpTemporariesLeavesUsersLookalikeFilesAlone) {
     };
     for (const char* name : users) dir_.WriteFile(std::string("data/") + name, "mine");
     dir_.WriteFile("data/doc.txt.tmp-2147483646-00112233445566ff", "half a save");
-    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "doc.txt"), "new", 3), 3);
-    AtomicFileWriter::RemoveStaleTemporaries(fs(), Path(ROOT_APPDATA, ""));
+    EXPECT_EQ(fs().WriteFile(Path(Root::AppData, "doc.txt"), "new", 3), 3);
+    AtomicFileWriter::RemoveStaleTemporaries(fs(), Path(Root::AppData, ""));
     std::vector<std::string> want(std::begin(users), std::end(users));
     want.push_back("doc.txt");
     EXPECT_THAT(Names("data"), UnorderedElementsAreArray(want));
@@ -248,10 +248,10 @@ TEST_F(FileSystemTest, NewFilesAreCreatedExclusivelyAndNeverThroughALink) {
     const std::string target = dir_.WriteFile("data/target.txt", "keep");
     ASSERT_EQ(::symlink(target.c_str(), dir_.File("data/planted").c_str()), 0);
     log::LogCapture capture;
-    EXPECT_EQ(fs().CreateNewFile(Path(ROOT_APPDATA, "planted"), -1), nullptr);
-    EXPECT_EQ(fs().CreateNewFile(Path(ROOT_APPDATA, "target.txt"), -1), nullptr);
+    EXPECT_EQ(fs().CreateNewFile(Path(Root::AppData, "planted"), -1), nullptr);
+    EXPECT_EQ(fs().CreateNewFile(Path(Root::AppData, "target.txt"), -1), nullptr);
     EXPECT_EQ(dir_.ReadFile("data/target.txt"), "keep");
-    EXPECT_NE(fs().CreateNewFile(Path(ROOT_APPDATA, "fresh.txt"), 0600), nullptr);
+    EXPECT_NE(fs().CreateNewFile(Path(Root::AppData, "fresh.txt"), 0600), nullptr);
     struct stat st;
     ASSERT_EQ(::stat(dir_.File("data/fresh.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -262,64 +262,64 @@ TEST_F(FileSystemTest, OnlyRegularFilesAreRead) {
     stdfs::create_directories(dir_.File("data/folder"));
     ASSERT_EQ(::mkfifo(dir_.File("data/pipe").c_str(), 0600), 0);
     log::LogCapture capture;
-    EXPECT_EQ(Read(Path(ROOT_APPDATA, "pipe")), "<none>");
+    EXPECT_EQ(Read(Path(Root::AppData, "pipe")), "<none>");
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "is not a regular file"));
-    EXPECT_EQ(Read(Path(ROOT_APPDATA, "folder")), "<none>");
+    EXPECT_EQ(Read(Path(Root::AppData, "folder")), "<none>");
 }
 
 TEST_F(FileSystemTest, WriteThatCannotOpenLogsTheRelativePath) {
     dir_.WriteFile("data/blocker", "a file where a folder should be");
     log::LogCapture capture;
-    EXPECT_EQ(fs().WriteFile(Path(ROOT_APPDATA, "blocker/x.txt"), "x", 1), -1);
+    EXPECT_EQ(fs().WriteFile(Path(Root::AppData, "blocker/x.txt"), "x", 1), -1);
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "Failed to open blocker/x.txt for writing\n"));
 }
 
 TEST_F(FileSystemTest, OpenFileCreatesParentsAndAppendsAtTheEnd) {
     {
-        std::unique_ptr<File> file = fs().OpenFile(Path(ROOT_CACHE, "a/b/c.txt"), FS_WRITE);
+        std::unique_ptr<File> file = fs().OpenFile(Path(Root::Cache, "a/b/c.txt"), FileOpenMode::FS_WRITE);
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->Write("0123456789", 10), 10);
     }
-    std::unique_ptr<File> file = fs().OpenFile(Path(ROOT_CACHE, "a/b/c.txt"), FS_APPEND);
+    std::unique_ptr<File> file = fs().OpenFile(Path(Root::Cache, "a/b/c.txt"), FileOpenMode::FS_APPEND);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Tell(), 10);
-    EXPECT_NE(fs().OpenFile(Path(ROOT_RESOURCES, "r/new.bin"), FS_WRITE), nullptr);
+    EXPECT_NE(fs().OpenFile(Path(Root::Resources, "r/new.bin"), FileOpenMode::FS_WRITE), nullptr);
     EXPECT_TRUE(stdfs::exists(dir_.File("res/r/new.bin")));
 }
 
 TEST_F(FileSystemTest, CreatesFolderTrees) {
-    EXPECT_TRUE(fs().CreateDirectories(Path(ROOT_DOCUMENTS, "x/y/z")));
+    EXPECT_TRUE(fs().CreateDirectories(Path(Root::Documents, "x/y/z")));
     EXPECT_TRUE(stdfs::is_directory(dir_.File("docs/x/y/z")));
-    EXPECT_TRUE(fs().CreateDirectories(Path(ROOT_DOCUMENTS, "x/y/z"))) << "an existing folder counts as success";
-    EXPECT_TRUE(fs().CreateParentDirectories(Path(ROOT_DOCUMENTS, "p/q/file.txt")));
+    EXPECT_TRUE(fs().CreateDirectories(Path(Root::Documents, "x/y/z"))) << "an existing folder counts as success";
+    EXPECT_TRUE(fs().CreateParentDirectories(Path(Root::Documents, "p/q/file.txt")));
     EXPECT_TRUE(stdfs::is_directory(dir_.File("docs/p/q")));
     EXPECT_FALSE(stdfs::exists(dir_.File("docs/p/q/file.txt")));
-    EXPECT_FALSE(fs().CreateDirectories(Path(ROOT_NONE))) << "empty native path";
+    EXPECT_FALSE(fs().CreateDirectories(Path(Root::None))) << "empty native path";
     dir_.WriteFile("docs/file", "f");
-    EXPECT_FALSE(fs().CreateDirectories(Path(ROOT_DOCUMENTS, "file/sub")));
+    EXPECT_FALSE(fs().CreateDirectories(Path(Root::Documents, "file/sub")));
 }
 
 TEST_F(FileSystemTest, CopyKeepsAnExistingDestinationAndMoveReplacesIt) {
     dir_.WriteFile("data/src.txt", "source");
     dir_.WriteFile("data/dst.txt", "destination");
-    EXPECT_FALSE(fs().CopyFile(Path(ROOT_APPDATA, "src.txt"), Path(ROOT_APPDATA, "dst.txt")));
+    EXPECT_FALSE(fs().CopyFile(Path(Root::AppData, "src.txt"), Path(Root::AppData, "dst.txt")));
     EXPECT_EQ(dir_.ReadFile("data/dst.txt"), "destination");
-    EXPECT_TRUE(fs().CopyFile(Path(ROOT_APPDATA, "src.txt"), Path(ROOT_APPDATA, "copy.txt")));
+    EXPECT_TRUE(fs().CopyFile(Path(Root::AppData, "src.txt"), Path(Root::AppData, "copy.txt")));
     EXPECT_EQ(dir_.ReadFile("data/copy.txt"), "source");
-    EXPECT_FALSE(fs().CopyFile(Path(ROOT_APPDATA, "src.txt"), Path(ROOT_APPDATA, "no/folder.txt")));
-    EXPECT_FALSE(fs().CopyFile(Path(ROOT_APPDATA, "missing"), Path(ROOT_APPDATA, "m.txt")));
+    EXPECT_FALSE(fs().CopyFile(Path(Root::AppData, "src.txt"), Path(Root::AppData, "no/folder.txt")));
+    EXPECT_FALSE(fs().CopyFile(Path(Root::AppData, "missing"), Path(Root::AppData, "m.txt")));
     EXPECT_FALSE(stdfs::exists(dir_.File("data/m.txt")));
 
-    EXPECT_TRUE(fs().MoveFile(Path(ROOT_APPDATA, "src.txt"), Path(ROOT_APPDATA, "dst.txt")));
+    EXPECT_TRUE(fs().MoveFile(Path(Root::AppData, "src.txt"), Path(Root::AppData, "dst.txt")));
     EXPECT_EQ(dir_.ReadFile("data/dst.txt"), "source");
     EXPECT_FALSE(stdfs::exists(dir_.File("data/src.txt")));
 
     dir_.WriteFile("data/tree/leaf.txt", "");
     stdfs::create_directories(dir_.File("data/tree/inner"));
     dir_.WriteFile("data/tree/inner/leaf.txt", "leaf");
-    EXPECT_FALSE(fs().MoveFile(Path(ROOT_APPDATA, "tree"), Path(ROOT_CACHE, "moved"))) << "creates no folders";
-    ASSERT_TRUE(fs().CreateDirectories(Path(ROOT_CACHE, "")));
-    EXPECT_TRUE(fs().MoveFile(Path(ROOT_APPDATA, "tree"), Path(ROOT_CACHE, "moved")));
+    EXPECT_FALSE(fs().MoveFile(Path(Root::AppData, "tree"), Path(Root::Cache, "moved"))) << "creates no folders";
+    ASSERT_TRUE(fs().CreateDirectories(Path(Root::Cache, "")));
+    EXPECT_TRUE(fs().MoveFile(Path(Root::AppData, "tree"), Path(Root::Cache, "moved")));
     EXPECT_EQ(dir_.ReadFile("cache/moved/inner/leaf.txt"), "leaf");
 }
 
@@ -332,11 +332,11 @@ TEST_F(FileSystemTest, MovesFilesAcrossFileSystems) {
     }
     dir_.WriteFile("data/a.txt", "travels");
     other.WriteFile("a.txt", "replaced");
-    EXPECT_TRUE(fs().MoveFile(Path(ROOT_APPDATA, "a.txt"), Path(ROOT_NONE, other.File("a.txt"))));
+    EXPECT_TRUE(fs().MoveFile(Path(Root::AppData, "a.txt"), Path(Root::None, other.File("a.txt"))));
     EXPECT_EQ(other.ReadFile("a.txt"), "travels");
     EXPECT_FALSE(stdfs::exists(dir_.File("data/a.txt")));
     stdfs::create_directories(dir_.File("data/folder"));
-    EXPECT_FALSE(fs().MoveFile(Path(ROOT_APPDATA, "folder"), Path(ROOT_NONE, other.File("folder"))));
+    EXPECT_FALSE(fs().MoveFile(Path(Root::AppData, "folder"), Path(Root::None, other.File("folder"))));
     EXPECT_TRUE(stdfs::is_directory(dir_.File("data/folder")));
 }
 
@@ -349,16 +349,16 @@ TEST_F(FileSystemTest, DeletesTreesWithoutFollowingLinks) {
     stdfs::create_symlink(dir_.File("outside/keep.txt"), dir_.File("data/tree/filelink"));
 
     log::LogCapture capture;
-    EXPECT_TRUE(fs().DeleteFile(Path(ROOT_APPDATA, "tree")));
+    EXPECT_TRUE(fs().DeleteFile(Path(Root::AppData, "tree")));
     EXPECT_FALSE(stdfs::exists(dir_.File("data/tree")));
     EXPECT_EQ(dir_.ReadFile("outside/keep.txt"), "keep");
 
     stdfs::create_directory_symlink(dir_.File("outside"), dir_.File("data/toplink"));
-    EXPECT_TRUE(fs().DeleteFile(Path(ROOT_APPDATA, "toplink")));
+    EXPECT_TRUE(fs().DeleteFile(Path(Root::AppData, "toplink")));
     EXPECT_TRUE(stdfs::exists(dir_.File("outside/keep.txt")));
 
-    EXPECT_TRUE(fs().DeleteFile(Path(ROOT_NONE, dir_.File("outside/keep.txt"))));
-    EXPECT_FALSE(fs().DeleteFile(Path(ROOT_APPDATA, "missing")));
+    EXPECT_TRUE(fs().DeleteFile(Path(Root::None, dir_.File("outside/keep.txt"))));
+    EXPECT_FALSE(fs().DeleteFile(Path(Root::AppData, "missing")));
     EXPECT_TRUE(capture.Messages().empty());
 }
 
@@ -374,26 +374,26 @@ TEST_F(FileSystemTest, ListsOneLevelWithDotEntries) {
         for (const DirectoryEntry& e : FileSystem::Get().ListDirectory(folder)) out.push_back({e.name, e.isDirectory});
         return out;
     };
-    EXPECT_THAT(list(Path(ROOT_DOCUMENTS, "empty")), UnorderedElementsAre(Entry{".", true}, Entry{"..", true}));
-    EXPECT_TRUE(list(Path(ROOT_DOCUMENTS, "missing")).empty());
+    EXPECT_THAT(list(Path(Root::Documents, "empty")), UnorderedElementsAre(Entry{".", true}, Entry{"..", true}));
+    EXPECT_TRUE(list(Path(Root::Documents, "missing")).empty());
 
     dir_.WriteFile("docs/full/f.txt", "");
     dir_.WriteFile("docs/full/sub/g.txt", "");
     stdfs::create_directory_symlink(dir_.File("docs/empty"), dir_.File("docs/full/link"));
-    EXPECT_THAT(list(Path(ROOT_DOCUMENTS, "full")),
+    EXPECT_THAT(list(Path(Root::Documents, "full")),
                 UnorderedElementsAre(Entry{".", true}, Entry{"..", true}, Entry{"f.txt", false}, Entry{"sub", true},
                                      Entry{"link", false}));
 }
 
 TEST_F(FileSystemTest, ReportsSizesAndModificationTimes) {
     dir_.WriteFile("data/f.bin", "12345");
-    EXPECT_EQ(fs().GetFileSize(Path(ROOT_APPDATA, "f.bin")), 5);
+    EXPECT_EQ(fs().GetFileSize(Path(Root::AppData, "f.bin")), 5);
     // 2001-09-09T01:46:40Z is 10^9 seconds after 1970, 11644473600 after 1601; ticks are 100 ns.
     const timespec times[2] = {{1000000000, 0}, {1000000000, 1234567}};
     ASSERT_EQ(::utimensat(AT_FDCWD, dir_.File("data/f.bin").c_str(), times, 0), 0);
-    EXPECT_EQ(fs().GetModificationTime(Path(ROOT_APPDATA, "f.bin")), (1000000000LL + 11644473600LL) * 10000000 + 12345);
-    EXPECT_EQ(fs().GetFileSize(Path(ROOT_APPDATA, "missing")), -1);
-    EXPECT_EQ(fs().GetModificationTime(Path(ROOT_APPDATA, "missing")), -1);
+    EXPECT_EQ(fs().GetModificationTime(Path(Root::AppData, "f.bin")), (1000000000LL + 11644473600LL) * 10000000 + 12345);
+    EXPECT_EQ(fs().GetFileSize(Path(Root::AppData, "missing")), -1);
+    EXPECT_EQ(fs().GetModificationTime(Path(Root::AppData, "missing")), -1);
 }
 
 TEST(PosixFileSystemBackend, StandardFoldersFollowXdgAndHome) {

@@ -33,21 +33,21 @@ protected:
 
 TEST_P(FileKinds, OpenModesCreateTruncateAndKeep) {
     const std::string path = dir_.WriteFile("f.bin", "0123456789");
-    { ASSERT_NE(Open(path, FS_APPEND), nullptr); }
+    { ASSERT_NE(Open(path, FileOpenMode::FS_APPEND), nullptr); }
     EXPECT_EQ(dir_.ReadFile("f.bin"), "0123456789");
-    { ASSERT_NE(Open(path, FS_WRITE), nullptr); }
+    { ASSERT_NE(Open(path, FileOpenMode::FS_WRITE), nullptr); }
     EXPECT_EQ(dir_.ReadFile("f.bin"), "");
-    { ASSERT_NE(Open(dir_.File("new-append"), FS_APPEND), nullptr); }
+    { ASSERT_NE(Open(dir_.File("new-append"), FileOpenMode::FS_APPEND), nullptr); }
     EXPECT_TRUE(std::filesystem::exists(dir_.File("new-append")));
 
     log::LogCapture capture;
-    EXPECT_EQ(Open(dir_.File("missing"), FS_READ), nullptr);
+    EXPECT_EQ(Open(dir_.File("missing"), FileOpenMode::FS_READ), nullptr);
     EXPECT_EQ(Open(path, static_cast<FileOpenMode>(5)), nullptr);
-    EXPECT_EQ(Open(dir_.File("no/such/folder"), FS_WRITE), nullptr);
+    EXPECT_EQ(Open(dir_.File("no/such/folder"), FileOpenMode::FS_WRITE), nullptr);
 }
 
 TEST_P(FileKinds, ReadWriteSeekAndSize) {
-    auto file = Open(dir_.File("rw.bin"), FS_WRITE);
+    auto file = Open(dir_.File("rw.bin"), FileOpenMode::FS_WRITE);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Write("hello world", 11), 11);
     EXPECT_EQ(file->Tell(), 11);
@@ -68,14 +68,14 @@ TEST_P(FileKinds, ReadWriteSeekAndSize) {
 
 TEST_P(FileKinds, FailuresAreNotReportedAsSuccess) {
     log::LogCapture capture;
-    auto file = Open(dir_.WriteFile("r.bin", "abc"), FS_READ);
+    auto file = Open(dir_.WriteFile("r.bin", "abc"), FileOpenMode::FS_READ);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Seek(-5, SeekOrigin::Begin), -1) << "a failed seek must not look like position 0";
     EXPECT_EQ(file->Tell(), 0);
     EXPECT_EQ(file->Write("xyz", 3), -1) << "a file opened for reading takes no bytes";
 
     // Reading a folder fails (EISDIR); that is an error, not the end of a file.
-    auto folder = Open(dir_.Path(), FS_READ);
+    auto folder = Open(dir_.Path(), FileOpenMode::FS_READ);
     ASSERT_NE(folder, nullptr);
     char buf[4];
     EXPECT_EQ(folder->Read(buf, 4), -1);
@@ -90,13 +90,13 @@ TEST(FilePosix, LogsEachFailureWithPathAndErrno) {
     const std::string present = dir.WriteFile("present.txt", "abc");
     log::LogCapture capture;
 
-    EXPECT_EQ(FilePosix::Open(missing, FS_READ), nullptr);
+    EXPECT_EQ(FilePosix::Open(missing, FileOpenMode::FS_READ), nullptr);
     EXPECT_EQ(FilePosix::Open(present, static_cast<FileOpenMode>(9)), nullptr);
-    auto file = FilePosix::Open(present, FS_READ);
+    auto file = FilePosix::Open(present, FileOpenMode::FS_READ);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Seek(-1, SeekOrigin::Begin), -1);
     EXPECT_EQ(file->Write("x", 1), -1);
-    auto folder = FilePosix::Open(dir.Path(), FS_READ);
+    auto folder = FilePosix::Open(dir.Path(), FileOpenMode::FS_READ);
     ASSERT_NE(folder, nullptr);
     char c;
     EXPECT_EQ(folder->Read(&c, 1), -1);
@@ -112,7 +112,7 @@ TEST(FilePosix, LogsEachFailureWithPathAndErrno) {
 }
 
 TEST(FilePosix, FullDeviceWriteFails) {
-    auto full = FilePosix::Open("/dev/full", FS_WRITE);
+    auto full = FilePosix::Open("/dev/full", FileOpenMode::FS_WRITE);
     if (full == nullptr) GTEST_SKIP() << "/dev/full is not available";
     log::LogCapture capture;
     EXPECT_EQ(full->Write("abc", 3), -1);
@@ -122,7 +122,7 @@ TEST(FilePosix, FullDeviceWriteFails) {
 
 TEST(FilePosix, UnknownSeekOriginSeeksFromTheEnd) {
     test::TempFolder dir;
-    auto file = FilePosix::Open(dir.WriteFile("f", "0123456789"), FS_READ);
+    auto file = FilePosix::Open(dir.WriteFile("f", "0123456789"), FileOpenMode::FS_READ);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Seek(-3, static_cast<SeekOrigin>(7)), 7);
 }
@@ -133,14 +133,14 @@ TEST(FileOpenMode, AppendWritesWhereEachKindSays) {
     test::TempFolder dir;
     const std::string path = dir.WriteFile("a.txt", "0123");
     {
-        auto file = FileStd::Open(path, FS_APPEND);
+        auto file = FileStd::Open(path, FileOpenMode::FS_APPEND);
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->Seek(0, SeekOrigin::Begin), 0);
         EXPECT_EQ(file->Write("ab", 2), 2);
     }
     EXPECT_EQ(dir.ReadFile("a.txt"), "0123ab");
     {
-        auto file = FilePosix::Open(path, FS_APPEND);
+        auto file = FilePosix::Open(path, FileOpenMode::FS_APPEND);
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->Tell(), 0);
         EXPECT_EQ(file->Write("XY", 2), 2);
@@ -151,11 +151,13 @@ TEST(FileOpenMode, AppendWritesWhereEachKindSays) {
 }
 
 TEST(FileOpenMode, PrintsItsName) {
-    const std::pair<int32_t, const char*> cases[] = {
-        {FS_READ, "FS_READ"}, {FS_WRITE, "FS_WRITE"}, {FS_APPEND, "FS_APPEND"}, {3, "FS_UNKNOWN"}, {-1, "FS_UNKNOWN"}};
+    const std::pair<FileOpenMode, const char*> cases[] = {
+        {FileOpenMode::FS_READ, "FS_READ"},           {FileOpenMode::FS_WRITE, "FS_WRITE"},
+        {FileOpenMode::FS_APPEND, "FS_APPEND"},       {static_cast<FileOpenMode>(3), "FS_UNKNOWN"},
+        {static_cast<FileOpenMode>(-1), "FS_UNKNOWN"}};
     for (const auto& [mode, name] : cases) {
         std::ostringstream out;
-        out << static_cast<FileOpenMode>(mode);
+        out << mode;
         EXPECT_EQ(out.str(), name);
     }
 }

@@ -40,7 +40,7 @@ TEST(Format, ConversionsFollowStreamSemantics) {
         {Format("%+d % d", 5, 5), "+5  5"},
         {Format("%*d|%.*f", 4, 7, 1, 2.25), "   7|2.2"},
         {Format("%s", Printable{3}), "P(3)"},
-        {Format("%s", Path(ROOT_RESOURCES, "fonts/a.ttf")), "$RESOURCES/fonts/a.ttf"},
+        {Format("%s", Path(Root::Resources, "fonts/a.ttf")), "$RESOURCES/fonts/a.ttf"},
         {Format("%lld %zu %hu", 1LL << 40, std::size_t{3}, 9), "1099511627776 3 9"},
         {Format("100%%"), "100%"},
         {Format("%s", static_cast<const char*>(nullptr)), "(null)"},

@@ -15,20 +15,20 @@ namespace {
 using namespace std::string_literals;
 
 TEST(HTTPRequest, MethodNamesAndConstruction) {
-    EXPECT_EQ(HTTPMethodName(HTTP_GET), "GET");
-    EXPECT_EQ(HTTPMethodName(HTTP_POST), "POST");
+    EXPECT_EQ(HTTPMethodName(HTTPMethod::Get), "GET");
+    EXPECT_EQ(HTTPMethodName(HTTPMethod::Post), "POST");
     EXPECT_EQ(HTTPMethodName(static_cast<HTTPMethod>(2)), "POST");
 
-    HTTPRequest r("http://h/x", HTTP_POST, {{"A", "1"}}, "body");
+    HTTPRequest r("http://h/x", HTTPMethod::Post, {{"A", "1"}}, "body");
     EXPECT_EQ(r.GetUrl(), "http://h/x");
-    EXPECT_EQ(r.GetMethod(), HTTP_POST);
+    EXPECT_EQ(r.GetMethod(), HTTPMethod::Post);
     EXPECT_EQ(r.GetHeaders(), (HTTPHeaders{{"A", "1"}}));
     EXPECT_EQ(r.GetBody(), "body");
     EXPECT_FALSE(r.GetFlag());
 }
 
 TEST(HTTPRequest, StreamFormRoundTrip) {
-    HTTPRequest written("http://h/x?a=1", HTTP_POST, {{"A", "1"}, {"B", ""}}, std::string("b\0dy", 4));
+    HTTPRequest written("http://h/x?a=1", HTTPMethod::Post, {{"A", "1"}, {"B", ""}}, std::string("b\0dy", 4));
     written.SetFlag(true);
     std::vector<uint8_t> bytes;
     VectorStreamWrapper out(bytes);
@@ -38,7 +38,7 @@ TEST(HTTPRequest, StreamFormRoundTrip) {
     HTTPRequest read;
     EXPECT_TRUE(in >> read);
     EXPECT_EQ(read.GetUrl(), written.GetUrl());
-    EXPECT_EQ(read.GetMethod(), HTTP_POST);
+    EXPECT_EQ(read.GetMethod(), HTTPMethod::Post);
     EXPECT_EQ(read.GetHeaders(), written.GetHeaders());
     EXPECT_EQ(read.GetBody(), written.GetBody());
     EXPECT_FALSE(read.GetFlag());
@@ -49,7 +49,7 @@ TEST(HTTPRequest, StreamFormRepeatedHeaderAndTruncation) {
     std::vector<uint8_t> bytes;
     VectorStreamWrapper out(bytes);
     out.WriteString("u");
-    out.WriteInt32(HTTP_GET);
+    out.WriteInt32(static_cast<int32_t>(HTTPMethod::Get));
     out.WriteInt32(2);
     for (const char* value : {"first", "second"}) {
         out.WriteString("X");
@@ -67,7 +67,7 @@ TEST(HTTPRequest, StreamFormRepeatedHeaderAndTruncation) {
     std::vector<uint8_t> truncated;
     VectorStreamWrapper bad(truncated);
     bad.WriteString("u");
-    bad.WriteInt32(HTTP_GET);
+    bad.WriteInt32(static_cast<int32_t>(HTTPMethod::Get));
     bad.WriteInt32(0x7fffffff);
     bad.WriteString("X");
     VectorStreamWrapper in(truncated);
@@ -109,7 +109,7 @@ TEST(MultipartFormData, ExactBytes) {
     HTTPRequest r = MakeMultipartFormDataRequest("http://h/up", {{"b", "2"}, {"a", "1"}}, {{"X-Key", "k"}}, "file",
                                                  "f.bin", data);
     EXPECT_EQ(r.GetUrl(), "http://h/up");
-    EXPECT_EQ(r.GetMethod(), HTTP_POST);
+    EXPECT_EQ(r.GetMethod(), HTTPMethod::Post);
     EXPECT_EQ(r.GetHeaders(),
               (HTTPHeaders{{"X-Key", "k"},
                            {"Content-Type", WithBoundary("multipart/form-data; boundary=0xKhTmLbOuNdArY", r)}}));

@@ -32,16 +32,16 @@ TEST(Path, NormalForm) {
         {"", ""},
         {"Mixed\\Case/Name.TXT", "Mixed/Case/Name.TXT"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Path(ROOT_NONE, std::string_view(c.in)).GetString(), c.want) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(Path(Root::None, std::string_view(c.in)).GetString(), c.want) << c.in;
 }
 
 TEST(Path, AppendAndParent) {
-    Path a(ROOT_DOCUMENTS, "a");
+    Path a(Root::Documents, "a");
     Path same = a;
     same.Append("");
     EXPECT_EQ(same, a);
 
-    Path empty(ROOT_DOCUMENTS);
+    Path empty(Root::Documents);
     empty.Append("b");
     EXPECT_EQ(empty.GetString(), "b");
 
@@ -53,15 +53,15 @@ TEST(Path, AppendAndParent) {
     abs.Append("/b");
     EXPECT_EQ(abs.GetString(), "a//b");
 
-    EXPECT_EQ(Path(ROOT_CACHE, "a").GetParent(), Path(ROOT_CACHE));
-    EXPECT_EQ(Path(ROOT_CACHE, "/a").GetParent(), Path(ROOT_CACHE));
-    EXPECT_EQ(Path(ROOT_NONE, "\\\\server\\share").GetParent().GetString(), "//server");
-    EXPECT_EQ(Path(ROOT_CACHE, "x/y/z").GetParent(), Path(ROOT_CACHE, "x/y"));
+    EXPECT_EQ(Path(Root::Cache, "a").GetParent(), Path(Root::Cache));
+    EXPECT_EQ(Path(Root::Cache, "/a").GetParent(), Path(Root::Cache));
+    EXPECT_EQ(Path(Root::None, "\\\\server\\share").GetParent().GetString(), "//server");
+    EXPECT_EQ(Path(Root::Cache, "x/y/z").GetParent(), Path(Root::Cache, "x/y"));
 
-    Path f(ROOT_CACHE, "x/y.png");
+    Path f(Root::Cache, "x/y.png");
     f.RemoveFileName();
     EXPECT_EQ(f.GetString(), "x");
-    Path g(ROOT_CACHE, "y.png");
+    Path g(Root::Cache, "y.png");
     g.RemoveFileName();
     EXPECT_TRUE(g.IsEmpty());
 }
@@ -81,7 +81,7 @@ TEST(Path, NameParts) {
         {"noext", "noext", "noext", "", "noext"},
     };
     for (const Case& c : cases) {
-        Path p(ROOT_NONE, c.path);
+        Path p(Root::None, c.path);
         EXPECT_EQ(p.GetFileName(), c.file) << c.path;
         EXPECT_EQ(p.GetStem(), c.stem) << c.path;
         EXPECT_EQ(p.GetExtension(), c.ext) << c.path;
@@ -97,37 +97,37 @@ TEST(Path, ReplaceExtension) {
     } cases[] = {{"..png", "img.png"}, {"", "img"}, {"...", "img"}, {"png.", "img.png"},
                  {"png", "img.png"}, {"a/b", "img.a"}, {"x\\y", "img.x"}};
     for (const Case& c : cases) {
-        Path p(ROOT_NONE, "img.jpg");
+        Path p(Root::None, "img.jpg");
         p.ReplaceExtension(c.ext);
         EXPECT_EQ(p.GetString(), c.want) << c.ext;
     }
 }
 
 TEST(Path, OrderEqualityAndHash) {
-    Path a(ROOT_RESOURCES, "x"), b(ROOT_DOCUMENTS, "x");
+    Path a(Root::Resources, "x"), b(Root::Documents, "x");
     EXPECT_NE(a, b);
     EXPECT_TRUE(a < b);
-    EXPECT_TRUE(Path(ROOT_CACHE, "ab") < Path(ROOT_CACHE, "abc"));
-    EXPECT_TRUE(Path(ROOT_CACHE, "a") < Path(ROOT_CACHE, "\xe9"));  // unsigned bytes
-    EXPECT_EQ(Path::ComputeHash(Path(ROOT_RESOURCES, "x")), Path::ComputeHash(Path(ROOT_RESOURCES, "x\\")));
+    EXPECT_TRUE(Path(Root::Cache, "ab") < Path(Root::Cache, "abc"));
+    EXPECT_TRUE(Path(Root::Cache, "a") < Path(Root::Cache, "\xe9"));  // unsigned bytes
+    EXPECT_EQ(Path::ComputeHash(Path(Root::Resources, "x")), Path::ComputeHash(Path(Root::Resources, "x\\")));
     EXPECT_NE(Path::ComputeHash(a), Path::ComputeHash(b));
 
     // FNV-1a(00 00 00 00) = 0x4b95f515; FNV-1a("") = 2166136261 = 0x811c9dc5.
-    EXPECT_EQ(Path::ComputeHash(Path(ROOT_NONE)), 0x4b95f515u ^ (0x811c9dc5u << 1));
+    EXPECT_EQ(Path::ComputeHash(Path(Root::None)), 0x4b95f515u ^ (0x811c9dc5u << 1));
     // FNV-1a("a") = 0xe40c292c
-    EXPECT_EQ(Path::ComputeHash(Path(ROOT_NONE, "a")), 0x4b95f515u ^ (0xe40c292cu << 1));
+    EXPECT_EQ(Path::ComputeHash(Path(Root::None, "a")), 0x4b95f515u ^ (0xe40c292cu << 1));
 
     std::unordered_map<Path, int, Path::Hash> map;
     map[a] = 1;
     map[b] = 2;
-    EXPECT_EQ(map.at(Path(ROOT_RESOURCES, "x")), 1);
+    EXPECT_EQ(map.at(Path(Root::Resources, "x")), 1);
 }
 
 TEST(Path, TextForm) {
-    EXPECT_EQ(Text(Path(ROOT_RESOURCES, "fonts/a.ttf")), "$RESOURCES/fonts/a.ttf");
-    EXPECT_EQ(Text(Path(ROOT_NONE)), "$NONE");
-    EXPECT_EQ(Text(Path(ROOT_NONE, "/tmp/x")), "$NONE/tmp/x");
-    EXPECT_EQ(Text(Path(42, "x")), "$/x");
+    EXPECT_EQ(Text(Path(Root::Resources, "fonts/a.ttf")), "$RESOURCES/fonts/a.ttf");
+    EXPECT_EQ(Text(Path(Root::None)), "$NONE");
+    EXPECT_EQ(Text(Path(Root::None, "/tmp/x")), "$NONE/tmp/x");
+    EXPECT_EQ(Text(Path(static_cast<Root>(42), "x")), "$/x");
 }
 
 TEST(Path, NativeHelpers) {
@@ -138,7 +138,7 @@ TEST(Path, NativeHelpers) {
     EXPECT_TRUE(IsSeparator('\\'));
     EXPECT_TRUE(IsSeparator('/'));
     EXPECT_FALSE(IsSeparator(':'));
-    EXPECT_EQ(Path(ROOT_NONE, "a\\b").ToNativeString(), "a/b");
+    EXPECT_EQ(Path(Root::None, "a\\b").ToNativeString(), "a/b");
 }
 
 }  // namespace

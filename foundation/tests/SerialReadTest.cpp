@@ -15,7 +15,7 @@ namespace {
 
 TEST(SerialRead, RoundTripKeepsSharedObjectsAndCycles) {
     CatalogDocument doc("Catalog", kCatalogVersion);
-    ASSERT_EQ(doc.Read(ParseOrFail(kSampleText)), NoError);
+    ASSERT_EQ(doc.Read(ParseOrFail(kSampleText)), ErrorCode::NoError);
     EXPECT_EQ(doc.GetVersion(), 1);
     Catalog* catalog = doc.GetRoot();
     ASSERT_NE(catalog, nullptr);
@@ -48,7 +48,7 @@ TEST(SerialRead, RoundTripKeepsSharedObjectsAndCycles) {
 
     // Written again, the graph gives the same document.
     Json::Value again;
-    ASSERT_EQ(doc.Write(again), NoError);
+    ASSERT_EQ(doc.Write(again), ErrorCode::NoError);
     EXPECT_EQ(PrintJsonCompact(again), kSampleText);
 }
 
@@ -60,7 +60,7 @@ TEST(SerialRead, IdsAreOpaqueEntriesMayStandInAnyOrderAndUnreferencedObjectsStay
             "info":{"type":"ImageInfo","value":{"width":1,"height":1,"files":[]}},"owner":"top"}},
         {"id":"top","type":"Catalog","fields":{"title":"","primary":"x","secondary":"x","items":[],"note":""}}]})";
     CatalogDocument doc("Catalog", kCatalogVersion);
-    ASSERT_EQ(doc.Read(ParseOrFail(text)), NoError);
+    ASSERT_EQ(doc.Read(ParseOrFail(text)), ErrorCode::NoError);
     EXPECT_EQ(doc.GetObjects().size(), 3u);
     EXPECT_EQ(doc.GetRoot()->primary->status, Status::Failed);
 }
@@ -81,98 +81,98 @@ Json::Value& Image(Json::Value& d) { return Info(d)["value"]; }
 TEST(SerialRead, MalformedDocumentsFailWithCodeAndLocation) {
     const std::vector<BadDocument> bad = {
         // envelope
-        {"not an object", [](Json::Value& d) { d = Json::Value(Json::arrayValue); }, InvalidDocument, ""},
-        {"null", [](Json::Value& d) { d = Json::Value(); }, InvalidDocument, ""},
-        {"no doctype", [](Json::Value& d) { d.removeMember("doctype"); }, MissingHeaderField, ""},
-        {"no objects", [](Json::Value& d) { d.removeMember("objects"); }, MissingHeaderField, ""},
-        {"doctype not a string", [](Json::Value& d) { d["doctype"] = 1; }, InvalidHeader, ""},
-        {"version with a fraction", [](Json::Value& d) { d["version"] = 1.5; }, InvalidHeader, ""},
-        {"version as a string", [](Json::Value& d) { d["version"] = "1"; }, InvalidHeader, ""},
-        {"version beyond 32 bits", [](Json::Value& d) { d["version"] = Json::Int64(2147483648LL); }, InvalidHeader,
+        {"not an object", [](Json::Value& d) { d = Json::Value(Json::arrayValue); }, ErrorCode::InvalidDocument, ""},
+        {"null", [](Json::Value& d) { d = Json::Value(); }, ErrorCode::InvalidDocument, ""},
+        {"no doctype", [](Json::Value& d) { d.removeMember("doctype"); }, ErrorCode::MissingHeaderField, ""},
+        {"no objects", [](Json::Value& d) { d.removeMember("objects"); }, ErrorCode::MissingHeaderField, ""},
+        {"doctype not a string", [](Json::Value& d) { d["doctype"] = 1; }, ErrorCode::InvalidHeader, ""},
+        {"version with a fraction", [](Json::Value& d) { d["version"] = 1.5; }, ErrorCode::InvalidHeader, ""},
+        {"version as a string", [](Json::Value& d) { d["version"] = "1"; }, ErrorCode::InvalidHeader, ""},
+        {"version beyond 32 bits", [](Json::Value& d) { d["version"] = Json::Int64(2147483648LL); }, ErrorCode::InvalidHeader,
          ""},
-        {"root not a string", [](Json::Value& d) { d["root"] = 0; }, InvalidHeader, ""},
-        {"objects an object", [](Json::Value& d) { d["objects"] = Json::Value(Json::objectValue); }, InvalidHeader,
+        {"root not a string", [](Json::Value& d) { d["root"] = 0; }, ErrorCode::InvalidHeader, ""},
+        {"objects an object", [](Json::Value& d) { d["objects"] = Json::Value(Json::objectValue); }, ErrorCode::InvalidHeader,
          ""},
-        {"fifth member", [](Json::Value& d) { d["extra"] = 1; }, UnexpectedHeaderField, ""},
-        {"other doctype", [](Json::Value& d) { d["doctype"] = "Catalogue"; }, UnexpectedDocType,
+        {"fifth member", [](Json::Value& d) { d["extra"] = 1; }, ErrorCode::UnexpectedHeaderField, ""},
+        {"other doctype", [](Json::Value& d) { d["doctype"] = "Catalogue"; }, ErrorCode::UnexpectedDocType,
          "Catalogue: expected Catalog"},
-        {"newer version", [](Json::Value& d) { d["version"] = 2; }, UnexpectedDocVersion, "2"},
+        {"newer version", [](Json::Value& d) { d["version"] = 2; }, ErrorCode::UnexpectedDocVersion, "2"},
         {"no objects listed", [](Json::Value& d) { d["objects"] = Json::Value(Json::arrayValue); },
-         MissingRootObject, ""},
-        {"no entry bears the root id", [](Json::Value& d) { d["root"] = "ref_9"; }, MissingRootObject, ""},
-        {"root of another type", [](Json::Value& d) { d["root"] = "ref_1"; }, InvalidRootType, ""},
+         ErrorCode::MissingRootObject, ""},
+        {"no entry bears the root id", [](Json::Value& d) { d["root"] = "ref_9"; }, ErrorCode::MissingRootObject, ""},
+        {"root of another type", [](Json::Value& d) { d["root"] = "ref_1"; }, ErrorCode::InvalidRootType, ""},
         // entries
-        {"entry not an object", [](Json::Value& d) { d["objects"][1] = 5; }, MissingHeaderField, ""},
-        {"entry without id", [](Json::Value& d) { d["objects"][1].removeMember("id"); }, MissingHeaderField, ""},
+        {"entry not an object", [](Json::Value& d) { d["objects"][1] = 5; }, ErrorCode::MissingHeaderField, ""},
+        {"entry without id", [](Json::Value& d) { d["objects"][1].removeMember("id"); }, ErrorCode::MissingHeaderField, ""},
         {"fields an array", [](Json::Value& d) { d["objects"][1]["fields"] = Json::Value(Json::arrayValue); },
-         InvalidObjectHeader, ""},
-        {"type not a string", [](Json::Value& d) { d["objects"][1]["type"] = 5; }, InvalidObjectHeader, ""},
-        {"id not a string", [](Json::Value& d) { d["objects"][1]["id"] = 1; }, InvalidObjectHeader, ""},
-        {"fourth entry member", [](Json::Value& d) { d["objects"][1]["extra"] = 1; }, UnexpectedHeaderField, ""},
+         ErrorCode::InvalidObjectHeader, ""},
+        {"type not a string", [](Json::Value& d) { d["objects"][1]["type"] = 5; }, ErrorCode::InvalidObjectHeader, ""},
+        {"id not a string", [](Json::Value& d) { d["objects"][1]["id"] = 1; }, ErrorCode::InvalidObjectHeader, ""},
+        {"fourth entry member", [](Json::Value& d) { d["objects"][1]["extra"] = 1; }, ErrorCode::UnexpectedHeaderField, ""},
         {"duplicate id, checked before the type",
          [](Json::Value& d) {
              d["objects"][1]["id"] = "ref_0";
              d["objects"][1]["type"] = "Nope";
          },
-         DuplicateObjectId, "ref_0"},
-        {"unknown type", [](Json::Value& d) { d["objects"][1]["type"] = "Nope"; }, UnregisteredType, "Nope"},
+         ErrorCode::DuplicateObjectId, "ref_0"},
+        {"unknown type", [](Json::Value& d) { d["objects"][1]["type"] = "Nope"; }, ErrorCode::UnregisteredType, "Nope"},
         {"variant alternative as an entry", [](Json::Value& d) { d["objects"][1]["type"] = "ImageInfo"; },
-         UnregisteredType, "ImageInfo"},
+         ErrorCode::UnregisteredType, "ImageInfo"},
         // fields
-        {"missing field", [](Json::Value& d) { CatalogFields(d).removeMember("title"); }, MissingObjectField,
+        {"missing field", [](Json::Value& d) { CatalogFields(d).removeMember("title"); }, ErrorCode::MissingObjectField,
          "{ref_0:Catalog}.title"},
         {"missing field reported before surplus",
          [](Json::Value& d) {
              CatalogFields(d).removeMember("title");
              CatalogFields(d)["extra"] = 1;
          },
-         MissingObjectField, "{ref_0:Catalog}.title"},
-        {"surplus field", [](Json::Value& d) { CatalogFields(d)["extra"] = 1; }, UnexpectedObjectField,
+         ErrorCode::MissingObjectField, "{ref_0:Catalog}.title"},
+        {"surplus field", [](Json::Value& d) { CatalogFields(d)["extra"] = 1; }, ErrorCode::UnexpectedObjectField,
          "{ref_0:Catalog}"},
         {"field of an older version", [](Json::Value& d) { CatalogFields(d)["legacyCount"] = 1; },
-         UnexpectedObjectField, "{ref_0:Catalog}"},
-        {"string field holds a number", [](Json::Value& d) { CatalogFields(d)["title"] = 5; }, InvalidObjectField,
+         ErrorCode::UnexpectedObjectField, "{ref_0:Catalog}"},
+        {"string field holds a number", [](Json::Value& d) { CatalogFields(d)["title"] = 5; }, ErrorCode::InvalidObjectField,
          "{ref_0:Catalog}.title: expected string"},
         {"array field holds an object", [](Json::Value& d) { CatalogFields(d)["items"] = Json::objectValue; },
-         InvalidObjectField, "{ref_0:Catalog}.items: expected array"},
-        {"reference not a string", [](Json::Value& d) { CatalogFields(d)["items"][1] = 5; }, InvalidObjectField,
+         ErrorCode::InvalidObjectField, "{ref_0:Catalog}.items: expected array"},
+        {"reference not a string", [](Json::Value& d) { CatalogFields(d)["items"][1] = 5; }, ErrorCode::InvalidObjectField,
          "{ref_0:Catalog}.items[1]: expected string"},
         {"reference to no entry", [](Json::Value& d) { CatalogFields(d)["primary"] = "ref_7"; },
-         UnresolvableReference, "ref_7"},
+         ErrorCode::UnresolvableReference, "ref_7"},
         {"reference to the wrong type", [](Json::Value& d) { CatalogFields(d)["items"][0] = "ref_0"; },
-         InvalidReferenceType, "referencing ref_0"},
-        {"unknown enum name", [](Json::Value& d) { AssetFields(d)["status"] = "Ready"; }, InvalidEnumValue,
+         ErrorCode::InvalidReferenceType, "referencing ref_0"},
+        {"unknown enum name", [](Json::Value& d) { AssetFields(d)["status"] = "Ready"; }, ErrorCode::InvalidEnumValue,
          "{ref_1:Asset}.status"},
-        {"enum as a number", [](Json::Value& d) { AssetFields(d)["status"] = 0; }, InvalidObjectField,
+        {"enum as a number", [](Json::Value& d) { AssetFields(d)["status"] = 0; }, ErrorCode::InvalidObjectField,
          "{ref_1:Asset}.status: expected string"},
-        {"float out of range", [](Json::Value& d) { AssetFields(d)["progress"] = 1e39; }, InvalidObjectField,
+        {"float out of range", [](Json::Value& d) { AssetFields(d)["progress"] = 1e39; }, ErrorCode::InvalidObjectField,
          "{ref_1:Asset}.progress: range error"},
         // variants
-        {"variant not an object", [](Json::Value& d) { Info(d) = "ImageInfo"; }, InvalidObjectField,
+        {"variant not an object", [](Json::Value& d) { Info(d) = "ImageInfo"; }, ErrorCode::InvalidObjectField,
          "{ref_1:Asset}.info: expected object"},
-        {"variant without value", [](Json::Value& d) { Info(d).removeMember("value"); }, MissingObjectField,
+        {"variant without value", [](Json::Value& d) { Info(d).removeMember("value"); }, ErrorCode::MissingObjectField,
          "{ref_1:Asset}.info"},
-        {"variant type not a string", [](Json::Value& d) { Info(d)["type"] = 5; }, InvalidObjectField,
+        {"variant type not a string", [](Json::Value& d) { Info(d)["type"] = 5; }, ErrorCode::InvalidObjectField,
          "{ref_1:Asset}.info: invalid variant type"},
-        {"third variant member", [](Json::Value& d) { Info(d)["extra"] = 1; }, UnexpectedObjectField,
+        {"third variant member", [](Json::Value& d) { Info(d)["extra"] = 1; }, ErrorCode::UnexpectedObjectField,
          "{ref_1:Asset}.info"},
-        {"variant type unknown", [](Json::Value& d) { Info(d)["type"] = "Nope"; }, UnregisteredType,
+        {"variant type unknown", [](Json::Value& d) { Info(d)["type"] = "Nope"; }, ErrorCode::UnregisteredType,
          "{ref_1:Asset}.info"},
-        {"variant type of a later version", [](Json::Value& d) { Info(d)["type"] = "SoundInfo"; }, UnregisteredType,
+        {"variant type of a later version", [](Json::Value& d) { Info(d)["type"] = "SoundInfo"; }, ErrorCode::UnregisteredType,
          "{ref_1:Asset}.info"},
-        {"variant type no alternative", [](Json::Value& d) { Info(d)["type"] = "Asset"; }, InvalidVariantType,
+        {"variant type no alternative", [](Json::Value& d) { Info(d)["type"] = "Asset"; }, ErrorCode::InvalidVariantType,
          "{ref_1:Asset}.info"},
-        {"variant value not an object", [](Json::Value& d) { Image(d) = 1; }, InvalidObjectField,
+        {"variant value not an object", [](Json::Value& d) { Image(d) = 1; }, ErrorCode::InvalidObjectField,
          "{ref_1:Asset}.info: expected object"},
         {"missing field inside a variant", [](Json::Value& d) { Image(d).removeMember("width"); },
-         MissingObjectField, "{ref_1:Asset}.info.width"},
+         ErrorCode::MissingObjectField, "{ref_1:Asset}.info.width"},
         // records in arrays
-        {"array element not a record", [](Json::Value& d) { Image(d)["files"][0] = 5; }, InvalidObjectField,
+        {"array element not a record", [](Json::Value& d) { Image(d)["files"][0] = 5; }, ErrorCode::InvalidObjectField,
          "{ref_1:Asset}.info.files[0]: expected object"},
         {"wrong kind inside an array element", [](Json::Value& d) { Image(d)["files"][0]["path"] = 5; },
-         InvalidObjectField, "{ref_1:Asset}.info.files[0].path: expected string"},
+         ErrorCode::InvalidObjectField, "{ref_1:Asset}.info.files[0].path: expected string"},
         {"surplus member of an array element", [](Json::Value& d) { Image(d)["files"][0]["extra"] = 5; },
-         UnexpectedObjectField, "{ref_1:Asset}.info.files[0]"},
+         ErrorCode::UnexpectedObjectField, "{ref_1:Asset}.info.files[0]"},
     };
     const Json::Value sample = ParseOrFail(kSampleText);
     for (const BadDocument& row : bad) {
@@ -181,7 +181,7 @@ TEST(SerialRead, MalformedDocumentsFailWithCodeAndLocation) {
         row.spoil(input);
         // A failed read leaves the document as it was.
         CatalogDocument doc("Catalog", kCatalogVersion);
-        ASSERT_EQ(doc.Read(sample), NoError);
+        ASSERT_EQ(doc.Read(sample), ErrorCode::NoError);
         Catalog* before = doc.GetRoot();
         log::LogCapture capture;
         EXPECT_EQ(doc.Read(input), row.code);
@@ -241,11 +241,11 @@ TEST(SerialRead, TypedReadsAcceptOnlyTheirKindAndRange) {
         TypedDocument<Numbers> doc("Numbers", 0);
         log::LogCapture capture;
         if (row.error.empty()) {
-            EXPECT_EQ(doc.Read(input), NoError);
+            EXPECT_EQ(doc.Read(input), ErrorCode::NoError);
         } else {
-            EXPECT_EQ(doc.Read(input), InvalidObjectField);
+            EXPECT_EQ(doc.Read(input), ErrorCode::InvalidObjectField);
             EXPECT_EQ(capture.Messages(), std::vector<std::string>{ReportLine(
-                                              "Numbers", InvalidObjectField,
+                                              "Numbers", ErrorCode::InvalidObjectField,
                                               std::string("{n:Numbers}.") + row.field + ": " + row.error)});
         }
     }
@@ -264,10 +264,10 @@ TEST(SerialRead, NumbersKeepTheirValuesThroughWriteAndRead) {
     n->d = std::numeric_limits<double>::quiet_NaN();
     n->s = "caf\xc3\xa9 \"quoted\"";
     Json::Value out;
-    ASSERT_EQ(doc.Write(out), NoError);
+    ASSERT_EQ(doc.Write(out), ErrorCode::NoError);
 
     TypedDocument<Numbers> back("Numbers", 0);
-    ASSERT_EQ(back.Read(ParseOrFail(PrintJsonCompact(out))), NoError);
+    ASSERT_EQ(back.Read(ParseOrFail(PrintJsonCompact(out))), ErrorCode::NoError);
     const Numbers& r = *back.GetRoot();
     EXPECT_TRUE(r.b);
     EXPECT_EQ(r.i, n->i);
@@ -281,12 +281,12 @@ TEST(SerialRead, NumbersKeepTheirValuesThroughWriteAndRead) {
 
 TEST(SerialRead, HeaderAloneCanBeReadFirst) {
     DocumentHeader header;
-    EXPECT_EQ(ReadHeader(ParseOrFail(kSampleText), header), NoError);
+    EXPECT_EQ(ReadHeader(ParseOrFail(kSampleText), header), ErrorCode::NoError);
     EXPECT_EQ(header.doctype, "Catalog");
     EXPECT_EQ(header.version, 1);
-    EXPECT_EQ(ReadHeader(ParseOrFail(R"({"doctype":"C","version":1.0,"root":"r","objects":[]})"), header), NoError);
+    EXPECT_EQ(ReadHeader(ParseOrFail(R"({"doctype":"C","version":1.0,"root":"r","objects":[]})"), header), ErrorCode::NoError);
     EXPECT_EQ(header.version, 1);
-    EXPECT_EQ(ReadHeader(ParseOrFail("[]"), header), InvalidDocument);
+    EXPECT_EQ(ReadHeader(ParseOrFail("[]"), header), ErrorCode::InvalidDocument);
 }
 
 }  // namespace

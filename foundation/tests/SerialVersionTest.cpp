@@ -25,13 +25,13 @@ TEST(SerialVersion, WriterWritesExactlyTheFieldsOfTheVersion) {
     graph.catalog->legacyCount = 2;
     graph.doc.SetVersion(0);
     Json::Value out;
-    ASSERT_EQ(graph.doc.Write(out), NoError);
+    ASSERT_EQ(graph.doc.Write(out), ErrorCode::NoError);
     EXPECT_EQ(PrintJsonCompact(out), kVersion0Text);
 }
 
 TEST(SerialVersion, OlderDocumentIsReadAtItsVersionAndUpgradedByTheCaller) {
     CatalogDocument doc("Catalog", kCatalogVersion);
-    ASSERT_EQ(doc.Read(ParseOrFail(kVersion0Text)), NoError);
+    ASSERT_EQ(doc.Read(ParseOrFail(kVersion0Text)), ErrorCode::NoError);
     EXPECT_EQ(doc.GetVersion(), 0);
     Catalog* catalog = doc.GetRoot();
     EXPECT_EQ(catalog->legacyCount, 2);
@@ -43,7 +43,7 @@ TEST(SerialVersion, OlderDocumentIsReadAtItsVersionAndUpgradedByTheCaller) {
     catalog->items[0]->info.Set(ImageInfo{1, 2, {}});
     doc.SetVersion(kCatalogVersion);
     Json::Value out;
-    ASSERT_EQ(doc.Write(out), NoError);
+    ASSERT_EQ(doc.Write(out), ErrorCode::NoError);
     EXPECT_EQ(PrintJsonCompact(out), kSampleText);
 }
 
@@ -53,7 +53,7 @@ TEST(SerialVersion, FieldsOfOtherVersionsAreNeitherExpectedNorAccepted) {
     input["objects"][0]["fields"]["note"] = "n";
     CatalogDocument doc("Catalog", kCatalogVersion);
     log::LogCapture capture;
-    EXPECT_EQ(doc.Read(input), UnexpectedObjectField);
+    EXPECT_EQ(doc.Read(input), ErrorCode::UnexpectedObjectField);
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{"serial::Document(Catalog): UnexpectedObjectField: "
                                                            "{ref_0:Catalog}"});
     EXPECT_EQ(doc.GetVersion(), -1);
@@ -66,13 +66,13 @@ TEST(SerialVersion, VariantAlternativeExistsFromItsOwnVersion) {
     input["version"] = 2;
     input["objects"][2]["fields"]["info"] = ParseOrFail(R"({"type":"SoundInfo","value":{"seconds":2.5}})");
     CatalogDocument doc("Catalog", 2);
-    ASSERT_EQ(doc.Read(input), NoError);
+    ASSERT_EQ(doc.Read(input), ErrorCode::NoError);
     const SoundInfo* sound = doc.GetRoot()->items[0]->info.Get<SoundInfo>();
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->seconds, 2.5);
 
     Json::Value out;
-    ASSERT_EQ(doc.Write(out), NoError);
+    ASSERT_EQ(doc.Write(out), ErrorCode::NoError);
     EXPECT_EQ(out, input);
 }
 
@@ -94,7 +94,7 @@ TEST(SerialVersion, RecursiveRecordTypesRegisterAndRoundTrip) {
     doc.SetVersion(0);
     doc.SetRoot(std::make_unique<Outline>())->top = Node{"a", {Node{"b", {Node{"c", {}}}}, Node{"d", {}}}};
     Json::Value out;
-    ASSERT_EQ(doc.Write(out), NoError);
+    ASSERT_EQ(doc.Write(out), ErrorCode::NoError);
     EXPECT_EQ(PrintJsonCompact(out["objects"][0]["fields"]),
               R"({"top":{"children":[{"children":[{"children":[],"label":"c"}],"label":"b"},)"
               R"({"children":[],"label":"d"}],"label":"a"}})");
@@ -102,7 +102,7 @@ TEST(SerialVersion, RecursiveRecordTypesRegisterAndRoundTrip) {
     out["objects"][0]["fields"]["top"]["children"][0]["children"][0]["label"] = 1;
     TypedDocument<Outline> back("Outline", 0);
     log::LogCapture capture;
-    EXPECT_EQ(back.Read(out), InvalidObjectField);
+    EXPECT_EQ(back.Read(out), ErrorCode::InvalidObjectField);
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{"serial::Document(Outline): InvalidObjectField: "
                                                            "{ref_0:Outline}.top.children[0].children[0].label: "
                                                            "expected string"});

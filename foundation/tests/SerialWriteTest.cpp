@@ -17,7 +17,7 @@ namespace {
 TEST(SerialWrite, SharedObjectsWrittenOnceAndCyclesEndAtKnownIds) {
     SampleGraph graph;
     Json::Value out;
-    ASSERT_EQ(graph.doc.Write(out), NoError);
+    ASSERT_EQ(graph.doc.Write(out), ErrorCode::NoError);
     EXPECT_EQ(PrintJsonCompact(out), kSampleText);
 }
 
@@ -28,12 +28,12 @@ TEST(SerialWrite, FloatingSpecialsBecomeStrings) {
     n->f = std::numeric_limits<float>::quiet_NaN();
     n->d = -std::numeric_limits<double>::infinity();
     Json::Value out;
-    ASSERT_EQ(doc.Write(out), NoError);
+    ASSERT_EQ(doc.Write(out), ErrorCode::NoError);
     const Json::Value& fields = out["objects"][0]["fields"];
     EXPECT_EQ(fields["f"], "nan");
     EXPECT_EQ(fields["d"], "-inf");
     n->d = std::numeric_limits<double>::infinity();
-    ASSERT_EQ(doc.Write(out), NoError);
+    ASSERT_EQ(doc.Write(out), ErrorCode::NoError);
     EXPECT_EQ(out["objects"][0]["fields"]["d"], "inf");
 }
 
@@ -46,16 +46,16 @@ struct WriteFault {
 
 TEST(SerialWrite, FaultsAreReportedWithCodeAndLocationAndLeaveOutputUntouched) {
     const std::vector<WriteFault> faults = {
-        {"variant holds nothing", [](SampleGraph& g) { g.first->info.Reset(); }, EmptyVariant, "{ref_1:Asset}.info"},
+        {"variant holds nothing", [](SampleGraph& g) { g.first->info.Reset(); }, ErrorCode::EmptyVariant, "{ref_1:Asset}.info"},
         {"alternative not yet in the version", [](SampleGraph& g) { g.second->info.Set(SoundInfo{3}); },
-         InvalidVariantType, "{ref_2:Asset}.info"},
-        {"enum value without name", [](SampleGraph& g) { g.second->status = Status::Unnamed; }, InvalidEnumValue,
+         ErrorCode::InvalidVariantType, "{ref_2:Asset}.info"},
+        {"enum value without name", [](SampleGraph& g) { g.second->status = Status::Unnamed; }, ErrorCode::InvalidEnumValue,
          "{ref_2:Asset}.status"},
-        {"empty reference", [](SampleGraph& g) { g.catalog->secondary = nullptr; }, NullReference,
+        {"empty reference", [](SampleGraph& g) { g.catalog->secondary = nullptr; }, ErrorCode::NullReference,
          "{ref_0:Catalog}.secondary"},
-        {"empty reference in an array", [](SampleGraph& g) { g.catalog->items.push_back(nullptr); }, NullReference,
+        {"empty reference in an array", [](SampleGraph& g) { g.catalog->items.push_back(nullptr); }, ErrorCode::NullReference,
          "{ref_0:Catalog}.items[2]"},
-        {"root type not in the version", [](SampleGraph& g) { g.doc.SetVersion(-1); }, UnregisteredType,
+        {"root type not in the version", [](SampleGraph& g) { g.doc.SetVersion(-1); }, ErrorCode::UnregisteredType,
          "{ref_0:Catalog}"},
     };
     for (const WriteFault& fault : faults) {
@@ -76,7 +76,7 @@ TEST(SerialWrite, DocumentWithoutRootReportsMissingRootObject) {
     Json::Value out("untouched");
     log::LogCapture capture;
     EXPECT_TRUE(doc.HasNoRoot());
-    EXPECT_EQ(doc.Write(out), MissingRootObject);
+    EXPECT_EQ(doc.Write(out), ErrorCode::MissingRootObject);
     EXPECT_EQ(out, Json::Value("untouched"));
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{"serial::Document(Catalog): MissingRootObject"});
 }
@@ -100,14 +100,14 @@ TEST(SerialWrite, SchemaThatCannotBeRegisteredReportsInvalidSchema) {
     clash.SetVersion(0);
     clash.SetRoot(std::make_unique<Clash>());
     Json::Value out;
-    EXPECT_EQ(clash.Write(out), InvalidSchema);
+    EXPECT_EQ(clash.Write(out), ErrorCode::InvalidSchema);
     EXPECT_EQ(clash.Read(ParseOrFail(R"({"doctype":"Clash","version":0,"root":"a","objects":[{}]})")),
-              InvalidSchema);
+              ErrorCode::InvalidSchema);
 
     TypedDocument<Reserved> reserved("Reserved", 0);
     reserved.SetVersion(0);
     reserved.SetRoot(std::make_unique<Reserved>());
-    EXPECT_EQ(reserved.Write(out), InvalidSchema);
+    EXPECT_EQ(reserved.Write(out), ErrorCode::InvalidSchema);
     EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"serial::Document(Clash): InvalidSchema",
                                                              "serial::Document(Clash): InvalidSchema",
                                                              "serial::Document(Reserved): InvalidSchema"}));
@@ -120,12 +120,12 @@ TEST(SerialNames, ReservedNamesAndErrorCodeNames) {
     EXPECT_FALSE(IsReservedName("_x"));
     EXPECT_FALSE(IsReservedName("x_"));
 
-    EXPECT_STREQ(ErrorCodeName(NoError), "NoError");
-    EXPECT_STREQ(ErrorCodeName(InvalidObjectField), "InvalidObjectField");
-    EXPECT_STREQ(ErrorCodeName(UnexpectedValue), "UnexpectedValue");
-    EXPECT_STREQ(ErrorCodeName(EmptyVariant), "EmptyVariant");
-    EXPECT_STREQ(ErrorCodeName(23), "Unknown");
-    EXPECT_STREQ(ErrorCodeName(-1), "Unknown");
+    EXPECT_STREQ(ErrorCodeName(ErrorCode::NoError), "NoError");
+    EXPECT_STREQ(ErrorCodeName(ErrorCode::InvalidObjectField), "InvalidObjectField");
+    EXPECT_STREQ(ErrorCodeName(ErrorCode::UnexpectedValue), "UnexpectedValue");
+    EXPECT_STREQ(ErrorCodeName(ErrorCode::EmptyVariant), "EmptyVariant");
+    EXPECT_STREQ(ErrorCodeName(static_cast<ErrorCode>(23)), "Unknown");
+    EXPECT_STREQ(ErrorCodeName(static_cast<ErrorCode>(-1)), "Unknown");
 }
 
 }  // namespace

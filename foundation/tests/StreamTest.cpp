@@ -278,7 +278,7 @@ TEST(SizeCalculatorStream, CountsBytesWithoutStoringThem) {
     EXPECT_EQ(s.WriteString("ab"), 6);
     EXPECT_EQ(s.GetSize(), 10);
     EXPECT_EQ(s.GetPosition(), 10);
-    EXPECT_EQ(WritePath(s, Path(ROOT_CACHE, "x/y")), 11);
+    EXPECT_EQ(WritePath(s, Path(Root::Cache, "x/y")), 11);
     EXPECT_EQ(s.GetSize(), 21);
     EXPECT_EQ(s.Seek(-1, SeekOrigin::Current), 20);
     EXPECT_EQ(s.Seek(3, SeekOrigin::Begin), 3);
@@ -292,19 +292,19 @@ TEST(SizeCalculatorStream, CountsBytesWithoutStoringThem) {
 TEST(PathStream, BinaryForm) {
     Bytes bytes;
     VectorStreamWrapper out(bytes);
-    EXPECT_EQ(WritePath(out, Path(ROOT_CACHE, "a/b")), 11);
+    EXPECT_EQ(WritePath(out, Path(Root::Cache, "a/b")), 11);
     EXPECT_EQ(bytes, (Bytes{6, 0, 0, 0, 3, 0, 0, 0, 'a', '/', 'b'}));
 
     out.Rewind();
     Path read;
     EXPECT_TRUE(ReadPath(out, read));
-    EXPECT_EQ(read, Path(ROOT_CACHE, "a/b"));
+    EXPECT_EQ(read, Path(Root::Cache, "a/b"));
 
     // A stored string is normalised again.
     const Bytes raw = {2, 0, 0, 0, 5, 0, 0, 0, 'a', '\\', '\\', 'b', '/'};
     MemoryStream in(raw.data(), static_cast<int32_t>(raw.size()));
     EXPECT_TRUE(ReadPath(in, read));
-    EXPECT_EQ(read, Path(ROOT_APPROOT, "a/b"));
+    EXPECT_EQ(read, Path(Root::AppRoot, "a/b"));
 }
 
 TEST(PathStream, ReadPathRejectsBrokenRecords) {
@@ -317,9 +317,9 @@ TEST(PathStream, ReadPathRejectsBrokenRecords) {
     log::LogCapture capture;
     for (const Bytes& bytes : cases) {
         MemoryStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
-        Path path(ROOT_TEMPORARY, "kept");
+        Path path(Root::Temporary, "kept");
         EXPECT_FALSE(ReadPath(in, path)) << ::testing::PrintToString(bytes);
-        EXPECT_EQ(path, Path(ROOT_TEMPORARY, "kept"));
+        EXPECT_EQ(path, Path(Root::Temporary, "kept"));
     }
 }
 

@@ -46,7 +46,7 @@ uint32_t ReadU32(const std::string& bytes, size_t at) {
 
 class ZipTest : public ::testing::Test {
 protected:
-    Path At(const std::string& name) const { return Path(ROOT_NONE, dir_.File(name)); }
+    Path At(const std::string& name) const { return Path(Root::None, dir_.File(name)); }
 
     std::vector<Listed> List(const std::string& archive) const {
         std::vector<ZipEntry> entries;
@@ -68,7 +68,7 @@ protected:
     // An archive of one text entry written with `compression`, returned as bytes.
     std::string OneEntryArchive(const std::string& name, const std::string& text, ZipCompression compression) {
         ZipWriter writer;
-        writer.AddText(text, Path(ROOT_DEFAULT, name));
+        writer.AddText(text, Path(Root::Default, name));
         EXPECT_TRUE(writer.Write(At("one.zip"), compression));
         std::string bytes = dir_.ReadFile("one.zip");
         stdfs::remove(dir_.File("one.zip"));
@@ -99,17 +99,17 @@ TEST_F(ZipTest, WriterRoundTripsFilesAndTextsWithEveryCompression) {
     for (ZipCompression compression :
          {ZipCompression::Default, ZipCompression::Store, ZipCompression::Fast, ZipCompression::Best}) {
         ZipWriter writer;
-        writer.AddText("text one", Path(ROOT_DEFAULT, "texts/one.txt"));
-        writer.AddFile(At("src/big.bin"), Path(ROOT_DEFAULT, "data/big.bin"));
+        writer.AddText("text one", Path(Root::Default, "texts/one.txt"));
+        writer.AddFile(At("src/big.bin"), Path(Root::Default, "data/big.bin"));
         const std::string name = "c" + std::to_string(static_cast<int>(compression)) + ".zip";
         ASSERT_TRUE(writer.Write(At(name), compression));
         EXPECT_THAT(List(name), ElementsAre(Listed{false, "data/big.bin"}, Listed{false, "texts/one.txt"}))
             << "files come before texts";
         ZipReader reader(At(name));
-        EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "data/big.bin")}), big);
-        EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "texts/one.txt")}), "text one");
+        EXPECT_EQ(reader.ReadEntryAsString({false, Path(Root::Default, "data/big.bin")}), big);
+        EXPECT_EQ(reader.ReadEntryAsString({false, Path(Root::Default, "texts/one.txt")}), "text one");
         uint32_t size = 0;
-        EXPECT_NE(reader.ReadEntry({false, Path(ROOT_DEFAULT, "data/big.bin")}, size), nullptr);
+        EXPECT_NE(reader.ReadEntry({false, Path(Root::Default, "data/big.bin")}, size), nullptr);
         EXPECT_EQ(size, big.size());
     }
 }
@@ -117,8 +117,8 @@ TEST_F(ZipTest, WriterRoundTripsFilesAndTextsWithEveryCompression) {
 TEST_F(ZipTest, WriterFailuresLeaveNoArchive) {
     log::LogCapture capture;
     ZipWriter writer;
-    writer.AddText("t", Path(ROOT_DEFAULT, "t.txt"));
-    writer.AddFile(At("missing.txt"), Path(ROOT_DEFAULT, "m.txt"));
+    writer.AddText("t", Path(Root::Default, "t.txt"));
+    writer.AddFile(At("missing.txt"), Path(Root::Default, "m.txt"));
     EXPECT_FALSE(writer.Write(At("w.zip"), ZipCompression::Default));
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "source file does not exist: " + dir_.File("missing.txt")));
     EXPECT_FALSE(stdfs::exists(dir_.File("w.zip")));
@@ -155,27 +155,27 @@ TEST_F(ZipTest, FolderEntriesListAndExtract) {
                 ElementsAre(Listed{true, "docs"}, Listed{false, "docs/a.txt"}, Listed{true, "empty"}));
 
     ZipReader reader(At("tree.zip"));
-    const ZipEntry docs{true, Path(ROOT_DEFAULT, "docs")};
+    const ZipEntry docs{true, Path(Root::Default, "docs")};
     EXPECT_TRUE(reader.ExtractEntry(docs, At("out/docs"), false));
     EXPECT_TRUE(stdfs::is_directory(dir_.File("out")));
     EXPECT_FALSE(stdfs::exists(dir_.File("out/docs"))) << "a folder appears as the parent of its files only";
 
     EXPECT_TRUE(reader.ExtractFolder(docs, At("folder"), true));
     EXPECT_EQ(dir_.ReadFile("folder/docs/a.txt"), "doc a");
-    EXPECT_FALSE(reader.ExtractFolder({true, Path(ROOT_DEFAULT, "empty")}, At("folder"), false));
+    EXPECT_FALSE(reader.ExtractFolder({true, Path(Root::Default, "empty")}, At("folder"), false));
 
-    EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "DOCS/A.TXT")}), "doc a") << "names ignore case";
+    EXPECT_EQ(reader.ReadEntryAsString({false, Path(Root::Default, "DOCS/A.TXT")}), "doc a") << "names ignore case";
     log::LogCapture capture;
     EXPECT_EQ(ZipReader(At("missing.zip")).ReadEntryAsString(docs), "");
     EXPECT_TRUE(capture.Messages().empty()) << "a folder entry is refused before the archive is opened";
-    EXPECT_FALSE(reader.ExtractEntry({false, Path(ROOT_DEFAULT, "docs/b.txt")}, At("x/b.txt"), false));
+    EXPECT_FALSE(reader.ExtractEntry({false, Path(Root::Default, "docs/b.txt")}, At("x/b.txt"), false));
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "File docs/b.txt can not be found in archive"));
 }
 
 TEST_F(ZipTest, ExtractAllWritesEveryEntryEitherWay) {
     ZipWriter writer;
-    writer.AddText("1", Path(ROOT_DEFAULT, "one.txt"));
-    writer.AddText("2", Path(ROOT_DEFAULT, "sub/dir/two.txt"));
+    writer.AddText("1", Path(Root::Default, "one.txt"));
+    writer.AddText("2", Path(Root::Default, "sub/dir/two.txt"));
     ASSERT_TRUE(writer.Write(At("all.zip"), ZipCompression::Default));
     for (bool viaMemory : {false, true}) {
         const std::string out = viaMemory ? "mem" : "direct";
@@ -197,9 +197,9 @@ TEST_F(ZipTest, ExtractAllWritesEveryEntryEitherWay) {
 
 TEST_F(ZipTest, ExtractionIntoAnUnwritablePlaceFails) {
     ZipWriter writer;
-    writer.AddText("data", Path(ROOT_DEFAULT, "a.txt"));
+    writer.AddText("data", Path(Root::Default, "a.txt"));
     ASSERT_TRUE(writer.Write(At("a.zip"), ZipCompression::Default));
-    const ZipEntry entry{false, Path(ROOT_DEFAULT, "a.txt")};
+    const ZipEntry entry{false, Path(Root::Default, "a.txt")};
     dir_.WriteFile("file", "");
     stdfs::create_directories(dir_.File("taken/a.txt"));
     log::LogCapture capture;
@@ -219,8 +219,8 @@ TEST_F(ZipTest, EntriesThatWouldLeaveTheFolderAreRefused) {
         for (bool viaMemory : {false, true}) {
             stdfs::remove_all(dir_.File("hostile.zip"));
             ZipWriter writer;
-            writer.AddText("harmless", Path(ROOT_DEFAULT, "first.txt"));
-            writer.AddText("evil", Path(ROOT_DEFAULT, name));
+            writer.AddText("harmless", Path(Root::Default, "first.txt"));
+            writer.AddText("evil", Path(Root::Default, name));
             ASSERT_TRUE(writer.Write(At("hostile.zip"), ZipCompression::Default));
             log::LogCapture capture;
             EXPECT_FALSE(ExtractZipArchive(At("hostile.zip"), At("dest/inner"), viaMemory)) << name;
@@ -240,7 +240,7 @@ TEST_F(ZipTest, SymbolicLinkEntriesAreRefused) {
     log::LogCapture capture;
     for (bool viaMemory : {false, true}) {
         EXPECT_FALSE(ExtractZipArchive(At("links.zip"), At("out"), viaMemory));
-        EXPECT_FALSE(ZipReader(At("links.zip")).ExtractEntry({false, Path(ROOT_DEFAULT, "link")}, At("one/link"), viaMemory));
+        EXPECT_FALSE(ZipReader(At("links.zip")).ExtractEntry({false, Path(Root::Default, "link")}, At("one/link"), viaMemory));
     }
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "is a symbolic link"));
     EXPECT_THAT(Tree("out"), IsEmpty());
@@ -274,7 +274,7 @@ TEST_F(ZipTest, DeclaredSizesThatLieFailCleanly) {
         }
         uint32_t size = 0;
         log::LogCapture capture;
-        EXPECT_EQ(ZipReader(At("lie.zip")).ReadEntry({false, Path(ROOT_DEFAULT, "a.txt")}, size), nullptr) << c.what;
+        EXPECT_EQ(ZipReader(At("lie.zip")).ReadEntry({false, Path(Root::Default, "a.txt")}, size), nullptr) << c.what;
     }
 }
 
@@ -402,7 +402,7 @@ TEST_F(ZipTest, EntriesSharingTheirBytesAreRefused) {
         EXPECT_THAT(Tree("out"), IsEmpty());
     }
     uint32_t size = 0;
-    EXPECT_EQ(ZipReader(At("bomb.zip")).ReadEntry({false, Path(ROOT_DEFAULT, "e3")}, size), nullptr);
+    EXPECT_EQ(ZipReader(At("bomb.zip")).ReadEntry({false, Path(Root::Default, "e3")}, size), nullptr);
 
     // Headers apart and the file padded to hold every entry: the shared bytes still show.
     dir_.WriteFile("padded-one.zip", OverlappingArchive(std::string(4000, 'z'), 1, true));
@@ -412,7 +412,7 @@ TEST_F(ZipTest, EntriesSharingTheirBytesAreRefused) {
     EXPECT_FALSE(ExtractZipArchive(At("padded.zip"), At("padded"), false));
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "ZipReader::CheckArchive: entries of "));
     EXPECT_THAT(Tree("padded"), IsEmpty());
-    EXPECT_EQ(ZipReader(At("padded.zip")).ReadEntry({false, Path(ROOT_DEFAULT, "e3")}, size), nullptr);
+    EXPECT_EQ(ZipReader(At("padded.zip")).ReadEntry({false, Path(Root::Default, "e3")}, size), nullptr);
 }
 
 TEST_F(ZipTest, DirectorySizesAreCheckedBeforeAnythingIsRead) {
@@ -425,7 +425,7 @@ TEST_F(ZipTest, DirectorySizesAreCheckedBeforeAnythingIsRead) {
     AppendU32(bytes, 0);
     AppendU16(bytes, 0);
     dir_.WriteFile("huge.zip", bytes);
-    std::unique_ptr<File> file = FileSystem::Get().OpenFile(At("huge.zip"), FS_READ);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(At("huge.zip"), FileOpenMode::FS_READ);
     ASSERT_NE(file, nullptr);
     std::vector<uint64_t> offsets;
     EXPECT_FALSE(ReadZipHeaderOffsets(*file, bytes.size(), 0xffff, offsets));
@@ -442,18 +442,18 @@ TEST_F(ZipTest, AnArchiveThatIsNoRegularFileIsRefusedWithoutWaiting) {
 
 TEST_F(ZipTest, LookupPrefersTheExactNameAndRefusesAmbiguousCaseMatches) {
     ZipWriter writer;
-    writer.AddText("upper", Path(ROOT_DEFAULT, "A.txt"));
-    writer.AddText("lower", Path(ROOT_DEFAULT, "a.txt"));
-    writer.AddText("only", Path(ROOT_DEFAULT, "b.txt"));
-    writer.AddText("first", Path(ROOT_DEFAULT, "C.txt"));
-    writer.AddText("second", Path(ROOT_DEFAULT, "c.TXT"));
+    writer.AddText("upper", Path(Root::Default, "A.txt"));
+    writer.AddText("lower", Path(Root::Default, "a.txt"));
+    writer.AddText("only", Path(Root::Default, "b.txt"));
+    writer.AddText("first", Path(Root::Default, "C.txt"));
+    writer.AddText("second", Path(Root::Default, "c.TXT"));
     ASSERT_TRUE(writer.Write(At("case.zip"), ZipCompression::Store));
     const ZipReader reader(At("case.zip"));
-    EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "a.txt")}), "lower");
-    EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "A.txt")}), "upper");
-    EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "B.TXT")}), "only") << "the one case-blind match";
+    EXPECT_EQ(reader.ReadEntryAsString({false, Path(Root::Default, "a.txt")}), "lower");
+    EXPECT_EQ(reader.ReadEntryAsString({false, Path(Root::Default, "A.txt")}), "upper");
+    EXPECT_EQ(reader.ReadEntryAsString({false, Path(Root::Default, "B.TXT")}), "only") << "the one case-blind match";
     log::LogCapture capture;
-    EXPECT_EQ(reader.ReadEntryAsString({false, Path(ROOT_DEFAULT, "c.txt")}), "");
+    EXPECT_EQ(reader.ReadEntryAsString({false, Path(Root::Default, "c.txt")}), "");
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "File c.txt matches 2 entries of the archive"));
 }
 
@@ -468,7 +468,7 @@ TEST_F(ZipTest, DamagedArchivesFailWithAClearError) {
     log::LogCapture capture;
     EXPECT_FALSE(ExtractZipArchive(At("crc.zip"), At("out"), false));
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "Error extracting file a.txt to " + dir_.File("out/a.txt")));
-    EXPECT_EQ(ZipReader(At("crc.zip")).ReadEntryAsString({false, Path(ROOT_DEFAULT, "a.txt")}), "");
+    EXPECT_EQ(ZipReader(At("crc.zip")).ReadEntryAsString({false, Path(Root::Default, "a.txt")}), "");
     EXPECT_THAT(Tree("out"), IsEmpty());
 
     capture.Clear();

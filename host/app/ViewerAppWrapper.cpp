@@ -24,10 +24,10 @@ viewer::ViewerOpenResult ViewerAppWrapper::OpenPresentation(const Path& document
     assets_ = asset_manager_factory();
     if (assets_ == nullptr) {
         log::Error("ViewerAppWrapper::OpenPresentation: no media asset manager");
-        return viewer::ViewerOpenResult::kFileUnreadable;
+        return viewer::ViewerOpenResult::FileUnreadable;
     }
     if (!media_folder.empty()) {
-        if (const mam::ErrorCode code = assets_->Init(Path(ROOT_NONE, media_folder)); code != mam::kNoError) {
+        if (const mam::ErrorCode code = assets_->Init(Path(Root::None, media_folder)); code != mam::ErrorCode::kNoError) {
             log::Warn("ViewerAppWrapper::OpenPresentation: the media asset manager did not start (%s); media known "
                       "from the bundle only",
                       mam::ErrorCodeToString(code));

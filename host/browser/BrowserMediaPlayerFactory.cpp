@@ -61,7 +61,7 @@ void BrowserMediaPlayerFactory::OnPageCacheLoaded() {
 
 std::shared_ptr<ClientHandler> BrowserMediaPlayerFactory::GetClientHandler(MediaPlayerKind kind) {
     switch (kind) {
-        case MediaPlayerKind::kSound: {
+        case MediaPlayerKind::Sound: {
             if (AllCachesLoaded()) {
                 std::lock_guard lock(mutex_);
                 for (auto& page : pool_) {
@@ -72,11 +72,11 @@ std::shared_ptr<ClientHandler> BrowserMediaPlayerFactory::GetClientHandler(Media
             page->CreateBrowser();
             return page;
         }
-        case MediaPlayerKind::kVideoFile: {
+        case MediaPlayerKind::VideoFile: {
             std::lock_guard lock(mutex_);
             return videoPage_;
         }
-        case MediaPlayerKind::kYouTube: {
+        case MediaPlayerKind::YouTube: {
             std::lock_guard lock(mutex_);
             return youtubePage_;
         }
@@ -85,14 +85,14 @@ std::shared_ptr<ClientHandler> BrowserMediaPlayerFactory::GetClientHandler(Media
 }
 
 std::unique_ptr<MediaPlayer> BrowserMediaPlayerFactory::CreatePlayer(MediaPlayerKind kind) {
-    if (kind != MediaPlayerKind::kSound && kind != MediaPlayerKind::kVideoFile && kind != MediaPlayerKind::kYouTube) {
+    if (kind != MediaPlayerKind::Sound && kind != MediaPlayerKind::VideoFile && kind != MediaPlayerKind::YouTube) {
         return nullptr;
     }
     std::shared_ptr<ClientHandler> page = GetClientHandler(kind);
     if (page == nullptr) return nullptr;
     switch (kind) {
-        case MediaPlayerKind::kSound: return std::make_unique<SoundMediaPlayer>(std::move(page), mute_);
-        case MediaPlayerKind::kVideoFile: return std::make_unique<VideoMediaPlayer>(kind, std::move(page));
+        case MediaPlayerKind::Sound: return std::make_unique<SoundMediaPlayer>(std::move(page), mute_);
+        case MediaPlayerKind::VideoFile: return std::make_unique<VideoMediaPlayer>(kind, std::move(page));
         default: return std::make_unique<YouTubeMediaPlayer>(std::move(page));
     }
 }

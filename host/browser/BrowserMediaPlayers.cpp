@@ -78,7 +78,7 @@ void BrowserMediaPlayerBase::SetLooping(bool looping) {
 }
 
 SoundMediaPlayer::SoundMediaPlayer(std::shared_ptr<ClientHandler> page, std::shared_ptr<MuteSubject> mute)
-    : BrowserMediaPlayerBase(MediaPlayerKind::kSound, std::move(page)), mute_(std::move(mute)) {
+    : BrowserMediaPlayerBase(MediaPlayerKind::Sound, std::move(page)), mute_(std::move(mute)) {
     if (mute_ != nullptr) {
         muteConnection_ = mute_->Connect(MakeObserver<bool>([this](const bool& muted) { OnMute(muted); }), true);
     } else {

@@ -87,7 +87,7 @@ public:
 class YouTubeMediaPlayer final : public VideoMediaPlayer {
 public:
     explicit YouTubeMediaPlayer(std::shared_ptr<ClientHandler> page)
-        : VideoMediaPlayer(MediaPlayerKind::kYouTube, std::move(page)) {}
+        : VideoMediaPlayer(MediaPlayerKind::YouTube, std::move(page)) {}
     [[nodiscard]] std::string GetPageName() const override { return "youtube.html"; }
 };
 

@@ -9,7 +9,7 @@ namespace talvo::host {
 
 CachedSoundClientHandler::CachedSoundClientHandler(PageHost& host, PageUsageSink usage,
                                                    std::function<void()> cacheLoaded)
-    : ClientHandler(host, MediaPlayerKind::kSound, std::move(usage)), onCacheLoaded_(std::move(cacheLoaded)) {
+    : ClientHandler(host, MediaPlayerKind::Sound, std::move(usage)), onCacheLoaded_(std::move(cacheLoaded)) {
     sourceLoaded_.store(false);
 }
 

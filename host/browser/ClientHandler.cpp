@@ -15,9 +15,9 @@ std::atomic<bool>& PlayerActiveFlag() {
 
 std::string PlayerKindName(MediaPlayerKind kind) {
     switch (kind) {
-        case MediaPlayerKind::kSound: return "sound";
-        case MediaPlayerKind::kVideoFile: return "video";
-        case MediaPlayerKind::kYouTube: return "youtube";
+        case MediaPlayerKind::Sound: return "sound";
+        case MediaPlayerKind::VideoFile: return "video";
+        case MediaPlayerKind::YouTube: return "youtube";
         default: return "";
     }
 }
@@ -27,7 +27,7 @@ ClientHandler::ClientHandler(PageHost& host, MediaPlayerKind kind, PageUsageSink
       kind_(kind),
       kindName_(PlayerKindName(kind)),
       usage_(std::move(usage)),
-      input_(kind == MediaPlayerKind::kSound ? PageInput{} : std::move(input)) {}
+      input_(kind == MediaPlayerKind::Sound ? PageInput{} : std::move(input)) {}
 
 ClientHandler::~ClientHandler() { CloseView(); }
 

@@ -96,14 +96,14 @@ private:
 class SoundClientHandler final : public ClientHandler {
 public:
     SoundClientHandler(PageHost& host, PageUsageSink usage)
-        : ClientHandler(host, MediaPlayerKind::kSound, std::move(usage)) {}
+        : ClientHandler(host, MediaPlayerKind::Sound, std::move(usage)) {}
 };
 
 // The shared video and online-video pages outlive their players.
 class VideoClientHandler : public ClientHandler {
 public:
     VideoClientHandler(PageHost& host, PageUsageSink usage, PageInput input = {},
-                       MediaPlayerKind kind = MediaPlayerKind::kVideoFile)
+                       MediaPlayerKind kind = MediaPlayerKind::VideoFile)
         : ClientHandler(host, kind, std::move(usage), std::move(input)) {}
     void Close() override { PlayerActiveFlag().store(false); }
 };
@@ -111,7 +111,7 @@ public:
 class YoutubeClientHandler final : public VideoClientHandler {
 public:
     YoutubeClientHandler(PageHost& host, PageUsageSink usage, PageInput input = {})
-        : VideoClientHandler(host, std::move(usage), std::move(input), MediaPlayerKind::kYouTube) {}
+        : VideoClientHandler(host, std::move(usage), std::move(input), MediaPlayerKind::YouTube) {}
 };
 
 }  // namespace talvo::host

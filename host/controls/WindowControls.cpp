@@ -213,13 +213,13 @@ void WindowControls::OnDocumentOpened() {
 }
 
 void WindowControls::OnLoadingStatus(viewer::LoadingStatus status) {
-    if (status == viewer::LoadingStatus::kLoadingAssets) {
+    if (status == viewer::LoadingStatus::LoadingAssets) {
         viewerReady_ = true;
         if (splashElapsed_) {
             timers_.KillTimer(kSplashTimerId);
             RevealContent();
         }
-    } else if (status == viewer::LoadingStatus::kLoaded) {
+    } else if (status == viewer::LoadingStatus::Loaded) {
         spinner_->Hide();
         loadingLabel_.Hide();
     }

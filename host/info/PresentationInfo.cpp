@@ -19,10 +19,10 @@ constexpr int64_t kMaxFileBytes = 1 << 20;
 Json::Value ReadJsonFile(const std::string& path) {
     // Opened by the file system, which refuses what is no regular file (a pipe would wait for ever).
     FileSystem& fs = FileSystem::Get();
-    if (!fs.Exists(Path(ROOT_NONE, path))) {
+    if (!fs.Exists(Path(Root::None, path))) {
         return {};  // a bundle without the file: the defaults, quietly
     }
-    std::unique_ptr<File> file = fs.OpenFile(Path(ROOT_NONE, path), FS_READ);
+    std::unique_ptr<File> file = fs.OpenFile(Path(Root::None, path), FileOpenMode::FS_READ);
     if (!file) {
         return {};
     }

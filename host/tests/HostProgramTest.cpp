@@ -81,7 +81,7 @@ TEST(HostProgramTest, ScreenshotAndThumbnailOfTheSampleAreWrittenHeadless) {
                                    sample + "\"",
                                folder.File("thumb.png"), 96, 54}}) {
         ASSERT_EQ(RunProgram(folder, c.arguments), 0) << c.arguments;
-        const image::ImageDataPtr picture = image::LoadImage(Path(ROOT_NONE, c.output), image::ImageAllocPadding::Exact);
+        const image::ImageDataPtr picture = image::LoadImage(Path(Root::None, c.output), image::ImageAllocPadding::Exact);
         ASSERT_TRUE(picture) << c.output;
         EXPECT_EQ(picture->width, c.width);
         EXPECT_EQ(picture->height, c.height);
@@ -115,7 +115,7 @@ TEST(HostProgramTest, TheSamplesVectorGraphicShowsInTheScreenshot) {
         ASSERT_EQ(RunProgram(folder, "--screenshot \"" + shot + "\" --size " + std::to_string(width) + "x" +
                                          std::to_string(width * 9 / 16) + " \"" + sample + "\""),
                   0);
-        const image::ImageDataPtr picture = image::LoadImage(Path(ROOT_NONE, shot), image::ImageAllocPadding::Exact);
+        const image::ImageDataPtr picture = image::LoadImage(Path(Root::None, shot), image::ImageAllocPadding::Exact);
         ASSERT_TRUE(picture);
         // The welcome frame (800 x 450) fills the view; the graphic stands 160 x 120 about (0, 150).
         const double unit = width / 800.0;
@@ -134,7 +134,7 @@ TEST(HostProgramTest, TheSamplesVectorGraphicShowsInTheScreenshot) {
         if (entry.path().filename() == "impostor-v13.png") pictures.push_back(entry.path());
     }
     ASSERT_EQ(pictures.size(), 1u);
-    const image::ImageDataPtr impostor = image::LoadImage(Path(ROOT_NONE, pictures[0]), image::ImageAllocPadding::Exact);
+    const image::ImageDataPtr impostor = image::LoadImage(Path(Root::None, pictures[0]), image::ImageAllocPadding::Exact);
     ASSERT_TRUE(impostor);
     EXPECT_EQ(impostor->width, 256);
     EXPECT_EQ(impostor->height, 192);
@@ -231,7 +231,7 @@ TEST(HostProgramTest, APictureShowsFromMemoryWhenTheTileCacheCannotBeWritten) {
     for (int32_t y = 0; y < 1200; ++y) {
         for (int32_t x = 0; x < 1600; ++x) *large->PixelAt(x, y) = x < 800 ? 0xFF2040C0u : 0xFF30C050u;
     }
-    ASSERT_TRUE(image::WriteImage(*large, Path(ROOT_NONE, bundle + "/images/landscape.jpg-0854e6ecccb93219.jpg"),
+    ASSERT_TRUE(image::WriteImage(*large, Path(Root::None, bundle + "/images/landscape.jpg-0854e6ecccb93219.jpg"),
                                   image::ImageFileFormat::JPEG, 0));
     // Drawn large, so that the view wants its tiled levels, not only its small ones.
     std::ifstream in(bundle + "/talvo.xml");
@@ -253,7 +253,7 @@ TEST(HostProgramTest, APictureShowsFromMemoryWhenTheTileCacheCannotBeWritten) {
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(notice, first + 1), std::string::npos) << log;
     const image::ImageDataPtr shot =
-        image::LoadImage(Path(ROOT_NONE, folder.File("shot.png")), image::ImageAllocPadding::Exact);
+        image::LoadImage(Path(Root::None, folder.File("shot.png")), image::ImageAllocPadding::Exact);
     ASSERT_TRUE(shot);
     EXPECT_GT(CountColours(*shot), 1u);
 }
@@ -281,7 +281,7 @@ TEST(HostProgramTest, TheScreenshotOfAPresentationStartingOnAVideoShowsItsFrames
               0)
         << ReadLog(folder);
     const image::ImageDataPtr shot =
-        image::LoadImage(Path(ROOT_NONE, folder.File("shot.png")), image::ImageAllocPadding::Exact);
+        image::LoadImage(Path(Root::None, folder.File("shot.png")), image::ImageAllocPadding::Exact);
     ASSERT_TRUE(shot);
     // The 16:9 video fills the 16:9 view.
     for (const auto& [x, y] : {std::pair{160, 90}, std::pair{40, 30}, std::pair{280, 150}}) {

@@ -58,8 +58,8 @@ protected:
 
     // The bundle's video view, once the presentation opened.
     viewer::OnCanvasVideoView* Open() {
-        if (app.OpenFromFileLocal(Path(ROOT_NONE, folder.File("bundle/talvo.xml")), "video-walk", std::string(),
-                                  *mediaAssets, 0) != viewer::ViewerOpenResult::kOpened) {
+        if (app.OpenFromFileLocal(Path(Root::None, folder.File("bundle/talvo.xml")), "video-walk", std::string(),
+                                  *mediaAssets, 0) != viewer::ViewerOpenResult::Opened) {
             return nullptr;
         }
         viewer::ZObject* object = app.GetImpl().GetViewer().GetPresentation().GetScene().FindObject("v");

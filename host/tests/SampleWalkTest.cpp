@@ -98,14 +98,14 @@ TEST_P(SampleWalkTest, EveryPositionIsReachedByTheKeysAndShownWithoutErrors) {
     const PresentationInfo info(bundle + "/talvo.json");
     EXPECT_NE(info.GetWindowTitle(), "talvo-viewer") << "the sample names itself";
     log::LogCapture capture;
-    ASSERT_EQ(app.OpenFromFileLocal(Path(ROOT_NONE, bundle + "/talvo.xml"), info.oid, std::string(), *mediaAssets,
+    ASSERT_EQ(app.OpenFromFileLocal(Path(Root::None, bundle + "/talvo.xml"), info.oid, std::string(), *mediaAssets,
                                     info.logo_type),
-              viewer::ViewerOpenResult::kOpened);
+              viewer::ViewerOpenResult::Opened);
     viewer::Viewer& shown = app.GetImpl().GetViewer();
     EXPECT_EQ(shown.GetPresentation().GetDocument().GetRoot().GetTalvoType().GetValue(), GetParam().documentType);
     viewer::INavigationSystem* navigation = shown.GetNavigationSystem();
     ASSERT_NE(navigation, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return shown.GetLoadingStatus() == viewer::LoadingStatus::kLoaded; }))
+    ASSERT_TRUE(RunUntil([&] { return shown.GetLoadingStatus() == viewer::LoadingStatus::Loaded; }))
         << "every object of the sample loads";
 
     const viewer::CameraController& cameras = shown.GetPresentation().GetScene().GetCameraController();

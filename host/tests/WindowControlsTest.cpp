@@ -62,9 +62,9 @@ protected:
             const Size2i size = glWindow.GetDrawableSize();
             controls_->Composite(glWindow.GetBackBufferFramebuffer(), size.width, size.height);
         });
-        ASSERT_EQ(wrapper_->OpenPresentation(Path(ROOT_NONE, kSample + "/talvo.xml"), std::string(), "sample", "-1", 0,
+        ASSERT_EQ(wrapper_->OpenPresentation(Path(Root::None, kSample + "/talvo.xml"), std::string(), "sample", "-1", 0,
                                              [] { return mam::CreateMediaAssetManager(GetEngineScheduler()); }),
-                  viewer::ViewerOpenResult::kOpened);
+                  viewer::ViewerOpenResult::Opened);
         wrapper_->AddLoadingStatusObserver(MakeObserver<viewer::LoadingStatus>(
             [this](const viewer::LoadingStatus& status) { controls_->OnLoadingStatus(status); }));
         controls_->OnDocumentOpened();

@@ -48,7 +48,7 @@ inline constexpr int32_t kHugeSide = 16384;
 
 inline std::string WriteHugePng(const std::string& name) {
     const std::string file = TempDir() + "/" + name;
-    std::unique_ptr<File> out = FileSystem::Get().OpenFile(Path(ROOT_NONE, file), FS_WRITE);
+    std::unique_ptr<File> out = FileSystem::Get().OpenFile(Path(Root::None, file), FileOpenMode::FS_WRITE);
     FileStream stream(*out, 65536);
     PNG::ImageWriter writer;
     if (!writer.Init(stream, kHugeSide, kHugeSide, 4, true, 0)) std::abort();

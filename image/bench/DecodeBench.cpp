@@ -96,7 +96,7 @@ void BM_Png16384ProgressivePeakMemory(benchmark::State& state) {
                                                  ++rows;
                                                  return true;
                                              });
-        if (!LoadImageProgressive(Path(ROOT_NONE, file), callbacks)) std::abort();
+        if (!LoadImageProgressive(Path(Root::None, file), callbacks)) std::abort();
         benchmark::DoNotOptimize(sum);
         peak = PeakRssKb();
     }

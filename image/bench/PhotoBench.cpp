@@ -37,7 +37,7 @@ std::string PhotoPath() {
 }
 
 const ImageData* Photo() {
-    static const ImageDataPtr photo = LoadImage(Path(ROOT_NONE, PhotoPath()), ImageAllocPadding::Exact);
+    static const ImageDataPtr photo = LoadImage(Path(Root::None, PhotoPath()), ImageAllocPadding::Exact);
     return photo.get();
 }
 

@@ -50,7 +50,7 @@ size_t BuildPyramid(const Path& source, const std::string& folder, int32_t helpe
     const std::atomic<bool> notCancelled{false};
     const render::MipmapWriterJobResult tiles = render::MipmapWriterJob::Execute(
         {.source = source,
-         .tileFolder = Path(ROOT_NONE, folder),
+         .tileFolder = Path(Root::None, folder),
          .levels = std::vector<TileLayout>(layouts.begin(), layouts.begin() + first),
          .format = ImageFileFormat::PNG,
          .progressive = true,
@@ -59,9 +59,9 @@ size_t BuildPyramid(const Path& source, const std::string& folder, int32_t helpe
              .level = first,
              .levelCount = static_cast<int32_t>(layouts.size()) - first,
              .format = ImageFileFormat::PNG,
-             .flags = render::kMipmapProgressive,
+             .flags = render::MipmapLoadFlags::Progressive,
              .source = source,
-             .cacheFolder = Path(ROOT_NONE, folder),
+             .cacheFolder = Path(Root::None, folder),
              .levels = std::vector<TileLayout>(layouts.begin(), layouts.begin() + first + 1)}},
         notCancelled);
     if (tiles.failed || tiles.staticLevels.IsFailed()) std::abort();
@@ -75,7 +75,7 @@ double ProcessCpuNow() {
 }
 
 void RunPyramidVsDecode(benchmark::State& state, int32_t helpers) {
-    const Path source(ROOT_NONE, bench::WriteHugePng("talvo-bench-pyramid-16k.png"));
+    const Path source(Root::None, bench::WriteHugePng("talvo-bench-pyramid-16k.png"));
     const std::string folder = bench::TempDir() + "/talvo-bench-pyramid-tiles";
     double decode = 0, pyramid = 0, pyramidProcess = 0, decodeWall = 0, pyramidWall = 0;
     int64_t peak = 0;

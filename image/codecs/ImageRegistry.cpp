@@ -52,7 +52,7 @@ const ImageLoader* ProbeImageLoader(const uint8_t* bytes, int32_t size) {
 }
 
 const ImageLoader* FindImageLoader(const Path& path) {
-    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FS_READ);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FileOpenMode::FS_READ);
     if (!file) return nullptr;
     const ImageLoader* loader = ProbeImageLoader(*file);
     if (loader == nullptr) log::Error("%s: unsupported file format", path);
@@ -76,7 +76,7 @@ ImageDataPtr LoadImageData(File& file, ImageAllocPadding padding) {
 }
 
 ImageDataPtr LoadImage(const Path& path, ImageAllocPadding padding) {
-    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FS_READ);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FileOpenMode::FS_READ);
     if (!file) return {};
     return LoadImageData(*file, padding);
 }
@@ -84,7 +84,7 @@ ImageDataPtr LoadImage(const Path& path, ImageAllocPadding padding) {
 bool LoadImageProgressive(const Path& path, ImageLoaderCallbacks& callbacks) {
     const ImageLoader* loader = FindImageLoader(path);
     if (loader == nullptr) return false;
-    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FS_READ);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FileOpenMode::FS_READ);
     return file != nullptr && loader->LoadProgressiveFromFile(*file, callbacks);
 }
 
@@ -93,7 +93,7 @@ bool LoadImageProgressive(const Path& path, ImageLoaderCallbacks& callbacks) {
 namespace talvo {
 
 bool GetImageFileInfo(const Path& path, image::ImageFileInfo& info) {
-    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FS_READ);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FileOpenMode::FS_READ);
     if (!file) {
         log::Error("GetImageFileInfo: Failed to open %s", path);
         return false;

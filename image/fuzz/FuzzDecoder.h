@@ -53,8 +53,8 @@ inline void TakeOverCapRoads(const ImageLoader& loader, const uint8_t* data, int
     ImageFile image;
     (void)loader.LoadFromMemory(whole, image, ImageAllocPadding::Even);
 
-    const Path folder(ROOT_NONE, ScratchFolder());
-    const Path source(ROOT_NONE, ScratchFolder() + "/source");
+    const Path folder(Root::None, ScratchFolder());
+    const Path source(Root::None, ScratchFolder() + "/source");
     if (FileSystem::Get().WriteFile(source, data, length) != length) return;
     const std::vector<TileLayout> levels =
         ComputeLevelLayouts(static_cast<uint32_t>(info.width), static_cast<uint32_t>(info.height), {});

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     const uint8_t* file = data;
 
-    const Path folder(ROOT_NONE, g_folder);
+    const Path folder(Root::None, g_folder);
     const Path tile = image::TileFilePath(folder, 1, 0, format);
     if (FileSystem::Get().WriteFile(tile, file, length) != length) return 0;
     (void)image::CheckTileFile(tile, width, height);
@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     render::SmallMipmapLoaderJobInput input{.level = 1,
                                             .levelCount = levelCount,
                                             .format = format,
-                                            .flags = render::kMipmapSkipCacheWrite,
-                                            .source = Path(ROOT_NONE, g_folder + "/missing-source.png"),
+                                            .flags = render::MipmapLoadFlags::SkipCacheWrite,
+                                            .source = Path(Root::None, g_folder + "/missing-source.png"),
                                             .cacheFolder = folder,
                                             .levels = {image::TileLayout(width * 2, height * 2, 512, 8),
                                                        image::TileLayout(width, height, 512, 8)}};

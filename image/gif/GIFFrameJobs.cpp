@@ -46,7 +46,7 @@ GIFDisposal MapGIFDisposal(int32_t method) {
 
 GIFInfoLoadJobResult GIFInfoLoadJob::Execute(Path path, const std::atomic<bool>& cancelled) {
     GIFInfoLoadJobResult result;
-    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FS_READ);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FileOpenMode::FS_READ);
     if (!file) {
         log::Error("GIFInfoLoadJob::Execute: couldn't open %s", path);
         return result;
@@ -111,7 +111,7 @@ GIFInfoLoadJobResult GIFInfoLoadJob::Execute(Path path, const std::atomic<bool>&
 
 GIFImageLoadJobResult GIFImageLoadJob::Execute(Input input, const std::atomic<bool>&) {
     GIFImageLoadJobResult result;
-    std::unique_ptr<File> file = FileSystem::Get().OpenFile(input.path, FS_READ);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(input.path, FileOpenMode::FS_READ);
     if (!file) {
         log::Error("GIFImageLoadJob::Execute: couldn't open %s", input.path);
         return result;

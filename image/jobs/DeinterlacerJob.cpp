@@ -15,7 +15,7 @@ namespace talvo::render {
 bool DeinterlacerJob::Execute(Input input, const std::atomic<bool>&) {
     FileSystem& fs = FileSystem::Get();
     if (fs.Exists(input.destination)) return true;
-    std::unique_ptr<File> source = fs.OpenFile(input.source, FS_READ);
+    std::unique_ptr<File> source = fs.OpenFile(input.source, FileOpenMode::FS_READ);
     if (!source) {
         log::Error("DeinterlacerJob::Execute: couldn't open %s for reading", input.source);
         return false;

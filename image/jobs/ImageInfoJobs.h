@@ -25,7 +25,7 @@ struct ResizeImageJobResult {
     int32_t width = 0;  // of the source, not the copy
     int32_t height = 0;
     bool resized = false;
-    Path path{ROOT_DEFAULT};  // the copy, or the source when it is small enough
+    Path path{Root::Default};  // the copy, or the source when it is small enough
 };
 
 struct ResizeImageJob {

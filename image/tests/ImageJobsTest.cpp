@@ -158,7 +158,7 @@ TEST_F(ImageJobsTest, ScaledCopiesKeepStraightAlphaAndRefuseOddNames) {
     const render::ResizeImageJobResult escaped = render::ResizeImageJob::Execute(
         {.source = File("glass.png"), .outputFolder = File("out"), .name = "../../evil", .maxSize = 20}, notCancelled_);
     EXPECT_FALSE(escaped.ok);
-    EXPECT_EQ(escaped.path, Path(ROOT_DEFAULT));
+    EXPECT_EQ(escaped.path, Path(Root::Default));
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
               (std::vector<std::string>{"ResizeImageJob::Execute: ../../evil is not a file name"}));
 

@@ -83,7 +83,7 @@ TEST(JPEGCodecTest, ExifOrientationsAreReportedAndTurnUpright) {
         EXPECT_EQ(info.orientation, static_cast<ImageOrientation>(value)) << file;
 
         // The whole-picture road reports no orientation and keeps the stored order.
-        std::unique_ptr<File> opened = FileSystem::Get().OpenFile(test::NativePath(file), FS_READ);
+        std::unique_ptr<File> opened = FileSystem::Get().OpenFile(test::NativePath(file), FileOpenMode::FS_READ);
         ImageFile image;
         ASSERT_TRUE(LoadImageFile(*opened, ImageAllocPadding::Exact, image));
         EXPECT_EQ(image.info.orientation, ImageOrientation::None);
@@ -161,7 +161,7 @@ TEST(JPEGCodecTest, WriterDropsAlphaAndSizesItsBuffer) {
     ImageDataPtr image = test::MakeImage(16, 8, 4, ImageAllocPadding::Even, [](int32_t x, int32_t) {
         return x < 8 ? Px(200, 30, 30, 0) : Px(30, 30, 200, 128);
     });
-    const Path path(ROOT_NONE, folder.File("out.jpg"));
+    const Path path(Root::None, folder.File("out.jpg"));
     ASSERT_TRUE(WriteImage(*image, path, ImageFileFormat::JPEG, 0));
     ImageDataPtr back = LoadImage(path, ImageAllocPadding::Exact);
     ASSERT_TRUE(back);
@@ -184,14 +184,14 @@ TEST(JPEGCodecTest, CorruptInputFailsOrEndsWithAWarning) {
 
     // Cut in half: decodes to the end with libjpeg's end-of-file warning.
     test::WriteBytes(folder.File("half.jpg"), std::vector<uint8_t>(original.begin(), original.begin() + original.size() / 2));
-    ImageDataPtr half = LoadImage(Path(ROOT_NONE, folder.File("half.jpg")), ImageAllocPadding::Exact);
+    ImageDataPtr half = LoadImage(Path(Root::None, folder.File("half.jpg")), ImageAllocPadding::Exact);
     EXPECT_TRUE(half);
     EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "JPEG: Premature end of JPEG file"));
 
     // Empty input fails with the input-empty error, from memory and from a file.
     capture.Clear();
     folder.WriteFile("empty.jpg", "");
-    std::unique_ptr<File> empty = FileSystem::Get().OpenFile(Path(ROOT_NONE, folder.File("empty.jpg")), FS_READ);
+    std::unique_ptr<File> empty = FileSystem::Get().OpenFile(Path(Root::None, folder.File("empty.jpg")), FileOpenMode::FS_READ);
     ImageFile image;
     EXPECT_FALSE(JPEGLoader().LoadFromFile(*empty, image, ImageAllocPadding::Exact));
     MemoryStream nothing;

@@ -311,7 +311,7 @@ TEST_F(MipmapTest, AFailedTileWriteFailsTheJobInBothModes) {
         // A folder where tile 2 of level 0 belongs: the write cannot succeed.
         std::filesystem::create_directories(tiles + "/0_2.png");
         render::MipmapWriterJobInput input{.source = png,
-                                           .tileFolder = Path(ROOT_NONE, tiles),
+                                           .tileFolder = Path(Root::None, tiles),
                                            .levels = {{300, 200, 128, 4}, {150, 100, 128, 4}},
                                            .format = ImageFileFormat::PNG,
                                            .progressive = progressive,
@@ -473,10 +473,10 @@ TEST_F(MipmapTest, SmallLevelsComeFromTheirCacheFileWhenItIsSound) {
 
     // SkipCacheWrite alone writes nothing; with ReloadAfterWrite the file is written and read back.
     std::filesystem::remove_all(folder_.File("tiles"));
-    input.flags = render::kMipmapSkipCacheWrite;
+    input.flags = render::MipmapLoadFlags::SkipCacheWrite;
     EXPECT_FALSE(render::LoadMipmapCached(input, notCancelled_).IsFailed());
     EXPECT_FALSE(FileSystem::Get().Exists(Tile(2, 0)));
-    input.flags = render::kMipmapSkipCacheWrite | render::kMipmapReloadAfterWrite;
+    input.flags = render::MipmapLoadFlags::SkipCacheWrite | render::MipmapLoadFlags::ReloadAfterWrite;
     EXPECT_FALSE(render::LoadMipmapCached(input, notCancelled_).IsFailed());
     EXPECT_TRUE(FileSystem::Get().Exists(Tile(2, 0)));
 
@@ -498,7 +498,7 @@ TEST_F(MipmapTest, TheWriterJobMakesTheStaticLevelInTheTilesDecode) {
         render::SmallMipmapLoaderJobInput small{.level = 2,
                                                 .levelCount = 2,
                                                 .format = ImageFileFormat::PNG,
-                                                .flags = static_cast<uint8_t>(progressive ? render::kMipmapProgressive : 0),
+                                                .flags = progressive ? render::MipmapLoadFlags::Progressive : render::MipmapLoadFlags::None,
                                                 .source = png,
                                                 .cacheFolder = alone,
                                                 .levels = levels};

@@ -175,7 +175,7 @@ TEST(PNGCodecTest, WriterRoundTripsEveryChannelCount) {
     for (int32_t channels = 1; channels <= 4; ++channels) {
         for (PNG::Compression compression :
              {PNG::Compression::Filtered, PNG::Compression::Unfiltered, PNG::Compression::Fast}) {
-            const Path path(ROOT_NONE, folder.File("out" + std::to_string(channels) + ".png"));
+            const Path path(Root::None, folder.File("out" + std::to_string(channels) + ".png"));
             ASSERT_TRUE(PNG::WriteImageFile(path, image->width, image->height, image->stride, image->Pixels(), channels,
                                             compression));
             ImageFileInfo info;
@@ -198,7 +198,7 @@ TEST(PNGCodecTest, WriterRoundTripsEveryChannelCount) {
     }
     const PNG::EncodedImage encoded = PNG::EncodeImage(7, 5, image->stride, image->Pixels(), 4, true);
     EXPECT_FALSE(encoded.failed);
-    EXPECT_EQ(test::Compare(test::FromImage(*LoadImage(Path(ROOT_NONE, folder.File("out4.png")), ImageAllocPadding::Exact)),
+    EXPECT_EQ(test::Compare(test::FromImage(*LoadImage(Path(Root::None, folder.File("out4.png")), ImageAllocPadding::Exact)),
                             [&] {
                                 MemoryStream stream(encoded.bytes.data(), static_cast<int32_t>(encoded.bytes.size()));
                                 ImageFile file;
@@ -268,7 +268,7 @@ TEST(PNGCodecTest, EmptyFilesAndNonPngStreamsFail) {
     talvo::test::TempFolder folder;
     folder.WriteFile("empty.png", "");
     log::LogCapture capture;
-    std::unique_ptr<File> file = FileSystem::Get().OpenFile(Path(ROOT_NONE, folder.File("empty.png")), FS_READ);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(Path(Root::None, folder.File("empty.png")), FileOpenMode::FS_READ);
     ASSERT_TRUE(file);
     ImageFile image;
     EXPECT_FALSE(PNGLoader().LoadFromFile(*file, image, ImageAllocPadding::Exact));

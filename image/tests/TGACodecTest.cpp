@@ -158,7 +158,7 @@ TEST(TGACodecTest, WriterProducesTopDown32BitFiles) {
     ImageDataPtr image = test::MakeImage(2, 1, 4, ImageAllocPadding::Even, [](int32_t x, int32_t) {
         return x == 0 ? Px(1, 2, 3, 4) : Px(5, 6, 7, 8);
     });
-    const Path path(ROOT_NONE, folder.File("out.tga"));
+    const Path path(Root::None, folder.File("out.tga"));
     ASSERT_TRUE(WriteImage(*image, path, ImageFileFormat::TGA, 0));
     const std::vector<uint8_t> bytes = test::ReadBytes(folder.File("out.tga"));
     ASSERT_EQ(bytes.size(), 26u);

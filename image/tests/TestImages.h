@@ -32,7 +32,7 @@ inline std::string TestDataDir(const std::string& sub) {
     }
 
 inline Path NativePath(const std::string& file) {
-    return Path(ROOT_NONE, file);
+    return Path(Root::None, file);
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& file) {
@@ -147,7 +147,7 @@ constexpr uint32_t Px(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 // lines name them.
 class TempFolderTest : public ::testing::Test {
 protected:
-    Path File(const std::string& name) const { return Path(ROOT_NONE, folder_.File(name)); }
+    Path File(const std::string& name) const { return Path(Root::None, folder_.File(name)); }
     std::string Text(const std::string& name) const {
         std::ostringstream out;
         out << File(name);

@@ -124,15 +124,15 @@ TEST(TileLayoutTest, LevelLayoutsAndTheFirstStaticLevel) {
 }
 
 TEST(TilePathsTest, TileFilesAndCacheFolders) {
-    EXPECT_EQ(TileFilePath(Path(ROOT_CACHE, "img"), 2, 5, ImageFileFormat::JPEG), Path(ROOT_CACHE, "img/2_5.jpg"));
-    EXPECT_EQ(TileFilePath(Path(ROOT_CACHE, "img"), 0, 12, ImageFileFormat::PNG).GetFileName(), "0_12.png");
-    EXPECT_EQ(TileFilePath(Path(ROOT_CACHE, "img"), 1, 0, ImageFileFormat::TGA).GetFileName(), "1_0.tga");
+    EXPECT_EQ(TileFilePath(Path(Root::Cache, "img"), 2, 5, ImageFileFormat::JPEG), Path(Root::Cache, "img/2_5.jpg"));
+    EXPECT_EQ(TileFilePath(Path(Root::Cache, "img"), 0, 12, ImageFileFormat::PNG).GetFileName(), "0_12.png");
+    EXPECT_EQ(TileFilePath(Path(Root::Cache, "img"), 1, 0, ImageFileFormat::TGA).GetFileName(), "1_0.tga");
 
-    EXPECT_EQ(TileCacheFolder(Path(ROOT_CACHE), "photo.png"), Path(ROOT_CACHE, "photo.png"));
-    EXPECT_EQ(TileCacheFolder(Path(ROOT_CACHE, "tiles"), "a/b"), Path(ROOT_CACHE, "tiles/a/b"));
+    EXPECT_EQ(TileCacheFolder(Path(Root::Cache), "photo.png"), Path(Root::Cache, "photo.png"));
+    EXPECT_EQ(TileCacheFolder(Path(Root::Cache, "tiles"), "a/b"), Path(Root::Cache, "tiles/a/b"));
     // Names that would lead out of the cache get no folder at all.
     for (const char* name : {"", "..", "../etc", "a/../../b", "/etc/x", "C:/x", "//server/x", "a\\..\\..\\b"}) {
-        EXPECT_FALSE(TileCacheFolder(Path(ROOT_CACHE, "tiles"), name).has_value()) << name;
+        EXPECT_FALSE(TileCacheFolder(Path(Root::Cache, "tiles"), name).has_value()) << name;
     }
 }
 

@@ -48,8 +48,8 @@ image::ImageDataPtr LoadStaticCacheFile(const SmallMipmapLoaderJobInput& input) 
 
 // Writes a freshly made static level to its cache file as the flags ask; returns the level to use.
 image::ImageDataPtr StoreStaticCacheFile(const SmallMipmapLoaderJobInput& input, image::ImageDataPtr image) {
-    const bool reload = (input.flags & kMipmapReloadAfterWrite) != 0;
-    if (!image || ((input.flags & kMipmapSkipCacheWrite) != 0 && !reload)) return image;
+    const bool reload = HasFlag(input.flags, MipmapLoadFlags::ReloadAfterWrite);
+    if (!image || (HasFlag(input.flags, MipmapLoadFlags::SkipCacheWrite) && !reload)) return image;
     const Path cacheFile = StaticCacheFile(input);
     if (!image::WriteImageRect(*image, 0, 0, image->width, image->height, cacheFile, input.format, 0)) {
         // Not fatal: the level is in memory; the next run makes it again.
@@ -92,7 +92,7 @@ MipmapLoaderJobResult LoadMipmapCached(const SmallMipmapLoaderJobInput& input, c
     image::ImageDataPtr image = LoadStaticCacheFile(input);
     if (!image) {
         image = image::MipmapLoader::LoadLevel(input.source, input.level, input.levels,
-                                               (input.flags & kMipmapProgressive) != 0, &cancelled);
+                                               HasFlag(input.flags, MipmapLoadFlags::Progressive), &cancelled);
         if (cancelled.load()) return {};
         if (!image) log::Error("LoadMipmapCached: couldn't generate mipmap %d for %s", input.level, input.source);
         image = StoreStaticCacheFile(input, std::move(image));

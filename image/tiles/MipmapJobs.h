@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/base/EnumFlags.h"
 #include "foundation/jobs/JobInputDescription.h"
 #include "foundation/path/Path.h"
 #include "image/data/ImageTypes.h"
@@ -31,17 +32,19 @@ struct MipmapLoaderJob {
     static JobInputDescription Describe(const Input& input);
 };
 
-enum MipmapLoadFlags : uint8_t {
-    kMipmapProgressive = 1 << 0,
-    kMipmapSkipCacheWrite = 1 << 1,
-    kMipmapReloadAfterWrite = 1 << 2,
+enum class MipmapLoadFlags : uint8_t {
+    None = 0,
+    Progressive = 1 << 0,
+    SkipCacheWrite = 1 << 1,
+    ReloadAfterWrite = 1 << 2,
 };
+TALVO_ENUM_FLAGS(MipmapLoadFlags)
 
 struct SmallMipmapLoaderJobInput {
     int32_t level = 0;
     int32_t levelCount = 1;  // levels the result packs
     image::ImageFileFormat format = image::ImageFileFormat::PNG;
-    uint8_t flags = 0;  // MipmapLoadFlags
+    MipmapLoadFlags flags = MipmapLoadFlags::None;
     Path source;
     Path cacheFolder;
     std::vector<image::TileLayout> levels;  // levels 0 to `level`

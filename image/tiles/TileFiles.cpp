@@ -21,7 +21,7 @@ constexpr int64_t kMaxTileFileBytes = int64_t{64} << 20;
 constexpr uint8_t kJpegEnd[] = {0xFF, 0xD9};
 
 bool EndsWith(const Path& path, const uint8_t* ending, int32_t size) {
-    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FS_READ);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FileOpenMode::FS_READ);
     if (!file || file->GetSize() < size || file->Seek(-size, SeekOrigin::End) < 0) return false;
     uint8_t tail[sizeof(kPngEnd)];
     return file->Read(tail, size) == size && std::memcmp(tail, ending, static_cast<size_t>(size)) == 0;
@@ -34,7 +34,7 @@ uint32_t ReadU32(const uint8_t* bytes) {
 // Every chunk after the signature is whole and its CRC agrees, and the last one is IEND with
 // nothing after it. Damage inside a tile's data would otherwise be trusted for ever.
 bool PngChunksAreSound(const Path& path) {
-    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FS_READ);
+    std::unique_ptr<File> file = FileSystem::Get().OpenFile(path, FileOpenMode::FS_READ);
     if (!file) return false;
     const int64_t size = file->GetSize();
     constexpr int64_t kSignature = 8;

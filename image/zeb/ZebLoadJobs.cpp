@@ -14,7 +14,7 @@ std::unique_ptr<File> OpenLevelFile(const Path& path, const char* job) {
         log::Error("%s::Execute: File %s doesn't exist", job, path);
         return nullptr;
     }
-    std::unique_ptr<File> file = files.OpenFile(path, FS_READ);
+    std::unique_ptr<File> file = files.OpenFile(path, FileOpenMode::FS_READ);
     if (!file) log::Error("%s::Execute: Unable to open %s for read", job, path);
     return file;
 }

@@ -72,8 +72,8 @@ BENCHMARK_DEFINE_F(ImpostorPicture, BeyondItsDrawing)(benchmark::State& state) {
         return;
     }
     state.SetLabel(name);
-    XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, name, Path(ROOT_NONE, file),
-                                          Path(ROOT_NONE, folder_.File("cache")));
+    XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, name, Path(Root::None, file),
+                                          Path(Root::None, folder_.File("cache")));
     model_ = GetModelManager().MakeOwned(model);
     XVGEntityImpl* entity = CreateXVGEntity(*scene_->GetImpl());
     entity->SetModel(model);

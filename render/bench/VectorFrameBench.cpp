@@ -162,8 +162,8 @@ public:
 protected:
     // The file's stage fitted into the frame; false when the file is missing or does not load.
     bool Show(const std::string& file, TBounds2D<float>& stage) {
-        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, "bench", Path(ROOT_NONE, file),
-                                              Path(ROOT_NONE, folder_.File("cache")));
+        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, "bench", Path(Root::None, file),
+                                              Path(Root::None, folder_.File("cache")));
         model_ = GetModelManager().MakeOwned(model);
         XVGEntityImpl* entity = CreateXVGEntity(*scene_->GetImpl());
         entity->SetModel(model);

@@ -74,12 +74,12 @@ public:
     }
     TiledImage* CreateTiledImage(const std::string& name, const Path& source, bool powerOfTwoLevels,
                                  bool deleteSourceWhenDone) {
-        return CreateTiledImage(name, source, Path(ROOT_CACHE), powerOfTwoLevels, deleteSourceWhenDone);
+        return CreateTiledImage(name, source, Path(Root::Cache), powerOfTwoLevels, deleteSourceWhenDone);
     }
     TiledImage* CreateTiledImage(const std::string& name, const Path& cacheRoot) {
         return Create<TiledImageImpl>(images_, name, cacheRoot);
     }
-    TiledImage* CreateTiledImage(const std::string& name) { return CreateTiledImage(name, Path(ROOT_CACHE)); }
+    TiledImage* CreateTiledImage(const std::string& name) { return CreateTiledImage(name, Path(Root::Cache)); }
     TiledImage* CreateTiledImage(const std::string& name, const image::ImageData& pixels) {
         return Create<TiledImageImpl>(images_, name, pixels);
     }

@@ -13,7 +13,7 @@ Size2i ScaledImage::GetSize() const { return GetImpl()->GetImageSize(); }
 
 ScaledImageImpl::ScaledImageImpl(ImageManager& images, const std::string& name, int32_t size, const Path& source,
                                  const Path& destination)
-    : RenderModelBase(ModelKind::ScaledImage), images_(images), outputPath_(ROOT_DEFAULT) {
+    : RenderModelBase(ModelKind::ScaledImage), images_(images), outputPath_(Root::Default) {
     IJobSystem* jobs = JobSystem::Get();
     if (jobs == nullptr) return;
     job_ = jobs->Add<ResizeImageJob>(

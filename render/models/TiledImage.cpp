@@ -55,7 +55,7 @@ TiledImageImpl::TiledImageImpl(ImageManager& images, const std::string& name, co
 }
 
 TiledImageImpl::TiledImageImpl(ImageManager& images, const std::string& name, const image::ImageData& pixels)
-    : TiledImageImpl(images, name, Path(ROOT_CACHE)) {
+    : TiledImageImpl(images, name, Path(Root::Cache)) {
     sourceKind_ = TiledImageSource::Pixels;
     Image* image = images_.CreateImageFromData(name, pixels, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear);
     if (image == nullptr) {

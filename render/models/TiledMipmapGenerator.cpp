@@ -123,8 +123,8 @@ void TiledMipmapGenerator::DeinterlaceSourceImage() {
 
 void TiledMipmapGenerator::GenerateStaticMiplevelsAsync() {
     const int32_t first = owner_.GetFirstStaticLevel();
-    uint8_t flags = progressive_ ? kMipmapProgressive : 0;
-    if (tileFormat_ == image::ImageFileFormat::JPEG && ForceCompressedMipmaps()) flags |= kMipmapReloadAfterWrite;
+    MipmapLoadFlags flags = progressive_ ? MipmapLoadFlags::Progressive : MipmapLoadFlags::None;
+    if (tileFormat_ == image::ImageFileFormat::JPEG && ForceCompressedMipmaps()) flags |= MipmapLoadFlags::ReloadAfterWrite;
     SmallMipmapLoaderJobInput input{
         .level = first,
         .levelCount = static_cast<int32_t>(layouts_.size()) - first,

@@ -78,7 +78,7 @@ TEST_F(EngineGraphicsTest, HostRunsFramesOnTheGLRendererAndShutsDownInReverseOrd
     std::unique_ptr<platform::GLWindow> window = platform::CreateGLWindow(native);
 
     const std::string config = folder.WriteFile("talvo-viewer.json", R"({"viewer.navigation.fly_to_speed": 2.5})");
-    params.config_file = Path(ROOT_APPDATA, "talvo-viewer.json");
+    params.config_file = Path(Root::AppData, "talvo-viewer.json");
     platform::SDLRunLoop loop;
 
     LogCapture capture;

@@ -40,7 +40,7 @@ protected:
     GIFImageGLTest() : RendererWithJobsTest(60) {}
 
     GIFImage* Open(const std::string& file) {
-        GIFImage* gif = GetImageResourceManager().CreateGIFImage(file, Path(ROOT_NONE, file));
+        GIFImage* gif = GetImageResourceManager().CreateGIFImage(file, Path(Root::None, file));
         gif->Load();
         EXPECT_TRUE(RunFramesUntil([&] { return !gif->IsLoading(); }));
         clockStarted = false;
@@ -84,7 +84,7 @@ TEST_F(GIFImageGLTest, DisposalFramesEqualAnIndependentDecoder) {
         for (int32_t i = 0; i < c.frames; ++i) {
             const std::vector<RGBA> canvas = ShowFrame(gif, i);
             image::ImageDataPtr reference = image::LoadImage(
-                Path(ROOT_NONE, std::string(TALVO_SOURCE_DIR "/render/tests/data/gif/") + c.name + "." +
+                Path(Root::None, std::string(TALVO_SOURCE_DIR "/render/tests/data/gif/") + c.name + "." +
                                     std::to_string(i) + ".png"),
                 image::ImageAllocPadding::Exact);
             ASSERT_TRUE(reference) << c.name << " " << i;
@@ -191,7 +191,7 @@ TEST_F(GIFImageGLTest, UnreadableFilesFailWithTheirReason) {
 TEST_F(GIFImageGLTest, DrawingPlaysFramesAtTheirTimes) {
     const std::string file = test::TestDataFile("gif/dispose_none.gif");
     if (!std::filesystem::exists(file)) GTEST_SKIP() << "outside test data " << file << " is absent";
-    GIFImage* gif = GetImageResourceManager().CreateGIFImage("playing", Path(ROOT_NONE, file));
+    GIFImage* gif = GetImageResourceManager().CreateGIFImage("playing", Path(Root::None, file));
     RenderContext* target = renderer.CreateRenderContextNamed("target", Size2i(10, 10), 0);
     ASSERT_NE(target, nullptr);
     // Frames of one second each; the display clock starts at 5 s when the first frame is there.

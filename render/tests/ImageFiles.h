@@ -30,7 +30,7 @@ inline Path WriteQuadrantPng(const talvo::test::TempFolder& folder, const std::s
             p[3] = 255;
         }
     }
-    Path path(ROOT_NONE, folder.File(name));
+    Path path(Root::None, folder.File(name));
     EXPECT_TRUE(image::WriteImage(*pixels, path, image::ImageFileFormat::PNG, 0));
     return path;
 }

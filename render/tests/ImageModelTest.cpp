@@ -55,7 +55,7 @@ TEST_F(ImageModelTest, TheModelFollowsItsResource) {
     EXPECT_EQ(model->GetBounds(bounds), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(640.0f, 480.0f)));
 
     // A file that cannot be decoded: pending listeners hear false once.
-    FileImage* broken = resources.CreateFileImage(Path(ROOT_NONE, folder.WriteFile("broken.png", "not a png")), false, ImageFlag::None);
+    FileImage* broken = resources.CreateFileImage(Path(Root::None, folder.WriteFile("broken.png", "not a png")), false, ImageFlag::None);
     ImageModel* failing = CreateImageModel(models, broken);
     failing->OnLoaded([&](bool ok) { calls.push_back(ok); });
     broken->Load(nullptr);
@@ -108,7 +108,7 @@ TEST_F(ImageModelTest, ScaledImagesShowAShrunkCopyThatLivesAsLongAsTheModel) {
     };
     for (const Case& c : {Case{200, 100, {64, 32}, true}, Case{60, 160, {24, 64}, true}, Case{64, 20, {64, 20}, false}}) {
         const Path source = test::WriteQuadrantPng(folder, "source.png", c.width, c.height);
-        ScaledImage* scaled = CreateScaledImage(models, images, "picture", 64, source, Path(ROOT_NONE, folder.Path()));
+        ScaledImage* scaled = CreateScaledImage(models, images, "picture", 64, source, Path(Root::None, folder.Path()));
         ScaledImageImpl* impl = scaled->GetImpl();
         EXPECT_TRUE(scaled->IsLoading());
         EXPECT_EQ(scaled->GetSize(), Size2i(1, 1));
@@ -137,8 +137,8 @@ TEST_F(ImageModelTest, ScaledImagesFailForFilesThatAreNoImagesAndForNamesThatLea
     talvo::test::TempFolder inner(folder.Path());
     for (const auto& [name, source] : {std::pair{std::string("../escaped"), large},
                                        {std::string("/tmp/absolute"), large},
-                                       {std::string("plain"), Path(ROOT_NONE, folder.WriteFile("text.png", "text"))}}) {
-        ScaledImage* scaled = CreateScaledImage(models, images, name, 64, source, Path(ROOT_NONE, inner.Path()));
+                                       {std::string("plain"), Path(Root::None, folder.WriteFile("text.png", "text"))}}) {
+        ScaledImage* scaled = CreateScaledImage(models, images, name, 64, source, Path(Root::None, inner.Path()));
         std::vector<bool> calls;
         scaled->OnLoaded([&](bool ok) { calls.push_back(ok); });
         Settle();

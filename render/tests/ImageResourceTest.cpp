@@ -156,7 +156,7 @@ TEST_F(ImageResourceTest, VideoImagesComeBackAtTheSizeTheyLastHad) {
 }
 
 TEST_F(ImageResourceTest, FileImagesMakeTheirRenderImageOnceAndFailWhenTheNameIsTaken) {
-    const Path path(ROOT_NONE, "/nonexistent/picture.png");
+    const Path path(Root::None, "/nonexistent/picture.png");
     FileImage* file = resources.CreateFileImage(path, false, ImageFlag::None);
     EXPECT_EQ(file->GetSize(), Size2i(1, 1));
     EXPECT_EQ(file->GetTexture(), nullptr);
@@ -177,7 +177,7 @@ TEST_F(ImageResourceTest, FileImagesMakeTheirRenderImageOnceAndFailWhenTheNameIs
     EXPECT_FALSE(twin->LoadSynchronously());
 
     // Synchronous loading of a file that cannot be read fails at once.
-    FileImage* other = resources.CreateFileImage(Path(ROOT_NONE, "/nonexistent/other.png"), false, ImageFlag::None);
+    FileImage* other = resources.CreateFileImage(Path(Root::None, "/nonexistent/other.png"), false, ImageFlag::None);
     EXPECT_FALSE(other->LoadSynchronously());
     EXPECT_TRUE(other->IsFailed());
 

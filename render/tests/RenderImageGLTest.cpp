@@ -78,7 +78,7 @@ TEST_F(RenderImageGLTest, AnImageFileIsDrawnUprightAndComesBackAfterADeviceLoss)
 TEST_F(RenderImageGLTest, AnOutsidePngIsDecodedAndUploaded) {
     const std::string source = test::TestDataFile("pngsuite/png/basn6a08.png");
     if (!std::filesystem::exists(source)) GTEST_SKIP() << "outside test data " << source << " is absent";
-    FileImage* file = GetImageResourceManager().CreateFileImage(Path(ROOT_NONE, source), true, ImageFlag::None);
+    FileImage* file = GetImageResourceManager().CreateFileImage(Path(Root::None, source), true, ImageFlag::None);
     file->Load(nullptr);
     ASSERT_TRUE(RunFramesUntil([&] { return !file->IsLoading(); }));
     EXPECT_TRUE(file->IsLoaded());

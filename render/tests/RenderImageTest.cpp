@@ -286,7 +286,7 @@ TEST(ImageLoaderJobTest, OddPicturesLargerThanTheTextureLimitAreHalvedWithinThei
     for (int32_t y = 0; y < 5; ++y) {
         for (int32_t x = 0; x < 201; ++x) std::memcpy(picture->Row(y) + x * 4, "\x40\x80\xc0\xff", 4);
     }
-    const Path path(ROOT_NONE, folder.File("odd.png"));
+    const Path path(Root::None, folder.File("odd.png"));
     ASSERT_TRUE(image::WriteImage(*picture, path, image::ImageFileFormat::PNG, 0));
 
     const std::atomic<bool> running{false};
@@ -301,7 +301,7 @@ TEST(ImageLoaderJobTest, OddPicturesLargerThanTheTextureLimitAreHalvedWithinThei
     }
 
     log::LogCapture capture;
-    const Path missing(ROOT_NONE, folder.File("missing.png"));
+    const Path missing(Root::None, folder.File("missing.png"));
     EXPECT_FALSE(ImageLoaderJob::Execute({.path = missing, .maxTextureSize = 64}, running).pixels);
     const auto warnings = capture.Messages(log::LogLevel::Warn);
     ASSERT_FALSE(warnings.empty());

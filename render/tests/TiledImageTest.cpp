@@ -49,7 +49,7 @@ std::set<std::string> FilesIn(const std::string& folder) {
 
 // The decoded rows of an image file, with its size in front; empty when it does not decode.
 std::vector<uint8_t> Pixels(const std::string& file) {
-    image::ImageDataPtr image = image::LoadImage(Path(ROOT_NONE, file), image::ImageAllocPadding::Exact);
+    image::ImageDataPtr image = image::LoadImage(Path(Root::None, file), image::ImageAllocPadding::Exact);
     if (!image) return {};
     std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(&image->width), reinterpret_cast<const uint8_t*>(&image->width) + 8);
     for (int32_t y = 0; y < image->height; ++y) out.insert(out.end(), image->Row(y), image->Row(y) + image->width * 4);
@@ -73,11 +73,11 @@ protected:
 
     Path Source(const std::string& name, int32_t width, int32_t height) {
         image::ImageDataPtr pixels = Stripes(width, height);
-        const Path path(ROOT_NONE, folder.File(name));
+        const Path path(Root::None, folder.File(name));
         EXPECT_TRUE(image::WriteImage(*pixels, path, image::ImageFileFormat::PNG, 0));
         return path;
     }
-    Path CacheRoot() const { return Path(ROOT_NONE, folder.File("cache")); }
+    Path CacheRoot() const { return Path(Root::None, folder.File("cache")); }
     std::string CacheFolder(const std::string& name) const { return folder.File("cache/" + name); }
     TiledImage* Generated(const std::string& name, const Path& source) {
         return resources.CreateTiledImage(name, source, CacheRoot(), false, false);
@@ -180,17 +180,17 @@ TEST_F(TiledImageTest, LevelsFromOutsideLoadLevelByLevel) {
               std::vector<std::string>{"TiledImageImpl::BeginMipmap: called in invalid load status 1"});
     EXPECT_EQ(impl.GetLevelCount(), 3);
 
-    image->SetLevelFiles(0, {Path(ROOT_NONE, folder.File("a/0_0.png"))});
+    image->SetLevelFiles(0, {Path(Root::None, folder.File("a/0_0.png"))});
     Image* first = impl.GetTileImage(0);
-    image->SetLevelFiles(0, {Path(ROOT_NONE, folder.File("b/0_0.png"))});
+    image->SetLevelFiles(0, {Path(Root::None, folder.File("b/0_0.png"))});
     EXPECT_EQ(impl.GetTileImage(0), first) << "a loaded level keeps its tiles";
-    image->SetLevelFiles(1, {Path(ROOT_NONE, folder.File("a/1_0.png"))});
-    image->SetLevelFiles(5, {Path(ROOT_NONE, folder.File("nothing.png"))});  // the last level: static
+    image->SetLevelFiles(1, {Path(Root::None, folder.File("a/1_0.png"))});
+    image->SetLevelFiles(5, {Path(Root::None, folder.File("nothing.png"))});  // the last level: static
     EXPECT_TRUE(image->IsLoading());
 
     image::ImageDataPtr pixels = Stripes(100, 75);
-    ASSERT_TRUE(image::WriteImage(*pixels, Path(ROOT_NONE, folder.File("a/2_0.png")), image::ImageFileFormat::PNG, 0));
-    image->SetLevelFiles(2, {Path(ROOT_NONE, folder.File("a/2_0.png"))});
+    ASSERT_TRUE(image::WriteImage(*pixels, Path(Root::None, folder.File("a/2_0.png")), image::ImageFileFormat::PNG, 0));
+    image->SetLevelFiles(2, {Path(Root::None, folder.File("a/2_0.png"))});
     ASSERT_TRUE(jobs.Settle());
     EXPECT_TRUE(image->IsLoaded());
     EXPECT_TRUE(image->AreStaticLevelsLoaded());
@@ -211,7 +211,7 @@ TEST_F(TiledImageTest, FailuresEndInTheFailedState) {
     for (const Case& c : cases) {
         log::LogCapture capture;
         TiledImage* image =
-            Generated(c.name, c.name == "gone" ? Path(ROOT_NONE, folder.File("gone.png")) : source);
+            Generated(c.name, c.name == "gone" ? Path(Root::None, folder.File("gone.png")) : source);
         image->Touch();
         ASSERT_TRUE(jobs.Settle()) << c.what;
         EXPECT_TRUE(image->IsFailed()) << c.what;
@@ -257,11 +257,11 @@ TEST_F(TiledImageTest, AnInterlacedLargePngGivesTheSameTilesAsAPlainCopy) {
     }
     pixels->format = 4;  // both files keep the alpha
     ASSERT_TRUE(image::test::WriteInterlacedPng(folder.File("photo.png"), *pixels));
-    ASSERT_TRUE(image::WriteImage(*pixels, Path(ROOT_NONE, folder.File("plain.png")), image::ImageFileFormat::PNG, 0));
+    ASSERT_TRUE(image::WriteImage(*pixels, Path(Root::None, folder.File("plain.png")), image::ImageFileFormat::PNG, 0));
     pixels.reset();
 
-    TiledImage* interlaced = Generated("interlaced", Path(ROOT_NONE, folder.File("photo.png")));
-    TiledImage* plain = Generated("plain", Path(ROOT_NONE, folder.File("plain.png")));
+    TiledImage* interlaced = Generated("interlaced", Path(Root::None, folder.File("photo.png")));
+    TiledImage* plain = Generated("plain", Path(Root::None, folder.File("plain.png")));
     interlaced->Touch();
     plain->Touch();
     // Two pyramids of 20 megapixels take a while under the sanitizers: settle in rounds.

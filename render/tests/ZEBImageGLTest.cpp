@@ -97,7 +97,7 @@ Path WriteLevel(const talvo::test::TempFolder& folder, const std::string& name, 
     MemoryStream stream(0, 4096);
     image::WriteZebFile(stream, level.info, level.images, compress);
     folder.WriteFile(name, std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize())));
-    return Path(ROOT_NONE, folder.File(name));
+    return Path(Root::None, folder.File(name));
 }
 
 class ZEBImageGLTest : public test::RendererWithJobsTest {
@@ -163,7 +163,7 @@ TEST_F(ZEBImageGLTest, GPUCompositionEqualsTheCPURuleForEveryFrame) {
 
 TEST_F(ZEBImageGLTest, AResourceReportsOneOutcome) {
     const Path good = WriteLevel(folder, "good.zeb", MakeLevel());
-    const Path missing(ROOT_NONE, folder.File("missing.zeb"));
+    const Path missing(Root::None, folder.File("missing.zeb"));
     struct Case {
         std::vector<Path> levels;
         std::vector<bool> outcomes;

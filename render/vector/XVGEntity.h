@@ -63,7 +63,7 @@ private:
 
     TBounds2D<float> bounds_{glm::vec2(0.0f), glm::vec2(0.0f)};
     IXVGImpostor* impostor_ = nullptr;
-    Path modelPath_{ROOT_DEFAULT};
+    Path modelPath_{Root::Default};
     int32_t loadListenerId_ = 0;
     XVGBuiltContent content_;
     std::vector<ModelPtr<ShapeModel>> ownModels_;

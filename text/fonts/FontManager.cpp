@@ -246,7 +246,7 @@ FaceHandle FontManager::LoadFontFile(const Path& path) {
     if (refusedPaths_.contains(path) || library_ == nullptr) return FaceHandle();
     FileSystem& fileSystem = FileSystem::Get();
     if (!fileSystem.Exists(path)) return FaceHandle();
-    std::unique_ptr<File> file = fileSystem.OpenFile(path, FS_READ);
+    std::unique_ptr<File> file = fileSystem.OpenFile(path, FileOpenMode::FS_READ);
     std::unique_ptr<FontFileSource> source = file != nullptr ? MakeFontFileSource(std::move(file)) : nullptr;
     if (source == nullptr) {
         log::Error("Could not open font file: %s", path);

@@ -12,7 +12,7 @@ namespace talvo::text {
 
 struct FontRegistryEntry {
     FaceHandle faceId;                                // 0 until the layout has loaded the file
-    Path fontPath{ROOT_DEFAULT};                      // the local font file
+    Path fontPath{Root::Default};                      // the local font file
     const LegacyFontMetrics* legacyMetrics = nullptr;  // fixed metrics of an old converted font
 };
 

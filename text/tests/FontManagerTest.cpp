@@ -21,7 +21,7 @@ std::string ReadBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Path NativePath(const std::string& path) { return Path(ROOT_NONE, path); }
+Path NativePath(const std::string& path) { return Path(Root::None, path); }
 
 // Design metrics of Arimo Regular as read with fontTools (hhea: no typographic-metrics flag).
 TEST(FontManagerTest, DefaultFaceHasArimoDesignMetrics) {

@@ -27,7 +27,7 @@ inline const std::string kNotoThai = kFontFolder + "noto/NotoSansThai-Regular.tt
 class FakeFontRegistry final : public text::IFontRegistry {
 public:
     void Add(const text::FontFaceId& key, const std::string& file, const text::LegacyFontMetrics* legacy = nullptr) {
-        entries_[key.ToString()] = text::FontRegistryEntry{.faceId = {}, .fontPath = Path(ROOT_NONE, file),
+        entries_[key.ToString()] = text::FontRegistryEntry{.faceId = {}, .fontPath = Path(Root::None, file),
                                                            .legacyMetrics = legacy};
     }
     text::FontRegistryEntry* Find(const text::FontFaceId& key, text::FontFaceId& matchedKey) override {

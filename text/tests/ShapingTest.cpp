@@ -100,7 +100,7 @@ TEST_F(ShapingTest, LegacyFacesShapeWithoutLigaturesAndKerning) {
 // fontTools for this test).
 TEST_F(ShapingTest, FacesWithOnlyAKernTableAreShapedWithoutKerning) {
     const std::string file = TALVO_SOURCE_DIR "/text/tests/data/dejavu-kern-only-no-post.ttf";
-    const FaceHandle face = fonts.LoadFontFile(Path(ROOT_NONE, file));
+    const FaceHandle face = fonts.LoadFontFile(Path(Root::None, file));
     const FaceMetrics* metrics = fonts.GetFaceMetrics(face);
     ASSERT_NE(metrics, nullptr);
     EXPECT_EQ(metrics->hasKernTable, 1);

@@ -11,12 +11,12 @@ namespace talvo::text {
 namespace {
 
 // The example pair table of UAX #14: rows are the previous class, columns the current one.
-enum PairAction : uint8_t {
-    kProhibited = 1,
-    kIndirect = 2,           // break only across spaces
-    kCombiningProhibited = 3,
-    kCombiningIndirect = 4,
-    kDirect = 5,
+enum class PairAction : uint8_t {
+    Prohibited = 1,
+    Indirect = 2,           // break only across spaces
+    CombiningProhibited = 3,
+    CombiningIndirect = 4,
+    Direct = 5,
 };
 
 constexpr int kPairClasses = 29;
@@ -111,8 +111,8 @@ std::vector<int32_t> FindLineBreaks(std::u32string_view text) {
             breaks.push_back(-position);
         } else if (!IsOutsidePairTable(cur)) {
             // Spaces, surrogates and U+FFFC are transparent: they leave `prev` as it was.
-            const uint8_t action = kPairTable[static_cast<int32_t>(prev)][static_cast<int32_t>(cur)];
-            if (action == kDirect || (action == kIndirect && before == LineBreakClass::SP)) {
+            const auto action = static_cast<PairAction>(kPairTable[static_cast<int32_t>(prev)][static_cast<int32_t>(cur)]);
+            if (action == PairAction::Direct || (action == PairAction::Indirect && before == LineBreakClass::SP)) {
                 breaks.push_back(position);
             }
             prev = cur;

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (mkdtemp(folder) == nullptr) std::abort();
     g_scratch = folder;
     std::atexit(RemoveScratch);
-    g_imageFolder = talvo::Path(talvo::ROOT_NONE, std::string(folder) + "/bitmaps");
+    g_imageFolder = talvo::Path(talvo::Root::None, std::string(folder) + "/bitmaps");
     return 0;
 }
 

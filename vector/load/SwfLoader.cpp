@@ -281,7 +281,7 @@ SwfLoadResult LoadSwf(const SwfLoadParams& params, IStreamReader& source) {
 
 SwfLoadResult LoadSwf(const SwfLoadParams& params, const Path& swfFile) {
     FileSystem& fs = FileSystem::Get();
-    std::unique_ptr<File> file = fs.OpenFile(swfFile, FS_READ);
+    std::unique_ptr<File> file = fs.OpenFile(swfFile, FileOpenMode::FS_READ);
     if (!file) {
         log::Error("SWFLoader::Load Could not open %s", swfFile.GetString());
         return {};

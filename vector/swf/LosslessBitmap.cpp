@@ -213,7 +213,7 @@ bool ApplyAlphaAndSave(image::ImageFile& decoded, const Path& pngPath, IStreamRe
 
 bool SavePNGFromJpegWithAlpha(const Path& jpegPath, const Path& pngPath, IStreamReader& alphaReader) {
     FileSystem& fs = FileSystem::Get();
-    std::unique_ptr<File> file = fs.OpenFile(jpegPath, FS_READ);
+    std::unique_ptr<File> file = fs.OpenFile(jpegPath, FileOpenMode::FS_READ);
     if (!file) {
         log::Error("SavePNGFromJpegWithAlpha: Could not open %s", fs.ToNativePath(jpegPath));
         return false;

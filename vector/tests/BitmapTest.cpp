@@ -130,7 +130,7 @@ TEST(BitmapTest, LosslessPngIsWrittenWholeOrNotAtAll) {
         BufferedStreamReader buffered(&source);
         ZStreamReader inflater(&buffered);
         LosslessBitmapStream stream(&inflater, 64, 32, 5, true, 0);
-        const Path path(ROOT_NONE, folder.File("bitmaps/1.png").c_str());
+        const Path path(Root::None, folder.File("bitmaps/1.png").c_str());
         ASSERT_TRUE(SaveLosslessBitmapAsPNG(stream, path, 64, 32, true));
         image::ImageDataPtr image = image::LoadImage(path, image::ImageAllocPadding::Exact);
         ASSERT_TRUE(image);
@@ -143,7 +143,7 @@ TEST(BitmapTest, LosslessPngIsWrittenWholeOrNotAtAll) {
     BufferedStreamReader buffered(&source);
     ZStreamReader inflater(&buffered);
     LosslessBitmapStream stream(&inflater, 64, 32, 5, true, 0);
-    const Path path(ROOT_NONE, folder.File("bitmaps/2.png").c_str());
+    const Path path(Root::None, folder.File("bitmaps/2.png").c_str());
     log::LogCapture log;
     EXPECT_FALSE(SaveLosslessBitmapAsPNG(stream, path, 64, 32, true));
     EXPECT_FALSE(std::filesystem::exists(folder.File("bitmaps/2.png")));
@@ -159,8 +159,8 @@ TEST(BitmapTest, JpegWithAlphaBecomesAPng) {
     const auto jpegFile = test::SwfTestDataDir() / "../jpeg/testorig.jpg";
     if (!std::filesystem::exists(jpegFile)) GTEST_SKIP() << "../shared/testdata/jpeg is absent";
     talvo::test::TempFolder folder;
-    const Path jpeg(ROOT_NONE, jpegFile.string().c_str());
-    const Path png(ROOT_NONE, folder.File("3.png").c_str());
+    const Path jpeg(Root::None, jpegFile.string().c_str());
+    const Path png(Root::None, folder.File("3.png").c_str());
     std::vector<uint8_t> alpha(227 * 149, 128);
     InputMemoryStream alphaReader(alpha.data(), static_cast<uint32_t>(alpha.size()));
     ASSERT_TRUE(SavePNGFromJpegWithAlpha(jpeg, png, alphaReader));
@@ -171,13 +171,13 @@ TEST(BitmapTest, JpegWithAlphaBecomesAPng) {
 
     log::LogCapture log;
     InputMemoryStream again(alpha.data(), static_cast<uint32_t>(alpha.size()));
-    EXPECT_FALSE(SavePNGFromJpegWithAlpha(Path(ROOT_NONE, folder.File("missing.jpg").c_str()), png, again));
-    EXPECT_FALSE(SavePNGFromJpegWithAlpha(png, Path(ROOT_NONE, folder.File("4.png").c_str()), again));
+    EXPECT_FALSE(SavePNGFromJpegWithAlpha(Path(Root::None, folder.File("missing.jpg").c_str()), png, again));
+    EXPECT_FALSE(SavePNGFromJpegWithAlpha(png, Path(Root::None, folder.File("4.png").c_str()), again));
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SavePNGFromJpegWithAlpha: Could not open "));
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SavePNGFromJpegWithAlpha: Invalid JPEG "));
     // From memory: a start marker with nothing decodable after it.
     const std::vector<uint8_t> broken{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02};
-    EXPECT_FALSE(SavePNGFromJpegWithAlpha(broken, Path(ROOT_NONE, folder.File("4.png").c_str()), again));
+    EXPECT_FALSE(SavePNGFromJpegWithAlpha(broken, Path(Root::None, folder.File("4.png").c_str()), again));
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SavePNGFromJpegWithAlpha: Could not decode the JPEG for "));
     EXPECT_FALSE(std::filesystem::exists(folder.File("4.png")));
 }

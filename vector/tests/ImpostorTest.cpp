@@ -86,7 +86,7 @@ class ImpostorQueueTest : public ::testing::Test {
 protected:
     void SetUp() override { jobs_.Start(); }
     void TearDown() override { jobs_.Stop(); }
-    Path File(const std::string& name) const { return Path(ROOT_NONE, folder_.File(name)); }
+    Path File(const std::string& name) const { return Path(Root::None, folder_.File(name)); }
 
     int32_t Add(FakeEntity& e, const std::string& file) {
         return generator_.AddRequest({&e, ImpostorViewRect({0, 0}, {40, 10}), {4, 2}, File(file),
@@ -182,7 +182,7 @@ class SwfToPngTest : public ::testing::Test {
 protected:
     void SetUp() override { jobs_.Start(); }
     void TearDown() override { jobs_.Stop(); }
-    Path File(const std::string& name) const { return Path(ROOT_NONE, folder_.File(name)); }
+    Path File(const std::string& name) const { return Path(Root::None, folder_.File(name)); }
     void Request(FakeModel& m, int32_t width, const std::string& file) {
         converter_.AddRequest(m, width, File(file), [this](FakeModel& model, const TBounds2D<float>& b, bool written) {
             calls_.push_back(model.name + (written ? " written " : " failed ") + std::to_string(int(b.GetWidth())));

@@ -237,7 +237,7 @@ TEST(FrameDefSerialTest, RoundTripsEveryRecord) {
     text.matrix = Translation(3, 4);
     text.bounds = TBounds2D<float>(glm::vec2(-1, -2), glm::vec2(3, 4));
     frame.texts[4] = text;
-    frame.images[5] = ImageDef{Path(ROOT_NONE, "/tmp/bitmaps/5.png"), 64, 32};
+    frame.images[5] = ImageDef{Path(Root::None, "/tmp/bitmaps/5.png"), 64, 32};
     InstanceDef placed{Translation(5, 6), Cxform(glm::vec4(1, 0.5f, 1, 1), glm::vec4(0.1f, 0, 0, 0)), 1, 3, 9,
                        InstanceKind::Shape};
     render::Filter shadow;
@@ -288,7 +288,7 @@ TEST(FrameDefSerialTest, RoundTripsEveryRecord) {
     EXPECT_FALSE(ReadLoaderJobResult(in, partial));
 
     MemoryStream inputBytes(256, 64);
-    WriteLoaderJobInput(inputBytes, LoaderJobInput{Path(ROOT_NONE, "/a/b.swf"), Path(ROOT_NONE, "/a/bitmaps")});
+    WriteLoaderJobInput(inputBytes, LoaderJobInput{Path(Root::None, "/a/b.swf"), Path(Root::None, "/a/bitmaps")});
     inputBytes.Rewind();
     LoaderJobInput input;
     ASSERT_TRUE(ReadLoaderJobInput(inputBytes, input));

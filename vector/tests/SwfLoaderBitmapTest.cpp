@@ -22,7 +22,7 @@ using test::MakeTag;
 
 SwfLoadResult LoadInto(const talvo::test::TempFolder& folder, const std::vector<uint8_t>& file) {
     InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));
-    return LoadSwf(SwfLoadParams{Path(ROOT_NONE, folder.File("bitmaps").c_str()), true}, source);
+    return LoadSwf(SwfLoadParams{Path(Root::None, folder.File("bitmaps").c_str()), true}, source);
 }
 
 std::vector<std::string> FolderNames(const talvo::test::TempFolder& folder) {
@@ -142,7 +142,7 @@ TEST(SwfLoaderBitmapTest, MetadataOnlyMeasuresWithoutFiles) {
     talvo::test::TempFolder folder;
     InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));
     log::LogCapture log;
-    const SwfLoadResult result = LoadSwf(SwfLoadParams{Path(ROOT_NONE, folder.File("bitmaps").c_str()), false}, source);
+    const SwfLoadResult result = LoadSwf(SwfLoadParams{Path(Root::None, folder.File("bitmaps").c_str()), false}, source);
     ASSERT_EQ(result.status, SwfLoadStatus::Ok);
     const ImageDef& image = result.frameDef.images.at(4);
     EXPECT_TRUE(image.path.IsEmpty());

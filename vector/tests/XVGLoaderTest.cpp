@@ -48,9 +48,9 @@ protected:
     Path WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         std::ofstream(folder_.File(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return Path(ROOT_NONE, folder_.File(name));
+        return Path(Root::None, folder_.File(name));
     }
-    Path Folder(const std::string& name) const { return Path(ROOT_NONE, folder_.File(name)); }
+    Path Folder(const std::string& name) const { return Path(Root::None, folder_.File(name)); }
 
     // A listener that records what it was told under its name.
     struct Recorder {
@@ -151,7 +151,7 @@ TEST_F(XVGLoaderTest, ClearDropsLoadsWithoutCallingBack) {
 }
 
 TEST(XVGLoaderJobTest, DescribesItsFileAndStartsAsNotRun) {
-    const JobInputDescription d = XVGLoaderJob::Describe({Path(ROOT_NONE, "/x/a.swf"), Path()});
+    const JobInputDescription d = XVGLoaderJob::Describe({Path(Root::None, "/x/a.swf"), Path()});
     EXPECT_EQ(d.label, "swfFilePath");
     EXPECT_EQ(d.text, "/x/a.swf");
     const XVGLoaderJobResult fresh;
@@ -178,10 +178,10 @@ TEST(XVGLoaderJobTest, RenderCasesLoadThroughTheJob) {
         ++cases;
         talvo::test::TempFolder folder;
         XVGLoaderJobResult result = XVGLoaderJob::Execute(
-            {Path(ROOT_NONE, swf.string()), Path(ROOT_NONE, folder.File("bitmaps"))}, std::atomic<bool>(false));
+            {Path(Root::None, swf.string()), Path(Root::None, folder.File("bitmaps"))}, std::atomic<bool>(false));
         ASSERT_EQ(result.status, SwfLoadStatus::Ok);
         image::ImageFileInfo info;
-        ASSERT_TRUE(GetImageFileInfo(Path(ROOT_NONE, expected.string()), info));
+        ASSERT_TRUE(GetImageFileInfo(Path(Root::None, expected.string()), info));
         EXPECT_EQ(std::lround(result.frameDef.width / 20.0f), info.width);
         EXPECT_EQ(std::lround(result.frameDef.height / 20.0f), info.height);
         for (const auto& [id, image] : result.frameDef.images) {

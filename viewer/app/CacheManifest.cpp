@@ -49,7 +49,7 @@ bool ManifestMatches(const Path& manifest, int32_t version) {
 
 }  // namespace
 
-Path ViewerCacheFolder() { return Path(ROOT_CACHE, "talvo-viewer"); }
+Path ViewerCacheFolder() { return Path(Root::Cache, "talvo-viewer"); }
 
 const BuildInfo& GetBuildInfo() {
     static const BuildInfo info{

@@ -37,7 +37,7 @@ float DocumentAspectRatio(int32_t aspectCode) {
 
 LoadedPresentation::LoadedPresentation(AssetManager& assets, SoundManager& sounds)
     : assets_(assets), sounds_(sounds) {
-    loadingStatus_.emplace(LoadingStatus::kNothingLoaded);
+    loadingStatus_.emplace(LoadingStatus::NothingLoaded);
     loadingProgress_.emplace(0.0f);
 }
 
@@ -137,7 +137,7 @@ void LoadedPresentation::Reset() {
     modelMaps_.reset();
     path_.Clear();
     frameValidUntil_ = 0.0;
-    loadingStatus_.emplace(LoadingStatus::kNothingLoaded);
+    loadingStatus_.emplace(LoadingStatus::NothingLoaded);
     loadingProgress_.emplace(0.0f);
 }
 
@@ -274,7 +274,7 @@ bool LoadedPresentation::HasExternalVideo() const { return HasKind(ZObjectKind::
 
 platform::CursorKind LoadedPresentation::GetCursor() const {
     const auto* interaction = dynamic_cast<const CanvasInteractionBase*>(canvasInteraction_.get());
-    return interaction != nullptr ? interaction->GetCursor() : platform::kCursorArrow;
+    return interaction != nullptr ? interaction->GetCursor() : platform::CursorKind::Arrow;
 }
 
 bool LoadedPresentation::IsKestoDocument() const {
@@ -300,29 +300,29 @@ void LoadedPresentation::BeginLoadingStatus() {
         int32_t done = 0;
         int32_t total = 0;
         CountAssets(done, total);
-        loadingStatus_->Set(LoadingStatus::kDownloadingAssets);
+        loadingStatus_->Set(LoadingStatus::DownloadingAssets);
         SetLoadingProgress(done, total);
         log::Info("Loading status: downloading assets (%s assets)", total);
     } else {
-        loadingStatus_->Set(LoadingStatus::kLoadingAssets);
+        loadingStatus_->Set(LoadingStatus::LoadingAssets);
         loadingProgress_->Set(1.0f);
         log::Info("Loading status: loading assets");
     }
 }
 
 void LoadedPresentation::UpdateLoadingStatus() {
-    if (GetLoadingStatus() == LoadingStatus::kDownloadingAssets) {
+    if (GetLoadingStatus() == LoadingStatus::DownloadingAssets) {
         int32_t done = 0;
         int32_t total = 0;
         CountAssets(done, total);
         SetLoadingProgress(done, total);
-        if (done == total) SetStatus(LoadingStatus::kLoadingAssets, "Loading status: loading assets");
+        if (done == total) SetStatus(LoadingStatus::LoadingAssets, "Loading status: loading assets");
     }
-    if (GetLoadingStatus() == LoadingStatus::kLoadingAssets && sceneView_.AreLoadingViewsReady()) {
-        SetStatus(LoadingStatus::kProcessingAssets, "Loading status: processing assets");
+    if (GetLoadingStatus() == LoadingStatus::LoadingAssets && sceneView_.AreLoadingViewsReady()) {
+        SetStatus(LoadingStatus::ProcessingAssets, "Loading status: processing assets");
     }
-    if (GetLoadingStatus() == LoadingStatus::kProcessingAssets && sceneView_.IsFullyLoaded()) {
-        SetStatus(LoadingStatus::kLoaded, "Loading status: loaded");
+    if (GetLoadingStatus() == LoadingStatus::ProcessingAssets && sceneView_.IsFullyLoaded()) {
+        SetStatus(LoadingStatus::Loaded, "Loading status: loaded");
     }
 }
 

@@ -157,7 +157,7 @@ private:
     // What the animated-image loader asks of the asset manager.
     AssetManagerZebSource zebAssets_{assets_};
     SoundManager& sounds_;
-    Path resourceFolder_{ROOT_DEFAULT};
+    Path resourceFolder_{Root::Default};
     PresentationServices services_;
     NavigationFactory navigationFactory_ = CreatePresentationNavigation;
     Document document_;

@@ -7,11 +7,11 @@
 namespace talvo::viewer {
 
 enum class LoadingStatus : int32_t {
-    kNothingLoaded = 0,
-    kDownloadingAssets = 1,
-    kLoadingAssets = 2,
-    kProcessingAssets = 3,
-    kLoaded = 4,
+    NothingLoaded = 0,
+    DownloadingAssets = 1,
+    LoadingAssets = 2,
+    ProcessingAssets = 3,
+    Loaded = 4,
 };
 
 }  // namespace talvo::viewer

@@ -34,7 +34,7 @@ const IClock& WallClock();
 class SavedViewerState {
 public:
     // The state file: "state.json" in the default root.
-    static Path DefaultFile() { return Path(ROOT_DEFAULT, "state.json"); }
+    static Path DefaultFile() { return Path(Root::Default, "state.json"); }
     // Larger files are not read.
     static constexpr int64_t kMaxFileBytes = int64_t{1} << 20;
 

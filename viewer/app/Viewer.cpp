@@ -15,15 +15,15 @@ namespace talvo::viewer {
 
 std::ostream& operator<<(std::ostream& out, ViewerOpenResult result) {
     switch (result) {
-        case ViewerOpenResult::kOpened:
+        case ViewerOpenResult::Opened:
             return out << "opened";
-        case ViewerOpenResult::kFileUnreadable:
+        case ViewerOpenResult::FileUnreadable:
             return out << "document file unreadable";
-        case ViewerOpenResult::kNotDocumentXml:
+        case ViewerOpenResult::NotDocumentXml:
             return out << "not document XML";
-        case ViewerOpenResult::kUnknownElement:
+        case ViewerOpenResult::UnknownElement:
             return out << "unknown element";
-        case ViewerOpenResult::kUnsupportedType:
+        case ViewerOpenResult::UnsupportedType:
             return out << "unsupported document type";
     }
     return out << "ViewerOpenResult(" << static_cast<int32_t>(result) << ")";
@@ -79,13 +79,13 @@ ViewerOpenResult Viewer::OpenFromFile(const Path& xml, const std::string& oid, m
     const int64_t fileSize = fs.GetFileSize(xml);
     if (fileSize > Document::GetMaxDocumentBytes()) {
         log::Error("ViewerAppImpl::OpenFromFile: document file %s is too large (%s bytes)", xml, fileSize);
-        return ViewerOpenResult::kNotDocumentXml;
+        return ViewerOpenResult::NotDocumentXml;
     }
     int32_t size = 0;
     const std::unique_ptr<uint8_t[]> data = fs.ReadFile(xml, size);
     if (data == nullptr || size < 0) {
         log::Error("ViewerAppImpl::OpenFromFile: Couldn't open document file: %s", xml);
-        return ViewerOpenResult::kFileUnreadable;
+        return ViewerOpenResult::FileUnreadable;
     }
     // The text ends at the first zero byte, like the text of a file read as a C string.
     const char* text = reinterpret_cast<const char*>(data.get());
@@ -104,12 +104,12 @@ ViewerOpenResult Viewer::OpenFromMemory(const std::string& xml, const std::strin
     parseTimer.Start();
     Document document;
     switch (Document::OpenFromXml(xml, &document)) {
-        case Document::kOpened:
+        case Document::Opened:
             break;
-        case Document::kOpenedWithUnknownItems:
-            return ViewerOpenResult::kUnknownElement;
+        case Document::OpenedWithUnknownItems:
+            return ViewerOpenResult::UnknownElement;
         default:
-            return ViewerOpenResult::kNotDocumentXml;
+            return ViewerOpenResult::NotDocumentXml;
     }
     parseTimer.Finish();
     buildTimer.Start();
@@ -117,18 +117,18 @@ ViewerOpenResult Viewer::OpenFromMemory(const std::string& xml, const std::strin
     soundManager_.SetAudioEnabled(settings_.enableAudioPlayback);
     const Path documentFolder = common::DocumentCacheFolder(cacheFolder_, oid);
     if (!presentation_.Load(std::move(document), documentFolder, settings_, logoType)) {
-        return ViewerOpenResult::kUnsupportedType;
+        return ViewerOpenResult::UnsupportedType;
     }
     buildTimer.Finish();
-    if (presentation_.GetLoadingStatus() == LoadingStatus::kDownloadingAssets) WatchDownloads();
-    return ViewerOpenResult::kOpened;
+    if (presentation_.GetLoadingStatus() == LoadingStatus::DownloadingAssets) WatchDownloads();
+    return ViewerOpenResult::Opened;
 }
 
 void Viewer::WatchDownloads() {
     downloadTimer_.Start();
     downloadObserver_ = presentation_.GetLoadingStatusSignal().Connect(
         MakeObserver<LoadingStatus>([this](const LoadingStatus& status) {
-            if (status != LoadingStatus::kLoadingAssets) return;
+            if (status != LoadingStatus::LoadingAssets) return;
             downloadTimer_.Finish();
             SendDownloadStats(downloadTimer_.Elapsed());
         }),

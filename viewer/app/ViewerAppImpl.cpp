@@ -49,7 +49,7 @@ void ViewerAppImpl::Init(platform::Window* window) {
     settings_ = ViewerSettings{};
     settings_.Read(EngineConfig::Get());
     glyphCaches_ = std::make_unique<render::GlyphCaches>(fontManager_);
-    viewer_.InitWithRenderer(ViewportOf(window), settings_, ViewerCacheFolder(), Path(ROOT_RESOURCES),
+    viewer_.InitWithRenderer(ViewportOf(window), settings_, ViewerCacheFolder(), Path(Root::Resources),
                              &fontManager_, glyphCaches_.get());
     performance_.Clear();
 }
@@ -67,7 +67,7 @@ void ViewerAppImpl::Shutdown() {
 }
 
 Path ViewerAppImpl::LocalAssetFolder(const Path& documentFolder) const {
-    return stateSettings_.useSharedAssets ? Path(ROOT_APPDATA) : documentFolder;
+    return stateSettings_.useSharedAssets ? Path(Root::AppData) : documentFolder;
 }
 
 ViewerOpenResult ViewerAppImpl::OpenFromFileLocal(const Path& xml, const std::string& oid,
@@ -95,7 +95,7 @@ ViewerOpenResult ViewerAppImpl::OpenFromFile(const Path& xml, const std::string&
     std::unique_ptr<uint8_t[]> bytes = FileSystem::Get().ReadFile(xml, size);
     if (bytes == nullptr) {
         log::Error("ViewerAppImpl::OpenFromFile: Couldn't open document file: %s", xml.GetString());
-        return ViewerOpenResult::kFileUnreadable;
+        return ViewerOpenResult::FileUnreadable;
     }
     // The text stops at the first zero byte.
     return OpenFromMemoryInternal(std::string(reinterpret_cast<const char*>(bytes.get())), oid, xmlRevision, assets,
@@ -114,7 +114,7 @@ ViewerOpenResult ViewerAppImpl::OpenFromMemoryInternal(const std::string& xml, c
                                                        int32_t logoType, std::unique_ptr<IAssetPathGenerator> generator) {
     thumbnails_.CancelAll();
     const ViewerOpenResult result = viewer_.OpenFromMemory(xml, oid, assets, logoType, std::move(generator));
-    if (result == ViewerOpenResult::kOpened) {
+    if (result == ViewerOpenResult::Opened) {
         oid_ = oid;
         xmlRevision_ = xmlRevision;
         frameCount_ = 0;

@@ -7,13 +7,13 @@
 namespace talvo::viewer {
 
 enum class ViewerOpenResult : int32_t {
-    kOpened = 0,
-    kFileUnreadable = 1,
-    kNotDocumentXml = 2,
+    Opened = 0,
+    FileUnreadable = 1,
+    NotDocumentXml = 2,
     // The document holds an element of a kind this viewer does not know; it is not opened.
-    kUnknownElement = 3,
+    UnknownElement = 3,
     // The document's type has no navigation; it is not opened.
-    kUnsupportedType = 4,
+    UnsupportedType = 4,
 };
 
 std::ostream& operator<<(std::ostream& out, ViewerOpenResult result);

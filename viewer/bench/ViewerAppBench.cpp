@@ -153,7 +153,7 @@ protected:
         return navigation->IsInFlight() || navigation->GetCurrentObject() != before;
     }
     ViewerOpenResult Open() {
-        const Path media(ROOT_NONE, folder_.File("media"));
+        const Path media(Root::None, folder_.File("media"));
         return app_.OpenFromMemory(xml_, "bench", "1", *mediaAssets_, 0, std::make_unique<AssetPathGenerator>(media, media));
     }
     bool IsCameraSettled() {
@@ -186,14 +186,14 @@ BENCHMARK_DEFINE_F(ViewerAppBench, Open)(benchmark::State& state) {
     for (auto _ : state) {
         const double readStart = Clock::NowMs();
         Document document;
-        if (Document::OpenFromXml(xml_, &document) != Document::kOpened) {
+        if (Document::OpenFromXml(xml_, &document) != Document::Opened) {
             state.SkipWithError("the generated document does not read");
             return;
         }
         readMs += Clock::NowMs() - readStart;
 
         const double openStart = Clock::NowMs();
-        if (Open() != ViewerOpenResult::kOpened || !RunUntilComplete()) {
+        if (Open() != ViewerOpenResult::Opened || !RunUntilComplete()) {
             state.SkipWithError("no complete frame");
             return;
         }
@@ -207,7 +207,7 @@ BENCHMARK_DEFINE_F(ViewerAppBench, Open)(benchmark::State& state) {
 BENCHMARK_REGISTER_F(ViewerAppBench, Open)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_DEFINE_F(ViewerAppBench, Flight)(benchmark::State& state) {
-    if (Open() != ViewerOpenResult::kOpened || !RunUntilComplete()) {
+    if (Open() != ViewerOpenResult::Opened || !RunUntilComplete()) {
         state.SkipWithError("no complete frame");
         return;
     }

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace talvo::viewer;
     Document document;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (Document::OpenFromXml(text, &document) >= Document::kNotOpened) return 0;
+    if (Document::OpenFromXml(text, &document) >= Document::NotOpened) return 0;
 
     Scene scene;
     scene.Load(&document, {.onCanvasVideoPlayback = true});

@@ -403,13 +403,13 @@ std::string CanvasInteractionBase::GetViewLinkAt(ZObject* object, glm::dvec2 wor
 
 void CanvasInteractionBase::UpdateHover() {
     if (logo_ != nullptr && logo_->IsHovered()) {
-        cursor_ = platform::kCursorHand;
+        cursor_ = platform::CursorKind::Hand;
         return;
     }
     if (dragging_) return;
     const bool clickable = scene_.GetContentOpacity() > 0.0f && IsInViewport(pointerX_, pointerY_) &&
                            IsClickableAt(ToWorld(pointerX_, pointerY_));
-    cursor_ = clickable ? platform::kCursorHand : platform::kCursorArrow;
+    cursor_ = clickable ? platform::CursorKind::Hand : platform::CursorKind::Arrow;
 }
 
 ZObject* CanvasInteractionBase::VideoObjectAt(int32_t x, int32_t y) {

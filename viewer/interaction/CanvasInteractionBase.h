@@ -145,7 +145,7 @@ private:
     bool flyOnSingleTap_;
     int32_t pointerX_ = 0;
     int32_t pointerY_ = 0;
-    platform::CursorKind cursor_ = platform::kCursorArrow;
+    platform::CursorKind cursor_ = platform::CursorKind::Arrow;
     ILogoView* logo_ = nullptr;
 };
 

@@ -14,9 +14,9 @@ namespace {
 
 // The host's player for a video type: YouTube (0), Vimeo (2), a video file for every other type.
 MediaPlayerKind ToHostPlayerKind(int videoType) {
-    if (videoType == 0) return MediaPlayerKind::kYouTube;
-    if (videoType == 2) return MediaPlayerKind::kVimeo;
-    return MediaPlayerKind::kVideoFile;
+    if (videoType == 0) return MediaPlayerKind::YouTube;
+    if (videoType == 2) return MediaPlayerKind::Vimeo;
+    return MediaPlayerKind::VideoFile;
 }
 
 bool IsBefore(const PathPosition& a, const PathPosition& b) { return a < b; }

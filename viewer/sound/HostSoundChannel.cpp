@@ -39,7 +39,7 @@ void SoundChannel::Load(const MediaAsset& asset) {
 
 void SoundChannel::CreatePlayer() {
     if (player_ != nullptr) player_->Stop();
-    player_ = CreateMediaPlayer(MediaPlayerKind::kSound);
+    player_ = CreateMediaPlayer(MediaPlayerKind::Sound);
     ready_ = false;
     if (player_ == nullptr || !manager_.IsSoundRegistered(descriptor_)) return;
     player_->Load(manager_.GetSoundPath(descriptor_));

@@ -123,7 +123,7 @@ void SoundManager::RegisterSounds(const std::vector<const tinyzdom2::HasSound*>&
 
 void SoundManager::OnSoundAssetChanged(const MediaAsset& sound, Asset* asset) {
     // Every state but failed counts as ready: a failed file never releases its channels.
-    if (asset == nullptr || asset->GetState() == kAssetFailed) return;
+    if (asset == nullptr || asset->GetState() == AssetState::Failed) return;
     // A channel may be destroyed by what it runs: walk a copy of the list.
     const std::vector<ISoundChannel*> channels = channelList_;
     for (ISoundChannel* channel : channels) {

@@ -33,14 +33,14 @@ public:
 
     std::vector<InfoCallback> infoCallbacks;
     std::vector<std::unique_ptr<Asset>> downloads;
-    Path folder{ROOT_NONE, "/cache/media"};
+    Path folder{Root::None, "/cache/media"};
 };
 
 mam::AssetInfoRequestResult ZebOf(int32_t width, int32_t height) {
     auto info = std::make_unique<mam::ZEBAssetInfo>();
     info->width = width;
     info->height = height;
-    info->fileInfoList.push_back({.url = "https://host.invalid/l0.zeb", .localPath = Path(ROOT_NONE, "/cache/media/l0.zeb"), .path = "l0.zeb"});
+    info->fileInfoList.push_back({.url = "https://host.invalid/l0.zeb", .localPath = Path(Root::None, "/cache/media/l0.zeb"), .path = "l0.zeb"});
     return mam::AssetInfoRequestResult("maid", mam::ready, 1.0f, std::move(info));
 }
 

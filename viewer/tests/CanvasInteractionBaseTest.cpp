@@ -319,10 +319,10 @@ TEST_F(CanvasInteractionBaseTest, InvisibleContentTakesNoInputAndTheCursorFollow
     interaction->clickable = true;
     Pointer(EventType::MouseMove, 500, 500, 0);
     interaction->Update(1.0);
-    EXPECT_EQ(interaction->GetCursor(), platform::kCursorHand);
+    EXPECT_EQ(interaction->GetCursor(), platform::CursorKind::Hand);
     Pointer(EventType::MouseMove, 1200, 500, 0);
     interaction->Update(1.1);
-    EXPECT_EQ(interaction->GetCursor(), platform::kCursorArrow) << "outside the viewport";
+    EXPECT_EQ(interaction->GetCursor(), platform::CursorKind::Arrow) << "outside the viewport";
 
     world.loaded.scene.SetContentOpacity(0.0f);
     EXPECT_FALSE(Key(EventType::KeyDown, keys::PageDown));
@@ -331,7 +331,7 @@ TEST_F(CanvasInteractionBaseTest, InvisibleContentTakesNoInputAndTheCursorFollow
     EXPECT_TRUE(nav.Take().empty());
     Pointer(EventType::MouseMove, 500, 500, 0);
     interaction->Update(1.2);
-    EXPECT_EQ(interaction->GetCursor(), platform::kCursorArrow);
+    EXPECT_EQ(interaction->GetCursor(), platform::CursorKind::Arrow);
 }
 
 // A stand-in for the on-canvas video view: notes the pointer events it is given.

@@ -100,7 +100,7 @@ public:
             std::unique_ptr<Asset>& asset = assets_[media.GetOnlineAssetId()];
             if (asset == nullptr) {
                 asset = std::make_unique<Asset>(media.GetOnlineAssetId(),
-                                                Path(ROOT_NONE, "/sounds/" + media.GetOnlineAssetId() + ".mp3"),
+                                                Path(Root::None, "/sounds/" + media.GetOnlineAssetId() + ".mp3"),
                                                 "https://sounds.invalid/" + media.GetOnlineAssetId(), 0, streamed);
             }
             return AssetObserver(asset.get(), std::move(callback));

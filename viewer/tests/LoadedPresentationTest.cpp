@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         presentation.Init(Rect2i(0, 0, 800, 450),
                           FixtureServices(fixture),
-                          Path(ROOT_RESOURCES));
+                          Path(Root::Resources));
         presentation.SetNavigationFactory([this](int32_t, const NavigationContext& context) {
             ++navigationsMade;
             auto interaction = std::make_unique<CountingResponder>();
@@ -51,7 +51,7 @@ protected:
 
     bool Load(tz::talvo root, int32_t logoType = 0) {
         root.MutablePath().push_back(FlyTo("a"));
-        return presentation.Load(Document(std::move(root)), Path(ROOT_CACHE, "talvo-viewer/d1"), ViewerSettings{},
+        return presentation.Load(Document(std::move(root)), Path(Root::Cache, "talvo-viewer/d1"), ViewerSettings{},
                                  logoType);
     }
     static tz::talvo TwoRects(int32_t type = tz::TalvoType::kKesto) {
@@ -95,7 +95,7 @@ TEST_F(LoadedPresentationTest, ADocumentTypeWithoutNavigationIsRefused) {
     EXPECT_EQ(presentation.GetNavigationSystem(), nullptr);
     EXPECT_FALSE(presentation.GetDocument().IsLoaded());
     EXPECT_TRUE(presentation.GetScene().GetObjects().empty());
-    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::kNothingLoaded);
+    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::NothingLoaded);
 
     // A factory that has no navigation for a known type refuses it the same way.
     presentation.SetNavigationFactory([](int32_t, const NavigationContext&) { return PresentationNavigation{}; });
@@ -109,25 +109,25 @@ TEST_F(LoadedPresentationTest, WithNothingToFetchOneUpdateCanReachLoaded) {
         MakeObserver<LoadingStatus>([&early](const LoadingStatus& s) { early.push_back(s); }), false);
     ASSERT_TRUE(Load(TwoRects()));
     EXPECT_TRUE(early.empty()) << "an observer connected before the load never hears it";
-    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::kLoadingAssets);
+    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::LoadingAssets);
     EXPECT_FLOAT_EQ(presentation.GetLoadingProgress(), 1.0f);
     EXPECT_FLOAT_EQ(presentation.GetAspectRatio(), 0.0f) << "no document ratio: follow the window";
 
     presentation.Update(0.5);
-    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::kLoaded);
+    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::Loaded);
 }
 
 TEST_F(LoadedPresentationTest, TrackedAssetsStartAtDownloadingAndProgressNotifiesOnChangesOnly) {
-    const Path image(ROOT_NONE, temp.WriteFile("media/a.png", "not really a picture"));
-    assets.Init(nullptr, nullptr, mediaAssets, std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()),
-                                                                                   Path(ROOT_NONE, temp.Path())),
+    const Path image(Root::None, temp.WriteFile("media/a.png", "not really a picture"));
+    assets.Init(nullptr, nullptr, mediaAssets, std::make_unique<AssetPathGenerator>(Path(Root::None, temp.Path()),
+                                                                                   Path(Root::None, temp.Path())),
                 AssetManagerSettings{});
     std::optional<AssetObserver> held = assets.RequestAsset("a", "", image, AssetKind::Image, {});
     ASSERT_EQ(assets.GetAssetCount(), 1);
 
     log::LogCapture capture;
     ASSERT_TRUE(Load(TwoRects()));
-    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::kDownloadingAssets);
+    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::DownloadingAssets);
     EXPECT_TRUE(capture.Contains(log::LogLevel::Info, "Loading status: downloading assets (1 assets)"));
 
     std::vector<float> progress;
@@ -141,15 +141,15 @@ TEST_F(LoadedPresentationTest, TrackedAssetsStartAtDownloadingAndProgressNotifie
 
     // The local file counts as prepared: one update runs from downloading to loaded.
     presentation.Update(0.5);
-    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::kLoaded);
+    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::Loaded);
     held.reset();
     assets.Clear();
 }
 
 // Animated images fetch their levels through the document's asset manager.
 TEST_F(LoadedPresentationTest, AnAnimatedImageAsksTheAssetManagerAboutItsMedia) {
-    assets.Init(nullptr, nullptr, mediaAssets, std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()),
-                                                                                   Path(ROOT_NONE, temp.Path())),
+    assets.Init(nullptr, nullptr, mediaAssets, std::make_unique<AssetPathGenerator>(Path(Root::None, temp.Path()),
+                                                                                   Path(Root::None, temp.Path())),
                 AssetManagerSettings{});
     tz::talvo root = TwoRects();
     AddObject<tz::ZAnimatedImage>(root, "anim", tz::Transform2D{.x = 0, .y = 0, .scale = 100}).SetMediaAssetId("maid");
@@ -165,8 +165,8 @@ TEST_F(LoadedPresentationTest, AnAnimatedImageAsksTheAssetManagerAboutItsMedia) 
 // A sound held by a channel is marked used each frame so its download keeps its priority; a sound
 // nobody plays, an unregistered one and an emptied channel place are passed over.
 TEST_F(LoadedPresentationTest, SoundsHeldByChannelsAreMarkedUsed) {
-    assets.Init(nullptr, nullptr, mediaAssets, std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()),
-                                                                                   Path(ROOT_NONE, temp.Path())),
+    assets.Init(nullptr, nullptr, mediaAssets, std::make_unique<AssetPathGenerator>(Path(Root::None, temp.Path()),
+                                                                                   Path(Root::None, temp.Path())),
                 AssetManagerSettings{});
     ASSERT_TRUE(Load(TwoRects()));
     FakeSoundAssets soundAssets;
@@ -194,7 +194,7 @@ TEST_F(LoadedPresentationTest, AResetDropsTheDocumentAndEveryObserver) {
     ASSERT_TRUE(Load(TwoRects()));
     presentation.Update(0.5);
     EXPECT_EQ(heard, 0);
-    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::kLoaded);
+    EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::Loaded);
 }
 
 TEST_F(LoadedPresentationTest, InputReachesTheCanvasOnlyWhileEnabled) {

@@ -19,11 +19,11 @@ protected:
         return image;
     }
     std::unique_ptr<LoadingSpinner> Make() {
-        return std::make_unique<LoadingSpinner>(fixture.scene, maps, Path(3, "resources"), fixture.models);
+        return std::make_unique<LoadingSpinner>(fixture.scene, maps, Path(Root::Resources, "resources"), fixture.models);
     }
 
     viewer::testing::ViewFixture fixture;
-    ModelMaps maps{Path(5, "cache/doc"), "", fixture.imageResources};
+    ModelMaps maps{Path(Root::AppData, "cache/doc"), "", fixture.imageResources};
 };
 
 TEST_F(LoadingSpinnerTest, CentredSquareOfItsSizeThatTurnsOncePerSecond) {

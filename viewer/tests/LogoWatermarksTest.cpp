@@ -127,12 +127,12 @@ protected:
         }
     }
     Path Resources(bool withImages) {
-        const Path root(ROOT_NONE, folder.File("resources"));
+        const Path root(Root::None, folder.File("resources"));
         if (withImages) {
             image::ImageDataPtr pixels = image::ImageDataPtr::Create(200, 100, 3, image::ImageAllocPadding::Exact);
             for (int32_t y = 0; y < 100; ++y) std::fill_n(pixels->Row(y), 200 * 4, uint8_t{200});
             std::filesystem::create_directories(folder.File("resources/images"));
-            EXPECT_TRUE(image::WriteImage(*pixels, Path(ROOT_NONE, folder.File("resources/images/kesto_talvo_watermark.png")),
+            EXPECT_TRUE(image::WriteImage(*pixels, Path(Root::None, folder.File("resources/images/kesto_talvo_watermark.png")),
                                           image::ImageFileFormat::PNG, 0));
         }
         return root;

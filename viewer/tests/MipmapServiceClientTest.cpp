@@ -77,7 +77,7 @@ TEST_F(MipmapServiceClientTest, SendsOneSearchForTheDistinctRequests) {
     Ask({kA, {.url = "https://img.invalid/b.png?x=\"1\"", .make_pot = true}, kA});
     ASSERT_EQ(transport.sent.size(), 1u);
     const HTTPRequest& request = transport.sent[0];
-    EXPECT_EQ(request.GetMethod(), HTTP_POST);
+    EXPECT_EQ(request.GetMethod(), HTTPMethod::Post);
     EXPECT_EQ(request.GetUrl(), kSearchUrl);
     EXPECT_EQ(request.GetBody(),
               "[{\"make_pot\":false,\"mipmap_version\":1,\"url\":\"https://img.invalid/a.png\"},"

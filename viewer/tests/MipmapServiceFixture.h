@@ -56,7 +56,7 @@ public:
                 if (reply.status == 200) {
                     std::ofstream file(call.temporaryPath.GetString(), std::ios::binary);
                     file << reply.body;
-                    if (!file) response.code = HTTP_FILE_NOT_STORED;
+                    if (!file) response.code = HTTPResponseCode::FileNotStored;
                 }
             } else {
                 response.data.assign(reply.body.begin(), reply.body.end());

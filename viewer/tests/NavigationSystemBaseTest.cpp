@@ -253,7 +253,7 @@ TEST(NavigationSystemBaseTest, PathVideoPlaysThroughTheHostsPlayer) {
         f.system->GetVideoPlayingSignal().Connect(MakeObserver<bool>([&](bool v) { heard.push_back(v); }), false);
         f.system->PlayVideo(2, "file.mp4");
         ASSERT_NE(host->last, nullptr);
-        EXPECT_EQ(host->kinds, std::vector<MediaPlayerKind>{MediaPlayerKind::kVimeo});
+        EXPECT_EQ(host->kinds, std::vector<MediaPlayerKind>{MediaPlayerKind::Vimeo});
         EXPECT_EQ(host->last->loaded, "file.mp4");
         EXPECT_FALSE(host->last->playing) << "auto-start is off";
         EXPECT_TRUE(f.system->IsVideoActive());

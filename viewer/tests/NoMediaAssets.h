@@ -27,7 +27,7 @@ public:
     std::vector<std::string> asked;
 
 private:
-    Path folder_{ROOT_NONE};
+    Path folder_{Root::None};
 };
 
 }  // namespace talvo::viewer::testing

@@ -94,7 +94,7 @@ protected:
         FileSystem::Get().Init(folders);
         jobs.Start();
         renderScene = renderer.CreateScene();
-        maps = std::make_unique<common::ModelMaps>(Path(ROOT_NONE, temp.File("cache")), "",
+        maps = std::make_unique<common::ModelMaps>(Path(Root::None, temp.File("cache")), "",
                                                    *renderer.GetImageResourceManager());
         videoFile = temp.WriteFile("videos/clip.mp4", "frames");
         StartAssets();
@@ -118,14 +118,14 @@ protected:
     void StartAssets() {
         assets.Clear();
         assets.Init(nullptr, nullptr, mediaAssets,
-                    std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()), Path(ROOT_NONE, temp.Path())),
+                    std::make_unique<AssetPathGenerator>(Path(Root::None, temp.Path()), Path(Root::None, temp.Path())),
                     AssetManagerSettings{});
     }
     // A fresh start after the test has written files: the view, the image maps and the asset
     // manager forget what they found missing.
     void Reopen(UIManager* withUI) {
         view.Reset();
-        maps = std::make_unique<common::ModelMaps>(Path(ROOT_NONE, temp.File("cache")), "",
+        maps = std::make_unique<common::ModelMaps>(Path(Root::None, temp.File("cache")), "",
                                                    *renderer.GetImageResourceManager());
         StartAssets();
         InitView(withUI);
@@ -144,7 +144,7 @@ protected:
                                  .renderScene = renderScene,
                                  .models = ShapeModelMaker::FromRenderer(),
                                  .modelMaps = maps.get(),
-                                 .resourceFolder = Path(ROOT_NONE, temp.File("resources")),
+                                 .resourceFolder = Path(Root::None, temp.File("resources")),
                                  .renderer = &renderer,
                                  .images = renderer.GetImageResourceManager(),
                                  .ui = ui,

@@ -50,10 +50,10 @@ protected:
     void SetUp() override {
         presentation.Init(Rect2i(0, 0, 800, 450),
                           FixtureServices(fixture),
-                          Path(ROOT_RESOURCES));
+                          Path(Root::Resources));
     }
     bool Load(tz::talvo root) {
-        return presentation.Load(Document(std::move(root)), Path(ROOT_CACHE, "talvo-viewer/d1"), ViewerSettings{}, 0);
+        return presentation.Load(Document(std::move(root)), Path(Root::Cache, "talvo-viewer/d1"), ViewerSettings{}, 0);
     }
     // Runs the frames of `seconds` at 60 a second from `start`.
     double Run(double start, double seconds) {
@@ -86,10 +86,10 @@ TEST_F(PresentationNavigationTest, EachTypeNavigatesItsPathWithItsOwnSystems) {
         ASSERT_NE(navigation, nullptr);
         EXPECT_EQ(dynamic_cast<moren::NavigationSystem*>(navigation) != nullptr, !c.isKesto);
         EXPECT_EQ(dynamic_cast<kesto::NavigationSystem*>(navigation) != nullptr, c.isKesto);
-        EXPECT_NE(presentation.GetLoadingStatus(), LoadingStatus::kNothingLoaded);
+        EXPECT_NE(presentation.GetLoadingStatus(), LoadingStatus::NothingLoaded);
 
         double time = Run(0.0, 0.5);
-        EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::kLoaded);
+        EXPECT_EQ(presentation.GetLoadingStatus(), LoadingStatus::Loaded);
         const int32_t start = Step();
 
         navigation->HandleCommand(NavigationCommand::Step(true));
@@ -116,7 +116,7 @@ public:
 
 // The window shows the cursor of the document's interaction, the arrow without one.
 TEST_F(PresentationNavigationTest, TheCursorIsTheInteractions) {
-    EXPECT_EQ(presentation.GetCursor(), platform::kCursorArrow);
+    EXPECT_EQ(presentation.GetCursor(), platform::CursorKind::Arrow);
     LeftHalfClickable* interaction = nullptr;
     presentation.SetNavigationFactory([&interaction](int32_t type, const NavigationContext& context) {
         PresentationNavigation made = CreatePresentationNavigation(type, context);
@@ -133,10 +133,10 @@ TEST_F(PresentationNavigationTest, TheCursorIsTheInteractions) {
     // The hover is looked at once a frame.
     presentation.HandleEvent(MakePointerEvent(platform::EventType::MouseMove, {.x = 400, .y = 200}));
     presentation.Update(time += 1.0 / 60.0);
-    EXPECT_EQ(presentation.GetCursor(), platform::kCursorHand);
+    EXPECT_EQ(presentation.GetCursor(), platform::CursorKind::Hand);
     interaction->edge = -1e9;
     presentation.Update(time += 1.0 / 60.0);
-    EXPECT_EQ(presentation.GetCursor(), platform::kCursorArrow);
+    EXPECT_EQ(presentation.GetCursor(), platform::CursorKind::Arrow);
 }
 
 // The samples open through the viewer with the navigation of their type.
@@ -151,13 +151,13 @@ TEST(PresentationNavigationSampleTest, TheSampleBundlesOpenThroughTheViewer) {
         const std::string bundle = std::string(TALVO_SOURCE_DIR) +
                                    (moren ? "/examples/sample/contents.portable" : "/examples/kesto-sample/contents.portable");
         Viewer viewer;
-        viewer.Init(Rect2i(0, 0, 800, 450), ViewerSettings{}, Path(ROOT_CACHE, "talvo-viewer"), Path(ROOT_RESOURCES),
+        viewer.Init(Rect2i(0, 0, 800, 450), ViewerSettings{}, Path(Root::Cache, "talvo-viewer"), Path(Root::Resources),
                     nullptr,
                     FixtureServices(fixture));
-        EXPECT_EQ(viewer.OpenFromFile(Path(ROOT_NONE, bundle + "/talvo.xml"), "sample", mediaAssets, 0,
-                                      std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, bundle),
-                                                                           Path(ROOT_NONE, temp.Path()))),
-                  ViewerOpenResult::kOpened)
+        EXPECT_EQ(viewer.OpenFromFile(Path(Root::None, bundle + "/talvo.xml"), "sample", mediaAssets, 0,
+                                      std::make_unique<AssetPathGenerator>(Path(Root::None, bundle),
+                                                                           Path(Root::None, temp.Path()))),
+                  ViewerOpenResult::Opened)
             << bundle;
         if (moren) {
             EXPECT_NE(dynamic_cast<moren::NavigationSystem*>(viewer.GetNavigationSystem()), nullptr) << bundle;

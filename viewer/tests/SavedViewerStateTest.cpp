@@ -65,7 +65,7 @@ protected:
     }
 
     test::TempFolder temp;
-    Path file{ROOT_NONE, temp.File("state.json")};
+    Path file{Root::None, temp.File("state.json")};
     ManualClock clock{1.7e12};
     FakeHolder holder;
 };
@@ -186,7 +186,7 @@ TEST_F(SavedViewerStateTest, UnreadableFilesAndMissingNavigationStopTheRestore) 
 
 TEST_F(SavedViewerStateTest, AFailedWriteIsOnlyWarnedAbout) {
     temp.WriteFile("blocked", "a file where a folder should be");
-    SavedViewerState state(ViewerStateSettings{}, Path(ROOT_NONE, temp.File("blocked/state.json")), clock);
+    SavedViewerState state(ViewerStateSettings{}, Path(Root::None, temp.File("blocked/state.json")), clock);
     log::LogCapture capture;
     state.Save(holder, "d1", "r1");
     EXPECT_EQ(capture.Messages(log::LogLevel::Warn),

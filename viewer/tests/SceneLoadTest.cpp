@@ -196,7 +196,7 @@ TEST(SceneLoadTest, EveryDocumentTheReaderOpensBecomesAScene) {
         std::ifstream in(path, std::ios::binary);
         const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Document document;
-        ASSERT_LT(Document::OpenFromXml(xml, &document), Document::kNotOpened) << path;
+        ASSERT_LT(Document::OpenFromXml(xml, &document), Document::NotOpened) << path;
         Scene scene;
         scene.Load(&document, {});
         EXPECT_EQ(scene.GetObjects().size(), document.GetRoot().GetZObjects().size()) << path;

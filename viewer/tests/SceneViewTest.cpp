@@ -38,7 +38,7 @@ protected:
     }
 
     ViewFixture fixture;
-    common::ModelMaps maps{Path(5, "cache/doc"), "", fixture.imageResources};
+    common::ModelMaps maps{Path(Root::AppData, "cache/doc"), "", fixture.imageResources};
     std::unique_ptr<LoadedScene> loaded;
     SceneView view;
 };
@@ -168,7 +168,7 @@ TEST_F(SceneViewTest, WatermarkFollowsTheDocumentTypeAndAMissingOneHoldsNothing)
                                  .scene = &loaded->scene,
                                  .renderScene = &fixture.scene,
                                  .models = fixture.Context().models,
-                                 .resourceFolder = Path(3, "no-resources"),
+                                 .resourceFolder = Path(Root::Resources, "no-resources"),
                                  .images = &fixture.imageResources,
                                  .logoType = c.logo});
         ASSERT_NE(view.GetLogoView(), nullptr);

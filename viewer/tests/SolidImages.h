@@ -29,7 +29,7 @@ inline void WriteSolidImage(const std::string& file, int32_t width, int32_t heig
         }
     }
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    EXPECT_TRUE(image::WriteImage(*pixels, Path(ROOT_NONE, file), format, 95)) << file;
+    EXPECT_TRUE(image::WriteImage(*pixels, Path(Root::None, file), format, 95)) << file;
 }
 
 }  // namespace talvo::viewer::testing

@@ -51,8 +51,8 @@ TEST(SoundManagerTest, OperationsWaitForTheSoundAndRunInOrderOnceItIsReady) {
     EXPECT_EQ(bell->GetPosition(), 0);
     EXPECT_TRUE(players.factory->kinds.empty());
 
-    assets.SetState("bell", kAssetReady);
-    ASSERT_EQ(players.factory->kinds, std::vector<MediaPlayerKind>{MediaPlayerKind::kSound});
+    assets.SetState("bell", AssetState::Ready);
+    ASSERT_EQ(players.factory->kinds, std::vector<MediaPlayerKind>{MediaPlayerKind::Sound});
     EXPECT_EQ(players.factory->last->calls,
               (std::vector<std::string>{"Load(/sounds/bell.mp3)", "SetVolume(40%)", "SetVolume(40%)", "Play",
                                         "SeekTo(5000)", "Pause"}));
@@ -74,7 +74,7 @@ TEST(SoundManagerTest, AFailedSoundNeverReleasesItsChannel) {
     assets.Register(sounds, {{"bell", 0}});
     ISoundChannel* channel = sounds.LoadSound(Sound("bell"));
     channel->Play();
-    assets.SetState("bell", kAssetFailed);
+    assets.SetState("bell", AssetState::Failed);
     EXPECT_FALSE(channel->IsLoaded());
     EXPECT_TRUE(players.factory->kinds.empty());
     EXPECT_FALSE(sounds.IsSoundReady(Sound("bell")));
@@ -86,7 +86,7 @@ TEST(SoundManagerTest, WithoutAHostPlayerOperationsStayQueued) {
     FakeSoundAssets assets;
     SoundManager sounds;
     assets.Register(sounds, {{"bell", 0}});
-    assets.SetState("bell", kAssetReady);
+    assets.SetState("bell", AssetState::Ready);
     ISoundChannel* channel = sounds.LoadSound(Sound("bell"));
     channel->Play();
     EXPECT_FALSE(channel->IsLoaded());
@@ -115,7 +115,7 @@ TEST(SoundManagerTest, RegistrationKeepsTheFirstAndSkipsSoundsWithoutAnAsset) {
     EXPECT_EQ(sounds.GetSoundAsset(Sound("lost")), nullptr);
 
     // Two channels of one sound share its path; an unregistered sound gets a player that loads nothing.
-    assets.SetState("bell", kAssetReady);
+    assets.SetState("bell", AssetState::Ready);
     EXPECT_TRUE(sounds.IsSoundReady(Sound("bell")));
     sounds.LoadSound(Sound("bell"));
     EXPECT_EQ(players.factory->last->loaded, "/sounds/bell.mp3");
@@ -134,7 +134,7 @@ TEST(SoundManagerTest, AStreamedSoundPlaysFromItsUrl) {
     assets.streamed = true;
     SoundManager sounds;
     assets.Register(sounds, {{"bell", 0}});
-    assets.SetState("bell", kAssetReady);
+    assets.SetState("bell", AssetState::Ready);
     sounds.LoadSound(Sound("bell"));
     EXPECT_EQ(players.factory->last->loaded, "https://sounds.invalid/bell");
 }

@@ -123,7 +123,7 @@ TEST(SoundStateTest, AHostChannelThatPlaysIsNotStartedAgain) {
     FakeSoundAssets assets;
     SoundManager sounds;
     assets.Register(sounds, {{"bell", 0}});
-    assets.SetState("bell", kAssetReady);
+    assets.SetState("bell", AssetState::Ready);
     ISoundChannel* channel = sounds.LoadSound(Sound("bell"));
     channel->Play();
     channel->Play();

@@ -100,8 +100,8 @@ struct SwfLayerWorld {
         AddShape(root);
         loaded = std::make_unique<LoadedScene>(std::move(root));
 
-        auto paths = std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.File("bundle")),
-                                                          Path(ROOT_NONE, temp.File("bundle")));
+        auto paths = std::make_unique<AssetPathGenerator>(Path(Root::None, temp.File("bundle")),
+                                                          Path(Root::None, temp.File("bundle")));
         const Path file = paths->GetSwfSymbolPath(GetLayer().GetMedia());
         if (withFile) temp.WriteFile(file.GetString().substr(temp.Path().size() + 1), RedSquareSwf());
         assets.Init(nullptr, nullptr, mediaAssets, std::move(paths), AssetManagerSettings{.downloadsEnabled = false});
@@ -133,7 +133,7 @@ struct SwfLayerWorld {
     std::unique_ptr<LoadedScene> loaded;
     NoMediaAssets mediaAssets;
     AssetManager assets;
-    common::ModelMaps maps{Path(ROOT_NONE, temp.File("cache")), "", render::GetImageResourceManager()};
+    common::ModelMaps maps{Path(Root::None, temp.File("cache")), "", render::GetImageResourceManager()};
 };
 
 class BackgroundSwfLayerTest : public ::testing::Test {
@@ -178,7 +178,7 @@ TEST_F(BackgroundSwfLayerTest, ReadyOnceTheFileHasArrivedOrFailed) {
 
     // A file that cannot be had must not hold up the loading status for ever.
     Build(tz::Transform2D{}, false);
-    EXPECT_EQ(View().GetSwfView().GetAsset()->GetState(), kAssetFailed);
+    EXPECT_EQ(View().GetSwfView().GetAsset()->GetState(), AssetState::Failed);
     EXPECT_TRUE(stack->IsReady());
     EXPECT_EQ(loader.GetHeldCount(), 0u) << "no model load for a failed file (the first went with its view)";
 
@@ -235,13 +235,13 @@ protected:
         view = std::make_unique<SwfView>(SwfViewResources{.scene = scene, .modelMaps = &maps}, object, object,
                                          SwfPlacementOptions{});
         view->SetLoadedCallback([this](bool ok) { loadedOk = ok; });
-        view->LoadModel(url.empty() ? "plain" : "button", Path(ROOT_NONE, file));
+        view->LoadModel(url.empty() ? "plain" : "button", Path(Root::None, file));
         return *view;
     }
 
     test::TempFolder temp;
     render::test::ScopedXVGServices services;
-    common::ModelMaps maps{Path(ROOT_NONE, temp.File("cache")), "", render::GetImageResourceManager()};
+    common::ModelMaps maps{Path(Root::None, temp.File("cache")), "", render::GetImageResourceManager()};
     std::unique_ptr<LoadedScene> loaded;
     render::Scene* scene = nullptr;
     std::unique_ptr<SwfView> view;

@@ -280,9 +280,9 @@ TEST_F(TextFontsTest, LoadedOnceEveryFontAnsweredAndTheRebuiltModelIsShown) {
     EXPECT_EQ(source.requested, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));  // "default" is built in
     EXPECT_EQ(view->GetPendingFontCount(), 2);
 
-    source.assets["Beta"]->SetState(kAssetFailed);  // counted off, nothing rebuilt
+    source.assets["Beta"]->SetState(AssetState::Failed);  // counted off, nothing rebuilt
     EXPECT_FALSE(view->HasPendingModel());
-    source.assets["Gamma"]->SetState(kAssetReady);
+    source.assets["Gamma"]->SetState(AssetState::Ready);
     EXPECT_EQ(view->GetPendingFontCount(), 0);
     ASSERT_TRUE(view->HasPendingModel());
     // Every font has answered, but the rebuilt model is not shown yet: still loading.

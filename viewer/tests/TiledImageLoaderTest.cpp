@@ -70,13 +70,13 @@ protected:
 
     void InitAssets(const AssetManagerSettings& settings) {
         assets.Clear();
-        assets.Init(nullptr, &fonts, mam, std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, Media("")),
-                                                                               Path(ROOT_NONE, folder.File("shared"))),
+        assets.Init(nullptr, &fonts, mam, std::make_unique<AssetPathGenerator>(Path(Root::None, Media("")),
+                                                                               Path(Root::None, folder.File("shared"))),
                     settings);
     }
     std::string Media(const std::string& name) const { return folder.File("media/" + name); }
     render::TiledImage* NewImage(const std::string& name) {
-        return render::GetImageResourceManager().CreateTiledImage(name, Path(ROOT_NONE, folder.File("cache")));
+        return render::GetImageResourceManager().CreateTiledImage(name, Path(Root::None, folder.File("cache")));
     }
     static std::string Folder(render::TiledImage* image) { return image->GetCacheFolder().GetString(); }
 
@@ -103,7 +103,7 @@ protected:
             for (int32_t x = 0; x < width * 4; ++x) row[x] = static_cast<uint8_t>(x * 7 + y * 13) | 3;
         }
         const std::string path = folder.File("scratch.png");
-        EXPECT_TRUE(image::WriteImage(*pixels, Path(ROOT_NONE, path), image::ImageFileFormat::PNG, 0));
+        EXPECT_TRUE(image::WriteImage(*pixels, Path(Root::None, path), image::ImageFileFormat::PNG, 0));
         return folder.ReadFile("scratch.png");
     }
     // The tile files of the levels, written into `dir`.
@@ -113,7 +113,7 @@ protected:
             const image::TileLayout& layout = kLayouts[static_cast<size_t>(level)];
             for (int32_t tile = 0; tile < layout.GetTileCount(); ++tile) {
                 const Rect2i rect = layout.GetTileRect(tile);
-                const Path file = image::TileFilePath(Path(ROOT_NONE, dir), level, tile, image::ImageFileFormat::PNG);
+                const Path file = image::TileFilePath(Path(Root::None, dir), level, tile, image::ImageFileFormat::PNG);
                 std::ofstream(file.GetString(), std::ios::binary) << Png(rect.width, rect.height);
             }
         }
@@ -127,9 +127,9 @@ protected:
         for (const auto& file : std::filesystem::directory_iterator(dir)) {
             const std::string name = file.path().filename().string();
             if (skipTile >= 0 && name == std::to_string(levels[0]) + "_" + std::to_string(skipTile) + ".png") continue;
-            zip.AddFile(Path(ROOT_NONE, file.path().string()), Path(ROOT_DEFAULT, name));
+            zip.AddFile(Path(Root::None, file.path().string()), Path(Root::Default, name));
         }
-        EXPECT_TRUE(zip.Write(Path(ROOT_NONE, folder.File("package.zip")), ZipCompression::Store));
+        EXPECT_TRUE(zip.Write(Path(Root::None, folder.File("package.zip")), ZipCompression::Store));
         return folder.ReadFile("package.zip");
     }
     void ServePyramidOfA(const std::string& answer = testing::ReadFixture("answer.json")) {
@@ -298,7 +298,7 @@ TEST_F(TiledImageLoaderTest, RequestsThatFinishInsideTheCallAreSafe) {
 
     // An original that is already on disk is cut at once; one without a URL fails at once.
     loader.Init(&assets, &render::RendererInterface::Get(), nullptr);
-    AssetPathGenerator paths(Path(ROOT_NONE, Media("")), Path(ROOT_NONE, folder.File("shared")));
+    AssetPathGenerator paths(Path(Root::None, Media("")), Path(Root::None, folder.File("shared")));
     std::ofstream(paths.GetImagePath(kB).GetString(), std::ios::binary) << Png(24, 24);
     loader.Load(b, kB);
     render::TiledImage* nowhere = NewImage("nowhere");
@@ -312,7 +312,7 @@ TEST_F(TiledImageLoaderTest, RequestsThatFinishInsideTheCallAreSafe) {
 // The service switched on in a host that registered no transport: the search fails at once and
 // the image is cut from the original in the bundle instead of waiting for an answer.
 TEST_F(TiledImageLoaderTest, WithoutATransportTheImageFallsBackAtOnce) {
-    AssetPathGenerator paths(Path(ROOT_NONE, Media("")), Path(ROOT_NONE, folder.File("shared")));
+    AssetPathGenerator paths(Path(Root::None, Media("")), Path(Root::None, folder.File("shared")));
     std::ofstream(paths.GetImagePath(kA).GetString(), std::ios::binary) << Png(40, 30);
     SwapHTTPServiceBackend(nullptr);
     loader.Load(a, kA);

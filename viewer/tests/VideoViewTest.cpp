@@ -37,7 +37,7 @@ protected:
         if (HasFatalFailure()) return;
         jobs.Start();
         renderScene = renderer.CreateScene();
-        maps = std::make_unique<common::ModelMaps>(Path(ROOT_NONE, temp.File("cache")), "",
+        maps = std::make_unique<common::ModelMaps>(Path(Root::None, temp.File("cache")), "",
                                                    *renderer.GetImageResourceManager());
         // The viewer's own images: a yellow spinner and a blue play button three times as wide as tall.
         WriteSolidImage(temp.File("resources/images/loading.png"), 32, 32, 255, 255, 0);
@@ -48,7 +48,7 @@ protected:
     void StartAssets() {
         assets.Clear();
         assets.Init(nullptr, nullptr, mediaAssets,
-                    std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()), Path(ROOT_NONE, temp.Path())),
+                    std::make_unique<AssetPathGenerator>(Path(Root::None, temp.Path()), Path(Root::None, temp.Path())),
                     AssetManagerSettings{});
     }
     void TearDown() override {
@@ -78,7 +78,7 @@ protected:
                                  .renderScene = renderScene,
                                  .models = ShapeModelMaker::FromRenderer(),
                                  .modelMaps = maps.get(),
-                                 .resourceFolder = Path(ROOT_NONE, temp.File("resources")),
+                                 .resourceFolder = Path(Root::None, temp.File("resources")),
                                  .renderer = &renderer,
                                  .images = renderer.GetImageResourceManager()});
         view.SetAspectRatio(bounds.GetWidth() / bounds.GetHeight());

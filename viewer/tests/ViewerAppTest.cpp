@@ -116,10 +116,10 @@ protected:
     }
     // The text opened with the media (none) in the test's folder.
     ViewerOpenResult OpenXml(const std::string& xml, const std::string& oid, const std::string& revision) {
-        const Path media(ROOT_NONE, folder.File("media"));
+        const Path media(Root::None, folder.File("media"));
         return app.OpenFromMemory(xml, oid, revision, *mediaAssets, 0, std::make_unique<AssetPathGenerator>(media, media));
     }
-    void Open() { ASSERT_EQ(OpenXml(TwoFramesDocument(), "doc", "r1"), ViewerOpenResult::kOpened); }
+    void Open() { ASSERT_EQ(OpenXml(TwoFramesDocument(), "doc", "r1"), ViewerOpenResult::Opened); }
 
     platform::SDLRunLoop loop;
     std::unique_ptr<mam::IMediaAssetManager> mediaAssets;
@@ -130,10 +130,10 @@ protected:
 
 TEST_F(ViewerAppTest, OpenResultsAndTheIdsOfTheLastSuccessfulOpen) {
     log::LogCapture log;
-    EXPECT_EQ(app.OpenFromFileLocal(Path(ROOT_NONE, folder.File("absent.xml")), "x", "1", *mediaAssets, 0),
-              ViewerOpenResult::kFileUnreadable);
+    EXPECT_EQ(app.OpenFromFileLocal(Path(Root::None, folder.File("absent.xml")), "x", "1", *mediaAssets, 0),
+              ViewerOpenResult::FileUnreadable);
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "ViewerAppImpl::OpenFromFile: Couldn't open document file: "));
-    EXPECT_EQ(OpenXml("<talvo", "x", "1"), ViewerOpenResult::kNotDocumentXml);
+    EXPECT_EQ(OpenXml("<talvo", "x", "1"), ViewerOpenResult::NotDocumentXml);
     EXPECT_EQ(app.GetOid(), "");
     EXPECT_EQ(app.GetDocumentAspectRatio(), 0.0f);
 
@@ -143,7 +143,7 @@ TEST_F(ViewerAppTest, OpenResultsAndTheIdsOfTheLastSuccessfulOpen) {
     EXPECT_FLOAT_EQ(app.GetDocumentAspectRatio(), 16.0f / 9.0f);
 
     // A failed open drops what was open; the ids stay those of the last successful open.
-    EXPECT_EQ(OpenXml("<talvo><zObjects>", "other", "r9"), ViewerOpenResult::kNotDocumentXml);
+    EXPECT_EQ(OpenXml("<talvo><zObjects>", "other", "r9"), ViewerOpenResult::NotDocumentXml);
     EXPECT_FALSE(app.HasPathPosition(PathPosition{0, 0}));
     EXPECT_EQ(app.GetOid(), "doc");
     EXPECT_EQ(app.GetXmlRevision(), "r1");
@@ -155,10 +155,10 @@ TEST_F(ViewerAppTest, ScreenshotIsWrittenUprightOnceAndASecondOneIsRefused) {
     const std::string png = folder.File("shot.png");
     int calls = 0;
     bool result = false;
-    ASSERT_TRUE(app.TakeScreenshot(Path(ROOT_NONE, png), [&](bool ok) { ++calls, result = ok; }, -1.0));
+    ASSERT_TRUE(app.TakeScreenshot(Path(Root::None, png), [&](bool ok) { ++calls, result = ok; }, -1.0));
     log::LogCapture log;
     int refusedCalls = 0;
-    EXPECT_FALSE(app.TakeScreenshot(Path(ROOT_NONE, folder.File("second.png")), [&](bool) { ++refusedCalls; }, -1.0));
+    EXPECT_FALSE(app.TakeScreenshot(Path(Root::None, folder.File("second.png")), [&](bool) { ++refusedCalls; }, -1.0));
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "ViewerAppImpl::TakeScreenshot: screenshot already in progress"));
 
     ASSERT_TRUE(RunUntil([&] { return calls > 0; }));
@@ -167,7 +167,7 @@ TEST_F(ViewerAppTest, ScreenshotIsWrittenUprightOnceAndASecondOneIsRefused) {
     EXPECT_TRUE(result);
     EXPECT_EQ(refusedCalls, 0);
 
-    const image::ImageDataPtr picture = image::LoadImage(Path(ROOT_NONE, png), image::ImageAllocPadding::Exact);
+    const image::ImageDataPtr picture = image::LoadImage(Path(Root::None, png), image::ImageAllocPadding::Exact);
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->width, 320);
     ASSERT_EQ(picture->height, 180);
@@ -197,13 +197,13 @@ TEST_F(ViewerAppTest, JpegNamesInAnyCaseAreWrittenAsJpeg) {
                           Case{"a.png", image::ImageFileFormat::PNG}, Case{"a", image::ImageFileFormat::PNG},
                           Case{"a.jpg.png", image::ImageFileFormat::PNG},
                           Case{"dir.jpg/shot", image::ImageFileFormat::PNG}}) {
-        EXPECT_EQ(ScreenshotFileFormat(Path(ROOT_NONE, c.name)), c.format) << c.name;
+        EXPECT_EQ(ScreenshotFileFormat(Path(Root::None, c.name)), c.format) << c.name;
     }
 
     Open();
     const std::string jpeg = folder.File("shot.JPEG");
     bool written = false;
-    ASSERT_TRUE(app.TakeScreenshot(Path(ROOT_NONE, jpeg), [&](bool ok) { written = ok; }, -1.0));
+    ASSERT_TRUE(app.TakeScreenshot(Path(Root::None, jpeg), [&](bool ok) { written = ok; }, -1.0));
     ASSERT_TRUE(RunUntil([&] { return written; }));
     EXPECT_EQ(FirstBytes(jpeg, 3), std::string("\xFF\xD8\xFF"));
 }
@@ -213,7 +213,7 @@ TEST_F(ViewerAppTest, ATimedOutScreenshotCallsDoneOnceAndTheNextOneStillWorks) {
     RunFrames(2);  // the frame clock runs
     int calls = 0;
     bool result = true;
-    ASSERT_TRUE(app.TakeScreenshot(Path(ROOT_NONE, folder.File("late.png")), [&](bool ok) { ++calls, result = ok; },
+    ASSERT_TRUE(app.TakeScreenshot(Path(Root::None, folder.File("late.png")), [&](bool ok) { ++calls, result = ok; },
                                    0.0));
     ASSERT_TRUE(RunUntil([&] { return calls > 0; }, 10));
     RunFrames(10);
@@ -222,7 +222,7 @@ TEST_F(ViewerAppTest, ATimedOutScreenshotCallsDoneOnceAndTheNextOneStillWorks) {
 
     int nextCalls = 0;
     bool nextResult = false;
-    ASSERT_TRUE(app.TakeScreenshot(Path(ROOT_NONE, folder.File("next.png")),
+    ASSERT_TRUE(app.TakeScreenshot(Path(Root::None, folder.File("next.png")),
                                    [&](bool ok) { ++nextCalls, nextResult = ok; }, -1.0));
     ASSERT_TRUE(RunUntil([&] { return nextCalls > 0; }));
     RunFrames(5);
@@ -232,7 +232,7 @@ TEST_F(ViewerAppTest, ATimedOutScreenshotCallsDoneOnceAndTheNextOneStillWorks) {
 }
 
 TEST_F(ViewerAppTest, ThumbnailsShowTheirPathPositionsAndInvalidOnesAreRefused) {
-    ASSERT_EQ(OpenXml(TwoFramesDocument(false, true), "doc", "r1"), ViewerOpenResult::kOpened);
+    ASSERT_EQ(OpenXml(TwoFramesDocument(false, true), "doc", "r1"), ViewerOpenResult::Opened);
     struct Case {
         PathPosition position;
         bool (*expected)(const Rgb&);
@@ -259,7 +259,7 @@ TEST_F(ViewerAppTest, ThumbnailsShowTheirPathPositionsAndInvalidOnesAreRefused) 
 // A thumbnail shows its position's own visibility: the dot that the first step's fade-in reveals is
 // hidden at (0, 0) and shown at (0, 1), whatever the live view shows, and the live view keeps it.
 TEST_F(ViewerAppTest, ThumbnailsShowWhatTheirPositionRevealsAndLeaveTheLiveViewAsItWas) {
-    ASSERT_EQ(OpenXml(TwoFramesDocument(true, true), "doc", "r1"), ViewerOpenResult::kOpened);
+    ASSERT_EQ(OpenXml(TwoFramesDocument(true, true), "doc", "r1"), ViewerOpenResult::Opened);
     INavigationSystem* navigation = app.GetImpl().GetViewer().GetNavigationSystem();
     ASSERT_NE(navigation, nullptr);
     ZObject* dot = app.GetImpl().GetViewer().GetPresentation().GetScene().FindObject("dot");
@@ -294,7 +294,7 @@ TEST_F(ViewerAppTest, KeysStepAlongThePathOnlyWhileInteractionIsOn) {
     Open();
     INavigationSystem* navigation = app.GetImpl().GetViewer().GetNavigationSystem();
     ASSERT_NE(navigation, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return app.GetImpl().GetViewer().GetLoadingStatus() == LoadingStatus::kLoaded; }));
+    ASSERT_TRUE(RunUntil([&] { return app.GetImpl().GetViewer().GetLoadingStatus() == LoadingStatus::Loaded; }));
     // A step pressed during a flight only speeds the flight up; wait for the opening flight to land.
     auto landed = [&] { return RunUntil([&] { return !navigation->IsInFlight(); }); };
     ASSERT_TRUE(landed());
@@ -332,7 +332,7 @@ TEST_F(ViewerAppTest, ADoubleClickOnAFrameFliesToIt) {
     Open();
     INavigationSystem* navigation = app.GetImpl().GetViewer().GetNavigationSystem();
     ASSERT_NE(navigation, nullptr);
-    ASSERT_TRUE(RunUntil([&] { return app.GetImpl().GetViewer().GetLoadingStatus() == LoadingStatus::kLoaded; }));
+    ASSERT_TRUE(RunUntil([&] { return app.GetImpl().GetViewer().GetLoadingStatus() == LoadingStatus::Loaded; }));
     ASSERT_TRUE(RunUntil([&] { return !navigation->IsInFlight(); }));
     // The overview shows the red frame above the blue one; double-click low in the middle of the window.
     platform::Event click{};
@@ -355,7 +355,7 @@ TEST_F(ViewerAppTest, ADoubleClickOnAFrameFliesToIt) {
 TEST_F(ViewerAppTest, TheHostsQueriesAnswerEmptyBeforeAnOpenAndFollowThePresentationAfter) {
     EXPECT_EQ(app.GetNavigator(), nullptr);
     EXPECT_EQ(app.GetNavigationSystem(), nullptr);
-    EXPECT_EQ(app.GetLoadingStatus(), LoadingStatus::kNothingLoaded);
+    EXPECT_EQ(app.GetLoadingStatus(), LoadingStatus::NothingLoaded);
     EXPECT_EQ(app.GetOid(), "");
     EXPECT_EQ(app.GetXmlRevision(), "");
     EXPECT_FALSE(app.GetPathAudioFlag());
@@ -372,9 +372,9 @@ TEST_F(ViewerAppTest, TheHostsQueriesAnswerEmptyBeforeAnOpenAndFollowThePresenta
         MakeObserver<LoadingStatus>([&statuses](const LoadingStatus& s) { statuses.push_back(s); }), false);
     ASSERT_NE(app.GetNavigationSystem(), nullptr);
     EXPECT_EQ(app.GetNavigator(), app.GetNavigationSystem());
-    ASSERT_TRUE(RunUntil([&] { return app.GetLoadingStatus() == LoadingStatus::kLoaded; }));
+    ASSERT_TRUE(RunUntil([&] { return app.GetLoadingStatus() == LoadingStatus::Loaded; }));
     ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.back(), LoadingStatus::kLoaded);
+    EXPECT_EQ(statuses.back(), LoadingStatus::Loaded);
     EXPECT_FLOAT_EQ(app.GetLoadingProgress(), 1.0f);
 
     platform::Event key{};

@@ -38,7 +38,7 @@ protected:
         FoundationInitParams folders;
         folders.cache_folder = temp.Path();
         FileSystem::Get().Init(folders);
-        viewer.Init(Rect2i(0, 0, 800, 450), ViewerSettings{}, Path(ROOT_CACHE, "talvo-viewer"), Path(ROOT_RESOURCES),
+        viewer.Init(Rect2i(0, 0, 800, 450), ViewerSettings{}, Path(Root::Cache, "talvo-viewer"), Path(Root::Resources),
                     nullptr,
                     FixtureServices(fixture));
         viewer.GetPresentation().SetNavigationFactory([this](int32_t type, const NavigationContext& context) {
@@ -56,8 +56,8 @@ protected:
 
     ViewerOpenResult Open(const std::string& xml, const std::string& oid = "doc1") {
         return viewer.OpenFromMemory(xml, oid, mediaAssets, 0,
-                                     std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()),
-                                                                          Path(ROOT_NONE, temp.Path())));
+                                     std::make_unique<AssetPathGenerator>(Path(Root::None, temp.Path()),
+                                                                          Path(Root::None, temp.Path())));
     }
     void RunFrames(int count) {
         for (int i = 0; i < count; ++i) viewer.Update(1.0 + i / 60.0);
@@ -74,7 +74,7 @@ protected:
 TEST_F(ViewerTest, OpeningSendsTheParseAndBuildSpansThenTheStatusRunsToLoaded) {
     RecordingMetrics metrics;
     log::LogCapture capture;
-    ASSERT_EQ(Open(TwoStepXml()), ViewerOpenResult::kOpened);
+    ASSERT_EQ(Open(TwoStepXml()), ViewerOpenResult::Opened);
     EXPECT_EQ(lastType, tz::TalvoType::kKesto);
     ASSERT_NE(viewer.GetNavigationSystem(), nullptr);
     EXPECT_EQ(viewer.GetPresentation().GetPathSteps().size(), 2u);
@@ -91,8 +91,8 @@ TEST_F(ViewerTest, OpeningSendsTheParseAndBuildSpansThenTheStatusRunsToLoaded) {
     viewer.GetLoadingStatusSignal().Connect(
         MakeObserver<LoadingStatus>([&seen](const LoadingStatus& s) { seen.push_back(s); }), false);
     RunFrames(3);
-    EXPECT_EQ(viewer.GetLoadingStatus(), LoadingStatus::kLoaded);
-    EXPECT_EQ(seen, (std::vector<LoadingStatus>{LoadingStatus::kProcessingAssets, LoadingStatus::kLoaded}));
+    EXPECT_EQ(viewer.GetLoadingStatus(), LoadingStatus::Loaded);
+    EXPECT_EQ(seen, (std::vector<LoadingStatus>{LoadingStatus::ProcessingAssets, LoadingStatus::Loaded}));
     EXPECT_EQ(metrics.events.size(), 2u) << "all media local: no download span and no download stats";
     std::vector<std::string> statusLines;
     for (const std::string& line : capture.Messages(log::LogLevel::Info)) {
@@ -122,14 +122,14 @@ TEST_F(ViewerTest, DocumentsThatDoNotOpenReturnTheirCodeAndLeaveNothingLoaded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(Open(TwoStepXml()), ViewerOpenResult::kOpened);
+        ASSERT_EQ(Open(TwoStepXml()), ViewerOpenResult::Opened);
         RecordingMetrics metrics;
         log::LogCapture capture;
-        EXPECT_EQ(Open(c.xml), ViewerOpenResult::kNotDocumentXml);
+        EXPECT_EQ(Open(c.xml), ViewerOpenResult::NotDocumentXml);
         EXPECT_TRUE(metrics.events.empty()) << "no parse span for a document that did not open";
         EXPECT_EQ(viewer.GetNavigationSystem(), nullptr) << "the previous presentation was dropped first";
         EXPECT_FALSE(viewer.GetPresentation().GetDocument().IsLoaded());
-        EXPECT_EQ(viewer.GetLoadingStatus(), LoadingStatus::kNothingLoaded);
+        EXPECT_EQ(viewer.GetLoadingStatus(), LoadingStatus::NothingLoaded);
         const auto errors = capture.Messages(log::LogLevel::Error);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].rfind(c.line, 0), 0u) << errors[0];
@@ -138,19 +138,19 @@ TEST_F(ViewerTest, DocumentsThatDoNotOpenReturnTheirCodeAndLeaveNothingLoaded) {
 }
 
 TEST_F(ViewerTest, AMissingFileLeavesTheOpenPresentationAsItIs) {
-    ASSERT_EQ(Open(TwoStepXml()), ViewerOpenResult::kOpened);
+    ASSERT_EQ(Open(TwoStepXml()), ViewerOpenResult::Opened);
     log::LogCapture capture;
-    const Path missing(ROOT_NONE, temp.File("nowhere/talvo.xml"));
-    EXPECT_EQ(viewer.OpenFromFile(missing, "doc2", mediaAssets, 0, nullptr), ViewerOpenResult::kFileUnreadable);
+    const Path missing(Root::None, temp.File("nowhere/talvo.xml"));
+    EXPECT_EQ(viewer.OpenFromFile(missing, "doc2", mediaAssets, 0, nullptr), ViewerOpenResult::FileUnreadable);
     EXPECT_EQ(capture.Messages(log::LogLevel::Error).back(),
               "ViewerAppImpl::OpenFromFile: Couldn't open document file: $NONE" + temp.File("nowhere/talvo.xml"));
     EXPECT_NE(viewer.GetNavigationSystem(), nullptr);
 
     temp.WriteFile("bundle/talvo.xml", TwoStepXml() + std::string(1, '\0') + "after the zero byte");
-    EXPECT_EQ(viewer.OpenFromFile(Path(ROOT_NONE, temp.File("bundle/talvo.xml")), "doc2", mediaAssets, 0,
-                                  std::make_unique<AssetPathGenerator>(Path(ROOT_NONE, temp.Path()),
-                                                                       Path(ROOT_NONE, temp.Path()))),
-              ViewerOpenResult::kOpened)
+    EXPECT_EQ(viewer.OpenFromFile(Path(Root::None, temp.File("bundle/talvo.xml")), "doc2", mediaAssets, 0,
+                                  std::make_unique<AssetPathGenerator>(Path(Root::None, temp.Path()),
+                                                                       Path(Root::None, temp.Path()))),
+              ViewerOpenResult::Opened)
         << "the text ends at the first zero byte";
 }
 
@@ -163,11 +163,11 @@ TEST_F(ViewerTest, EachDocumentGetsOneSafeCacheFolder) {
     const Case cases[] = {{"abc123", true}, {"", false}, {"../../etc", false}, {"a/b", false}, {"..", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.oid);
-        ASSERT_EQ(Open(TwoStepXml(), c.oid), ViewerOpenResult::kOpened);
+        ASSERT_EQ(Open(TwoStepXml(), c.oid), ViewerOpenResult::Opened);
         const Path images = viewer.GetPresentation().GetModelMaps()->GetImagesFolder();
-        EXPECT_EQ(images.GetRoot(), ROOT_CACHE);
+        EXPECT_EQ(images.GetRoot(), Root::Cache);
         const Path folder = images.GetParent();
-        EXPECT_EQ(folder.GetParent(), Path(ROOT_CACHE, "talvo-viewer")) << folder;
+        EXPECT_EQ(folder.GetParent(), Path(Root::Cache, "talvo-viewer")) << folder;
         if (c.named) {
             EXPECT_EQ(folder.GetFileName(), c.oid);
         } else if (std::string(c.oid).empty()) {
@@ -183,7 +183,7 @@ TEST(ViewerMipmapServiceTest, TheClientFollowsTheSetting) {
         ViewerSettings settings;
         settings.useMipmapService = useService;
         settings.mipmapServiceUrl = "https://mipmaps.example.invalid/";
-        viewer.Init(Rect2i(0, 0, 800, 450), settings, Path(ROOT_CACHE, "talvo-viewer"), Path(ROOT_RESOURCES), nullptr,
+        viewer.Init(Rect2i(0, 0, 800, 450), settings, Path(Root::Cache, "talvo-viewer"), Path(Root::Resources), nullptr,
                     PresentationServices{});
         ASSERT_EQ(viewer.GetMipmapServiceClient() != nullptr, useService);
         if (useService) {

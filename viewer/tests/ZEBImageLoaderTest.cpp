@@ -42,7 +42,7 @@ public:
     std::vector<InfoRequest> infoRequests;
     std::map<std::string, std::unique_ptr<Asset>> downloads;
     std::vector<std::string> order;
-    Path folder{ROOT_NONE, "/cache/media"};
+    Path folder{Root::None, "/cache/media"};
 };
 
 mam::AssetInfoRequestResult ZebInfo(const std::vector<std::string>& files, const std::string& folder = "/cache/media") {
@@ -50,7 +50,7 @@ mam::AssetInfoRequestResult ZebInfo(const std::vector<std::string>& files, const
     info->width = 64;
     info->height = 48;
     for (const std::string& file : files) {
-        info->fileInfoList.push_back({.url = "https://host.invalid/" + file, .localPath = Path(ROOT_NONE, folder + "/" + file), .path = file});
+        info->fileInfoList.push_back({.url = "https://host.invalid/" + file, .localPath = Path(Root::None, folder + "/" + file), .path = file});
     }
     return mam::AssetInfoRequestResult("maid", mam::ready, 1.0f, std::move(info));
 }
@@ -70,7 +70,7 @@ protected:
     int32_t Load() {
         return loader.Load(image, "maid", [this](render::ZEBImage* i, mam::AssetStatus s) { calls.push_back({i, s}); });
     }
-    void Finish(const std::string& file, int32_t state) { assets.downloads.at("https://host.invalid/" + file)->SetState(state); }
+    void Finish(const std::string& file, AssetState state) { assets.downloads.at("https://host.invalid/" + file)->SetState(state); }
     const Path& LevelPath(int32_t level) { return image->GetImpl()->GetLevel(level).path; }
 
     FakeAssets assets;
@@ -88,8 +88,8 @@ TEST_F(ZEBImageLoaderTest, LevelsArriveInAnyOrderEachAtItsOwnLevel) {
     EXPECT_EQ(image->GetImpl()->GetLevelCount(), 3);
     EXPECT_EQ(assets.order, (std::vector<std::string>{"https://host.invalid/l0.zeb", "https://host.invalid/l1.zeb",
                                                       "https://host.invalid/l2.zeb"}));
-    Finish("l2.zeb", kAssetReady);
-    Finish("l0.zeb", kAssetFailed);  // a failed download still names the level; its read then fails
+    Finish("l2.zeb", AssetState::Ready);
+    Finish("l0.zeb", AssetState::Failed);  // a failed download still names the level; its read then fails
     EXPECT_EQ(LevelPath(2).GetString(), "/cache/media/l2.zeb");
     EXPECT_EQ(LevelPath(0).GetString(), "/cache/media/l0.zeb");
     EXPECT_TRUE(LevelPath(1).IsEmpty());
@@ -101,7 +101,7 @@ TEST_F(ZEBImageLoaderTest, LevelsArriveInAnyOrderEachAtItsOwnLevel) {
 
     loader.Cancel(id);
     log::LogCapture capture;
-    Finish("l1.zeb", kAssetReady);  // the observers went with the request
+    Finish("l1.zeb", AssetState::Ready);  // the observers went with the request
     EXPECT_TRUE(LevelPath(1).IsEmpty());
     loader.Cancel(id);  // a second cancel does nothing
     EXPECT_EQ(loader.GetRequestCount(), 0u);
@@ -146,8 +146,8 @@ TEST_F(ZEBImageLoaderTest, LevelFilesOutsideTheAssetFolderAreNotDownloaded) {
     log::LogCapture capture;
     mam::AssetInfoRequestResult answer = ZebInfo({"l0.zeb"});
     auto* info = static_cast<mam::ZEBAssetInfo*>(answer.assetInfo.get());
-    info->fileInfoList.push_back({.url = "https://host.invalid/evil", .localPath = Path(ROOT_NONE, "/cache/media/../../etc/evil"), .path = "x"});
-    info->fileInfoList.push_back({.url = "https://host.invalid/other", .localPath = Path(ROOT_NONE, "/cache/mediax/l.zeb"), .path = "y"});
+    info->fileInfoList.push_back({.url = "https://host.invalid/evil", .localPath = Path(Root::None, "/cache/media/../../etc/evil"), .path = "x"});
+    info->fileInfoList.push_back({.url = "https://host.invalid/other", .localPath = Path(Root::None, "/cache/mediax/l.zeb"), .path = "y"});
     assets.infoRequests[0].callback(answer);
     EXPECT_EQ(assets.order, std::vector<std::string>{"https://host.invalid/l0.zeb"});
     EXPECT_EQ(capture.Messages(log::LogLevel::Error).size(), 2u);
@@ -159,7 +159,7 @@ TEST_F(ZEBImageLoaderTest, LevelFilesOutsideTheAssetFolderAreNotDownloaded) {
     };
     for (const Case& c : {Case{"/cache/media/a/b.zeb", true}, Case{"/cache/media", false}, Case{"/cache/media/../x", false},
                           Case{"/cache/mediax", false}, Case{"/other/b.zeb", false}}) {
-        EXPECT_EQ(LiesInsideFolder(Path(ROOT_NONE, "/cache/media"), Path(ROOT_NONE, c.file)), c.inside) << c.file;
+        EXPECT_EQ(LiesInsideFolder(Path(Root::None, "/cache/media"), Path(Root::None, c.file)), c.inside) << c.file;
     }
 }
 

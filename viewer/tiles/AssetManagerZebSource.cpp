@@ -21,7 +21,7 @@ AssetObserver AssetManagerZebSource::RequestZEBFile(const std::string& url, cons
 int32_t AssetManagerZebSource::GetFrameCounter() const { return assets_.GetFrameCounter(); }
 
 const Path& AssetManagerZebSource::GetAssetFolder() const {
-    static const Path kNoFolder(ROOT_NONE);
+    static const Path kNoFolder(Root::None);
     const mam::IMediaAssetManager* media = assets_.GetMediaAssetManager();
     return media != nullptr ? media->GetAssetFolder() : kNoFolder;
 }

@@ -101,7 +101,7 @@ void MipmapServiceClient::GetCacheInfoAsync(const std::vector<MipmapServiceReque
     outstanding_.push_back(call);
     std::weak_ptr<Outstanding> weak = call;
     const unsigned id = http->SendRequest(
-        HTTPRequest(searchUrl_, HTTP_POST, headers, MakeRequestBody(distinct)),
+        HTTPRequest(searchUrl_, HTTPMethod::Post, headers, MakeRequestBody(distinct)),
         [this, weak](unsigned, HTTPResponse response) {
             // The client cancels what is outstanding when it goes, so a live call means a live client.
             if (std::shared_ptr<Outstanding> pending = weak.lock()) GetCacheInfo(pending, response);
@@ -112,7 +112,7 @@ void MipmapServiceClient::GetCacheInfoAsync(const std::vector<MipmapServiceReque
 void MipmapServiceClient::GetCacheInfo(const std::shared_ptr<Outstanding>& call, const HTTPResponse& response) {
     std::erase(outstanding_, call);
     const std::string body(response.data.begin(), response.data.end());
-    if (response.code != HTTP_OK) {
+    if (response.code != HTTPResponseCode::Ok) {
         log::Warn("MipmapServiceClient::GetCacheInfo: failed, HTTP error: %i. Cache misses for every requested image.",
                   static_cast<int32_t>(response.code));
         SendMipmapCacheFailure(searchUrl_, "http");

@@ -47,7 +47,7 @@ void ZEBImageLoader::OnAnimImageMASResponse(int32_t requestId, const mam::AssetI
         if (request.callback) std::exchange(request.callback, nullptr)(nullptr, result.status);
         return;
     }
-    const auto* info = result.assetInfo != nullptr && result.assetInfo->type == mam::kAssetTypeZEB
+    const auto* info = result.assetInfo != nullptr && result.assetInfo->type == mam::AssetType::ZEB
                            ? static_cast<const mam::ZEBAssetInfo*>(result.assetInfo.get())
                            : nullptr;
     if (info == nullptr) {

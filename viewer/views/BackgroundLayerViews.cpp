@@ -33,7 +33,7 @@ BackgroundSwfView::BackgroundSwfView(const SwfViewResources& resources, const Ba
 
 bool BackgroundSwfView::IsReady() const {
     const Asset* asset = swfView_.GetAsset();
-    return asset != nullptr && asset->GetState() != kAssetPending;
+    return asset != nullptr && asset->GetState() != AssetState::Pending;
 }
 
 void BackgroundSwfView::SetTransform(const SimilarityTransform& transform) {

@@ -66,7 +66,7 @@ void OnCanvasVideoView::LoadStepDone() {
 
 void OnCanvasVideoView::OnVideoAsset(Asset* asset) {
     sceneView_.SetNeedsRedraw(true);
-    if (asset != nullptr && asset->GetState() != kAssetFailed) {
+    if (asset != nullptr && asset->GetState() != AssetState::Failed) {
         videoPath_ = asset->streamed ? asset->url : FileSystem::Get().ToNativePath(asset->localPath);
         if (state_ != State::Ready) {
             state_ = State::Ready;

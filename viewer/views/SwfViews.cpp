@@ -60,7 +60,7 @@ void SwfView::LoadAsset(AssetManager* assets, int32_t page) {
     auto onAsset = [this, page](Asset* asset) {
         if (!IsAssetReady(asset)) {
             // Told again on every change of the asset; a pending one is not an answer yet.
-            if (asset == nullptr || asset->GetState() == kAssetFailed) Finish(false);
+            if (asset == nullptr || asset->GetState() == AssetState::Failed) Finish(false);
             return;
         }
         const std::string name = page < 0 ? GetMediaAssetCacheName(*media_) : GetMediaAssetPageCacheName(*media_, page);

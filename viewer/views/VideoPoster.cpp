@@ -63,8 +63,8 @@ void VideoPoster::LoadThumbnail(AssetManager* assets, const MediaAsset& media, s
         Settle();
         return;
     }
-    thumbnailAsset_ = assets->RequestVideoThumbnail(media, static_cast<int32_t>(type_), [this, media](Asset* asset) {
-        if (asset == nullptr || asset->GetState() == kAssetFailed) {
+    thumbnailAsset_ = assets->RequestVideoThumbnail(media, static_cast<AssetVideoType>(type_), [this, media](Asset* asset) {
+        if (asset == nullptr || asset->GetState() == AssetState::Failed) {
             Settle();
             return;
         }

@@ -42,7 +42,7 @@ void VideoView::Load(AssetManager* assets) {
 
 void VideoView::OnVideoAsset(Asset* asset) {
     sceneView_.SetNeedsRedraw(true);
-    if (asset != nullptr && asset->GetState() != kAssetFailed) {
+    if (asset != nullptr && asset->GetState() != AssetState::Failed) {
         playTarget_ = asset->streamed ? asset->url : FileSystem::Get().ToNativePath(asset->localPath);
         BecomeReady();
     } else if (state_ != State::Failed) {

@@ -142,9 +142,9 @@ protected:
                                              std::this_thread::get_id()});
         };
     }
-    Path File(const std::string& name) const { return Path(ROOT_NONE, folder.File(name)); }
+    Path File(const std::string& name) const { return Path(Root::None, folder.File(name)); }
     bool Exists(const std::string& name) const { return FileSystem::Get().Exists(File(name)); }
-    static HTTPRequest Get(const std::string& url = "http://h/a") { return HTTPRequest(url, HTTP_GET, {}, ""); }
+    static HTTPRequest Get(const std::string& url = "http://h/a") { return HTTPRequest(url, HTTPMethod::Get, {}, ""); }
 
     EngineScheduler main;
     JobSystem jobs;
@@ -160,23 +160,23 @@ private:
 TEST_F(HTTPServiceTest, RepliesCompleteOnTheMainThread) {
     unsigned id = service.SendRequest(Get(), Record());
     EXPECT_NE(id, 0u);
-    transport.ReplyFromThread(id, HTTP_OK, "hello");
+    transport.ReplyFromThread(id, HTTPResponseCode::Ok, "hello");
     EXPECT_TRUE(completions.empty());
     Settle();
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_EQ(completions[0].id, id);
-    EXPECT_EQ(completions[0].code, HTTP_OK);
+    EXPECT_EQ(completions[0].code, HTTPResponseCode::Ok);
     EXPECT_EQ(completions[0].body, "hello");
     EXPECT_EQ(completions[0].thread, std::this_thread::get_id());
 
     // A transport may answer from inside SendRequest; the callback still comes later.
-    transport.replyInline = HTTP_INTERNAL_SERVER_ERROR;
+    transport.replyInline = HTTPResponseCode::InternalServerError;
     unsigned inlineId = service.SendRequest(Get(), Record());
     EXPECT_EQ(completions.size(), 1u);
     Settle();
     ASSERT_EQ(completions.size(), 2u);
     EXPECT_EQ(completions[1].id, inlineId);
-    EXPECT_EQ(completions[1].code, HTTP_INTERNAL_SERVER_ERROR);
+    EXPECT_EQ(completions[1].code, HTTPResponseCode::InternalServerError);
 }
 
 TEST_F(HTTPServiceTest, DownloadsLandThroughATemporaryFile) {
@@ -194,10 +194,10 @@ TEST_F(HTTPServiceTest, DownloadsLandThroughATemporaryFile) {
     }
     const Path failedTemporary = transport.TemporaryPath(font);
 
-    transport.ReplyFromThread(photo, HTTP_OK, "new");
+    transport.ReplyFromThread(photo, HTTPResponseCode::Ok, "new");
     LogCapture capture;
-    transport.ReplyFromThread(font, HTTP_NOT_FOUND, "missing");
-    transport.ReplyFromThread(plain, HTTP_OK, "body");
+    transport.ReplyFromThread(font, HTTPResponseCode::NotFound, "missing");
+    transport.ReplyFromThread(plain, HTTPResponseCode::Ok, "body");
     Settle();
 
     EXPECT_EQ(folder.ReadFile("photo.jpg"), "new");
@@ -209,8 +209,8 @@ TEST_F(HTTPServiceTest, DownloadsLandThroughATemporaryFile) {
     // No callback is needed for the file to be put in place.
     EXPECT_EQ(folder.ReadFile("a.b/file"), "body");
     ASSERT_EQ(completions.size(), 2u);
-    EXPECT_EQ(completions[0].code, HTTP_OK);
-    EXPECT_EQ(completions[1].code, HTTP_NOT_FOUND);
+    EXPECT_EQ(completions[0].code, HTTPResponseCode::Ok);
+    EXPECT_EQ(completions[1].code, HTTPResponseCode::NotFound);
     EXPECT_THAT(NamesIn(folder.Path()), ::testing::UnorderedElementsAre("photo.jpg", "fonts", "a.b", "a.b/file"));
 }
 
@@ -223,7 +223,7 @@ TEST_F(HTTPServiceTest, TemporaryFilesAreNeverPlantedOnesAndRepeatedFailuresLeav
     for (int attempt = 0; attempt < 11; ++attempt) {
         const unsigned id = service.DownloadFile(Get(), File("img.png"), Record());
         EXPECT_FALSE(std::filesystem::is_symlink(FileSystem::Get().ToNativePath(transport.TemporaryPath(id))));
-        transport.ReplyFromThread(id, attempt % 2 == 0 ? HTTP_NOT_FOUND : HTTP_INTERNAL_SERVER_ERROR, "partial");
+        transport.ReplyFromThread(id, attempt % 2 == 0 ? HTTPResponseCode::NotFound : HTTPResponseCode::InternalServerError, "partial");
     }
     Settle();
     EXPECT_EQ(folder.ReadFile("outside"), "keep");
@@ -240,7 +240,7 @@ TEST_F(HTTPServiceTest, OnlyWebAddressesReachTheTransport) {
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "HTTPService::DownloadFile: file:///etc/passwd is no http or https address"));
     Settle();
     EXPECT_EQ(completions.size(), 12u);
-    for (const Completion& c : completions) EXPECT_EQ(c.code, HTTP_NOT_SENT);
+    for (const Completion& c : completions) EXPECT_EQ(c.code, HTTPResponseCode::NotSent);
     EXPECT_FALSE(Exists("d.bin"));
     EXPECT_THAT(NamesIn(folder.Path()), ::testing::IsEmpty());
     // Both web schemes, in any letter case, are sent.
@@ -253,10 +253,10 @@ TEST_F(HTTPServiceTest, ADownloadThatCannotBePutInPlaceFails) {
     LogCapture capture;
     unsigned id = service.DownloadFile(Get(), File("taken"), Record());
     const Path temporary = transport.TemporaryPath(id);
-    transport.ReplyFromThread(id, HTTP_OK, "body");
+    transport.ReplyFromThread(id, HTTPResponseCode::Ok, "body");
     Settle();
     ASSERT_EQ(completions.size(), 1u);
-    EXPECT_EQ(completions[0].code, HTTP_FILE_NOT_STORED);
+    EXPECT_EQ(completions[0].code, HTTPResponseCode::FileNotStored);
     EXPECT_EQ(capture.Messages(LogLevel::Error),
               std::vector<std::string>{"Failed to rename temporary file from $NONE" + temporary.GetString() + " to $NONE" +
                                        folder.File("taken")});
@@ -265,7 +265,7 @@ TEST_F(HTTPServiceTest, ADownloadThatCannotBePutInPlaceFails) {
 
 TEST_F(HTTPServiceTest, EmptyDestinationIsRefused) {
     LogCapture capture;
-    EXPECT_EQ(service.DownloadFile(Get(), Path(ROOT_CACHE), Record()), 0u);
+    EXPECT_EQ(service.DownloadFile(Get(), Path(Root::Cache), Record()), 0u);
     Settle();
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{"HTTPService::DownloadFile: File path is empty!"});
     EXPECT_EQ(transport.Calls(), 0);
@@ -277,8 +277,8 @@ TEST_F(HTTPServiceTest, CancelledRequestsStaySilent) {
     unsigned waitingDownload = service.DownloadFile(Get(), File("w.bin"), Record());
     unsigned arrived = service.SendRequest(Get(), Record());
     unsigned arrivedDownload = service.DownloadFile(Get(), File("a.bin"), Record());
-    transport.ReplyFromThread(arrived, HTTP_OK, "late");
-    transport.ReplyFromThread(arrivedDownload, HTTP_OK, "late");
+    transport.ReplyFromThread(arrived, HTTPResponseCode::Ok, "late");
+    transport.ReplyFromThread(arrivedDownload, HTTPResponseCode::Ok, "late");
     const Path waitingTemporary = transport.TemporaryPath(waitingDownload);
     const Path arrivedTemporary = transport.TemporaryPath(arrivedDownload);
     ASSERT_TRUE(FileSystem::Get().Exists(arrivedTemporary));
@@ -287,8 +287,8 @@ TEST_F(HTTPServiceTest, CancelledRequestsStaySilent) {
     // Only requests still waiting for their reply are stopped in the transport.
     EXPECT_EQ(transport.Cancelled(), (std::vector<unsigned>{waiting, waitingDownload}));
 
-    transport.ReplyFromThread(waiting, HTTP_OK, "after");
-    transport.ReplyFromThread(waitingDownload, HTTP_OK, "after");
+    transport.ReplyFromThread(waiting, HTTPResponseCode::Ok, "after");
+    transport.ReplyFromThread(waitingDownload, HTTPResponseCode::Ok, "after");
     service.CancelRequest(waiting);
     service.CancelRequest(4242);
     Settle();
@@ -321,9 +321,9 @@ TEST_F(HTTPServiceTest, WithoutATransportRequestsFailAtOnce) {
     Settle();
     ASSERT_EQ(completions.size(), 2u);
     EXPECT_EQ(completions[0].id, request);
-    EXPECT_EQ(completions[0].code, HTTP_NOT_SENT);
+    EXPECT_EQ(completions[0].code, HTTPResponseCode::NotSent);
     EXPECT_EQ(completions[1].id, download);
-    EXPECT_EQ(completions[1].code, HTTP_NOT_SENT);
+    EXPECT_EQ(completions[1].code, HTTPResponseCode::NotSent);
     EXPECT_FALSE(Exists("d.bin"));
 }
 
@@ -331,7 +331,7 @@ TEST_F(HTTPServiceTest, ShutdownCancelsAndDropsLateReplies) {
     unsigned waiting = service.SendRequest(Get(), Record());
     unsigned waitingDownload = service.DownloadFile(Get(), File("w.bin"), Record());
     unsigned arrivedDownload = service.DownloadFile(Get(), File("a.bin"), Record());
-    transport.ReplyFromThread(arrivedDownload, HTTP_OK, "body");
+    transport.ReplyFromThread(arrivedDownload, HTTPResponseCode::Ok, "body");
     const Path waitingTemporary = transport.TemporaryPath(waitingDownload);
     const Path arrivedTemporary = transport.TemporaryPath(arrivedDownload);
 
@@ -339,7 +339,7 @@ TEST_F(HTTPServiceTest, ShutdownCancelsAndDropsLateReplies) {
     EXPECT_EQ(transport.Cancelled(), (std::vector<unsigned>{waiting, waitingDownload}));
 
     LogCapture capture;
-    transport.ReplyFromThread(waitingDownload, HTTP_OK, "late");
+    transport.ReplyFromThread(waitingDownload, HTTPResponseCode::Ok, "late");
     EXPECT_FALSE(FileSystem::Get().Exists(waitingTemporary));  // deleted on the spot: the job system may be gone
     EXPECT_EQ(capture.Messages(LogLevel::Warn),
               std::vector<std::string>{"HTTPService: reply to request " + std::to_string(waitingDownload) +
@@ -352,7 +352,7 @@ TEST_F(HTTPServiceTest, ShutdownCancelsAndDropsLateReplies) {
 
 TEST_F(HTTPServiceTest, ShutdownDeletesArrivedDownloadsAtOnce) {
     unsigned arrived = service.DownloadFile(Get(), File("a.bin"), Record());
-    transport.ReplyFromThread(arrived, HTTP_OK, "body");
+    transport.ReplyFromThread(arrived, HTTPResponseCode::Ok, "body");
     const Path temporary = transport.TemporaryPath(arrived);
     ASSERT_TRUE(FileSystem::Get().Exists(temporary));
     service.Shutdown();
@@ -373,7 +373,7 @@ TEST_F(HTTPServiceTest, RequestsOutsideInitAndShutdownAreRefused) {
                   "HTTPService::DownloadFile: the service is not running, request for http://h/d refused",
                   "HTTPService::SendRequest: the service is not running, request for http://h/s refused"}));
     ASSERT_EQ(completions.size(), 3u) << "every callback runs, at once";
-    for (const Completion& c : completions) EXPECT_EQ(c.code, HTTP_NOT_SENT);
+    for (const Completion& c : completions) EXPECT_EQ(c.code, HTTPResponseCode::NotSent);
     EXPECT_EQ(transport.Calls(), 0);
 }
 
@@ -382,7 +382,7 @@ TEST_F(HTTPServiceTest, RepliesAfterTheServiceIsGoneAreDropped) {
     gone->Init(&main);
     unsigned id = gone->SendRequest(Get(), Record());
     gone.reset();
-    transport.ReplyFromThread(id, HTTP_OK, "late");
+    transport.ReplyFromThread(id, HTTPResponseCode::Ok, "late");
     Settle();
     EXPECT_TRUE(completions.empty());
 }
@@ -392,7 +392,7 @@ TEST_F(HTTPServiceTest, ARepeatedIdReplacesTheEarlierRequest) {
     service.SendRequest(Get(), Record());
     bool secondCalled = false;
     service.SendRequest(Get(), [&](unsigned, HTTPResponse) { secondCalled = true; });
-    transport.Reply(7, HTTP_OK, "");
+    transport.Reply(7, HTTPResponseCode::Ok, "");
     Settle();
     EXPECT_TRUE(secondCalled);
     EXPECT_TRUE(completions.empty());
@@ -405,7 +405,7 @@ TEST_F(HTTPServiceTest, ConcurrentRepliesAndCancels) {
     std::vector<unsigned> ids;
     for (int i = 0; i < 200; ++i) ids.push_back(service.SendRequest(Get(), Record()));
     std::thread replier([&] {
-        for (auto it = ids.rbegin(); it != ids.rend(); ++it) transport.Reply(*it, HTTP_OK, "");
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) transport.Reply(*it, HTTPResponseCode::Ok, "");
     });
     auto completedCount = [&](unsigned id) {
         return std::count_if(completions.begin(), completions.end(), [id](const Completion& c) { return c.id == id; });

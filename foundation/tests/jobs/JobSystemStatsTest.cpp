@@ -42,7 +42,7 @@ TEST_F(JobSystemStatsTest, ShowsLevelsQueuesAndWaitingJobs) {
 
     jobs.PauseWorkers();
     JobHandle probe = jobs.Add<testing::ProbeJob>(jobs.GetDefaultJobQueue(0), {}, [](int32_t, std::string) {});
-    JobHandle path = jobs.Add<PathJob>(jobs.GetDefaultJobQueue(0), Path(ROOT_NONE, "/data/a.png"), [](int32_t, bool) {});
+    JobHandle path = jobs.Add<PathJob>(jobs.GetDefaultJobQueue(0), Path(Root::None, "/data/a.png"), [](int32_t, bool) {});
     JobHandle unzip = jobs.Add<UnzipJob>(jobs.GetDefaultJobQueue(2), {}, [](int32_t, bool) {});
     unzip.Cancel();
 

@@ -20,10 +20,10 @@ namespace stdfs = std::filesystem;
 
 class UnzipJobTest : public ::testing::Test {
 protected:
-    Path At(const std::string& name) const { return Path(ROOT_NONE, dir.File(name)); }
+    Path At(const std::string& name) const { return Path(Root::None, dir.File(name)); }
     void MakeArchive(const std::string& name, const std::vector<std::string>& entries) {
         ZipWriter writer;
-        for (const std::string& entry : entries) writer.AddText("content of " + entry, Path(ROOT_DEFAULT, entry));
+        for (const std::string& entry : entries) writer.AddText("content of " + entry, Path(Root::Default, entry));
         ASSERT_TRUE(writer.Write(At(name), ZipCompression::Default));
     }
     bool Unzip(const std::string& zip, bool deleteAfter, bool viaMemory = false) {

@@ -44,7 +44,7 @@ protected:
 TEST_F(BrowserPlayersTest, FlagsFollowTheCalls) {
     MakeFactory(false, false);
     factory_->Init();
-    auto player = factory_->CreatePlayer(MediaPlayerKind::kSound);
+    auto player = factory_->CreatePlayer(MediaPlayerKind::Sound);
     FakePage& page = *host_.pages.back();
     page.State(0);
     player->Pause();  // before Play: nothing
@@ -72,7 +72,7 @@ TEST_F(BrowserPlayersTest, FlagsFollowTheCalls) {
 TEST_F(BrowserPlayersTest, PositionIsThePagesAndNoNegativeSeekGoesOut) {
     MakeFactory(false, false);
     factory_->Init();
-    auto player = factory_->CreatePlayer(MediaPlayerKind::kSound);
+    auto player = factory_->CreatePlayer(MediaPlayerKind::Sound);
     FakePage& page = *host_.pages.back();
     page.State(0);
     EXPECT_EQ(player->GetPosition(), 0);
@@ -88,7 +88,7 @@ TEST_F(BrowserPlayersTest, MuteHoldsTheVolumeBack) {
     MakeFactory(false, false);
     factory_->Init();
     mute_->Set(true);
-    auto player = factory_->CreatePlayer(MediaPlayerKind::kSound);
+    auto player = factory_->CreatePlayer(MediaPlayerKind::Sound);
     FakePage& page = *host_.pages.back();
     page.State(0);
     player->SetVolume(0.8f);
@@ -101,7 +101,7 @@ TEST_F(BrowserPlayersTest, MuteHoldsTheVolumeBack) {
 
 TEST_F(BrowserPlayersTest, VideoPlayersDriveTheSharedPages) {
     MakeFactory(false, false);
-    EXPECT_EQ(factory_->CreatePlayer(MediaPlayerKind::kVideoFile), nullptr);  // before the browser runs
+    EXPECT_EQ(factory_->CreatePlayer(MediaPlayerKind::VideoFile), nullptr);  // before the browser runs
     factory_->Init();
     EXPECT_EQ(Page(0).calls.at(0), "load file:///video.html");
     EXPECT_EQ(Page(1).calls.at(0), "load https://video.example/youtube.html");
@@ -110,7 +110,7 @@ TEST_F(BrowserPlayersTest, VideoPlayersDriveTheSharedPages) {
     }
     EXPECT_EQ(host_.pages.size(), 2u);
 
-    auto video = factory_->CreatePlayer(MediaPlayerKind::kVideoFile);
+    auto video = factory_->CreatePlayer(MediaPlayerKind::VideoFile);
     Page(0).State(0);
     EXPECT_FALSE(video->IsPlaying());  // an idle video does not claim to play
     video->Load("C:\\media\\a b.mp4");
@@ -125,9 +125,9 @@ TEST_F(BrowserPlayersTest, VideoPlayersDriveTheSharedPages) {
     EXPECT_EQ(Page(0).calls, (std::vector<std::string>{"load file:///video.html", "load('C:/media/a b.mp4');",
                                                         "show", "stop();", "hide"}));
 
-    auto youtube = factory_->CreatePlayer(MediaPlayerKind::kYouTube);
+    auto youtube = factory_->CreatePlayer(MediaPlayerKind::YouTube);
     ASSERT_NE(youtube, nullptr);
-    EXPECT_EQ(youtube->GetId(), MediaPlayerKind::kYouTube);
+    EXPECT_EQ(youtube->GetId(), MediaPlayerKind::YouTube);
 }
 
 // The video pages pass keys (down and up, so a held step key is let go) and pointer moves on to the
@@ -136,8 +136,8 @@ TEST_F(BrowserPlayersTest, OnlyVideoPagesPassKeysAndMovesOn) {
     MakeFactory(true, false);
     factory_->Init();
     LoadPool();
-    auto pooled = factory_->CreatePlayer(MediaPlayerKind::kSound);
-    auto own = factory_->CreatePlayer(MediaPlayerKind::kSound);
+    auto pooled = factory_->CreatePlayer(MediaPlayerKind::Sound);
+    auto own = factory_->CreatePlayer(MediaPlayerKind::Sound);
     ASSERT_EQ(host_.pages.size(), 4u);
     for (size_t i = 0; i < host_.pages.size(); ++i) {
         const PageInput& input = Page(i).callbacks.input;
@@ -174,12 +174,12 @@ TEST_F(BrowserPlayersTest, PoolSizeFollowsThePresentationAndAnnouncesOnce) {
 TEST_F(BrowserPlayersTest, PooledPageSwitchesSoundAfterReadyAndPlaysAfterSourceLoaded) {
     MakeFactory(true, false);
     factory_->Init();
-    auto early = factory_->CreatePlayer(MediaPlayerKind::kSound);  // pool not loaded yet: a page of its own
+    auto early = factory_->CreatePlayer(MediaPlayerKind::Sound);  // pool not loaded yet: a page of its own
     EXPECT_EQ(host_.pages.size(), 4u);
     early.reset();
     LoadPool();
 
-    auto player = factory_->CreatePlayer(MediaPlayerKind::kSound);
+    auto player = factory_->CreatePlayer(MediaPlayerKind::Sound);
     FakePage& pooled = Page(2);
     EXPECT_EQ(host_.pages.size(), 4u);
     player->Load("/p");
@@ -200,7 +200,7 @@ TEST_F(BrowserPlayersTest, PooledPageSwitchesSoundAfterReadyAndPlaysAfterSourceL
     player.reset();
     EXPECT_EQ(pooled.Scripts().back(), "stop();");
     EXPECT_FALSE(pooled.closed);
-    auto next = factory_->CreatePlayer(MediaPlayerKind::kSound);  // the freed page again
+    auto next = factory_->CreatePlayer(MediaPlayerKind::Sound);  // the freed page again
     EXPECT_EQ(host_.pages.size(), 4u);
     next->Load("/m/q r.mp3");
     next->Play();
@@ -216,7 +216,7 @@ TEST_F(BrowserPlayersTest, PlayersBeyondThePoolGetPagesOfTheirOwn) {
     factory_->Init();
     LoadPool();
     std::vector<std::unique_ptr<MediaPlayer>> players;
-    for (int i = 0; i < 4; ++i) players.push_back(factory_->CreatePlayer(MediaPlayerKind::kSound));
+    for (int i = 0; i < 4; ++i) players.push_back(factory_->CreatePlayer(MediaPlayerKind::Sound));
     ASSERT_EQ(host_.pages.size(), 6u);
     for (size_t i = 0; i < 4; ++i) players[i]->Load("/s" + std::to_string(i));
     for (size_t i = 2; i < 5; ++i) Page(i).State(0);

@@ -94,7 +94,7 @@ TEST(WebKitAudioPageTest, AGeneratedSoundPlaysToItsEndThroughThePooledAudioPage)
     factory.Init();
     ASSERT_TRUE(WaitFor([&] { return notices.load() > 0; }, 60s)) << "the pooled audio page never loaded";
 
-    auto player = factory.CreatePlayer(MediaPlayerKind::kSound);
+    auto player = factory.CreatePlayer(MediaPlayerKind::Sound);
     ASSERT_NE(player, nullptr);
     player->Load(sound);
     player->SetVolume(1.0f);
@@ -161,7 +161,7 @@ TEST(WebKitVideoPageTest, AShownVideoPageTakesThePlaceOfTheCanvasInTheProgramsWi
         auto page = std::make_shared<VideoClientHandler>(pages, nullptr, input);
         page->CreateBrowser();
         page->LoadURL(kVideoPageAddress);
-        VideoMediaPlayer player(MediaPlayerKind::kVideoFile, page);
+        VideoMediaPlayer player(MediaPlayerKind::VideoFile, page);
         EXPECT_EQ(childState(), -1);
         player.Suspend();
         EXPECT_TRUE(WaitFor([&] { return childState() == IsViewable; }, 30s)) << "the page is not in the window";

@@ -35,7 +35,7 @@ protected:
 TEST_F(CanvasAnimatedImageTest, GIFEntityPlaysFramesAtTheViewsTime) {
     const std::string file = TestDataFile("gif/dispose_none.gif");
     if (!std::filesystem::exists(file)) GTEST_SKIP() << "outside test data " << file << " is absent";
-    GIFImage* gif = GetImageResourceManager().CreateGIFImage("playing", Path(ROOT_NONE, file));
+    GIFImage* gif = GetImageResourceManager().CreateGIFImage("playing", Path(Root::None, file));
     ASSERT_NE(gif, nullptr);
     renderer.SetImageAnimationEnabled(true);
     // The entity takes its bounds from the image's size, known once the frame table has been read.

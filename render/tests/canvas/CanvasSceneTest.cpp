@@ -132,7 +132,7 @@ TEST_F(CanvasSceneTest, IncompleteFrameIsDiscardedWhenAsked) {
     ASSERT_NE(context, nullptr);
     // A picture file still loading (no worker reads it here): its placeholder is drawn and the
     // frame is incomplete.
-    FileImage* file = GetImageResourceManager().CreateFileImage(Path(0, "/nonexistent/picture.png"), false, ImageFlag::None);
+    FileImage* file = GetImageResourceManager().CreateFileImage(Path(Root::None, "/nonexistent/picture.png"), false, ImageFlag::None);
     scene->CreateEntity(MakeShape(Rect(0, 0, 16, 16, FillStyle(kBlue))));
     ImageEntity* picture = scene->CreateImageEntity(CreateImageModel(GetModelManager(), file));
     picture->SetTransform(Affine2D(glm::dmat2(16.0)));

@@ -47,10 +47,10 @@ class CanvasTilesTest : public CanvasWithJobsTest {
 protected:
     // The ramp written as a PNG and cut into a pyramid whose static levels are loaded; null on failure.
     TiledImage* MakeRampPyramid(const char* name) {
-        const Path source(ROOT_NONE, folder.File("ramp.png"));
+        const Path source(Root::None, folder.File("ramp.png"));
         if (!image::WriteImage(*Ramp(), source, image::ImageFileFormat::PNG, 0)) return nullptr;
         TiledImage* tiled =
-            GetImageResourceManager().CreateTiledImage(name, source, Path(ROOT_NONE, folder.File("cache")), false, false);
+            GetImageResourceManager().CreateTiledImage(name, source, Path(Root::None, folder.File("cache")), false, false);
         if (tiled == nullptr) return nullptr;
         tiled->Touch();
         if (!jobs.Settle() || !tiled->GetImpl()->AreStaticLevelsLoaded()) return nullptr;

@@ -35,11 +35,11 @@ protected:
     // A model of `name` loaded with an empty frame of the given bounds, and its impostor with a
     // 256-pixel low-resolution picture.
     SWFImpostorImpl* Make(const std::string& name, float width, float height) {
-        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, name, Path(ROOT_NONE, "/" + name + ".swf"), Path());
+        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, name, Path(Root::None, "/" + name + ".swf"), Path());
         models.push_back(GetModelManager().MakeOwned(model));
         XVGModelImpl::FromHandle(model)->Load();
         loader.Deliver(std::make_shared<xvg::FrameDef>(), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(width, height)));
-        SWFImpostorModel* impostor = CreateSWFImpostor(GetModelManager(), model, 1024, 256, Path(ROOT_NONE, folder.Path()));
+        SWFImpostorModel* impostor = CreateSWFImpostor(GetModelManager(), model, 1024, 256, Path(Root::None, folder.Path()));
         impostors.push_back(GetModelManager().MakeOwned(impostor));
         return SWFImpostorImpl::FromHandle(impostor);
     }
@@ -95,7 +95,7 @@ TEST_F(SWFImpostorTest, DrawsUntilCompleteThenPrefersTheWrittenPngAndRemovesIt) 
     // The converter writes the picture and reports success: the PNG is final from then on.
     const std::string png = converter.requested[0].output;
     std::vector<uint8_t> pixels(8 * 6 * 4, 255);
-    ASSERT_TRUE(image::WriteImage(8 * 4, pixels.data(), 4, 8, 6, Path(ROOT_NONE, png), image::ImageFileFormat::PNG, 0));
+    ASSERT_TRUE(image::WriteImage(8 * 4, pixels.data(), 4, 8, 6, Path(Root::None, png), image::ImageFileFormat::PNG, 0));
     converter.callback(converter.requested[0].model, TBounds2D<float>(), true);
     SWFImpostorImage image = impostor->GetImage();  // asks the PNG to load; low resolution meanwhile
     for (int i = 0; i < 5 && !image.final; ++i) {

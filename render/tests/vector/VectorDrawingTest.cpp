@@ -39,8 +39,8 @@ protected:
 
     // An entity of a model loaded with an empty frame of 100 x 50 units (so it has its impostor).
     XVGEntityImpl* MakeEntity(bool load) {
-        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, "m", Path(ROOT_NONE, "/m.swf"),
-                                              Path(ROOT_NONE, "/cache"));
+        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, "m", Path(Root::None, "/m.swf"),
+                                              Path(Root::None, "/cache"));
         models.push_back(GetModelManager().MakeOwned(model));
         // An empty frame leaves the entity at the size it was shown at before loading.
         XVGModelImpl::FromHandle(model)->SetBounds(TBounds2D<float>(glm::vec2(0.0f), glm::vec2(100.0f, 50.0f)));

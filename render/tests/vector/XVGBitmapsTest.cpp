@@ -83,8 +83,8 @@ protected:
     }
 
     XVGModelImpl& MakeModel(const std::string& name, const std::string& swf = "/m.swf") {
-        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, name, Path(ROOT_NONE, swf),
-                                              Path(ROOT_NONE, folder.File("cache")));
+        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, name, Path(Root::None, swf),
+                                              Path(Root::None, folder.File("cache")));
         models.push_back(GetModelManager().MakeOwned(model));
         return *XVGModelImpl::FromHandle(model);
     }
@@ -275,8 +275,8 @@ TEST_F(XVGBitmapsTest, ImpostorOfClippedContentMatchesItsVectors) {
     EXPECT_GT(content, size.width * size.height / 10);
     if (const char* dump = std::getenv("TALVO_DUMP")) {
         image::WriteImage(size.width * 4, reinterpret_cast<const uint8_t*>(drawn.data()), 4, size.width, size.height,
-                          Path(ROOT_NONE, std::string(dump) + "/vectors.png"), image::ImageFileFormat::PNG, 0);
-        image::WriteImage(*picture, Path(ROOT_NONE, std::string(dump) + "/impostor.png"), image::ImageFileFormat::PNG, 0);
+                          Path(Root::None, std::string(dump) + "/vectors.png"), image::ImageFileFormat::PNG, 0);
+        image::WriteImage(*picture, Path(Root::None, std::string(dump) + "/impostor.png"), image::ImageFileFormat::PNG, 0);
     }
     // Multisampled and drawn alike: edges may round differently, nothing more.
     EXPECT_LE(differing, size.width * size.height / 100) << differing << " pixels differ";
@@ -287,7 +287,7 @@ TEST_F(XVGBitmapsTest, SwfImpostorShowsItsLowResolutionPictureUntilTheConverters
     SetXVGLoader(&loader);
     XVGModelImpl& model = MakeModel("wide");
     SWFImpostorModel* handle = CreateSWFImpostor(GetModelManager(), model.GetHandle(), 600, 256,
-                                                 Path(ROOT_NONE, folder.Path()));
+                                                 Path(Root::None, folder.Path()));
     ASSERT_NE(handle, nullptr);
     ModelPtr<SWFImpostorModel> owned = GetModelManager().MakeOwned(handle);
     SWFImpostorImpl& impostor = *SWFImpostorImpl::FromHandle(handle);
@@ -313,7 +313,7 @@ TEST_F(XVGBitmapsTest, SwfImpostorShowsItsLowResolutionPictureUntilTheConverters
 
     // A narrower picture renders into the same context and reads back its own size.
     SWFToPNGConverter& converter = services->GetBitmaps().GetConverter();
-    const Path narrow(ROOT_NONE, folder.File("narrow.png"));
+    const Path narrow(Root::None, folder.File("narrow.png"));
     bool written = false;
     converter.Request(model.GetHandle(), 200, narrow, [&](XVGModel*, TBounds2D<float>, bool ok) { written = ok; });
     ASSERT_TRUE(RunFramesUntil([&] { return written; }));

@@ -49,7 +49,7 @@ std::shared_ptr<const xvg::FrameDef> SmallFrame() {
                    xvg::TextGlyph{.x = 10, .y = 20, .scale = 20, .fontId = 9, .glyphIndex = 0}};
     text.bounds = TBounds2D<float>(glm::vec2(0.0f), glm::vec2(400.0f));
     frame->texts[4] = std::move(text);
-    frame->images[7] = xvg::ImageDef{Path(ROOT_NONE, "/nonexistent/7.png"), 4, 4};
+    frame->images[7] = xvg::ImageDef{Path(Root::None, "/nonexistent/7.png"), 4, 4};
     xvg::InstanceDef first;
     first.characterId = 1;
     first.kind = xvg::InstanceKind::Shape;
@@ -85,8 +85,8 @@ protected:
     }
 
     XVGModelImpl* Make(const std::string& name) {
-        XVGModel* model = CreateXVGModelNamed(GetModelManager(), caches.get(), name, Path(ROOT_NONE, "/data/deck.swf"),
-                                              Path(ROOT_NONE, "/cache"));
+        XVGModel* model = CreateXVGModelNamed(GetModelManager(), caches.get(), name, Path(Root::None, "/data/deck.swf"),
+                                              Path(Root::None, "/cache"));
         models.push_back(GetModelManager().MakeOwned(model));
         return XVGModelImpl::FromHandle(model);
     }
@@ -257,7 +257,7 @@ TEST_F(XVGModelTest, EntityOfAFailedModelStaysEmptyWithoutImpostor) {
 }
 
 TEST_F(XVGModelTest, AModelWithoutACacheFolderHasNoImpostor) {
-    XVGModel* handle = CreateXVGModel(GetModelManager(), caches.get(), "loose", Path(ROOT_NONE, "/data/deck.swf"));
+    XVGModel* handle = CreateXVGModel(GetModelManager(), caches.get(), "loose", Path(Root::None, "/data/deck.swf"));
     models.push_back(GetModelManager().MakeOwned(handle));
     XVGEntityImpl* entity = CreateXVGEntity(*scene->GetImpl());
     entity->SetModel(handle);

@@ -139,7 +139,7 @@ Comparison Compare(const std::vector<RGBA>& drawn, const image::ImageData& expec
 
 bool WritePng(const std::vector<RGBA>& pixels, int32_t width, int32_t height, const std::string& file) {
     return image::WriteImage(width * 4, reinterpret_cast<const uint8_t*>(pixels.data()), 4, width, height,
-                             Path(ROOT_NONE, file), image::ImageFileFormat::PNG, 0);
+                             Path(Root::None, file), image::ImageFileFormat::PNG, 0);
 }
 
 // Beside the test program, so that a build's pictures stay with it.
@@ -173,8 +173,8 @@ protected:
         const auto height = static_cast<int32_t>(std::lround(size.y));
         scene->CreateEntity(MakeShape(Rect(stage.rect.min.x, stage.rect.min.y, stage.rect.max.x, stage.rect.max.y,
                                            FillStyle(stage.background))));
-        XVGModel* model = CreateXVGModelNamed(GetModelManager(), caches.get(), name, Path(ROOT_NONE, swf),
-                                              Path(ROOT_NONE, folder.File("cache")));
+        XVGModel* model = CreateXVGModelNamed(GetModelManager(), caches.get(), name, Path(Root::None, swf),
+                                              Path(Root::None, folder.File("cache")));
         models.push_back(GetModelManager().MakeOwned(model));
         XVGEntityImpl* entity = CreateXVGEntity(impl);
         entity->SetModel(model);
@@ -223,7 +223,7 @@ TEST_F(XVGRenderCasesTest, FirstFramesMatchTheOtherPlayersPictures) {
         }
         Stage stage;
         ASSERT_TRUE(ReadStage(swf, stage));
-        image::ImageDataPtr expected = image::LoadImage(Path(ROOT_NONE, dir + "/expected.png"), image::ImageAllocPadding::Exact);
+        image::ImageDataPtr expected = image::LoadImage(Path(Root::None, dir + "/expected.png"), image::ImageAllocPadding::Exact);
         ASSERT_TRUE(expected);
         const auto start = std::chrono::steady_clock::now();
         const std::vector<RGBA> drawn = DrawCase(c.name, swf, stage);

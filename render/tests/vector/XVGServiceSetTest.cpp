@@ -43,8 +43,8 @@ protected:
     }
 
     XVGModelImpl& MakeModel(const std::string& name, const std::string& swf) {
-        XVGModel* model = CreateXVGModelNamed(GetModelManager(), caches.get(), name, Path(ROOT_NONE, swf),
-                                              Path(ROOT_NONE, folder.File("cache")));
+        XVGModel* model = CreateXVGModelNamed(GetModelManager(), caches.get(), name, Path(Root::None, swf),
+                                              Path(Root::None, folder.File("cache")));
         models.push_back(GetModelManager().MakeOwned(model));
         return *XVGModelImpl::FromHandle(model);
     }
@@ -140,8 +140,8 @@ TEST_F(XVGServiceSetTest, AListenerMayAskAgainOrCancelFromInsideItsOwnAnswer) {
     const std::string swf = CaseFile("simple_shapes_masks");
     if (!fs::exists(swf)) GTEST_SKIP() << swf << " is absent";
     XVGLoaderService service(renderer);
-    const Path source(ROOT_NONE, swf);
-    const Path bitmaps(ROOT_NONE, folder.File("bitmaps"));
+    const Path source(Root::None, swf);
+    const Path bitmaps(Root::None, folder.File("bitmaps"));
     // Asking again while being answered must not free the function that is running.
     XVGLoadListener again;
     int32_t againCalls = 0;
