@@ -48,7 +48,7 @@ public:
 };
 
 // Every value above `processing` is an error; stored under the same numbers.
-enum AssetStatus : int32_t {
+enum class AssetStatus : int32_t {
     ready = 0,
     processing = 1,
     errorAssetNotFound = 2,
@@ -73,7 +73,7 @@ struct AssetInfoRequestResult {
     AssetInfoRequestResult& operator=(AssetInfoRequestResult&&) = default;
 
     std::string maid;
-    AssetStatus status = errorNetworkCommunicationFailure;
+    AssetStatus status = AssetStatus::errorNetworkCommunicationFailure;
     float progress = 0.0f;
     std::unique_ptr<AssetInfo> assetInfo;
 };

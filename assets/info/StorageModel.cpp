@@ -10,11 +10,11 @@ namespace talvo::mam {
 
 serial::EnumDescription DescribeSerialEnum(AssetStatus) {
     return {"AssetStatus",
-            {{ready, "ready"},
-             {processing, "processing"},
-             {errorAssetNotFound, "errorAssetNotFound"},
-             {errorAssetConversionFailed, "errorAssetConversionFailed"},
-             {errorNetworkCommunicationFailure, "errorNetworkCommunicationFailure"}}};
+            {{static_cast<int64_t>(AssetStatus::ready), "ready"},
+             {static_cast<int64_t>(AssetStatus::processing), "processing"},
+             {static_cast<int64_t>(AssetStatus::errorAssetNotFound), "errorAssetNotFound"},
+             {static_cast<int64_t>(AssetStatus::errorAssetConversionFailed), "errorAssetConversionFailed"},
+             {static_cast<int64_t>(AssetStatus::errorNetworkCommunicationFailure), "errorNetworkCommunicationFailure"}}};
 }
 
 namespace {
@@ -73,17 +73,17 @@ std::unique_ptr<AssetInfo> AssetInfoFromStorageModel(const storage::AssetInfoVar
 }
 
 AssetStatus AssetStatusToStorageModel(AssetStatus status) {
-    if (static_cast<uint32_t>(status) > errorNetworkCommunicationFailure) {
+    if (static_cast<uint32_t>(status) > static_cast<uint32_t>(AssetStatus::errorNetworkCommunicationFailure)) {
         log::Error("AssetStatusToStorageModel: AssetStatus not handled");
-        return ready;
+        return AssetStatus::ready;
     }
     return status;
 }
 
 AssetStatus AssetStatusFromStorageModel(AssetStatus status) {
-    if (static_cast<uint32_t>(status) > errorNetworkCommunicationFailure) {
+    if (static_cast<uint32_t>(status) > static_cast<uint32_t>(AssetStatus::errorNetworkCommunicationFailure)) {
         log::Error("AssetStatusFromStorageModel: AssetStatus not handled");
-        return ready;
+        return AssetStatus::ready;
     }
     return status;
 }

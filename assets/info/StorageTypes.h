@@ -46,7 +46,7 @@ using AssetInfoVariant = serial::Variant<serial::Alternative<ZEBAssetInfo, 1>>;
 
 struct AssetInfoRequestResult {
     std::string maid;
-    AssetStatus status = errorNetworkCommunicationFailure;
+    AssetStatus status = AssetStatus::errorNetworkCommunicationFailure;
     float progress = 0.0f;
     std::optional<AssetInfoVariant> assetInfo;
     static auto SerialFields() {

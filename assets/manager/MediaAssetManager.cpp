@@ -75,10 +75,10 @@ void MediaAssetManager::Shutdown() {
 AssetInfoRequestResult MediaAssetManager::ReadStored(const std::string& id) {
     std::unique_ptr<AssetInfo> info = registry_.GetAssetInfo(id);
     if (!info) {
-        return AssetInfoRequestResult(id, errorNetworkCommunicationFailure, 0.0f, nullptr);
+        return AssetInfoRequestResult(id, AssetStatus::errorNetworkCommunicationFailure, 0.0f, nullptr);
     }
     ResolveFilePaths(info.get(), assetFolder_);
-    return AssetInfoRequestResult(id, ready, 1.0f, std::move(info));
+    return AssetInfoRequestResult(id, AssetStatus::ready, 1.0f, std::move(info));
 }
 
 void MediaAssetManager::QueryAssetInfo(const std::vector<std::string>& ids, AssetInfoResultCallback callback) {
@@ -124,7 +124,7 @@ void MediaAssetManager::Answer(PendingAnswer& pending, std::vector<AssetInfoRequ
         return;
     }
     for (std::size_t i = 0; i < serviceResults.size(); ++i) {
-        if (serviceResults[i].status == ready && serviceResults[i].assetInfo) {
+        if (serviceResults[i].status == AssetStatus::ready && serviceResults[i].assetInfo) {
             registry_.InsertAssetInfo(pending.missingIds[i], *serviceResults[i].assetInfo);
         }
     }

@@ -43,7 +43,7 @@ public:
 private:
     struct PendingAnswer;
     void Answer(PendingAnswer& pending, std::vector<AssetInfoRequestResult>& serviceResults);
-    // {id, ready, 1, info} from the registry, or {id, errorNetworkCommunicationFailure, 0}.
+    // {id, ready, 1, info} from the registry, or {id, AssetStatus::errorNetworkCommunicationFailure, 0}.
     AssetInfoRequestResult ReadStored(const std::string& id);
 
     IEngineScheduler* scheduler_;

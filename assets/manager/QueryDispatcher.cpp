@@ -40,7 +40,7 @@ void QueryDispatcher::Deliver(std::vector<DeferredQuery>& queries, std::vector<A
             if (found != byMaid.end()) {
                 results.push_back(batch[found->second]);  // a deep copy
             } else {
-                results.emplace_back(id, errorNetworkCommunicationFailure, 0.0f, nullptr);
+                results.emplace_back(id, AssetStatus::errorNetworkCommunicationFailure, 0.0f, nullptr);
             }
         }
         if (query.callback) {

@@ -17,7 +17,7 @@ public:
 
     void DeferQuery(const std::vector<std::string>& ids, AssetInfoResultCallback callback);
     // Nothing happens without deferred queries. An id the batch answer lacks (an answer that
-    // did not hold one result per id) is given {id, errorNetworkCommunicationFailure, 0}.
+    // did not hold one result per id) is given {id, AssetStatus::errorNetworkCommunicationFailure, 0}.
     void DispatchDeferredQuery();
 
     std::size_t GetDeferredQueryCount() const { return deferredQueries_.size(); }

@@ -51,7 +51,7 @@ std::vector<AssetInfoRequestResult> AllFailed(const std::vector<std::string>& ma
     std::vector<AssetInfoRequestResult> results;
     results.reserve(maids.size());
     for (const std::string& maid : maids) {
-        results.push_back(Failure(maid, errorNetworkCommunicationFailure));
+        results.push_back(Failure(maid, AssetStatus::errorNetworkCommunicationFailure));
     }
     return results;
 }
@@ -178,7 +178,7 @@ std::vector<AssetInfoRequestResult> MasClient::ParseMasResponse(const std::vecto
         }
         const std::string maid = MemberOf(item, "mediaAssetId").asString();
         const AssetInfoRequestResult result =
-            ValidateZEBItemJson(item) ? ParseZEBItem(item, maid) : Failure(maid, errorNetworkCommunicationFailure);
+            ValidateZEBItemJson(item) ? ParseZEBItem(item, maid) : Failure(maid, AssetStatus::errorNetworkCommunicationFailure);
         auto [first, last] = positions.equal_range(maid);
         if (first == last) {
             continue;  // not asked for, or answered by an earlier element
@@ -189,7 +189,7 @@ std::vector<AssetInfoRequestResult> MasClient::ParseMasResponse(const std::vecto
         positions.erase(first, last);
     }
     for (const auto& [maid, position] : positions) {
-        results[position] = Failure(maid, errorAssetNotFound);
+        results[position] = Failure(maid, AssetStatus::errorAssetNotFound);
     }
     return results;
 }
@@ -228,18 +228,18 @@ AssetInfoRequestResult MasClient::ParseZEBItem(const Json::Value& item, const st
     // Values the validation let through but that have no reading make the element unusable.
     auto unreadable = [&maid](const char* what) {
         log::Error("MasClient::ParseZEBItem: unreadable %s for \"%s\"", what, maid);
-        return Failure(maid, errorNetworkCommunicationFailure);
+        return Failure(maid, AssetStatus::errorNetworkCommunicationFailure);
     };
 
     std::optional<float> progress = FloatOf(MemberOf(status, "percentage"));
     if (!progress) return unreadable("percentage");
     std::optional<std::string> stateText = StringOf(MemberOf(status, "state"));
     if (!stateText) return unreadable("state");
-    AssetStatus state = errorAssetConversionFailed;
+    AssetStatus state = AssetStatus::errorAssetConversionFailed;
     if (*stateText == "ready") {
-        state = ready;
+        state = AssetStatus::ready;
     } else if (*stateText == "inprogress") {
-        state = processing;
+        state = AssetStatus::processing;
     } else {
         progress = 0.0f;
     }
@@ -249,10 +249,10 @@ AssetInfoRequestResult MasClient::ParseZEBItem(const Json::Value& item, const st
         std::optional<std::string> text = StringOf(summary);
         log::Error("MasClient::ParseZEBItem: server side error for \"%s\": \"%s\"", maid,
                    viewer::TextForLog(text ? *text : serial::PrintJsonCompact(summary)));
-        return AssetInfoRequestResult(maid, errorAssetConversionFailed, *progress, nullptr);
+        return AssetInfoRequestResult(maid, AssetStatus::errorAssetConversionFailed, *progress, nullptr);
     }
-    if (state == errorAssetConversionFailed) {
-        return Failure(maid, errorAssetConversionFailed);
+    if (state == AssetStatus::errorAssetConversionFailed) {
+        return Failure(maid, AssetStatus::errorAssetConversionFailed);
     }
 
     const Json::Value& result = MemberOf(zeb, "result");

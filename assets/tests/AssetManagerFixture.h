@@ -48,7 +48,7 @@ public:
         Question question = std::move(sent.front());
         sent.erase(sent.begin());
         std::vector<mam::AssetInfoRequestResult> results;
-        results.emplace_back(question.ids.at(0), status, status == mam::ready ? 1.0f : 0.5f, nullptr);
+        results.emplace_back(question.ids.at(0), status, status == mam::AssetStatus::ready ? 1.0f : 0.5f, nullptr);
         question.callback(results);
     }
 

@@ -24,7 +24,7 @@ struct Summary {
     bool operator==(const Summary&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Summary& s) {
-    return out << s.maid << "/" << s.status << "/" << s.progress << "/" << s.hasInfo;
+    return out << s.maid << "/" << static_cast<int32_t>(s.status) << "/" << s.progress << "/" << s.hasInfo;
 }
 
 std::vector<Summary> Summarise(const std::vector<AssetInfoRequestResult>& results) {
@@ -81,9 +81,9 @@ TEST_F(MasClientTest, ReadyItemsBecomeZebDescriptions) {
     LogCapture capture;
     auto results = Ask({"a", "b", "a"}, 200, Reply(Ready("a")));
     ASSERT_TRUE(results);
-    EXPECT_EQ(Summarise(*results), (std::vector<Summary>{{"a", ready, 100, true},
-                                                         {"b", errorAssetNotFound, 0, false},
-                                                         {"a", ready, 100, true}}));
+    EXPECT_EQ(Summarise(*results), (std::vector<Summary>{{"a", AssetStatus::ready, 100, true},
+                                                         {"b", AssetStatus::errorAssetNotFound, 0, false},
+                                                         {"a", AssetStatus::ready, 100, true}}));
     EXPECT_NE((*results)[0].assetInfo.get(), (*results)[2].assetInfo.get());
     const auto& zeb = static_cast<const ZEBAssetInfo&>(*(*results)[0].assetInfo);
     EXPECT_EQ(zeb.width, 1920);
@@ -99,7 +99,7 @@ TEST_F(MasClientTest, FirstElementForAMaidWins) {
     const std::string failed = R"({"mediaAssetId":"a","zeb":{"status":{"state":"failed","percentage":50}}})";
     auto results = Ask({"a"}, 200, Reply(failed + "," + Ready("a") + "," + Ready("zzz")));
     ASSERT_TRUE(results);
-    EXPECT_EQ(Summarise(*results), (std::vector<Summary>{{"a", errorAssetConversionFailed, 0, false}}));
+    EXPECT_EQ(Summarise(*results), (std::vector<Summary>{{"a", AssetStatus::errorAssetConversionFailed, 0, false}}));
 }
 
 struct ItemCase {
@@ -112,47 +112,47 @@ struct ItemCase {
 TEST_F(MasClientTest, ItemStates) {
     const ItemCase cases[] = {
         {"in progress", R"({"mediaAssetId":"m","zeb":{"status":{"state":"inprogress","percentage":42}}})",
-         {"m", processing, 42, false}, {}},
+         {"m", AssetStatus::processing, 42, false}, {}},
         {"in progress with size",
          R"({"mediaAssetId":"m","zeb":{"status":{"state":"inprogress"},"result":{"urls":[],"dimensions":{"width":1,"height":2}}}})",
-         {"m", processing, 0, true}, {}},
+         {"m", AssetStatus::processing, 0, true}, {}},
         {"in progress, bad size",
          R"({"mediaAssetId":"m","zeb":{"status":{"state":"inprogress"},"result":{"urls":[],"dimensions":{"width":1}}}})",
-         {"m", errorNetworkCommunicationFailure, 0, false},
+         {"m", AssetStatus::errorNetworkCommunicationFailure, 0, false},
          {"MatchObjectSchema: failed to match field: height (missing key)",
           "MasClient::ValidateZEBItemJson: \"inprogress\" zeb item failed to validate"}},
         {"ready without result", R"({"mediaAssetId":"m","zeb":{"status":{"state":"ready"}}})",
-         {"m", errorNetworkCommunicationFailure, 0, false},
+         {"m", AssetStatus::errorNetworkCommunicationFailure, 0, false},
          {"MatchObjectSchema: failed to match field: width (missing key)"}},
-        {"ready, null summary", Ready("m", R"(,"error_summary":null)"), {"m", ready, 100, true}, {}},
-        {"ready, server error", Ready("m", R"(,"error_summary":"disk full")"), {"m", errorAssetConversionFailed, 100, false},
+        {"ready, null summary", Ready("m", R"(,"error_summary":null)"), {"m", AssetStatus::ready, 100, true}, {}},
+        {"ready, server error", Ready("m", R"(,"error_summary":"disk full")"), {"m", AssetStatus::errorAssetConversionFailed, 100, false},
          {"MasClient::ParseZEBItem: server side error for \"m\": \"disk full\""}},
         {"server error object", R"({"mediaAssetId":"m","zeb":{"status":{"state":"ready","error_summary":{"a":[1]}}}})",
-         {"m", errorAssetConversionFailed, 0, false},
+         {"m", AssetStatus::errorAssetConversionFailed, 0, false},
          {"MasClient::ParseZEBItem: server side error for \"m\": \"{\"a\":[1]}\""}},
         {"other state", R"({"mediaAssetId":"m","zeb":{"status":{"state":"failed","percentage":70}}})",
-         {"m", errorAssetConversionFailed, 0, false}, {}},
-        {"no zeb", R"({"mediaAssetId":"m"})", {"m", errorNetworkCommunicationFailure, 0, false},
+         {"m", AssetStatus::errorAssetConversionFailed, 0, false}, {}},
+        {"no zeb", R"({"mediaAssetId":"m"})", {"m", AssetStatus::errorNetworkCommunicationFailure, 0, false},
          {"MatchObjectSchema: failed to match field: zeb (missing key)"}},
-        {"zeb not an object", R"({"mediaAssetId":"m","zeb":[]})", {"m", errorNetworkCommunicationFailure, 0, false},
+        {"zeb not an object", R"({"mediaAssetId":"m","zeb":[]})", {"m", AssetStatus::errorNetworkCommunicationFailure, 0, false},
          {"MatchObjectSchema: failed to match field: zeb (invalid key)"}},
         {"result not an object", R"({"mediaAssetId":"m","zeb":{"status":{"state":"x"},"result":5}})",
-         {"m", errorNetworkCommunicationFailure, 0, false}, {"MatchObjectSchema: value is not an object"}},
-        {"id not a string", R"({"mediaAssetId":[],"zeb":{}})", {"m", errorAssetNotFound, 0, false},
+         {"m", AssetStatus::errorNetworkCommunicationFailure, 0, false}, {"MatchObjectSchema: value is not an object"}},
+        {"id not a string", R"({"mediaAssetId":[],"zeb":{}})", {"m", AssetStatus::errorAssetNotFound, 0, false},
          {"MatchObjectSchema: failed to match field: mediaAssetId (invalid key)"}},
-        {"item not an object", R"(7)", {"m", errorAssetNotFound, 0, false}, {"MatchObjectSchema: value is not an object"}},
+        {"item not an object", R"(7)", {"m", AssetStatus::errorAssetNotFound, 0, false}, {"MatchObjectSchema: value is not an object"}},
         // Values validation lets through but nobody can read.
         {"string percentage", R"({"mediaAssetId":"m","zeb":{"status":{"state":"ready","percentage":"x"}}})",
-         {"m", errorNetworkCommunicationFailure, 0, false}, {"MatchObjectSchema: failed to match field: width (missing key)"}},
+         {"m", AssetStatus::errorNetworkCommunicationFailure, 0, false}, {"MatchObjectSchema: failed to match field: width (missing key)"}},
         {"huge width",
          R"({"mediaAssetId":"m","zeb":{"status":{"state":"ready"},"result":{"urls":[],"dimensions":{"width":1e300,"height":1}}}})",
-         {"m", errorNetworkCommunicationFailure, 0, false}, {"MasClient::ParseZEBItem: unreadable dimensions for \"m\""}},
+         {"m", AssetStatus::errorNetworkCommunicationFailure, 0, false}, {"MasClient::ParseZEBItem: unreadable dimensions for \"m\""}},
         {"url object",
          R"({"mediaAssetId":"m","zeb":{"status":{"state":"ready"},"result":{"urls":[{}],"dimensions":{"width":1,"height":1}}}})",
-         {"m", errorNetworkCommunicationFailure, 0, false}, {"MasClient::ParseZEBItem: unreadable urls for \"m\""}},
+         {"m", AssetStatus::errorNetworkCommunicationFailure, 0, false}, {"MasClient::ParseZEBItem: unreadable urls for \"m\""}},
         {"percentage out of float range",
          R"({"mediaAssetId":"m","zeb":{"status":{"state":"inprogress","percentage":1e300}}})",
-         {"m", errorNetworkCommunicationFailure, 0, false}, {"MasClient::ParseZEBItem: unreadable percentage for \"m\""}},
+         {"m", AssetStatus::errorNetworkCommunicationFailure, 0, false}, {"MasClient::ParseZEBItem: unreadable percentage for \"m\""}},
     };
     for (const ItemCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,14 +187,14 @@ TEST_F(MasClientTest, UnusableRepliesFailEveryMaid) {
         LogCapture capture;
         auto results = Ask({"a", "b"}, c.status, c.body);
         ASSERT_TRUE(results);
-        EXPECT_EQ(Summarise(*results), (std::vector<Summary>{{"a", errorNetworkCommunicationFailure, 0, false},
-                                                             {"b", errorNetworkCommunicationFailure, 0, false}}));
+        EXPECT_EQ(Summarise(*results), (std::vector<Summary>{{"a", AssetStatus::errorNetworkCommunicationFailure, 0, false},
+                                                             {"b", AssetStatus::errorNetworkCommunicationFailure, 0, false}}));
         ExpectLines(capture.Messages(LogLevel::Error), c.errors);
     }
     // A real index passes the int check.
     auto results = Ask({"a"}, 200, R"({"firstIndex":1.5,"count":1,"totalCount":1,"items":[]})");
     ASSERT_TRUE(results);
-    EXPECT_EQ((*results)[0].status, errorAssetNotFound);
+    EXPECT_EQ((*results)[0].status, AssetStatus::errorAssetNotFound);
 }
 
 TEST_F(MasClientTest, CancelledRequestsNeverCallBack) {
@@ -214,8 +214,8 @@ TEST_F(MasClientTest, WithoutAnHTTPServiceEveryMaidFailsAtOnce) {
               0u);
     SetHTTPService(installed);
     ASSERT_TRUE(got) << "the caller would wait for ever";
-    EXPECT_EQ(Summarise(*got), (std::vector<Summary>{{"a", errorNetworkCommunicationFailure, 0, false},
-                                                     {"b", errorNetworkCommunicationFailure, 0, false}}));
+    EXPECT_EQ(Summarise(*got), (std::vector<Summary>{{"a", AssetStatus::errorNetworkCommunicationFailure, 0, false},
+                                                     {"b", AssetStatus::errorNetworkCommunicationFailure, 0, false}}));
     ExpectLines(capture.Messages(LogLevel::Error), {"MasClient::RequestAssetInfo: no HTTP service"});
 }
 

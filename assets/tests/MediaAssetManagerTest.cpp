@@ -35,7 +35,7 @@ std::unique_ptr<ZEBAssetInfo> Zeb(const std::string& maid, int32_t width) {
 std::vector<std::string> Describe(const std::vector<AssetInfoRequestResult>& results) {
     std::vector<std::string> out;
     for (const AssetInfoRequestResult& r : results) {
-        std::string text = r.maid + ":" + std::to_string(r.status);
+        std::string text = r.maid + ":" + std::to_string(static_cast<int32_t>(r.status));
         if (r.assetInfo) {
             const auto& zeb = static_cast<const ZEBAssetInfo&>(*r.assetInfo);
             text += ":" + std::to_string(zeb.width) + "@" + zeb.fileInfoList[0].localPath.GetString();
@@ -72,7 +72,7 @@ protected:
     void Store(const std::string& maid, int32_t width) {
         auto* answer = Query({maid});
         std::vector<AssetInfoRequestResult> results;
-        results.emplace_back(maid, ready, 1.0f, Zeb(maid, width));
+        results.emplace_back(maid, AssetStatus::ready, 1.0f, Zeb(maid, width));
         mas.Answer(mas.requests.size() - 1, std::move(results));
         ASSERT_TRUE(answer->has_value());
     }
@@ -99,10 +99,10 @@ TEST_F(MediaAssetManagerTest, MissingIdsGoToTheServiceOnceAndReadyOnesAreStored)
     ASSERT_EQ(mas.requests.size(), 1u);
     EXPECT_EQ(mas.requests[0].maids, (std::vector<std::string>{"a", "b", "c", "a"}));
     std::vector<AssetInfoRequestResult> results;
-    results.emplace_back("a", ready, 1.0f, Zeb("a", 10));
-    results.emplace_back("b", processing, 0.5f, nullptr);
-    results.emplace_back("c", errorAssetNotFound, 0.0f, nullptr);
-    results.emplace_back("a", ready, 1.0f, Zeb("a", 10));
+    results.emplace_back("a", AssetStatus::ready, 1.0f, Zeb("a", 10));
+    results.emplace_back("b", AssetStatus::processing, 0.5f, nullptr);
+    results.emplace_back("c", AssetStatus::errorAssetNotFound, 0.0f, nullptr);
+    results.emplace_back("a", AssetStatus::ready, 1.0f, Zeb("a", 10));
     mas.Answer(0, std::move(results));
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ(**answer, (std::vector<std::string>{"a:0:10@" + Local("a/0.zeb"), "b:1", "c:2", "a:0:10@" + Local("a/0.zeb")}));
@@ -113,7 +113,7 @@ TEST_F(MediaAssetManagerTest, MissingIdsGoToTheServiceOnceAndReadyOnesAreStored)
     ASSERT_EQ(mas.requests.size(), 2u);
     EXPECT_EQ(mas.requests[1].maids, std::vector<std::string>{"b"});
     results.clear();
-    results.emplace_back("b", errorAssetConversionFailed, 0.0f, nullptr);
+    results.emplace_back("b", AssetStatus::errorAssetConversionFailed, 0.0f, nullptr);
     mas.Answer(1, std::move(results));
     EXPECT_EQ(**answer, (std::vector<std::string>{"b:3", "a:0:10@" + Local("a/0.zeb")}));
 
@@ -128,7 +128,7 @@ TEST_F(MediaAssetManagerTest, MissingIdsGoToTheServiceOnceAndReadyOnesAreStored)
 TEST_F(MediaAssetManagerTest, WrongNumberOfResultsGivesAnEmptyList) {
     auto* answer = Query({"a", "b"});
     std::vector<AssetInfoRequestResult> results;
-    results.emplace_back("a", ready, 1.0f, Zeb("a", 1));
+    results.emplace_back("a", AssetStatus::ready, 1.0f, Zeb("a", 1));
     LogCapture capture;
     mas.Answer(0, std::move(results));
     ExpectLines(capture.Messages(LogLevel::Error), {"MediaAssetManager: unexpected number of results: 1/2."});
@@ -249,7 +249,7 @@ TEST_F(MediaAssetManagerTest, DeferredQueriesGoOutAsOneBatch) {
     manager->RequestAssetInfos({"d"}, record);
     std::vector<AssetInfoRequestResult> results;
     for (const std::string& maid : mas.requests[0].maids) {
-        results.emplace_back(maid, maid == "b" ? processing : errorAssetNotFound, 0.0f, nullptr);
+        results.emplace_back(maid, maid == "b" ? AssetStatus::processing : AssetStatus::errorAssetNotFound, 0.0f, nullptr);
     }
     mas.Answer(0, std::move(results));
     EXPECT_EQ(delivered, (std::vector<std::vector<std::string>>{{"a:2", "b:1"}, {"b:1", "b:1", "c:2"}, {}}));

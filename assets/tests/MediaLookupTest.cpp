@@ -102,7 +102,7 @@ TEST_F(MediaLookupTest, ServiceAnswersAreFoundAgainInTheRegistry) {
     EXPECT_EQ(transport.requests[0].GetBody(), "{\"ids\":[\"m1\",\"m2\"]}\n");
     ASSERT_EQ(results->size(), 2u);
     for (const mam::AssetInfoRequestResult& result : *results) {
-        EXPECT_EQ(result.status, mam::ready) << result.maid;
+        EXPECT_EQ(result.status, mam::AssetStatus::ready) << result.maid;
         ASSERT_NE(result.assetInfo, nullptr);
         const auto& zeb = static_cast<const mam::ZEBAssetInfo&>(*result.assetInfo);
         EXPECT_EQ(zeb.fileInfoList[0].url, "https://files.test/" + result.maid);
@@ -113,7 +113,7 @@ TEST_F(MediaLookupTest, ServiceAnswersAreFoundAgainInTheRegistry) {
     SwapHTTPServiceBackend(nullptr);
     results = Query({"m2"});
     ASSERT_TRUE(results);
-    EXPECT_EQ((*results)[0].status, mam::ready);
+    EXPECT_EQ((*results)[0].status, mam::AssetStatus::ready);
     EXPECT_FLOAT_EQ((*results)[0].progress, 1.0f);
     EXPECT_EQ(transport.requests.size(), 1u);
 }
@@ -125,7 +125,7 @@ TEST_F(MediaLookupTest, WithoutATransportEveryRequestFailsAtOnce) {
     auto results = Query({"m1"});
     ASSERT_TRUE(results);
     ASSERT_EQ(results->size(), 1u);
-    EXPECT_EQ((*results)[0].status, mam::errorNetworkCommunicationFailure);
+    EXPECT_EQ((*results)[0].status, mam::AssetStatus::errorNetworkCommunicationFailure);
 
     bool completed = false;
     viewer::DownloadItem item("k", "https://files.test/a", Path(Root::None, bundle.File("a.zeb")),

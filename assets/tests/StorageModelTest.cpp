@@ -138,8 +138,8 @@ TEST(StorageModel, ASecondUnnamedObjectIsIgnored) {
 
 TEST(StorageModel, ResultLists) {
     std::vector<AssetInfoRequestResult> results;
-    results.emplace_back("a", ready, 1.0f, Zeb(2, 3, {"u"}));
-    results.emplace_back("b", processing, std::nanf(""), nullptr);
+    results.emplace_back("a", AssetStatus::ready, 1.0f, Zeb(2, 3, {"u"}));
+    results.emplace_back("b", AssetStatus::processing, std::nanf(""), nullptr);
     std::string text;
     ASSERT_TRUE(SerializeToString(results, text));
     EXPECT_EQ(text,
@@ -152,10 +152,10 @@ TEST(StorageModel, ResultLists) {
     ASSERT_TRUE(DeserializeFromString(text, back));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].maid, "a");
-    EXPECT_EQ(back[0].status, ready);
+    EXPECT_EQ(back[0].status, AssetStatus::ready);
     ASSERT_NE(back[0].assetInfo, nullptr);
     EXPECT_EQ(static_cast<const ZEBAssetInfo&>(*back[0].assetInfo).height, 3);
-    EXPECT_EQ(back[1].status, processing);
+    EXPECT_EQ(back[1].status, AssetStatus::processing);
     EXPECT_TRUE(std::isnan(back[1].progress));
     EXPECT_EQ(back[1].assetInfo, nullptr);
 
@@ -173,7 +173,7 @@ TEST(StorageModel, ResultListFailures) {
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "AssetStatusToStorageModel: AssetStatus not handled"));
 
     capture.Clear();
-    results.emplace_back("b", ready, 0.0f, std::make_unique<OtherInfo>());
+    results.emplace_back("b", AssetStatus::ready, 0.0f, std::make_unique<OtherInfo>());
     EXPECT_EQ(AssetInfoRequestResultsToString(results), "");
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "EmptyVariant"));
     EXPECT_TRUE(capture.Contains(LogLevel::Error, "SerializeToString: could not serialize AssetInfoRequestResults"));
@@ -191,12 +191,12 @@ TEST(StorageModel, ResultListFailures) {
 }
 
 TEST(AssetInfo, CopiesAreDeep) {
-    EXPECT_FALSE(IsErrorStatus(ready));
-    EXPECT_FALSE(IsErrorStatus(processing));
-    EXPECT_TRUE(IsErrorStatus(errorAssetNotFound));
-    EXPECT_TRUE(IsErrorStatus(errorNetworkCommunicationFailure));
+    EXPECT_FALSE(IsErrorStatus(AssetStatus::ready));
+    EXPECT_FALSE(IsErrorStatus(AssetStatus::processing));
+    EXPECT_TRUE(IsErrorStatus(AssetStatus::errorAssetNotFound));
+    EXPECT_TRUE(IsErrorStatus(AssetStatus::errorNetworkCommunicationFailure));
 
-    AssetInfoRequestResult original("m", ready, 0.5f, Zeb(640, 480, {"u"}));
+    AssetInfoRequestResult original("m", AssetStatus::ready, 0.5f, Zeb(640, 480, {"u"}));
     AssetInfoRequestResult copy = original;
     ASSERT_NE(copy.assetInfo, nullptr);
     EXPECT_NE(copy.assetInfo.get(), original.assetInfo.get());
@@ -213,7 +213,7 @@ TEST(AssetInfo, CopiesAreDeep) {
     EXPECT_EQ(width, -1.0f);
 
     const AssetInfoRequestResult defaults;
-    EXPECT_EQ(defaults.status, errorNetworkCommunicationFailure);
+    EXPECT_EQ(defaults.status, AssetStatus::errorNetworkCommunicationFailure);
     EXPECT_EQ(defaults.progress, 0.0f);
 }
 

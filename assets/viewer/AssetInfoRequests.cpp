@@ -27,7 +27,7 @@ void AssetManager::AskMediaAssetManager(const std::string& assetId, InfoCallback
                 // The service answered with the wrong number of results; end the question
                 // rather than leave the loading status waiting for it.
                 log::Error("AssetManager::RequestAssetFileUrls: no result for %s", assetId);
-                mam::AssetInfoRequestResult failed(assetId, mam::errorNetworkCommunicationFailure, 0.0f, nullptr);
+                mam::AssetInfoRequestResult failed(assetId, mam::AssetStatus::errorNetworkCommunicationFailure, 0.0f, nullptr);
                 HandleAssetInfoResult(failed, std::move(callback));
                 return;
             }
@@ -36,7 +36,7 @@ void AssetManager::AskMediaAssetManager(const std::string& assetId, InfoCallback
 }
 
 void AssetManager::HandleAssetInfoResult(mam::AssetInfoRequestResult& result, InfoCallback callback) {
-    if (result.status == mam::processing) {
+    if (result.status == mam::AssetStatus::processing) {
         pendingInfoRequests_.push_back(PendingInfoRequest{.assetId = result.maid, .callback = std::move(callback)});
         return;
     }

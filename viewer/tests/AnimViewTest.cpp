@@ -41,7 +41,7 @@ mam::AssetInfoRequestResult ZebOf(int32_t width, int32_t height) {
     info->width = width;
     info->height = height;
     info->fileInfoList.push_back({.url = "https://host.invalid/l0.zeb", .localPath = Path(Root::None, "/cache/media/l0.zeb"), .path = "l0.zeb"});
-    return mam::AssetInfoRequestResult("maid", mam::ready, 1.0f, std::move(info));
+    return mam::AssetInfoRequestResult("maid", mam::AssetStatus::ready, 1.0f, std::move(info));
 }
 
 class AnimViewTest : public ::testing::Test {

@@ -52,7 +52,7 @@ mam::AssetInfoRequestResult ZebInfo(const std::vector<std::string>& files, const
     for (const std::string& file : files) {
         info->fileInfoList.push_back({.url = "https://host.invalid/" + file, .localPath = Path(Root::None, folder + "/" + file), .path = file});
     }
-    return mam::AssetInfoRequestResult("maid", mam::ready, 1.0f, std::move(info));
+    return mam::AssetInfoRequestResult("maid", mam::AssetStatus::ready, 1.0f, std::move(info));
 }
 
 class ZEBImageLoaderTest : public ::testing::Test {
@@ -83,7 +83,7 @@ TEST_F(ZEBImageLoaderTest, LevelsArriveInAnyOrderEachAtItsOwnLevel) {
     const int32_t id = Load();
     ASSERT_EQ(assets.infoRequests.size(), 1u);
     assets.infoRequests[0].callback(ZebInfo({"l0.zeb", "l1.zeb", "l2.zeb"}));
-    EXPECT_EQ(calls, (std::vector<std::pair<render::ZEBImage*, mam::AssetStatus>>{{image, mam::ready}}));
+    EXPECT_EQ(calls, (std::vector<std::pair<render::ZEBImage*, mam::AssetStatus>>{{image, mam::AssetStatus::ready}}));
     EXPECT_EQ(image->GetSize(), Size2i(64, 48));
     EXPECT_EQ(image->GetImpl()->GetLevelCount(), 3);
     EXPECT_EQ(assets.order, (std::vector<std::string>{"https://host.invalid/l0.zeb", "https://host.invalid/l1.zeb",
@@ -118,10 +118,10 @@ TEST_F(ZEBImageLoaderTest, AnswersForCancelledOrFailedRequests) {
     const std::vector<Case> cases = {
         {"cancelled", [] { return ZebInfo({"a.zeb"}); }, true,
          "ZEBImageLoader::OnAnimImageMASResponse: request was cancelled before server response.", {}},
-        {"error", [] { return mam::AssetInfoRequestResult("maid", mam::errorAssetNotFound, 0, nullptr); }, false,
-         "AssetInfo query has failed: maid", {mam::errorAssetNotFound}},
-        {"not zeb", [] { return mam::AssetInfoRequestResult("maid", mam::ready, 1, nullptr); }, false,
-         "ZEBImageLoader::OnAnimImageMASResponse: asset type is not ZEB!", {mam::errorNetworkCommunicationFailure}},
+        {"error", [] { return mam::AssetInfoRequestResult("maid", mam::AssetStatus::errorAssetNotFound, 0, nullptr); }, false,
+         "AssetInfo query has failed: maid", {mam::AssetStatus::errorAssetNotFound}},
+        {"not zeb", [] { return mam::AssetInfoRequestResult("maid", mam::AssetStatus::ready, 1, nullptr); }, false,
+         "ZEBImageLoader::OnAnimImageMASResponse: asset type is not ZEB!", {mam::AssetStatus::errorNetworkCommunicationFailure}},
     };
     for (const Case& c : cases) {
         calls.clear();

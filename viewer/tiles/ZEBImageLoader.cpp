@@ -52,7 +52,7 @@ void ZEBImageLoader::OnAnimImageMASResponse(int32_t requestId, const mam::AssetI
                            : nullptr;
     if (info == nullptr) {
         log::Error("ZEBImageLoader::OnAnimImageMASResponse: asset type is not ZEB!");
-        if (request.callback) std::exchange(request.callback, nullptr)(nullptr, mam::errorNetworkCommunicationFailure);
+        if (request.callback) std::exchange(request.callback, nullptr)(nullptr, mam::AssetStatus::errorNetworkCommunicationFailure);
         return;
     }
     request.image->SetInfo(info->width, info->height, static_cast<int32_t>(info->fileInfoList.size()));
@@ -70,7 +70,7 @@ void ZEBImageLoader::OnAnimImageMASResponse(int32_t requestId, const mam::AssetI
         request.downloads.push_back(assets_->RequestZEBFile(
             file.url, path, [this, requestId, level, path](Asset* asset) { OnLevelFile(asset, requestId, level, path); }));
     }
-    if (request.callback) std::exchange(request.callback, nullptr)(request.image, mam::ready);
+    if (request.callback) std::exchange(request.callback, nullptr)(request.image, mam::AssetStatus::ready);
 }
 
 void ZEBImageLoader::OnLevelFile(Asset* asset, int32_t requestId, int32_t level, const Path& path) {

@@ -26,7 +26,7 @@ AnimView::~AnimView() {
 void AnimView::Load(AssetManager*) {
     NotifyLoading();
     if (!zebLoader_) {
-        OnImageLoaded(mam::errorNetworkCommunicationFailure);
+        OnImageLoaded(mam::AssetStatus::errorNetworkCommunicationFailure);
         return;
     }
     loadRequestId_ = zebLoader_->Load(image_.get(), object_->mediaAssetId,

@@ -11,13 +11,13 @@ tinyxml2::XMLElement* Serializer::Append(const char* name) {
 tinyxml2::XMLElement* Serializer::BeginField(const FieldInfo& info) {
     AddVersion(info.version);
     if (!Extended()) {
-        if (pass_ == kXFieldsPass) {
+        if (pass_ == Pass::XFields) {
             ++deferredCount_;
             return nullptr;
         }
         current_ = Append(info.name);
     } else {
-        if (pass_ == kPlainPass) {
+        if (pass_ == Pass::Plain) {
             ++deferredCount_;
             return nullptr;
         }

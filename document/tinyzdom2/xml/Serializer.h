@@ -58,7 +58,7 @@ private:
         uint32_t xMask_;
     };
 
-    enum Pass { kSinglePass = 0, kPlainPass = 1, kXFieldsPass = 2 };
+    enum class Pass { Single = 0, Plain = 1, XFields = 2 };
 
     bool Extended() const { return xMask_ != 0; }
     void AddVersion(uint8_t version) {
@@ -88,7 +88,7 @@ private:
     tinyxml2::XMLNode* current_;
     uint32_t xMask_ = 0;  // bit v for each nonzero item version met on the way down
     int deferredCount_ = 0;
-    int pass_ = kSinglePass;
+    Pass pass_ = Pass::Single;
     std::vector<std::string> problems_;
 };
 
@@ -107,16 +107,16 @@ template <class T>
 void Serializer::WriteFields(const T& value) {
     SavedState saved(*this);
     const int deferredCount = deferredCount_;
-    const int pass = pass_;
+    const Pass pass = pass_;
     if (Extended()) {
-        pass_ = kSinglePass;
+        pass_ = Pass::Single;
         FieldPass(value);
     } else {
         deferredCount_ = 0;
-        pass_ = kPlainPass;
+        pass_ = Pass::Plain;
         FieldPass(value);
         if (deferredCount_ > 0) {
-            pass_ = kXFieldsPass;
+            pass_ = Pass::XFields;
             current_ = Append("xFields");
             FieldPass(value);
         }
@@ -130,7 +130,7 @@ void Serializer::FieldPass(const T& value) {
     T::VisitFields(
         [this](const FieldInfo& info, auto kind, auto field) {
             if (!field.present) {
-                if (info.required && pass_ != kXFieldsPass) {
+                if (info.required && pass_ != Pass::XFields) {
                     problems_.push_back(std::string("missing required field: ") + info.name);
                 }
                 return;
