@@ -25,9 +25,10 @@ bool UnderlinedOrLink(const CharacterStyleContainer& style) { return style.GetUn
 }  // namespace
 
 ParagraphView::ParagraphView(FontManager& fontManager, IFontRegistry* fontRegistry, const Paragraph& paragraph,
-                             double wrapWidth, double minWidth, const CharacterStyleContainer& defaultStyle)
+                             double wrapWidth, double minWidth, const CharacterStyleContainer& defaultStyle,
+                             TextShaper* shaper)
     : paragraph_(&paragraph), fontManager_(&fontManager), fontRegistry_(fontRegistry), defaultStyle_(defaultStyle) {
-    Shape();
+    Shape(shaper);
     LayoutLines(wrapWidth, minWidth);
 }
 
@@ -48,7 +49,7 @@ bool ParagraphView::IsSpaceRun(const TextRun& run) const {
 
 // --- Shaping ---
 
-void ParagraphView::Shape() {
+void ParagraphView::Shape(TextShaper* sharedShaper) {
     auto shaped = std::make_shared<ShapedText>();
     const std::u32string& text = paragraph_->GetText();
     const uint32_t length = paragraph_->GetLength();
@@ -59,8 +60,9 @@ void ParagraphView::Shape() {
     // Nearly one run and one glyph per character.
     shaped->text.runs.reserve(length);
     shaped->text.glyphs.reserve(length);
-    TextShaper shaper;  // a fresh HarfBuzz font cache for each paragraph
-    shaper.SetFontProvider(fontManager_);
+    std::optional<TextShaper> ownShaper;
+    if (sharedShaper == nullptr) ownShaper.emplace(fontManager_);
+    TextShaper& shaper = sharedShaper != nullptr ? *sharedShaper : *ownShaper;
     std::u32string shaping;
     std::vector<uint32_t> separators;
     uint32_t unitStart = 0;
@@ -292,7 +294,7 @@ void ParagraphView::VisitLineRuns(int32_t line, Visit&& visit) const {
         visit(i, run, x, y);
         x += run.advanceX;
         if (IsSpaceRun(run)) x += extra;
-        y += run.advanceY;
+        y += shaped_->text.AdvanceYOf(run);
     }
 }
 

@@ -90,11 +90,13 @@ public:
     static constexpr double kIndentStep = 36.0;
 
     // Shapes, then lays out at `wrapWidth` (above 0 fixed, 0 no room, below 0 never wraps) and at
-    // least `minWidth` wide. `paragraph` must outlive the view.
+    // least `minWidth` wide. `paragraph` must outlive the view. A `shaper` shared by the paragraphs of
+    // one layout keeps its HarfBuzz fonts from one paragraph to the next; without one the view makes
+    // its own.
     ParagraphView(FontManager& fontManager, IFontRegistry* fontRegistry, const Paragraph& paragraph, double wrapWidth,
-                  double minWidth, const CharacterStyleContainer& defaultStyle);
+                  double minWidth, const CharacterStyleContainer& defaultStyle, TextShaper* shaper = nullptr);
 
-    void Shape();
+    void Shape(TextShaper* shaper = nullptr);
     void LayoutLines(double wrapWidth, double minWidth);
 
     const Paragraph& GetParagraph() const { return *paragraph_; }

@@ -154,15 +154,29 @@ void TextShaper::SetFontProvider(FontManager* provider) {
     fontProvider_ = provider;
 }
 
-hb_buffer_t* TextShaper::GetBuffer() {
-    // Each thread keeps one buffer for every shaper it runs: its arrays, once grown to the longest
-    // segment shaped, are not allocated and filled from fresh pages again for every paragraph.
-    struct ThreadBuffer {
-        hb_buffer_t* buffer = hb_buffer_create();
-        ~ThreadBuffer() { hb_buffer_destroy(buffer); }
-    };
+namespace {
+
+// Each thread keeps one buffer for every shaper it runs: its arrays, once grown to the longest
+// segment shaped, are not allocated and filled from fresh pages again for every paragraph.
+struct ThreadBuffer {
+    hb_buffer_t* buffer = hb_buffer_create();
+    ~ThreadBuffer() { hb_buffer_destroy(buffer); }
+};
+
+ThreadBuffer& CurrentThreadBuffer() {
     thread_local ThreadBuffer shared;
-    return shared.buffer;
+    return shared;
+}
+
+}  // namespace
+
+hb_buffer_t* TextShaper::GetBuffer() { return CurrentThreadBuffer().buffer; }
+
+void TextShaper::TrimBuffer(std::size_t length) {
+    if (length <= kKeptBufferLength) return;
+    ThreadBuffer& shared = CurrentThreadBuffer();
+    hb_buffer_destroy(shared.buffer);
+    shared.buffer = hb_buffer_create();
 }
 
 hb_font_t* TextShaper::GetFont(FaceHandle face) {
@@ -200,7 +214,7 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
         }
         const auto firstGlyph = static_cast<uint32_t>(out.glyphs.size());
         int64_t sumX = 0;
-        int64_t sumY = 0;
+        int32_t anyY = 0;
         for (; j < count && infos[j].cluster == cluster; ++j) {
             const hb_glyph_position_t& position = positions[j];
             out.glyphs.push_back(GlyphRecord{.key = GlyphKey(metrics.faceId, infos[j].codepoint),
@@ -209,15 +223,15 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
                                              .xOffset = position.x_offset,
                                              .yOffset = position.y_offset});
             sumX += position.x_advance;
-            sumY += position.y_advance;
+            anyY |= position.y_advance;
         }
         TextRun& run = out.runs.emplace_back(TextRun{.start = unitStart + first,
                                                      .length = 0,
                                                      .firstGlyph = firstGlyph,
                                                      .glyphCount = static_cast<uint32_t>(out.glyphs.size()) - firstGlyph,
                                                      .unit = unit,
-                                                     .advanceX = static_cast<double>(sumX) * scale,
-                                                     .advanceY = static_cast<double>(sumY) * scale});
+                                                     .advanceX = static_cast<double>(sumX) * scale});
+        if (anyY != 0) out.anyYAdvance = true;
         if (j < count) {
             run.length = local(infos[j].cluster) - first;
         } else {
@@ -293,6 +307,7 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         current = script;
     }
     shapeSegment(segmentStart, text.size());
+    TextShaper::TrimBuffer(text.size());
     if (pending != nullptr) pending->length = unitStart + static_cast<int32_t>(text.size() - separators.size()) - pending->start;
 }
 

@@ -2,6 +2,7 @@
 // Shaping with HarfBuzz over the font manager's FreeType faces: one HarfBuzz font per face, kept
 // for the life of the shaper (one paragraph's shaping), positions in font units.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -49,6 +50,12 @@ public:
     // The calling thread's buffer: one serves every unit of every shaper on a thread, between a
     // unit's clearing and the reading of its glyphs.
     static hb_buffer_t* GetBuffer();
+    // Called after shaping a unit of `length` characters: a buffer grown past what everyday text
+    // needs is replaced by a fresh one, so that one huge paragraph does not leave its arrays behind
+    // for the life of the thread.
+    static void TrimBuffer(std::size_t length);
+    // The longest unit whose buffer is kept.
+    static constexpr std::size_t kKeptBufferLength = 16384;
 
 private:
     FontManager* fontProvider_ = nullptr;
