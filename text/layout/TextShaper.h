@@ -28,10 +28,15 @@ public:
     HarfBuzzFont& operator=(const HarfBuzzFont&) = delete;
 
     hb_font_t* Get() const { return font_; }
+    // The shapers HarfBuzz would try for this face, in its own order. A face without Graphite
+    // tables leaves the Graphite shaper out: HarfBuzz would pass it over anyway, but only after
+    // asking the face for its 'Silf' table again on every call.
+    const char* const* Shapers() const { return shapers_; }
 
 private:
     hb_font_t* font_ = nullptr;
     hb_font_funcs_t* funcs_ = nullptr;
+    const char* const* shapers_ = nullptr;  // null: HarfBuzz's default list
 };
 
 class TextShaper {
@@ -46,6 +51,7 @@ public:
     void SetFontProvider(FontManager* provider);
     // Null without a provider or when the provider has no record for the face.
     hb_font_t* GetFont(FaceHandle face);
+    const HarfBuzzFont* GetShapingFont(FaceHandle face);
 
     // The calling thread's buffer: one serves every unit of every shaper on a thread, between a
     // unit's clearing and the reading of its glyphs.
