@@ -168,10 +168,16 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     const TextRun* const runs = GetRuns().data();
     const auto runCount = static_cast<int32_t>(GetRuns().size());
     const RunMetrics* const units = shaped_->text.units.data();
+    // IsSpaceRun with the text at hand: asked twice for every run.
+    const char32_t* const text = paragraph_->GetText().data();
+    const uint32_t textLength = paragraph_->GetLength();
+    auto isSpace = [text, textLength](const TextRun& run) {
+        return run.length == 1 && run.start >= 0 && static_cast<uint32_t>(run.start) < textLength && text[run.start] == U' ';
+    };
     int32_t h = 0;
     auto add = [&]() {
         const TextRun& run = runs[h];
-        if (IsSpaceRun(run)) {
+        if (isSpace(run)) {
             word.spaces += 1;
             word.spaceWidth += run.advanceX;
         } else {
@@ -194,7 +200,7 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
                 end = false;
                 ++nextBreak;
                 commit = true;
-            } else if (h == word.firstRun || IsSpaceRun(runs[h]) || word.width + runs[h].advanceX <= available) {
+            } else if (h == word.firstRun || isSpace(runs[h]) || word.width + runs[h].advanceX <= available) {
                 commit = false;
             } else {
                 commit = true;  // the word alone has outgrown the line: broken before run h
@@ -289,11 +295,13 @@ void ParagraphView::VisitLineRuns(int32_t line, Visit&& visit) const {
     double x = GetLineStartX(line);
     double y = 0.0;
     const double extra = GetJustifyExtra(line);
+    const TextRun* const runs = GetRuns().data();
     for (int32_t i = first; i < first + count; ++i) {
-        const TextRun& run = GetRuns()[static_cast<std::size_t>(i)];
+        const TextRun& run = runs[i];
         visit(i, run, x, y);
         x += run.advanceX;
-        if (IsSpaceRun(run)) x += extra;
+        // Only a justified line widens its spaces: the others need not look for them.
+        if (extra != 0.0 && IsSpaceRun(run)) x += extra;
         y += shaped_->text.AdvanceYOf(run);
     }
 }
