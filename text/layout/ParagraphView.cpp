@@ -84,10 +84,14 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
         unitStart = segmentStart = last + 1;
     };
     const CharacterStyleContainer* nextOwn = paragraph_->GetStyleAt(0);
+    // Whether line filling must build decorations, found on this walk over the styles instead of
+    // another one at every layout.
+    bool underlined = UnderlinedOrLink(*nextOwn);
     for (uint32_t c = 0; c + 1 < length; ++c) {
         const CharacterStyleContainer* own = nextOwn;
         nextOwn = paragraph_->GetStyleAt(c + 1);
         if (own == nextOwn) continue;  // pooled styles: the same object is the same style and colour
+        underlined = underlined || UnderlinedOrLink(*nextOwn);
         CharacterStyleContainer nextMerged = nextOwn->MergedWith(defaultStyle_);
         if (!SameShapingUnit(merged, nextMerged)) {
             shapeUnit(c);
@@ -100,6 +104,7 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
         merged = std::move(nextMerged);
     }
     shapeUnit(length - 1);
+    shaped->underlinedText = underlined;
 }
 
 // --- Line filling ---
@@ -113,7 +118,7 @@ void ParagraphView::LayoutLines(double wrapWidth, double minWidth) {
 }
 
 bool ParagraphView::HasDecoratedText() const {
-    return UnderlinedOrLink(defaultStyle_) || paragraph_->HasUnderlinedText();
+    return UnderlinedOrLink(defaultStyle_) || shaped_->underlinedText;
 }
 
 void ParagraphView::FillLines(double wrapWidth, double minWidth) {
@@ -295,6 +300,7 @@ void ParagraphView::VisitLineRuns(int32_t line, Visit&& visit) const {
     double x = GetLineStartX(line);
     double y = 0.0;
     const double extra = GetJustifyExtra(line);
+    const bool yAdvances = shaped_->text.anyYAdvance;
     const TextRun* const runs = GetRuns().data();
     for (int32_t i = first; i < first + count; ++i) {
         const TextRun& run = runs[i];
@@ -302,7 +308,7 @@ void ParagraphView::VisitLineRuns(int32_t line, Visit&& visit) const {
         x += run.advanceX;
         // Only a justified line widens its spaces: the others need not look for them.
         if (extra != 0.0 && IsSpaceRun(run)) x += extra;
-        y += shaped_->text.AdvanceYOf(run);
+        if (yAdvances) y += shaped_->text.AdvanceYOf(run);
     }
 }
 

@@ -144,6 +144,7 @@ private:
     struct ShapedText {
         ShapedRuns text;
         std::vector<int32_t> breaks;  // line-break opportunities of the text
+        bool underlinedText = false;  // any character's own style underlined or a link, as stored
     };
 
     void FillLines(double wrapWidth, double minWidth);

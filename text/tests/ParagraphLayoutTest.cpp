@@ -171,6 +171,17 @@ TEST_F(ParagraphLayoutTest, UnderlinesSkipLeadingAndTrailingSpacesAndSplitByColo
     ASSERT_EQ(trailing.GetDecorations().size(), 1u);
     EXPECT_FLOAT_EQ(trailing.GetDecorations()[0].width, static_cast<float>(Advance("ab")));
     EXPECT_TRUE(Layout("ab", -1.0).GetDecorations().empty());
+
+    // Underlined only from the fourth character on; laid out again at another width, too.
+    paragraphs.emplace_back("ab cd", ParagraphFormat(),
+                            std::vector<CharacterStyleContainer>{DefaultCharacterStyle, DefaultCharacterStyle,
+                                                                 DefaultCharacterStyle, underlined, underlined});
+    ParagraphView late(fonts, nullptr, paragraphs.back(), -1.0, 0.0, DefaultCharacterStyle);
+    late.LayoutLines(Advance("ab") + 1.0, 0.0);
+    ASSERT_EQ(late.GetDecorations().size(), 1u);
+    EXPECT_EQ(late.GetDecorations()[0].charIndex, 3);
+    EXPECT_EQ(late.GetDecorations()[0].lineIndex, 1);
+    EXPECT_FLOAT_EQ(late.GetDecorations()[0].width, static_cast<float>(Advance("cd")));
 }
 
 TEST_F(ParagraphLayoutTest, LineInfoCountsCharactersOfEachLine) {
