@@ -114,7 +114,8 @@ void ParagraphView::LayoutLines(double wrapWidth, double minWidth) {
     decorations_.clear();
     if (GetRuns().empty() || !HasDecoratedText()) return;
     MergedStyles merged;
-    for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i, merged);
+    DecorationScratch scratch;
+    for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i, merged, scratch);
 }
 
 bool ParagraphView::HasDecoratedText() const {
@@ -370,34 +371,32 @@ std::vector<TextSegment> ParagraphView::GetSegments() const {
 
 // --- Decorations ---
 
-void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged) {
+void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged, DecorationScratch& scratch) {
     const double extra = JustifyExtraFor(line);
     const bool justified = paragraph_->GetAlignment() == ParagraphAlignment::Justify;
 
-    struct Piece {
-        uint32_t color = 0;
-        double w1 = 0.0;  // up to the end of the last non-space run
-        double w2 = 0.0;  // everything
-    };
-    struct Group {
-        float x = 0.0f;
-        float yOffset = 0.0f;
-        float thickness = 0.0f;
-        int32_t charIndex = 0;
-        uint8_t isLink = 0;
-        std::vector<Piece> pieces;
-    };
-    std::vector<Group> groups;
+    using Piece = DecorationPiece;
+    using Group = DecorationGroup;
+    std::vector<Group>& groups = scratch.groups;
+    std::vector<Piece>& pieces = scratch.pieces;
+    groups.clear();
+    pieces.clear();
     const CharacterStyleContainer noStyle;
     const CharacterStyleContainer* previousStyle = &noStyle;
     bool inGroup = false;
     std::optional<Group> group;
     std::optional<Piece> piece;
     std::optional<uint32_t> previousColor;
+    // Forgets the open group and the pieces it has taken.
+    auto dropGroup = [&]() {
+        if (group) pieces.resize(group->firstPiece);
+        group.reset();
+        piece.reset();
+    };
     auto closeGroup = [&]() {
         if (group) {
-            if (piece) group->pieces.push_back(*piece);
-            groups.push_back(std::move(*group));
+            if (piece) pieces.push_back(*piece);
+            groups.push_back(*group);
         }
         group.reset();
         piece.reset();
@@ -419,11 +418,10 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged) {
                     inGroup = false;
                 } else if (!inGroup && UnderlinedOrLink(style)) {
                     inGroup = true;
-                    group.reset();
-                    piece.reset();
+                    dropGroup();
                 }
                 if (!previousColor || style.GetColor() != *previousColor) {
-                    if (inGroup && group && piece) group->pieces.push_back(*piece);
+                    if (inGroup && group && piece) pieces.push_back(*piece);
                     piece.reset();
                     previousColor = style.GetColor();
                 }
@@ -437,7 +435,8 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged) {
         if (!group) {
             group = Group{.x = static_cast<float>(x), .yOffset = metrics.underlinePosition,
                           .thickness = metrics.underlineThickness, .charIndex = run.start,
-                          .isLink = static_cast<uint8_t>(isLink ? 1 : 0), .pieces = {}};
+                          .isLink = static_cast<uint8_t>(isLink ? 1 : 0),
+                          .firstPiece = static_cast<uint32_t>(pieces.size())};
         } else if (metrics.underlinePosition < group->yOffset) {
             group->yOffset = metrics.underlinePosition;
             group->thickness = metrics.underlineThickness;
@@ -447,11 +446,13 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged) {
         if (!space) piece->w1 = piece->w2;
     });
     closeGroup();
-    for (const Group& g : groups) {
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const Group& g = groups[i];
+        const std::size_t end = i + 1 < groups.size() ? groups[i + 1].firstPiece : pieces.size();
         float x = g.x;
-        for (std::size_t k = 0; k < g.pieces.size(); ++k) {
-            const Piece& p = g.pieces[k];
-            const auto width = static_cast<float>(k + 1 == g.pieces.size() ? p.w1 : p.w2);
+        for (std::size_t k = g.firstPiece; k < end; ++k) {
+            const Piece& p = pieces[k];
+            const auto width = static_cast<float>(k + 1 == end ? p.w1 : p.w2);
             decorations_.push_back(TextDecoration{.x = x, .yOffset = g.yOffset, .width = width, .thickness = g.thickness,
                                                   .color = p.color, .lineIndex = line, .charIndex = g.charIndex,
                                                   .isLink = g.isLink});

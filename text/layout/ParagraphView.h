@@ -151,7 +151,26 @@ private:
     // Merged styles of the paragraph's pooled styles, made once per layout (few distinct styles
     // serve many runs); references stay valid while the map lives.
     using MergedStyles = std::unordered_map<const CharacterStyleContainer*, CharacterStyleContainer>;
-    void BuildDecorations(int32_t line, MergedStyles& merged);
+    // A line's underline groups and their pieces (one per colour), kept for every line of a layout
+    // so that lines do not allocate them anew.
+    struct DecorationPiece {
+        uint32_t color = 0;
+        double w1 = 0.0;  // up to the end of the last non-space run
+        double w2 = 0.0;  // everything
+    };
+    struct DecorationGroup {
+        float x = 0.0f;
+        float yOffset = 0.0f;
+        float thickness = 0.0f;
+        int32_t charIndex = 0;
+        uint8_t isLink = 0;
+        uint32_t firstPiece = 0;  // in the scratch's pieces: a group's pieces lie together
+    };
+    struct DecorationScratch {
+        std::vector<DecorationGroup> groups;
+        std::vector<DecorationPiece> pieces;
+    };
+    void BuildDecorations(int32_t line, MergedStyles& merged, DecorationScratch& scratch);
     // Whether any character (or the default style) is underlined or a link: asked once per layout.
     bool HasDecoratedText() const;
     // Calls visit(run index, run, x, y) for each run of the line, placed as GetLineRuns places them.

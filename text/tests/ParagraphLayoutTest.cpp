@@ -182,6 +182,22 @@ TEST_F(ParagraphLayoutTest, UnderlinesSkipLeadingAndTrailingSpacesAndSplitByColo
     EXPECT_EQ(late.GetDecorations()[0].charIndex, 3);
     EXPECT_EQ(late.GetDecorations()[0].lineIndex, 1);
     EXPECT_FLOAT_EQ(late.GetDecorations()[0].width, static_cast<float>(Advance("cd")));
+
+    // Two groups on one line, the first in two colours: each group keeps its own pieces.
+    const CharacterStyleContainer plain = DefaultCharacterStyle;
+    paragraphs.emplace_back("ab cd ef gh", ParagraphFormat(),
+                            std::vector<CharacterStyleContainer>{underlined, underlined, underlined, red, red, plain,
+                                                                 plain, plain, plain, underlined, underlined});
+    const ParagraphView two(fonts, nullptr, paragraphs.back(), -1.0, 0.0, DefaultCharacterStyle);
+    const std::vector<TextDecoration> lines = two.GetDecorations();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_FLOAT_EQ(lines[0].width, static_cast<float>(Advance("ab ")));
+    EXPECT_EQ(lines[1].color, test::kRed);
+    EXPECT_FLOAT_EQ(lines[1].x, static_cast<float>(Advance("ab ")));
+    EXPECT_FLOAT_EQ(lines[1].width, static_cast<float>(Advance("cd")));
+    EXPECT_EQ(lines[2].charIndex, 9);
+    EXPECT_FLOAT_EQ(lines[2].x, static_cast<float>(Advance("ab cd ef ")));
+    EXPECT_FLOAT_EQ(lines[2].width, static_cast<float>(Advance("gh")));
 }
 
 TEST_F(ParagraphLayoutTest, LineInfoCountsCharactersOfEachLine) {
