@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "foundation/base/LargeBuffer.h"
 #include "text/fonts/FaceHandle.h"
+#include "text/layout/TableMemory.h"
 
 namespace talvo::text {
 
@@ -43,10 +43,10 @@ struct TextRun {
 };
 
 // What shaping a paragraph makes: the runs in text order, the glyph table they index and the
-// metrics of each shaping unit. The two tables that grow with the text are large buffers: a long
-// paragraph fills them on huge pages.
-using TextRunList = std::vector<TextRun, LargeBufferAllocator<TextRun>>;
-using GlyphTable = std::vector<GlyphRecord, LargeBufferAllocator<GlyphRecord>>;
+// metrics of each shaping unit. The two tables that grow with the text are large buffers (a long
+// paragraph fills them on huge pages) that the thread reuses once they are freed.
+using TextRunList = std::vector<TextRun, TableAllocator<TextRun>>;
+using GlyphTable = std::vector<GlyphRecord, TableAllocator<GlyphRecord>>;
 
 struct ShapedRuns {
     TextRunList runs;
