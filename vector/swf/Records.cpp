@@ -353,6 +353,11 @@ std::unique_ptr<SHAPE::RECORD> SHAPE::NextRecord(SWFStream& stream) {
 
 std::vector<std::unique_ptr<SHAPE::RECORD>> ReadShapeRecords(SHAPE& shape, SWFStream& stream) {
     std::vector<std::unique_ptr<SHAPE::RECORD>> records;
+    // Room for as many records as the shape's bytes can hold (the shortest takes 10 bits), but no
+    // more than a few thousand at once: the length is the file's word, not what it holds.
+    constexpr int64_t kMostAtOnce = 4096;
+    const int64_t bytes = std::max<int64_t>(shape.end_position - stream.GetPosition(), 0);
+    records.reserve(static_cast<size_t>(std::min(bytes * 8 / 10 + 1, kMostAtOnce)));
     while (auto record = shape.NextRecord(stream)) {
         const bool end = record->type == SHAPE::RecordType::End;
         records.push_back(std::move(record));
