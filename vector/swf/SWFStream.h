@@ -78,15 +78,13 @@ public:
     [[gnu::always_inline]] int64_t BytesTaken() const { return next_ - (count_ >> 3); }
     // Some bit handed out lay past the window.
     [[gnu::always_inline]] bool Overran() const { return BytesTaken() > size_; }
-    // The bytes in the window.
-    [[gnu::always_inline]] int64_t WindowSize() const { return size_; }
 
-    // Readers without checks, for a record that starts kUncheckedMargin bytes or more before the end
-    // of the readable bytes (beyond the window, where the caller knows there are more): a record
-    // of up to 16 bytes may top up 16 bytes past its start. Whether the record lay in the window
-    // is checked once it is decoded (Overran). TopUp holds at least 56 bits; Held shows them (the next one in the
-    // top bit); Skip, Signed, Unsigned and SignedOrZero take bits that must be held: Skip up to 56,
-    // Signed 1 to 32, the others 0 to 32.
+    // Readers without checks, for a record that starts kUncheckedMargin bytes or more before the
+    // end of the readable bytes (beyond the window, where the caller knows there are more): a
+    // record of up to 16 bytes may top up 16 bytes past its start. Whether the record lay in the
+    // window is checked once it is decoded (Overran). TopUp holds at least 56 bits; Held shows
+    // them (the next one in the top bit); Skip, Signed, Unsigned and SignedOrZero take bits that
+    // must be held: Skip up to 56, Signed 1 to 32, the others 0 to 32.
     static constexpr int64_t kUncheckedMargin = 32;
     [[gnu::always_inline]] void TopUp() {
         uint64_t word;
