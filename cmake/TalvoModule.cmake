@@ -230,3 +230,31 @@ function(talvo_add_program target executable)
   target_link_libraries(${executable} PRIVATE ${uses})
   talvo_expose_folders(${executable} PRIVATE ${TALVO_LAYER_FOLDER_${target}})
 endfunction()
+
+# talvo_add_back_end(<module> <target> OUTPUT_DIRECTORY <dir> [LIBS <libraries>...])
+# A shared module <module>.so that a program loads when it first needs it (host/app/BackEndModule.h),
+# built from the sources of layer-table target <target> and linked only to the external libraries
+# given: what it uses of the project's other targets it takes from the program that loads it, which
+# exports the project's symbols (talvo_export_project_symbols), so that there is one copy of each
+# (one log, one engine). The module exports the project's symbols and its C entries, nothing else:
+# its copies of library templates stay its own, never offered to the libraries it loads.
+function(talvo_add_back_end module target)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "LIBS" ${ARGN})
+  talvo_folder_sources(sources ${TALVO_LAYER_FOLDER_${target}})
+  add_library(${module} MODULE ${sources})
+  set_target_properties(${module} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
+  target_include_directories(${module} PRIVATE $<TARGET_PROPERTY:talvo_${target},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${module} PRIVATE $<TARGET_PROPERTY:talvo_${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${module} PRIVATE $<TARGET_PROPERTY:talvo_${target},COMPILE_OPTIONS>)
+  target_link_libraries(${module} PRIVATE ${ARG_LIBS})
+  set(map ${PROJECT_SOURCE_DIR}/cmake/back-end.map)
+  target_link_options(${module} PRIVATE -Wl,--version-script=${map})
+  set_property(TARGET ${module} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()
+
+# Exports the project's symbols from a program, for the back-end modules it loads.
+function(talvo_export_project_symbols program)
+  set(list ${PROJECT_SOURCE_DIR}/cmake/project-symbols.list)
+  target_link_options(${program} PRIVATE -Wl,--dynamic-list=${list})
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${list})
+endfunction()

@@ -3,8 +3,21 @@
 #include <SDL2/SDL_syswm.h>
 
 #include "foundation/log/Log.h"
+#include "host/app/BackEndModule.h"
 
 namespace talvo::host {
+
+namespace {
+
+// Stands in for a browser whose module is missing: it makes no pages.
+class NoPageHost final : public WindowPageHost {
+public:
+    std::unique_ptr<PageView> CreatePage(MediaPlayerKind, PageCallbacks) override { return nullptr; }
+    void SetParentWindow(unsigned long) override {}
+    void ParentWindowResized() override {}
+};
+
+}  // namespace
 
 BrowserMedia::BrowserMedia(Setup setup, std::unique_ptr<MediaPlayerFactory>& factory) {
     eventType_ = SDL_RegisterEvents(1);
@@ -13,9 +26,14 @@ BrowserMedia::BrowserMedia(Setup setup, std::unique_ptr<MediaPlayerFactory>& fac
         eventType_ = 0;
         return;
     }
-    pages_ = std::make_unique<WebKitPageHost>(
-        WebKitPageHostSettings{setup.pagesFolder, setup.players.videoServiceHost, setup.mediaFolders},
-        [this](bool started) { Push(started ? Notice::Started : Notice::Failed); });
+    const PageHostSettings settings{setup.pagesFolder, setup.players.videoServiceHost, setup.mediaFolders};
+    std::function<void(bool)> started = [this](bool ok) { Push(ok ? Notice::Started : Notice::Failed); };
+    if (auto make = reinterpret_cast<MakeWindowPageHostFunction>(FindBackEndEntry(kBrowserModule, kMakeWindowPageHostEntry))) {
+        pages_.reset(make(&settings, &started));
+    } else {
+        pages_ = std::make_unique<NoPageHost>();
+        Push(Notice::Failed);
+    }
     PageInput input{[this](const PageKey& key) { ForwardKey(key); },
                     [this](int32_t x, int32_t y) { ForwardMouseMove(x, y); }};
     auto made = std::make_unique<BrowserMediaPlayerFactory>(*pages_, std::move(setup.usage), setup.players, mute_,

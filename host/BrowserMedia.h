@@ -1,6 +1,6 @@
 #pragma once
 // The program's players for the presentation's sounds and videos: WebKit's player pages on their
-// own thread and the factory the engine asks for players. Their news reaches the main thread as
+// own thread (in the browser's module, loaded here) and the factory the engine asks for players. Their news reaches the main thread as
 // SDL user events: the browser started (the pages are made then) or could not start, the sound
 // pages finished loading (the reveal waits for that), and the pointer moved over a shown video
 // page. Keys pressed over that page reach the program's window as its own key events, so the
@@ -17,7 +17,7 @@
 
 #include "engine/media/MediaPlayerFactory.h"
 #include "host/browser/BrowserMediaPlayerFactory.h"
-#include "host/webkit/WebKitPageHost.h"
+#include "host/browser/PageHost.h"
 
 namespace talvo::host {
 
@@ -69,7 +69,7 @@ private:
     std::atomic<uint64_t> pagePoint_{0};
     std::atomic<bool> moveNoticePending_{false};
     std::shared_ptr<MuteSubject> mute_ = std::make_shared<MuteSubject>(false);
-    std::unique_ptr<WebKitPageHost> pages_;
+    std::unique_ptr<WindowPageHost> pages_;
     BrowserMediaPlayerFactory* factory_ = nullptr;  // owned by the engine's media services
 };
 

@@ -22,6 +22,11 @@ public:
 
 using VideoPlaybackFactory = std::function<std::unique_ptr<IVideoPlayback>()>;
 
+// A back end that lives in a module of its own, loaded on first use, offers one C entry of this
+// name and type: a new service without sound, owned by the caller.
+inline constexpr const char* kMakeVideoPlaybackEntry = "talvo_make_video_playback";
+using MakeVideoPlaybackFunction = IVideoPlayback* (*)();
+
 // Replaces the factory; an empty one removes it.
 void SetVideoPlaybackFactory(VideoPlaybackFactory factory);
 // A new service from the installed factory; null when there is no factory or it made none.

@@ -1,12 +1,17 @@
 #include "host/app/MediaBackEnd.h"
 
-#include "media/video/VideoPlayback.h"
+#include "host/app/BackEndModule.h"
 
 namespace talvo::host {
 
 MediaServices HostMediaServices() {
     MediaServices services;
-    services.videoPlayback = media::MakeVideoPlaybackFactory(nullptr);
+    // The engine asks for the service when it makes its first video player: only then is FFmpeg loaded.
+    services.videoPlayback = []() -> std::unique_ptr<IVideoPlayback> {
+        auto make = reinterpret_cast<MakeVideoPlaybackFunction>(FindBackEndEntry(kVideoModule, kMakeVideoPlaybackEntry));
+        if (make == nullptr) return nullptr;
+        return std::unique_ptr<IVideoPlayback>(make());
+    };
     return services;
 }
 

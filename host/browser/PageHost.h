@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/media/MediaPlayer.h"
 
@@ -60,5 +61,30 @@ public:
     // A new page of that kind, or none when the browser cannot make pages.
     virtual std::unique_ptr<PageView> CreatePage(MediaPlayerKind kind, PageCallbacks callbacks) = 0;
 };
+
+// A browser that puts a shown page into the program's window.
+class WindowPageHost : public PageHost {
+public:
+    // The X11 window a shown page takes its place in (the program's window); 0 for none, and then
+    // a page asked to show stays hidden (logged).
+    virtual void SetParentWindow(unsigned long x11Window) = 0;
+    // The parent window changed its size: a shown page follows it.
+    virtual void ParentWindowResized() = 0;
+};
+
+struct PageHostSettings {
+    // Where audio.html, video.html, youtube.html and error.html lie.
+    std::string pagesFolder;
+    std::string videoServiceHost;
+    // Folders the pages may read media from.
+    std::vector<std::string> mediaFolders;
+};
+
+// The browser lives in a module of its own that the program loads when it first needs pages; the
+// module offers one C entry of this name and type. `started` runs once on the browser's thread:
+// true when it runs, false when it cannot.
+inline constexpr const char* kMakeWindowPageHostEntry = "talvo_make_window_page_host";
+using MakeWindowPageHostFunction = WindowPageHost* (*)(const PageHostSettings* settings,
+                                                       std::function<void(bool started)>* started);
 
 }  // namespace talvo::host

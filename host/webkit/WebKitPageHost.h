@@ -9,22 +9,14 @@
 
 #include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "host/browser/PageHost.h"
 
 namespace talvo::host {
 
-struct WebKitPageHostSettings {
-    // Where audio.html, video.html, youtube.html and error.html lie.
-    std::string pagesFolder;
-    std::string videoServiceHost;
-    // Folders the pages may read media from.
-    std::vector<std::string> mediaFolders;
-};
+using WebKitPageHostSettings = PageHostSettings;
 
-class WebKitPageHost final : public PageHost {
+class WebKitPageHost final : public WindowPageHost {
 public:
     // Starts the browser's thread. `started` runs once on that thread: true when GTK and WebKit
     // run, false when they cannot (no display, for one); pages made after a failure are none.
@@ -35,11 +27,8 @@ public:
     WebKitPageHost& operator=(const WebKitPageHost&) = delete;
 
     std::unique_ptr<PageView> CreatePage(MediaPlayerKind kind, PageCallbacks callbacks) override;
-    // The X11 window a shown page takes its place in (the program's window); 0 for none, and then
-    // a page asked to show stays hidden (logged).
-    void SetParentWindow(unsigned long x11Window);
-    // The parent window changed its size: a shown page follows it.
-    void ParentWindowResized();
+    void SetParentWindow(unsigned long x11Window) override;
+    void ParentWindowResized() override;
 
     struct Core;
 
