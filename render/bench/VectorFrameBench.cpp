@@ -5,7 +5,9 @@
 // 16.67 ms slot (render-thread CPU time, and wall time up to glFinish, which includes llvmpipe's
 // rasterising threads) and the GL calls and draws per frame. The filter case draws the outside
 // drop-shadow case with its filters and without them, frame by frame side by side, and prints the
-// extra time per filtered object.
+// extra time per filtered object; the effect-kind case does the same with the case's filtered
+// objects given one other effect each (a colour matrix, a blend mode that reads the colour below,
+// an erase cutting into its parent as a layer).
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,8 @@
 #include "render/bench/ThreadCpuTime.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/core/Renderer.h"
+#include "render/scene/EntityGroup.h"
+#include "render/scene/EntityKind.h"
 #include "render/scene/Scene.h"
 #include "render/scene/SceneImpl.h"
 #include "render/vector/VectorDrawing.h"
@@ -295,6 +299,71 @@ BENCHMARK_DEFINE_F(VectorFrame, FilteredObjectsCase)(benchmark::State& state) {
     state.counters["extra_ms_per_object"] = objects > 0 ? (filteredSeconds - plainSeconds) * 1000.0 / n / objects : 0.0;
 }
 BENCHMARK_REGISTER_F(VectorFrame, FilteredObjectsCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The entities under `entity` that carry effects.
+void CollectWithEffects(EntityImpl& entity, std::vector<EntityImpl*>& out) {
+    if (entity.GetEffects() != nullptr) out.push_back(&entity);
+    if (!HasChildList(entity.GetKind())) return;
+    auto& group = static_cast<EntityGroupImpl&>(entity);
+    for (IntrusiveListNode* node = group.GetChildList()->next; node != group.GetChildList(); node = node->next) {
+        CollectWithEffects(*EntityImpl::FromSiblingNode(node), out);
+    }
+}
+
+// Argument: 0 a colour matrix, 1 difference, 2 overlay, 3 erase inside a layer.
+BENCHMARK_DEFINE_F(VectorFrame, EffectKindCase)(benchmark::State& state) {
+    const std::string file = OutsideCase("filters_drop_shadow");
+    TBounds2D<float> stage;
+    if (!std::filesystem::exists(file) || !Show(file, stage)) {
+        state.SkipWithError("../shared/testdata/swf/render is absent");
+        return;
+    }
+    CanvasRenderer& canvas = CanvasRenderer::Get();
+    EffectCompositor& effects = VectorDrawing::Get().GetEffectCompositor();
+    const ViewParams view = StageView(stage);
+    canvas.SetEffectDrawer(nullptr);
+    Settle(view);
+    std::vector<EntityImpl*> objects;
+    CollectWithEffects(*scene_->GetImpl()->GetRoot(), objects);
+    Filter matrix;
+    matrix.kind = FilterKind::ColorMatrix;
+    matrix.matrix = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    for (EntityImpl* object : objects) {
+        switch (state.range(0)) {
+            case 0: object->SetEffects(EntityEffects{{matrix}, BlendMode::Normal}); break;
+            case 1: object->SetEffects(EntityEffects{{}, BlendMode::Difference}); break;
+            case 2: object->SetEffects(EntityEffects{{}, BlendMode::Overlay}); break;
+            default:
+                object->SetEffects(EntityEffects{{}, BlendMode::Erase});
+                if (EntityImpl* parent = object->GetParent()) parent->SetEffects(EntityEffects{{}, BlendMode::Layer});
+                break;
+        }
+    }
+    canvas.SetEffectDrawer(&effects);
+    Settle(view);
+    double plainSeconds = 0, effectSeconds = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        canvas.SetEffectDrawer(nullptr);
+        auto wall = std::chrono::steady_clock::now();
+        Frame(view);
+        glFinish();
+        plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        canvas.SetEffectDrawer(&effects);
+        wall = std::chrono::steady_clock::now();
+        Frame(view);
+        glFinish();
+        effectSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+        ++frames;
+    }
+    const auto n = static_cast<double>(frames);
+    const auto count = static_cast<double>(objects.size());
+    state.counters["plain_ms"] = plainSeconds * 1000.0 / n;
+    state.counters["effect_ms"] = effectSeconds * 1000.0 / n;
+    state.counters["objects"] = count;
+    state.counters["extra_ms_per_object"] = count > 0 ? (effectSeconds - plainSeconds) * 1000.0 / n / count : 0.0;
+}
+BENCHMARK_REGISTER_F(VectorFrame, EffectKindCase)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace talvo::render
