@@ -63,7 +63,7 @@ void BrowserMediaPlayerFactory::OnPageCacheLoaded() {
 std::shared_ptr<ClientHandler> BrowserMediaPlayerFactory::GetClientHandler(MediaPlayerKind kind) {
     switch (kind) {
         case MediaPlayerKind::Sound: {
-            if (auto pooled = TakePooledPage()) return pooled;
+            if (auto pooled = TakePooledPage(false)) return pooled;
             auto page = std::make_shared<SoundClientHandler>(pages_, usage_);
             page->CreateBrowser();
             return page;
@@ -80,8 +80,8 @@ std::shared_ptr<ClientHandler> BrowserMediaPlayerFactory::GetClientHandler(Media
     }
 }
 
-std::shared_ptr<ClientHandler> BrowserMediaPlayerFactory::TakePooledPage() {
-    if (!AllCachesLoaded()) return nullptr;
+std::shared_ptr<ClientHandler> BrowserMediaPlayerFactory::TakePooledPage(bool whileLoading) {
+    if (whileLoading ? !poolReady_.load() : !AllCachesLoaded()) return nullptr;
     std::lock_guard lock(mutex_);
     for (auto& page : pool_) {
         if (page->TryAcquire()) return page;
@@ -96,12 +96,12 @@ std::unique_ptr<MediaPlayer> BrowserMediaPlayerFactory::CreatePlayer(MediaPlayer
     if (kind == MediaPlayerKind::Sound && !AllCachesLoaded()) {
         // Sounds are made while the presentation loads, before the pool can lend its pages: a page
         // of their own each would cost as much as the pool. The page waits for the first play,
-        // when a pooled one is likely free.
+        // when a pooled one is likely free; one still in its first load takes the commands after it.
         std::weak_ptr<BrowserMediaPlayerFactory*> factory = self_;
         return std::make_unique<SoundMediaPlayer>(std::make_shared<SoundClientHandler>(pages_, usage_), mute_,
                                                   [factory]() -> std::shared_ptr<ClientHandler> {
                                                       const auto self = factory.lock();
-                                                      return self != nullptr ? (*self)->TakePooledPage() : nullptr;
+                                                      return self != nullptr ? (*self)->TakePooledPage(true) : nullptr;
                                                   });
     }
     std::shared_ptr<ClientHandler> page = GetClientHandler(kind);

@@ -4,7 +4,7 @@
 // presentation's background music (1) and voice-over (2); when every pooled page has finished its
 // first load (at once for an empty pool) it sends the cache-loaded notice, once. Sound players
 // made after that take a free pooled page and otherwise get a page of their own; those made
-// before get their page when they first play (a pooled one if free by then).
+// before get their page when they first play (a pooled one if free by then, loaded or not).
 
 #include <atomic>
 #include <functional>
@@ -44,8 +44,9 @@ public:
 
 private:
     std::shared_ptr<ClientHandler> GetClientHandler(MediaPlayerKind kind);
-    // A free page of the loaded pool, taken; null when there is none.
-    std::shared_ptr<ClientHandler> TakePooledPage();
+    // A free page of the loaded pool (or, `whileLoading`, of the pool still in its first loads),
+    // taken; null when there is none.
+    std::shared_ptr<ClientHandler> TakePooledPage(bool whileLoading);
     void OnPageCacheLoaded();
 
     PageHost& pages_;

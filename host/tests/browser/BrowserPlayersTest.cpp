@@ -212,9 +212,13 @@ TEST_F(BrowserPlayersTest, PooledPageSwitchesSoundAfterReadyAndPlaysAfterSourceL
 }
 
 // Sounds made while the presentation loads make no page of their own before they play: the first
-// play takes a pooled page if one is free, with what the player was asked meanwhile.
+// play takes a pooled page if one is free (loaded or still loading), with what the player was asked
+// meanwhile.
 TEST_F(BrowserPlayersTest, SoundsMadeBeforeThePoolIsLoadedMakeTheirPageWhenTheyPlay) {
     MakeFactory(true, false);
+    auto beforeInit = factory_->CreatePlayer(MediaPlayerKind::Sound);  // the browser is not even up
+    beforeInit->Load("/early");
+    EXPECT_TRUE(host_.pages.empty());
     factory_->Init();
     auto music = factory_->CreatePlayer(MediaPlayerKind::Sound);
     auto voice = factory_->CreatePlayer(MediaPlayerKind::Sound);
@@ -227,10 +231,11 @@ TEST_F(BrowserPlayersTest, SoundsMadeBeforeThePoolIsLoadedMakeTheirPageWhenTheyP
     EXPECT_EQ(host_.pages.size(), 3u) << "the shared pages and the pool only";
     EXPECT_FALSE(music->IsPlaying());
     EXPECT_EQ(voice->GetPosition(), 700);
-    LoadPool();
 
-    music->Play();
+    music->Play();  // the pool still loads: its page is taken, and runs the commands once ready
     EXPECT_EQ(host_.pages.size(), 3u) << "the pooled page is taken";
+    EXPECT_EQ(Page(2).Joined(), "");
+    LoadPool();
     Page(2).State(0);
     Page(2).State(8);
     EXPECT_EQ(Page(2).Joined(), "reload('/a'); volume(0.000000) volume(0.500000) play();");
