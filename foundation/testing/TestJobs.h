@@ -88,10 +88,16 @@ inline detail::JobPtr MakeProbeJob(const std::string& name, std::shared_ptr<Prob
                                                         [](int32_t, std::string) {}));
 }
 
-// Waits (really) until `condition` holds or a few seconds passed.
+// How long a wait for work on other threads may take before the test gives up. The wait ends as
+// soon as its condition holds, so the bound only has to outlast a machine under heavy load (a
+// loaded parallel run with sanitizers can starve a worker for many seconds); a test's own time-out
+// is longer still.
+inline constexpr std::chrono::seconds kWaitBound{120};
+
+// Waits (really) until `condition` holds, or gives up after kWaitBound.
 template <class F>
 bool WaitFor(F condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -12,7 +12,8 @@ BrowserMediaPlayerFactory::BrowserMediaPlayerFactory(PageHost& pages, PageUsageS
       settings_(std::move(settings)),
       mute_(std::move(mute)),
       cacheLoaded_(std::move(cacheLoaded)),
-      input_(std::move(input)) {}
+      input_(std::move(input)),
+      self_(std::make_shared<BrowserMediaPlayerFactory*>(this)) {}
 
 void BrowserMediaPlayerFactory::Init() {
     if (initStarted_.exchange(true)) return;
@@ -62,12 +63,7 @@ void BrowserMediaPlayerFactory::OnPageCacheLoaded() {
 std::shared_ptr<ClientHandler> BrowserMediaPlayerFactory::GetClientHandler(MediaPlayerKind kind) {
     switch (kind) {
         case MediaPlayerKind::Sound: {
-            if (AllCachesLoaded()) {
-                std::lock_guard lock(mutex_);
-                for (auto& page : pool_) {
-                    if (page->TryAcquire()) return page;
-                }
-            }
+            if (auto pooled = TakePooledPage()) return pooled;
             auto page = std::make_shared<SoundClientHandler>(pages_, usage_);
             page->CreateBrowser();
             return page;
@@ -84,9 +80,29 @@ std::shared_ptr<ClientHandler> BrowserMediaPlayerFactory::GetClientHandler(Media
     }
 }
 
+std::shared_ptr<ClientHandler> BrowserMediaPlayerFactory::TakePooledPage() {
+    if (!AllCachesLoaded()) return nullptr;
+    std::lock_guard lock(mutex_);
+    for (auto& page : pool_) {
+        if (page->TryAcquire()) return page;
+    }
+    return nullptr;
+}
+
 std::unique_ptr<MediaPlayer> BrowserMediaPlayerFactory::CreatePlayer(MediaPlayerKind kind) {
     if (kind != MediaPlayerKind::Sound && kind != MediaPlayerKind::VideoFile && kind != MediaPlayerKind::YouTube) {
         return nullptr;
+    }
+    if (kind == MediaPlayerKind::Sound && !AllCachesLoaded()) {
+        // Sounds are made while the presentation loads, before the pool can lend its pages: a page
+        // of their own each would cost as much as the pool. The page waits for the first play,
+        // when a pooled one is likely free.
+        std::weak_ptr<BrowserMediaPlayerFactory*> factory = self_;
+        return std::make_unique<SoundMediaPlayer>(std::make_shared<SoundClientHandler>(pages_, usage_), mute_,
+                                                  [factory]() -> std::shared_ptr<ClientHandler> {
+                                                      const auto self = factory.lock();
+                                                      return self != nullptr ? (*self)->TakePooledPage() : nullptr;
+                                                  });
     }
     std::shared_ptr<ClientHandler> page = GetClientHandler(kind);
     if (page == nullptr) return nullptr;

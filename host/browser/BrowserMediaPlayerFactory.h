@@ -3,7 +3,8 @@
 // thread) it makes the shared video and online-video pages and a pool of audio pages sized by the
 // presentation's background music (1) and voice-over (2); when every pooled page has finished its
 // first load (at once for an empty pool) it sends the cache-loaded notice, once. Sound players
-// made after that take a free pooled page and otherwise get a page of their own.
+// made after that take a free pooled page and otherwise get a page of their own; those made
+// before get their page when they first play (a pooled one if free by then).
 
 #include <atomic>
 #include <functional>
@@ -43,6 +44,8 @@ public:
 
 private:
     std::shared_ptr<ClientHandler> GetClientHandler(MediaPlayerKind kind);
+    // A free page of the loaded pool, taken; null when there is none.
+    std::shared_ptr<ClientHandler> TakePooledPage();
     void OnPageCacheLoaded();
 
     PageHost& pages_;
@@ -58,6 +61,8 @@ private:
     std::vector<std::shared_ptr<CachedSoundClientHandler>> pool_;
     std::shared_ptr<ClientHandler> videoPage_;
     std::shared_ptr<ClientHandler> youtubePage_;
+    // What players that wait for a page hold of the factory: nothing once it is gone.
+    std::shared_ptr<BrowserMediaPlayerFactory*> self_;
 };
 
 }  // namespace talvo::host

@@ -1,6 +1,7 @@
 #include "host/browser/BrowserMediaPlayers.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "host/browser/PageAddresses.h"
 #include "host/browser/PageScript.h"
@@ -15,6 +16,12 @@ BrowserMediaPlayerBase::BrowserMediaPlayerBase(MediaPlayerKind kind, std::shared
 BrowserMediaPlayerBase::~BrowserMediaPlayerBase() {
     page_->RemoveEndedListener(endedListener_);
     page_->Close();
+}
+
+void BrowserMediaPlayerBase::ReplacePage(std::shared_ptr<ClientHandler> page) {
+    page_->RemoveEndedListener(endedListener_);
+    page_ = std::move(page);
+    endedListener_ = page_->AddEndedListener([this] { ended_.store(true); });
 }
 
 namespace {
@@ -78,7 +85,11 @@ void BrowserMediaPlayerBase::SetLooping(bool looping) {
 }
 
 SoundMediaPlayer::SoundMediaPlayer(std::shared_ptr<ClientHandler> page, std::shared_ptr<MuteSubject> mute)
-    : BrowserMediaPlayerBase(MediaPlayerKind::Sound, std::move(page)), mute_(std::move(mute)) {
+    : SoundMediaPlayer(std::move(page), std::move(mute), nullptr) {}
+
+SoundMediaPlayer::SoundMediaPlayer(std::shared_ptr<ClientHandler> page, std::shared_ptr<MuteSubject> mute,
+                                   PooledPageSource pooled)
+    : BrowserMediaPlayerBase(MediaPlayerKind::Sound, std::move(page)), mute_(std::move(mute)), pooled_(std::move(pooled)) {
     if (mute_ != nullptr) {
         muteConnection_ = mute_->Connect(MakeObserver<bool>([this](const bool& muted) { OnMute(muted); }), true);
     } else {
@@ -88,6 +99,23 @@ SoundMediaPlayer::SoundMediaPlayer(std::shared_ptr<ClientHandler> page, std::sha
 
 SoundMediaPlayer::~SoundMediaPlayer() {
     if (mute_ != nullptr) mute_->Disconnect(muteConnection_);
+}
+
+void SoundMediaPlayer::Play() {
+    MakePage();
+    BrowserMediaPlayerBase::Play();
+}
+
+void SoundMediaPlayer::MakePage() {
+    if (!pooled_) return;
+    const PooledPageSource pooled = std::exchange(pooled_, nullptr);
+    if (std::shared_ptr<ClientHandler> page = pooled()) {
+        std::shared_ptr<ClientHandler> waiting = page_;
+        ReplacePage(std::move(page));
+        waiting->HandOverTo(*page_);
+    } else {
+        page_->CreateBrowser();
+    }
 }
 
 void SoundMediaPlayer::OnMute(bool muted) {

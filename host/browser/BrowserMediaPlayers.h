@@ -6,6 +6,7 @@
 // the position is the page's, and only a player that plays (or whose page plays) says it plays.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,9 @@ public:
     [[nodiscard]] virtual std::string GetPageName() const = 0;
 
 protected:
+    // The page's ended notice goes to the new page.
+    void ReplacePage(std::shared_ptr<ClientHandler> page);
+
     std::shared_ptr<ClientHandler> page_;
 
 private:
@@ -56,18 +60,27 @@ private:
     int32_t endedListener_ = 0;
 };
 
+// A free pooled audio page, or null when the pool has none to lend (or is not loaded yet).
+using PooledPageSource = std::function<std::shared_ptr<ClientHandler>()>;
+
 class SoundMediaPlayer final : public BrowserMediaPlayerBase {
 public:
     SoundMediaPlayer(std::shared_ptr<ClientHandler> page, std::shared_ptr<MuteSubject> mute);
+    // A player whose page is made when it first plays: `page` (not made yet) keeps what it is asked
+    // until then, and hands it to a pooled page from `pooled` if one is free by then.
+    SoundMediaPlayer(std::shared_ptr<ClientHandler> page, std::shared_ptr<MuteSubject> mute, PooledPageSource pooled);
     ~SoundMediaPlayer() override;
+    void Play() override;
     // Sends 0 while muted and keeps the volume for when the sound comes back.
     void SetVolume(float volume) override;
     [[nodiscard]] std::string GetPageName() const override { return "audio.html"; }
 
 private:
     void OnMute(bool muted);
+    void MakePage();
 
     std::shared_ptr<MuteSubject> mute_;
+    PooledPageSource pooled_;  // set until the page is made
     int32_t muteConnection_ = 0;
     float volume_ = 0.0f;
     bool muted_ = false;

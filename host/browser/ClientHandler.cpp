@@ -112,6 +112,19 @@ void ClientHandler::CloseView() {
     if (view != nullptr) view->Close();
 }
 
+void ClientHandler::HandOverTo(ClientHandler& other) {
+    std::string address;
+    std::vector<Command> commands;
+    {
+        std::lock_guard lock(mutex_);
+        address = std::exchange(waitingAddress_, {});
+        commands = std::exchange(waiting_, {});
+        closed_ = true;
+    }
+    if (!address.empty()) other.LoadURL(address);
+    for (Command& command : commands) other.ExecuteJavaScript(command.code);
+}
+
 void ClientHandler::ShowPageWindow() {
     std::lock_guard lock(mutex_);
     if (view_ != nullptr && !closed_) view_->Show();

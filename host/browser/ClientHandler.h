@@ -44,6 +44,9 @@ public:
     virtual void ExecuteJavaScript(const std::string& code);
     // Ends a player's use of the page: an audio page closes, the shared pages stay.
     virtual void Close();
+    // For a page never made: what waits for it (the address, then the commands in order) goes to
+    // `other` instead, and this one closes.
+    void HandOverTo(ClientHandler& other);
     void ShowPageWindow();
     void HidePageWindow();
 

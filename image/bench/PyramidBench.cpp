@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -75,7 +76,11 @@ double ProcessCpuNow() {
 }
 
 void RunPyramidVsDecode(benchmark::State& state, int32_t helpers) {
-    const Path source(Root::None, bench::WriteHugePng("talvo-bench-pyramid-16k.png"));
+    // TALVO_BENCH_PYRAMID_PNG names a 16384 x 16384 PNG (a real photograph, say) to use in place
+    // of the generated pattern; it is left where it is.
+    const char* given = std::getenv("TALVO_BENCH_PYRAMID_PNG");
+    const bool generated = given == nullptr || *given == '\0';
+    const Path source(Root::None, generated ? bench::WriteHugePng("talvo-bench-pyramid-16k.png") : std::string(given));
     const std::string folder = bench::TempDir() + "/talvo-bench-pyramid-tiles";
     double decode = 0, pyramid = 0, pyramidProcess = 0, decodeWall = 0, pyramidWall = 0;
     int64_t peak = 0;
@@ -99,7 +104,7 @@ void RunPyramidVsDecode(benchmark::State& state, int32_t helpers) {
         peak = std::max(peak, bench::PeakRssKb());
     }
     std::filesystem::remove_all(folder);
-    std::remove(source.GetString().c_str());
+    if (generated) std::remove(source.GetString().c_str());
     const auto n = static_cast<double>(state.iterations());
     state.counters["decode_ms"] = decode / n * 1000;
     state.counters["pyramid_ms"] = pyramid / n * 1000;

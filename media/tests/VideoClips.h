@@ -20,6 +20,7 @@ enum class Clip {
     VariableRate,  // 10 frames 100 ms apart, then 65 at 25 fps (Matroska)
     Short,         // 1 s of H.264 without sound (MP4)
     Red,           // 1 s of plain red 64x48 H.264 (MP4)
+    Oversized,     // 2 frames of 8200x16 raw pictures (NUT): wider than a player takes
 };
 
 inline std::string ClipPath(Clip clip) {
@@ -60,6 +61,11 @@ inline std::string ClipPath(Clip clip) {
             name = "red.mp4";
             command = quiet + "-f lavfi -i color=c=red:size=64x48:rate=25:duration=1 -c:v libx264 -preset ultrafast "
                               "-pix_fmt yuv420p ";
+            break;
+        case Clip::Oversized:
+            name = "wide.nut";
+            command = quiet + "-f lavfi -i color=c=blue:size=8200x16:rate=25:duration=0.08 -c:v rawvideo "
+                              "-pix_fmt rgb24 ";
             break;
     }
     const std::string path = folder.File(name);

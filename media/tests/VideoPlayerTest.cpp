@@ -118,6 +118,8 @@ TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
     } cases[] = {
         {test::ClipPath(Clip::SoundOnly), "VideoPlayer::Open: No video stream: Stream not found"},
         {"/nonexistent/clip.mp4", "VideoPlayer::Open: No such file or directory /nonexistent/clip.mp4"},
+        {test::ClipPath(Clip::Oversized), "VideoPlayer::Open: the 8200x16 picture is larger than 8192 on a side: " +
+                                              test::ClipPath(Clip::Oversized)},
     };
     for (const auto& c : cases) {
         VideoPlayer player;

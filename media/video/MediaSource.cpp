@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -127,6 +128,11 @@ std::unique_ptr<MediaSource> MediaSource::Open(const std::string& path, OpenErro
     if (video->codec == nullptr || video->codec->width <= 0 || video->codec->height <= 0) {
         error = OpenError::NoVideoDecoder;
         message = ErrorText(AVERROR_DECODER_NOT_FOUND);
+        return nullptr;
+    }
+    if (video->codec->width > kMaxPictureSide || video->codec->height > kMaxPictureSide) {
+        error = OpenError::TooLarge;
+        message = std::to_string(video->codec->width) + "x" + std::to_string(video->codec->height);
         return nullptr;
     }
     source->width_ = video->codec->width;

@@ -42,9 +42,12 @@ public:
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;
 
-    enum class OpenError { None, CannotOpen, NoVideoStream, NoVideoDecoder };
+    enum class OpenError { None, CannotOpen, NoVideoStream, NoVideoDecoder, TooLarge };
+    // The largest picture side a source takes (an 8K picture fits): the player keeps a dozen
+    // RGBA frames, so a file's claimed size must not decide how much memory that takes.
+    static constexpr int32_t kMaxPictureSide = 8192;
     // Opens the file and its first video stream; on failure `error` says why and `message` holds
-    // FFmpeg's text of the error.
+    // FFmpeg's text of the error (or, for TooLarge, the picture's size).
     static std::unique_ptr<MediaSource> Open(const std::string& path, OpenError& error, std::string& message);
 
     // Selects the first audio stream, converted to `format`; false (and no sound) without one or

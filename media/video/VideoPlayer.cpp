@@ -26,6 +26,10 @@ void VideoPlayer::Open(const std::string& path) {
             case MediaSource::OpenError::NoVideoDecoder:
                 log::Error("ConfigureVideoDecoder: Failed to set output type: %s", message);
                 break;
+            case MediaSource::OpenError::TooLarge:
+                log::Error("VideoPlayer::Open: the %s picture is larger than %d on a side: %s", message,
+                           MediaSource::kMaxPictureSide, path);
+                break;
             default:
                 log::Error("VideoPlayer::Open: %s %s", message, path);
                 break;

@@ -52,6 +52,9 @@ public:
     virtual void SetIndexBuffer(BufferObject& buffer, int32_t offset, bool uses32BitIndices) = 0;
     virtual void SetWireframe(bool wireframe) = 0;
     virtual void Draw(const DrawCall& draw) = 0;
+    // Copies `rect` of the pass's target as drawn so far to the origin of `destination`'s colour
+    // target (CopyTargetRecord).
+    virtual void CopyTarget(const Rect2i& rect, IFramebuffer& destination) = 0;
     // Resolves a multisampled target and unbinds the targets.
     virtual void EndPass(IFramebuffer& framebuffer) = 0;
 };

@@ -15,6 +15,7 @@ namespace talvo::render {
 class TextureObject;
 class BufferObject;
 class RenderPipelineState;
+class IFramebuffer;
 
 namespace records {
 
@@ -32,7 +33,8 @@ enum class Opcode : uint8_t {
     Clear = 10,
     Draw = 11,
     DrawIndexed = 12,
-    Count = 13,
+    CopyTarget = 13,
+    Count = 14,
 };
 
 // Viewport (depth range 0 to 1) or scissor rectangle, in pixels from the top-left corner.
@@ -135,10 +137,23 @@ struct DrawIndexedRecord {
     int32_t indexCount = 0;
 };
 
+// Copies a rectangle of the pass's target as drawn so far (multisampling resolved), in pixels
+// from the top-left corner, to the origin of another framebuffer's colour target; what lies
+// outside the target is left as it was there. A null destination is skipped.
+struct CopyTargetRecord {
+    Opcode opcode = Opcode::CopyTarget;
+    uint8_t pad[7] = {};
+    IFramebuffer* destination = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 static_assert(sizeof(void*) == 8, "the record layouts below are those of a 64-bit build");
 
 // Sizes by opcode, and the offsets every reader and writer of the stream agrees on.
-inline constexpr uint32_t kRecordSize[static_cast<size_t>(Opcode::Count)] = {24, 24, 16, 16, 48, 16, 16, 16, 16, 8, 24, 16, 16};
+inline constexpr uint32_t kRecordSize[static_cast<size_t>(Opcode::Count)] = {24, 24, 16, 16, 48, 16, 16, 16, 16, 8, 24, 16, 16, 32};
 
 static_assert(sizeof(RectRecord) == 24 && offsetof(RectRecord, x) == 4 && offsetof(RectRecord, height) == 16);
 static_assert(sizeof(TextureRecord) == 16 && offsetof(TextureRecord, texture) == 8);
@@ -160,6 +175,8 @@ static_assert(sizeof(DrawRecord) == 16 && offsetof(DrawRecord, primitive) == 1 &
               offsetof(DrawRecord, firstVertex) == 4 && offsetof(DrawRecord, vertexCount) == 8);
 static_assert(sizeof(DrawIndexedRecord) == 16 && offsetof(DrawIndexedRecord, baseVertex) == 4 &&
               offsetof(DrawIndexedRecord, firstIndex) == 8 && offsetof(DrawIndexedRecord, indexCount) == 12);
+static_assert(sizeof(CopyTargetRecord) == 32 && offsetof(CopyTargetRecord, destination) == 8 &&
+              offsetof(CopyTargetRecord, x) == 16 && offsetof(CopyTargetRecord, height) == 28);
 
 }  // namespace records
 }  // namespace talvo::render

@@ -130,6 +130,13 @@ private:
                 device_.Draw(draw);
                 break;
             }
+            case records::Opcode::CopyTarget: {
+                const auto record = Read<records::CopyTargetRecord>(at);
+                if (record.destination != nullptr) {
+                    device_.CopyTarget(Rect2i(record.x, record.y, record.width, record.height), *record.destination);
+                }
+                break;
+            }
             default:
                 break;
         }

@@ -40,6 +40,8 @@ constexpr PipelineRow kRows[kPipelineCount] = {
     {"VerticalMaskedBlur", VS::ClipSpace, PS::VerticalMaskedBlur, VT::Position2Texcoord},
     {"Gaussian blur (radius=6)", VS::ClipSpace, PS::GaussianBlur, VT::Position2Texcoord},
     {"Box blur", VS::Textured, PS::BoxBlur, VT::Position2Texcoord},
+    {"Backdrop blend", VS::Textured, PS::BackdropBlend, VT::Position2Texcoord},
+    {"Colour matrix", VS::Textured, PS::ColorMatrix, VT::Position2Texcoord},
 };
 
 }  // namespace

@@ -105,6 +105,16 @@ void RenderPass::SetScissor(int32_t x, int32_t y, int32_t width, int32_t height)
     AppendRect(records::Opcode::Scissor, x, y, width, height);
 }
 
+void RenderPass::CopyTarget(IFramebuffer* destination, int32_t x, int32_t y, int32_t width, int32_t height) {
+    records::CopyTargetRecord record;
+    record.destination = destination;
+    record.x = x;
+    record.y = y;
+    record.width = width;
+    record.height = height;
+    Append(record);
+}
+
 void RenderPass::SetWireframe(bool wireframe) {
     records::WireframeRecord record;
     record.wireframe = wireframe ? 1 : 0;

@@ -52,6 +52,9 @@ public:
     // The first clear after a submission becomes the pending clear, which runs ahead of every
     // record; later ones are clear records at their place in the stream.
     void Clear(const float color[4], ClearFlag flags, uint8_t stencil);
+    // Copies `rect` of this pass's target, as drawn up to here, to the origin of `destination`'s
+    // colour target, for draws further on to read.
+    void CopyTarget(IFramebuffer* destination, int32_t x, int32_t y, int32_t width, int32_t height);
 
     // Cuts the stream back to `size` bytes (a length GetSize gave earlier in this recording); the
     // pending clear stays.

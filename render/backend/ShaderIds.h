@@ -50,9 +50,11 @@ enum class PixelShaderId : int32_t {
     VerticalMaskedBlur = 21,
     GaussianBlur = 22,
     BoxBlur = 23,
+    BackdropBlend = 24,
+    ColorMatrix = 25,
 };
 
 inline constexpr int32_t kVertexShaderCount = 16;
-inline constexpr int32_t kPixelShaderCount = 24;
+inline constexpr int32_t kPixelShaderCount = 26;
 
 }  // namespace talvo::render

@@ -213,6 +213,30 @@ struct BlurBlock {
 };
 static_assert(offsetof(BlurBlock, steps) == 16 && sizeof(BlurBlock) == 32);
 
+// How a picture combines with the copy of the colour below it.
+enum class BackdropBlendCode : int32_t {
+    Difference = 0,
+    Overlay = 1,
+    HardLight = 2,
+};
+
+struct BackdropBlendBlock {
+    int32_t mode;  // BackdropBlendCode
+    float pad[3];
+};
+static_assert(sizeof(BackdropBlendBlock) == 16);
+
+// Each output channel of straight colour (0 to 1) is the dot product of its row with the input
+// colour, plus its offset.
+struct ColorMatrixBlock {
+    float red[4];
+    float green[4];
+    float blue[4];
+    float alpha[4];
+    float offset[4];
+};
+static_assert(offsetof(ColorMatrixBlock, offset) == 64 && sizeof(ColorMatrixBlock) == 80);
+
 // The image in a rounded rectangle, in pixel coordinates.
 struct RoundRectBlock {
     float center[2];

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "platform/GL.h"
+#include "render/bench/ThreadCpuTime.h"
 
 namespace talvo::render::bench {
 namespace {
@@ -12,6 +13,18 @@ namespace {
 GLCallCounts counts;
 GLuint copyWriteBuffer = 0;
 std::unordered_set<GLuint> uniformBuffers;
+
+// Adds the thread CPU time of its scope to the counts.
+class DrawTimer {
+public:
+    DrawTimer() : start_(talvo::render::ThreadCpuSeconds()) {}
+    ~DrawTimer() { counts.drawCpuSeconds += talvo::render::ThreadCpuSeconds() - start_; }
+    DrawTimer(const DrawTimer&) = delete;
+    DrawTimer& operator=(const DrawTimer&) = delete;
+
+private:
+    double start_;
+};
 
 template <class Fn>
 Fn Real(const char* name) {
@@ -37,7 +50,10 @@ using talvo::render::bench::counts;
         real args;                                                    \
     }
 
-#define TALVO_DRAW ++counts.draws
+// Counts a draw and adds the thread CPU time of the rest of the entry point (the forwarded call).
+#define TALVO_DRAW                                   \
+    ++counts.draws;                                  \
+    const talvo::render::bench::DrawTimer drawTimer
 #define TALVO_STATE ++counts.stateChanges
 
 TALVO_COUNTED(glBindBuffer, (GLenum target, GLuint buffer), (target, buffer),

@@ -14,7 +14,9 @@
 // uniform (one colour, one texture, every mesh at one place) and varied (colours of their own, 32
 // textures, every mesh at its own place). It prints the varied frame's time as a ratio to the
 // uniform one's, the varied frame's GL draws and calls, and the main thread's CPU time per varied
-// frame as a share of the 16.67 ms slot.
+// frame as a share of the 16.67 ms slot; "varied_draw_call_cpu_ms" is the part of it spent inside
+// the driver's draw calls (on llvmpipe: shading, clipping and binning the vertices) and
+// "varied_cpu_slot_fraction_outside_draws" the share of the slot left for everything else.
 
 #include <benchmark/benchmark.h>
 
@@ -361,7 +363,7 @@ BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
         Frame(false);
         Frame(true);
     }
-    std::vector<double> uniformMs, variedMs, variedCpuMs, variedRecordMs, uniformCpuMs;
+    std::vector<double> uniformMs, variedMs, variedCpuMs, variedRecordMs, uniformCpuMs, variedDrawCpuMs, variedOutsideMs;
     bench::GLCallCounts varied;
     for (auto _ : state) {
         const FrameCost uniform = Frame(false);
@@ -371,6 +373,8 @@ BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
         variedMs.push_back(cost.wallMs);
         variedCpuMs.push_back(cost.cpuMs);
         variedRecordMs.push_back(cost.recordCpuMs);
+        variedDrawCpuMs.push_back(cost.gl.drawCpuSeconds * 1000.0);
+        variedOutsideMs.push_back(cost.cpuMs - cost.gl.drawCpuSeconds * 1000.0);
         varied = cost.gl;
     }
     auto median = [](std::vector<double> values) {
@@ -384,6 +388,8 @@ BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
     state.counters["varied_to_uniform"] = median(variedMs) / median(uniformMs);
     state.counters["varied_cpu_slot_fraction"] = median(variedCpuMs) / kSlotMs;
     state.counters["varied_record_cpu_ms"] = median(variedRecordMs);
+    state.counters["varied_draw_call_cpu_ms"] = median(variedDrawCpuMs);
+    state.counters["varied_cpu_slot_fraction_outside_draws"] = median(variedOutsideMs) / kSlotMs;
     state.counters["uniform_cpu_slot_fraction"] = median(uniformCpuMs) / kSlotMs;
     state.counters["varied_gl_draws"] = static_cast<double>(varied.draws);
     state.counters["varied_gl_calls"] = static_cast<double>(varied.calls);

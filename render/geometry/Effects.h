@@ -3,6 +3,7 @@
 // shadows, glows, bevels) and the blend mode the picture is composited with. Sizes are in pixels
 // of the space the subtree is placed in; colours are straight RGBA.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,7 @@ enum class FilterKind : uint8_t {
     Blur = 1,
     Glow = 2,
     Bevel = 3,
+    ColorMatrix = 4,
 };
 
 struct Filter {
@@ -31,6 +33,9 @@ struct Filter {
     bool hideObject = false;  // only the effect shows, not the picture
     bool onTop = false;       // a bevel both inside and outside the outline
     uint8_t passes = 1;       // box passes per axis
+    // A colour matrix's rows (red, green, blue, alpha), each four factors of straight R G B A and
+    // an offset in 0 to 255.
+    std::array<float, 20> matrix{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
 
     bool operator==(const Filter&) const = default;
 };
@@ -60,8 +65,9 @@ struct EntityEffects {
     std::vector<Filter> filters;  // applied in order
     BlendMode blendMode = BlendMode::Normal;
 
-    // Whether anything here changes the drawing: filters, or a blend mode other than normal.
-    bool IsEmpty() const { return filters.empty() && (blendMode == BlendMode::Normal || blendMode == BlendMode::Layer); }
+    // Whether anything here changes the drawing: filters, or a blend mode other than normal (a
+    // layer is what alpha and erase below it cut into).
+    bool IsEmpty() const { return filters.empty() && blendMode == BlendMode::Normal; }
     bool operator==(const EntityEffects&) const = default;
 };
 

@@ -105,6 +105,7 @@ void GLPassDevice::Release() {
 
 void GLPassDevice::BeginPass(IFramebuffer& framebuffer) {
     auto& target = static_cast<FramebufferGL&>(framebuffer);
+    target_ = &target;
     const Size2i size = target.GetSize();
     glBindFramebuffer(GL_FRAMEBUFFER, target.GetDrawFramebuffer());
     hasDepthStencil_ = target.HasDepthStencil();
@@ -590,8 +591,30 @@ void GLPassDevice::IssueGathered() {
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
 }
 
+void GLPassDevice::CopyTarget(const Rect2i& rect, IFramebuffer& destination) {
+    FlushRun();
+    if (target_ == nullptr) return;
+    auto& to = static_cast<FramebufferGL&>(destination);
+    // Only what lies inside both; the rest of the destination keeps what it held.
+    const Size2i from = target_->GetSize();
+    const Size2i into = to.GetSize();
+    const int32_t x0 = std::max(rect.x, 0);
+    const int32_t y0 = std::max(rect.y, 0);
+    const int32_t x1 = std::min({rect.x + rect.width, from.width, rect.x + into.width});
+    const int32_t y1 = std::min({rect.y + rect.height, from.height, rect.y + into.height});
+    if (x1 <= x0 || y1 <= y0) return;
+    // A blit resolves a multisampled target on the way; blits obey the scissor test.
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->GetDrawFramebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.GetTargetFramebuffer());
+    glBlitFramebuffer(x0, y0, x1, y1, x0 - rect.x, y0 - rect.y, x1 - rect.x, y1 - rect.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_->GetDrawFramebuffer());
+    glEnable(GL_SCISSOR_TEST);
+}
+
 void GLPassDevice::EndPass(IFramebuffer& framebuffer) {
     FlushRun();
+    target_ = nullptr;
     static_cast<FramebufferGL&>(framebuffer).Resolve();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);

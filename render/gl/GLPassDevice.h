@@ -31,6 +31,7 @@
 
 namespace talvo::render {
 
+class FramebufferGL;
 class UniformBufferGL;
 class RenderPipelineStateGL;
 
@@ -62,6 +63,7 @@ public:
     void SetIndexBuffer(BufferObject& buffer, int32_t offset, bool uses32BitIndices) override;
     void SetWireframe(bool wireframe) override;
     void Draw(const DrawCall& draw) override;
+    void CopyTarget(const Rect2i& rect, IFramebuffer& destination) override;
     void EndPass(IFramebuffer& framebuffer) override;
 
 private:
@@ -114,6 +116,7 @@ private:
     void UseProgram(GLuint program);
 
     GLGeneration generation_;
+    FramebufferGL* target_ = nullptr;  // the framebuffer of the pass being replayed
     GLuint vertexArray_ = 0;
     GLint textureUnits_ = 0;
     UniformBufferGL* uniforms_ = nullptr;

@@ -58,6 +58,8 @@ const PixelShader kPixelShaders[kPixelShaderCount] = {
     {kPsVerticalMaskedBlur, {{"u_texture"}}},
     {kPsGaussianBlur, {{"u_texture"}}},
     {kPsBoxBlur, {{"u_texture"}}},
+    {kPsBackdropBlend, {{"u_texture", "u_backdrop"}}},
+    {kPsColorMatrix, {{"u_texture"}}},
 };
 
 template <typename Id>

@@ -211,6 +211,12 @@ void RecordingBackend::SetWireframe(bool wireframe) { Record(CallKind::SetWirefr
 
 void RecordingBackend::Draw(const DrawCall& draw) { Record(CallKind::Draw).draw = draw; }
 
+void RecordingBackend::CopyTarget(const Rect2i& rect, IFramebuffer& destination) {
+    RecordedCall& call = Record(CallKind::CopyTarget);
+    call.rect = rect;
+    call.framebuffer = &destination;
+}
+
 void RecordingBackend::EndPass(IFramebuffer& framebuffer) { Record(CallKind::EndPass).framebuffer = &framebuffer; }
 
 FenceSource::Fence RecordingBackend::Place() { return reinterpret_cast<Fence>(++placedFences_); }

@@ -29,17 +29,18 @@ enum class CallKind {
     SetIndexBuffer,
     SetWireframe,
     Draw,
+    CopyTarget,
     EndPass,
 };
 
 // One device call of a replayed pass; only the fields of its kind are set.
 struct RecordedCall {
     CallKind kind = CallKind::BeginPass;
-    IFramebuffer* framebuffer = nullptr;        // BeginPass, EndPass
+    IFramebuffer* framebuffer = nullptr;        // BeginPass, EndPass; CopyTarget's destination
     RenderPipelineState* pipeline = nullptr;    // ApplyPipeline
     PipelineStateBlock state;                   // ApplyBlendState, ApplyDepthStencilState
     records::ClearBlock clear;                  // Clear
-    Rect2i rect;                                // SetViewport, SetScissor
+    Rect2i rect;                                // SetViewport, SetScissor, CopyTarget
     int32_t slot = 0;                           // BindTexture
     TextureObject* texture = nullptr;           // BindTexture
     int32_t wrap = -1;                          // BindTexture: its wrap mode, -1 for the texture's own
@@ -183,6 +184,7 @@ private:
     void SetIndexBuffer(BufferObject& buffer, int32_t offset, bool uses32BitIndices) override;
     void SetWireframe(bool wireframe) override;
     void Draw(const DrawCall& draw) override;
+    void CopyTarget(const Rect2i& rect, IFramebuffer& destination) override;
     void EndPass(IFramebuffer& framebuffer) override;
 
     // FenceSource: fences are numbered in order and signal when SignalFences says so.

@@ -67,6 +67,8 @@ const Field kFields[] = {
     {false, 19, "fsu_dampeningFactor", 28},
     {false, 20, "fsu_texelsize", 0}, {false, 21, "fsu_texelsize", 0}, {false, 22, "fsu_texelsize", 0},
     {false, 23, "fsu_step_size", 0}, {false, 23, "fsu_steps", 16},
+    {false, 24, "fsu_mode", 0},
+    {false, 25, "fsu_red", 0}, {false, 25, "fsu_alpha", 48}, {false, 25, "fsu_offset", 64},
 };
 
 class GLPipelineTest : public GLTest {};
@@ -81,7 +83,7 @@ TEST_F(GLPipelineTest, UniformFieldsSitAtTheirByteOffsets) {
         pixelPrograms[static_cast<int32_t>(GetPipelineRow(i).pixelShader)] = program;
     }
     EXPECT_EQ(vertexPrograms.size(), 16u);
-    EXPECT_EQ(pixelPrograms.size(), 24u);
+    EXPECT_EQ(pixelPrograms.size(), 26u);
     for (const Field& field : kFields) {
         const GLuint program = field.vertex ? vertexPrograms[field.shader] : pixelPrograms[field.shader];
         GLuint index = GL_INVALID_INDEX;

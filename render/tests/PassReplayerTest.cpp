@@ -195,9 +195,22 @@ TEST_F(PassReplayerTest, TexturesAndUniformsReachTheirSlotsAndStages) {
     EXPECT_EQ(seen, 2.5f);
 }
 
+TEST_F(PassReplayerTest, TargetCopiesReachTheDeviceWithTheirDestination) {
+    auto other = backend.CreateOffscreenFramebuffer(Size2i(4, 4), FramebufferDesc{});
+    pass.CopyTarget(nullptr, 0, 0, 1, 1);  // skipped
+    pass.CopyTarget(other.get(), -2, 3, 4, 5);
+    backend.ExecuteRenderPass(pass);
+    ASSERT_EQ(backend.CountCalls(CallKind::CopyTarget), 1u);
+    for (const auto& call : backend.GetCalls()) {
+        if (call.kind != CallKind::CopyTarget) continue;
+        EXPECT_EQ(call.framebuffer, other.get());
+        EXPECT_EQ(call.rect, Rect2i(-2, 3, 4, 5));
+    }
+}
+
 TEST_F(PassReplayerTest, DamagedStreamStopsAtTheBadRecord) {
     struct Bogus {
-        uint8_t opcode = 13;
+        uint8_t opcode = 14;
         uint8_t pad[7] = {};
     };
     pass.SetViewport(0, 0, 1, 1);
@@ -206,7 +219,7 @@ TEST_F(PassReplayerTest, DamagedStreamStopsAtTheBadRecord) {
     log::LogCapture capture;
     backend.ExecuteRenderPass(pass);
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
-              std::vector<std::string>{"ReplayRenderPass: invalid record 13 at byte 24"});
+              std::vector<std::string>{"ReplayRenderPass: invalid record 14 at byte 24"});
     EXPECT_EQ(backend.CountCalls(CallKind::SetViewport), 1u);
     EXPECT_EQ(backend.CountCalls(CallKind::SetScissor), 0u);
     EXPECT_EQ(backend.CountCalls(CallKind::EndPass), 1u);

@@ -38,7 +38,8 @@ TEST_F(RenderPassTest, RecordsSitAtTheirNamedOffsets) {
     pass.SetIndexBuffer(buffer.get(), 32, true);    // 104: 16
     pass.DrawIndexed(PrimitiveKind::TriangleStrip, 5, 6, 7);  // 120: 16
     pass.SetWireframe(true);                        // 136: 8
-    ASSERT_EQ(pass.GetSize(), 144u);
+    pass.CopyTarget(framebuffer.get(), 10, 11, 12, 13);  // 144: 32
+    ASSERT_EQ(pass.GetSize(), 176u);
 
     EXPECT_EQ(At<uint8_t>(pass, 0), 0);
     EXPECT_EQ(At<int32_t>(pass, 4), 1);
@@ -64,6 +65,10 @@ TEST_F(RenderPassTest, RecordsSitAtTheirNamedOffsets) {
     EXPECT_EQ(At<int32_t>(pass, 132), 7);
     EXPECT_EQ(At<uint8_t>(pass, 136), 9);
     EXPECT_EQ(At<uint8_t>(pass, 137), 1);
+    EXPECT_EQ(At<uint8_t>(pass, 144), 13);
+    EXPECT_EQ(At<IFramebuffer*>(pass, 152), framebuffer.get());
+    EXPECT_EQ(At<int32_t>(pass, 160), 10);
+    EXPECT_EQ(At<int32_t>(pass, 172), 13);
 }
 
 TEST_F(RenderPassTest, UniformRecordsCarryTheUploadedReferences) {

@@ -147,6 +147,16 @@ const UniformMember kIndexedCompositing[] = {
     MEMBER(IndexedCompositingBlock, alpha, "fsu_alpha"),
 };
 
+const UniformMember kBackdropBlend[] = {
+    MEMBER(BackdropBlendBlock, mode, "fsu_mode"),
+};
+
+const UniformMember kColorMatrix[] = {
+    MEMBER(ColorMatrixBlock, red, "fsu_red"),     MEMBER(ColorMatrixBlock, green, "fsu_green"),
+    MEMBER(ColorMatrixBlock, blue, "fsu_blue"),   MEMBER(ColorMatrixBlock, alpha, "fsu_alpha"),
+    MEMBER(ColorMatrixBlock, offset, "fsu_offset"),
+};
+
 const UniformMember kBlur[] = {
     MEMBER(BlurBlock, stepSize, "fsu_step_size"),
     MEMBER(BlurBlock, steps, "fsu_steps"),
@@ -236,6 +246,8 @@ UniformBlockLayout GetPixelBlockLayout(PixelShaderId id) {
         case P::IndexedCompositing: return Layout<IndexedCompositingBlock>(kIndexedCompositing);
         case P::Blur:
         case P::BoxBlur: return Layout<BlurBlock>(kBlur);
+        case P::BackdropBlend: return Layout<BackdropBlendBlock>(kBackdropBlend);
+        case P::ColorMatrix: return Layout<ColorMatrixBlock>(kColorMatrix);
         case P::RoundRectImage: return Layout<RoundRectBlock>(kRoundRect);
         case P::PalettedImage: return Layout<PalettedImageBlock>(kPalettedImage);
         case P::SpriteAA:

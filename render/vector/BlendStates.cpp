@@ -41,11 +41,26 @@ BlendComposite CompositeFor(BlendMode mode) {
             c.writeMask = 7;
             break;
         case BlendMode::Difference:
-        case BlendMode::Alpha:
-        case BlendMode::Erase:
+            c.needsBackdrop = true;
+            c.backdrop = BackdropBlendCode::Difference;
+            break;
         case BlendMode::Overlay:
+            c.needsBackdrop = true;
+            c.backdrop = BackdropBlendCode::Overlay;
+            break;
         case BlendMode::Hardlight:
-            c.drawn = false;
+            c.needsBackdrop = true;
+            c.backdrop = BackdropBlendCode::HardLight;
+            break;
+        case BlendMode::Alpha:
+            // What lies below keeps as much as the picture covers.
+            c.cutsLayer = true;
+            c.srcBlend = BlendFactorCode::Zero;
+            c.dstBlend = BlendFactorCode::SrcAlpha;
+            break;
+        case BlendMode::Erase:
+            c.cutsLayer = true;
+            c.srcBlend = BlendFactorCode::Zero;
             break;
     }
     return c;

@@ -1,8 +1,9 @@
 #pragma once
-// How a finished picture is laid over its target for each blend mode, with the fixed-function
-// blending of the back end. The target is taken as opaque (the canvas always is below its
-// content); modes that need the target's colour in a shader (difference, overlay, hard light) and
-// those that need a layer to cut into (alpha, erase) are laid over as normal.
+// How a finished picture is laid over its target for each blend mode. Most modes are the
+// fixed-function blending of the back end, with the target taken as opaque (the canvas always is
+// below its content); difference, overlay and hard light combine the picture with a copy of the
+// colour below it in a shader and lay the result over as normal; alpha and erase cut into the
+// target, which is meant to be the picture of an enclosing layer.
 
 #include <cstdint>
 
@@ -14,7 +15,10 @@
 namespace talvo::render {
 
 struct BlendComposite {
-    bool drawn = true;      // false: the mode is drawn as normal
+    bool drawn = true;        // false: the mode is drawn as normal
+    bool needsBackdrop = false;  // combined with the colour below in the backdrop-blend shader
+    BackdropBlendCode backdrop = BackdropBlendCode::Difference;
+    bool cutsLayer = false;   // only the picture's alpha counts: it scales what lies below
     bool overWhite = false;  // the picture is first laid over opaque white (for the minimum)
     BlendFactorCode srcBlend = BlendFactorCode::One;
     BlendFactorCode dstBlend = BlendFactorCode::InvSrcAlpha;

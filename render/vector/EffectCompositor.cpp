@@ -10,6 +10,7 @@
 #include "render/core/RenderContext.h"
 #include "render/core/Renderer.h"
 #include "render/scene/EntityGroup.h"
+#include "render/scene/EntityKind.h"
 #include "render/vector/BlendStates.h"
 
 namespace talvo::render {
@@ -110,6 +111,21 @@ bool ProjectBounds(const TBounds2D<double>& bounds, const ViewState& view, glm::
     return true;
 }
 
+// Whether a blend below the entity cuts into what it is drawn over (alpha, erase).
+bool HoldsLayerCutter(EntityImpl& entity) {
+    if (!HasChildList(entity.GetKind())) return false;
+    auto& group = static_cast<EntityGroupImpl&>(entity);
+    for (IntrusiveListNode* node = group.GetChildList()->next; node != group.GetChildList(); node = node->next) {
+        EntityImpl& child = *EntityImpl::FromSiblingNode(node);
+        const EntityEffects* effects = child.GetEffects();
+        if (effects != nullptr && (effects->blendMode == BlendMode::Alpha || effects->blendMode == BlendMode::Erase)) {
+            return true;
+        }
+        if (HoldsLayerCutter(child)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Size2i FilterSpread(const Filter& filter, float pixelsPerUnit) {
@@ -117,6 +133,7 @@ Size2i FilterSpread(const Filter& filter, float pixelsPerUnit) {
     // Each box pass reaches half its width further.
     const int32_t x = passes * (BoxWidth(filter.blurX * pixelsPerUnit) / 2 + 1);
     const int32_t y = passes * (BoxWidth(filter.blurY * pixelsPerUnit) / 2 + 1);
+    if (filter.kind == FilterKind::ColorMatrix) return {0, 0};
     if (filter.kind == FilterKind::Blur || filter.kind == FilterKind::Glow) return {x, y};
     const float d = std::abs(filter.distance) * pixelsPerUnit;
     const auto offsetX = static_cast<int32_t>(std::ceil(std::abs(std::cos(filter.angle)) * d));
@@ -266,6 +283,7 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
     const int32_t passes = PassCount(filter);
     if (filter.kind == FilterKind::Blur) return Blur(input, widthX, widthY, passes, size);
     if (filter.kind == FilterKind::Bevel) return ApplyBevel(input, filter, pixelsPerUnit, size);
+    if (filter.kind == FilterKind::ColorMatrix) return ApplyColorMatrix(input, filter, size);
 
     Borrowed borrowed(*this, size);
 
@@ -389,14 +407,48 @@ RenderContext* EffectCompositor::ApplyBevel(RenderContext& input, const Filter& 
     return result;
 }
 
+RenderContext* EffectCompositor::ApplyColorMatrix(RenderContext& input, const Filter& filter, const Size2i& size) {
+    Borrowed borrowed(*this, size);
+    RenderContext* result = borrowed.Take();
+    if (result == nullptr) return &input;
+    ColorMatrixBlock block{};
+    float* rows[4] = {block.red, block.green, block.blue, block.alpha};
+    for (size_t row = 0; row < 4; ++row) {
+        for (size_t column = 0; column < 4; ++column) rows[row][column] = filter.matrix[row * 5 + column];
+        block.offset[row] = filter.matrix[row * 5 + 4] / 255.0f;
+    }
+    DrawPicture(*result, input, 0.0f, 0.0f, PipelineIndex::ColorMatrix, &block, sizeof(block), OpaqueState);
+    result->Submit();
+    return result;
+}
+
+void EffectCompositor::DrawSubtreeInto(CanvasRenderer& canvas, RenderContext& picture, EntityImpl& entity,
+                                       int32_t originX, int32_t originY, bool layer) {
+    const int32_t outerX = passOriginX_, outerY = passOriginY_;
+    const bool outerLayer = passIsLayer_;
+    passOriginX_ = originX;
+    passOriginY_ = originY;
+    passIsLayer_ = layer;
+    canvas.DrawSubtreeInto(picture, entity, originX, originY);
+    passOriginX_ = outerX;
+    passOriginY_ = outerY;
+    passIsLayer_ = outerLayer;
+}
+
 void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entity, const EntityEffects& effects) {
     RenderPass* target = canvas.GetCurrentPass();
     const ViewState* view = canvas.GetCurrentView();
     if (target == nullptr || view == nullptr) return;
-    const BlendComposite blend = CompositeFor(effects.blendMode);
+    BlendComposite blend = CompositeFor(effects.blendMode);
+    // Alpha and erase outside a layer have nothing to cut into.
+    if (blend.cutsLayer && !passIsLayer_) {
+        blend = CompositeFor(BlendMode::Normal);
+        blend.drawn = false;
+    }
     if (!blend.drawn) ++stats_.notDrawnBlends;
-    // A blend mode drawn as normal needs no picture of its own.
-    if (effects.filters.empty() && !blend.drawn) {
+    // A layer makes a picture only for what cuts into it; a blend mode drawn as normal needs none.
+    const bool layer = effects.blendMode == BlendMode::Layer && HoldsLayerCutter(entity);
+    if (effects.filters.empty() && (!blend.drawn || (effects.blendMode == BlendMode::Layer && !layer))) {
         canvas.DrawEntityAndChildren(entity);
         return;
     }
@@ -429,7 +481,7 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
         canvas.DrawEntityAndChildren(entity);
         return;
     }
-    canvas.DrawSubtreeInto(*picture, entity, originX, originY);
+    DrawSubtreeInto(canvas, *picture, entity, originX, originY, layer);
     picture->Submit();
     RenderContext* current = picture;
     for (const Filter& filter : effects.filters) {
@@ -452,12 +504,33 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
     }
     PipelineStateBlock state = canvas.GetCurrentDrawState();
     ApplyBlend(blend, state);
+    // Alpha scales what lies below only under the entity, not over the rest of the picture.
+    float width = static_cast<float>(size.width), height = static_cast<float>(size.height);
+    if (blend.cutsLayer && effects.filters.empty()) {
+        width = std::min(width, static_cast<float>(std::ceil(high.x) - originX));
+        height = std::min(height, static_cast<float>(std::ceil(high.y) - originY));
+    }
     TexturedVertexBlock vertex{};
-    RenderContext::RectMatrix(static_cast<float>(originX) - v.x, static_cast<float>(originY) - v.y,
-                              static_cast<float>(size.width), static_cast<float>(size.height), 1.0f,
+    RenderContext::RectMatrix(static_cast<float>(originX) - v.x, static_cast<float>(originY) - v.y, width, height, 1.0f,
                               Size2i(static_cast<int32_t>(v.z + 0.5f), static_cast<int32_t>(v.w + 0.5f)), vertex.matrix);
-    vertex.s[0] = 1.0f;
-    vertex.t[1] = 1.0f;
+    vertex.s[0] = width / static_cast<float>(size.width);
+    vertex.t[1] = height / static_cast<float>(size.height);
+    if (blend.needsBackdrop) {
+        // The colour below, copied where the target's pass has drawn it; the copy stays taken
+        // until that pass has run.
+        RenderContext* backdrop = Take(size, false);
+        if (backdrop != nullptr) {
+            target->CopyTarget(backdrop->GetFramebuffer(), originX - passOriginX_, originY - passOriginY_, size.width,
+                               size.height);
+            ++stats_.backdropsCopied;
+            const BackdropBlendBlock block{.mode = static_cast<int32_t>(blend.backdrop), .pad = {}};
+            target->SetUniforms(&vertex, sizeof(vertex), &block, sizeof(block));
+            target->SetTextureAtSlot(backdrop->GetColorTexture(), 1);
+            DrawTexturedUnitQuad(*target, PipelineIndex::BackdropBlend, current->GetColorTexture(), state);
+            return;
+        }
+        ++stats_.notDrawnBlends;
+    }
     target->SetUniforms(&vertex, sizeof(vertex), &blend.cxform, sizeof(blend.cxform));
     DrawTexturedUnitQuad(*target, PipelineIndex::Texture2D, current->GetColorTexture(), state);
 }

@@ -5,6 +5,11 @@
 // with the blend mode, under the current masks. Entities without effects never come here, so the
 // canvas draws them in its usual batches.
 //
+// Blend modes that need the colour below copy the target's rectangle under the picture into a
+// picture of its own (the copy runs in the target's pass, where that colour is drawn) and combine
+// the two in a shader. A layer whose subtree holds alpha or erase blends is drawn into a picture
+// too, so that those have something to cut into; elsewhere they are drawn as normal.
+//
 // Pictures come from a pool of offscreen contexts. The target reads a result only when its own pass
 // is submitted, so a result stays taken until the next frame begins; the intermediate pictures go
 // back to the pool as soon as their passes are submitted.
@@ -28,6 +33,7 @@ struct EffectStatistics {
     int32_t entitiesDrawn = 0;   // entities drawn through a picture
     int32_t picturesMade = 0;    // offscreen contexts created
     int32_t notDrawnBlends = 0;  // blend modes drawn as normal
+    int32_t backdropsCopied = 0;  // copies of the colour below a picture
 };
 
 // How far, in target pixels, a filter reaches beyond its input on each side along x and y, at
@@ -81,10 +87,21 @@ private:
     // taken context that holds the result (`input` itself when the filter does nothing).
     RenderContext* ApplyFilter(RenderContext& input, const Filter& filter, float pixelsPerUnit, const Size2i& size);
     RenderContext* ApplyBevel(RenderContext& input, const Filter& filter, float pixelsPerUnit, const Size2i& size);
+    RenderContext* ApplyColorMatrix(RenderContext& input, const Filter& filter, const Size2i& size);
     RenderContext* Blur(RenderContext& input, int32_t widthX, int32_t widthY, int32_t passes, const Size2i& size);
+
+    // Walks the entity's subtree into `picture`, whose pixel (0, 0) is the walk's target pixel
+    // (originX, originY); `layer`: alpha and erase blends inside cut into it.
+    void DrawSubtreeInto(CanvasRenderer& canvas, RenderContext& picture, EntityImpl& entity, int32_t originX,
+                         int32_t originY, bool layer);
 
     Renderer& renderer_;
     CanvasRenderer* canvas_;
+    // The pass the walk draws into: where its pixel (0, 0) lies in the outermost target's pixels,
+    // and whether it is a layer's picture.
+    int32_t passOriginX_ = 0;
+    int32_t passOriginY_ = 0;
+    bool passIsLayer_ = false;
     std::vector<Pooled> pool_;
     EffectStatistics stats_;
     int32_t frame_ = 0;

@@ -51,7 +51,17 @@ void XVGLoaderService::Cancel(XVGLoadListener& listener) {
 
 void XVGLoaderService::Clear() {
     loader_.Clear();
+    // The waiting listeners learn that no answer will come: they let go of this loader.
+    std::vector<XVGLoadListener*> dropped;
+    dropped.reserve(listeners_.size());
+    for (auto& [listener, slot] : listeners_) {
+        dropped.push_back(listener);
+        retired_.push_back(std::move(slot));
+    }
     listeners_.clear();
+    for (XVGLoadListener* listener : dropped) {
+        if (listener->onDropped) listener->onDropped();
+    }
     if (callbackDepth_ == 0) retired_.clear();
 }
 

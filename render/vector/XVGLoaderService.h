@@ -4,7 +4,8 @@
 // is dropped with Cancel or once it has been told the outcome; one told while a callback runs is
 // freed only after that callback has returned, so a model that reacts to its own answer cannot free
 // the function that is running. It joins the renderer's frame as a hook: the renderer's shutdown
-// drops every request (running loads are cancelled, listeners are told nothing). Main thread only.
+// drops every request (running loads are cancelled; waiting listeners are told only that they were
+// dropped). Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +34,7 @@ public:
     void Cancel(XVGLoadListener& listener) override;
     void TouchPendingRequest(const Path& source) override { loader_.Prioritize(source); }
 
-    // Every request dropped: running loads cancelled, waiting listeners never called.
+    // Every request dropped: running loads cancelled, waiting listeners told through onDropped.
     void Clear();
     void OnShutdown() override { Clear(); }
 

@@ -123,6 +123,7 @@ void XVGModelImpl::Load() {
         OnFrameLoaded(std::move(frame), bounds);
     };
     listener_.onFailed = [this] { OnLoadFailed(); };
+    listener_.onDropped = [this] { OnLoadDropped(); };
     loader_ = loader;
     // A file already loaded answers inside this call.
     loader->Load(sourcePath_, GetBitmapFolder(), listener_);
@@ -148,6 +149,12 @@ void XVGModelImpl::OnFrameLoaded(std::shared_ptr<const xvg::FrameDef> frame, TBo
     }
     state_ = LoadState::Loaded;
     NotifyLoaded(true);
+}
+
+void XVGModelImpl::OnLoadDropped() {
+    // The loader went without an answer: nothing more comes from it, and a later Load asks anew.
+    loader_ = nullptr;
+    if (state_ == LoadState::Loading) state_ = LoadState::NotStarted;
 }
 
 void XVGModelImpl::OnLoadFailed() {

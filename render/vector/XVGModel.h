@@ -81,6 +81,7 @@ public:
 private:
     void OnFrameLoaded(std::shared_ptr<const xvg::FrameDef> frame, TBounds2D<float> bounds);
     void OnLoadFailed();
+    void OnLoadDropped();
     void MakeFontFaces();
     void MakeImages();
     void MakeShapes();

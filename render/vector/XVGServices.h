@@ -29,11 +29,13 @@ class XVGEntityImpl;
 class XVGModelImpl;
 class XVGModel;
 
-// One listener of a load: the loader calls exactly one of the two, at most once, and never after
-// Cancel.
+// One listener of a load: the loader calls exactly one of the three, at most once, and never after
+// Cancel. A loader that drops its requests unanswered (it shuts down or goes) says so through
+// onDropped, so that nobody keeps asking it for anything afterwards.
 struct XVGLoadListener {
     std::function<void(std::shared_ptr<const xvg::FrameDef> frame, TBounds2D<float> bounds)> onLoaded;
     std::function<void()> onFailed;
+    std::function<void()> onDropped;
 };
 
 class IXVGLoader {

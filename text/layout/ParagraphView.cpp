@@ -25,9 +25,10 @@ bool UnderlinedOrLink(const CharacterStyleContainer& style) { return style.GetUn
 }  // namespace
 
 ParagraphView::ParagraphView(FontManager& fontManager, IFontRegistry* fontRegistry, const Paragraph& paragraph,
-                             double wrapWidth, double minWidth, const CharacterStyleContainer& defaultStyle)
+                             double wrapWidth, double minWidth, const CharacterStyleContainer& defaultStyle,
+                             TextShaper* shaper)
     : paragraph_(&paragraph), fontManager_(&fontManager), fontRegistry_(fontRegistry), defaultStyle_(defaultStyle) {
-    Shape();
+    Shape(shaper);
     LayoutLines(wrapWidth, minWidth);
 }
 
@@ -48,7 +49,7 @@ bool ParagraphView::IsSpaceRun(const TextRun& run) const {
 
 // --- Shaping ---
 
-void ParagraphView::Shape() {
+void ParagraphView::Shape(TextShaper* sharedShaper) {
     auto shaped = std::make_shared<ShapedText>();
     const std::u32string& text = paragraph_->GetText();
     const uint32_t length = paragraph_->GetLength();
@@ -59,8 +60,9 @@ void ParagraphView::Shape() {
     // Nearly one run and one glyph per character.
     shaped->text.runs.reserve(length);
     shaped->text.glyphs.reserve(length);
-    TextShaper shaper;  // a fresh HarfBuzz font cache for each paragraph
-    shaper.SetFontProvider(fontManager_);
+    std::optional<TextShaper> ownShaper;
+    if (sharedShaper == nullptr) ownShaper.emplace(fontManager_);
+    TextShaper& shaper = sharedShaper != nullptr ? *sharedShaper : *ownShaper;
     std::u32string shaping;
     std::vector<uint32_t> separators;
     uint32_t unitStart = 0;
@@ -82,10 +84,14 @@ void ParagraphView::Shape() {
         unitStart = segmentStart = last + 1;
     };
     const CharacterStyleContainer* nextOwn = paragraph_->GetStyleAt(0);
+    // Whether line filling must build decorations, found on this walk over the styles instead of
+    // another one at every layout.
+    bool underlined = UnderlinedOrLink(*nextOwn);
     for (uint32_t c = 0; c + 1 < length; ++c) {
         const CharacterStyleContainer* own = nextOwn;
         nextOwn = paragraph_->GetStyleAt(c + 1);
         if (own == nextOwn) continue;  // pooled styles: the same object is the same style and colour
+        underlined = underlined || UnderlinedOrLink(*nextOwn);
         CharacterStyleContainer nextMerged = nextOwn->MergedWith(defaultStyle_);
         if (!SameShapingUnit(merged, nextMerged)) {
             shapeUnit(c);
@@ -98,6 +104,7 @@ void ParagraphView::Shape() {
         merged = std::move(nextMerged);
     }
     shapeUnit(length - 1);
+    shaped->underlinedText = underlined;
 }
 
 // --- Line filling ---
@@ -107,11 +114,12 @@ void ParagraphView::LayoutLines(double wrapWidth, double minWidth) {
     decorations_.clear();
     if (GetRuns().empty() || !HasDecoratedText()) return;
     MergedStyles merged;
-    for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i, merged);
+    DecorationScratch scratch;
+    for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i, merged, scratch);
 }
 
 bool ParagraphView::HasDecoratedText() const {
-    return UnderlinedOrLink(defaultStyle_) || paragraph_->HasUnderlinedText();
+    return UnderlinedOrLink(defaultStyle_) || shaped_->underlinedText;
 }
 
 void ParagraphView::FillLines(double wrapWidth, double minWidth) {
@@ -166,10 +174,16 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     const TextRun* const runs = GetRuns().data();
     const auto runCount = static_cast<int32_t>(GetRuns().size());
     const RunMetrics* const units = shaped_->text.units.data();
+    // IsSpaceRun with the text at hand: asked twice for every run.
+    const char32_t* const text = paragraph_->GetText().data();
+    const uint32_t textLength = paragraph_->GetLength();
+    auto isSpace = [text, textLength](const TextRun& run) {
+        return run.length == 1 && run.start >= 0 && static_cast<uint32_t>(run.start) < textLength && text[run.start] == U' ';
+    };
     int32_t h = 0;
     auto add = [&]() {
         const TextRun& run = runs[h];
-        if (IsSpaceRun(run)) {
+        if (isSpace(run)) {
             word.spaces += 1;
             word.spaceWidth += run.advanceX;
         } else {
@@ -192,7 +206,7 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
                 end = false;
                 ++nextBreak;
                 commit = true;
-            } else if (h == word.firstRun || IsSpaceRun(runs[h]) || word.width + runs[h].advanceX <= available) {
+            } else if (h == word.firstRun || isSpace(runs[h]) || word.width + runs[h].advanceX <= available) {
                 commit = false;
             } else {
                 commit = true;  // the word alone has outgrown the line: broken before run h
@@ -287,12 +301,15 @@ void ParagraphView::VisitLineRuns(int32_t line, Visit&& visit) const {
     double x = GetLineStartX(line);
     double y = 0.0;
     const double extra = GetJustifyExtra(line);
+    const bool yAdvances = shaped_->text.anyYAdvance;
+    const TextRun* const runs = GetRuns().data();
     for (int32_t i = first; i < first + count; ++i) {
-        const TextRun& run = GetRuns()[static_cast<std::size_t>(i)];
+        const TextRun& run = runs[i];
         visit(i, run, x, y);
         x += run.advanceX;
-        if (IsSpaceRun(run)) x += extra;
-        y += run.advanceY;
+        // Only a justified line widens its spaces: the others need not look for them.
+        if (extra != 0.0 && IsSpaceRun(run)) x += extra;
+        if (yAdvances) y += shaped_->text.AdvanceYOf(run);
     }
 }
 
@@ -354,34 +371,32 @@ std::vector<TextSegment> ParagraphView::GetSegments() const {
 
 // --- Decorations ---
 
-void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged) {
+void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged, DecorationScratch& scratch) {
     const double extra = JustifyExtraFor(line);
     const bool justified = paragraph_->GetAlignment() == ParagraphAlignment::Justify;
 
-    struct Piece {
-        uint32_t color = 0;
-        double w1 = 0.0;  // up to the end of the last non-space run
-        double w2 = 0.0;  // everything
-    };
-    struct Group {
-        float x = 0.0f;
-        float yOffset = 0.0f;
-        float thickness = 0.0f;
-        int32_t charIndex = 0;
-        uint8_t isLink = 0;
-        std::vector<Piece> pieces;
-    };
-    std::vector<Group> groups;
+    using Piece = DecorationPiece;
+    using Group = DecorationGroup;
+    std::vector<Group>& groups = scratch.groups;
+    std::vector<Piece>& pieces = scratch.pieces;
+    groups.clear();
+    pieces.clear();
     const CharacterStyleContainer noStyle;
     const CharacterStyleContainer* previousStyle = &noStyle;
     bool inGroup = false;
     std::optional<Group> group;
     std::optional<Piece> piece;
     std::optional<uint32_t> previousColor;
+    // Forgets the open group and the pieces it has taken.
+    auto dropGroup = [&]() {
+        if (group) pieces.resize(group->firstPiece);
+        group.reset();
+        piece.reset();
+    };
     auto closeGroup = [&]() {
         if (group) {
-            if (piece) group->pieces.push_back(*piece);
-            groups.push_back(std::move(*group));
+            if (piece) pieces.push_back(*piece);
+            groups.push_back(*group);
         }
         group.reset();
         piece.reset();
@@ -403,11 +418,10 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged) {
                     inGroup = false;
                 } else if (!inGroup && UnderlinedOrLink(style)) {
                     inGroup = true;
-                    group.reset();
-                    piece.reset();
+                    dropGroup();
                 }
                 if (!previousColor || style.GetColor() != *previousColor) {
-                    if (inGroup && group && piece) group->pieces.push_back(*piece);
+                    if (inGroup && group && piece) pieces.push_back(*piece);
                     piece.reset();
                     previousColor = style.GetColor();
                 }
@@ -421,7 +435,8 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged) {
         if (!group) {
             group = Group{.x = static_cast<float>(x), .yOffset = metrics.underlinePosition,
                           .thickness = metrics.underlineThickness, .charIndex = run.start,
-                          .isLink = static_cast<uint8_t>(isLink ? 1 : 0), .pieces = {}};
+                          .isLink = static_cast<uint8_t>(isLink ? 1 : 0),
+                          .firstPiece = static_cast<uint32_t>(pieces.size())};
         } else if (metrics.underlinePosition < group->yOffset) {
             group->yOffset = metrics.underlinePosition;
             group->thickness = metrics.underlineThickness;
@@ -431,11 +446,13 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged) {
         if (!space) piece->w1 = piece->w2;
     });
     closeGroup();
-    for (const Group& g : groups) {
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const Group& g = groups[i];
+        const std::size_t end = i + 1 < groups.size() ? groups[i + 1].firstPiece : pieces.size();
         float x = g.x;
-        for (std::size_t k = 0; k < g.pieces.size(); ++k) {
-            const Piece& p = g.pieces[k];
-            const auto width = static_cast<float>(k + 1 == g.pieces.size() ? p.w1 : p.w2);
+        for (std::size_t k = g.firstPiece; k < end; ++k) {
+            const Piece& p = pieces[k];
+            const auto width = static_cast<float>(k + 1 == end ? p.w1 : p.w2);
             decorations_.push_back(TextDecoration{.x = x, .yOffset = g.yOffset, .width = width, .thickness = g.thickness,
                                                   .color = p.color, .lineIndex = line, .charIndex = g.charIndex,
                                                   .isLink = g.isLink});

@@ -90,11 +90,13 @@ public:
     static constexpr double kIndentStep = 36.0;
 
     // Shapes, then lays out at `wrapWidth` (above 0 fixed, 0 no room, below 0 never wraps) and at
-    // least `minWidth` wide. `paragraph` must outlive the view.
+    // least `minWidth` wide. `paragraph` must outlive the view. A `shaper` shared by the paragraphs of
+    // one layout keeps its HarfBuzz fonts from one paragraph to the next; without one the view makes
+    // its own.
     ParagraphView(FontManager& fontManager, IFontRegistry* fontRegistry, const Paragraph& paragraph, double wrapWidth,
-                  double minWidth, const CharacterStyleContainer& defaultStyle);
+                  double minWidth, const CharacterStyleContainer& defaultStyle, TextShaper* shaper = nullptr);
 
-    void Shape();
+    void Shape(TextShaper* shaper = nullptr);
     void LayoutLines(double wrapWidth, double minWidth);
 
     const Paragraph& GetParagraph() const { return *paragraph_; }
@@ -142,13 +144,33 @@ private:
     struct ShapedText {
         ShapedRuns text;
         std::vector<int32_t> breaks;  // line-break opportunities of the text
+        bool underlinedText = false;  // any character's own style underlined or a link, as stored
     };
 
     void FillLines(double wrapWidth, double minWidth);
     // Merged styles of the paragraph's pooled styles, made once per layout (few distinct styles
     // serve many runs); references stay valid while the map lives.
     using MergedStyles = std::unordered_map<const CharacterStyleContainer*, CharacterStyleContainer>;
-    void BuildDecorations(int32_t line, MergedStyles& merged);
+    // A line's underline groups and their pieces (one per colour), kept for every line of a layout
+    // so that lines do not allocate them anew.
+    struct DecorationPiece {
+        uint32_t color = 0;
+        double w1 = 0.0;  // up to the end of the last non-space run
+        double w2 = 0.0;  // everything
+    };
+    struct DecorationGroup {
+        float x = 0.0f;
+        float yOffset = 0.0f;
+        float thickness = 0.0f;
+        int32_t charIndex = 0;
+        uint8_t isLink = 0;
+        uint32_t firstPiece = 0;  // in the scratch's pieces: a group's pieces lie together
+    };
+    struct DecorationScratch {
+        std::vector<DecorationGroup> groups;
+        std::vector<DecorationPiece> pieces;
+    };
+    void BuildDecorations(int32_t line, MergedStyles& merged, DecorationScratch& scratch);
     // Whether any character (or the default style) is underlined or a link: asked once per layout.
     bool HasDecoratedText() const;
     // Calls visit(run index, run, x, y) for each run of the line, placed as GetLineRuns places them.

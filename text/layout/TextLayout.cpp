@@ -18,15 +18,17 @@ TextLayout::TextLayout(FontManager& fontManager, IFontRegistry* fontRegistry, co
     Build();
 }
 
-ParagraphViewPtr TextLayout::MakeView(uint32_t paragraph) const {
+ParagraphViewPtr TextLayout::MakeView(uint32_t paragraph, TextShaper& shaper) const {
     return MakeShared<ParagraphView>(*fontManager_, fontRegistry_, content_->GetParagraph(paragraph),
-                                     content_->GetWidth(), 0.0, defaultStyle_);
+                                     content_->GetWidth(), 0.0, defaultStyle_, &shaper);
 }
 
 void TextLayout::Build() {
     views_.clear();
     views_.reserve(content_->GetParagraphCount());
-    for (uint32_t i = 0; i < content_->GetParagraphCount(); ++i) views_.push_back(MakeView(i));
+    // One shaper for the whole build: its HarfBuzz fonts serve every paragraph.
+    TextShaper shaper(fontManager_);
+    for (uint32_t i = 0; i < content_->GetParagraphCount(); ++i) views_.push_back(MakeView(i, shaper));
     ApplyAutoWidthAlignment();
 }
 
@@ -57,14 +59,15 @@ void TextLayout::UpdateParagraphs(const ParagraphRange& range) {
     const int64_t last = std::min<int64_t>(static_cast<int64_t>(range.first) + range.count, newCount);
     std::vector<ParagraphViewPtr> views;
     views.reserve(static_cast<std::size_t>(newCount));
+    TextShaper shaper(fontManager_);
     for (int64_t i = 0; i < std::min(first, oldCount); ++i) views.push_back(views_[static_cast<std::size_t>(i)]);
-    for (int64_t i = first; i < last; ++i) views.push_back(MakeView(static_cast<uint32_t>(i)));
+    for (int64_t i = first; i < last; ++i) views.push_back(MakeView(static_cast<uint32_t>(i), shaper));
     // The old views after the edit; a range that does not match the views rebuilds the rest.
     const int64_t keptFrom = oldCount + static_cast<int64_t>(range.first) + range.count - newCount;
     for (int64_t i = std::max<int64_t>(keptFrom, 0); i < oldCount && static_cast<int64_t>(views.size()) < newCount; ++i) {
         views.push_back(views_[static_cast<std::size_t>(i)]);
     }
-    while (static_cast<int64_t>(views.size()) < newCount) views.push_back(MakeView(static_cast<uint32_t>(views.size())));
+    while (static_cast<int64_t>(views.size()) < newCount) views.push_back(MakeView(static_cast<uint32_t>(views.size()), shaper));
     views_ = std::move(views);
     ApplyAutoWidthAlignment();
 }

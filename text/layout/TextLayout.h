@@ -59,7 +59,7 @@ public:
     std::vector<FloatRect> GetAllRects() const { return GetRangeRects(0, content_->GetLength()); }
 
 private:
-    ParagraphViewPtr MakeView(uint32_t paragraph) const;
+    ParagraphViewPtr MakeView(uint32_t paragraph, TextShaper& shaper) const;
     void ApplyAutoWidthAlignment();
     // Sum of the heights of the views before `index`, in single precision.
     float GetTopOf(uint32_t index) const;

@@ -1,8 +1,8 @@
 #pragma once
 // Shaped text: positioned glyphs (in font units) grouped into one run per glyph cluster. A long
 // paragraph makes about one run and one glyph per character, so both records are kept small: the
-// glyphs of all runs lie in one table, and what a whole shaping unit shares (its scaled metrics)
-// lies once in a table of units.
+// glyphs of all runs lie in one table, what a whole shaping unit shares (its scaled metrics) lies
+// once in a table of units, and the y advance that horizontal text never has is summed on demand.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +39,7 @@ struct TextRun {
     uint32_t firstGlyph = 0;  // in the glyph table
     uint32_t glyphCount = 0;
     uint32_t unit = 0;        // in the unit table
-    double advanceX = 0.0;
-    double advanceY = 0.0;
+    double advanceX = 0.0;    // the glyphs' x advances summed in integers, times the unit's scale
 };
 
 // What shaping a paragraph makes: the runs in text order, the glyph table they index and the
@@ -58,6 +57,16 @@ struct ShapedRuns {
         return {glyphs.data() + run.firstGlyph, run.glyphCount};
     }
     const RunMetrics& MetricsOf(const TextRun& run) const { return units[run.unit]; }
+    // The glyphs' y advances summed in integers, times the unit's scale. Horizontal text has none,
+    // so the run record keeps no room for it: it is summed when a glyph has one.
+    double AdvanceYOf(const TextRun& run) const {
+        if (!anyYAdvance) return 0.0;
+        int64_t sum = 0;
+        for (const GlyphRecord& glyph : GlyphsOf(run)) sum += glyph.yAdvance;
+        return static_cast<double>(sum) * MetricsOf(run).scale;
+    }
+
+    bool anyYAdvance = false;  // whether any glyph has a y advance
 };
 
 }  // namespace talvo::text

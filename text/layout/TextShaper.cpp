@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
+
+#include FT_TRUETYPE_TABLES_H
 
 #include "foundation/log/Log.h"
 
@@ -118,6 +122,24 @@ const std::array<hb_script_t, kAsciiCount>& AsciiScripts() {
     return scripts;
 }
 
+// HarfBuzz's shapers in its order without the Graphite one, for faces that have no Graphite tables.
+const char* const* ShapersWithoutGraphite() {
+    static const std::vector<const char*> shapers = [] {
+        std::vector<const char*> list;
+        for (const char* const* shaper = hb_shape_list_shapers(); *shaper != nullptr; ++shaper) {
+            if (std::strcmp(*shaper, "graphite2") != 0) list.push_back(*shaper);
+        }
+        list.push_back(nullptr);
+        return list;
+    }();
+    return shapers.data();
+}
+
+bool HasGraphiteTables(FT_Face face) {
+    FT_ULong length = 0;
+    return FT_Load_Sfnt_Table(face, FT_MAKE_TAG('S', 'i', 'l', 'f'), 0, nullptr, &length) == 0 && length > 0;
+}
+
 }  // namespace
 
 // --- HarfBuzzFont ---
@@ -131,6 +153,7 @@ HarfBuzzFont::HarfBuzzFont(FaceRecord& record) {
     // Font units in, font units out.
     hb_font_set_scale(font_, ftFace->units_per_EM, ftFace->units_per_EM);
     if (ftFace->size != nullptr) hb_font_set_ppem(font_, ftFace->size->metrics.x_ppem, ftFace->size->metrics.y_ppem);
+    if (!HasGraphiteTables(ftFace)) shapers_ = ShapersWithoutGraphite();
 }
 
 HarfBuzzFont::~HarfBuzzFont() {
@@ -139,11 +162,14 @@ HarfBuzzFont::~HarfBuzzFont() {
 }
 
 HarfBuzzFont::HarfBuzzFont(HarfBuzzFont&& other) noexcept
-    : font_(std::exchange(other.font_, nullptr)), funcs_(std::exchange(other.funcs_, nullptr)) {}
+    : font_(std::exchange(other.font_, nullptr)),
+      funcs_(std::exchange(other.funcs_, nullptr)),
+      shapers_(std::exchange(other.shapers_, nullptr)) {}
 
 HarfBuzzFont& HarfBuzzFont::operator=(HarfBuzzFont&& other) noexcept {
     std::swap(font_, other.font_);
     std::swap(funcs_, other.funcs_);
+    std::swap(shapers_, other.shapers_);
     return *this;
 }
 
@@ -154,23 +180,42 @@ void TextShaper::SetFontProvider(FontManager* provider) {
     fontProvider_ = provider;
 }
 
-hb_buffer_t* TextShaper::GetBuffer() {
-    // Each thread keeps one buffer for every shaper it runs: its arrays, once grown to the longest
-    // segment shaped, are not allocated and filled from fresh pages again for every paragraph.
-    struct ThreadBuffer {
-        hb_buffer_t* buffer = hb_buffer_create();
-        ~ThreadBuffer() { hb_buffer_destroy(buffer); }
-    };
+namespace {
+
+// Each thread keeps one buffer for every shaper it runs: its arrays, once grown to the longest
+// segment shaped, are not allocated and filled from fresh pages again for every paragraph.
+struct ThreadBuffer {
+    hb_buffer_t* buffer = hb_buffer_create();
+    ~ThreadBuffer() { hb_buffer_destroy(buffer); }
+};
+
+ThreadBuffer& CurrentThreadBuffer() {
     thread_local ThreadBuffer shared;
-    return shared.buffer;
+    return shared;
+}
+
+}  // namespace
+
+hb_buffer_t* TextShaper::GetBuffer() { return CurrentThreadBuffer().buffer; }
+
+void TextShaper::TrimBuffer(std::size_t length) {
+    if (length <= kKeptBufferLength) return;
+    ThreadBuffer& shared = CurrentThreadBuffer();
+    hb_buffer_destroy(shared.buffer);
+    shared.buffer = hb_buffer_create();
 }
 
 hb_font_t* TextShaper::GetFont(FaceHandle face) {
+    const HarfBuzzFont* font = GetShapingFont(face);
+    return font != nullptr ? font->Get() : nullptr;
+}
+
+const HarfBuzzFont* TextShaper::GetShapingFont(FaceHandle face) {
     if (fontProvider_ == nullptr) return nullptr;
-    if (const auto found = fonts_.find(face); found != fonts_.end()) return found->second.Get();
+    if (const auto found = fonts_.find(face); found != fonts_.end()) return &found->second;
     FaceRecord* record = fontProvider_->GetFace(face);
     if (record == nullptr) return nullptr;
-    return fonts_.emplace(face, HarfBuzzFont(*record)).first->second.Get();
+    return &fonts_.emplace(face, HarfBuzzFont(*record)).first->second;
 }
 
 // --- Shaping one unit ---
@@ -200,7 +245,7 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
         }
         const auto firstGlyph = static_cast<uint32_t>(out.glyphs.size());
         int64_t sumX = 0;
-        int64_t sumY = 0;
+        int32_t anyY = 0;
         for (; j < count && infos[j].cluster == cluster; ++j) {
             const hb_glyph_position_t& position = positions[j];
             out.glyphs.push_back(GlyphRecord{.key = GlyphKey(metrics.faceId, infos[j].codepoint),
@@ -209,15 +254,15 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
                                              .xOffset = position.x_offset,
                                              .yOffset = position.y_offset});
             sumX += position.x_advance;
-            sumY += position.y_advance;
+            anyY |= position.y_advance;
         }
         TextRun& run = out.runs.emplace_back(TextRun{.start = unitStart + first,
                                                      .length = 0,
                                                      .firstGlyph = firstGlyph,
                                                      .glyphCount = static_cast<uint32_t>(out.glyphs.size()) - firstGlyph,
                                                      .unit = unit,
-                                                     .advanceX = static_cast<double>(sumX) * scale,
-                                                     .advanceY = static_cast<double>(sumY) * scale});
+                                                     .advanceX = static_cast<double>(sumX) * scale});
+        if (anyY != 0) out.anyYAdvance = true;
         if (j < count) {
             run.length = local(infos[j].cluster) - first;
         } else {
@@ -230,8 +275,10 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
 
 void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart, std::u32string_view text,
                const std::vector<uint32_t>& separators, ShapedRuns& out) {
-    hb_font_t* font = shaper.GetFont(metrics.faceId);
-    if (font == nullptr || text.empty()) return;
+    const HarfBuzzFont* shapingFont = shaper.GetShapingFont(metrics.faceId);
+    if (shapingFont == nullptr || text.empty()) return;
+    hb_font_t* font = shapingFont->Get();
+    const char* const* shapers = shapingFont->Shapers();
 
     const auto unit = static_cast<uint32_t>(out.units.size());
     out.units.push_back(RunMetrics{.scale = metrics.scale,
@@ -269,7 +316,8 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         if (from != 0) {
             for (unsigned j = 0; j < count; ++j) infos[j].cluster = static_cast<uint32_t>(from + j);
         }
-        hb_shape(font, buffer, features, featureCount);
+        // As hb_shape: the fallback shaper at the end of either list always succeeds.
+        hb_shape_full(font, buffer, features, featureCount, shapers);
         infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
         if (separators.empty()) {
@@ -293,6 +341,7 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         current = script;
     }
     shapeSegment(segmentStart, text.size());
+    TextShaper::TrimBuffer(text.size());
     if (pending != nullptr) pending->length = unitStart + static_cast<int32_t>(text.size() - separators.size()) - pending->start;
 }
 

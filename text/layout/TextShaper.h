@@ -2,6 +2,7 @@
 // Shaping with HarfBuzz over the font manager's FreeType faces: one HarfBuzz font per face, kept
 // for the life of the shaper (one paragraph's shaping), positions in font units.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -27,10 +28,15 @@ public:
     HarfBuzzFont& operator=(const HarfBuzzFont&) = delete;
 
     hb_font_t* Get() const { return font_; }
+    // The shapers HarfBuzz would try for this face, in its own order. A face without Graphite
+    // tables leaves the Graphite shaper out: HarfBuzz would pass it over anyway, but only after
+    // asking the face for its 'Silf' table again on every call.
+    const char* const* Shapers() const { return shapers_; }
 
 private:
     hb_font_t* font_ = nullptr;
     hb_font_funcs_t* funcs_ = nullptr;
+    const char* const* shapers_ = nullptr;  // null: HarfBuzz's default list
 };
 
 class TextShaper {
@@ -45,10 +51,17 @@ public:
     void SetFontProvider(FontManager* provider);
     // Null without a provider or when the provider has no record for the face.
     hb_font_t* GetFont(FaceHandle face);
+    const HarfBuzzFont* GetShapingFont(FaceHandle face);
 
     // The calling thread's buffer: one serves every unit of every shaper on a thread, between a
     // unit's clearing and the reading of its glyphs.
     static hb_buffer_t* GetBuffer();
+    // Called after shaping a unit of `length` characters: a buffer grown past what everyday text
+    // needs is replaced by a fresh one, so that one huge paragraph does not leave its arrays behind
+    // for the life of the thread.
+    static void TrimBuffer(std::size_t length);
+    // The longest unit whose buffer is kept.
+    static constexpr std::size_t kKeptBufferLength = 16384;
 
 private:
     FontManager* fontProvider_ = nullptr;

@@ -171,6 +171,33 @@ TEST_F(ParagraphLayoutTest, UnderlinesSkipLeadingAndTrailingSpacesAndSplitByColo
     ASSERT_EQ(trailing.GetDecorations().size(), 1u);
     EXPECT_FLOAT_EQ(trailing.GetDecorations()[0].width, static_cast<float>(Advance("ab")));
     EXPECT_TRUE(Layout("ab", -1.0).GetDecorations().empty());
+
+    // Underlined only from the fourth character on; laid out again at another width, too.
+    paragraphs.emplace_back("ab cd", ParagraphFormat(),
+                            std::vector<CharacterStyleContainer>{DefaultCharacterStyle, DefaultCharacterStyle,
+                                                                 DefaultCharacterStyle, underlined, underlined});
+    ParagraphView late(fonts, nullptr, paragraphs.back(), -1.0, 0.0, DefaultCharacterStyle);
+    late.LayoutLines(Advance("ab") + 1.0, 0.0);
+    ASSERT_EQ(late.GetDecorations().size(), 1u);
+    EXPECT_EQ(late.GetDecorations()[0].charIndex, 3);
+    EXPECT_EQ(late.GetDecorations()[0].lineIndex, 1);
+    EXPECT_FLOAT_EQ(late.GetDecorations()[0].width, static_cast<float>(Advance("cd")));
+
+    // Two groups on one line, the first in two colours: each group keeps its own pieces.
+    const CharacterStyleContainer plain = DefaultCharacterStyle;
+    paragraphs.emplace_back("ab cd ef gh", ParagraphFormat(),
+                            std::vector<CharacterStyleContainer>{underlined, underlined, underlined, red, red, plain,
+                                                                 plain, plain, plain, underlined, underlined});
+    const ParagraphView two(fonts, nullptr, paragraphs.back(), -1.0, 0.0, DefaultCharacterStyle);
+    const std::vector<TextDecoration> lines = two.GetDecorations();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_FLOAT_EQ(lines[0].width, static_cast<float>(Advance("ab ")));
+    EXPECT_EQ(lines[1].color, test::kRed);
+    EXPECT_FLOAT_EQ(lines[1].x, static_cast<float>(Advance("ab ")));
+    EXPECT_FLOAT_EQ(lines[1].width, static_cast<float>(Advance("cd")));
+    EXPECT_EQ(lines[2].charIndex, 9);
+    EXPECT_FLOAT_EQ(lines[2].x, static_cast<float>(Advance("ab cd ef ")));
+    EXPECT_FLOAT_EQ(lines[2].width, static_cast<float>(Advance("gh")));
 }
 
 TEST_F(ParagraphLayoutTest, LineInfoCountsCharactersOfEachLine) {

@@ -2,6 +2,9 @@
 // --cluster-level=1 --direction=ltr --no-glyph-names.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstddef>
 #include <list>
 #include <span>
 #include <sstream>
@@ -10,12 +13,27 @@
 #include "foundation/testing/TempFolder.h"
 #include "text/content/Paragraph.h"
 #include "text/layout/ParagraphView.h"
+#include "text/layout/TextLayout.h"
 #include "text/layout/TextShaper.h"
 #include "text/tests/LayoutFixtures.h"
 #include "text/tests/StyleFixtures.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace talvo::text {
 namespace {
+
+// Bytes the process holds from its allocator.
+std::size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 // The runs as hb-shape prints glyphs: "glyph=cluster@x,y+advance", one run per "[...]". Clusters
 // are paragraph indices of the runs.
@@ -188,6 +206,43 @@ TEST_F(ShapingTest, ParagraphsShapedOneAfterAnotherShapeAsAlone) {
     const ParagraphView betweenView(fonts, nullptr, between, 600.0, 0.0, DefaultCharacterStyle);
     ASSERT_GT(betweenView.GetLineCount(), 1);
     EXPECT_EQ(Describe(ParagraphView(fonts, nullptr, avatar, -1.0, 0.0, DefaultCharacterStyle)), alone);
+}
+
+// The thread's HarfBuzz buffer grows to the longest unit shaped; after a huge one it is not kept
+// at that size for the life of the thread.
+TEST_F(ShapingTest, AHugeParagraphLeavesNoHugeShapingBufferBehind) {
+    std::string huge;
+    for (int i = 0; i < 10000; ++i) huge += "office fi ";
+    const Paragraph small("office fi office fi", ParagraphFormat(), DefaultCharacterStyle);
+    { const ParagraphView warm(fonts, nullptr, small, 600.0, 0.0, DefaultCharacterStyle); }
+    const std::size_t before = AllocatedBytes();
+    {
+        const Paragraph paragraph(huge, ParagraphFormat(), DefaultCharacterStyle);
+        const ParagraphView view(fonts, nullptr, paragraph, 600.0, 0.0, DefaultCharacterStyle);
+        ASSERT_EQ(view.GetRun(view.GetRunCount() - 1).start, 99'999);
+    }
+    const std::size_t after = AllocatedBytes();
+    EXPECT_LT(after, before + (1u << 20)) << "kept " << (after - before) << " bytes";
+}
+
+// The paragraphs of one layout share a shaper and its HarfBuzz fonts: each still shapes with its own
+// face, as it would alone.
+TEST_F(ShapingTest, ParagraphsOfOneLayoutShapeAsAlone) {
+    TALVO_REQUIRE_FONT(test::kNotoSans);
+    registry.Add(FontFaceId("Face", 0, 0), test::kNotoSans);
+    const CharacterStyleContainer noto = test::FontStyle("Face");
+    std::vector<ParagraphPtr> content;
+    for (const CharacterStyleContainer& style : {noto, DefaultCharacterStyle, noto}) {
+        content.push_back(MakeShared<Paragraph>("office fi AVATAR", ParagraphFormat(), style));
+    }
+    const TextContent text(std::move(content), 0.0);
+    const TextLayout layout(fonts, &registry, text, DefaultCharacterStyle);
+    ASSERT_EQ(layout.GetParagraphCount(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const ParagraphView alone(fonts, &registry, text.GetParagraph(i), 0.0, 0.0, DefaultCharacterStyle);
+        EXPECT_EQ(Describe(layout.GetParagraphView(i)), Describe(alone)) << "paragraph " << i;
+    }
+    EXPECT_NE(Describe(layout.GetParagraphView(0)), Describe(layout.GetParagraphView(1)));
 }
 
 }  // namespace

@@ -35,8 +35,7 @@ std::string FirstButtonUrl(const swf::DEFINEBUTTON& button) {
 
 Color ColorOf(const swf::RGBA& c) { return Color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
 
-// The drawn filters; the kinds not drawn (gradient glows and bevels, convolution, colour matrix)
-// are dropped.
+// The drawn filters; the kinds not drawn (gradient glows and bevels, convolution) are dropped.
 std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
     render::Filter out;
     if (const auto* f = dynamic_cast<const swf::DROPSHADOWFILTER*>(&filter)) {
@@ -80,6 +79,9 @@ std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
         out.hideObject = !v->composite;
         out.onTop = v->on_top;
         out.passes = v->passes;
+    } else if (const auto* m = dynamic_cast<const swf::COLORMATRIXFILTER*>(&filter)) {
+        out.kind = render::FilterKind::ColorMatrix;
+        out.matrix = m->matrix;
     } else {
         return std::nullopt;
     }

@@ -27,7 +27,7 @@ namespace talvo::xvg {
 enum class RenderOutcome : uint8_t {
     Rendered,   // complete, and the pixels are read back
     NotReady,   // content still loading or the render incomplete: try again next frame
-    NoTarget,   // no render target could be made
+    NoTarget,   // no render target could be made: the request fails
 };
 
 template <class Entity>
@@ -104,8 +104,11 @@ public:
             RowOrder order = RowOrder::TopDown;
             switch (renderer.Render(*r.entity, r.view, *pixels, order)) {
                 case RenderOutcome::NoTarget:
-                    log::Error("ImpostorGenerator: couldn't create render target");
-                    return;
+                    // Said once and failed: the caller shows the content itself instead of a
+                    // request that would ask for a target every frame.
+                    log::Error("ImpostorGenerator: couldn't create render target for '%s'", r.outputPath.GetString());
+                    Finish(id, false);
+                    break;
                 case RenderOutcome::NotReady:
                     return;
                 case RenderOutcome::Rendered:

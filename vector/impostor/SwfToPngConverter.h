@@ -130,7 +130,16 @@ private:
             return;
         }
         RowOrder order = RowOrder::TopDown;
-        if (renderer_.Render(*r.model, *pixels, order) != RenderOutcome::Rendered) return;  // again next frame
+        switch (renderer_.Render(*r.model, *pixels, order)) {
+            case RenderOutcome::NotReady:
+                return;  // again next frame
+            case RenderOutcome::NoTarget:
+                log::Error("SWFToPNGConverter::Frame: couldn't create render target for %s", r.outputPath.GetString());
+                Complete(std::move(current_), false);
+                return;
+            case RenderOutcome::Rendered:
+                break;
+        }
         PutTopRowFirst(*pixels, order);
         std::unique_ptr<Request> request = std::move(current_);
         Request* raw = request.get();

@@ -70,6 +70,9 @@ void WriteEffects(Stream& stream, const render::EntityEffects& effects) {
         stream.WriteU8(static_cast<uint8_t>((f.inner ? 1 : 0) | (f.knockout ? 2 : 0) | (f.hideObject ? 4 : 0) |
                                               (f.onTop ? 8 : 0)));
         stream.WriteU8(f.passes);
+        if (f.kind == render::FilterKind::ColorMatrix) {
+            for (float v : f.matrix) stream.WriteFloat(v);
+        }
     }
 }
 
@@ -82,13 +85,18 @@ bool ReadEffects(Stream& stream, render::EntityEffects& effects) {
     effects.filters.assign(static_cast<size_t>(count), render::Filter{});
     for (render::Filter& f : effects.filters) {
         uint8_t kind = 0, flags = 0;
-        if (stream.ReadU8(kind) != 1 || kind > static_cast<uint8_t>(render::FilterKind::Bevel) ||
+        if (stream.ReadU8(kind) != 1 || kind > static_cast<uint8_t>(render::FilterKind::ColorMatrix) ||
             !ReadColor(stream, f.color) || !ReadColor(stream, f.highlight) || !ReadF(stream, f.blurX) ||
             !ReadF(stream, f.blurY) || !ReadF(stream, f.angle) || !ReadF(stream, f.distance) ||
             !ReadF(stream, f.strength) || stream.ReadU8(flags) != 1 || stream.ReadU8(f.passes) != 1) {
             return false;
         }
         f.kind = static_cast<render::FilterKind>(kind);
+        if (f.kind == render::FilterKind::ColorMatrix) {
+            for (float& v : f.matrix) {
+                if (!ReadF(stream, v)) return false;
+            }
+        }
         f.inner = (flags & 1) != 0;
         f.knockout = (flags & 2) != 0;
         f.hideObject = (flags & 4) != 0;

@@ -200,7 +200,7 @@ private:
 
 void Run(swf::SHAPE& shape, swf::SWFStream& stream, Converter& converter) {
     swf::ShapeRecordReader records(shape, stream);
-    while (const swf::SHAPE::RECORD* record = records.Next()) converter.Add(*record);
+    records.ForEach([&converter](const swf::SHAPE::RECORD& record) { converter.Add(record); });
     converter.Finish();
 }
 

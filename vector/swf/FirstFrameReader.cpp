@@ -67,8 +67,8 @@ public:
             case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4: {
                 SHAPEWITHSTYLE& shape = static_cast<DEFINESHAPE&>(tag).shape;
                 ShapeRecordReader records(shape, stream);
-                uint64_t count = 0;  // counted in a register: Next is a call
-                while (records.Next() != nullptr) ++count;
+                uint64_t count = 0;
+                records.ForEach([&count](const SHAPE::RECORD& /*record*/) { ++count; });
                 summary_.records += count;
                 break;
             }

@@ -263,6 +263,23 @@ constexpr int64_t kCursorMinimum = 8;
 
 }  // namespace
 
+BitCursor* ShapeRecordReader::OpenUncheckedRun(int64_t& lastUncheckedStart) {
+    if (shape_.finished) return nullptr;
+    if (!cursor_) OpenCursor();
+    if (!cursor_) return nullptr;
+    // Far enough from the end of the readable bytes for the reads, and before the shape's end,
+    // where Next stops.
+    lastUncheckedStart = std::min(cursorReadable_ - BitCursor::kUncheckedMargin, shape_.end_position - cursorStart_ - 1);
+    return &*cursor_;
+}
+
+void ShapeRecordReader::OpenCursor() {
+    cursor_ = stream_.OpenCursor(kCursorMinimum);
+    if (!cursor_) return;
+    cursorStart_ = stream_.GetPosition();
+    cursorReadable_ = stream_.ReadableInPlace();
+}
+
 void ShapeRecordReader::Close() {
     if (!cursor_) return;
     stream_.CloseCursor(cursor_->GetMark());
@@ -285,10 +302,7 @@ const SHAPE::RECORD* ShapeRecordReader::Next() {
         Close();
         return nullptr;
     }
-    if (!cursor_) {
-        cursor_ = stream_.OpenCursor(kCursorMinimum);
-        if (cursor_) cursorStart_ = stream_.GetPosition();
-    }
+    if (!cursor_) OpenCursor();
     if (cursor_) {
         // Decoded with a copy, whose fields can stay in registers; cursor_ keeps the place before
         // the record until the record is known to lie in the bytes in place.
@@ -339,6 +353,11 @@ std::unique_ptr<SHAPE::RECORD> SHAPE::NextRecord(SWFStream& stream) {
 
 std::vector<std::unique_ptr<SHAPE::RECORD>> ReadShapeRecords(SHAPE& shape, SWFStream& stream) {
     std::vector<std::unique_ptr<SHAPE::RECORD>> records;
+    // Room for as many records as the shape's bytes can hold (the shortest takes 10 bits), but no
+    // more than a few thousand at once: the length is the file's word, not what it holds.
+    constexpr int64_t kMostAtOnce = 4096;
+    const int64_t bytes = std::max<int64_t>(shape.end_position - stream.GetPosition(), 0);
+    records.reserve(static_cast<size_t>(std::min(bytes * 8 / 10 + 1, kMostAtOnce)));
     while (auto record = shape.NextRecord(stream)) {
         const bool end = record->type == SHAPE::RecordType::End;
         records.push_back(std::move(record));

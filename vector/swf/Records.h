@@ -182,8 +182,24 @@ public:
     const SHAPE::RECORD* Next();
     // The record Next returned last, taken out of its slot.
     std::unique_ptr<SHAPE::RECORD> TakeLast(const SHAPE::RECORD& record);
+    // Hands every record Next would still return, in order, to `visit` (called with a const
+    // SHAPE::RECORD&, valid during the call; it must not use this reader). Runs of edges that lie
+    // well inside the bytes in place are decoded in one loop that keeps the cursor in registers,
+    // each with a single bounds check; every other record goes through Next.
+    template <class Visit>
+    void ForEach(Visit&& visit);
 
 private:
+    enum class UncheckedStop : uint8_t { NearEnd, NewStyles, Finished };
+    // The open cursor when records may follow (opened here when it can be), with the furthest of
+    // its bytes taken from which a record can still be decoded without checks.
+    BitCursor* OpenUncheckedRun(int64_t& lastUncheckedStart);
+    // Opens the cursor over the bytes in place, if they are enough to be worth it.
+    void OpenCursor();
+    // Records from `open` up to `last` (or to the end record or new styles), each decoded with one
+    // bounds check, and what stopped them.
+    template <class Visit>
+    UncheckedStop DecodeUnchecked(BitCursor& open, int64_t last, Visit& visit);
     // Gives the stream back the bytes the cursor used.
     void Close();
     const SHAPE::RECORD* NextFromStream();
@@ -192,9 +208,129 @@ private:
     SHAPE& shape_;
     SWFStream& stream_;
     std::optional<BitCursor> cursor_;
-    int64_t cursorStart_ = 0;  // the stream's position where the cursor was opened
+    int64_t cursorStart_ = 0;     // the stream's position where the cursor was opened
+    int64_t cursorReadable_ = 0;  // the bytes from there that may be looked at (ReadableInPlace)
     SHAPE::RecordSlots slots_;
 };
+
+template <class Visit>
+void ShapeRecordReader::ForEach(Visit&& visit) {
+    while (true) {
+        int64_t last = 0;
+        BitCursor* open = OpenUncheckedRun(last);
+        if (open != nullptr) {
+            switch (DecodeUnchecked(*open, last, visit)) {
+                case UncheckedStop::Finished: return;
+                case UncheckedStop::NewStyles: continue;  // the styles were read from the stream
+                case UncheckedStop::NearEnd: break;
+            }
+        }
+        // Near the end of the bytes in place or of the shape, or without a cursor.
+        const SHAPE::RECORD* record = Next();
+        if (record == nullptr) return;
+        visit(*record);
+    }
+}
+
+template <class Visit>
+[[gnu::always_inline]] inline ShapeRecordReader::UncheckedStop ShapeRecordReader::DecodeUnchecked(
+    BitCursor& open, int64_t last, Visit& visit) {
+    // Decoded with a copy, whose fields stay in registers; written back where the run stops.
+    BitCursor cursor = open;
+    const int32_t fillBits = shape_.fill_bits;
+    const int32_t lineBits = shape_.line_bits;
+    while (cursor.BytesTaken() <= last) {
+        // A record takes at most 118 bits; no field is longer than 32. The first 56 held hold the
+        // head and what follows it up to the second number of an edge; top-ups come before the
+        // fields that could run past what is held. A record that ran past the window is left to
+        // Next, which reads it again from the stream.
+        const BitCursor before = cursor;
+        cursor.TopUp();
+        const uint64_t head = cursor.Held();
+        if ((head >> 63) != 0) {
+            const auto bits = static_cast<int32_t>((head >> 58) & 15u) + 2;
+            if (((head >> 62) & 1u) != 0) {
+                SHAPE::STRAIGHT_EDGE_RECORD& edge = slots_.straight;
+                if (((head >> 57) & 1u) != 0) {
+                    cursor.Skip(7);
+                    edge.x = cursor.Signed(bits);
+                    edge.y = cursor.Signed(bits);
+                } else {
+                    const bool vertical = ((head >> 56) & 1u) != 0;
+                    cursor.Skip(8);
+                    const int32_t delta = cursor.Signed(bits);
+                    edge.x = vertical ? 0 : delta;
+                    edge.y = vertical ? delta : 0;
+                }
+                if (cursor.Overran()) {
+                    cursor = before;
+                    break;
+                }
+                visit(static_cast<const SHAPE::RECORD&>(edge));
+            } else {
+                SHAPE::CURVED_EDGE_RECORD& curve = slots_.curved;
+                cursor.Skip(6);
+                curve.cp_x = cursor.Signed(bits);
+                curve.cp_y = cursor.Signed(bits);
+                cursor.TopUp();
+                curve.x = cursor.Signed(bits);
+                curve.y = cursor.Signed(bits);
+                if (cursor.Overran()) {
+                    cursor = before;
+                    break;
+                }
+                visit(static_cast<const SHAPE::RECORD&>(curve));
+            }
+            continue;
+        }
+        const auto flags = static_cast<uint32_t>(head >> 58) & 31u;
+        cursor.Skip(6);
+        if (flags == 0) {
+            if (cursor.Overran()) {
+                cursor = before;
+                break;
+            }
+            open = cursor;
+            shape_.finished = true;
+            Close();
+            visit(static_cast<const SHAPE::RECORD&>(slots_.end));
+            return UncheckedStop::Finished;
+        }
+        SHAPE::STYLE_RECORD& style = slots_.style;
+        style.new_styles = (flags & 0x10) != 0;
+        style.line = (flags & 0x08) != 0;
+        style.fill1 = (flags & 0x04) != 0;
+        style.fill0 = (flags & 0x02) != 0;
+        style.move = (flags & 0x01) != 0;
+        style.move_x = style.move_y = Twips();
+        if (style.move) {
+            const auto moveBits = static_cast<int32_t>(cursor.Unsigned(5));
+            style.move_x = Twips(cursor.SignedOrZero(moveBits));
+            cursor.TopUp();
+            style.move_y = Twips(cursor.SignedOrZero(moveBits));
+        }
+        cursor.TopUp();
+        style.fillstyle0 = style.fill0 ? static_cast<int32_t>(cursor.Unsigned(fillBits)) : 0;
+        style.fillstyle1 = style.fill1 ? static_cast<int32_t>(cursor.Unsigned(fillBits)) : 0;
+        cursor.TopUp();
+        style.linestyle = style.line ? static_cast<int32_t>(cursor.Unsigned(lineBits)) : 0;
+        if (cursor.Overran()) {
+            cursor = before;
+            break;
+        }
+        if (style.new_styles) {
+            open = cursor;
+            ReadNewStyles();
+            visit(static_cast<const SHAPE::RECORD&>(style));
+            return UncheckedStop::NewStyles;
+        }
+        style.fill_styles.clear();
+        style.line_styles.clear();
+        visit(static_cast<const SHAPE::RECORD&>(style));
+    }
+    open = cursor;
+    return UncheckedStop::NearEnd;
+}
 
 class SHAPEWITHSTYLE final : public SHAPE {
 public:

@@ -88,11 +88,14 @@ TEST(DisplayListTest, PlacementFiltersAndBlendMode) {
     shadow->passes = 3;
     p->filters.push_back(std::move(shadow));
     p->filters.push_back(nullptr);  // an unknown filter id
-    p->filters.push_back(std::make_unique<swf::COLORMATRIXFILTER>());  // not drawn
+    auto matrix = std::make_unique<swf::COLORMATRIXFILTER>();
+    matrix->matrix[4] = 255.0f;
+    p->filters.push_back(std::move(matrix));
+    p->filters.push_back(std::make_unique<swf::GRADIENTGLOWFILTER>());  // not drawn
     p->filters.push_back(std::make_unique<swf::BLURFILTER>());
     p->blend_mode = 3;
     const InstanceDef instance = *InstanceFromPlacement(*p, frame);
-    ASSERT_EQ(instance.effects.filters.size(), 2u);
+    ASSERT_EQ(instance.effects.filters.size(), 3u);
     const render::Filter& f = instance.effects.filters[0];
     EXPECT_EQ(f.kind, render::FilterKind::DropShadow);
     EXPECT_FLOAT_EQ(f.color.a, 128.0f / 255.0f);
@@ -102,7 +105,9 @@ TEST(DisplayListTest, PlacementFiltersAndBlendMode) {
     EXPECT_TRUE(f.knockout);
     EXPECT_TRUE(f.hideObject);  // the source is not composited
     EXPECT_EQ(f.passes, 3);
-    EXPECT_EQ(instance.effects.filters[1].kind, render::FilterKind::Blur);
+    EXPECT_EQ(instance.effects.filters[1].kind, render::FilterKind::ColorMatrix);
+    EXPECT_EQ(instance.effects.filters[1].matrix[4], 255.0f);
+    EXPECT_EQ(instance.effects.filters[2].kind, render::FilterKind::Blur);
     EXPECT_EQ(instance.effects.blendMode, render::BlendMode::Multiply);
 
     // Version 2 carries neither; unknown blend codes are normal.

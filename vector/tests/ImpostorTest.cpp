@@ -135,28 +135,34 @@ TEST_F(ImpostorQueueTest, OneRenderAFrameWrittenTheRightWayUp) {
 
 TEST_F(ImpostorQueueTest, FailuresAndCancellations) {
     FakeEntity a{"a"}, b{"b"}, c{"c"};
+    FakeEntity d{"d"};
     folder_.WriteFile("file", "not a folder");
-    Add(a, "file/a.png");  // cannot be written
-    const int32_t ib = Add(b, "b.png");
+    const int32_t ia = Add(a, "a.png");
+    Add(b, "file/b.png");  // cannot be written
     const int32_t ic = Add(c, "c.png");
+    const int32_t id = Add(d, "d.png");
 
+    // Without a target the first request fails at once, said once, and the queue moves on.
     log::LogCapture log;
     renderer_.outcome = RenderOutcome::NoTarget;
     generator_.ProcessQueue(renderer_);
-    EXPECT_TRUE(log.Contains(log::LogLevel::Error, "ImpostorGenerator: couldn't create render target"));
+    EXPECT_EQ(done_, std::vector<std::string>{"a.png failed"});
+    EXPECT_FALSE(generator_.IsPending(ia));
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"ImpostorGenerator: couldn't create render target for '" +
+                                                        File("a.png").GetString() + "'"});
     renderer_.outcome = RenderOutcome::Rendered;
     generator_.ProcessQueue(renderer_);
     ASSERT_TRUE(jobs_.Settle());
-    EXPECT_EQ(done_, std::vector<std::string>{"file/a.png failed"});
+    EXPECT_EQ(done_, (std::vector<std::string>{"a.png failed", "file/b.png failed"}));
 
     // Cancelled while queued and while written: never called back.
     generator_.CancelRequest(ic);
     generator_.ProcessQueue(renderer_);
-    generator_.CancelRequest(ib);
-    EXPECT_FALSE(generator_.IsPending(ib));
+    generator_.CancelRequest(id);
+    EXPECT_FALSE(generator_.IsPending(id));
     ASSERT_TRUE(jobs_.Settle());
-    EXPECT_EQ(done_, std::vector<std::string>{"file/a.png failed"});
-    EXPECT_EQ(renderer_.drawn, (std::vector<std::string>{"a", "a", "b"}));
+    EXPECT_EQ(done_, (std::vector<std::string>{"a.png failed", "file/b.png failed"}));
+    EXPECT_EQ(renderer_.drawn, (std::vector<std::string>{"a", "b", "d"}));
 }
 
 // Models by name, with bounds and a loaded flag.
@@ -233,6 +239,20 @@ TEST_F(SwfToPngTest, AFailedWriteIsReportedAsFailed) {
     ASSERT_TRUE(jobs_.Settle());
     EXPECT_EQ(calls_, (std::vector<std::string>{"flat failed 20", "m failed 20"}));  // the write ends last
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SWFToPNGConverter::Frame: no 20x0 picture can be made for "));
+}
+
+TEST_F(SwfToPngTest, ARequestWithoutATargetFailsOnceAndTheNextGoesOn) {
+    FakeModel a{"a", Box(20, 10)}, b{"b", Box(20, 10)};
+    Request(a, 20, "a.png");
+    Request(b, 20, "b.png");
+    log::LogCapture log;
+    renderer_.outcome = RenderOutcome::NoTarget;
+    for (int i = 0; i < 4; ++i) converter_.Frame();
+    ASSERT_TRUE(jobs_.Settle());
+    EXPECT_EQ(calls_, (std::vector<std::string>{"a failed 20", "b failed 20"}));
+    EXPECT_EQ(renderer_.renders, 2) << "each request tried once, not every frame";
+    EXPECT_FALSE(converter_.HasCurrent());
+    EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SWFToPNGConverter::Frame: couldn't create render target for "));
 }
 
 TEST_F(SwfToPngTest, CancelledRequestsAreNeverCalledBack) {

@@ -249,7 +249,11 @@ TEST(FrameDefSerialTest, RoundTripsEveryRecord) {
     shadow.hideObject = true;
     shadow.onTop = true;
     shadow.passes = 2;
-    placed.effects = render::EntityEffects{{shadow}, render::BlendMode::Darken};
+    render::Filter matrix;
+    matrix.kind = render::FilterKind::ColorMatrix;
+    matrix.matrix[2] = 0.5f;
+    matrix.matrix[19] = -255.0f;
+    placed.effects = render::EntityEffects{{shadow, matrix}, render::BlendMode::Darken};
     frame.sprites[6].displayList.push_back(placed);
     frame.displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 6, 1, 0, InstanceKind::Sprite});
     frame.width = 11000;

@@ -266,7 +266,11 @@ std::vector<uint8_t> ManyRecords(uint32_t seed) {
 }
 
 // Reads the records, RECTs and MATRIXes back as text, one line each, then where the stream stands.
-std::vector<std::string> ReadBack(const std::vector<uint8_t>& bytes, uint32_t piece, uint32_t limit, bool named) {
+// How the records are pulled: one by one, or all handed to a visitor.
+enum class Pull : uint8_t { Next, ForEach };
+
+std::vector<std::string> ReadBack(const std::vector<uint8_t>& bytes, uint32_t piece, uint32_t limit, bool named,
+                                  Pull pull = Pull::Next) {
     test::PieceReader pieces(bytes, piece);
     BufferedStreamReader buffered(&pieces);
     SWFStream stream(buffered, limit);
@@ -276,7 +280,7 @@ std::vector<std::string> ReadBack(const std::vector<uint8_t>& bytes, uint32_t pi
     SHAPE shape = ReadSHAPE(stream, 3, limit);
     {
         ShapeRecordReader records(shape, stream);
-        while (const SHAPE::RECORD* r = records.Next()) {
+        const auto add = [&lines, &shape](const SHAPE::RECORD* r) {
             std::string line = std::to_string(static_cast<int32_t>(r->type));
             if (r->type == SHAPE::RecordType::StyleChange) {
                 const auto& s = static_cast<const SHAPE::STYLE_RECORD&>(*r);
@@ -294,6 +298,11 @@ std::vector<std::string> ReadBack(const std::vector<uint8_t>& bytes, uint32_t pi
                 for (int32_t v : {c.cp_x, c.cp_y, c.x, c.y}) line += " " + std::to_string(v);
             }
             lines.push_back(line);
+        };
+        if (pull == Pull::Next) {
+            while (const SHAPE::RECORD* r = records.Next()) add(r);
+        } else {
+            records.ForEach([&add](const SHAPE::RECORD& r) { add(&r); });
         }
     }
     lines.push_back("records end at " + std::to_string(stream.GetPosition()));
@@ -315,7 +324,7 @@ std::vector<std::string> ReadBack(const std::vector<uint8_t>& bytes, uint32_t pi
 
 // The fast readers take bits from the bytes in place and hand a record that runs past them back to
 // the stream: they must read exactly what the field-by-field reading reads, wherever the buffers
-// and the body's limit cut the data.
+// and the body's limit cut the data, whether the records are pulled one by one or visited.
 TEST(RecordsTest, InPlaceReadingAgreesWithNamedReading) {
     for (uint32_t seed : {1u, 2u, 3u}) {
         const std::vector<uint8_t> bytes = ManyRecords(seed);
@@ -326,6 +335,8 @@ TEST(RecordsTest, InPlaceReadingAgreesWithNamedReading) {
                 const std::vector<std::string> fast = ReadBack(bytes, piece, limit, false);
                 const std::vector<std::string> named = ReadBack(bytes, piece, limit, true);
                 ASSERT_EQ(fast, named) << "seed " << seed << ", piece " << piece << ", limit " << limit;
+                ASSERT_EQ(ReadBack(bytes, piece, limit, false, Pull::ForEach), named)
+                    << "visited; seed " << seed << ", piece " << piece << ", limit " << limit;
                 EXPECT_GT(fast.size(), limit < 20100 ? 3000u : 6000u);
             }
         }

@@ -136,7 +136,8 @@ void Dump(std::ostream& out, const std::vector<FILLSTYLE>& fills, const std::vec
 
 // What a file's shapes (their styles and records) and placements decode to, tag by tag, up to the
 // end of the first frame.
-std::string DecodedShapesAndPlacements(const std::vector<uint8_t>& file, uint32_t piece, bool named) {
+std::string DecodedShapesAndPlacements(const std::vector<uint8_t>& file, uint32_t piece, bool named,
+                                       bool visited = false) {
     test::PieceReader source(file, piece);
     test::SilentFieldListener listener;
     SwfReader reader = OpenSwfReader(source, named ? &listener : nullptr);
@@ -154,7 +155,7 @@ std::string DecodedShapesAndPlacements(const std::vector<uint8_t>& file, uint32_
             Dump(out, shape->shape.fill_styles, shape->shape.line_styles);
             out << " bits " << int{shape->shape.fill_bits} << ' ' << int{shape->shape.line_bits} << '\n';
             ShapeRecordReader records(shape->shape, *entry.stream);
-            while (const SHAPE::RECORD* r = records.Next()) {
+            const auto add = [&out](const SHAPE::RECORD* r) {
                 out << static_cast<int32_t>(r->type);
                 if (r->type == SHAPE::RecordType::StyleChange) {
                     const auto& s = static_cast<const SHAPE::STYLE_RECORD&>(*r);
@@ -169,6 +170,11 @@ std::string DecodedShapesAndPlacements(const std::vector<uint8_t>& file, uint32_
                     out << ' ' << c.cp_x << ' ' << c.cp_y << ' ' << c.x << ' ' << c.y;
                 }
                 out << '\n';
+            };
+            if (visited) {
+                records.ForEach([&add](const SHAPE::RECORD& r) { add(&r); });
+            } else {
+                while (const SHAPE::RECORD* r = records.Next()) add(r);
             }
         } else if (auto* place = dynamic_cast<PLACEOBJECT*>(&tag)) {
             const CXFORM& c = place->cxform;
@@ -185,7 +191,7 @@ std::string DecodedShapesAndPlacements(const std::vector<uint8_t>& file, uint32_
 
 // Shapes and placements are decoded from the bytes in place when no listener wants their fields
 // named, and read again field by field where they run past those bytes: every file, read through
-// buffers of every size, must decode alike either way.
+// buffers of every size, must decode alike either way, its records pulled one by one or visited.
 TEST(TestFilesTest, InPlaceAndNamedReadingsDecodeAlike) {
     TALVO_REQUIRE_SWF_TESTDATA();
     int32_t shapes = 0;
@@ -197,6 +203,7 @@ TEST(TestFilesTest, InPlaceAndNamedReadingsDecodeAlike) {
         const std::string named = DecodedShapesAndPlacements(bytes, 1u << 20, true);
         for (uint32_t piece : {1u << 20, 61u, 7u}) {
             EXPECT_EQ(DecodedShapesAndPlacements(bytes, piece, false), named) << "pieces of " << piece;
+            EXPECT_EQ(DecodedShapesAndPlacements(bytes, piece, false, true), named) << "visited, pieces of " << piece;
         }
         for (size_t at = named.find(" bits "); at != std::string::npos; at = named.find(" bits ", at + 1)) ++shapes;
     }

@@ -174,14 +174,14 @@ TEST_F(BrowserPlayersTest, PoolSizeFollowsThePresentationAndAnnouncesOnce) {
 TEST_F(BrowserPlayersTest, PooledPageSwitchesSoundAfterReadyAndPlaysAfterSourceLoaded) {
     MakeFactory(true, false);
     factory_->Init();
-    auto early = factory_->CreatePlayer(MediaPlayerKind::Sound);  // pool not loaded yet: a page of its own
-    EXPECT_EQ(host_.pages.size(), 4u);
+    auto early = factory_->CreatePlayer(MediaPlayerKind::Sound);  // pool not loaded yet: no page until it plays
+    EXPECT_EQ(host_.pages.size(), 3u);
     early.reset();
     LoadPool();
 
     auto player = factory_->CreatePlayer(MediaPlayerKind::Sound);
     FakePage& pooled = Page(2);
-    EXPECT_EQ(host_.pages.size(), 4u);
+    EXPECT_EQ(host_.pages.size(), 3u);
     player->Load("/p");
     player->SetVolume(1.0f);
     player->Play();
@@ -201,7 +201,7 @@ TEST_F(BrowserPlayersTest, PooledPageSwitchesSoundAfterReadyAndPlaysAfterSourceL
     EXPECT_EQ(pooled.Scripts().back(), "stop();");
     EXPECT_FALSE(pooled.closed);
     auto next = factory_->CreatePlayer(MediaPlayerKind::Sound);  // the freed page again
-    EXPECT_EQ(host_.pages.size(), 4u);
+    EXPECT_EQ(host_.pages.size(), 3u);
     next->Load("/m/q r.mp3");
     next->Play();
     EXPECT_EQ(pooled.Scripts().back(), "reload('/m/q r.mp3');");
@@ -209,6 +209,50 @@ TEST_F(BrowserPlayersTest, PooledPageSwitchesSoundAfterReadyAndPlaysAfterSourceL
     // A path relative to the working folder reaches the page as the file it names.
     next->Load("media/a.mp3");
     EXPECT_EQ(pooled.Scripts().back(), ReloadCommand(std::filesystem::current_path().string() + "/media/a.mp3"));
+}
+
+// Sounds made while the presentation loads make no page of their own before they play: the first
+// play takes a pooled page if one is free, with what the player was asked meanwhile.
+TEST_F(BrowserPlayersTest, SoundsMadeBeforeThePoolIsLoadedMakeTheirPageWhenTheyPlay) {
+    MakeFactory(true, false);
+    factory_->Init();
+    auto music = factory_->CreatePlayer(MediaPlayerKind::Sound);
+    auto voice = factory_->CreatePlayer(MediaPlayerKind::Sound);
+    auto orphan = factory_->CreatePlayer(MediaPlayerKind::Sound);
+    music->Load("/a");
+    music->SetVolume(0.5f);
+    music->Pause();  // before any play: nothing
+    voice->Load("/b");
+    voice->SeekTo(700);
+    EXPECT_EQ(host_.pages.size(), 3u) << "the shared pages and the pool only";
+    EXPECT_FALSE(music->IsPlaying());
+    EXPECT_EQ(voice->GetPosition(), 700);
+    LoadPool();
+
+    music->Play();
+    EXPECT_EQ(host_.pages.size(), 3u) << "the pooled page is taken";
+    Page(2).State(0);
+    Page(2).State(8);
+    EXPECT_EQ(Page(2).Joined(), "reload('/a'); volume(0.000000) volume(0.500000) play();");
+    EXPECT_TRUE(music->IsPlaying());
+    Page(2).State(3);
+    EXPECT_TRUE(music->HasEnded()) << "the pooled page's news reaches the player";
+
+    voice->Play();  // the pool is busy: a page of its own
+    ASSERT_EQ(host_.pages.size(), 4u);
+    EXPECT_EQ(Page(3).calls.at(0), "load file:///audio.html?path=%2fb");
+    Page(3).State(0);
+    EXPECT_EQ(Page(3).Joined(), "volume(0.000000) seekTo(700); play();");
+    voice.reset();
+    EXPECT_TRUE(Page(3).closed);
+    music.reset();
+    EXPECT_FALSE(Page(2).closed);
+    EXPECT_EQ(Page(2).Scripts().back(), "stop();");
+
+    // A player that outlives the factory still gets a page when it plays.
+    factory_.reset();
+    orphan->Play();
+    EXPECT_EQ(host_.pages.size(), 5u);
 }
 
 TEST_F(BrowserPlayersTest, PlayersBeyondThePoolGetPagesOfTheirOwn) {

@@ -1,6 +1,7 @@
 // Filters and blend modes drawn through offscreen pictures, read back headless: a square on a
-// coloured background, with each filter's offset, knockout, inner and hidden-object cases and each
-// blend mode's colour; and an entity without effects that never takes a picture.
+// coloured background, with each filter's offset, knockout, inner and hidden-object cases, a colour
+// matrix, each blend mode's colour, layers that alpha and erase cut into; and entities that never
+// take a picture.
 
 #include <cmath>
 #include <string>
@@ -166,6 +167,12 @@ TEST_F(EffectCompositorTest, BlendModesCombineWithTheColourBelow) {
         {BlendMode::Add, Color(0.8f, 0.9f, 1.0f)},
         {BlendMode::Subtract, Color(0.0f, 0.0f, 0.6f)},
         {BlendMode::Invert, Color(0.8f, 0.6f, 0.2f)},
+        // |above - below|
+        {BlendMode::Difference, Color(0.4f, 0.1f, 0.6f)},
+        // Multiply where below is dark (red, green), screen where it is light (blue).
+        {BlendMode::Overlay, Color(0.24f, 0.4f, 0.68f)},
+        // The same decided by above: screen for red, multiply for blue (green is the same either way).
+        {BlendMode::Hardlight, Color(0.36f, 0.4f, 0.32f)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int32_t>(c.mode));
@@ -180,14 +187,87 @@ TEST_F(EffectCompositorTest, BlendModesCombineWithTheColourBelow) {
     }
 }
 
+TEST_F(EffectCompositorTest, ABackdropBlendInsideAPictureReadsThePicturesOwnColour) {
+    // A group with a filter holds a yellow rectangle and a white square in difference over it: the
+    // colour below the square is the group picture's yellow, not the target's grey at that place.
+    const Color grey(0.5f, 0.5f, 0.5f), yellow(1.0f, 1.0f, 0.0f), white(1.0f, 1.0f, 1.0f);
+    scene->CreateEntity(MakeShape(Rect(0, 0, kWidth, kHeight, FillStyle(grey))));
+    EntityGroup* group = scene->CreateEntityGroup();
+    group->AddChild(scene->CreateEntity(MakeShape(Rect(50, 10, 90, 50, FillStyle(yellow)))));
+    Entity* square = scene->CreateEntity(MakeShape(Rect(60, 20, 80, 40, FillStyle(white))));
+    group->AddChild(square);
+    square->GetImpl()->SetEffects(EntityEffects{{}, BlendMode::Difference});
+    Filter blur;
+    blur.kind = FilterKind::Blur;
+    group->GetImpl()->SetEffects(EntityEffects{{blur}, BlendMode::Normal});
+    const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(Near(At(pixels, 70, 30), 0.0f, 0.0f, 1.0f, 1.0f, 3.0f));
+    EXPECT_TRUE(Near(At(pixels, 55, 30), 1.0f, 1.0f, 0.0f, 1.0f, 3.0f));
+    EXPECT_TRUE(Near(At(pixels, 20, 30), 0.5f, 0.5f, 0.5f, 1.0f, 3.0f));
+    EXPECT_GE(compositor->GetStatistics().backdropsCopied, 1);
+}
+
+TEST_F(EffectCompositorTest, AlphaAndEraseCutIntoTheirLayer) {
+    // A layer of a blue rectangle: an erase square cuts a hole through which the white background
+    // shows, a half-transparent alpha square leaves the blue half covering; outside a layer an
+    // erase square is drawn as normal.
+    const Color white(1.0f, 1.0f, 1.0f), blue(0.0f, 0.0f, 1.0f), black(0.0f, 0.0f, 0.0f);
+    scene->CreateEntity(MakeShape(Rect(0, 0, kWidth, kHeight, FillStyle(white))));
+    EntityGroup* layer = scene->CreateEntityGroup();
+    layer->AddChild(scene->CreateEntity(MakeShape(Rect(10, 10, 70, 50, FillStyle(blue)))));
+    Entity* erase = scene->CreateEntity(MakeShape(Rect(20, 20, 30, 30, FillStyle(black))));
+    Entity* alpha = scene->CreateEntity(MakeShape(Rect(40, 20, 50, 30, FillStyle(Color(0.0f, 0.0f, 0.0f, 0.5f)))));
+    layer->AddChild(erase);
+    layer->AddChild(alpha);
+    erase->GetImpl()->SetEffects(EntityEffects{{}, BlendMode::Erase});
+    alpha->GetImpl()->SetEffects(EntityEffects{{}, BlendMode::Alpha});
+    layer->GetImpl()->SetEffects(EntityEffects{{}, BlendMode::Layer});
+    EntityImpl* outside = scene->CreateEntity(MakeShape(Rect(80, 20, 90, 30, FillStyle(black))))->GetImpl();
+    outside->SetEffects(EntityEffects{{}, BlendMode::Erase});
+    const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+    ASSERT_FALSE(pixels.empty());
+    const struct {
+        int32_t x, y;
+        Color expected;
+    } probes[] = {{25, 25, white}, {15, 15, blue}, {45, 25, Color(0.5f, 0.5f, 1.0f)}, {60, 25, blue},
+                  {45, 40, blue},  {85, 25, black}};
+    for (const auto& p : probes) {
+        EXPECT_TRUE(Near(At(pixels, p.x, p.y), p.expected.r, p.expected.g, p.expected.b, 1.0f, 4.0f))
+            << p.x << ", " << p.y;
+    }
+    EXPECT_EQ(compositor->GetStatistics().notDrawnBlends, 1);
+}
+
+TEST_F(EffectCompositorTest, AColourMatrixMapsStraightColour) {
+    // Red becomes blue; a half-transparent square turns yellow and keeps its coverage.
+    const Color white(1.0f, 1.0f, 1.0f), red(1.0f, 0.0f, 0.0f);
+    Filter matrix;
+    matrix.kind = FilterKind::ColorMatrix;
+    matrix.matrix = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    MakeSquare(white, red, EntityEffects{{matrix}, BlendMode::Normal});
+    EntityImpl* faint = scene->CreateEntity(MakeShape(Rect(60, 20, 80, 40, FillStyle(Color(1.0f, 0.0f, 0.0f, 0.5f)))))
+                            ->GetImpl();
+    // The offset adds 255 to green; the coverage stays half.
+    Filter halve = matrix;
+    halve.matrix = {1, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    faint->SetEffects(EntityEffects{{halve}, BlendMode::Normal});
+    const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_TRUE(Near(At(pixels, 30, 30), 0.0f, 0.0f, 1.0f, 1.0f, 3.0f));
+    EXPECT_TRUE(Near(At(pixels, 10, 10), 1.0f, 1.0f, 1.0f, 1.0f, 3.0f));
+    EXPECT_TRUE(Near(At(pixels, 70, 30), 1.0f, 1.0f, 0.5f, 1.0f, 3.0f));
+}
+
 TEST_F(EffectCompositorTest, EntitiesWithoutEffectsTakeNoPicture) {
     const Color white(1.0f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f);
     // Effects that change nothing are not kept.
-    EntityImpl* square = MakeSquare(white, black, EntityEffects{{}, BlendMode::Layer});
+    EntityImpl* square = MakeSquare(white, black, EntityEffects{{}, BlendMode::Normal});
     EXPECT_EQ(square->GetEffects(), nullptr);
-    // A blend mode drawn as normal takes none either.
+    // A layer with nothing cutting into it takes none, nor does a blend mode drawn as normal.
+    square->SetEffects(EntityEffects{{}, BlendMode::Layer});
     EntityImpl* other = scene->CreateEntity(MakeShape(Rect(60, 20, 80, 40, FillStyle(black))))->GetImpl();
-    other->SetEffects(EntityEffects{{}, BlendMode::Difference});
+    other->SetEffects(EntityEffects{{}, BlendMode::Alpha});
     const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
     ASSERT_FALSE(pixels.empty());
     EXPECT_TRUE(Near(At(pixels, 30, 30), 0.0f, 0.0f, 0.0f, 1.0f, 3.0f));

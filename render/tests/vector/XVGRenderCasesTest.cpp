@@ -3,8 +3,7 @@
 // back headless and compared with the picture an independent player drew. Renderers anti-alias
 // edges differently, so a pixel counts as differing only beyond a per-channel tolerance, and a case
 // matches while the differing pixels stay within a budget that edges alone use up. The cases that
-// use what the drawing leaves out (the colour-matrix filter) are listed with the reason and only
-// reported. Every drawn and difference picture goes to the build folder.
+// cannot match are listed with the reason and only reported. Every drawn and difference picture goes to the build folder.
 
 #include <algorithm>
 #include <chrono>
@@ -58,7 +57,7 @@ const Case kCases[] = {
     {"color_transform_issue_9698"},
     // Their labels are editable text fields, which are not drawn: a few hundred pixels.
     {"filters_bevel"},
-    {"filters_color_matrix", "colour-matrix filter: read, not drawn"},
+    {"filters_color_matrix"},
     {"filters_drop_shadow"},
     {"filters_glow"},
     {"gradient_nonsequential_ratios"},

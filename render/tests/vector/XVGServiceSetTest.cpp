@@ -136,6 +136,36 @@ TEST_F(XVGServiceSetTest, AFileThatCannotBeReadFailsEveryModelOnce) {
     EXPECT_EQ(services.GetLoader().GetListenerCount(), 0u);
 }
 
+TEST_F(XVGServiceSetTest, AModelOutlivesTheServicesThatWereLoadingIt) {
+    const std::string bad = folder.WriteFile("not-a-swf.swf", "XYZ this is no SWF file");
+    XVGModelImpl* model = nullptr;
+    {
+        XVGServiceSet services(renderer);
+        model = &MakeModel("first", bad);
+        model->Load();
+        EXPECT_TRUE(model->IsLoading());
+    }
+    // The services went with the load under way: the model lets go of them and nothing reaches it.
+    EXPECT_FALSE(model->IsLoading());
+    ASSERT_TRUE(jobs.Settle());
+    EXPECT_FALSE(model->HasFailed());
+    // A later load asks the services there are then.
+    XVGServiceSet services(renderer);
+    model->Load();
+    ASSERT_TRUE(jobs.Settle());
+    EXPECT_TRUE(model->HasFailed());
+    // A model that goes after its loader went must not reach it either.
+    XVGModelImpl* orphan = nullptr;
+    {
+        XVGServiceSet shortLived(renderer);
+        orphan = &MakeModel("orphan", bad + ".other");
+        orphan->Load();
+    }
+    EXPECT_FALSE(orphan->IsLoading());
+    models.clear();
+    EXPECT_EQ(services.GetLoader().GetListenerCount(), 0u);
+}
+
 TEST_F(XVGServiceSetTest, AListenerMayAskAgainOrCancelFromInsideItsOwnAnswer) {
     const std::string swf = CaseFile("simple_shapes_masks");
     if (!fs::exists(swf)) GTEST_SKIP() << swf << " is absent";
