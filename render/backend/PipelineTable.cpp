@@ -16,7 +16,7 @@ constexpr PipelineRow kRows[kPipelineCount] = {
     {"Texture2D box filter", VS::Textured, PS::BoxFilter, VT::Position2Texcoord},
     {"Simple linear gradient", VS::LinearGradient, PS::LinearGradient, VT::Position2},
     {"Simple radial gradient", VS::GradientPosition, PS::RadialGradient, VT::Position2},
-    {"Complex gradient", VS::GradientPosition, PS::ComplexGradient, VT::Position2},
+    {"Ramp gradient", VS::GradientPosition, PS::RampGradient, VT::Position2},
     {"Tiled image", VS::TiledImage, PS::TextureColorTransform, VT::Position3Instance},
     {"Tiled bitmap fill", VS::TiledBitmapFill, PS::TextureColorTransform, VT::Position3Instance},
     {"Bitmap fill", VS::BitmapFill, PS::TextureColorTransform, VT::Position2},

@@ -21,7 +21,7 @@ enum class PipelineIndex : int32_t {
     Texture2DBoxFilter = 2,
     SimpleLinearGradient = 3,
     SimpleRadialGradient = 4,
-    ComplexGradient = 5,
+    RampGradient = 5,
     TiledImage = 6,
     TiledBitmapFill = 7,
     BitmapFill = 8,

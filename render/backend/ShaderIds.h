@@ -10,7 +10,7 @@ enum class VertexShaderId : int32_t {
     Textured = 0,            // texture matrix
     TexturedColor = 1,       // texture matrix and vertex colour
     LinearGradient = 2,
-    GradientPosition = 3,    // radial and complex gradients
+    GradientPosition = 3,    // radial and ramp gradients
     TiledImage = 4,
     TiledBitmapFill = 5,
     BitmapFill = 6,
@@ -32,7 +32,7 @@ enum class PixelShaderId : int32_t {
     BoxFilter = 3,
     LinearGradient = 4,
     RadialGradient = 5,
-    ComplexGradient = 6,
+    RampGradient = 6,
     AlphaCutout = 7,
     AlphaMask = 8,
     SolidFill = 9,

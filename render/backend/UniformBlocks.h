@@ -170,22 +170,19 @@ struct RadialGradientBlock {
 static_assert(offsetof(RadialGradientBlock, gradColors) == 16 && offsetof(RadialGradientBlock, gradStepsBegin) == 48);
 static_assert(offsetof(RadialGradientBlock, alpha) == 60 && sizeof(RadialGradientBlock) == 64);
 
-// The gradient of up to 15 colours; stop k is gradSteps[k / 4][k % 4].
-struct ComplexGradientBlock {
+// The gradient whose colours are a row of the ramp atlas at `rampV`; `spread` is GradientSpread.
+struct RampGradientBlock {
     float gradP0[2];
     float gradP1[2];
-    float gradColors[15][4];
-    float gradSteps[4][4];
     float radius;
     float alpha;
+    float rampV;
     int32_t gradLinear;
-    int32_t count;
-    int32_t spreadRepeat;
-    int32_t spreadReflect;
-    float pad[2];
+    int32_t spread;
+    float pad[3];
 };
-static_assert(offsetof(ComplexGradientBlock, gradSteps) == 256 && offsetof(ComplexGradientBlock, radius) == 320);
-static_assert(offsetof(ComplexGradientBlock, spreadReflect) == 340 && sizeof(ComplexGradientBlock) == 352);
+static_assert(offsetof(RampGradientBlock, radius) == 16 && offsetof(RampGradientBlock, rampV) == 24);
+static_assert(offsetof(RampGradientBlock, spread) == 32 && sizeof(RampGradientBlock) == 48);
 
 // Solid colour (straight alpha) and its opacity.
 struct SolidFillBlock {

@@ -1,13 +1,13 @@
 // SWF frames drawn every frame at 1280 x 720 through the whole road (reading, conversion, merging,
 // the XVG model and entities, the canvas walk and the GL replay), on llvmpipe unless another driver
-// is set: a generated file of 10,000 shapes (rectangles, one placement each) and the
-// largest outside render case when ../shared/testdata is there. Prints the frame's share of the
-// 16.67 ms slot (render-thread CPU time, and wall time up to glFinish, which includes llvmpipe's
-// rasterising threads) and the GL calls and draws per frame. The filter case draws the outside
-// drop-shadow case with its filters and without them, frame by frame side by side, and prints the
-// extra time per filtered object; the effect-kind case does the same with the case's filtered
-// objects given one other effect each (a colour matrix, a blend mode that reads the colour below,
-// an erase cutting into its parent as a layer).
+// is set: a generated file of 10,000 shapes (rectangles, one placement each), the largest outside
+// render case and an outside case of 230 gradient fills when ../shared/testdata is there. Prints the
+// frame's share of the 16.67 ms slot (render-thread CPU time, and wall time up to glFinish, which
+// includes llvmpipe's rasterising threads) and the GL calls and draws per frame. The filter case
+// draws the outside drop-shadow case with its filters and without them, frame by frame side by
+// side, and prints the extra time per filtered object; the effect-kind case does the same with the
+// case's filtered objects given one other effect each (a colour matrix, a blend mode that reads the
+// colour below, an erase cutting into its parent as a layer).
 
 #include <benchmark/benchmark.h>
 
@@ -257,6 +257,18 @@ BENCHMARK_DEFINE_F(VectorFrame, HeavyTessellationCase)(benchmark::State& state) 
     Measure(state, stage);
 }
 BENCHMARK_REGISTER_F(VectorFrame, HeavyTessellationCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 230 reflected gradient fills in one shape, each drawn from its colour ramp.
+BENCHMARK_DEFINE_F(VectorFrame, GradientFillsCase)(benchmark::State& state) {
+    const std::string file = OutsideCase("simple_shapes_gradients_radial");
+    TBounds2D<float> stage;
+    if (!std::filesystem::exists(file) || !Show(file, stage)) {
+        state.SkipWithError("../shared/testdata/swf/render is absent");
+        return;
+    }
+    Measure(state, stage);
+}
+BENCHMARK_REGISTER_F(VectorFrame, GradientFillsCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Wall time per iteration covers both frames; the counters split it.
 BENCHMARK_DEFINE_F(VectorFrame, FilteredObjectsCase)(benchmark::State& state) {

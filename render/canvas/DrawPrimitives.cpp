@@ -7,13 +7,12 @@
 
 #include "render/backend/PipelineTable.h"
 #include "render/backend/UniformBlocks.h"
+#include "render/canvas/GradientRamps.h"
 #include "render/core/Renderer.h"
 
 namespace talvo::render {
 
 namespace {
-
-constexpr int32_t kComplexGradientStops = 15;
 
 void CopyMatrix(const glm::mat4& matrix, float out[16]) { std::memcpy(out, glm::value_ptr(matrix), sizeof(float) * 16); }
 
@@ -109,7 +108,9 @@ bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<
 
     const std::vector<GradientStop>& stops = gradient.stops;
     if (stops.empty()) return false;
-    const bool simple = stops.size() == 2 && gradient.spread == GradientSpread::Pad;
+    // Two stops blended in sRGB and padded are drawn exactly without a ramp.
+    const bool simple = stops.size() == 2 && gradient.spread == GradientSpread::Pad &&
+                        gradient.interpolation == GradientInterpolation::Srgb;
     if (simple && gradient.r == 0.0f) {
         if (!SetPipeline(pass, PipelineIndex::SimpleLinearGradient, state)) return false;
         LinearGradientBlock pixel{};
@@ -126,24 +127,21 @@ bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<
         pass.SetUniforms(&vertex, sizeof(GradientVertexBlock), &pixel, sizeof(pixel));
         return true;
     }
-    if (!SetPipeline(pass, PipelineIndex::ComplexGradient, state)) return false;
-    ComplexGradientBlock pixel{};
-    SetPoints(pixel, p0, p1);
-    const int32_t count = std::min<int32_t>(static_cast<int32_t>(stops.size()), kComplexGradientStops);
-    float* steps = &pixel.gradSteps[0][0];
-    for (int32_t i = 0; i < kComplexGradientStops; ++i) {
-        // Entries past the last stop repeat it, so the shader's search never meets garbage.
-        const GradientStop& stop = stops[static_cast<size_t>(std::min(i, count - 1))];
-        CopyColor(stop.color, pixel.gradColors[i]);
-        steps[i] = stop.offset;
+    const GradientRampRow ramp = GradientRamps::Get().Acquire(gradient);
+    if (ramp.texture == nullptr) {
+        // No room in the ramp atlas: the gradient's middle stop stands for it.
+        const Color& middle = stops[stops.size() / 2].color;
+        return SetSolidFill(pass, matrix, middle, alpha, state);
     }
-    steps[kComplexGradientStops] = stops[static_cast<size_t>(count - 1)].offset;
+    if (!SetPipeline(pass, PipelineIndex::RampGradient, state)) return false;
+    pass.SetTextureAtSlot(ramp.texture, 0, TextureWrap::Clamp);
+    RampGradientBlock pixel{};
+    SetPoints(pixel, p0, p1);
     pixel.radius = gradient.r;
     pixel.alpha = alpha;
-    pixel.gradLinear = gradient.r == 0.0f && count > 1 ? 1 : 0;
-    pixel.count = count;
-    pixel.spreadRepeat = gradient.spread == GradientSpread::Repeat ? 1 : 0;
-    pixel.spreadReflect = gradient.spread == GradientSpread::Reflect ? 1 : 0;
+    pixel.rampV = ramp.v;
+    pixel.gradLinear = gradient.r == 0.0f ? 1 : 0;
+    pixel.spread = static_cast<int32_t>(gradient.spread);
     pass.SetUniforms(&vertex, sizeof(GradientVertexBlock), &pixel, sizeof(pixel));
     return true;
 }

@@ -30,9 +30,9 @@ void DrawTexturedUnitQuad(RenderPass& pass, PipelineIndex pipelineIndex, Texture
                           const PipelineStateBlock& state);
 // Pipeline and the full-screen quad.
 void DrawFullscreenQuad(RenderPass& pass, PipelineIndex pipelineIndex, const PipelineStateBlock& state);
-// Pipeline and uniforms of a gradient over `bounds` (the local bounds of what is filled). Two pad
-// stops take the simple linear or radial shader; everything else the complex one, which holds 15
-// stops: a gradient with more keeps its first 15.
+// Pipeline, uniforms and texture of a gradient over `bounds` (the local bounds of what is filled).
+// Two padded stops blended in sRGB take the simple linear or radial shader; every other gradient
+// looks its colours up in its row of the ramp atlas (GradientRamps).
 [[nodiscard]] bool SetGradientFill(RenderPass& pass, const glm::mat4& matrix, const TBounds2D<float>& bounds, const Gradient& gradient,
                      float alpha, const PipelineStateBlock& state);
 

@@ -79,7 +79,7 @@ glm::mat3 CofactorInverse(const glm::mat3& m) {
 
 bool Gradient::operator==(const Gradient& o) const {
     return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 && stops == o.stops && r == o.r &&
-           spread == o.spread && unit == o.unit && MatrixEqual(matrix, o.matrix);
+           spread == o.spread && unit == o.unit && interpolation == o.interpolation && MatrixEqual(matrix, o.matrix);
 }
 
 BitmapFillDef::BitmapFillDef(uint32_t id, ImageModelImpl* model, BitmapWrapMode wrap, const glm::mat3& imageToShape)
@@ -99,7 +99,8 @@ void FillStyle::Transform(double a, double b, double c, double d, double e, doub
 }
 
 FillStyle CreateGradient(float x0, float y0, float x1, float y1, float r, std::vector<GradientStop> stops,
-                         GradientSpread spread, GradientUnit unit, const glm::mat3& gradientToShape) {
+                         GradientSpread spread, GradientUnit unit, const glm::mat3& gradientToShape,
+                         GradientInterpolation interpolation) {
     Gradient g;
     for (GradientStop& s : stops) s.offset = std::clamp(s.offset, 0.0f, 1.0f);
     if (stops.empty()) stops.push_back({Color(0.0f, 0.0f, 0.0f, 1.0f), 0.0f});
@@ -119,13 +120,14 @@ FillStyle CreateGradient(float x0, float y0, float x1, float y1, float r, std::v
     g.r = std::max(r, 0.0f);
     g.spread = spread;
     g.unit = unit;
+    g.interpolation = interpolation;
     g.matrix = CofactorInverse(gradientToShape);
     return FillStyle(std::move(g));
 }
 
 FillStyle CreateLinearGradient(float x0, float y0, float x1, float y1, std::vector<GradientStop> stops,
-                               GradientSpread spread, GradientUnit unit) {
-    return CreateGradient(x0, y0, x1, y1, 0.0f, std::move(stops), spread, unit, glm::mat3(1.0f));
+                               GradientSpread spread, GradientUnit unit, GradientInterpolation interpolation) {
+    return CreateGradient(x0, y0, x1, y1, 0.0f, std::move(stops), spread, unit, glm::mat3(1.0f), interpolation);
 }
 
 FillStyle CreateRadialGradient(float cx, float cy, float radius, float fx, float fy, std::vector<GradientStop> stops,
@@ -134,8 +136,9 @@ FillStyle CreateRadialGradient(float cx, float cy, float radius, float fx, float
 }
 
 FillStyle CreateRadialGradient(float cx, float cy, float radius, float fx, float fy, const glm::mat3& gradientToShape,
-                               std::vector<GradientStop> stops, GradientSpread spread, GradientUnit unit) {
-    return CreateGradient(fx, fy, cx, cy, radius, std::move(stops), spread, unit, gradientToShape);
+                               std::vector<GradientStop> stops, GradientSpread spread, GradientUnit unit,
+                               GradientInterpolation interpolation) {
+    return CreateGradient(fx, fy, cx, cy, radius, std::move(stops), spread, unit, gradientToShape, interpolation);
 }
 
 FillStyle CreateVerticalGradient(const Color& top, const Color& bottom) {

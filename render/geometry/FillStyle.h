@@ -19,6 +19,8 @@ enum class GradientSpread : int32_t { Pad = 0, Reflect = 1, Repeat = 2 };
 // Ratio: the gradient points are relative to the shape's box (clamped to [0, 1]); point: shape units.
 enum class GradientUnit : int32_t { Ratio = 0, Point = 1 };
 enum class BitmapWrapMode : int32_t { Repeat = 0, Clamp = 1 };
+// The colour space in which colours between two stops are blended; stop colours are sRGB either way.
+enum class GradientInterpolation : int32_t { Srgb = 0, LinearRgb = 1 };
 
 struct GradientStop {
     Color color;
@@ -35,6 +37,7 @@ struct Gradient {
     float r = 0.0f;
     GradientSpread spread = GradientSpread::Pad;
     GradientUnit unit = GradientUnit::Ratio;
+    GradientInterpolation interpolation = GradientInterpolation::Srgb;
 
     bool operator==(const Gradient& o) const;
 };
@@ -82,13 +85,16 @@ private:
 // black stop when none is given), points clamped for the ratio unit, the radius at least 0, and the
 // gradient-to-shape matrix stored inverted.
 FillStyle CreateGradient(float x0, float y0, float x1, float y1, float r, std::vector<GradientStop> stops,
-                         GradientSpread spread, GradientUnit unit, const glm::mat3& gradientToShape);
+                         GradientSpread spread, GradientUnit unit, const glm::mat3& gradientToShape,
+                         GradientInterpolation interpolation = GradientInterpolation::Srgb);
 FillStyle CreateLinearGradient(float x0, float y0, float x1, float y1, std::vector<GradientStop> stops,
-                               GradientSpread spread, GradientUnit unit);
+                               GradientSpread spread, GradientUnit unit,
+                               GradientInterpolation interpolation = GradientInterpolation::Srgb);
 FillStyle CreateRadialGradient(float cx, float cy, float radius, float fx, float fy, std::vector<GradientStop> stops,
                                GradientSpread spread, GradientUnit unit);
 FillStyle CreateRadialGradient(float cx, float cy, float radius, float fx, float fy, const glm::mat3& gradientToShape,
-                               std::vector<GradientStop> stops, GradientSpread spread, GradientUnit unit);
+                               std::vector<GradientStop> stops, GradientSpread spread, GradientUnit unit,
+                               GradientInterpolation interpolation = GradientInterpolation::Srgb);
 // From `top` at the top (offset 0) to `bottom` at the bottom of the shape's box.
 FillStyle CreateVerticalGradient(const Color& top, const Color& bottom);
 

@@ -40,7 +40,7 @@ const PixelShader kPixelShaders[kPixelShaderCount] = {
     {kPsBoxFilter, {{"u_texture"}}},
     {kPsLinearGradient, {{}}},
     {kPsRadialGradient, {{}}},
-    {kPsComplexGradient, {{}}},
+    {kPsRampGradient, {{"u_texture"}}},
     {kPsAlphaCutout, {{"u_texture"}}},
     {kPsAlphaMask, {{"u_texture"}}},
     {kPsSolidFill, {{}}},

@@ -4,6 +4,7 @@
 
 #include "render/gl/testing/GLFixture.h"
 #include "foundation/types/HueColor.h"
+#include "render/geometry/FillStyle.h"
 
 namespace talvo::render::test {
 namespace {
@@ -145,65 +146,41 @@ TEST_F(GLPixelShaderTest, FocalRadialGradient) {
     EXPECT_TRUE(Near(pixels[7], 5.5f / 6, 5.5f / 6, 5.5f / 6, 1));
 }
 
-// PS 6: up to 15 stops, and the pad, repeat and reflect spreads.
-TEST_F(GLPixelShaderTest, ComplexGradientStopsAndSpreads) {
-    // Ten grey stops at k / 9 with grey k / 9: a linear ramp that needs the second stop loop.
-    Block pixel(344);
-    pixel.F(0, {0, 0, 8, 0});
-    for (int k = 0; k < 15; ++k) {
-        const float level = std::min(k, 9) / 9.0f;
-        pixel.F(16 + 16 * k, {level, level, level, 1});
-        pixel.F(256 + 4 * k, {level});
+// PS 6: the colour of entry round(offset * 255) of the block's row of the ramp atlas, after the pad,
+// repeat or reflect spread.
+TEST_F(GLPixelShaderTest, RampGradientLooksUpItsRowAfterTheSpread) {
+    // Row 0 red (a wrong row shows), row 1 grey i / 255 at entry i.
+    std::vector<uint8_t> texels(256 * 2 * 4, 255);
+    for (int i = 0; i < 256; ++i) {
+        texels[4 * i + 1] = texels[4 * i + 2] = 0;
+        uint8_t* grey = &texels[4 * (256 + i)];
+        grey[0] = grey[1] = grey[2] = static_cast<uint8_t>(i);
     }
-    pixel.F(256 + 60, {1}).F(320, {0, 1}).I(328, {1, 10, 0, 0});
+    TextureObject* atlas = MakeTexture(256, 2, TextureFormat::RGBA8, texels.data());
+    Block pixel = Block(48).F(0, {0, 0, 8, 0}).F(16, {0, 1, 0.75f}).I(28, {1, 0});
     Block vertex = Block(96).M(0, PixelMatrix(8, 1)).F(64, {1, 0, 0, 1});
+    Draw draw = PixelQuad(PipelineIndex::RampGradient, &vertex, &pixel, 8, 1);
+    draw.textures = {atlas};
     Target ramp = MakeTarget(8, 1);
-    auto pixels = Render(ramp, PixelQuad(PipelineIndex::ComplexGradient, &vertex, &pixel, 8, 1));
+    auto pixels = Render(ramp, draw);
     for (int x = 0; x < 8; ++x) {
         const float offset = (x + 0.5f) / 8;
         EXPECT_TRUE(Near(pixels[x], offset, offset, offset, 1)) << x;
     }
 
-    // Offsets (x + 0.5) / 2: pixel 0 at 0.25, 1 at 0.75, 2 at 1.25.
+    // Offsets (x + 0.5) / 2: pixel 2 at 1.25.
     pixel.F(0, {0, 0, 2, 0});
     struct Case {
-        int32_t repeat;
-        int32_t reflect;
+        GradientSpread spread;
         float atOneAndAQuarter;
     };
-    const Case cases[] = {{0, 0, 1.0f}, {1, 0, 0.25f}, {0, 1, 0.75f}};
-    for (const Case& c : cases) {
-        pixel.I(336, {c.repeat, c.reflect});
+    for (const Case& c : {Case{GradientSpread::Pad, 1.0f}, Case{GradientSpread::Repeat, 0.25f},
+                          Case{GradientSpread::Reflect, 0.75f}}) {
+        pixel.I(32, {static_cast<int32_t>(c.spread)});
         Target target = MakeTarget(8, 1);
-        pixels = Render(target, PixelQuad(PipelineIndex::ComplexGradient, &vertex, &pixel, 8, 1));
+        pixels = Render(target, draw);
         const float v = c.atOneAndAQuarter;
-        EXPECT_TRUE(Near(pixels[2], v, v, v, 1)) << c.repeat << c.reflect;
-    }
-}
-
-// A stop repeated at one offset is a hard edge: a pixel right on it takes the later colour, and a
-// pixel on the last stop (repeated to fill the fifteen entries) takes the last colour, where the
-// weight's 0 / 0 would be undefined.
-TEST_F(GLPixelShaderTest, ComplexGradientPixelsRightOnARepeatedStop) {
-    // Stops 0 black, 0.5 red, 0.5 green, 1 white; the offset is the same over the whole quad.
-    Block pixel(344);
-    pixel.F(0, {0, 0, 1, 0}).F(16, {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1}).F(256, {0, 0.5f, 0.5f});
-    for (int k = 3; k < 15; ++k) {
-        pixel.F(16 + 16 * k, {1, 1, 1, 1}).F(256 + 4 * k, {1});
-    }
-    pixel.F(256 + 60, {1}).F(324, {1}).I(328, {1, 4, 0, 0});
-    struct Case {
-        float offset;
-        RGBA expected;
-    };
-    for (const Case& c : {Case{0.5f, {0, 255, 0, 255}}, Case{1.0f, {255, 255, 255, 255}},
-                          Case{0.25f, {128, 0, 0, 255}}}) {
-        Block vertex = Block(96).M(0, PixelMatrix(2, 2)).F(80, {c.offset, 0});
-        Target target = MakeTarget(2, 2);
-        const auto pixels = Render(target, PixelQuad(PipelineIndex::ComplexGradient, &vertex, &pixel, 2, 2));
-        for (const RGBA& p : pixels) {
-            EXPECT_TRUE(Near(p, c.expected.r / 255.0f, c.expected.g / 255.0f, c.expected.b / 255.0f, 1)) << c.offset;
-        }
+        EXPECT_TRUE(Near(pixels[2], v, v, v, 1)) << static_cast<int32_t>(c.spread);
     }
 }
 

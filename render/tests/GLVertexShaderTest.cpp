@@ -27,6 +27,18 @@ protected:
         }
         return columns;
     }
+
+    // A 256 x 1 ramp of the ramp-gradient shader, which reads entry i at offset i / 256: entry i is
+    // colour(i / 256), opaque.
+    template <class Colour>
+    TextureObject* RampTexture(Colour colour) {
+        std::vector<uint8_t> texels(256 * 4, 255);
+        for (int i = 0; i < 256; ++i) {
+            const glm::vec3 c = colour(i / 256.0f);
+            for (int k = 0; k < 3; ++k) texels[4 * i + k] = static_cast<uint8_t>(std::lround(c[k] * 255.0f));
+        }
+        return MakeTexture(256, 1, TextureFormat::RGBA8, texels.data());
+    }
 };
 
 // VS 0's texture matrix turns the image: the 180-degree orientation shows the last texel first.
@@ -50,16 +62,14 @@ TEST_F(GLVertexShaderTest, TextureMatrixOrientsTheImage) {
 // down the target.
 TEST_F(GLVertexShaderTest, RadialGradientBasePairing) {
     Block vertex = Block(96).M(0, PixelMatrix(1, 8)).F(64, {0, 0, 1, 0});
-    Block pixel(344);
-    pixel.F(0, {0, 0, 8, 0}).F(16, {0, 0, 0, 1, 1, 1, 1, 1}).F(256, {0, 1}).F(324, {1}).I(328, {1, 2});
-    for (int k = 2; k < 15; ++k) {
-        pixel.F(16 + 16 * k, {1, 1, 1, 1}).F(256 + 4 * k, {1});
-    }
+    // A one-row ramp from black to white, looked up along the x axis of gradient space.
+    Block pixel = Block(48).F(0, {0, 0, 8, 0}).F(16, {0, 1, 0.5f}).I(28, {1, 0});
     Draw draw;
-    draw.pipeline = PipelineIndex::ComplexGradient;
+    draw.pipeline = PipelineIndex::RampGradient;
     draw.vertices = {0, 0, 1, 0, 1, 8, 0, 8};
     draw.vertexBlock = &vertex;
     draw.pixelBlock = &pixel;
+    draw.textures = {RampTexture([](float t) { return glm::vec3(t); })};
     Target target = MakeTarget(1, 8);
     const auto pixels = Render(target, draw);
     for (int y = 0; y < 8; ++y) {
@@ -96,13 +106,11 @@ TEST_F(GLVertexShaderTest, LinearGradientsUnderARotatedAndSkewedMatrix) {
 
     // Two stops: red at 0 to blue at 1.
     Block simple = Block(48).F(0, {1, 0, 0, 1, 0, 0, 1, 1}).F(32, {0, 1, 1});
-    // Three stops: red at 0, green at 0.5, blue at 1.
-    Block complex(344);
-    complex.F(0, {p0[0], p0[1], p1[0], p1[1]}).F(16, {1, 0, 0, 1, 0, 1, 0, 1}).F(256, {0, 0.5f});
-    for (int k = 2; k < 15; ++k) {
-        complex.F(16 + 16 * k, {0, 0, 1, 1}).F(256 + 4 * k, {1});
-    }
-    complex.F(256 + 60, {1}).F(324, {1}).I(328, {1, 3, 0, 0});
+    // Three stops: red at 0, green at 0.5, blue at 1, as a one-row ramp.
+    Block ramp = Block(48).F(0, {p0[0], p0[1], p1[0], p1[1]}).F(16, {0, 1, 0.5f}).I(28, {1, 0});
+    TextureObject* rampTexture = RampTexture([](float t) {
+        return glm::vec3(std::max(0.0f, 1 - 2 * t), 1 - std::abs(2 * t - 1), std::max(0.0f, 2 * t - 1));
+    });
 
     struct Case {
         PipelineIndex pipeline;
@@ -110,9 +118,11 @@ TEST_F(GLVertexShaderTest, LinearGradientsUnderARotatedAndSkewedMatrix) {
         bool threeStops;
     };
     for (const Case& c : {Case{PipelineIndex::SimpleLinearGradient, &simple, false},
-                          Case{PipelineIndex::ComplexGradient, &complex, true}}) {
+                          Case{PipelineIndex::RampGradient, &ramp, true}}) {
         draw.pipeline = c.pipeline;
         draw.pixelBlock = c.pixel;
+        draw.textures.clear();
+        if (c.threeStops) draw.textures = {rampTexture};
         Target target = MakeTarget(kSide, kSide);
         const auto pixels = Render(target, draw);
         int wrong = 0;

@@ -42,12 +42,12 @@ TEST(VertexLayoutTest, UnknownTypeHasNoAttributes) {
 
 TEST(PipelineTableTest, FailedPipelineStopsCreationAndKeepsTheEarlierOnes) {
     RecordingBackend backend;
-    backend.FailPipelineCreation("Complex gradient");
+    backend.FailPipelineCreation("Ramp gradient");
     RenderPipelineManager pipelines;
     log::LogCapture capture;
     EXPECT_FALSE(pipelines.CreatePipelines(backend));
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
-              std::vector<std::string>{"GetVertexAttribs: Error creating render pipeline: Complex gradient "});
+              std::vector<std::string>{"GetVertexAttribs: Error creating render pipeline: Ramp gradient "});
     for (int32_t i = 0; i < kPipelineCount; ++i) {
         EXPECT_EQ(pipelines.GetPipeline(static_cast<PipelineIndex>(i)) != nullptr, i < 5) << i;
     }

@@ -122,17 +122,14 @@ const UniformMember kRadialGradient[] = {
     MEMBER(RadialGradientBlock, alpha, "fsu_alpha"),
 };
 
-const UniformMember kComplexGradient[] = {
-    MEMBER(ComplexGradientBlock, gradP0, "fsu_grad_p0"),
-    MEMBER(ComplexGradientBlock, gradP1, "fsu_grad_p1"),
-    ARRAY(ComplexGradientBlock, gradColors, "fsu_grad_colors"),
-    ARRAY(ComplexGradientBlock, gradSteps, "fsu_grad_steps"),
-    MEMBER(ComplexGradientBlock, radius, "fsu_radius"),
-    MEMBER(ComplexGradientBlock, alpha, "fsu_alpha"),
-    MEMBER(ComplexGradientBlock, gradLinear, "fsu_grad_linear"),
-    MEMBER(ComplexGradientBlock, count, "fsu_count"),
-    MEMBER(ComplexGradientBlock, spreadRepeat, "fsu_spread_repeat"),
-    MEMBER(ComplexGradientBlock, spreadReflect, "fsu_spread_reflect"),
+const UniformMember kRampGradient[] = {
+    MEMBER(RampGradientBlock, gradP0, "fsu_grad_p0"),
+    MEMBER(RampGradientBlock, gradP1, "fsu_grad_p1"),
+    MEMBER(RampGradientBlock, radius, "fsu_radius"),
+    MEMBER(RampGradientBlock, alpha, "fsu_alpha"),
+    MEMBER(RampGradientBlock, rampV, "fsu_ramp_v"),
+    MEMBER(RampGradientBlock, gradLinear, "fsu_grad_linear"),
+    MEMBER(RampGradientBlock, spread, "fsu_spread"),
 };
 
 const UniformMember kSolidFill[] = {
@@ -243,7 +240,7 @@ UniformBlockLayout GetPixelBlockLayout(PixelShaderId id) {
         case P::BoxFilter: return Layout<BoxFilterBlock>(kBoxFilter);
         case P::LinearGradient: return Layout<LinearGradientBlock>(kLinearGradient);
         case P::RadialGradient: return Layout<RadialGradientBlock>(kRadialGradient);
-        case P::ComplexGradient: return Layout<ComplexGradientBlock>(kComplexGradient);
+        case P::RampGradient: return Layout<RampGradientBlock>(kRampGradient);
         case P::SolidFill:
         case P::DashedLine: return Layout<SolidFillBlock>(kSolidFill);
         case P::IndexedCompositing: return Layout<IndexedCompositingBlock>(kIndexedCompositing);

@@ -100,6 +100,7 @@ void WriteFillStyle(Stream& stream, const render::FillStyle& fill) {
         for (float f : {g->x0, g->y0, g->x1, g->y1, g->r}) stream.WriteFloat(f);
         stream.WriteInt32(ToBits(g->spread));
         stream.WriteInt32(ToBits(g->unit));
+        stream.WriteInt32(ToBits(g->interpolation));
         stream.WriteInt32(static_cast<int32_t>(g->stops.size()));
         for (const render::GradientStop& stop : g->stops) {
             for (float f : {stop.color.r, stop.color.g, stop.color.b, stop.color.a, stop.offset}) stream.WriteFloat(f);
@@ -131,7 +132,7 @@ bool ReadFillStyle(Stream& stream, render::FillStyle& fill) {
             int32_t count = 0;
             if (!ReadF(stream, g.x0) || !ReadF(stream, g.y0) || !ReadF(stream, g.x1) || !ReadF(stream, g.y1) ||
                 !ReadF(stream, g.r) || !ReadEnum(stream, g.spread) || !ReadEnum(stream, g.unit) ||
-                !ReadCount(stream, 20, count, "gradient stop")) {
+                !ReadEnum(stream, g.interpolation) || !ReadCount(stream, 20, count, "gradient stop")) {
                 return false;
             }
             g.stops.resize(static_cast<size_t>(count));

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "render/geometry/GradientRamp.h"
 #include "render/geometry/Shape2D.h"
 #include "vector/shape/ShapeConverter.h"
 #include "vector/shape/ShapeEdge.h"
@@ -299,80 +301,80 @@ TEST(ShapeConversionTest, FillConversion) {
     EXPECT_EQ(g->spread, render::GradientSpread::Reflect);
 }
 
-// Drawn gradients blend their stops in sRGB: a linear-RGB one keeps the stops that show and gets
-// stops on its curve in between, up to the 15 the drawing holds, none inside a hard edge.
-TEST(ShapeConversionTest, LinearRGBGradientsFollowTheirCurveWithMoreStops) {
+// Gradient records become the 256-entry ramp a SWF player builds from them in their order: each
+// record blends from the one before over the entries up to its ratio and takes at least one entry,
+// so records at one ratio show as one-entry bands and a ratio that steps back makes a hard edge.
+TEST(ShapeConversionTest, GradientRecordsMakeThePlayersRamp) {
+    using Rgb = std::array<int32_t, 3>;
+    struct Record {
+        uint8_t ratio;
+        Rgb colour;
+    };
+    struct Entry {
+        int32_t index;
+        Rgb colour;
+    };
+    const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, black{0, 0, 0}, white{255, 255, 255};
+    // The piece from `a` to `b` over ratios `from` to `to`, blended in sRGB, at entry `i`.
+    const auto blend = [](Rgb a, Rgb b, float from, float to, int32_t i) {
+        Rgb c{};
+        for (int k = 0; k < 3; ++k) c[k] = static_cast<int32_t>(std::lround(a[k] + (b[k] - a[k]) * (i - from) / (to - from)));
+        return c;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Record> records;
+        std::vector<Entry> entries;
+    };
+    const Case cases[] = {
+        {"records at one ratio", {{6, red}, {6, green}, {6, blue}, {6, black}, {150, white}},
+         {{0, red}, {7, red}, {8, green}, {9, blue}, {10, blend(black, white, 6, 150, 10)}, {150, white}, {255, white}}},
+        {"a ratio that steps back", {{100, red}, {50, green}, {200, blue}},
+         {{100, red}, {101, red}, {102, blend(green, blue, 50, 200, 102)}, {200, blue}, {255, blue}}},
+        {"the last ratio below the others", {{100, red}, {50, green}, {20, blue}},
+         {{101, red}, {102, green}, {103, blue}, {255, blue}}},
+        {"an ordinary gradient", {{0, black}, {255, white}}, {{0, black}, {51, blend(black, white, 0, 255, 51)}, {255, white}}},
+    };
     render::Shape2D shape;
     SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
-    swf::FILLSTYLE fill;
-    fill.fill_type = 0x10;
-    fill.gradient.interpolation = 1;
-    fill.gradient.count = 5;
-    // Black to mid grey, a hard edge to white (the green between them never shows), then red.
-    fill.gradient.records[0] = {0, {0, 0, 0, 255}};
-    fill.gradient.records[1] = {128, {128, 128, 128, 255}};
-    fill.gradient.records[2] = {128, {0, 255, 0, 255}};
-    fill.gradient.records[3] = {128, {255, 255, 255, 255}};
-    fill.gradient.records[4] = {255, {255, 0, 0, 255}};
-    const render::FillStyle converted = exporter.ConvertFill(fill);
-    const std::vector<render::GradientStop>& stops = converted.GetGradient()->stops;
-    ASSERT_LE(stops.size(), 15u);
-    ASSERT_GT(stops.size(), 8u);
-    for (size_t i = 1; i < stops.size(); ++i) EXPECT_LE(stops[i - 1].offset, stops[i].offset);
-    EXPECT_EQ(stops.front().color, Color(0, 0, 0, 1));
-    EXPECT_EQ(stops.back().color, Color(1, 0, 0, 1));
-    EXPECT_TRUE(std::none_of(stops.begin(), stops.end(), [](const auto& s) { return s.color == Color(0, 1, 0, 1); }));
-    // The hard edge stays two stops side by side.
-    const auto edge = std::find_if(stops.begin(), stops.end(), [](const auto& s) { return s.color == Color(1, 1, 1, 1); });
-    ASSERT_NE(edge, stops.end());
-    EXPECT_FLOAT_EQ(edge->offset, 128 / 255.0f);
-    EXPECT_FLOAT_EQ((edge - 1)->offset, 128 / 255.0f);
-    // Drawn straight between its stops, the gradient stays close to the linear-RGB curve: from black
-    // to mid grey, halfway in linear light is much brighter than halfway in sRGB.
-    const auto toLinear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
-    const auto toSRGB = [](float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; };
-    const float grey = 128 / 255.0f;
-    float worst = 0.0f;
-    for (size_t i = 0; i + 1 < stops.size() && stops[i + 1].offset <= grey; ++i) {
-        if (stops[i].offset == stops[i + 1].offset) continue;  // the hard edge
-        for (int k = 0; k <= 8; ++k) {
-            const float t = k / 8.0f;
-            const float at = stops[i].offset + (stops[i + 1].offset - stops[i].offset) * t;
-            const float drawn = stops[i].color.r + (stops[i + 1].color.r - stops[i].color.r) * t;
-            worst = std::max(worst, std::abs(drawn - toSRGB(at / grey * toLinear(grey))));
+    for (const Case& c : cases) {
+        swf::FILLSTYLE fill;
+        fill.fill_type = 0x10;
+        fill.gradient.count = static_cast<uint8_t>(c.records.size());
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            const Rgb& rgb = c.records[i].colour;
+            fill.gradient.records[i] = {c.records[i].ratio, {static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
+                                                             static_cast<uint8_t>(rgb[2]), 255}};
+        }
+        const render::FillStyle converted = exporter.ConvertFill(fill);
+        ASSERT_NE(converted.GetGradient(), nullptr) << c.what;
+        const render::GradientRamp ramp = render::SampleGradientRamp(*converted.GetGradient());
+        for (const Entry& e : c.entries) {
+            const Rgb drawn{ramp[4 * e.index], ramp[4 * e.index + 1], ramp[4 * e.index + 2]};
+            EXPECT_EQ(drawn, e.colour) << c.what << ", entry " << e.index;
         }
     }
-    EXPECT_LT(worst, 16 / 255.0f);
-
-    fill.gradient.interpolation = 0;
-    EXPECT_EQ(exporter.ConvertFill(fill).GetGradient()->stops.size(), 4u) << "sRGB gradients get no stops in between";
 }
 
-// Records keep their order: a place takes its colour from the first record whose ratio reaches it.
-TEST(ShapeConversionTest, GradientRatiosThatStepBackMakeHardEdges) {
+// A linear-RGB gradient keeps its interpolation: halfway from black to white in linear light is
+// much brighter than halfway in sRGB.
+TEST(ShapeConversionTest, LinearRGBGradientsBlendInLinearLight) {
     render::Shape2D shape;
     SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
     swf::FILLSTYLE fill;
-    fill.fill_type = 0x10;
-    fill.gradient.count = 3;
-    fill.gradient.records[0] = {100, {255, 0, 0, 255}};
-    fill.gradient.records[1] = {50, {0, 255, 0, 255}};
-    fill.gradient.records[2] = {200, {0, 0, 255, 255}};
-    const render::FillStyle converted = exporter.ConvertFill(fill);
-    const std::vector<render::GradientStop>& stops = converted.GetGradient()->stops;
-    ASSERT_EQ(stops.size(), 3u);
-    EXPECT_EQ(stops[0], (render::GradientStop{Color(1, 0, 0, 1), 100 / 255.0f}));
-    // From 100 on, the piece from green (at 50) to blue shows, a third of the way along already.
-    EXPECT_EQ(stops[1].offset, 100 / 255.0f);
-    EXPECT_NEAR(stops[1].color.g, 2 / 3.0f, 1e-6);
-    EXPECT_NEAR(stops[1].color.b, 1 / 3.0f, 1e-6);
-    EXPECT_EQ(stops[2], (render::GradientStop{Color(0, 0, 1, 1), 200 / 255.0f}));
-
-    // Beyond the last ratio reached the last record shows, whatever its own ratio.
-    fill.gradient.records[2] = {20, {0, 0, 255, 255}};
-    const render::FillStyle last = exporter.ConvertFill(fill);
-    ASSERT_EQ(last.GetGradient()->stops.size(), 2u);
-    EXPECT_EQ(last.GetGradient()->stops[1], (render::GradientStop{Color(0, 0, 1, 1), 100 / 255.0f}));
+    fill.fill_type = 0x12;
+    fill.gradient.interpolation = 1;
+    fill.gradient.count = 2;
+    fill.gradient.records[0] = {0, {0, 0, 0, 255}};
+    fill.gradient.records[1] = {255, {255, 255, 255, 255}};
+    const render::FillStyle linear = exporter.ConvertFill(fill);
+    ASSERT_NE(linear.GetGradient(), nullptr);
+    EXPECT_EQ(linear.GetGradient()->interpolation, render::GradientInterpolation::LinearRgb);
+    EXPECT_NEAR(render::SampleGradientRamp(*linear.GetGradient())[4 * 128], 188, 1);
+    fill.gradient.interpolation = 0;
+    const render::FillStyle plain = exporter.ConvertFill(fill);
+    EXPECT_EQ(plain.GetGradient()->interpolation, render::GradientInterpolation::Srgb);
+    EXPECT_NEAR(render::SampleGradientRamp(*plain.GetGradient())[4 * 128], 128, 1);
 }
 
 TEST(ShapeConversionTest, LineConversion) {

@@ -61,9 +61,7 @@ const Case kCases[] = {
     {"filters_drop_shadow"},
     {"filters_glow"},
     {"gradient_nonsequential_ratios"},
-    {"gradient_same_ratios",
-     "hard edges between records of one ratio: the other player's colour ramp shows a few rows of the hidden "
-     "records at each edge (5.9 % differ, within the 5130 outliers its own test allows)"},
+    {"gradient_same_ratios"},
     {"simple_shapes_gradients_focal_radial"},
     {"simple_shapes_gradients_gradients"},
     {"simple_shapes_gradients_radial"},
