@@ -110,7 +110,7 @@ TEST(ShapeSerialTest, ValueRecordsHaveTheirLayout) {
     render::Gradient noStops;
     MemoryStream gradient(128, 64);
     WriteFillStyle(gradient, render::FillStyle(noStops));
-    EXPECT_EQ(gradient.GetSize(), 4 + 5 * 4 + 3 * 4 + 36);
+    EXPECT_EQ(gradient.GetSize(), 4 + 5 * 4 + 4 * 4 + 36);
 
     render::MeshData mesh(render::VertexType::Position2, 3, 3, false);
     for (int32_t i = 0; i < 3; ++i) mesh.SetIndex(i, static_cast<uint32_t>(2 - i));
