@@ -5,9 +5,8 @@
 // virtual machine). Only a hint: where huge pages are off, the memory works the same.
 
 #include <cstddef>
-#include <memory>
-#include <new>
-#include <utility>
+
+#include "foundation/base/DefaultInitAllocator.h"
 
 namespace talvo {
 
@@ -20,30 +19,13 @@ void FreeLargeBuffer(void* buffer) noexcept;
 // kernel cannot do it.
 void PrefaultLargeBuffer(void* buffer, std::size_t offset, std::size_t size) noexcept;
 
-// A std::vector allocator for large buffers that also leaves new elements uninitialised: such
-// buffers are written before they are read, so clearing them first would only cost a pass over
-// memory.
-template <class T>
-struct LargeBufferAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = LargeBufferAllocator<U>;
-    };
-    LargeBufferAllocator() = default;
-    template <class U>
-    LargeBufferAllocator(const LargeBufferAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t n) { return static_cast<T*>(AllocateLargeBuffer(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t) noexcept { FreeLargeBuffer(p); }
-
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
+struct LargeBufferMemory {
+    static void* Allocate(std::size_t bytes) { return AllocateLargeBuffer(bytes); }
+    static void Free(void* buffer, std::size_t) noexcept { FreeLargeBuffer(buffer); }
 };
+
+// A std::vector allocator for large buffers that leaves new elements uninitialised.
+template <class T>
+using LargeBufferAllocator = DefaultInitAllocator<T, LargeBufferMemory>;
 
 }  // namespace talvo

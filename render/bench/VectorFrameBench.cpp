@@ -201,6 +201,42 @@ protected:
         return result;
     }
 
+    // Shows an outside render case; false, the benchmark skipped saying why, where the test data is absent.
+    bool ShowOutsideCase(benchmark::State& state, const char* name, TBounds2D<float>& stage) {
+        const std::string file = OutsideCase(name);
+        if (std::filesystem::exists(file) && Show(file, stage)) return true;
+        state.SkipWithError("../shared/testdata/swf/render is absent");
+        return false;
+    }
+
+    struct PairedFrameTimes {
+        double plainSeconds = 0;
+        double effectSeconds = 0;
+        int64_t frames = 0;
+    };
+
+    // Each iteration draws the frame without the effect drawer and then with it, each timed up to
+    // glFinish, so that both see the same machine load.
+    PairedFrameTimes TimePlainAndEffectFrames(benchmark::State& state, const ViewParams& view, EffectCompositor& effects) {
+        CanvasRenderer& canvas = CanvasRenderer::Get();
+        PairedFrameTimes times;
+        for (auto _ : state) {
+            canvas.SetEffectDrawer(nullptr);
+            auto wall = std::chrono::steady_clock::now();
+            Frame(view);
+            glFinish();
+            times.plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+            canvas.SetEffectDrawer(&effects);
+            effects.ResetStatistics();
+            wall = std::chrono::steady_clock::now();
+            Frame(view);
+            glFinish();
+            times.effectSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+            ++times.frames;
+        }
+        return times;
+    }
+
     void Measure(benchmark::State& state, const TBounds2D<float>& stage) {
         const ViewParams view = StageView(stage);
         const RenderSceneResult result = Settle(view);
@@ -248,36 +284,24 @@ BENCHMARK_DEFINE_F(VectorFrame, TenThousandShapeSwf)(benchmark::State& state) {
 BENCHMARK_REGISTER_F(VectorFrame, TenThousandShapeSwf)->Arg(40)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_DEFINE_F(VectorFrame, HeavyTessellationCase)(benchmark::State& state) {
-    const std::string file = OutsideCase("simple_shapes_heavy_tesselation");
     TBounds2D<float> stage;
-    if (!std::filesystem::exists(file) || !Show(file, stage)) {
-        state.SkipWithError("../shared/testdata/swf/render is absent");
-        return;
-    }
+    if (!ShowOutsideCase(state, "simple_shapes_heavy_tesselation", stage)) return;
     Measure(state, stage);
 }
 BENCHMARK_REGISTER_F(VectorFrame, HeavyTessellationCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 230 reflected gradient fills in one shape, each drawn from its colour ramp.
 BENCHMARK_DEFINE_F(VectorFrame, GradientFillsCase)(benchmark::State& state) {
-    const std::string file = OutsideCase("simple_shapes_gradients_radial");
     TBounds2D<float> stage;
-    if (!std::filesystem::exists(file) || !Show(file, stage)) {
-        state.SkipWithError("../shared/testdata/swf/render is absent");
-        return;
-    }
+    if (!ShowOutsideCase(state, "simple_shapes_gradients_radial", stage)) return;
     Measure(state, stage);
 }
 BENCHMARK_REGISTER_F(VectorFrame, GradientFillsCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Wall time per iteration covers both frames; the counters split it.
 BENCHMARK_DEFINE_F(VectorFrame, FilteredObjectsCase)(benchmark::State& state) {
-    const std::string file = OutsideCase("filters_drop_shadow");
     TBounds2D<float> stage;
-    if (!std::filesystem::exists(file) || !Show(file, stage)) {
-        state.SkipWithError("../shared/testdata/swf/render is absent");
-        return;
-    }
+    if (!ShowOutsideCase(state, "filters_drop_shadow", stage)) return;
     CanvasRenderer& canvas = CanvasRenderer::Get();
     EffectCompositor& effects = VectorDrawing::Get().GetEffectCompositor();
     const ViewParams view = StageView(stage);
@@ -285,30 +309,15 @@ BENCHMARK_DEFINE_F(VectorFrame, FilteredObjectsCase)(benchmark::State& state) {
     Settle(view);
     canvas.SetEffectDrawer(&effects);
     Settle(view);
-    double plainSeconds = 0, filteredSeconds = 0;
-    int64_t frames = 0;
-    int32_t objects = 0;
-    for (auto _ : state) {
-        canvas.SetEffectDrawer(nullptr);
-        auto wall = std::chrono::steady_clock::now();
-        Frame(view);
-        glFinish();
-        plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        canvas.SetEffectDrawer(&effects);
-        effects.ResetStatistics();
-        wall = std::chrono::steady_clock::now();
-        Frame(view);
-        glFinish();
-        filteredSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        objects = effects.GetStatistics().entitiesDrawn;
-        ++frames;
-    }
-    const auto n = static_cast<double>(frames);
-    state.counters["plain_ms"] = plainSeconds * 1000.0 / n;
-    state.counters["filtered_ms"] = filteredSeconds * 1000.0 / n;
-    state.counters["ratio"] = filteredSeconds / plainSeconds;
+    const PairedFrameTimes times = TimePlainAndEffectFrames(state, view, effects);
+    const int32_t objects = effects.GetStatistics().entitiesDrawn;
+    const auto n = static_cast<double>(times.frames);
+    state.counters["plain_ms"] = times.plainSeconds * 1000.0 / n;
+    state.counters["filtered_ms"] = times.effectSeconds * 1000.0 / n;
+    state.counters["ratio"] = times.effectSeconds / times.plainSeconds;
     state.counters["objects"] = objects;
-    state.counters["extra_ms_per_object"] = objects > 0 ? (filteredSeconds - plainSeconds) * 1000.0 / n / objects : 0.0;
+    state.counters["extra_ms_per_object"] =
+        objects > 0 ? (times.effectSeconds - times.plainSeconds) * 1000.0 / n / objects : 0.0;
 }
 BENCHMARK_REGISTER_F(VectorFrame, FilteredObjectsCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -324,12 +333,8 @@ void CollectWithEffects(EntityImpl& entity, std::vector<EntityImpl*>& out) {
 
 // Argument: 0 a colour matrix, 1 difference, 2 overlay, 3 erase inside a layer.
 BENCHMARK_DEFINE_F(VectorFrame, EffectKindCase)(benchmark::State& state) {
-    const std::string file = OutsideCase("filters_drop_shadow");
     TBounds2D<float> stage;
-    if (!std::filesystem::exists(file) || !Show(file, stage)) {
-        state.SkipWithError("../shared/testdata/swf/render is absent");
-        return;
-    }
+    if (!ShowOutsideCase(state, "filters_drop_shadow", stage)) return;
     CanvasRenderer& canvas = CanvasRenderer::Get();
     EffectCompositor& effects = VectorDrawing::Get().GetEffectCompositor();
     const ViewParams view = StageView(stage);
@@ -353,27 +358,14 @@ BENCHMARK_DEFINE_F(VectorFrame, EffectKindCase)(benchmark::State& state) {
     }
     canvas.SetEffectDrawer(&effects);
     Settle(view);
-    double plainSeconds = 0, effectSeconds = 0;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        canvas.SetEffectDrawer(nullptr);
-        auto wall = std::chrono::steady_clock::now();
-        Frame(view);
-        glFinish();
-        plainSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        canvas.SetEffectDrawer(&effects);
-        wall = std::chrono::steady_clock::now();
-        Frame(view);
-        glFinish();
-        effectSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-        ++frames;
-    }
-    const auto n = static_cast<double>(frames);
+    const PairedFrameTimes times = TimePlainAndEffectFrames(state, view, effects);
+    const auto n = static_cast<double>(times.frames);
     const auto count = static_cast<double>(objects.size());
-    state.counters["plain_ms"] = plainSeconds * 1000.0 / n;
-    state.counters["effect_ms"] = effectSeconds * 1000.0 / n;
+    state.counters["plain_ms"] = times.plainSeconds * 1000.0 / n;
+    state.counters["effect_ms"] = times.effectSeconds * 1000.0 / n;
     state.counters["objects"] = count;
-    state.counters["extra_ms_per_object"] = count > 0 ? (effectSeconds - plainSeconds) * 1000.0 / n / count : 0.0;
+    state.counters["extra_ms_per_object"] =
+        count > 0 ? (times.effectSeconds - times.plainSeconds) * 1000.0 / n / count : 0.0;
 }
 BENCHMARK_REGISTER_F(VectorFrame, EffectKindCase)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,9 +6,8 @@
 // already mapped memory instead of a search of the heap and fresh pages.
 
 #include <cstddef>
-#include <memory>
-#include <new>
-#include <utility>
+
+#include "foundation/base/DefaultInitAllocator.h"
 
 namespace talvo::text {
 
@@ -23,29 +22,14 @@ void FreeTableMemory(void* block, std::size_t bytes) noexcept;
 // Bytes the calling thread keeps for reuse.
 std::size_t KeptTableMemory() noexcept;
 
+struct TableMemory {
+    static void* Allocate(std::size_t bytes) { return AllocateTableMemory(bytes); }
+    static void Free(void* block, std::size_t bytes) noexcept { FreeTableMemory(block, bytes); }
+};
+
 // A std::vector allocator over that memory that leaves new elements uninitialised: the tables are
 // written before they are read.
 template <class T>
-struct TableAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = TableAllocator<U>;
-    };
-    TableAllocator() = default;
-    template <class U>
-    TableAllocator(const TableAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t n) { return static_cast<T*>(AllocateTableMemory(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { FreeTableMemory(p, n * sizeof(T)); }
-
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
+using TableAllocator = DefaultInitAllocator<T, TableMemory>;
 
 }  // namespace talvo::text

@@ -73,7 +73,6 @@ Rgb PixelAt(const uint8_t* rgba, int32_t stride, int32_t x, int32_t y) {
 // Frames are filled with their colour over the white page, so red and blue come out pale.
 bool IsReddish(const Rgb& c) { return c.r > c.b + 40 && c.r > c.g + 40; }
 bool IsBluish(const Rgb& c) { return c.b > c.r + 40 && c.b > c.g + 40; }
-bool IsGreenish(const Rgb& c) { return c.g > c.r + 40 && c.g > c.b + 40; }
 
 std::string FirstBytes(const std::string& path, size_t count) {
     std::ifstream in(path, std::ios::binary);
