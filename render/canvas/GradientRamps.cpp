@@ -23,7 +23,7 @@ uint32_t Bits(float f) {
 
 }  // namespace
 
-size_t GradientRamps::KeyHash::operator()(const Key& key) const {
+size_t GradientRamps::KeyHash::operator()(const KeyView& key) const {
     size_t seed = static_cast<size_t>(key.interpolation);
     for (const GradientStop& stop : key.stops) {
         for (float f : {stop.offset, stop.color.r, stop.color.g, stop.color.b, stop.color.a}) seed = Mix(seed, Bits(f));
@@ -52,8 +52,7 @@ void GradientRamps::OnShutdown() {
 
 GradientRampRow GradientRamps::Acquire(const Gradient& gradient) {
     const int32_t frame = renderer_.GetFrameNumber();
-    Key key{gradient.stops, gradient.interpolation};
-    auto found = rowsByKey_.find(key);
+    auto found = rowsByKey_.find(KeyView{gradient.stops, gradient.interpolation});
     int32_t row = -1;
     if (found != rowsByKey_.end()) {
         row = found->second;
@@ -70,7 +69,7 @@ GradientRampRow GradientRamps::Acquire(const Gradient& gradient) {
         }
         // The old key lives in the node being erased: erase by position, not by that key.
         if (const Key* old = rows_[static_cast<size_t>(row)].key) rowsByKey_.erase(rowsByKey_.find(*old));
-        found = rowsByKey_.emplace(std::move(key), row).first;
+        found = rowsByKey_.emplace(Key{gradient.stops, gradient.interpolation}, row).first;
         rows_[static_cast<size_t>(row)].key = &found->first;
         WriteRow(row, SampleGradientRamp(gradient));
     }

@@ -60,10 +60,26 @@ private:
     struct Key {
         std::vector<GradientStop> stops;
         GradientInterpolation interpolation = GradientInterpolation::Srgb;
-        bool operator==(const Key& o) const { return interpolation == o.interpolation && stops == o.stops; }
+    };
+    // A gradient looked up as it is, without copying its stops into a key: every draw looks up.
+    struct KeyView {
+        const std::vector<GradientStop>& stops;
+        GradientInterpolation interpolation;
     };
     struct KeyHash {
-        size_t operator()(const Key& key) const;
+        using is_transparent = void;
+        size_t operator()(const Key& key) const { return (*this)(KeyView{key.stops, key.interpolation}); }
+        size_t operator()(const KeyView& key) const;
+    };
+    struct KeyEqual {
+        using is_transparent = void;
+        static KeyView View(const Key& key) { return {key.stops, key.interpolation}; }
+        static KeyView View(const KeyView& key) { return key; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            const KeyView x = View(a), y = View(b);
+            return x.interpolation == y.interpolation && x.stops == y.stops;
+        }
     };
     struct Row {
         const Key* key = nullptr;  // into rowsByKey_; null while free
@@ -83,7 +99,7 @@ private:
     int32_t capacity_ = 0;
     std::vector<uint8_t> texels_;  // the whole atlas, for new textures after growth or device loss
     std::vector<Row> rows_;
-    std::unordered_map<Key, int32_t, KeyHash> rowsByKey_;
+    std::unordered_map<Key, int32_t, KeyHash, KeyEqual> rowsByKey_;
 };
 
 }  // namespace talvo::render

@@ -18,6 +18,11 @@ namespace {
 constexpr int32_t kWidth = 100;
 constexpr int32_t kHeight = 60;
 
+struct Probe {
+    int32_t x, y;
+    Color expected;
+};
+
 class EffectCompositorTest : public CanvasTest {
 protected:
     void SetUp() override {
@@ -39,6 +44,14 @@ protected:
         return pixels[static_cast<size_t>(y) * kWidth + x];
     }
 
+    // Each probe's pixel is opaque and its colour within `tolerance` levels of the expected one.
+    void ExpectProbes(const std::vector<RGBA>& pixels, const std::vector<Probe>& probes, float tolerance) const {
+        for (const Probe& p : probes) {
+            EXPECT_TRUE(Near(At(pixels, p.x, p.y), p.expected.r, p.expected.g, p.expected.b, 1.0f, tolerance))
+                << p.x << ", " << p.y;
+        }
+    }
+
     EffectCompositor* compositor = nullptr;
 };
 
@@ -50,6 +63,7 @@ Filter Shadow(FilterKind kind, float distance) {
     f.angle = 0.0f;  // to the right
     return f;
 }
+
 
 TEST_F(EffectCompositorTest, ShadowsFallWhereTheirFlagsPutThem) {
     const Color white(1.0f, 1.0f, 1.0f), blue(0.0f, 0.0f, 1.0f), red(1.0f, 0.0f, 0.0f);
@@ -104,14 +118,8 @@ TEST_F(EffectCompositorTest, NestedEffectsEachGetTheirOwnPicture) {
     group->GetImpl()->SetEffects(EntityEffects{{Shadow(FilterKind::DropShadow, 10.0f)}, BlendMode::Normal});
     const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
     ASSERT_FALSE(pixels.empty());
-    const struct {
-        int32_t x, y;
-        Color expected;
-    } probes[] = {{25, 15, blue}, {25, 25, green}, {35, 15, red}, {35, 25, red}, {25, 35, white}, {45, 15, white}};
-    for (const auto& p : probes) {
-        EXPECT_TRUE(Near(At(pixels, p.x, p.y), p.expected.r, p.expected.g, p.expected.b, 1.0f, 3.0f))
-            << p.x << ", " << p.y;
-    }
+    ExpectProbes(pixels, {{25, 15, blue}, {25, 25, green}, {35, 15, red}, {35, 25, red}, {25, 35, white}, {45, 15, white}},
+                 3.0f);
     EXPECT_GE(compositor->GetStatistics().entitiesDrawn, 2);
 }
 
@@ -227,15 +235,10 @@ TEST_F(EffectCompositorTest, AlphaAndEraseCutIntoTheirLayer) {
     outside->SetEffects(EntityEffects{{}, BlendMode::Erase});
     const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
     ASSERT_FALSE(pixels.empty());
-    const struct {
-        int32_t x, y;
-        Color expected;
-    } probes[] = {{25, 25, white}, {15, 15, blue}, {45, 25, Color(0.5f, 0.5f, 1.0f)}, {60, 25, blue},
-                  {45, 40, blue},  {85, 25, black}};
-    for (const auto& p : probes) {
-        EXPECT_TRUE(Near(At(pixels, p.x, p.y), p.expected.r, p.expected.g, p.expected.b, 1.0f, 4.0f))
-            << p.x << ", " << p.y;
-    }
+    ExpectProbes(pixels,
+                 {{25, 25, white}, {15, 15, blue}, {45, 25, Color(0.5f, 0.5f, 1.0f)}, {60, 25, blue}, {45, 40, blue},
+                  {85, 25, black}},
+                 4.0f);
     EXPECT_EQ(compositor->GetStatistics().notDrawnBlends, 1);
 }
 
