@@ -45,33 +45,14 @@ bool FramebufferGL::Init(GLuint target, const Size2i& size, int32_t requestedSam
         return false;
     }
     size_ = size;
+    samples_ = std::max(1, samples.count);
+    depthFormat_ = depthFormat;
+    messages_ = messages;
     platform::TakeGLError();
     glGenFramebuffers(1, &targetFramebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    if (samples.count > 1) {
-        multisampleColor_ = MakeRenderbuffer(GL_RGBA8, samples.count, size);
-        glGenFramebuffers(1, &multisampleFramebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampleColor_);
-        if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
-            platform::LogGLFailure(kOperation, __LINE__, error, messages.multisampleColor);
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            return false;
-        }
-    }
-    // The depth-stencil buffer goes with the framebuffer passes draw into.
-    if (depthFormat != 0 && !AttachDepthStencil(depthFormat, samples.count)) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return false;
-    }
-    bool complete = true;
-    for (GLuint framebuffer : {targetFramebuffer_, multisampleFramebuffer_}) {
-        if (framebuffer != 0) {
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        }
-    }
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!complete) {
         platform::LogGLFailure(kOperation, __LINE__, platform::TakeGLError(), messages.incomplete);
@@ -80,9 +61,44 @@ bool FramebufferGL::Init(GLuint target, const Size2i& size, int32_t requestedSam
     return true;
 }
 
-bool FramebufferGL::AttachDepthStencil(GLenum depthFormat, int32_t samples) {
-    depthStencil_ = MakeRenderbuffer(depthFormat, samples, size_);
-    const GLenum attachment = depthFormat == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+GLuint FramebufferGL::GetDrawFramebuffer() {
+    if (!drawBuffersTried_) {
+        drawBuffersTried_ = true;
+        if (!MakeDrawBuffers()) ReleaseDrawBuffers();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    return multisampleFramebuffer_ != 0 ? multisampleFramebuffer_ : targetFramebuffer_;
+}
+
+bool FramebufferGL::MakeDrawBuffers() {
+    if (samples_ <= 1 && depthFormat_ == 0) return true;
+    platform::TakeGLError();
+    if (samples_ > 1) {
+        multisampleColor_ = MakeRenderbuffer(GL_RGBA8, samples_, size_);
+        glGenFramebuffers(1, &multisampleFramebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampleColor_);
+        if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
+            platform::LogGLFailure(kOperation, __LINE__, error, messages_.multisampleColor);
+            return false;
+        }
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer_);
+    }
+    // The depth-stencil buffer goes with the framebuffer passes draw into.
+    if (depthFormat_ != 0 && !AttachDepthStencil()) {
+        return false;
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        platform::LogGLFailure(kOperation, __LINE__, platform::TakeGLError(), messages_.incomplete);
+        return false;
+    }
+    return true;
+}
+
+bool FramebufferGL::AttachDepthStencil() {
+    depthStencil_ = MakeRenderbuffer(depthFormat_, samples_, size_);
+    const GLenum attachment = depthFormat_ == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depthStencil_);
     if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
         platform::LogGLFailure(kOperation, __LINE__, error, "Failed to create depth stencil texture");
@@ -91,8 +107,24 @@ bool FramebufferGL::AttachDepthStencil(GLenum depthFormat, int32_t samples) {
     return true;
 }
 
+// After a failure the colour target stays usable on its own.
+void FramebufferGL::ReleaseDrawBuffers() {
+    if (targetFramebuffer_ != 0 && depthStencil_ != 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &multisampleFramebuffer_);
+    const GLuint renderbuffers[] = {multisampleColor_, depthStencil_};
+    glDeleteRenderbuffers(2, renderbuffers);
+    multisampleFramebuffer_ = 0;
+    multisampleColor_ = 0;
+    depthStencil_ = 0;
+}
+
 void FramebufferGL::Resolve() {
-    if (!IsMultisampled()) {
+    if (multisampleFramebuffer_ == 0) {
         return;
     }
     // Blits obey the scissor test; the resolve covers the whole target.

@@ -2,7 +2,9 @@
 // Framebuffers passes draw into. Every one is a framebuffer object whose row 0 is the top of the
 // picture, the window's included (the window turns its back buffer over when it presents). With
 // multisampling, passes draw into multisampled renderbuffers that are resolved into the colour
-// target at the end of each pass.
+// target at the end of each pass. Those renderbuffers and the depth-stencil buffer are made when a
+// pass first draws: the driver fills them as it makes them, and a target nobody draws into (the
+// window of a one-shot picture) needs none.
 
 #include <memory>
 
@@ -22,14 +24,16 @@ public:
     ~FramebufferGL() override;
 
     Size2i GetSize() const override { return size_; }
-    bool IsMultisampled() const override { return multisampleFramebuffer_ != 0; }
+    bool IsMultisampled() const override { return samples_ > 1; }
 
-    // Where passes draw.
-    GLuint GetDrawFramebuffer() const { return IsMultisampled() ? multisampleFramebuffer_ : targetFramebuffer_; }
+    // Where passes draw; the first call makes the buffers passes draw into. When they cannot be
+    // made (logged once), passes draw into the colour target alone, without depth or stencil.
+    GLuint GetDrawFramebuffer();
     // The single-sample colour target.
     GLuint GetTargetFramebuffer() const { return targetFramebuffer_; }
+    // Whether the framebuffer passes draw into has a depth-stencil buffer; known once it is made.
     bool HasDepthStencil() const { return depthStencil_ != 0; }
-    // Copies the multisampled colour into the colour target.
+    // Copies the multisampled colour into the colour target; nothing before anything was drawn.
     void Resolve();
 
 protected:
@@ -39,15 +43,22 @@ protected:
     };
 
     FramebufferGL() = default;
-    // Builds the framebuffers over the texture `target` of `size`; `depthFormat` 0 for none. False
-    // (logged) on failure.
+    // Builds the framebuffer over the texture `target` of `size` and settles the sample count;
+    // `depthFormat` 0 for none. False (logged) on failure.
     [[nodiscard]] bool Init(GLuint target, const Size2i& size, int32_t requestedSamples, GLenum depthFormat, const Messages& messages);
 
 private:
-    [[nodiscard]] bool AttachDepthStencil(GLenum depthFormat, int32_t samples);
+    // The multisampled colour and the depth-stencil buffer, with the framebuffer that holds them.
+    [[nodiscard]] bool MakeDrawBuffers();
+    [[nodiscard]] bool AttachDepthStencil();
+    void ReleaseDrawBuffers();
 
     GLGeneration generation_;
     Size2i size_;
+    int32_t samples_ = 1;
+    GLenum depthFormat_ = 0;
+    Messages messages_{};
+    bool drawBuffersTried_ = false;
     GLuint targetFramebuffer_ = 0;
     GLuint multisampleFramebuffer_ = 0;
     GLuint multisampleColor_ = 0;
