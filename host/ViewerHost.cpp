@@ -54,6 +54,8 @@ public:
             Engine::Get().Shutdown();
             return false;
         }
+        // A one-shot picture is read back from the capture's target: nobody sees the window.
+        viewer_.SetShowsFrames(command_.mode == HostMode::Window);
         if (!viewer_.Init(application.GetWindow())) {
             viewer_.Shutdown();
             Engine::Get().Shutdown();

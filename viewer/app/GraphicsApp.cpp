@@ -170,7 +170,7 @@ void GraphicsApp::Render() {
     if (delegate_ != nullptr) delegate_->OnBeginFrame();
 
     bool drew = false;
-    if (window_->IsDrawable() && (renderContinuously_ || window_->NeedsDisplay())) {
+    if (showsFrames_ && window_->IsDrawable() && (renderContinuously_ || window_->NeedsDisplay())) {
         const Size2i drawable = window_->GetDrawableSize();
         if (drawable.width > 0 || drawable.height > 0) {
             if (delegate_ != nullptr) delegate_->Render(*window_, *context_);

@@ -92,6 +92,9 @@ public:
     void SetOverlayPainter(OverlayPainter painter) { overlay_ = std::move(painter); }
     // A frame draws at the next turn even though the scene did not change.
     void RequestDraw() { MarkDirty(); }
+    // Off for one-shot pictures, where nobody watches the window: frames still update the viewer
+    // and run the renderer's captures, but draw nothing into the window and present nothing.
+    void SetShowsFrames(bool shows) { showsFrames_ = shows; }
 
 private:
     void RequestAnimationFrame();
@@ -102,6 +105,7 @@ private:
     GraphicsAppDelegate* delegate_ = nullptr;
     bool renderContinuously_ = true;
     bool resizeWithWindow_ = true;
+    bool showsFrames_ = true;
     platform::Window* window_ = nullptr;
     glm::vec2 windowSize_{0.0f};
     float pixelRatio_ = 0.0f;

@@ -16,6 +16,7 @@ bool ViewerApp::Init(platform::Window* window) {
     const render::RenderContextDesc desc("Talvo Viewer app window", 1);
     GraphicsApp& graphics = GraphicsApp::Get();
     graphics.SetRenderContinuously(false);
+    graphics.SetShowsFrames(showsFrames_);
     if (!graphics.Init(this, window, desc, &impl_->GetFontManager())) {
         log::Error("ViewerApp::Init: graphics initialization failed");
         return false;

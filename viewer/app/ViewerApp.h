@@ -104,6 +104,9 @@ public:
     // Whether the viewer state is restored on open and saved on shutdown (on by default); a host
     // turns it off for one-shot pictures, which show what was asked for and leave nothing behind.
     void SetKeepsState(bool keepsState);
+    // Whether frames are drawn into the window and presented (on by default); a host turns it off,
+    // before Init, for one-shot pictures, which are drawn into the capture's own target.
+    void SetShowsFrames(bool shows) { showsFrames_ = shows; }
     // For tests and benchmarks that look inside; a host uses the operations above.
     internal::ViewerAppImpl& GetImpl() { return *impl_; }
 
@@ -116,6 +119,7 @@ public:
 
 private:
     bool initialized_ = false;
+    bool showsFrames_ = true;
     platform::Window* window_ = nullptr;
     std::unique_ptr<internal::ViewerAppImpl> impl_;
 };
