@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -184,6 +185,36 @@ TEST_F(ViewerAppTest, ScreenshotIsWrittenUprightOnceAndASecondOneIsRefused) {
     ASSERT_GT(blues, 100);
     EXPECT_LT(redRows / reds, 90.0);
     EXPECT_GT(blueRows / blues, 90.0);
+}
+
+// A one-shot picture is drawn only into the capture's target: with frames neither drawn into the
+// window nor presented it loads and shows the same picture.
+TEST_F(ViewerAppTest, AScreenshotWithoutShownFramesIsTheSameAsWithThem) {
+    const auto shoot = [&](const std::string& name) -> image::ImageDataPtr {
+        Open();
+        bool written = false;
+        EXPECT_TRUE(app.TakeScreenshot(Path(Root::None, folder.File(name)), [&](bool ok) { written = ok; }, -1.0));
+        EXPECT_TRUE(RunUntil([&] { return written; }));
+        return image::LoadImage(Path(Root::None, folder.File(name)), image::ImageAllocPadding::Exact);
+    };
+    const image::ImageDataPtr shown = shoot("shown.png");
+    app.Shutdown();
+    app.SetShowsFrames(false);
+    ASSERT_TRUE(app.Init(window->window.get()));
+    const image::ImageDataPtr unseen = shoot("unseen.png");
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(unseen);
+    ASSERT_EQ(unseen->width, shown->width);
+    ASSERT_EQ(unseen->height, shown->height);
+    int differing = 0;
+    for (int32_t y = 0; y < shown->height; ++y) {
+        for (int32_t x = 0; x < shown->width; ++x) {
+            const Rgb a = PixelAt(shown->Pixels(), shown->stride, x, y);
+            const Rgb b = PixelAt(unseen->Pixels(), unseen->stride, x, y);
+            differing += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 6 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(ViewerAppTest, JpegNamesInAnyCaseAreWrittenAsJpeg) {
