@@ -10,7 +10,8 @@
 // - when `vips` is on the PATH, `vips dzsave --tile-size 512 --overlap 8` of the same file, once
 //   with its default tiles (JPEG at quality 75: "vips_ratio") and once with tiles of our format
 //   and quality (JPEG at 95 or PNG: "vips_same_ratio"), and its peak memory beside ours.
-// Ratios are medians over the iterations, with their range.
+// Ratios are medians over the iterations, with their range; "cpu_ratio" sets the CPU time of all
+// the pyramid's threads against the decode's, which a loaded machine moves far less.
 //
 // The photograph is Debian's gnome-backgrounds Infinite-Sea (4096 x 4096; TALVO_BENCH_PYRAMID_PHOTO
 // names another), resampled with the project's own resampler to each size and encoded as JPEG
@@ -50,6 +51,12 @@ namespace {
 
 constexpr const char* kDefaultPhoto = "/usr/share/backgrounds/Infinite-Sea_by_Aury88.jpg";
 constexpr int32_t kUpscaleRows = 64;
+
+double ProcessCpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double WallNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -229,18 +236,22 @@ void BM_PhotoPyramid(benchmark::State& state, int32_t side, ImageFileFormat form
     params.number_of_workers = helpers;
     jobs.Start(&main, params);
 
-    std::vector<double> decodeRatios, vipsRatios, vipsSameRatios, pyramidMs, decodeMs;
+    std::vector<double> decodeRatios, cpuRatios, vipsRatios, vipsSameRatios, pyramidMs, decodeMs;
     int64_t peakKb = 0, vipsPeakKb = 0, vipsSamePeakKb = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         double start = WallNow();
+        double cpu = ProcessCpuNow();
         DecodeAlone(source);
         const double decode = WallNow() - start;
+        const double decodeCpu = ProcessCpuNow() - cpu;
 
         bench::ResetPeakRss();
         start = WallNow();
+        cpu = ProcessCpuNow();
         BuildPyramid(source, side, format, folder, helpers);
         const double pyramid = WallNow() - start;
+        cpuRatios.push_back((ProcessCpuNow() - cpu) / decodeCpu);
         peakKb = std::max(peakKb, bench::PeakRssKb());
         std::filesystem::remove_all(folder);
 
@@ -264,6 +275,8 @@ void BM_PhotoPyramid(benchmark::State& state, int32_t side, ImageFileFormat form
     state.counters["decode_ms"] = bench::Median(decodeMs);
     state.counters["pyramid_ms"] = bench::Median(pyramidMs);
     SetRatio(state, "wall_ratio", decodeRatios);
+    // The CPU time of every thread of the process over the decode's: the work, whatever the load.
+    SetRatio(state, "cpu_ratio", cpuRatios);
     state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024;
     if (vips) {
         SetRatio(state, "vips_ratio", vipsRatios);
