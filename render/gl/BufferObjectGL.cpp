@@ -17,6 +17,7 @@ void BufferObjectGL::Release() {
 
 bool BufferObjectGL::CreateStorage(int32_t size, bool dynamic) {
     Release();
+    ++writes_;
     generation_ = GLGeneration();
     platform::TakeGLError();
     glGenBuffers(1, &buffer_);
@@ -31,7 +32,18 @@ bool BufferObjectGL::CreateStorage(int32_t size, bool dynamic) {
     return true;
 }
 
+bool BufferObjectGL::ReadBack(int32_t offset, int32_t length, void* out) const {
+    if (buffer_ == 0 || offset < 0 || length <= 0 || length > size_ - offset) {
+        return false;
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, buffer_);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, offset, length, out);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return platform::TakeGLError() == GL_NO_ERROR;
+}
+
 void BufferObjectGL::WriteStorage(int32_t offset, int32_t length, const void* bytes) {
+    ++writes_;
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
     if (dynamic_) {
         // Never synchronised with the GPU: callers only write ranges the GPU is done with.

@@ -15,6 +15,11 @@ public:
 
     bool HasStorage() const override { return buffer_ != 0; }
     GLuint GetBuffer() const { return buffer_; }
+    // Counts the writes into the buffer, so that a copy read back can tell whether it is current.
+    uint64_t GetWriteCount() const { return writes_; }
+    // Copies bytes [offset, offset + length) of the storage into `out`; false outside the storage.
+    // Waits for the GPU to finish writing the buffer.
+    [[nodiscard]] bool ReadBack(int32_t offset, int32_t length, void* out) const;
 
 private:
     [[nodiscard]] bool CreateStorage(int32_t size, bool dynamic) override;
@@ -23,6 +28,7 @@ private:
 
     GLGeneration generation_;
     GLuint buffer_ = 0;
+    uint64_t writes_ = 0;
 };
 
 }  // namespace talvo::render
