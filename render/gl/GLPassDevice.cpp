@@ -702,7 +702,7 @@ void GLPassDevice::IssueStreamed() {
         BindUnit(static_cast<GLuint>(unit), runTextures_[unit]);
     }
     UseProgram(runPipeline_->GetStreamedProgram(gatherUnits_, indexSamplers_));
-    const std::vector<uint8_t>& vertices = stream_.GetVertices();
+    const StreamBuilder::VertexBytes& vertices = stream_.GetVertices();
     const std::vector<uint32_t>& indices = stream_.GetIndices();
     glBindVertexArray(streamArray_);
     // Fresh storage for every run, so no upload waits for an earlier draw to finish reading.

@@ -11,6 +11,8 @@ namespace {
 constexpr int32_t kUnitBytes = 16;
 // Source vertices a draw's indices may spread over (read back as one range).
 constexpr int32_t kMaxSourceVertices = 64;
+// At most 16 vertex attributes, each of at most 16 bytes.
+constexpr int32_t kMaxCarriedBytes = 16 * kUnitBytes;
 
 bool SameSource(const StreamSource& a, const StreamSource& b) {
     return a.vertices == b.vertices && a.vertexBase == b.vertexBase && a.indices == b.indices &&
@@ -135,7 +137,11 @@ const StreamBuilder::Shape* StreamBuilder::FindShape(const StreamSource& source)
 
 bool StreamBuilder::Append(const StreamSource& source, StreamBlock vertexBlock, StreamBlock fragmentBlock,
                            int32_t textureUnit) {
-    if (vertexBlock.bytes == nullptr || vertexBlock.size < streamed_.matrixOffset + 64) return false;
+    const size_t carriedUnits = streamed_.memberOffsets.size() + static_cast<size_t>(streamed_.fragmentUnits);
+    if (vertexBlock.bytes == nullptr || vertexBlock.size < streamed_.matrixOffset + 64 ||
+        carriedUnits * kUnitBytes + sizeof(int32_t) > static_cast<size_t>(kMaxCarriedBytes)) {
+        return false;
+    }
     const Shape* shape = FindShape(source);
     if (shape == nullptr) return false;
     float matrix[16];
@@ -144,6 +150,22 @@ bool StreamBuilder::Append(const StreamSource& source, StreamBlock vertexBlock, 
     vertices_.resize(vertices_.size() + static_cast<size_t>(shape->vertexCount) * static_cast<size_t>(stride_));
     uint8_t* out = vertices_.data() + first * static_cast<size_t>(stride_);
     const int32_t rest = sourceStride_ - restOffset_;
+    // What every vertex of the draw carries alike, made once: block members, fragment units, unit.
+    uint8_t carried[kMaxCarriedBytes];
+    uint8_t* tail = carried;
+    for (const int32_t offset : streamed_.memberOffsets) {
+        CopyUnit(tail, vertexBlock, offset);
+        tail += kUnitBytes;
+    }
+    for (int32_t unit = 0; unit < streamed_.fragmentUnits; ++unit) {
+        CopyUnit(tail, fragmentBlock, unit * kUnitBytes);
+        tail += kUnitBytes;
+    }
+    if (streamed_.carriesTextureUnit) {
+        std::memcpy(tail, &textureUnit, sizeof(textureUnit));
+        tail += sizeof(textureUnit);
+    }
+    const auto carriedBytes = static_cast<size_t>(tail - carried);
     for (int32_t v = 0; v < shape->vertexCount; ++v, out += stride_) {
         const uint8_t* vertex = shape->vertices.data() + static_cast<size_t>(v) * static_cast<size_t>(sourceStride_);
         float position[2];
@@ -155,16 +177,7 @@ bool StreamBuilder::Append(const StreamSource& source, StreamBlock vertexBlock, 
         }
         std::memcpy(out, clip, sizeof(clip));
         if (rest > 0) std::memcpy(out + kUnitBytes, vertex + restOffset_, static_cast<size_t>(rest));
-        uint8_t* carried = out + kUnitBytes + rest;
-        for (const int32_t offset : streamed_.memberOffsets) {
-            CopyUnit(carried, vertexBlock, offset);
-            carried += kUnitBytes;
-        }
-        for (int32_t unit = 0; unit < streamed_.fragmentUnits; ++unit) {
-            CopyUnit(carried, fragmentBlock, unit * kUnitBytes);
-            carried += kUnitBytes;
-        }
-        if (streamed_.carriesTextureUnit) std::memcpy(carried, &textureUnit, sizeof(textureUnit));
+        std::memcpy(out + kUnitBytes + rest, carried, carriedBytes);
     }
     for (int32_t i = 0; i < source.count; ++i) {
         indices_.push_back(static_cast<uint32_t>(first) + shape->indices[i]);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/base/LargeBuffer.h"
 #include "render/backend/RenderBackend.h"
 #include "render/gl/StreamedShader.h"
 
@@ -46,7 +47,9 @@ public:
     int32_t GetMemberOffset(int32_t member) const;
     int32_t GetFragmentUnitOffset(int32_t unit) const;
     int32_t GetTextureUnitOffset() const;
-    const std::vector<uint8_t>& GetVertices() const { return vertices_; }
+    // Written whole before they are read, so growing the stream clears nothing.
+    using VertexBytes = std::vector<uint8_t, LargeBufferAllocator<uint8_t>>;
+    const VertexBytes& GetVertices() const { return vertices_; }
     const std::vector<uint32_t>& GetIndices() const { return indices_; }
 
 private:
@@ -70,7 +73,7 @@ private:
     int32_t sourceStride_ = 0;
     int32_t restOffset_ = 0;  // where the source's attributes after the position start
     int32_t stride_ = 0;
-    std::vector<uint8_t> vertices_;
+    VertexBytes vertices_;
     std::vector<uint32_t> indices_;
     std::vector<Shape> shapes_;
     size_t lastShape_ = 0;
