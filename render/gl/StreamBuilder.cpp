@@ -103,17 +103,34 @@ bool StreamBuilder::ReadShape(const StreamSource& source, Shape& shape) const {
     }
     shape.source = source;
     shape.sourceStride = sourceStride_;
+    shape.vertexSerial = source.vertices->GetSerial();
+    shape.indexSerial = source.indices != nullptr ? source.indices->GetSerial() : 0;
+    shape.vertexBegin = begin;
+    shape.vertexBytes = static_cast<int64_t>(count) * sourceStride_;
+    shape.vertexWrites = source.vertices->GetWriteCount();
+    shape.indexWrites = source.indices != nullptr ? source.indices->GetWriteCount() : 0;
+    return true;
+}
+
+bool StreamBuilder::IsCurrent(Shape& shape, const StreamSource& source, int32_t sourceStride) {
+    if (!SameSource(shape.source, source) || shape.sourceStride != sourceStride ||
+        shape.vertexSerial != source.vertices->GetSerial() ||
+        shape.indexSerial != (source.indices != nullptr ? source.indices->GetSerial() : 0)) {
+        return false;
+    }
+    // Writes elsewhere in the buffers (other meshes of a shared buffer) leave the copy current.
+    const int64_t indexBytes = static_cast<int64_t>(source.count) * (source.uses32BitIndices ? 4 : 2);
+    if (!source.vertices->UnchangedSince(shape.vertexWrites, shape.vertexBegin, shape.vertexBytes) ||
+        (source.indices != nullptr && !source.indices->UnchangedSince(shape.indexWrites, source.indexOffset, indexBytes))) {
+        return false;
+    }
     shape.vertexWrites = source.vertices->GetWriteCount();
     shape.indexWrites = source.indices != nullptr ? source.indices->GetWriteCount() : 0;
     return true;
 }
 
 const StreamBuilder::Shape* StreamBuilder::FindShape(const StreamSource& source) {
-    auto current = [&](const Shape& shape) {
-        return SameSource(shape.source, source) && shape.sourceStride == sourceStride_ &&
-               shape.vertexWrites == source.vertices->GetWriteCount() &&
-               shape.indexWrites == (source.indices != nullptr ? source.indices->GetWriteCount() : 0);
-    };
+    auto current = [&](Shape& shape) { return IsCurrent(shape, source, sourceStride_); };
     if (source.vertices == nullptr) return nullptr;
     if (lastShape_ < shapes_.size() && current(shapes_[lastShape_])) return &shapes_[lastShape_];
     for (size_t i = 0; i < shapes_.size(); ++i) {

@@ -56,8 +56,13 @@ private:
     // A draw's source read back: its distinct vertices and its indices into them.
     struct Shape {
         StreamSource source;
+        // The writes into the buffers when they were read, and the vertex bytes read.
+        uint64_t vertexSerial = 0;
+        uint64_t indexSerial = 0;
         uint64_t vertexWrites = 0;
         uint64_t indexWrites = 0;
+        int64_t vertexBegin = 0;
+        int64_t vertexBytes = 0;
         int32_t sourceStride = 0;
         std::vector<uint8_t> vertices;
         uint8_t indices[kMaxDrawCount] = {};
@@ -66,6 +71,8 @@ private:
     static constexpr size_t kMaxShapes = 32;
 
     const Shape* FindShape(const StreamSource& source);
+    // Whether the shape was read from `source` and no write reached its bytes since.
+    static bool IsCurrent(Shape& shape, const StreamSource& source, int32_t sourceStride);
     [[nodiscard]] bool ReadShape(const StreamSource& source, Shape& shape) const;
 
     VertexLayout layout_;

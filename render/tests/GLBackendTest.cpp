@@ -12,6 +12,7 @@
 #include "platform/GLDevice.h"
 #include "platform/GLWindow.h"
 #include "platform/Platform.h"
+#include "render/gl/BufferObjectGL.h"
 
 namespace talvo::render::test {
 namespace {
@@ -502,6 +503,24 @@ TEST_F(GLBackendTest, StreamedQuadsFollowRewrittenVertices) {
     EXPECT_EQ(mergedDraws, 1);
     EXPECT_EQ(merged, render(false).first);
     EXPECT_NE(merged, wide);
+}
+
+// A copy read back stays current through writes to other bytes of its buffer (other meshes of a
+// shared buffer), not through one that reaches its bytes or more writes than the buffer remembers.
+TEST_F(GLBackendTest, BuffersTellWhetherAWriteReachedARange) {
+    auto* buffer = static_cast<BufferObjectGL*>(MakeVertices(std::vector<float>(64, 0.0f)));
+    const uint64_t read = buffer->GetWriteCount();
+    const float value = 1.0f;
+    buffer->Update(128, sizeof(value), &value);
+    EXPECT_TRUE(buffer->UnchangedSince(read, 0, 128));
+    EXPECT_FALSE(buffer->UnchangedSince(read, 64, 68));
+    EXPECT_FALSE(buffer->UnchangedSince(read, 131, 4));
+    EXPECT_TRUE(buffer->UnchangedSince(read, 132, 4));
+    for (int i = 0; i < 16; ++i) buffer->Update(200, sizeof(value), &value);
+    EXPECT_FALSE(buffer->UnchangedSince(read, 0, 128));
+    EXPECT_TRUE(buffer->UnchangedSince(buffer->GetWriteCount(), 0, 256));
+    buffer->Allocate(256, false);  // new storage reaches every byte
+    EXPECT_FALSE(buffer->UnchangedSince(buffer->GetWriteCount() - 1, 0, 4));
 }
 
 TEST_F(GLBackendTest, MultisampledTargetIsResolvedAtPassEnd) {
