@@ -31,6 +31,11 @@ DisplayInfo& Display() {
 bool StartSDL(PlatformState& state) {
     // Windows forward the click that activates them, as desktop users expect.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // On X11, OpenGL goes through EGL: SDL's GLX road swaps Xlib's process-wide error handler around
+    // every context switch, and a switch interleaved with an error trap on the page host's GTK
+    // thread can leave Xlib's default handler behind, which ends the program at the next X error GTK
+    // meant to trap. The environment's SDL_VIDEO_X11_FORCE_EGL still decides where it is set.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(kSubsystems) != 0) {
         log::Error("platform::Init: SDL could not start: %s", SDL_GetError());
         return false;

@@ -145,13 +145,13 @@ protected:
         // A frame that shows what changed comes first.
         viewer::GraphicsApp::Get().RequestDraw();
         RunFor(100ms);
-        platform::GLDevice::Get().MakeCurrent(window_->native);
+        platform::test::RGBA pixel{};
+        EXPECT_TRUE(platform::GLDevice::Get().MakeCurrent(window_->native));
         int width = 0;
         int height = 0;
         SDL_GetWindowSize(window_->native, &width, &height);
         const Size2i size = window_->window->GetDrawableSize();
         const float scale = width > 0 ? static_cast<float>(size.width) / width : 1.0f;
-        platform::test::RGBA pixel{};
         glBindFramebuffer(GL_READ_FRAMEBUFFER, window_->window->GetBackBufferFramebuffer());
         glReadPixels(static_cast<GLint>(x * scale), static_cast<GLint>(y * scale), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                      &pixel);
