@@ -54,7 +54,7 @@ void GradientFromSWF(const swf::GRADIENTGLOWFILTER& g, render::Filter& out) {
 }
 
 // Every filter kind there is; a filter that cannot be drawn as read (no colours, a kernel that
-// does not hold its size) is dropped.
+// does not hold its size or is too large to draw) is dropped.
 std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
     render::Filter out;
     if (const auto* f = dynamic_cast<const swf::DROPSHADOWFILTER*>(&filter)) {
@@ -109,6 +109,14 @@ std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
     } else if (const auto* conv = dynamic_cast<const swf::CONVOLUTIONFILTER*>(&filter)) {
         const size_t taps = static_cast<size_t>(conv->matrix_x) * conv->matrix_y;
         if (taps == 0 || conv->matrix.size() != taps) return std::nullopt;
+        // Every factor is a texture read per pixel, and every instance of the placement would carry
+        // the kernel: kernels beyond what is drawn are not kept.
+        if (taps > static_cast<size_t>(render::kMaxConvolutionTaps)) {
+            log::Warn("EffectsFromSWF: a convolution kernel of %d x %d is more than the %d factors drawn; the filter "
+                      "is skipped",
+                      int32_t{conv->matrix_x}, int32_t{conv->matrix_y}, render::kMaxConvolutionTaps);
+            return std::nullopt;
+        }
         out.kind = render::FilterKind::Convolution;
         out.kernelWidth = conv->matrix_x;
         out.kernelHeight = conv->matrix_y;

@@ -145,7 +145,14 @@ TEST(DisplayListTest, GradientAndConvolutionFilters) {
     cut->matrix_y = 2;
     cut->matrix = {1.0f};
     p->filters.push_back(std::move(cut));
+    auto huge = std::make_unique<swf::CONVOLUTIONFILTER>();  // beyond the factors drawn: dropped, said so
+    huge->matrix_x = 255;
+    huge->matrix_y = 255;
+    huge->matrix.assign(255 * 255, 1.0f);
+    p->filters.push_back(std::move(huge));
+    log::LogCapture capture;
     const InstanceDef instance = *InstanceFromPlacement(*p, frame);
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "convolution kernel of 255 x 255"));
     ASSERT_EQ(instance.effects.filters.size(), 2u);
 
     const render::Filter& g = instance.effects.filters[0];
