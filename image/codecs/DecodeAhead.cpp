@@ -19,11 +19,12 @@
 namespace talvo::image {
 namespace {
 
-// Chunks of about a megabyte, 32 of them: the reader's work on the rows comes in bursts (a row
+// Chunks of about a megabyte, 8 of them: the reader's work on the rows comes in bursts (a row
 // of tiles finished, a step of a smaller level made), and the queue lets the decoder go on
-// through them.
+// through them. The bursts take a few milliseconds, a few hundred rows of decoding at most; a
+// deeper queue only adds to the memory a huge picture takes.
 constexpr size_t kChunkBytes = size_t{1} << 20;
-constexpr size_t kChunkCount = 32;
+constexpr size_t kChunkCount = 8;
 
 struct Chunk {
     uint8_t* bytes = nullptr;

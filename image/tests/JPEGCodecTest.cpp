@@ -2,6 +2,9 @@
 
 #include <jpeglib.h>
 
+#include <span>
+#include <vector>
+
 #include "foundation/fs/FileSystem.h"
 #include "foundation/fs/MemoryStream.h"
 #include "foundation/log/LogCapture.h"
@@ -174,6 +177,34 @@ TEST(JPEGCodecTest, WriterDropsAlphaAndSizesItsBuffer) {
     const JPEG::EncodedImage encoded = JPEG::EncodeImage(16, 8, image->stride, image->Pixels(), 95);
     ASSERT_FALSE(encoded.failed);
     EXPECT_EQ(test::ReadBytes(folder.File("out.jpg")), encoded.bytes);
+}
+
+TEST(JPEGCodecTest, AReusedEncoderWritesTheBytesOfAFreshOne) {
+    // Detail everywhere, so that a large picture outgrows the first output buffer.
+    const auto noise = [](int32_t x, int32_t y) {
+        const auto v = static_cast<uint32_t>(x * 2654435761u ^ y * 40503u);
+        return Px(static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), 255);
+    };
+    JPEG::ReusableEncoder encoder;
+    struct Case {
+        int32_t width, height, quality;
+    };
+    // Small, then larger than the buffer the small one left, then small again.
+    for (const Case c : {Case{16, 8, 95}, Case{300, 200, 100}, Case{33, 17, 75}}) {
+        ImageDataPtr image = test::MakeImage(c.width, c.height, 4, ImageAllocPadding::Even, noise);
+        const JPEG::EncodedImage fresh = JPEG::EncodeImage(c.width, c.height, image->stride, image->Pixels(), c.quality);
+        ASSERT_FALSE(fresh.failed);
+        const std::span<const uint8_t> reused = encoder.Encode(c.width, c.height, image->stride, image->Pixels(), c.quality);
+        EXPECT_TRUE(std::vector<uint8_t>(reused.begin(), reused.end()) == fresh.bytes) << c.width;
+    }
+
+    // A picture libjpeg refuses fails alone: the encoder still works after it.
+    ImageDataPtr image = test::MakeImage(16, 8, 4, ImageAllocPadding::Even, noise);
+    log::LogCapture capture;
+    EXPECT_TRUE(encoder.Encode(0, 8, image->stride, image->Pixels(), 95).empty());
+    const std::span<const uint8_t> after = encoder.Encode(16, 8, image->stride, image->Pixels(), 95);
+    EXPECT_TRUE(std::vector<uint8_t>(after.begin(), after.end()) ==
+                JPEG::EncodeImage(16, 8, image->stride, image->Pixels(), 95).bytes);
 }
 
 TEST(JPEGCodecTest, CorruptInputFailsOrEndsWithAWarning) {

@@ -392,16 +392,27 @@ TEST_F(MipmapTest, WorkersHelpingToEncodeWriteTheSameTiles) {
                                        .levels = {{1100, 700, 128, 4}, {550, 350, 128, 4}},
                                        .format = ImageFileFormat::PNG,
                                        .progressive = true};
-    std::vector<std::vector<uint8_t>> files[2];
-    for (int32_t helpers : {0, 3}) {
-        input.tileFolder = File("tiles" + std::to_string(helpers));
-        input.encodeHelpers = helpers;
-        const render::MipmapWriterJobResult result = render::MipmapWriterJob::Execute(input, notCancelled_);
-        ASSERT_FALSE(result.failed) << helpers;
-        for (const Path& tile : result.tilePaths) files[helpers > 0].push_back(test::ReadBytes(tile.GetString()));
+    struct Case {
+        std::vector<TileLayout> levels;
+        size_t tiles;
+    };
+    // Small tiles leave a level too little room to take the next row of tiles while workers
+    // write one: the writer waits for them row after row.
+    for (const Case& c : {Case{{{1100, 700, 128, 4}, {550, 350, 128, 4}}, 75},
+                          Case{{{1100, 700, 32, 2}, {550, 350, 32, 2}, {275, 175, 32, 2}}, 1330}}) {
+        input.levels = c.levels;
+        std::vector<std::vector<uint8_t>> files[2];
+        for (int32_t helpers : {0, 3}) {
+            input.tileFolder = File("tiles" + std::to_string(c.tiles) + "-" + std::to_string(helpers));
+            input.encodeHelpers = helpers;
+            const render::MipmapWriterJobResult result = render::MipmapWriterJob::Execute(input, notCancelled_);
+            ASSERT_FALSE(result.failed) << helpers;
+            for (const Path& tile : result.tilePaths) files[helpers > 0].push_back(test::ReadBytes(tile.GetString()));
+        }
+        ASSERT_EQ(files[0].size(), c.tiles);
+        EXPECT_TRUE(files[0] == files[1]) << c.tiles;
     }
-    ASSERT_EQ(files[0].size(), 75u);
-    EXPECT_TRUE(files[0] == files[1]);
+    input.levels = {{1100, 700, 128, 4}, {550, 350, 128, 4}};
 
     // A tile that cannot be written fails the job however many helped.
     input.tileFolder = File("blocked");

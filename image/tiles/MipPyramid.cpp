@@ -6,7 +6,7 @@
 namespace talvo::image {
 namespace {
 
-constexpr int32_t kBatchRows = 64;
+constexpr int32_t kBatchRows = MipPyramid::kStepRows;
 constexpr int32_t kWindowRows = 72;
 // The least output a band of a split resampling step makes: less is not worth handing over.
 constexpr int64_t kMinBandPixels = 64 * 1024;

@@ -16,6 +16,9 @@ namespace talvo::image {
 
 class MipPyramid {
 public:
+    // The most rows one propagation step makes of a level.
+    static constexpr int32_t kStepRows = 64;
+
     struct LevelSpec {
         int32_t width = 0;
         int32_t height = 0;

@@ -16,6 +16,9 @@ namespace {
 
 // The pyramid's resampling holds up the decode, so its bands go before every tile.
 constexpr int32_t kResampleJobPriority = 0;
+// The room a level with tiles being written keeps for the rows one more source row can bring: a
+// step of rows at most, twice that to be safe.
+constexpr int32_t kRoomForOneRow = 2 * MipPyramid::kStepRows;
 
 void RunBandsWithHelpers(int32_t parts, const std::function<void(int32_t)>& part) {
     const std::shared_ptr<SharedTaskBatch> batch = StartSharedTasks(
@@ -62,46 +65,33 @@ ImageDataPtr MipmapWriter::TakeExtraLevel() {
 void MipmapWriter::Abort() {
     aborted_ = true;
     success_ = false;
-    SyncTiles();
-}
-
-void MipmapWriter::SyncTiles() {
-    // The renames are in place; a tile a power loss still cuts short is found and written again.
-    if (!files_.Finish()) log::Warn("MipmapWriter::SyncTiles: the tiles of '%s' could not be synced", source_);
 }
 
 MipmapWriter::PendingTiles MipmapWriter::StartTiles(int32_t level, const TileLayout& layout, int32_t firstTile,
                                                     int32_t count, int32_t stride,
                                                     const std::function<const uint8_t*(const Rect2i&)>& origin) {
-    PendingTiles tiles{.level = level, .layout = layout, .firstTile = firstTile, .fresh = {}, .written = {}, .batch = {}};
-    std::vector<TileEncodeTask> tasks;
+    PendingTiles tiles{.level = level, .layout = layout, .firstTile = firstTile, .tasks = {}, .batch = {}};
+    tiles.tasks = std::make_shared<std::vector<TileEncodeTask>>();
+    tiles.tasks->reserve(static_cast<size_t>(count));
     for (int32_t tile = firstTile; tile < firstTile + count; ++tile) {
         const Path path = tilePath_(source_, level, tile, format_);
         const Rect2i rect = layout.GetTileRect(tile);
-        const TileFileState state = CheckTileFile(path, rect.width, rect.height);
-        if (state == TileFileState::Damaged) {
-            log::Warn("MipmapWriter::WriteTile: tile file '%s' is damaged; writing it again", path);
-        }
-        tiles.fresh.push_back(state != TileFileState::Sound);
-        if (state == TileFileState::Sound) continue;
         files_.PrepareFolder(path.GetParent());
-        tasks.push_back({.path = path, .firstPixel = origin(rect), .stride = stride, .width = rect.width,
-                         .height = rect.height});
-        tiles.written.push_back(tile);
+        tiles.tasks->push_back({.path = path, .firstPixel = origin(rect), .stride = stride, .width = rect.width,
+                                .height = rect.height, .written = false});
     }
-    tiles.batch = StartEncodingTiles(std::move(tasks), channels_, encoders_, encodeHelpers_);
+    tiles.batch = StartEncodingTiles(tiles.tasks, channels_, encoders_, encodeHelpers_);
     return tiles;
 }
 
 int32_t MipmapWriter::FinishTiles(PendingTiles& tiles) {
     const int32_t failed = FinishEncodingTiles(tiles.batch.get());
     tiles.batch.reset();
-    if (failed >= 0) return tiles.written[static_cast<size_t>(failed)];
+    if (failed >= 0) return tiles.firstTile + failed;
     if (tileWritten_) {
-        for (size_t i = 0; i < tiles.fresh.size(); ++i) {
-            const int32_t tile = tiles.firstTile + static_cast<int32_t>(i);
-            tileWritten_(tilePath_(source_, tiles.level, tile, format_), tiles.level, tiles.layout, tile,
-                         tiles.fresh[i]);
+        for (size_t i = 0; i < tiles.tasks->size(); ++i) {
+            const TileEncodeTask& task = (*tiles.tasks)[i];
+            tileWritten_(task.path, tiles.level, tiles.layout, tiles.firstTile + static_cast<int32_t>(i), task.written);
         }
     }
     return -1;
@@ -154,7 +144,6 @@ bool MipmapWriter::WriteSimpleNext() {
     }
     levelsWritten_ += 1;
     if (levelsWritten_ == static_cast<int32_t>(levels_.size())) {
-        SyncTiles();
         // The same halving the level loader does from the last tile level.
         if (extraLayout_) extra_ = NextMipLevel(*current_, extraLayout_->width, extraLayout_->height);
         if (extraLayout_ && !extra_) {
@@ -176,7 +165,6 @@ void MipmapWriter::WriteProgressive() {
         encodeHelpers_ > 0 ? LoadImageProgressiveAhead(source_, *this) : LoadImageProgressive(source_, *this);
     // However the decode ended, no worker may still read the pyramid's rows after this.
     FinishPendingRows();
-    if (!aborted_) SyncTiles();
     // A decode that stopped early (interlaced source, failed tile) has not written every tile.
     bool complete = true;
     for (const LevelWriteState& state : states_) complete = complete && state.nextTileRow >= state.layout.tilesY;
@@ -217,10 +205,12 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
     firstTileLevel_ = sourceIsFirstLevel ? 0 : 1;
     std::vector<MipPyramid::LevelSpec> specs;
     if (!sourceIsFirstLevel) specs.push_back({info.width, info.height, 0});
-    // A row of tiles, and with helpers the next one too while workers write the one before.
-    const int32_t keptTileRows = encodeHelpers_ > 0 ? 2 : 1;
+    // A row of tiles; with helpers half as much again, so that the rows of the next row of tiles
+    // come in while workers write the one before. The level runs short of room only when they
+    // are slower than that; the writer then waits for them before it adds a row (MakeRoom).
     for (const TileLayout& layout : levels_) {
-        specs.push_back({layout.width, layout.height, keptTileRows * layout.tileSize});
+        const int32_t kept = encodeHelpers_ > 0 ? layout.tileSize + layout.tileSize / 2 : layout.tileSize;
+        specs.push_back({layout.width, layout.height, kept});
     }
     if (extraLayout_) specs.push_back({extraLayout_->width, extraLayout_->height, extraLayout_->height});
     // Workers that help with the tiles also take bands of the resampling off this thread.
@@ -235,7 +225,7 @@ bool MipmapWriter::OnImageInfo(const ImageFileInfo& info) {
 }
 
 bool MipmapWriter::OnRows(const uint8_t* row) {
-    if (IsCancelled()) return false;
+    if (IsCancelled() || !MakeRoom()) return false;
     // The extra level, when there is one, is the pyramid's last and has no tiles. Level 0 of the
     // pyramid took the row whether or not it has tiles.
     const int32_t levels =
@@ -264,11 +254,29 @@ void MipmapWriter::WriteReadyTileRows(int32_t level) {
         // Without workers this thread writes them all now.
         if (encodeHelpers_ == 0 && !FinishPendingRow(state)) return;
     }
-    if (!state.pending) {
-        const int32_t nextY =
-            state.nextTileRow < layout.tilesY ? layout.GetTileRect(state.nextTileRow * layout.tilesX).y : layout.height;
-        pyramid_.TrimLevel(pyramidLevel, nextY - 1);
+    if (!state.pending) pyramid_.TrimLevel(pyramidLevel, NextTileRowTop(state) - 1);
+}
+
+int32_t MipmapWriter::NextTileRowTop(const LevelWriteState& state) {
+    const TileLayout& layout = state.layout;
+    return state.nextTileRow < layout.tilesY ? layout.GetTileRect(state.nextTileRow * layout.tilesX).y
+                                             : layout.height;
+}
+
+bool MipmapWriter::MakeRoom() {
+    // The rows of a level move only once no worker reads them any more, so a level whose tiles
+    // are being written must never have to grow.
+    for (size_t i = 0; i < states_.size(); ++i) {
+        LevelWriteState& state = states_[i];
+        if (!state.pending) continue;
+        const int32_t pyramidLevel = static_cast<int32_t>(i) + firstTileLevel_;
+        const MipPyramid::Level& level = pyramid_.GetLevel(pyramidLevel);
+        const int32_t room = level.capacityRows - (level.lastRow - level.firstRow + 1);
+        if (level.IsComplete() || room >= kRoomForOneRow) continue;
+        if (!FinishPendingRow(state)) return false;
+        pyramid_.TrimLevel(pyramidLevel, NextTileRowTop(state) - 1);
     }
+    return true;
 }
 
 }  // namespace talvo::image

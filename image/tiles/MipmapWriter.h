@@ -4,8 +4,8 @@
 // caller can stop between levels; progressive mode decodes the source row by row into a
 // MipPyramid in the first WriteNext and writes each row of tiles as soon as its rows, borders
 // included, are there. Tile files that exist and are sound are kept; a damaged one is written
-// again. Every write goes to a temporary name first, and the files are synced together once the
-// last one is written (see TileFileWriter).
+// again. Every write goes to a temporary name first and is renamed into place (see
+// TileFileWriter).
 
 #include <atomic>
 #include <cstdint>
@@ -62,8 +62,7 @@ private:
         int32_t level = 0;
         TileLayout layout;
         int32_t firstTile = 0;
-        std::vector<bool> fresh;        // per tile from firstTile: written rather than kept
-        std::vector<int32_t> written;   // the tile of each task
+        TileEncodeTasks tasks;  // one a tile from firstTile on
         std::shared_ptr<SharedTaskBatch> batch;
     };
 
@@ -76,7 +75,12 @@ private:
     bool WriteSimpleNext();
     void WriteProgressive();
     void WriteReadyTileRows(int32_t level);
-    // Starts writing the tiles firstTile.. of a level unless sound files are there; `origin`
+    // The first pixel row of the level's next row of tiles (its height when all are written).
+    static int32_t NextTileRowTop(const LevelWriteState& state);
+    // Before a source row is added: finishes the rows of tiles of levels that would otherwise run
+    // out of room, and drops their rows. False, and aborted, when a tile failed.
+    bool MakeRoom();
+    // Starts writing the tiles firstTile.. of a level where no sound files are; `origin`
     // gives the address of a tile's top-left pixel, which must stay put until FinishTiles.
     PendingTiles StartTiles(int32_t level, const TileLayout& layout, int32_t firstTile, int32_t count, int32_t stride,
                             const std::function<const uint8_t*(const Rect2i&)>& origin);
@@ -88,8 +92,6 @@ private:
     bool FinishPendingRows();
     void Abort();
     bool IsCancelled() const;
-    // Makes the tiles written so far durable.
-    void SyncTiles();
 
     Path source_;
     std::vector<TileLayout> levels_;

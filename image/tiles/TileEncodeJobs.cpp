@@ -1,7 +1,9 @@
 #include "image/tiles/TileEncodeJobs.h"
 
 #include "foundation/jobs/JobInputDescription.h"
+#include "foundation/log/Log.h"
 #include "image/tiles/TileFileWriter.h"
+#include "image/tiles/TileFiles.h"
 
 namespace talvo::image {
 namespace {
@@ -30,16 +32,20 @@ void TileEncoderPool::Give(std::unique_ptr<TileEncoder> encoder) {
     free_.push_back(std::move(encoder));
 }
 
-std::shared_ptr<SharedTaskBatch> StartEncodingTiles(std::vector<TileEncodeTask> tasks, int32_t channels,
+std::shared_ptr<SharedTaskBatch> StartEncodingTiles(const TileEncodeTasks& tasks, int32_t channels,
                                                     const std::shared_ptr<TileEncoderPool>& encoders, int32_t helpers) {
-    if (tasks.empty()) return nullptr;
-    JobInputDescription description = DescribeFilePath(tasks.front().path);
-    const size_t count = tasks.size();
-    auto shared = std::make_shared<const std::vector<TileEncodeTask>>(std::move(tasks));
+    if (!tasks || tasks->empty()) return nullptr;
+    JobInputDescription description = DescribeFilePath(tasks->front().path);
     return StartSharedTasks(
-        count,
-        [shared, channels, encoders](size_t index) {
-            const TileEncodeTask& task = (*shared)[index];
+        tasks->size(),
+        [tasks, channels, encoders](size_t index) {
+            TileEncodeTask& task = (*tasks)[index];
+            const TileFileState state = CheckTileFile(task.path, task.width, task.height);
+            if (state == TileFileState::Sound) return true;
+            if (state == TileFileState::Damaged) {
+                log::Warn("MipmapWriter::WriteTile: tile file '%s' is damaged; writing it again", task.path);
+            }
+            task.written = true;
             std::unique_ptr<TileEncoder> encoder = encoders->Take();
             const bool ok =
                 encoder->Write(task.path, task.stride, task.firstPixel, channels, task.width, task.height);

@@ -1,7 +1,8 @@
 #pragma once
 // Encoding and writing a batch of tiles (a row of tiles, or a whole level) on job-system workers
 // while the caller goes on, then on the caller's thread too (see SharedTasks): a batch finishes
-// even when no worker is free.
+// even when no worker is free. A tile whose file is there and sound is kept; each task checks its
+// own file, so that the thread feeding the batches does no file work.
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,10 @@ struct TileEncodeTask {
     int32_t stride = 0;
     int32_t width = 0;
     int32_t height = 0;
+    // Set by the task: the file was written rather than kept (read it after FinishEncodingTiles).
+    bool written = false;
 };
+using TileEncodeTasks = std::shared_ptr<std::vector<TileEncodeTask>>;
 
 // The encoders of the threads that write tiles, kept from batch to batch so that their buffers
 // are reused.
@@ -43,7 +47,7 @@ private:
 
 // Hands the tiles to up to `helpers` job-system workers, which start on them at once; null when
 // there are none.
-std::shared_ptr<SharedTaskBatch> StartEncodingTiles(std::vector<TileEncodeTask> tasks, int32_t channels,
+std::shared_ptr<SharedTaskBatch> StartEncodingTiles(const TileEncodeTasks& tasks, int32_t channels,
                                                     const std::shared_ptr<TileEncoderPool>& encoders, int32_t helpers);
 // Writes what no worker took on this thread and waits for the rest; returns the index of the
 // first task that failed, or -1. Until then the tasks' pixels must stay where they are.

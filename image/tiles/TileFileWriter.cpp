@@ -19,9 +19,8 @@ std::span<const uint8_t> TileEncoder::Encode(int32_t stride, const uint8_t* firs
     if (format_ == ImageFileFormat::PNG && option_ == kWriteOptionFast) {
         return fastPng_.Encode(width, height, stride, firstPixel, channels);
     }
-    EncodedImage encoded = format_ == ImageFileFormat::JPEG
-                               ? JPEG::EncodeImage(width, height, stride, firstPixel, 95)
-                               : PNG::EncodeImage(width, height, stride, firstPixel, channels, option_ != 1);
+    if (format_ == ImageFileFormat::JPEG) return jpeg_.Encode(width, height, stride, firstPixel, 95);
+    EncodedImage encoded = PNG::EncodeImage(width, height, stride, firstPixel, channels, option_ != 1);
     if (encoded.failed) return {};
     encoded_ = std::move(encoded.bytes);
     return encoded_;
@@ -49,15 +48,6 @@ void TileFileWriter::PrepareFolder(const Path& folder) {
     if (std::find(folders_.begin(), folders_.end(), folder) != folders_.end()) return;
     AtomicFileWriter::RemoveStaleTemporaries(FileSystem::Get(), folder);
     folders_.push_back(folder);
-}
-
-bool TileFileWriter::Finish() {
-    bool synced = true;
-    for (const Path& folder : folders_) {
-        synced = AtomicFileWriter::SyncWrittenFiles(FileSystem::Get(), folder) && synced;
-    }
-    folders_.clear();
-    return synced;
 }
 
 }  // namespace talvo::image

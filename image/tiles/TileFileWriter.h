@@ -1,8 +1,9 @@
 #pragma once
 // Writes the tile files of a pyramid. Each tile is encoded into buffers kept from tile to tile
-// and written whole under a temporary name, then renamed into place; instead of syncing every
-// file, Finish makes them all durable at once. A tile that a power loss before then cut short is
-// found by CheckTileFile (its end is missing) and written again on the next run.
+// and written whole under a temporary name, then renamed into place, unsynced: the tiles are a
+// cache, and a tile that a power loss cut short or emptied is found by CheckTileFile (its end is
+// missing) and written again when the pyramid is next made. Syncing them would make the job wait
+// for every dirty page of the file system, other programs' too.
 
 #include <cstdint>
 #include <span>
@@ -10,6 +11,7 @@
 
 #include "foundation/path/Path.h"
 #include "image/data/ImageTypes.h"
+#include "image/jpeg/JPEGWriter.h"
 #include "image/png/PNGFastEncoder.h"
 
 namespace talvo::image {
@@ -31,20 +33,19 @@ private:
     ImageFileFormat format_;
     int32_t option_;
     PNG::FastEncoder fastPng_;
+    JPEG::ReusableEncoder jpeg_;
     std::vector<uint8_t> encoded_;
 };
 
-// The folders of a pyramid's tile files: cleared of stale temporaries once, synced together.
+// The folders of a pyramid's tile files, each cleared of stale temporaries once.
 class TileFileWriter {
 public:
     // Once per folder rather than once per file, since it reads the whole folder: removes the
     // temporaries that interrupted runs left there.
     void PrepareFolder(const Path& folder);
-    // Syncs what was written; false when that failed.
-    [[nodiscard]] bool Finish();
 
 private:
-    std::vector<Path> folders_;  // prepared; synced by Finish
+    std::vector<Path> folders_;  // prepared
 };
 
 }  // namespace talvo::image

@@ -75,6 +75,8 @@ TALVO_COUNTED(glVertexAttribDivisor, (GLuint index, GLuint divisor), (index, div
 TALVO_COUNTED(glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count), TALVO_DRAW)
 TALVO_COUNTED(glDrawArraysInstanced, (GLenum mode, GLint first, GLsizei count, GLsizei instances),
               (mode, first, count, instances), TALVO_DRAW)
+TALVO_COUNTED(glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),
+              (mode, count, type, indices), TALVO_DRAW)
 TALVO_COUNTED(glDrawElementsBaseVertex,
               (GLenum mode, GLsizei count, GLenum type, const void* indices, GLint baseVertex),
               (mode, count, type, indices, baseVertex), TALVO_DRAW)

@@ -1,10 +1,19 @@
 #include "render/gl/BufferObjectGL.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/GLLog.h"
 
 namespace talvo::render {
+
+namespace {
+
+std::atomic<uint64_t> nextSerial{1};
+
+}  // namespace
+
+BufferObjectGL::BufferObjectGL(BufferKind kind) : BufferObject(kind), serial_(nextSerial.fetch_add(1)) {}
 
 BufferObjectGL::~BufferObjectGL() { Release(); }
 
@@ -17,6 +26,7 @@ void BufferObjectGL::Release() {
 
 bool BufferObjectGL::CreateStorage(int32_t size, bool dynamic) {
     Release();
+    NoteWrite(0, INT64_MAX);  // new storage: every byte changes
     generation_ = GLGeneration();
     platform::TakeGLError();
     glGenBuffers(1, &buffer_);
@@ -31,7 +41,37 @@ bool BufferObjectGL::CreateStorage(int32_t size, bool dynamic) {
     return true;
 }
 
+bool BufferObjectGL::ReadBack(int32_t offset, int32_t length, void* out) const {
+    if (buffer_ == 0 || offset < 0 || length <= 0 || length > size_ - offset) {
+        return false;
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, buffer_);
+    glGetBufferSubData(GL_COPY_READ_BUFFER, offset, length, out);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    return platform::TakeGLError() == GL_NO_ERROR;
+}
+
+void BufferObjectGL::NoteWrite(int64_t offset, int64_t length) {
+    ++writes_;
+    recentWrites_[writes_ % kRememberedWrites] = WriteRange{writes_, offset, length};
+}
+
+bool BufferObjectGL::UnchangedSince(uint64_t since, int64_t offset, int64_t length) const {
+    if (since > writes_ || writes_ - since > kRememberedWrites) {
+        return false;
+    }
+    for (uint64_t number = since + 1; number <= writes_; ++number) {
+        const WriteRange& write = recentWrites_[number % kRememberedWrites];
+        const bool overlaps = write.length > 0 && write.offset < offset + length && offset - write.offset < write.length;
+        if (write.number != number || overlaps) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void BufferObjectGL::WriteStorage(int32_t offset, int32_t length, const void* bytes) {
+    NoteWrite(offset, length);
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
     if (dynamic_) {
         // Never synchronised with the GPU: callers only write ranges the GPU is done with.

@@ -66,6 +66,14 @@ void GLPassDevice::Init() {
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     indexSamplers_ = major >= 4 && renderer != nullptr &&
                      (std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr);
+    // The run stream: its own vertex array, so the pass's attribute and index bindings stay put.
+    glGenVertexArrays(1, &streamArray_);
+    glGenBuffers(1, &streamVertices_);
+    glGenBuffers(1, &streamIndices_);
+    glBindVertexArray(streamArray_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndices_);
+    glBindVertexArray(0);
+    streamEnabled_ = 0;
     platform::TakeGLError();
     if (!gatherSupported_) {
         return;
@@ -89,6 +97,9 @@ void GLPassDevice::Reset() {
     vertexArray_ = 0;
     recordBuffer_ = 0;
     indirectBuffer_ = 0;
+    streamArray_ = 0;
+    streamVertices_ = 0;
+    streamIndices_ = 0;
     Init();
 }
 
@@ -97,10 +108,16 @@ void GLPassDevice::Release() {
         glDeleteVertexArrays(1, &vertexArray_);
         if (recordBuffer_ != 0) glDeleteBuffers(1, &recordBuffer_);
         if (indirectBuffer_ != 0) glDeleteBuffers(1, &indirectBuffer_);
+        if (streamArray_ != 0) glDeleteVertexArrays(1, &streamArray_);
+        if (streamVertices_ != 0) glDeleteBuffers(1, &streamVertices_);
+        if (streamIndices_ != 0) glDeleteBuffers(1, &streamIndices_);
     }
     vertexArray_ = 0;
     recordBuffer_ = 0;
     indirectBuffer_ = 0;
+    streamArray_ = 0;
+    streamVertices_ = 0;
+    streamIndices_ = 0;
 }
 
 void GLPassDevice::BeginPass(IFramebuffer& framebuffer) {
@@ -136,6 +153,7 @@ void GLPassDevice::BeginPass(IFramebuffer& framebuffer) {
     glBindVertexArray(vertexArray_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     indexBuffer_ = 0;
+    indexObject_ = nullptr;
     hasIndexBuffer_ = false;
     attributesBuffer_ = 0;
 }
@@ -247,7 +265,7 @@ void GLPassDevice::BindTexture(int32_t slot, TextureObject& texture, const Textu
             return;
         }
         // A run that spreads its textures over units takes the next draw's in; any other ends here.
-        if (!runGathers_ || run_.empty() || runPipeline_->GetGatheredTextureUnits() <= 1) {
+        if (run_.empty() || RunUnitLimit() <= 1) {
             FlushRun();
         }
         slot0_ = next;
@@ -303,6 +321,7 @@ void GLPassDevice::BindRange(int32_t stage, uint32_t reference, uint32_t size) {
 
 void GLPassDevice::SetIndexBuffer(BufferObject& buffer, int32_t offset, bool uses32BitIndices) {
     const GLuint name = static_cast<BufferObjectGL&>(buffer).GetBuffer();
+    indexObject_ = &static_cast<BufferObjectGL&>(buffer);
     if (name != indexBuffer_ || uses32BitIndices != uses32BitIndices_) {
         FlushRun();
     }
@@ -386,7 +405,12 @@ void GLPassDevice::Draw(const DrawCall& draw) {
     RunKind kind = RunKind::Single;
     if (!run_.empty()) {
         const bool sameRun = &pipeline == runPipeline_ && mode == runMode_ && draw.indexed == runIndexed_;
-        if (sameRun && mergeDraws_) {
+        if (sameRun && mergeDraws_ && runStreams_) {
+            const int32_t unit = RunTextureUnit(false);
+            if (run_.size() < kMaxRunDraws && unit >= 0 && AppendToStream(next, draw, unit)) {
+                kind = RunKind::Streamed;
+            }
+        } else if (sameRun && mergeDraws_) {
             kind = runGathers_ ? GatheredKind(next) : JoinedKind(next, pipeline);
         }
         if (kind == RunKind::Single) {
@@ -398,7 +422,10 @@ void GLPassDevice::Draw(const DrawCall& draw) {
         runMode_ = mode;
         runIndexed_ = draw.indexed;
         runTextures_.assign(1, slot0_);
-        runGathers_ = mergeDraws_ && StartsGathering(next, pipeline);
+        runGathers_ = false;
+        // A run that cannot take this draw into its stream gathers, or merges what it shares.
+        runStreams_ = mergeDraws_ && StartsStreaming(draw, mode, pipeline) && AppendToStream(next, draw, 0);
+        runGathers_ = !runStreams_ && mergeDraws_ && StartsGathering(next, pipeline);
     }
     next.textureUnit = RunTextureUnit(true);
     runKind_ = kind;
@@ -425,13 +452,49 @@ bool GLPassDevice::StartsGathering(const RunDraw& draw, RenderPipelineStateGL& p
     return true;
 }
 
+int32_t GLPassDevice::RunUnitLimit() const {
+    if (runStreams_) return runPipeline_->GetStreamedTextureUnits();
+    return runGathers_ ? runPipeline_->GetGatheredTextureUnits() : 1;
+}
+
+bool GLPassDevice::StartsStreaming(const DrawCall& draw, GLenum mode, RenderPipelineStateGL& pipeline) {
+    const VertexLayout& layout = pipeline.GetDesc().layout;
+    if (uniforms_ == nullptr || mode != GL_TRIANGLES || draw.count > StreamBuilder::kMaxDrawCount ||
+        layout.attributeCount < 1 || layout.attributes[0].type != VertexAttributeType::Float2 ||
+        layout.GetStride() != pipeline.GetVertexStride() ||
+        pipeline.GetStreamedProgram(gatherUnits_, indexSamplers_) == 0) {
+        return false;
+    }
+    stream_.Begin(layout, pipeline.GetStreamedLayout());
+    return true;
+}
+
+bool GLPassDevice::AppendToStream(const RunDraw& next, const DrawCall& draw, int32_t unit) {
+    StreamSource source;
+    source.vertices = static_cast<const BufferObjectGL*>(draw.vertexBuffer);
+    const int64_t stride = draw.pipeline->GetVertexStride();
+    // The draw's vertex 0: the record's offset, then its base vertex or first vertex.
+    source.vertexBase = draw.vertexOffset + stride * (draw.indexed ? draw.baseVertex : draw.first);
+    if (draw.indexed) {
+        source.indices = indexObject_;
+        source.indexOffset = static_cast<int64_t>(next.indexOffset);
+        source.uses32BitIndices = uses32BitIndices_;
+    }
+    source.count = draw.count;
+    auto block = [&](uint32_t reference) {
+        return StreamBlock{reference != 0 ? uniforms_->GetBlockBytes(reference) : nullptr,
+                           static_cast<int32_t>(UniformBlockSizeBytes(reference))};
+    };
+    return stream_.Append(source, block(next.vertexUniforms), block(next.pixelUniforms), unit);
+}
+
 int32_t GLPassDevice::RunTextureUnit(bool takeIn) {
     for (size_t unit = 0; unit < runTextures_.size(); ++unit) {
         if (runTextures_[unit].texture == slot0_.texture && runTextures_[unit].sampler == slot0_.sampler) {
             return static_cast<int32_t>(unit);
         }
     }
-    if (!runGathers_ || static_cast<int32_t>(runTextures_.size()) >= runPipeline_->GetGatheredTextureUnits()) {
+    if (!(runGathers_ || runStreams_) || static_cast<int32_t>(runTextures_.size()) >= RunUnitLimit()) {
         return -1;
     }
     if (takeIn) runTextures_.push_back(slot0_);
@@ -490,8 +553,12 @@ void GLPassDevice::FlushRun() {
         return;
     }
     ++drawCalls_;
-    if (runKind_ == RunKind::Gathered) {
-        IssueGathered();
+    if (runKind_ == RunKind::Gathered || runKind_ == RunKind::Streamed) {
+        if (runKind_ == RunKind::Gathered) {
+            IssueGathered();
+        } else {
+            IssueStreamed();
+        }
         run_.clear();
         return;
     }
@@ -589,6 +656,64 @@ void GLPassDevice::IssueGathered() {
     }
     glDisableVertexAttribArray(kGatheredDrawLocation);
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+}
+
+void GLPassDevice::SetUpStreamAttributes() {
+    const VertexLayout& layout = runPipeline_->GetDesc().layout;
+    const StreamedLayout& streamed = runPipeline_->GetStreamedLayout();
+    const GLsizei stride = stream_.GetStride();
+    auto at = [](int32_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); };
+    GLuint location = 0;
+    glVertexAttribPointer(location++, 4, GL_FLOAT, GL_FALSE, stride, at(0));
+    for (int32_t i = 1; i < layout.attributeCount; ++i, ++location) {
+        const GLVertexFormat format = ToGLVertexFormat(layout.attributes[i].type);
+        if (format.components == 0) {
+            glDisableVertexAttribArray(location);
+            continue;
+        }
+        glVertexAttribPointer(location, format.components, format.type, format.normalized, stride,
+                              at(stream_.GetSourceAttributeOffset(i)));
+    }
+    for (size_t member = 0; member < streamed.memberOffsets.size(); ++member) {
+        glVertexAttribPointer(location++, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(stream_.GetMemberOffset(static_cast<int32_t>(member))));
+    }
+    for (int32_t unit = 0; unit < streamed.fragmentUnits; ++unit) {
+        glVertexAttribPointer(location++, 4, GL_FLOAT, GL_FALSE, stride, at(stream_.GetFragmentUnitOffset(unit)));
+    }
+    if (streamed.carriesTextureUnit) {
+        glVertexAttribIPointer(location++, 1, GL_INT, stride, at(stream_.GetTextureUnitOffset()));
+    }
+    const auto used = static_cast<GLint>(location);
+    for (GLint i = 0; i < std::max(used, streamEnabled_); ++i) {
+        const bool unknown = i >= 1 && i < layout.attributeCount &&
+                             ToGLVertexFormat(layout.attributes[i].type).components == 0;
+        if (i < used && !unknown) {
+            glEnableVertexAttribArray(static_cast<GLuint>(i));
+        } else {
+            glDisableVertexAttribArray(static_cast<GLuint>(i));
+        }
+    }
+    streamEnabled_ = used;
+}
+
+void GLPassDevice::IssueStreamed() {
+    for (size_t unit = 0; unit < runTextures_.size(); ++unit) {
+        BindUnit(static_cast<GLuint>(unit), runTextures_[unit]);
+    }
+    UseProgram(runPipeline_->GetStreamedProgram(gatherUnits_, indexSamplers_));
+    const StreamBuilder::VertexBytes& vertices = stream_.GetVertices();
+    const std::vector<uint32_t>& indices = stream_.GetIndices();
+    glBindVertexArray(streamArray_);
+    // Fresh storage for every run, so no upload waits for an earlier draw to finish reading.
+    glBindBuffer(GL_ARRAY_BUFFER, streamVertices_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size()), vertices.data(), GL_STREAM_DRAW);
+    SetUpStreamAttributes();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(vertexArray_);
 }
 
 void GLPassDevice::CopyTarget(const Rect2i& rect, IFramebuffer& destination) {

@@ -9,7 +9,11 @@
 // ranges are bound only when they differ.
 //
 // Consecutive draws that share pipeline, state and buffers are merged into one draw call: draws
-// with the same uniform blocks and textures into one multi-draw. Where the context offers indirect
+// with the same uniform blocks and textures into one multi-draw. Runs of quads (draws of at most
+// six indices, triangles) whose pipeline has a streamed form are copied on the CPU into one vertex
+// stream, placed and carrying their blocks and texture unit, and drawn with one plain indexed draw
+// (StreamedShader.h): that costs a software rasteriser far less than a draw per quad, and a GPU no
+// more than the gathered draw. Where the context offers indirect
 // multi-draws with base instances, draws with uniform blocks of their own (and, for a one-texture
 // pixel shader, textures of their own, spread over the texture units) become one indirect
 // multi-draw of the pipeline's gathered program, each draw reading its blocks from the uniform
@@ -28,9 +32,11 @@
 #include "render/backend/PipelineStateBlock.h"
 #include "render/backend/RenderBackend.h"
 #include "render/gl/GLGeneration.h"
+#include "render/gl/StreamBuilder.h"
 
 namespace talvo::render {
 
+class BufferObjectGL;
 class FramebufferGL;
 class UniformBufferGL;
 class RenderPipelineStateGL;
@@ -93,7 +99,7 @@ private:
         uint32_t pixelUniforms = 0;
         int32_t textureUnit = 0;  // index into the run's textures
     };
-    enum class RunKind { Single, SameUniforms, Instances, Gathered };
+    enum class RunKind { Single, SameUniforms, Instances, Gathered, Streamed };
 
     // Binds the attributes for the draw's buffer and layout; false when there is nothing to read.
     // `firstVertex` is the whole vertices the draw's vertex offset lies into the buffer.
@@ -105,6 +111,14 @@ private:
     RunKind GatheredKind(const RunDraw& draw);
     // Whether a run can start gathering with this draw.
     bool StartsGathering(const RunDraw& draw, RenderPipelineStateGL& pipeline);
+    // Whether a run of this pipeline and mode can be streamed.
+    bool StartsStreaming(const DrawCall& draw, GLenum mode, RenderPipelineStateGL& pipeline);
+    // Copies the draw into the run's stream with texture unit `unit`; false when it cannot be.
+    [[nodiscard]] bool AppendToStream(const RunDraw& next, const DrawCall& draw, int32_t unit);
+    // The most texture units the run may spread its textures over.
+    int32_t RunUnitLimit() const;
+    void IssueStreamed();
+    void SetUpStreamAttributes();
     // The run's unit for slot 0's texture, taken in when new; -1 when the run has no room.
     int32_t RunTextureUnit(bool takeIn);
     void IssueGathered();
@@ -147,6 +161,7 @@ private:
     GLenum runMode_ = GL_TRIANGLES;
     bool runIndexed_ = false;
     bool runGathers_ = false;
+    bool runStreams_ = false;
     uint32_t runBlockBuffer_ = 0;  // the pool buffer every block of a gathering run lies in
     std::vector<BoundTexture> runTextures_;  // by unit
     // Gathering: indirect multi-draws with base instances, the pool buffer's texture unit, the
@@ -160,6 +175,13 @@ private:
     GLuint indirectBuffer_ = 0;
     std::vector<GLint> records_;
     std::vector<GLuint> commands_;
+    // Streaming: the run's vertices built on the CPU and the objects they are drawn from.
+    StreamBuilder stream_;
+    const BufferObjectGL* indexObject_ = nullptr;
+    GLuint streamArray_ = 0;
+    GLuint streamVertices_ = 0;
+    GLuint streamIndices_ = 0;
+    GLint streamEnabled_ = 0;  // attributes enabled in streamArray_
     // Scratch arrays of a multi-draw.
     std::vector<GLsizei> counts_;
     std::vector<GLint> firsts_;

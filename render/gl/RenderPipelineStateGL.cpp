@@ -143,6 +143,7 @@ RenderPipelineStateGL::~RenderPipelineStateGL() {
         if (program_ != 0) glDeleteProgram(program_);
         if (instancedProgram_ != 0) glDeleteProgram(instancedProgram_);
         if (gatheredProgram_ != 0) glDeleteProgram(gatheredProgram_);
+        if (streamedProgram_ != 0) glDeleteProgram(streamedProgram_);
         for (GLuint program : narrowPrograms_) {
             if (program != kNotBuilt && program != gatheredProgram_) glDeleteProgram(program);
         }
@@ -271,6 +272,58 @@ void RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit, int32_t texture
     gatheredTextureUnits_ = sources.textureUnits;
     gathersVertexBlock_ = sources.hasVertexBlock;
     gathersFragmentBlock_ = sources.hasFragmentBlock;
+}
+
+GLuint RenderPipelineStateGL::GetStreamedProgram(int32_t textureUnits, bool indexSamplers) {
+    if (!streamedTried_) {
+        streamedTried_ = true;
+        MakeStreamedProgram(textureUnits, indexSamplers);
+    }
+    return streamedProgram_;
+}
+
+void RenderPipelineStateGL::MakeStreamedProgram(int32_t textureUnits, bool indexSamplers) {
+    const char* vertexText = GetVertexShaderText(GetDesc().vertexShader);
+    const char* pixelText = GetPixelShaderText(GetDesc().pixelShader);
+    if (vertexText == nullptr || pixelText == nullptr) return;
+    const StreamedSources sources =
+        MakeStreamedShaders(vertexText, pixelText, GetDesc().layout.attributeCount, textureUnits, indexSamplers);
+    if (sources.vertex.empty()) return;
+    // Without a streamed program the run's draws are gathered or merged as before: a failure here
+    // costs speed only and is not reported as an error.
+    const GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, sources.vertex.c_str());
+    const GLuint pixelShader = CompileShader(GL_FRAGMENT_SHADER, sources.pixel.c_str());
+    GLuint program = 0;
+    if (vertexShader != 0 && pixelShader != 0) {
+        program = LinkProgram(vertexShader, pixelShader);
+    }
+    glDeleteShader(vertexShader);
+    glDeleteShader(pixelShader);
+    platform::TakeGLError();
+    if (program == 0) {
+        log::Debug("RenderPipelineStateGL: %s draws without streaming", GetDesc().name);
+        return;
+    }
+    // Made while a pass replays: the pass's current program stays current.
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glUseProgram(program);
+    if (sources.textureUnits > 1) {
+        std::vector<GLint> units(static_cast<size_t>(sources.textureUnits));
+        for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<GLint>(i);
+        glUniform1iv(glGetUniformLocation(program, "talvo_units"), static_cast<GLsizei>(units.size()), units.data());
+    } else {
+        const SamplerSlots& samplers = GetPixelShaderSamplers(GetDesc().pixelShader);
+        for (GLint slot = 0; slot < 3; ++slot) {
+            if (samplers.names[slot] != nullptr) {
+                glUniform1i(glGetUniformLocation(program, samplers.names[slot]), slot);
+            }
+        }
+    }
+    glUseProgram(static_cast<GLuint>(current));
+    streamedProgram_ = program;
+    streamedLayout_ = sources.layout;
+    streamedTextureUnits_ = sources.textureUnits;
 }
 
 }  // namespace talvo::render

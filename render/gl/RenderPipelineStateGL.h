@@ -8,6 +8,7 @@
 #include "platform/GL.h"
 #include "render/backend/RenderBackend.h"
 #include "render/gl/GLGeneration.h"
+#include "render/gl/StreamedShader.h"
 
 namespace talvo::render {
 
@@ -47,11 +48,19 @@ public:
     bool GathersVertexBlock() const { return gathersVertexBlock_; }
     bool GathersFragmentBlock() const { return gathersFragmentBlock_; }
 
+    // The program that draws a run of small draws copied into one vertex stream (StreamedShader.h);
+    // made on first use, 0 when the shaders allow none. The arguments are the same on every call
+    // of a device generation.
+    GLuint GetStreamedProgram(int32_t textureUnits, bool indexSamplers);
+    const StreamedLayout& GetStreamedLayout() const { return streamedLayout_; }
+    int32_t GetStreamedTextureUnits() const { return streamedTextureUnits_; }
+
 private:
     explicit RenderPipelineStateGL(const PipelineDesc& desc) : RenderPipelineState(desc) {}
     static GLuint BuildProgram(const PipelineDesc& desc);
     void MakeInstancedProgram();
     void MakeGatheredProgram(GLint blockUnit, int32_t textureUnits);
+    void MakeStreamedProgram(int32_t textureUnits, bool indexSamplers);
 
     GLGeneration generation_;
     bool programTried_ = false;
@@ -68,6 +77,10 @@ private:
     int32_t gatheredTextureUnits_ = 1;
     bool gathersVertexBlock_ = false;
     bool gathersFragmentBlock_ = false;
+    bool streamedTried_ = false;
+    GLuint streamedProgram_ = 0;
+    StreamedLayout streamedLayout_;
+    int32_t streamedTextureUnits_ = 1;
 };
 
 }  // namespace talvo::render

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/GLLog.h"
+#include "render/backend/UniformBlockRef.h"
 
 namespace talvo::render {
 
@@ -57,20 +58,37 @@ GLuint UniformBufferGL::GetBufferTexture(uint32_t index) {
     return textures_[index];
 }
 
-void UniformBufferGL::Write(int32_t, int32_t offset, const void* bytes, int32_t length) {
-    // The copy grows with what the passes use rather than holding a whole pool buffer from the start.
-    const auto end = static_cast<size_t>(offset) + static_cast<size_t>(length);
-    if (staging_.size() < end) {
-        staging_.resize(static_cast<size_t>(
-            GrownSize(std::max(kInitialBytes, static_cast<int32_t>(staging_.size())), static_cast<int32_t>(end))));
+const uint8_t* UniformBufferGL::GetBlockBytes(uint32_t reference) const {
+    const uint32_t buffer = UniformBlockBuffer(reference);
+    const size_t end = static_cast<size_t>(UniformBlockOffsetBytes(reference)) + UniformBlockSizeBytes(reference);
+    if (buffer >= staging_.size() || staging_[buffer].size() < end) {
+        return nullptr;
     }
-    std::memcpy(staging_.data() + offset, bytes, static_cast<size_t>(length));
+    return staging_[buffer].data() + UniformBlockOffsetBytes(reference);
+}
+
+void UniformBufferGL::Write(int32_t buffer, int32_t offset, const void* bytes, int32_t length) {
+    if (buffer < 0) {
+        return;
+    }
+    if (staging_.size() <= static_cast<size_t>(buffer)) {
+        staging_.resize(static_cast<size_t>(buffer) + 1);
+    }
+    // The copy grows with what the passes use rather than holding a whole pool buffer from the start.
+    std::vector<uint8_t>& copy = staging_[static_cast<size_t>(buffer)];
+    const auto end = static_cast<size_t>(offset) + static_cast<size_t>(length);
+    if (copy.size() < end) {
+        copy.resize(static_cast<size_t>(
+            GrownSize(std::max(kInitialBytes, static_cast<int32_t>(copy.size())), static_cast<int32_t>(end))));
+    }
+    std::memcpy(copy.data() + offset, bytes, static_cast<size_t>(length));
 }
 
 void UniformBufferGL::Flush(int32_t buffer, int32_t begin, int32_t end) {
-    if (staging_.empty()) {
+    if (buffer < 0 || static_cast<size_t>(buffer) >= staging_.size() || staging_[static_cast<size_t>(buffer)].empty()) {
         return;
     }
+    const std::vector<uint8_t>& copy = staging_[static_cast<size_t>(buffer)];
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffers_[buffer]);
     int32_t& capacity = capacities_[buffer];
     if (end > capacity) {
@@ -80,12 +98,12 @@ void UniformBufferGL::Flush(int32_t buffer, int32_t begin, int32_t end) {
         capacity = GrownSize(capacity, end);
         platform::TakeGLError();
         glBufferData(GL_COPY_WRITE_BUFFER, capacity, nullptr, GL_DYNAMIC_DRAW);
-        glBufferSubData(GL_COPY_WRITE_BUFFER, 0, end, staging_.data());
+        glBufferSubData(GL_COPY_WRITE_BUFFER, 0, end, copy.data());
         if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
             platform::LogGLFailure("AllocUniformBlock", __LINE__, error, "Failed to grow constant buffer");
         }
     } else {
-        glBufferSubData(GL_COPY_WRITE_BUFFER, begin, end - begin, staging_.data() + begin);
+        glBufferSubData(GL_COPY_WRITE_BUFFER, begin, end - begin, copy.data() + begin);
     }
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Uniform blocks of one render pass, sub-allocated from 1 MB pool buffers. Blocks are gathered in a
-// CPU copy of the current buffer while the pass records and written to the GPU in one piece when
-// the pass begins (or the buffer fills up). Every pass has its own, and most use a few kilobytes:
-// the copy and each buffer's storage start small and double as the offsets written reach further.
+// CPU copy of each buffer while the pass records and written to the GPU in one piece when the pass
+// begins (or the buffer fills up); the copies stay readable while the pass replays, for draws the
+// back end builds on the CPU. Every pass has its own, and most use a few kilobytes: the copies and
+// each buffer's storage start small and double as the offsets written reach further.
 
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     // A buffer texture over that pool buffer, one RGBA32F texel per 16-byte unit, made on first
     // use; 0 outside the pool.
     GLuint GetBufferTexture(uint32_t index);
+    // The bytes of the block a reference names, as uploaded; null outside the pool. Valid until
+    // the next upload.
+    const uint8_t* GetBlockBytes(uint32_t reference) const;
 
 private:
     static constexpr int32_t kInitialBytes = 16 * 1024;
@@ -43,7 +47,7 @@ private:
     std::vector<int32_t> capacities_;  // bytes of each buffer's storage
     std::vector<GLuint> textures_;  // buffer textures by pool buffer, 0 until asked for
     std::vector<int32_t> textureSizes_;  // the storage size each texture was attached at
-    std::vector<uint8_t> staging_;  // the current pool buffer's bytes
+    std::vector<std::vector<uint8_t>> staging_;  // each pool buffer's bytes
 };
 
 }  // namespace talvo::render

@@ -12,6 +12,7 @@
 #include "platform/GLDevice.h"
 #include "platform/GLWindow.h"
 #include "platform/Platform.h"
+#include "render/gl/BufferObjectGL.h"
 
 namespace talvo::render::test {
 namespace {
@@ -400,8 +401,8 @@ TEST_F(GLBackendTest, MergedDrawsDrawTheSamePicture) {
 
 // A varied canvas: every quad with a colour and place of its own, images of many textures (one of
 // them also sampled repeating, a sampler of its own), meshes over different ranges, translucent
-// and overlapping. Merged, the runs become a few gathered draws and the picture is exactly that
-// of the separate draws.
+// and overlapping. Merged, the runs of quads become a few streamed draws, the larger meshes a
+// gathered draw, and the picture is exactly that of the separate draws.
 TEST_F(GLBackendTest, VariedDrawsMergeAndDrawTheSamePicture) {
     BufferObject* quad = MakeVertices({0, 0, 1, 0, 1, 1, 0, 1});
     BufferObject* textured = MakeVertices({0, 0, 0, 0, 1, 0, 2, 0, 1, 1, 2, 2, 0, 1, 0, 2});
@@ -448,22 +449,78 @@ TEST_F(GLBackendTest, VariedDrawsMergeAndDrawTheSamePicture) {
             pass.SetPipeline(pipelines.GetPipeline(PipelineIndex::SolidFill), PremultipliedAlphaState);
             pass.DrawMeshRange(quad, (i % 2) * 8, indices, 0, false, PrimitiveKind::Triangles, 0, 0, 6);
         }
+        for (int i = 0; i < 30; ++i) {  // meshes of more than a quad's indices
+            const Block vertex = Block(64).M(0, at(float(i), 40 - float(i), 7, 6));
+            const Block pixel = Block(32).F(0, {i / 30.0f, 0.7f, 0.1f, 0.5f, 1});
+            pass.SetUniforms(vertex.Data(), vertex.Size(), pixel.Data(), pixel.Size());
+            pass.SetPipeline(pipelines.GetPipeline(PipelineIndex::SolidFill), PremultipliedAlphaState);
+            pass.DrawMeshRange(quad, 0, indices, 0, false, PrimitiveKind::Triangles, 0, 0, 9);
+        }
         const int64_t before = backend->GetDrawCallCount();
         backend->ExecuteRenderPass(pass);
         return std::make_pair(Read(target), backend->GetDrawCallCount() - before);
     };
     const auto [separate, separateDraws] = render(false);
     const auto [merged, mergedDraws] = render(true);
-    EXPECT_EQ(separateDraws, 170);
-    if (backend->CanGatherDraws()) {
-        EXPECT_LE(mergedDraws, 8);
-    }
+    EXPECT_EQ(separateDraws, 200);
+    EXPECT_LE(mergedDraws, backend->CanGatherDraws() ? 8 : 38);
     int different = 0;
     for (size_t i = 0; i < separate.size(); ++i) different += separate[i] != merged[i] ? 1 : 0;
     EXPECT_EQ(different, 0);
     std::set<uint32_t> colours;
     for (const RGBA& pixel : separate) colours.insert(uint32_t(pixel.r) << 16 | uint32_t(pixel.g) << 8 | pixel.b);
     EXPECT_GT(colours.size(), 100u);  // a varied picture, not one colour
+}
+
+// Quads streamed on the CPU read their vertices back from the buffer once; a buffer written since
+// is read again, so the next frame draws what the buffer now holds.
+TEST_F(GLBackendTest, StreamedQuadsFollowRewrittenVertices) {
+    BufferObject* quad = MakeVertices({0, 0, 1, 0, 1, 1, 0, 1});
+    BufferObject* indices = MakeIndices16({0, 1, 3, 3, 1, 2});
+    auto render = [&](bool merge) {
+        backend->SetMergeDraws(merge);
+        Target target = MakeTarget(32, 32, FramebufferDesc{}, kClear);
+        RenderPass& pass = *target.pass;
+        for (int i = 0; i < 20; ++i) {
+            const glm::mat4 place = PixelMatrix(32, 32) * glm::translate(glm::mat4(1.0f), glm::vec3(i, i * 1.3f, 0)) *
+                                    glm::scale(glm::mat4(1.0f), glm::vec3(8, 6, 1));
+            const Block vertex = Block(64).M(0, place);
+            const Block pixel = Block(32).F(0, {1 - i / 20.0f, i / 20.0f, 0.4f, 0.7f, 1});
+            pass.SetUniforms(vertex.Data(), vertex.Size(), pixel.Data(), pixel.Size());
+            pass.SetPipeline(pipelines.GetPipeline(PipelineIndex::SolidFill), PremultipliedAlphaState);
+            pass.DrawMeshRange(quad, 0, indices, 0, false, PrimitiveKind::Triangles, 0, 0, 6);
+        }
+        const int64_t before = backend->GetDrawCallCount();
+        backend->ExecuteRenderPass(pass);
+        return std::make_pair(Read(target), backend->GetDrawCallCount() - before);
+    };
+    const auto [wide, wideDraws] = render(true);
+    EXPECT_EQ(wideDraws, 1);
+    EXPECT_EQ(wide, render(false).first);
+    const float narrow[8] = {0, 0, 0.5f, 0, 0.5f, 1, 0, 1};
+    quad->Update(0, sizeof(narrow), narrow);
+    const auto [merged, mergedDraws] = render(true);
+    EXPECT_EQ(mergedDraws, 1);
+    EXPECT_EQ(merged, render(false).first);
+    EXPECT_NE(merged, wide);
+}
+
+// A copy read back stays current through writes to other bytes of its buffer (other meshes of a
+// shared buffer), not through one that reaches its bytes or more writes than the buffer remembers.
+TEST_F(GLBackendTest, BuffersTellWhetherAWriteReachedARange) {
+    auto* buffer = static_cast<BufferObjectGL*>(MakeVertices(std::vector<float>(64, 0.0f)));
+    const uint64_t read = buffer->GetWriteCount();
+    const float value = 1.0f;
+    buffer->Update(128, sizeof(value), &value);
+    EXPECT_TRUE(buffer->UnchangedSince(read, 0, 128));
+    EXPECT_FALSE(buffer->UnchangedSince(read, 64, 68));
+    EXPECT_FALSE(buffer->UnchangedSince(read, 131, 4));
+    EXPECT_TRUE(buffer->UnchangedSince(read, 132, 4));
+    for (int i = 0; i < 16; ++i) buffer->Update(200, sizeof(value), &value);
+    EXPECT_FALSE(buffer->UnchangedSince(read, 0, 128));
+    EXPECT_TRUE(buffer->UnchangedSince(buffer->GetWriteCount(), 0, 256));
+    buffer->Allocate(256, false);  // new storage reaches every byte
+    EXPECT_FALSE(buffer->UnchangedSince(buffer->GetWriteCount() - 1, 0, 4));
 }
 
 TEST_F(GLBackendTest, MultisampledTargetIsResolvedAtPassEnd) {

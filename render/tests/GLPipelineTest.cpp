@@ -2,6 +2,7 @@
 // draw code writes it to.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "render/gl/testing/GLFixture.h"
 #include "foundation/log/LogCapture.h"
@@ -152,6 +153,36 @@ TEST_F(GLPipelineTest, GatheredBlockLayoutsMatchTheCompilers) {
     if (backend->CanGatherDraws()) {
         EXPECT_EQ(static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(PipelineIndex::Texture2D))->GetGatheredTextureUnits(), 8);
         EXPECT_EQ(static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(PipelineIndex::SolidFill))->GetGatheredTextureUnits(), 1);
+    }
+}
+
+// Quads of the solid-fill and image pipelines are streamed: placed on the CPU, carrying their
+// blocks' other members, fragment units and (images) texture unit; a pipeline placed some other
+// way keeps to the shader's own placement.
+TEST_F(GLPipelineTest, QuadPipelinesHaveAStreamedProgram) {
+    struct Case {
+        PipelineIndex index;
+        bool streams;
+        std::vector<int32_t> memberOffsets;
+        int32_t fragmentUnits;
+        int32_t textureUnits;
+    };
+    const Case cases[] = {
+        {PipelineIndex::SolidFill, true, {}, 2, 1},
+        {PipelineIndex::Texture2D, true, {64, 80}, 2, 8},
+        {PipelineIndex::FullscreenTexture, false, {}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        auto* pipeline = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(c.index));
+        const char* name = GetPipelineRow(static_cast<int32_t>(c.index)).name;
+        EXPECT_EQ(pipeline->GetStreamedProgram(8, false) != 0, c.streams) << name;
+        if (!c.streams) continue;
+        const StreamedLayout& layout = pipeline->GetStreamedLayout();
+        EXPECT_EQ(layout.matrixOffset, 0) << name;
+        EXPECT_EQ(layout.memberOffsets, c.memberOffsets) << name;
+        EXPECT_EQ(layout.fragmentUnits, c.fragmentUnits) << name;
+        EXPECT_EQ(layout.carriesTextureUnit, c.textureUnits > 1) << name;
+        EXPECT_EQ(pipeline->GetStreamedTextureUnits(), c.textureUnits) << name;
     }
 }
 
