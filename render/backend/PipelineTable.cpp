@@ -42,6 +42,8 @@ constexpr PipelineRow kRows[kPipelineCount] = {
     {"Box blur", VS::Textured, PS::BoxBlur, VT::Position2Texcoord},
     {"Backdrop blend", VS::Textured, PS::BackdropBlend, VT::Position2Texcoord},
     {"Colour matrix", VS::Textured, PS::ColorMatrix, VT::Position2Texcoord},
+    {"Gradient filter", VS::Textured, PS::GradientFilter, VT::Position2Texcoord},
+    {"Convolution", VS::Textured, PS::Convolution, VT::Position2Texcoord},
 };
 
 }  // namespace

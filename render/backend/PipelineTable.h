@@ -1,5 +1,5 @@
 #pragma once
-// The renderer's 31 fixed pipelines: which vertex and pixel shader each combines and which vertex
+// The renderer's 33 fixed pipelines: which vertex and pixel shader each combines and which vertex
 // layout it reads. Draw code selects pipelines by index; names appear in messages only.
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace talvo::render {
 
-inline constexpr int32_t kPipelineCount = 31;
+inline constexpr int32_t kPipelineCount = 33;
 
 // Indices of the table rows.
 enum class PipelineIndex : int32_t {
@@ -47,6 +47,8 @@ enum class PipelineIndex : int32_t {
     BoxBlur = 28,  // premultiplied colour, one axis
     BackdropBlend = 29,  // a picture over a copy of the colour below it
     ColorMatrix = 30,    // a 4 x 5 matrix on straight colour
+    GradientFilter = 31,  // coverage through a gradient ramp (gradient glow and bevel)
+    Convolution = 32,     // a kernel over straight colour
 };
 
 struct PipelineRow {
@@ -56,9 +58,9 @@ struct PipelineRow {
     VertexType vertexType;
 };
 
-// The row of a pipeline index in 0 to 30.
+// The row of a pipeline index in 0 to 32.
 const PipelineRow& GetPipelineRow(int32_t index);
-// The creation description of a pipeline index in 0 to 30.
+// The creation description of a pipeline index in 0 to 32.
 PipelineDesc MakePipelineDesc(int32_t index);
 
 class RenderPipelineManager : NonCopyable {

@@ -52,9 +52,11 @@ enum class PixelShaderId : int32_t {
     BoxBlur = 23,
     BackdropBlend = 24,
     ColorMatrix = 25,
+    GradientFilter = 26,
+    Convolution = 27,
 };
 
 inline constexpr int32_t kVertexShaderCount = 16;
-inline constexpr int32_t kPixelShaderCount = 26;
+inline constexpr int32_t kPixelShaderCount = 28;
 
 }  // namespace talvo::render

@@ -237,6 +237,40 @@ struct ColorMatrixBlock {
 };
 static_assert(offsetof(ColorMatrixBlock, offset) == 64 && sizeof(ColorMatrixBlock) == 80);
 
+// A picture's coverage (its alpha) looked up in a gradient ramp: a glow's coverage taken `offset`
+// back, scaled by strength and clamped; a bevel's coverage `offset` ahead minus `offset` back,
+// scaled, clamped to -1..1 and moved into 0..1 around the ramp's middle. Offsets in texture units.
+struct GradientFilterBlock {
+    float offset[2];
+    float strength;
+    float rampV;  // the ramp's row in its atlas
+    int32_t bevel;
+    float pad[3];
+};
+static_assert(offsetof(GradientFilterBlock, rampV) == 12 && offsetof(GradientFilterBlock, bevel) == 16 &&
+              sizeof(GradientFilterBlock) == 32);
+
+inline constexpr int32_t kConvolutionKernelVectors = 57;  // room for 225 factors, four a vector
+
+// A kernel of width x height factors over straight colour, taps `step` apart in texture units,
+// centred on the pixel. Only the picture's content rectangle (texel centres of its edge texels)
+// counts as the picture: taps beyond it read its edge (clamp) or the default colour, and pixels
+// outside it are transparent.
+struct ConvolutionBlock {
+    float kernel[kConvolutionKernelVectors][4];  // factor i at [i / 4][i % 4]
+    float defaultColor[4];  // straight
+    float bounds[4];        // x0, y0, x1, y1
+    float step[2];
+    float divisor;  // not 0
+    float bias;     // 0 to 1
+    int32_t width;
+    int32_t height;
+    int32_t clamp;
+    int32_t preserveAlpha;
+};
+static_assert(offsetof(ConvolutionBlock, defaultColor) == 912 && offsetof(ConvolutionBlock, step) == 944 &&
+              offsetof(ConvolutionBlock, width) == 960 && sizeof(ConvolutionBlock) == 976);
+
 // The image in a rounded rectangle, in pixel coordinates.
 struct RoundRectBlock {
     float center[2];

@@ -331,7 +331,9 @@ void CollectWithEffects(EntityImpl& entity, std::vector<EntityImpl*>& out) {
     }
 }
 
-// Argument: 0 a colour matrix, 1 difference, 2 overlay, 3 erase inside a layer.
+// Argument: 0 a colour matrix, 1 difference, 2 overlay, 3 erase inside a layer, 4 a gradient glow,
+// 5 a gradient bevel, 6 a 3 x 3 sharpening convolution. The gradient filters take the blur, offset
+// and three-colour ramps that authoring tools give them by default.
 BENCHMARK_DEFINE_F(VectorFrame, EffectKindCase)(benchmark::State& state) {
     TBounds2D<float> stage;
     if (!ShowOutsideCase(state, "filters_drop_shadow", stage)) return;
@@ -345,11 +347,31 @@ BENCHMARK_DEFINE_F(VectorFrame, EffectKindCase)(benchmark::State& state) {
     Filter matrix;
     matrix.kind = FilterKind::ColorMatrix;
     matrix.matrix = {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    Filter glow;
+    glow.kind = FilterKind::GradientGlow;
+    glow.stops = {{Color(1.0f, 1.0f, 1.0f, 0.0f), 0.0f},
+                  {Color(1.0f, 0.5f, 0.0f, 1.0f), 0.5f},
+                  {Color(1.0f, 0.0f, 0.0f, 1.0f), 1.0f}};
+    glow.blurX = glow.blurY = 4.0f;
+    glow.distance = 4.0f;
+    glow.angle = 0.785f;
+    Filter bevel = glow;
+    bevel.kind = FilterKind::GradientBevel;
+    bevel.stops = {{Color(1.0f, 1.0f, 1.0f, 1.0f), 0.0f},
+                   {Color(1.0f, 1.0f, 1.0f, 0.0f), 0.5f},
+                   {Color(0.0f, 0.0f, 0.0f, 1.0f), 1.0f}};
+    Filter sharpen;
+    sharpen.kind = FilterKind::Convolution;
+    sharpen.kernelWidth = sharpen.kernelHeight = 3;
+    sharpen.kernel = {0, -1, 0, -1, 5, -1, 0, -1, 0};
     for (EntityImpl* object : objects) {
         switch (state.range(0)) {
             case 0: object->SetEffects(EntityEffects{{matrix}, BlendMode::Normal}); break;
             case 1: object->SetEffects(EntityEffects{{}, BlendMode::Difference}); break;
             case 2: object->SetEffects(EntityEffects{{}, BlendMode::Overlay}); break;
+            case 4: object->SetEffects(EntityEffects{{glow}, BlendMode::Normal}); break;
+            case 5: object->SetEffects(EntityEffects{{bevel}, BlendMode::Normal}); break;
+            case 6: object->SetEffects(EntityEffects{{sharpen}, BlendMode::Normal}); break;
             default:
                 object->SetEffects(EntityEffects{{}, BlendMode::Erase});
                 if (EntityImpl* parent = object->GetParent()) parent->SetEffects(EntityEffects{{}, BlendMode::Layer});
@@ -367,7 +389,7 @@ BENCHMARK_DEFINE_F(VectorFrame, EffectKindCase)(benchmark::State& state) {
     state.counters["extra_ms_per_object"] =
         count > 0 ? (times.effectSeconds - times.plainSeconds) * 1000.0 / n / count : 0.0;
 }
-BENCHMARK_REGISTER_F(VectorFrame, EffectKindCase)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_REGISTER_F(VectorFrame, EffectKindCase)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace talvo::render

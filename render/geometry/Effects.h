@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/types/Color.h"
+#include "render/geometry/FillStyle.h"
 
 namespace talvo::render {
 
@@ -17,11 +18,18 @@ enum class FilterKind : uint8_t {
     Glow = 2,
     Bevel = 3,
     ColorMatrix = 4,
+    GradientGlow = 5,
+    GradientBevel = 6,
+    Convolution = 7,
 };
+
+// Kernels with more taps are not drawn: every tap is a texture read per pixel.
+inline constexpr int32_t kMaxConvolutionTaps = 15 * 15;
 
 struct Filter {
     FilterKind kind = FilterKind::Blur;
-    Color color{0.0f, 0.0f, 0.0f, 1.0f};      // shadow and glow colour; a bevel's shadow
+    Color color{0.0f, 0.0f, 0.0f, 1.0f};      // shadow and glow colour; a bevel's shadow; a
+                                                // convolution's colour beyond the picture
     Color highlight{1.0f, 1.0f, 1.0f, 1.0f};  // a bevel's highlight
     float blurX = 0.0f;                         // width of one box pass
     float blurY = 0.0f;
@@ -31,11 +39,25 @@ struct Filter {
     bool inner = false;     // inside the picture's outline instead of outside
     bool knockout = false;  // the picture itself is cut out of the effect
     bool hideObject = false;  // only the effect shows, not the picture
-    bool onTop = false;       // a bevel both inside and outside the outline
+    bool onTop = false;       // a bevel, or a gradient's effect, over the picture inside and outside
     uint8_t passes = 1;       // box passes per axis
     // A colour matrix's rows (red, green, blue, alpha), each four factors of straight R G B A and
     // an offset in 0 to 255.
     std::array<float, 20> matrix{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    // A gradient glow's or bevel's ramp, stops sorted by offset as a gradient fill's: a glow's
+    // coverage picks its colour along it; a bevel's shadow side (where a bevel puts `color`) takes
+    // the far end, its highlight side the near end and its flat parts the middle.
+    std::vector<GradientStop> stops;
+    // A convolution: kernelWidth x kernelHeight factors row by row over straight colour, the sum
+    // divided by `divisor` (0 counts as 1) and `bias` (0 to 255) added; `clamp` repeats the edge of
+    // the picture beyond it, else `color` lies there; `preserveAlpha` keeps the picture's alpha.
+    uint8_t kernelWidth = 0;
+    uint8_t kernelHeight = 0;
+    std::vector<float> kernel;
+    float divisor = 1.0f;
+    float bias = 0.0f;
+    bool clamp = true;
+    bool preserveAlpha = false;
 
     bool operator==(const Filter&) const = default;
 };

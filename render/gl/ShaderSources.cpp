@@ -60,6 +60,8 @@ const PixelShader kPixelShaders[kPixelShaderCount] = {
     {kPsBoxBlur, {{"u_texture"}}},
     {kPsBackdropBlend, {{"u_texture", "u_backdrop"}}},
     {kPsColorMatrix, {{"u_texture"}}},
+    {kPsGradientFilter, {{"u_texture", "u_ramp"}}},
+    {kPsConvolution, {{"u_texture"}}},
 };
 
 template <typename Id>

@@ -70,6 +70,8 @@ const Field kFields[] = {
     {false, 23, "fsu_step_size", 0}, {false, 23, "fsu_steps", 16},
     {false, 24, "fsu_mode", 0},
     {false, 25, "fsu_red", 0}, {false, 25, "fsu_alpha", 48}, {false, 25, "fsu_offset", 64},
+    {false, 26, "fsu_offset", 0}, {false, 26, "fsu_ramp_v", 12}, {false, 26, "fsu_bevel", 16},
+    {false, 27, "fsu_default_color", 912}, {false, 27, "fsu_step", 944}, {false, 27, "fsu_preserve_alpha", 972},
 };
 
 class GLPipelineTest : public GLTest {};
@@ -84,7 +86,7 @@ TEST_F(GLPipelineTest, UniformFieldsSitAtTheirByteOffsets) {
         pixelPrograms[static_cast<int32_t>(GetPipelineRow(i).pixelShader)] = program;
     }
     EXPECT_EQ(vertexPrograms.size(), 16u);
-    EXPECT_EQ(pixelPrograms.size(), 26u);
+    EXPECT_EQ(pixelPrograms.size(), 28u);
     for (const Field& field : kFields) {
         const GLuint program = field.vertex ? vertexPrograms[field.shader] : pixelPrograms[field.shader];
         GLuint index = GL_INVALID_INDEX;

@@ -157,6 +157,24 @@ const UniformMember kColorMatrix[] = {
     MEMBER(ColorMatrixBlock, offset, "fsu_offset"),
 };
 
+const UniformMember kGradientFilter[] = {
+    MEMBER(GradientFilterBlock, offset, "fsu_offset"), MEMBER(GradientFilterBlock, strength, "fsu_strength"),
+    MEMBER(GradientFilterBlock, rampV, "fsu_ramp_v"), MEMBER(GradientFilterBlock, bevel, "fsu_bevel"),
+};
+
+const UniformMember kConvolution[] = {
+    ARRAY(ConvolutionBlock, kernel, "fsu_kernel"),
+    MEMBER(ConvolutionBlock, defaultColor, "fsu_default_color"),
+    MEMBER(ConvolutionBlock, bounds, "fsu_bounds"),
+    MEMBER(ConvolutionBlock, step, "fsu_step"),
+    MEMBER(ConvolutionBlock, divisor, "fsu_divisor"),
+    MEMBER(ConvolutionBlock, bias, "fsu_bias"),
+    MEMBER(ConvolutionBlock, width, "fsu_width"),
+    MEMBER(ConvolutionBlock, height, "fsu_height"),
+    MEMBER(ConvolutionBlock, clamp, "fsu_clamp"),
+    MEMBER(ConvolutionBlock, preserveAlpha, "fsu_preserve_alpha"),
+};
+
 const UniformMember kBlur[] = {
     MEMBER(BlurBlock, stepSize, "fsu_step_size"),
     MEMBER(BlurBlock, steps, "fsu_steps"),
@@ -248,6 +266,8 @@ UniformBlockLayout GetPixelBlockLayout(PixelShaderId id) {
         case P::BoxBlur: return Layout<BlurBlock>(kBlur);
         case P::BackdropBlend: return Layout<BackdropBlendBlock>(kBackdropBlend);
         case P::ColorMatrix: return Layout<ColorMatrixBlock>(kColorMatrix);
+        case P::GradientFilter: return Layout<GradientFilterBlock>(kGradientFilter);
+        case P::Convolution: return Layout<ConvolutionBlock>(kConvolution);
         case P::RoundRectImage: return Layout<RoundRectBlock>(kRoundRect);
         case P::PalettedImage: return Layout<PalettedImageBlock>(kPalettedImage);
         case P::SpriteAA:

@@ -7,6 +7,7 @@
 #include "render/backend/PipelineTable.h"
 #include "render/backend/UniformBlocks.h"
 #include "render/canvas/DrawPrimitives.h"
+#include "render/canvas/GradientRamps.h"
 #include "render/core/RenderContext.h"
 #include "render/core/Renderer.h"
 #include "render/scene/EntityGroup.h"
@@ -52,22 +53,31 @@ PipelineStateBlock WithBlend(BlendFactorCode source, BlendFactorCode destination
     return state;
 }
 
-// The whole of `source`'s colour over the whole of `target`, moved by (dx, dy) target pixels. The
-// two picture the same rectangle, at the same resolution or one a fraction of the other.
-void DrawPicture(RenderContext& target, RenderContext& source, float dx, float dy, PipelineIndex pipeline,
-                 const void* pixelBlock, int32_t pixelSize, const PipelineStateBlock& state) {
+// `source`'s colour over the rectangle `rect` of `target` (pixels, rows from the top), moved by
+// (dx, dy) target pixels. The two picture the same rectangle, at the same resolution or one a
+// fraction of the other.
+void DrawPictureIn(RenderContext& target, RenderContext& source, const Rect2i& rect, float dx, float dy,
+                   PipelineIndex pipeline, const void* pixelBlock, int32_t pixelSize, const PipelineStateBlock& state) {
     RenderPass* pass = target.GetRenderPass();
     if (pass == nullptr) return;
     const Size2i size = target.GetSize();
     const auto w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+    const auto x = static_cast<float>(rect.x), y = static_cast<float>(rect.y);
+    const auto rw = static_cast<float>(rect.width), rh = static_cast<float>(rect.height);
     TexturedVertexBlock vertex{};
-    RenderContext::RectMatrix(0.0f, 0.0f, w, h, 1.0f, size, vertex.matrix);
-    const float s[4] = {1.0f, 0.0f, -dx / w, 0.0f};
-    const float t[4] = {0.0f, 1.0f, -dy / h, 0.0f};
+    RenderContext::RectMatrix(x, y, rw, rh, 1.0f, size, vertex.matrix);
+    const float s[4] = {rw / w, 0.0f, (x - dx) / w, 0.0f};
+    const float t[4] = {0.0f, rh / h, (y - dy) / h, 0.0f};
     std::copy(s, s + 4, vertex.s);
     std::copy(t, t + 4, vertex.t);
     pass->SetUniforms(&vertex, sizeof(vertex), pixelBlock, pixelSize);
     DrawTexturedUnitQuad(*pass, pipeline, source.GetColorTexture(), state);
+}
+
+// The whole of `source` over the whole of `target`.
+void DrawPicture(RenderContext& target, RenderContext& source, float dx, float dy, PipelineIndex pipeline,
+                 const void* pixelBlock, int32_t pixelSize, const PipelineStateBlock& state) {
+    DrawPictureIn(target, source, Rect2i(target.GetSize()), dx, dy, pipeline, pixelBlock, pixelSize, state);
 }
 
 void CopyPicture(RenderContext& target, RenderContext& source, float dx, float dy, const ColorTransformBlock& cxform,
@@ -126,6 +136,24 @@ bool HoldsLayerCutter(EntityImpl& entity) {
     return false;
 }
 
+// `rect` widened by `by` on each side and cut to a picture of `limit`.
+Rect2i Grown(const Rect2i& rect, const Size2i& by, const Size2i& limit) {
+    const int32_t x0 = std::max(0, rect.x - by.width), y0 = std::max(0, rect.y - by.height);
+    const int32_t x1 = std::min(limit.width, rect.x + rect.width + by.width);
+    const int32_t y1 = std::min(limit.height, rect.y + rect.height + by.height);
+    return Rect2i(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+bool DrawnKernel(const Filter& filter) {
+    const int32_t taps = int32_t{filter.kernelWidth} * filter.kernelHeight;
+    return taps > 0 && taps <= kMaxConvolutionTaps && filter.kernel.size() == static_cast<size_t>(taps);
+}
+
+// How far a filter's output reaches beyond its input (a convolution keeps its input's rectangle).
+Size2i FilterGrowth(const Filter& filter, float pixelsPerUnit) {
+    return filter.kind == FilterKind::Convolution ? Size2i(0, 0) : FilterSpread(filter, pixelsPerUnit);
+}
+
 }  // namespace
 
 Size2i FilterSpread(const Filter& filter, float pixelsPerUnit) {
@@ -134,6 +162,13 @@ Size2i FilterSpread(const Filter& filter, float pixelsPerUnit) {
     const int32_t x = passes * (BoxWidth(filter.blurX * pixelsPerUnit) / 2 + 1);
     const int32_t y = passes * (BoxWidth(filter.blurY * pixelsPerUnit) / 2 + 1);
     if (filter.kind == FilterKind::ColorMatrix) return {0, 0};
+    if (filter.kind == FilterKind::Convolution) {
+        // Not an output that grows, but what lies up to half a kernel off screen reads into it.
+        if (!DrawnKernel(filter)) return {0, 0};
+        const float step = std::max(pixelsPerUnit, 0.0f);
+        return {static_cast<int32_t>(std::ceil(static_cast<float>(filter.kernelWidth / 2) * step)) + 1,
+                static_cast<int32_t>(std::ceil(static_cast<float>(filter.kernelHeight / 2) * step)) + 1};
+    }
     if (filter.kind == FilterKind::Blur || filter.kind == FilterKind::Glow) return {x, y};
     const float d = std::abs(filter.distance) * pixelsPerUnit;
     const auto offsetX = static_cast<int32_t>(std::ceil(std::abs(std::cos(filter.angle)) * d));
@@ -277,13 +312,18 @@ RenderContext* EffectCompositor::Blur(RenderContext& input, int32_t widthX, int3
 }
 
 RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter& filter, float pixelsPerUnit,
-                                             const Size2i& size) {
+                                             const Size2i& size, const Rect2i& content) {
     const int32_t widthX = BoxWidth(filter.blurX * pixelsPerUnit);
     const int32_t widthY = BoxWidth(filter.blurY * pixelsPerUnit);
     const int32_t passes = PassCount(filter);
     if (filter.kind == FilterKind::Blur) return Blur(input, widthX, widthY, passes, size);
     if (filter.kind == FilterKind::Bevel) return ApplyBevel(input, filter, pixelsPerUnit, size);
     if (filter.kind == FilterKind::ColorMatrix) return ApplyColorMatrix(input, filter, size);
+    if (filter.kind == FilterKind::GradientGlow || filter.kind == FilterKind::GradientBevel) {
+        const Rect2i reach = Grown(content, FilterSpread(filter, pixelsPerUnit), size);
+        return ApplyGradientFilter(input, filter, pixelsPerUnit, size, reach);
+    }
+    if (filter.kind == FilterKind::Convolution) return ApplyConvolution(input, filter, pixelsPerUnit, size, content);
 
     Borrowed borrowed(*this, size);
 
@@ -422,6 +462,114 @@ RenderContext* EffectCompositor::ApplyColorMatrix(RenderContext& input, const Fi
     return result;
 }
 
+RenderContext* EffectCompositor::ApplyGradientFilter(RenderContext& input, const Filter& filter, float pixelsPerUnit,
+                                                     const Size2i& size, const Rect2i& reach) {
+    if (filter.stops.empty() || reach.width <= 0 || reach.height <= 0) return &input;
+    Gradient gradient;
+    gradient.stops = filter.stops;
+    // No row when the atlas is full (it says so): the filter is left out.
+    const GradientRampRow ramp = GradientRamps::Get().Acquire(gradient);
+    if (ramp.texture == nullptr) return &input;
+    const bool bevel = filter.kind == FilterKind::GradientBevel;
+    Borrowed borrowed(*this, size);
+
+    // A glow's coverage as the plain glow's; a bevel reads the plain coverage on both sides.
+    RenderContext* coverage = &input;
+    if (filter.inner && !bevel) {
+        coverage = borrowed.Take();
+        if (coverage == nullptr) return &input;
+        ClearPicture(*coverage, kOpaqueBlack);
+        CopyPicture(*coverage, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::InvSrcAlpha));
+        coverage->Submit();
+    }
+    RenderContext* blurred = Blur(*coverage, BoxWidth(filter.blurX * pixelsPerUnit),
+                                  BoxWidth(filter.blurY * pixelsPerUnit), PassCount(filter), size);
+    if (blurred != coverage && blurred != &input) borrowed.Adopt(blurred);
+    RenderContext* effect = borrowed.Take();
+    RenderContext* result = borrowed.Take();
+    if (effect == nullptr || result == nullptr) {
+        borrowed.GiveBackAllBut(nullptr);
+        return &input;
+    }
+    const float distance = filter.distance * pixelsPerUnit;
+    GradientFilterBlock block{};
+    block.offset[0] = std::cos(filter.angle) * distance / static_cast<float>(size.width);
+    block.offset[1] = std::sin(filter.angle) * distance / static_cast<float>(size.height);
+    block.strength = std::max(0.0f, filter.strength);
+    block.rampV = ramp.v;
+    block.bevel = bevel ? 1 : 0;
+    // Only the filter's reach is coloured: a ramp whose ends are not transparent colours all of it.
+    ClearPicture(*effect, kTransparent);
+    if (RenderPass* pass = effect->GetRenderPass()) pass->SetTextureAtSlot(ramp.texture, 1, TextureWrap::Clamp);
+    DrawPictureIn(*effect, *blurred, reach, 0.0f, 0.0f, PipelineIndex::GradientFilter, &block, sizeof(block),
+                  OpaqueState);
+    // Inside the outline, outside it, or over all of it.
+    const bool outer = !filter.inner && !filter.onTop;
+    if (filter.inner && !filter.onTop) {
+        CopyPicture(*effect, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::SrcAlpha));
+    } else if (outer && (bevel || filter.knockout)) {
+        CopyPicture(*effect, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::InvSrcAlpha));
+    }
+    effect->Submit();
+
+    const bool showObject = !filter.knockout && !filter.hideObject;
+    ClearPicture(*result, kTransparent);
+    if (outer) {
+        CopyPicture(*result, *effect, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
+        if (showObject) CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
+    } else {
+        if (showObject) CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
+        CopyPicture(*result, *effect, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
+    }
+    result->Submit();
+    borrowed.GiveBackAllBut(result);
+    return result;
+}
+
+RenderContext* EffectCompositor::ApplyConvolution(RenderContext& input, const Filter& filter, float pixelsPerUnit,
+                                                  const Size2i& size, const Rect2i& content) {
+    if (!DrawnKernel(filter)) {
+        // A file may ask for up to 255 x 255 taps per pixel; such kernels are left out.
+        if (!warnedKernel_) {
+            log::Warn("EffectCompositor: a convolution kernel of %d x %d is not drawn (more than %d factors, or not as "
+                      "many as its size)",
+                      int32_t{filter.kernelWidth}, int32_t{filter.kernelHeight}, kMaxConvolutionTaps);
+        }
+        warnedKernel_ = true;
+        return &input;
+    }
+    if (content.width <= 0 || content.height <= 0) return &input;
+    Borrowed borrowed(*this, size);
+    RenderContext* result = borrowed.Take();
+    if (result == nullptr) return &input;
+    const auto finite = [](float v, float otherwise) { return std::isfinite(v) ? v : otherwise; };
+    ConvolutionBlock block{};
+    for (size_t i = 0; i < filter.kernel.size(); ++i) block.kernel[i / 4][i % 4] = finite(filter.kernel[i], 0.0f);
+    const Color& d = filter.color;
+    const float defaultColor[4] = {d.r, d.g, d.b, d.a};
+    std::copy(defaultColor, defaultColor + 4, block.defaultColor);
+    const auto w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+    block.bounds[0] = (static_cast<float>(content.x) + 0.5f) / w;
+    block.bounds[1] = (static_cast<float>(content.y) + 0.5f) / h;
+    block.bounds[2] = (static_cast<float>(content.x + content.width) - 0.5f) / w;
+    block.bounds[3] = (static_cast<float>(content.y + content.height) - 0.5f) / h;
+    // A tap per pixel of the filter's own space.
+    const float step = pixelsPerUnit > 0.0f ? pixelsPerUnit : 1.0f;
+    block.step[0] = step / w;
+    block.step[1] = step / h;
+    const float divisor = finite(filter.divisor, 0.0f);
+    block.divisor = divisor != 0.0f ? divisor : 1.0f;
+    block.bias = finite(filter.bias, 0.0f) / 255.0f;
+    block.width = filter.kernelWidth;
+    block.height = filter.kernelHeight;
+    block.clamp = filter.clamp ? 1 : 0;
+    block.preserveAlpha = filter.preserveAlpha ? 1 : 0;
+    ClearPicture(*result, kTransparent);
+    DrawPictureIn(*result, input, content, 0.0f, 0.0f, PipelineIndex::Convolution, &block, sizeof(block), OpaqueState);
+    result->Submit();
+    return result;
+}
+
 void EffectCompositor::DrawSubtreeInto(CanvasRenderer& canvas, RenderContext& picture, EntityImpl& entity,
                                        int32_t originX, int32_t originY, bool layer) {
     const int32_t outerX = passOriginX_, outerY = passOriginY_;
@@ -484,10 +632,20 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
     DrawSubtreeInto(canvas, *picture, entity, originX, originY, layer);
     picture->Submit();
     RenderContext* current = picture;
+    // The subtree's own pixels in the picture (cut to it before leaving floating point: far off
+    // screen the bounds lie beyond any integer), widened by each filter in turn.
+    const auto inPicture = [](double value, double origin, int32_t side) {
+        return static_cast<int32_t>(std::clamp(value - origin, 0.0, static_cast<double>(side)));
+    };
+    const int32_t cx0 = inPicture(std::floor(low.x), x0, size.width);
+    const int32_t cy0 = inPicture(std::floor(low.y), y0, size.height);
+    Rect2i content(cx0, cy0, inPicture(std::ceil(high.x), x0, size.width) - cx0,
+                   inPicture(std::ceil(high.y), y0, size.height) - cy0);
     for (const Filter& filter : effects.filters) {
-        RenderContext* next = ApplyFilter(*current, filter, pixelsPerUnit, size);
+        RenderContext* next = ApplyFilter(*current, filter, pixelsPerUnit, size, content);
         if (next != current) Give(current);
         current = next;
+        content = Grown(content, FilterGrowth(filter, pixelsPerUnit), size);
     }
     ++stats_.entitiesDrawn;
 

@@ -1,8 +1,9 @@
 #pragma once
 // Draws entities that carry filters or a blend mode: the subtree goes into an offscreen picture of
 // the screen rectangle it covers (widened by what its filters spread), each filter turns the picture
-// into the next with separable box-blur passes, and the last picture is laid over the walk's target
-// with the blend mode, under the current masks. Entities without effects never come here, so the
+// into the next (separable box-blur passes, a colour matrix, a gradient ramp looked up by coverage,
+// a convolution kernel), and the last picture is laid over the walk's target with the blend mode,
+// under the current masks. Entities without effects never come here, so the
 // canvas draws them in its usual batches.
 //
 // Blend modes that need the colour below copy the target's rectangle under the picture into a
@@ -85,9 +86,16 @@ private:
 
     // Applies one filter to the picture in `input` (premultiplied, `size` pixels); returns the
     // taken context that holds the result (`input` itself when the filter does nothing).
-    RenderContext* ApplyFilter(RenderContext& input, const Filter& filter, float pixelsPerUnit, const Size2i& size);
+    // `content`: the pixels of the picture the subtree and the filters before this one cover.
+    RenderContext* ApplyFilter(RenderContext& input, const Filter& filter, float pixelsPerUnit, const Size2i& size,
+                               const Rect2i& content);
     RenderContext* ApplyBevel(RenderContext& input, const Filter& filter, float pixelsPerUnit, const Size2i& size);
     RenderContext* ApplyColorMatrix(RenderContext& input, const Filter& filter, const Size2i& size);
+    // A gradient glow or bevel, coloured within `reach`.
+    RenderContext* ApplyGradientFilter(RenderContext& input, const Filter& filter, float pixelsPerUnit,
+                                       const Size2i& size, const Rect2i& reach);
+    RenderContext* ApplyConvolution(RenderContext& input, const Filter& filter, float pixelsPerUnit, const Size2i& size,
+                                    const Rect2i& content);
     RenderContext* Blur(RenderContext& input, int32_t widthX, int32_t widthY, int32_t passes, const Size2i& size);
 
     // Walks the entity's subtree into `picture`, whose pixel (0, 0) is the walk's target pixel
@@ -106,6 +114,7 @@ private:
     EffectStatistics stats_;
     int32_t frame_ = 0;
     bool warnedPoolFull_ = false;
+    bool warnedKernel_ = false;
 };
 
 }  // namespace talvo::render

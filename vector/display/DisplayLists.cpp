@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/log/Log.h"
+#include "vector/shape/GradientStops.h"
 #include "vector/swf/Conversions.h"
 #include "vector/swf/Filters.h"
 
@@ -35,7 +36,25 @@ std::string FirstButtonUrl(const swf::DEFINEBUTTON& button) {
 
 Color ColorOf(const swf::RGBA& c) { return Color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
 
-// The drawn filters; the kinds not drawn (gradient glows and bevels, convolution) are dropped.
+void GradientFromSWF(const swf::GRADIENTGLOWFILTER& g, render::Filter& out) {
+    const size_t count = std::min(g.colours.size(), g.ratios.size());
+    std::vector<swf::GRADRECORD> records(count);
+    for (size_t i = 0; i < count; ++i) records[i] = {g.ratios[i], g.colours[i]};
+    out.stops = RampStops(records, false);
+    out.blurX = g.blur_x.ToFloat();
+    out.blurY = g.blur_y.ToFloat();
+    out.angle = g.angle.ToFloat();
+    out.distance = g.distance.ToFloat();
+    out.strength = g.strength.ToFloat();
+    out.inner = g.inner_shadow;
+    out.knockout = g.knockout;
+    out.hideObject = !g.composite;
+    out.onTop = g.on_top;
+    out.passes = g.passes;
+}
+
+// Every filter kind there is; a filter that cannot be drawn as read (no colours, a kernel that
+// does not hold its size or is too large to draw) is dropped.
 std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
     render::Filter out;
     if (const auto* f = dynamic_cast<const swf::DROPSHADOWFILTER*>(&filter)) {
@@ -82,6 +101,31 @@ std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
     } else if (const auto* m = dynamic_cast<const swf::COLORMATRIXFILTER*>(&filter)) {
         out.kind = render::FilterKind::ColorMatrix;
         out.matrix = m->matrix;
+    } else if (const auto* ramp = dynamic_cast<const swf::GRADIENTGLOWFILTER*>(&filter)) {
+        out.kind = filter.kind == swf::FilterKind::GradientBevel ? render::FilterKind::GradientBevel
+                                                                  : render::FilterKind::GradientGlow;
+        GradientFromSWF(*ramp, out);
+        if (out.stops.empty()) return std::nullopt;
+    } else if (const auto* conv = dynamic_cast<const swf::CONVOLUTIONFILTER*>(&filter)) {
+        const size_t taps = static_cast<size_t>(conv->matrix_x) * conv->matrix_y;
+        if (taps == 0 || conv->matrix.size() != taps) return std::nullopt;
+        // Every factor is a texture read per pixel, and every instance of the placement would carry
+        // the kernel: kernels beyond what is drawn are not kept.
+        if (taps > static_cast<size_t>(render::kMaxConvolutionTaps)) {
+            log::Warn("EffectsFromSWF: a convolution kernel of %d x %d is more than the %d factors drawn; the filter "
+                      "is skipped",
+                      int32_t{conv->matrix_x}, int32_t{conv->matrix_y}, render::kMaxConvolutionTaps);
+            return std::nullopt;
+        }
+        out.kind = render::FilterKind::Convolution;
+        out.kernelWidth = conv->matrix_x;
+        out.kernelHeight = conv->matrix_y;
+        out.kernel = conv->matrix;
+        out.divisor = conv->divisor;
+        out.bias = conv->bias;
+        out.clamp = conv->clamp;
+        out.preserveAlpha = conv->preserve_alpha;
+        out.color = ColorOf(conv->default_colour);
     } else {
         return std::nullopt;
     }

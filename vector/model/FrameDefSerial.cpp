@@ -73,7 +73,53 @@ void WriteEffects(Stream& stream, const render::EntityEffects& effects) {
         if (f.kind == render::FilterKind::ColorMatrix) {
             for (float v : f.matrix) stream.WriteFloat(v);
         }
+        if (f.kind == render::FilterKind::GradientGlow || f.kind == render::FilterKind::GradientBevel) {
+            stream.WriteInt32(static_cast<int32_t>(f.stops.size()));
+            for (const render::GradientStop& stop : f.stops) {
+                WriteColor(stream, stop.color);
+                stream.WriteFloat(stop.offset);
+            }
+        }
+        if (f.kind == render::FilterKind::Convolution) {
+            stream.WriteU8(f.kernelWidth);
+            stream.WriteU8(f.kernelHeight);
+            const size_t taps = static_cast<size_t>(f.kernelWidth) * f.kernelHeight;
+            for (size_t i = 0; i < taps; ++i) stream.WriteFloat(i < f.kernel.size() ? f.kernel[i] : 0.0f);
+            stream.WriteFloat(f.divisor);
+            stream.WriteFloat(f.bias);
+            stream.WriteU8(static_cast<uint8_t>((f.clamp ? 1 : 0) | (f.preserveAlpha ? 2 : 0)));
+        }
     }
+}
+
+// The colours of a gradient glow or bevel.
+bool ReadFilterStops(Stream& stream, render::Filter& f) {
+    int32_t count = 0;
+    // A stop takes 20 bytes.
+    if (!ReadCount(stream, 20, count, "filter stop")) return false;
+    f.stops.resize(static_cast<size_t>(count));
+    for (render::GradientStop& stop : f.stops) {
+        if (!ReadColor(stream, stop.color) || !ReadF(stream, stop.offset)) return false;
+    }
+    return true;
+}
+
+// A convolution's kernel and how it meets the picture; the kernel grows only as its factors are
+// read, so a short stream cannot claim a large one.
+bool ReadConvolution(Stream& stream, render::Filter& f) {
+    uint8_t flags = 0;
+    if (stream.ReadU8(f.kernelWidth) != 1 || stream.ReadU8(f.kernelHeight) != 1) return false;
+    const int32_t taps = int32_t{f.kernelWidth} * f.kernelHeight;
+    f.kernel.clear();
+    for (int32_t i = 0; i < taps; ++i) {
+        float v = 0.0f;
+        if (!ReadF(stream, v)) return false;
+        f.kernel.push_back(v);
+    }
+    if (!ReadF(stream, f.divisor) || !ReadF(stream, f.bias) || stream.ReadU8(flags) != 1) return false;
+    f.clamp = (flags & 1) != 0;
+    f.preserveAlpha = (flags & 2) != 0;
+    return true;
 }
 
 bool ReadEffects(Stream& stream, render::EntityEffects& effects) {
@@ -85,7 +131,7 @@ bool ReadEffects(Stream& stream, render::EntityEffects& effects) {
     effects.filters.assign(static_cast<size_t>(count), render::Filter{});
     for (render::Filter& f : effects.filters) {
         uint8_t kind = 0, flags = 0;
-        if (stream.ReadU8(kind) != 1 || kind > static_cast<uint8_t>(render::FilterKind::ColorMatrix) ||
+        if (stream.ReadU8(kind) != 1 || kind > static_cast<uint8_t>(render::FilterKind::Convolution) ||
             !ReadColor(stream, f.color) || !ReadColor(stream, f.highlight) || !ReadF(stream, f.blurX) ||
             !ReadF(stream, f.blurY) || !ReadF(stream, f.angle) || !ReadF(stream, f.distance) ||
             !ReadF(stream, f.strength) || stream.ReadU8(flags) != 1 || stream.ReadU8(f.passes) != 1) {
@@ -97,6 +143,11 @@ bool ReadEffects(Stream& stream, render::EntityEffects& effects) {
                 if (!ReadF(stream, v)) return false;
             }
         }
+        if ((f.kind == render::FilterKind::GradientGlow || f.kind == render::FilterKind::GradientBevel) &&
+            !ReadFilterStops(stream, f)) {
+            return false;
+        }
+        if (f.kind == render::FilterKind::Convolution && !ReadConvolution(stream, f)) return false;
         f.inner = (flags & 1) != 0;
         f.knockout = (flags & 2) != 0;
         f.hideObject = (flags & 4) != 0;

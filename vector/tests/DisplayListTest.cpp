@@ -3,6 +3,7 @@
 
 #include "foundation/log/LogCapture.h"
 #include "vector/display/DisplayLists.h"
+#include "vector/shape/GradientStops.h"
 
 namespace talvo::xvg {
 namespace {
@@ -91,7 +92,7 @@ TEST(DisplayListTest, PlacementFiltersAndBlendMode) {
     auto matrix = std::make_unique<swf::COLORMATRIXFILTER>();
     matrix->matrix[4] = 255.0f;
     p->filters.push_back(std::move(matrix));
-    p->filters.push_back(std::make_unique<swf::GRADIENTGLOWFILTER>());  // not drawn
+    p->filters.push_back(std::make_unique<swf::GRADIENTGLOWFILTER>());  // no colours: dropped
     p->filters.push_back(std::make_unique<swf::BLURFILTER>());
     p->blend_mode = 3;
     const InstanceDef instance = *InstanceFromPlacement(*p, frame);
@@ -116,6 +117,66 @@ TEST(DisplayListTest, PlacementFiltersAndBlendMode) {
     EXPECT_EQ(render::BlendModeFromCode(0), render::BlendMode::Normal);
     EXPECT_EQ(render::BlendModeFromCode(15), render::BlendMode::Normal);
     EXPECT_EQ(render::BlendModeFromCode(14), render::BlendMode::Hardlight);
+}
+
+TEST(DisplayListTest, GradientAndConvolutionFilters) {
+    const FrameDef frame = Definitions();
+    auto p = Place(1, 1, 3, swf::PlaceFlag::HasFilterList);
+    // Ratios out of order build the ramp a gradient fill with those records builds.
+    auto bevel = std::make_unique<swf::GRADIENTBEVELFILTER>();
+    bevel->colours = {swf::RGBA{255, 255, 255, 255}, swf::RGBA{0, 0, 0, 0}, swf::RGBA{0, 0, 0, 255}};
+    bevel->ratios = {0, 128, 64};
+    bevel->count = 3;
+    bevel->distance = swf::Fixed(4 << 16);
+    bevel->on_top = true;
+    bevel->composite = true;
+    p->filters.push_back(std::move(bevel));
+    auto convolution = std::make_unique<swf::CONVOLUTIONFILTER>();
+    convolution->matrix_x = 3;
+    convolution->matrix_y = 1;
+    convolution->matrix = {1.0f, 2.0f, 1.0f};
+    convolution->divisor = 4.0f;
+    convolution->bias = 8.0f;
+    convolution->preserve_alpha = true;
+    convolution->default_colour = swf::RGBA{0, 255, 0, 255};
+    p->filters.push_back(std::move(convolution));
+    auto cut = std::make_unique<swf::CONVOLUTIONFILTER>();  // fewer factors than its size: dropped
+    cut->matrix_x = 2;
+    cut->matrix_y = 2;
+    cut->matrix = {1.0f};
+    p->filters.push_back(std::move(cut));
+    auto huge = std::make_unique<swf::CONVOLUTIONFILTER>();  // beyond the factors drawn: dropped, said so
+    huge->matrix_x = 255;
+    huge->matrix_y = 255;
+    huge->matrix.assign(255 * 255, 1.0f);
+    p->filters.push_back(std::move(huge));
+    log::LogCapture capture;
+    const InstanceDef instance = *InstanceFromPlacement(*p, frame);
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "convolution kernel of 255 x 255"));
+    ASSERT_EQ(instance.effects.filters.size(), 2u);
+
+    const render::Filter& g = instance.effects.filters[0];
+    EXPECT_EQ(g.kind, render::FilterKind::GradientBevel);
+    EXPECT_EQ(g.distance, 4.0f);
+    EXPECT_TRUE(g.onTop);
+    EXPECT_FALSE(g.hideObject);
+    std::vector<swf::GRADRECORD> records{{0, swf::RGBA{255, 255, 255, 255}}, {128, swf::RGBA{0, 0, 0, 0}},
+                                         {64, swf::RGBA{0, 0, 0, 255}}};
+    EXPECT_EQ(g.stops, RampStops(records, false));
+    ASSERT_FALSE(g.stops.empty());
+    EXPECT_EQ(g.stops.front().color, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(g.stops.back().offset, 1.0f);
+
+    const render::Filter& c = instance.effects.filters[1];
+    EXPECT_EQ(c.kind, render::FilterKind::Convolution);
+    EXPECT_EQ(c.kernelWidth, 3);
+    EXPECT_EQ(c.kernelHeight, 1);
+    EXPECT_EQ(c.kernel, (std::vector<float>{1.0f, 2.0f, 1.0f}));
+    EXPECT_EQ(c.divisor, 4.0f);
+    EXPECT_EQ(c.bias, 8.0f);
+    EXPECT_FALSE(c.clamp);
+    EXPECT_TRUE(c.preserveAlpha);
+    EXPECT_EQ(c.color, Color(0.0f, 1.0f, 0.0f, 1.0f));
 }
 
 TEST(DisplayListTest, SortKeepsFileOrderAtOneDepth) {

@@ -1,12 +1,14 @@
 // Filters and blend modes drawn through offscreen pictures, read back headless: a square on a
 // coloured background, with each filter's offset, knockout, inner and hidden-object cases, a colour
-// matrix, each blend mode's colour, layers that alpha and erase cut into; and entities that never
-// take a picture.
+// matrix, gradient glows and bevels, convolutions and the kernel bound, each blend mode's colour,
+// layers that alpha and erase cut into; and entities that never take a picture.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "foundation/log/LogCapture.h"
 #include "render/scene/Entity.h"
 #include "render/scene/EntityGroup.h"
 #include "render/tests/canvas/CanvasFixture.h"
@@ -260,6 +262,177 @@ TEST_F(EffectCompositorTest, AColourMatrixMapsStraightColour) {
     EXPECT_TRUE(Near(At(pixels, 30, 30), 0.0f, 0.0f, 1.0f, 1.0f, 3.0f));
     EXPECT_TRUE(Near(At(pixels, 10, 10), 1.0f, 1.0f, 1.0f, 1.0f, 3.0f));
     EXPECT_TRUE(Near(At(pixels, 70, 30), 1.0f, 1.0f, 0.5f, 1.0f, 3.0f));
+}
+
+// Stops of a ramp: transparent below ratio 64, green up to 159, red from 160.
+std::vector<GradientStop> BandedRamp() {
+    const Color clear(0.0f, 0.0f, 0.0f, 0.0f), green(0.0f, 1.0f, 0.0f), red(1.0f, 0.0f, 0.0f);
+    return {{clear, 0.0f},           {clear, 63.0f / 255.0f}, {green, 64.0f / 255.0f},
+            {green, 159.0f / 255.0f}, {red, 160.0f / 255.0f},  {red, 1.0f}};
+}
+
+TEST_F(EffectCompositorTest, AGradientGlowColoursItsCoverageFromTheRamp) {
+    // A box of 11 at strength 2 past the square's right edge (x 40): coverage 0.73 at x 41 (red),
+    // 0.36 at x 43 (green), none from x 46 (clear); a distance moves all of it.
+    const Color white(1.0f, 1.0f, 1.0f), black(0.0f, 0.0f, 0.0f), red(1.0f, 0.0f, 0.0f), green(0.0f, 1.0f, 0.0f);
+    struct Case {
+        const char* name;
+        float distance;
+        bool inner, knockout;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"outside",
+         0.0f,
+         false,
+         false,
+         {{41, 30, red}, {43, 30, green}, {47, 30, white}, {30, 30, black}, {15, 30, white}}},
+        {"moved right", 5.0f, false, false, {{46, 30, red}, {48, 30, green}, {52, 30, white}, {30, 30, black}}},
+        {"knocked out", 0.0f, false, true, {{41, 30, red}, {43, 30, green}, {30, 30, white}}},
+        // Inside, the coverage of what lies outside the square: red at the edge, clear in the middle.
+        {"inner", 0.0f, true, false, {{38, 30, red}, {36, 30, green}, {30, 30, black}, {43, 30, white}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.DestroyScene(scene);
+        scene = renderer.CreateScene();
+        Filter glow;
+        glow.kind = FilterKind::GradientGlow;
+        glow.stops = BandedRamp();
+        glow.blurX = 11.0f;
+        glow.blurY = 11.0f;
+        glow.strength = 2.0f;
+        glow.distance = c.distance;
+        glow.inner = c.inner;
+        glow.knockout = c.knockout;
+        MakeSquare(white, black, EntityEffects{{glow}, BlendMode::Normal});
+        const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+        ASSERT_FALSE(pixels.empty());
+        ExpectProbes(pixels, c.probes, 3.0f);
+    }
+}
+
+TEST_F(EffectCompositorTest, AGradientBevelPutsTheRampsEndsOnItsTwoSides) {
+    // Lit from the left (angle 0): the left edges take the ramp's far end (blue), the right edges
+    // its near end (red), flat parts its clear middle.
+    const Color white(1.0f, 1.0f, 1.0f), grey(0.5f, 0.5f, 0.5f), red(1.0f, 0.0f, 0.0f), blue(0.0f, 0.0f, 1.0f);
+    struct Case {
+        const char* name;
+        bool inner;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"inside", true, {{21, 30, blue}, {38, 30, red}, {30, 30, grey}, {19, 30, white}, {41, 30, white}}},
+        {"outside", false, {{19, 30, blue}, {41, 30, red}, {30, 30, grey}, {21, 30, grey}, {38, 30, grey}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.DestroyScene(scene);
+        scene = renderer.CreateScene();
+        Filter bevel;
+        bevel.kind = FilterKind::GradientBevel;
+        bevel.stops = {{red, 0.0f}, {Color(0.0f, 0.0f, 0.0f, 0.0f), 0.5f}, {blue, 1.0f}};
+        bevel.blurX = 5.0f;
+        bevel.blurY = 5.0f;
+        bevel.distance = 3.0f;
+        bevel.strength = 4.0f;
+        bevel.inner = c.inner;
+        MakeSquare(white, grey, EntityEffects{{bevel}, BlendMode::Normal});
+        const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+        ASSERT_FALSE(pixels.empty());
+        ExpectProbes(pixels, c.probes, 3.0f);
+    }
+}
+
+Filter Kernel(uint8_t width, uint8_t height, std::vector<float> factors) {
+    Filter f;
+    f.kind = FilterKind::Convolution;
+    f.kernelWidth = width;
+    f.kernelHeight = height;
+    f.kernel = std::move(factors);
+    return f;
+}
+
+TEST_F(EffectCompositorTest, AConvolutionWeighsNeighbouringStraightColour) {
+    // A red square: each case's kernel, its alpha and edge handling. The result never reaches past
+    // the square, whatever its bias.
+    const Color white(1.0f, 1.0f, 1.0f), red(1.0f, 0.0f, 0.0f), black(0.0f, 0.0f, 0.0f);
+    const Color green(0.0f, 1.0f, 0.0f);
+    struct Case {
+        const char* name;
+        Filter filter;
+        std::vector<Probe> probes;
+    };
+    const Filter identity = Kernel(3, 1, {0.0f, 1.0f, 0.0f});
+    Filter biased = identity;
+    biased.bias = 127.5f;
+    // The pixel minus its right neighbour.
+    const Filter edge = Kernel(3, 1, {0.0f, 1.0f, -1.0f});
+    Filter edgeKeepsAlpha = edge;
+    edgeKeepsAlpha.preserveAlpha = true;
+    // The pixel plus its right neighbour (3 x 1) or the one below it (1 x 3), beyond the square
+    // its edge or green.
+    Filter sum = Kernel(3, 1, {0.0f, 1.0f, 1.0f});
+    sum.preserveAlpha = true;
+    Filter sumOverGreen = sum;
+    sumOverGreen.clamp = false;
+    sumOverGreen.color = green;
+    Filter downOverGreen = sumOverGreen;
+    downOverGreen.kernelWidth = 1;
+    downOverGreen.kernelHeight = 3;
+    const Color yellow(1.0f, 1.0f, 0.0f);
+    const Case cases[] = {
+        {"identity", identity, {{25, 30, red}, {39, 30, red}, {45, 30, white}}},
+        {"bias", biased, {{25, 30, Color(1.0f, 0.5f, 0.5f)}, {45, 30, white}, {15, 30, white}}},
+        // Red minus red is nothing, alpha included.
+        {"edge", edge, {{25, 30, white}, {39, 30, white}}},
+        {"edge keeping alpha", edgeKeepsAlpha, {{25, 30, black}, {39, 30, black}}},
+        {"sum, edge clamped", sum, {{25, 30, red}, {39, 30, red}, {45, 30, white}}},
+        {"sum over the default colour", sumOverGreen, {{25, 30, red}, {39, 30, yellow}, {30, 39, red}}},
+        {"sum downwards", downOverGreen, {{30, 39, yellow}, {39, 30, red}, {30, 25, red}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.DestroyScene(scene);
+        scene = renderer.CreateScene();
+        MakeSquare(white, red, EntityEffects{{c.filter}, BlendMode::Normal});
+        const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+        ASSERT_FALSE(pixels.empty());
+        ExpectProbes(pixels, c.probes, 3.0f);
+    }
+}
+
+TEST_F(EffectCompositorTest, ABoxKernelAveragesAcrossAColourEdge) {
+    // Red meets blue at x 30; a 3 x 3 box (divisor 9) mixes two thirds of one with a third of the other.
+    const Color white(1.0f, 1.0f, 1.0f), red(1.0f, 0.0f, 0.0f), blue(0.0f, 0.0f, 1.0f);
+    scene->CreateEntity(MakeShape(Rect(0, 0, kWidth, kHeight, FillStyle(white))));
+    EntityGroup* group = scene->CreateEntityGroup();
+    group->AddChild(scene->CreateEntity(MakeShape(Rect(20, 20, 30, 40, FillStyle(red)))));
+    group->AddChild(scene->CreateEntity(MakeShape(Rect(30, 20, 40, 40, FillStyle(blue)))));
+    Filter box = Kernel(3, 3, std::vector<float>(9, 1.0f));
+    box.divisor = 9.0f;
+    group->GetImpl()->SetEffects(EntityEffects{{box}, BlendMode::Normal});
+    const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+    ASSERT_FALSE(pixels.empty());
+    ExpectProbes(pixels,
+                 {{25, 30, red}, {35, 30, blue}, {29, 30, Color(2.0f / 3.0f, 0.0f, 1.0f / 3.0f)},
+                  {30, 30, Color(1.0f / 3.0f, 0.0f, 2.0f / 3.0f)}, {29, 20, Color(2.0f / 3.0f, 0.0f, 1.0f / 3.0f)}},
+                 3.0f);
+}
+
+TEST_F(EffectCompositorTest, AKernelBeyondTheBoundIsSkippedOnce) {
+    // 16 x 16 taps a pixel are more than drawn: the square shows unfiltered, one warning says so.
+    const Color white(1.0f, 1.0f, 1.0f), red(1.0f, 0.0f, 0.0f);
+    Filter huge = Kernel(16, 16, std::vector<float>(256, 0.0f));
+    log::LogCapture capture;
+    MakeSquare(white, red, EntityEffects{{huge}, BlendMode::Normal});
+    std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+    ASSERT_FALSE(pixels.empty());
+    ExpectProbes(pixels, {{30, 30, red}, {45, 30, white}}, 3.0f);
+    pixels = DrawSettled(kWidth, kHeight);
+    const auto warnings = capture.Messages(log::LogLevel::Warn);
+    const auto aboutTheKernel = [](const std::string& m) { return m.find("kernel of 16 x 16") != std::string::npos; };
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), aboutTheKernel), 1);
 }
 
 TEST_F(EffectCompositorTest, EntitiesWithoutEffectsTakeNoPicture) {
