@@ -4,7 +4,10 @@
 # `talvo-viewer --info` and `talvo-viewer --screenshot` of the sample grown to 200 objects. Runs
 # them in turn RUNS times and prints each one's median and range of wall time and peak RSS
 # (/usr/bin/time -v), the screenshot's ratios to the bare context and its memory beyond twice the
-# bare context's next to what the document's pictures take decoded (RGBA with mip chains).
+# bare context's next to what the document's pictures take decoded (RGBA with mip chains). The
+# screenshot runs twice each time with the program's cache and data fresh: once as the very first
+# start (the OpenGL driver's shader cache, kept in the same cache folder, empty too) and once as a
+# later first open of a document, with the driver's shader cache kept from the runs before.
 #
 #   scripts/startup_bench.sh [BUILD_DIR (build/release)] [RUNS (7)] [OBJECTS (200)]
 set -euo pipefail
@@ -34,12 +37,14 @@ measure() {
     python3 -c "import sys; p=sys.argv[1].split(':'); print(sum(float(x)*60**i for i,x in enumerate(reversed(p))), sys.argv[2])" "$wall" "$rss"
 }
 
-: >"$work/bare" ; : >"$work/info" ; : >"$work/shot"
+: >"$work/bare" ; : >"$work/info" ; : >"$work/shot" ; : >"$work/warm"
 for ((i = 0; i < runs; ++i)); do
     measure "$work/bare_gl_context" >>"$work/bare"
     measure "$viewer" --info "$bundle" >>"$work/info"
     rm -rf "$work/cache" "$work/data"
     measure "$viewer" --screenshot "$work/shot.png" --size 1280x720 "$bundle" >>"$work/shot"
+    rm -rf "$work/cache" "$work/data"
+    MESA_SHADER_CACHE_DIR=$work/driver-cache measure "$viewer" --screenshot "$work/shot.png" --size 1280x720 "$bundle" >>"$work/warm"
 done
 
 media_kb=0
@@ -55,16 +60,19 @@ def load(name):
     rows = [tuple(map(float, line.split())) for line in open(f"{work}/{name}") if line.strip()]
     return [r[0] for r in rows], [r[1] / 1024 for r in rows]
 bare_s, bare_mb = load("bare"); info_s, info_mb = load("info"); shot_s, shot_mb = load("shot")
+warm_s, warm_mb = load("warm")
 def show(label, values, unit):
     print(f"  {label:<34} median {statistics.median(values):8.3f} {unit}  range {min(values):.3f} - {max(values):.3f}")
 print(f"start-up, {runs} runs each, document of {count} objects, pictures {media_kb / 1024:.1f} MB decoded")
 for label, s, mb in (("bare SDL window + GL 3.3 context", bare_s, bare_mb), ("talvo-viewer --info", info_s, info_mb),
-                     ("talvo-viewer --screenshot 1280x720", shot_s, shot_mb)):
+                     ("talvo-viewer --screenshot 1280x720", shot_s, shot_mb),
+                     ("the same, driver's shader cache warm", warm_s, warm_mb)):
     show(label + " time", s, "s ")
     show(label + " peak RSS", mb, "MB")
 b_s, b_mb = statistics.median(bare_s), statistics.median(bare_mb)
 s_s, s_mb = statistics.median(shot_s), statistics.median(shot_mb)
 print(f"screenshot / bare context time:       {s_s / b_s:.2f}  (goal <= 2)")
+print(f"the same, driver's shader cache warm: {statistics.median(warm_s) / b_s:.2f}")
 print(f"screenshot / --info time:             {s_s / statistics.median(info_s):.2f}")
 print(f"screenshot peak RSS / bare context:   {s_mb / b_mb:.2f}")
 print(f"screenshot peak RSS - 2 x bare:       {s_mb - 2 * b_mb:.1f} MB against {media_kb / 1024:.1f} MB of pictures (goal: at most that)")
