@@ -42,6 +42,39 @@ GLuint CompileStage(GLenum stage, const char* text, int line) {
     return shader;
 }
 
+// A program derived from a pipeline's shaders (instanced, gathered, streamed); 0 when it does not
+// compile or link. Without one the draws take a slower road, so a failure costs speed only and is
+// not reported as an error.
+GLuint LinkQuietly(const char* vertexText, const char* pixelText) {
+    const GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, vertexText);
+    const GLuint pixelShader = CompileShader(GL_FRAGMENT_SHADER, pixelText);
+    GLuint program = 0;
+    if (vertexShader != 0 && pixelShader != 0) {
+        program = LinkProgram(vertexShader, pixelShader);
+    }
+    glDeleteShader(vertexShader);
+    glDeleteShader(pixelShader);
+    platform::TakeGLError();
+    return program;
+}
+
+// The texture units of the program in use: an array of `textureUnits` units where it reads that
+// many, otherwise the pixel shader's named slots.
+void BindTextureUnits(GLuint program, int32_t textureUnits, PixelShaderId pixelShader) {
+    if (textureUnits > 1) {
+        std::vector<GLint> units(static_cast<size_t>(textureUnits));
+        for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<GLint>(i);
+        glUniform1iv(glGetUniformLocation(program, "talvo_units"), static_cast<GLsizei>(units.size()), units.data());
+        return;
+    }
+    const SamplerSlots& samplers = GetPixelShaderSamplers(pixelShader);
+    for (GLint slot = 0; slot < 3; ++slot) {
+        if (samplers.names[slot] != nullptr) {
+            glUniform1i(glGetUniformLocation(program, samplers.names[slot]), slot);
+        }
+    }
+}
+
 // Every input the program reads must be an attribute of the layout, at the location of its index.
 bool InputsMatchLayout(GLuint program, const VertexLayout& layout) {
     GLint count = 0;
@@ -169,17 +202,8 @@ void RenderPipelineStateGL::MakeInstancedProgram() {
     const GLint count = std::min(maxBlockSize / blockSize, kMaxInstancesPerDraw);
     const std::string source = MakeInstancedVertexShader(vertexText, count);
     if (source.empty()) return;
-    // Without an instanced program the draws of a run are simply drawn one by one: a failure here
-    // costs speed only and is not reported as an error.
-    const GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, source.c_str());
-    const GLuint pixelShader = CompileShader(GL_FRAGMENT_SHADER, pixelText);
-    GLuint program = 0;
-    if (vertexShader != 0 && pixelShader != 0) {
-        program = LinkProgram(vertexShader, pixelShader);
-    }
-    glDeleteShader(vertexShader);
-    glDeleteShader(pixelShader);
-    platform::TakeGLError();
+    // Without an instanced program the draws of a run are simply drawn one by one.
+    const GLuint program = LinkQuietly(source.c_str(), pixelText);
     // The array's elements must lie exactly one uploaded block apart.
     if (program == 0 || VertexBlockSize(program) != blockSize * count) {
         log::Debug("RenderPipelineStateGL: %s draws without instancing", GetDesc().name);
@@ -235,17 +259,8 @@ void RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit, int32_t texture
     if (vertexText == nullptr || pixelText == nullptr) return;
     const GatheredSources sources = MakeGatheredShaders(vertexText, pixelText, textureUnits, indexSamplers_);
     if (sources.vertex.empty()) return;
-    // Without a gathered program the run's draws are merged only where they share what they read:
-    // a failure here costs speed only and is not reported as an error.
-    const GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, sources.vertex.c_str());
-    const GLuint pixelShader = CompileShader(GL_FRAGMENT_SHADER, sources.pixel.c_str());
-    GLuint program = 0;
-    if (vertexShader != 0 && pixelShader != 0) {
-        program = LinkProgram(vertexShader, pixelShader);
-    }
-    glDeleteShader(vertexShader);
-    glDeleteShader(pixelShader);
-    platform::TakeGLError();
+    // Without a gathered program the run's draws are merged only where they share what they read.
+    const GLuint program = LinkQuietly(sources.vertex.c_str(), sources.pixel.c_str());
     if (program == 0) {
         log::Debug("RenderPipelineStateGL: %s draws without gathering", GetDesc().name);
         return;
@@ -255,18 +270,7 @@ void RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit, int32_t texture
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "talvo_blocks"), blockUnit);
-    if (sources.textureUnits > 1) {
-        std::vector<GLint> units(static_cast<size_t>(sources.textureUnits));
-        for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<GLint>(i);
-        glUniform1iv(glGetUniformLocation(program, "talvo_units"), static_cast<GLsizei>(units.size()), units.data());
-    } else {
-        const SamplerSlots& samplers = GetPixelShaderSamplers(GetDesc().pixelShader);
-        for (GLint slot = 0; slot < 3; ++slot) {
-            if (samplers.names[slot] != nullptr) {
-                glUniform1i(glGetUniformLocation(program, samplers.names[slot]), slot);
-            }
-        }
-    }
+    BindTextureUnits(program, sources.textureUnits, GetDesc().pixelShader);
     glUseProgram(static_cast<GLuint>(current));
     gatheredProgram_ = program;
     gatheredTextureUnits_ = sources.textureUnits;
@@ -289,17 +293,8 @@ void RenderPipelineStateGL::MakeStreamedProgram(int32_t textureUnits, bool index
     const StreamedSources sources =
         MakeStreamedShaders(vertexText, pixelText, GetDesc().layout.attributeCount, textureUnits, indexSamplers);
     if (sources.vertex.empty()) return;
-    // Without a streamed program the run's draws are gathered or merged as before: a failure here
-    // costs speed only and is not reported as an error.
-    const GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, sources.vertex.c_str());
-    const GLuint pixelShader = CompileShader(GL_FRAGMENT_SHADER, sources.pixel.c_str());
-    GLuint program = 0;
-    if (vertexShader != 0 && pixelShader != 0) {
-        program = LinkProgram(vertexShader, pixelShader);
-    }
-    glDeleteShader(vertexShader);
-    glDeleteShader(pixelShader);
-    platform::TakeGLError();
+    // Without a streamed program the run's draws are gathered or merged as before.
+    const GLuint program = LinkQuietly(sources.vertex.c_str(), sources.pixel.c_str());
     if (program == 0) {
         log::Debug("RenderPipelineStateGL: %s draws without streaming", GetDesc().name);
         return;
@@ -308,18 +303,7 @@ void RenderPipelineStateGL::MakeStreamedProgram(int32_t textureUnits, bool index
     GLint current = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     glUseProgram(program);
-    if (sources.textureUnits > 1) {
-        std::vector<GLint> units(static_cast<size_t>(sources.textureUnits));
-        for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<GLint>(i);
-        glUniform1iv(glGetUniformLocation(program, "talvo_units"), static_cast<GLsizei>(units.size()), units.data());
-    } else {
-        const SamplerSlots& samplers = GetPixelShaderSamplers(GetDesc().pixelShader);
-        for (GLint slot = 0; slot < 3; ++slot) {
-            if (samplers.names[slot] != nullptr) {
-                glUniform1i(glGetUniformLocation(program, samplers.names[slot]), slot);
-            }
-        }
-    }
+    BindTextureUnits(program, sources.textureUnits, GetDesc().pixelShader);
     glUseProgram(static_cast<GLuint>(current));
     streamedProgram_ = program;
     streamedLayout_ = sources.layout;
