@@ -68,10 +68,6 @@ void AtomicFileWriter::RemoveStaleTemporaries(FileSystem& fs, const Path& folder
     posix::RemoveStaleTempFiles(fs.ToNativePath(folder));
 }
 
-bool AtomicFileWriter::SyncWrittenFiles(FileSystem& fs, const Path& folder) {
-    return posix::SyncFileSystemOf(fs.ToNativePath(folder));
-}
-
 void AtomicFileWriter::Discard() {
     file_.reset();
     if (pending_ && !fs_.DeleteFile(temp_)) {

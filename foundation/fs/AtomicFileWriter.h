@@ -18,10 +18,9 @@ enum class AtomicWriteDurability : uint8_t {
     // Each file synced before its rename and its folder after: a power loss finds the old file or
     // the whole new one.
     SyncEach,
-    // Renamed only, for many files written in a row: the caller removes the stale temporaries of
-    // the folder once before (RemoveStaleTemporaries) and syncs once after (SyncWrittenFiles). A
-    // power loss before that sync may leave a cut-short file under the final name, so readers
-    // must check that such a file is whole.
+    // Renamed only, for many files written in a row that may be lost (a cache): the caller removes
+    // the stale temporaries of the folder once before (RemoveStaleTemporaries). A power loss may
+    // leave a cut-short file under the final name, so readers must check that such a file is whole.
     Deferred,
 };
 
@@ -40,10 +39,8 @@ public:
     // Closes the temporary file, checks its size and renames it over the destination.
     [[nodiscard]] bool Commit();
 
-    // For Deferred writes into `folder`: removes what interrupted writes left there, and makes
-    // every write so far durable.
+    // For Deferred writes into `folder`: removes what interrupted writes left there.
     static void RemoveStaleTemporaries(FileSystem& fs, const Path& folder);
-    [[nodiscard]] static bool SyncWrittenFiles(FileSystem& fs, const Path& folder);
 
 private:
     void Discard();

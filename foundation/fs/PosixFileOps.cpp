@@ -172,28 +172,15 @@ void RemoveStaleTempFiles(const std::string& folder) {
     RemoveStaleEntries(folder, [](std::string_view name) { return IsStaleTempName(name); });
 }
 
-namespace {
-
-// Opens the folder and applies `sync` (fsync or syncfs) to it; `call` names both in the log.
-bool SyncThroughFolder(const std::string& folder, int (*sync)(int), const char* call) {
+bool SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || sync(fd) != 0) {
-        log::Error("%s of %s failed: 0x%x", call, folder, errno);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        log::Error("SyncFolder: fsync() of %s failed: 0x%x", folder, errno);
         if (fd >= 0) ::close(fd);
         return false;
     }
     ::close(fd);
     return true;
-}
-
-}  // namespace
-
-bool SyncFolder(const std::string& folder) {
-    return SyncThroughFolder(folder, ::fsync, "SyncFolder: fsync()");
-}
-
-bool SyncFileSystemOf(const std::string& folder) {
-    return SyncThroughFolder(folder, ::syncfs, "SyncFileSystemOf: syncfs()");
 }
 
 }  // namespace talvo::posix

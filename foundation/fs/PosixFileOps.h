@@ -31,7 +31,5 @@ void RemoveStaleTempSiblings(const std::string& path);
 void RemoveStaleTempFiles(const std::string& folder);
 // Makes a rename or a create inside the folder durable.
 [[nodiscard]] bool SyncFolder(const std::string& folder);
-// Makes every write to the file system that holds `folder` durable (one call for many files).
-[[nodiscard]] bool SyncFileSystemOf(const std::string& folder);
 
 }  // namespace talvo::posix

@@ -422,7 +422,6 @@ void GLPassDevice::Draw(const DrawCall& draw) {
         runMode_ = mode;
         runIndexed_ = draw.indexed;
         runTextures_.assign(1, slot0_);
-        runGathers_ = false;
         // A run that cannot take this draw into its stream gathers, or merges what it shares.
         runStreams_ = mergeDraws_ && StartsStreaming(draw, mode, pipeline) && AppendToStream(next, draw, 0);
         runGathers_ = !runStreams_ && mergeDraws_ && StartsGathering(next, pipeline);
@@ -554,11 +553,7 @@ void GLPassDevice::FlushRun() {
     }
     ++drawCalls_;
     if (runKind_ == RunKind::Gathered || runKind_ == RunKind::Streamed) {
-        if (runKind_ == RunKind::Gathered) {
-            IssueGathered();
-        } else {
-            IssueStreamed();
-        }
+        runKind_ == RunKind::Gathered ? IssueGathered() : IssueStreamed();
         run_.clear();
         return;
     }
