@@ -71,22 +71,14 @@ GLuint FramebufferGL::GetDrawFramebuffer() {
 }
 
 bool FramebufferGL::MakeDrawBuffers() {
-    if (samples_ <= 1 && depthFormat_ == 0) return true;
+    if (samples_ <= 1) return true;
     platform::TakeGLError();
-    if (samples_ > 1) {
-        multisampleColor_ = MakeRenderbuffer(GL_RGBA8, samples_, size_);
-        glGenFramebuffers(1, &multisampleFramebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampleColor_);
-        if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
-            platform::LogGLFailure(kOperation, __LINE__, error, messages_.multisampleColor);
-            return false;
-        }
-    } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer_);
-    }
-    // The depth-stencil buffer goes with the framebuffer passes draw into.
-    if (depthFormat_ != 0 && !AttachDepthStencil()) {
+    multisampleColor_ = MakeRenderbuffer(GL_RGBA8, samples_, size_);
+    glGenFramebuffers(1, &multisampleFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampleColor_);
+    if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
+        platform::LogGLFailure(kOperation, __LINE__, error, messages_.multisampleColor);
         return false;
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -96,31 +88,83 @@ bool FramebufferGL::MakeDrawBuffers() {
     return true;
 }
 
-bool FramebufferGL::AttachDepthStencil() {
+void FramebufferGL::NoteDepthStencilClear(bool depth, std::optional<uint8_t> stencil) {
+    depthCleared_ = depthCleared_ || depth;
+    if (stencil) clearedStencil_ = stencil;
+}
+
+bool FramebufferGL::NeedsDepthStencil(const PipelineStateBlock& state) const {
+    if (depthFormat_ == 0 || depthStencilTried_) return false;
+    if (state.depthEnable != 0) return true;
+    // Without a stencil part the stencil test passes and writes nothing, as with no buffer at all.
+    if (state.stencilEnable == 0 || depthFormat_ != GL_DEPTH24_STENCIL8) return false;
+    // Content the driver chose: only a real buffer draws as it would.
+    if (!clearedStencil_) return true;
+    // Every pixel holds the cleared value: a test that passes everywhere and keeps it needs no buffer.
+    const uint8_t mask = state.stencilReadMask;
+    const unsigned reference = state.stencilRef & mask;
+    const unsigned value = *clearedStencil_ & mask;
+    bool passes = false;
+    switch (state.stencilCompare) {
+    case StencilCompareCode::Never: passes = false; break;
+    case StencilCompareCode::Less: passes = reference < value; break;
+    case StencilCompareCode::LessEqual: passes = reference <= value; break;
+    case StencilCompareCode::Greater: passes = reference > value; break;
+    case StencilCompareCode::GreaterEqual: passes = reference >= value; break;
+    case StencilCompareCode::Equal: passes = reference == value; break;
+    case StencilCompareCode::NotEqual: passes = reference != value; break;
+    case StencilCompareCode::Always: passes = true; break;
+    }
+    const bool keeps = state.stencilPassOp == StencilOpCode::Keep || state.stencilWriteMask == 0;
+    return !(passes && keeps);
+}
+
+bool FramebufferGL::MakeDepthStencil() {
+    if (depthFormat_ == 0 || depthStencilTried_) return depthStencil_ != 0;
+    depthStencilTried_ = true;
+    const GLuint framebuffer = GetDrawFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    platform::TakeGLError();
     depthStencil_ = MakeRenderbuffer(depthFormat_, samples_, size_);
-    const GLenum attachment = depthFormat_ == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+    const bool hasStencil = depthFormat_ == GL_DEPTH24_STENCIL8;
+    const GLenum attachment = hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depthStencil_);
-    if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
-        platform::LogGLFailure(kOperation, __LINE__, error, "Failed to create depth stencil texture");
+    const uint32_t error = platform::TakeGLError();
+    if (error != GL_NO_ERROR || glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        platform::LogGLFailure(kOperation, __LINE__, error != GL_NO_ERROR ? error : platform::TakeGLError(),
+                               "Failed to create depth stencil texture");
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &depthStencil_);
+        depthStencil_ = 0;
         return false;
+    }
+    GLbitfield buffers = 0;
+    if (depthCleared_) {
+        glClearDepth(1.0);
+        buffers |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (hasStencil && clearedStencil_) {
+        glClearStencil(*clearedStencil_);
+        buffers |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (buffers != 0) {
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClear(buffers);
     }
     return true;
 }
 
 // After a failure the colour target stays usable on its own.
 void FramebufferGL::ReleaseDrawBuffers() {
-    if (targetFramebuffer_ != 0 && depthStencil_ != 0) {
-        glBindFramebuffer(GL_FRAMEBUFFER, targetFramebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &multisampleFramebuffer_);
-    const GLuint renderbuffers[] = {multisampleColor_, depthStencil_};
-    glDeleteRenderbuffers(2, renderbuffers);
+    glDeleteRenderbuffers(1, &multisampleColor_);
     multisampleFramebuffer_ = 0;
     multisampleColor_ = 0;
-    depthStencil_ = 0;
+    // Depth and stencil belonged with the multisampled colour.
+    depthStencilTried_ = true;
 }
 
 void FramebufferGL::Resolve() {

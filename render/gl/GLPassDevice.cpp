@@ -191,6 +191,7 @@ void GLPassDevice::ApplyBlendState(const PipelineStateBlock& state) {
 void GLPassDevice::ApplyDepthStencilState(const PipelineStateBlock& state) {
     FlushRun();
     depthStencil_ = state;
+    if (target_ != nullptr && target_->NeedsDepthStencil(state)) MakeDepthStencil();
     if (state.depthEnable != 0) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(ToGLDepthFunc(state.depthCompare));
@@ -210,6 +211,11 @@ void GLPassDevice::ApplyDepthStencilState(const PipelineStateBlock& state) {
     }
 }
 
+void GLPassDevice::MakeDepthStencil() {
+    hasDepthStencil_ = target_->MakeDepthStencil();
+    RestoreWriteMasks();
+}
+
 void GLPassDevice::RestoreWriteMasks() {
     glEnable(GL_SCISSOR_TEST);
     const uint8_t mask = blend_.writeMask;
@@ -225,11 +231,18 @@ void GLPassDevice::Clear(const records::ClearBlock& clear) {
         glClearColor(clear.color[0], clear.color[1], clear.color[2], clear.color[3]);
         buffers |= GL_COLOR_BUFFER_BIT;
     }
-    if (hasDepthStencil_ && HasFlag(clear.flags, ClearFlag::Depth)) {
+    const bool depth = HasFlag(clear.flags, ClearFlag::Depth);
+    const bool stencil = HasFlag(clear.flags, ClearFlag::Stencil);
+    if (!hasDepthStencil_ && target_ != nullptr && (depth || stencil)) {
+        target_->NoteDepthStencilClear(depth, stencil ? std::optional<uint8_t>(clear.stencil) : std::nullopt);
+        // The stencil state in force may tell pixels apart against the new value.
+        if (target_->NeedsDepthStencil(depthStencil_)) MakeDepthStencil();
+    }
+    if (hasDepthStencil_ && depth) {
         glClearDepth(1.0);
         buffers |= GL_DEPTH_BUFFER_BIT;
     }
-    if (hasDepthStencil_ && HasFlag(clear.flags, ClearFlag::Stencil)) {
+    if (hasDepthStencil_ && stencil) {
         glClearStencil(clear.stencil);
         buffers |= GL_STENCIL_BUFFER_BIT;
     }

@@ -104,6 +104,8 @@ private:
     // Binds the attributes for the draw's buffer and layout; false when there is nothing to read.
     // `firstVertex` is the whole vertices the draw's vertex offset lies into the buffer.
     [[nodiscard]] bool SetUpVertices(const DrawCall& draw, int32_t& firstVertex);
+    // The target's depth-stencil buffer, made when a draw or clear first needs it.
+    void MakeDepthStencil();
     void RestoreWriteMasks();
     // The kind of run the draw would make with the waiting ones; Single when it cannot join them.
     RunKind JoinedKind(const RunDraw& draw, RenderPipelineStateGL& pipeline);

@@ -13,6 +13,7 @@
 #include "platform/GLWindow.h"
 #include "platform/Platform.h"
 #include "render/gl/BufferObjectGL.h"
+#include "render/gl/FramebufferGL.h"
 
 namespace talvo::render::test {
 namespace {
@@ -242,6 +243,60 @@ TEST_F(GLBackendTest, StencilAndDepthTests) {
     }
     backend->ExecuteRenderPass(*depth.pass);
     EXPECT_EQ(Read(depth)[0], (RGBA{255, 0, 0, 255}));
+}
+
+// A draw whose stencil test every pixel passes alike against what the last clear left, and that
+// keeps it, needs no depth-stencil buffer. The first draw that could tell pixels apart makes the
+// buffer, which holds what the clears asked for, also when a clear changes the value under a state
+// already in force.
+TEST_F(GLBackendTest, TheDepthStencilBufferIsMadeByTheFirstDrawThatNeedsIt) {
+    auto stencilState = [](StencilCompareCode compare, int32_t reference, StencilOpCode passOp) {
+        PipelineStateBlock state = OpaqueState;
+        state.stencilEnable = 1;
+        state.stencilReadMask = state.stencilWriteMask = 0xFF;
+        state.stencilRef = static_cast<uint8_t>(reference);
+        state.stencilCompare = compare;
+        state.stencilPassOp = passOp;
+        return state;
+    };
+    auto drawRect = [&](Target& target, float x, float width, const PipelineStateBlock& state,
+                        std::initializer_list<float> color) {
+        Draw draw = SolidRect(4, 4, x, 0, width, 4);
+        draw.state = state;
+        solidPixel = Block(32).F(0, color);
+        Record(target, draw);
+    };
+    const float kNoColor[4] = {};
+    const PipelineStateBlock equalTwo = stencilState(StencilCompareCode::Equal, 2, StencilOpCode::Keep);
+    const RGBA red{255, 0, 0, 255}, green{0, 255, 0, 255};
+
+    Target target = MakeTarget(4, 4, FramebufferDesc{true, true, 4}, kClear);
+    auto* framebuffer = dynamic_cast<FramebufferGL*>(target.framebuffer.get());
+    ASSERT_NE(framebuffer, nullptr);
+    target.pass->Clear(kNoColor, ClearFlag::Stencil, 2);
+    drawRect(target, 0, 4, equalTwo, {1, 0, 0, 1, 1});
+    backend->ExecuteRenderPass(*target.pass);
+    EXPECT_FALSE(framebuffer->HasDepthStencil());
+    EXPECT_EQ(Read(target), std::vector<RGBA>(16, red));
+
+    // Marking the left half makes the buffer, cleared to 2 first: the right half still passes.
+    drawRect(target, 0, 2, stencilState(StencilCompareCode::Always, 5, StencilOpCode::Replace), {0, 0, 0, 1, 1});
+    drawRect(target, 0, 4, equalTwo, {0, 1, 0, 1, 1});
+    backend->ExecuteRenderPass(*target.pass);
+    EXPECT_TRUE(framebuffer->HasDepthStencil());
+    auto pixels = Read(target);
+    EXPECT_EQ(pixels[4 + 1], (RGBA{0, 0, 0, 255}));
+    EXPECT_EQ(pixels[4 + 2], green);
+
+    // A clear under a state in force: the draws after it test against the new value.
+    Target cleared = MakeTarget(4, 4, FramebufferDesc{true, true, 1}, kClear);
+    const PipelineStateBlock equalZero = stencilState(StencilCompareCode::Equal, 0, StencilOpCode::Keep);
+    drawRect(cleared, 0, 4, equalZero, {1, 0, 0, 1, 1});
+    cleared.pass->Clear(kNoColor, ClearFlag::Stencil, 7);
+    drawRect(cleared, 0, 4, equalZero, {0, 1, 0, 1, 1});
+    backend->ExecuteRenderPass(*cleared.pass);
+    EXPECT_TRUE(dynamic_cast<FramebufferGL&>(*cleared.framebuffer).HasDepthStencil());
+    EXPECT_EQ(Read(cleared), std::vector<RGBA>(16, red));
 }
 
 TEST_F(GLBackendTest, IndexWidthsPrimitivesAndBaseVertex) {
@@ -521,6 +576,32 @@ TEST_F(GLBackendTest, BuffersTellWhetherAWriteReachedARange) {
     EXPECT_TRUE(buffer->UnchangedSince(buffer->GetWriteCount(), 0, 256));
     buffer->Allocate(256, false);  // new storage reaches every byte
     EXPECT_FALSE(buffer->UnchangedSince(buffer->GetWriteCount() - 1, 0, 4));
+}
+
+// Grown storage starts with the bytes the buffer held, under a new buffer name, and counts as a
+// write to every byte; a size not above the present one changes nothing.
+TEST_F(GLBackendTest, AGrownBufferKeepsItsBytes) {
+    std::vector<float> floats(16);
+    for (size_t i = 0; i < floats.size(); ++i) floats[i] = float(i) + 0.5f;
+    auto* buffer = static_cast<BufferObjectGL*>(MakeVertices(floats));
+    const GLuint before = buffer->GetBuffer();
+    const uint64_t writes = buffer->GetWriteCount();
+    ASSERT_TRUE(buffer->Grow(4096));
+    EXPECT_EQ(buffer->GetSize(), 4096);
+    EXPECT_NE(buffer->GetBuffer(), before);
+    EXPECT_FALSE(buffer->UnchangedSince(writes, 0, 4));
+    std::vector<float> back(16);
+    ASSERT_TRUE(buffer->ReadBack(0, 64, back.data()));
+    EXPECT_EQ(back, floats);
+    const float tail = 7.0f;
+    buffer->Update(4092, sizeof(tail), &tail);
+    float read = 0.0f;
+    ASSERT_TRUE(buffer->ReadBack(4092, 4, &read));
+    EXPECT_EQ(read, tail);
+    const GLuint grown = buffer->GetBuffer();
+    EXPECT_TRUE(buffer->Grow(1024));
+    EXPECT_EQ(buffer->GetSize(), 4096);
+    EXPECT_EQ(buffer->GetBuffer(), grown);
 }
 
 TEST_F(GLBackendTest, MultisampledTargetIsResolvedAtPassEnd) {
