@@ -34,14 +34,22 @@ void BufferManager::BeginFrame(int32_t frameNumber) {
         log::Error("BufferManager::BeginFrame: no render back end");
         return;
     }
-    const int32_t completed = backend_->GetCompletedFrame();
-    for (BufferKind kind : kFrameKinds) {
-        FramePage* page = ChoosePage(kind, completed);
-        page->busyUntilFrame = frameNumber;
-        page->used = 0;
-        current_[Slot(kind)] = page;
-    }
+    // Pages are chosen by what the GPU had finished when the frame began, but only for a kind the
+    // frame allocates: the driver fills a page as it makes it, and most frames allocate nothing.
+    completedFrame_ = backend_->GetCompletedFrame();
+    current_ = {};
+    frameStarted_ = true;
     allocationCount_ = 0;
+}
+
+BufferManager::FramePage* BufferManager::CurrentPage(BufferKind kind) {
+    FramePage*& page = current_[Slot(kind)];
+    if (page == nullptr && frameStarted_ && backend_ != nullptr) {
+        page = ChoosePage(kind, completedFrame_);
+        page->busyUntilFrame = frameNumber_;
+        page->used = 0;
+    }
+    return page;
 }
 
 BufferManager::FramePage* BufferManager::ChoosePage(BufferKind kind, int32_t completedFrame) {
@@ -68,7 +76,7 @@ FrameAllocation* BufferManager::FrameAlloc(BufferKind kind, const void* data, in
         log::Error("BufferManager::FrameAlloc: dynamic allocation pool full");
         return nullptr;
     }
-    FramePage* page = current_[Slot(kind)];
+    FramePage* page = CurrentPage(kind);
     if (page == nullptr) {
         log::Error("BufferManager::FrameAlloc: no frame page");
         return nullptr;
@@ -89,6 +97,7 @@ void BufferManager::ReleaseAll() {
         pages_[Slot(kind)].clear();
         current_[Slot(kind)] = nullptr;
     }
+    frameStarted_ = false;
 }
 
 size_t BufferManager::GetFramePageCount(BufferKind kind) const {

@@ -2,7 +2,7 @@
 // The renderer's GPU memory for vertex and index data: per-frame pages that a frame's draw lists are
 // appended to, and long-lived pools that the mesh manager carves meshes out of.
 //
-// A frame page is reused only when the back end reports the frame that last wrote it as completed
+// A frame takes a page of a kind when it first allocates that kind. A frame page is reused only when the back end reports the frame that last wrote it as completed
 // (RenderBackend::GetCompletedFrame, from the frame fences); until then a frame takes another page,
 // so the pages only grow while the GPU lags behind.
 //
@@ -39,7 +39,7 @@ public:
 
     void SetBackend(RenderBackend* backend);
 
-    // Picks this frame's page of each kind and starts a new allocation table.
+    // Starts a new allocation table; the frame's page of a kind is picked at its first allocation.
     void BeginFrame(int32_t frameNumber);
     // Copies `size` bytes into the current page of `kind`; null when the table or the page is full
     // (logged) or there is no page.
@@ -54,7 +54,7 @@ public:
 
     int32_t GetFrameNumber() const { return frameNumber_; }
     size_t GetFramePageCount(BufferKind kind) const;
-    // The buffer of the current page of `kind`, null when there is none.
+    // The buffer of the current page of `kind`, null when this frame has not allocated that kind.
     const BufferObject* GetCurrentPage(BufferKind kind) const;
 
 private:
@@ -65,6 +65,8 @@ private:
     };
 
     FramePage* ChoosePage(BufferKind kind, int32_t completedFrame);
+    // This frame's page of `kind`, picked on first use; null outside a frame.
+    FramePage* CurrentPage(BufferKind kind);
 
     RenderBackend* backend_;
     // Vertex class 0, vertex class 1, index class 0, index class 1.
@@ -74,6 +76,8 @@ private:
     std::array<std::vector<FramePage>, 2> pages_;
     std::array<FramePage*, 2> current_{};
     int32_t frameNumber_ = 0;
+    int32_t completedFrame_ = 0;  // what the GPU had finished when this frame began
+    bool frameStarted_ = false;   // BeginFrame ran since the start or the last ReleaseAll
 };
 
 }  // namespace talvo::render

@@ -24,6 +24,12 @@ protected:
         backend.BeginFrame(frame);
         buffers.BeginFrame(frame);
     }
+    // The page a one-byte allocation of this frame went to.
+    const BufferObject* PageOfOneByte(BufferKind kind) {
+        const uint8_t byte = 0;
+        const FrameAllocation* allocation = buffers.FrameAlloc(kind, &byte, 1);
+        return allocation == nullptr ? nullptr : allocation->buffer;
+    }
 
     RecordingBackend backend;
     BufferManager buffers{&backend};
@@ -96,7 +102,8 @@ TEST_F(BufferManagerTest, PagesAreReusedOnlyAfterTheirFrameCompleted) {
     std::vector<const BufferObject*> pageOfFrame(6);
     for (int32_t frame = 1; frame <= 3; ++frame) {
         Begin(frame);
-        pageOfFrame[frame] = buffers.GetCurrentPage(BufferKind::Vertex);
+        pageOfFrame[frame] = PageOfOneByte(BufferKind::Vertex);
+        EXPECT_NE(PageOfOneByte(BufferKind::Index), nullptr);
         backend.SignalFences();  // everything issued so far; frame `frame` is not fenced yet
         backend.EndFrame();
     }
@@ -109,14 +116,37 @@ TEST_F(BufferManagerTest, PagesAreReusedOnlyAfterTheirFrameCompleted) {
 
     // The GPU stalls: every frame needs a further page until it catches up.
     Begin(4);
+    PageOfOneByte(BufferKind::Vertex);
     backend.EndFrame();
     Begin(5);
+    PageOfOneByte(BufferKind::Vertex);
     EXPECT_EQ(buffers.GetFramePageCount(BufferKind::Vertex), 3u);
     backend.SignalFences();
     backend.EndFrame();  // frames up to 4 complete
     Begin(6);
-    EXPECT_EQ(buffers.GetCurrentPage(BufferKind::Vertex), pageOfFrame[1]);
+    EXPECT_EQ(PageOfOneByte(BufferKind::Vertex), pageOfFrame[1]);
     EXPECT_EQ(buffers.GetFramePageCount(BufferKind::Vertex), 3u);
+}
+
+// The driver fills a page as it makes it: a frame takes pages only for the kinds it allocates, and
+// a frame that allocates nothing keeps the pages of earlier frames free for later ones.
+TEST_F(BufferManagerTest, AFrameTakesAPageOnlyForTheKindsItAllocates) {
+    Begin(1);
+    EXPECT_EQ(buffers.GetCurrentPage(BufferKind::Vertex), nullptr);
+    EXPECT_EQ(buffers.GetFramePageCount(BufferKind::Vertex), 0u);
+    const BufferObject* index = PageOfOneByte(BufferKind::Index);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(buffers.GetCurrentPage(BufferKind::Index), index);
+    EXPECT_EQ(buffers.GetFramePageCount(BufferKind::Vertex), 0u);
+    EXPECT_EQ(buffers.GetFramePageCount(BufferKind::Index), 1u);
+    // Frame 1 is not complete, so a frame that allocates needs a second page; one that does not
+    // makes none.
+    backend.EndFrame();
+    Begin(2);
+    backend.EndFrame();
+    Begin(3);
+    EXPECT_NE(PageOfOneByte(BufferKind::Index), index);
+    EXPECT_EQ(buffers.GetFramePageCount(BufferKind::Index), 2u);
 }
 
 TEST(BufferPoolTest, PageSizedBlocksFillAPageAndLargerOnesGetTheirOwnBuffer) {
