@@ -42,6 +42,17 @@ void BufferObject::Allocate(int32_t size, bool dynamic) {
     dynamic_ = created && dynamic;
 }
 
+bool BufferObject::Grow(int32_t size) {
+    if (!HasStorage()) {
+        log::Error("BufferObject::Grow: no storage to grow to %d bytes", size);
+        return false;
+    }
+    if (size <= size_) return true;
+    if (!GrowStorage(size)) return false;
+    size_ = size;
+    return true;
+}
+
 void BufferObject::Update(int32_t offset, int32_t length, const void* bytes) {
     if (length <= 0 || bytes == nullptr || !HasStorage()) {
         return;

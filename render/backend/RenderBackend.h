@@ -115,6 +115,10 @@ public:
     // and ignored. A dynamic buffer is never discarded: the caller must not overwrite what the GPU
     // may still read.
     void Update(int32_t offset, int32_t length, const void* bytes);
+    // Larger storage that keeps the bytes the buffer holds; nothing for a size not above the
+    // present one. False (logged) without storage or when the new storage cannot be made: the old
+    // one then stays.
+    [[nodiscard]] bool Grow(int32_t size);
     virtual bool HasStorage() const = 0;
 
     BufferKind GetKind() const { return kind_; }
@@ -125,6 +129,8 @@ protected:
     // False (logged) when the storage cannot be made; the buffer then has none.
     [[nodiscard]] virtual bool CreateStorage(int32_t size, bool dynamic) = 0;
     virtual void WriteStorage(int32_t offset, int32_t length, const void* bytes) = 0;
+    // New storage of `size` bytes, more than GetSize(), that starts with the old storage's bytes.
+    [[nodiscard]] virtual bool GrowStorage(int32_t size) = 0;
 
     BufferKind kind_;
     int32_t size_ = 0;

@@ -41,6 +41,32 @@ bool BufferObjectGL::CreateStorage(int32_t size, bool dynamic) {
     return true;
 }
 
+bool BufferObjectGL::GrowStorage(int32_t size) {
+    if (buffer_ == 0 || !generation_.IsCurrent()) {
+        return false;
+    }
+    // A new buffer beside the old, so the two never share a name; draws issued already keep
+    // reading the old storage until the driver is done with it.
+    platform::TakeGLError();
+    GLuint grown = 0;
+    glGenBuffers(1, &grown);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, grown);
+    glBufferData(GL_COPY_WRITE_BUFFER, size, nullptr, dynamic_ ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    glBindBuffer(GL_COPY_READ_BUFFER, buffer_);
+    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, size_);
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
+        platform::LogGLFailure("Grow", __LINE__, error, "Failed to grow GL buffer");
+        glDeleteBuffers(1, &grown);
+        return false;
+    }
+    glDeleteBuffers(1, &buffer_);
+    buffer_ = grown;
+    NoteWrite(0, INT64_MAX);  // new storage: a copy read back is taken again
+    return true;
+}
+
 bool BufferObjectGL::ReadBack(int32_t offset, int32_t length, void* out) const {
     if (buffer_ == 0 || offset < 0 || length <= 0 || length > size_ - offset) {
         return false;

@@ -34,7 +34,7 @@ BufferAllocation* BufferPool::Alloc(const void* data, int32_t size) {
 
     if (size > kPageSize) {
         auto* block = new BufferAllocation;
-        block->buffer = CreatePage(size);
+        block->buffer = CreatePage(size, size);
         block->size = size;
         block->state = BufferAllocationState::Dedicated;
         block->pool = this;
@@ -55,7 +55,7 @@ BufferAllocation* BufferPool::Alloc(const void* data, int32_t size) {
         freeBlocks_.MoveBefore(static_cast<BufferFreeLink*>(hole));
     } else {
         hole = new BufferAllocation;
-        hole->buffer = CreatePage(kPageSize);
+        hole->buffer = CreatePage(kPageSize, kFirstStorageBytes);
         hole->size = kPageSize;
         hole->pool = this;
         hole->pageSerial = nextPageSerial_++;
@@ -71,6 +71,7 @@ BufferAllocation* BufferPool::Alloc(const void* data, int32_t size) {
     block->state = BufferAllocationState::InPage;
     block->pool = this;
     block->pageSerial = hole->pageSerial;
+    CoverBlock(*block);
     block->buffer->Update(block->offset, size, data);
     static_cast<BufferBlockLink*>(block)->MoveBefore(static_cast<BufferBlockLink*>(hole));
     hole->offset += size;
@@ -131,9 +132,19 @@ std::vector<const BufferAllocation*> BufferPool::GetFreeBlocks() const {
     return blocks;
 }
 
-BufferObject* BufferPool::CreatePage(int32_t size) {
+void BufferPool::CoverBlock(const BufferAllocation& block) {
+    const int32_t end = block.offset + block.size;
+    if (end <= block.buffer->GetSize() || !block.buffer->HasStorage()) return;
+    int32_t storage = block.buffer->GetSize();
+    while (storage < end) storage *= 2;
+    // A failure is logged by the back end; the block's bytes are then missing, as in a page
+    // whose storage could not be made.
+    (void)block.buffer->Grow(std::min(storage, kPageSize));
+}
+
+BufferObject* BufferPool::CreatePage(int32_t size, int32_t storage) {
     std::unique_ptr<BufferObject> buffer = backend_->CreateBuffer(kind_);
-    buffer->Allocate(size, false);  // a failure is logged by the back end; the page stays usable as a slot
+    buffer->Allocate(storage, false);  // a failure is logged by the back end; the page stays usable as a slot
     pages_.push_back(std::move(buffer));
     ++pageCount_;
     pageBytes_ += size;

@@ -1,7 +1,9 @@
 #pragma once
 // Long-lived GPU memory for vertex or index data, carved out of 4 MB static pages with a first-fit
 // free list; anything larger gets a buffer of its own. Freed neighbours coalesce and a page whose
-// blocks are all free is released.
+// blocks are all free is released. A page's storage starts at 64 KB and doubles as blocks reach
+// further into the page: drivers fill new storage as they make it, and most documents use a small
+// part of their first pages.
 //
 // The free list keeps the blocks' order (searches start where the last one succeeded, so it is a
 // ring in block order); a freed block finds its place in it through an ordered index of the free
@@ -43,6 +45,7 @@ struct BufferAllocation : BufferBlockLink, BufferFreeLink {
 class BufferPool : NonCopyable {
 public:
     static constexpr int32_t kPageSize = 4 * 1024 * 1024;
+    static constexpr int32_t kFirstStorageBytes = 64 * 1024;
 
     BufferPool(BufferKind kind, RenderBackend* backend) : kind_(kind), backend_(backend) {}
     ~BufferPool();
@@ -63,7 +66,10 @@ public:
     std::vector<const BufferAllocation*> GetFreeBlocks() const;
 
 private:
-    BufferObject* CreatePage(int32_t size);
+    // A page of `size` bytes whose buffer starts with `storage` bytes of storage.
+    BufferObject* CreatePage(int32_t size, int32_t storage);
+    // Grows the storage of the block's page, by doublings, to reach the block's end.
+    void CoverBlock(const BufferAllocation& block);
     void DestroyPage(BufferObject* buffer, int32_t capacity);
     // The neighbour of `block` in the block list when it is a free block of the same buffer.
     BufferAllocation* FreeNeighbour(BufferAllocation* block, IntrusiveListNode* node);

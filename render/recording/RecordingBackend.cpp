@@ -61,6 +61,11 @@ void RecordingBuffer::WriteStorage(int32_t offset, int32_t length, const void* b
     std::memcpy(bytes_.data() + offset, bytes, static_cast<size_t>(length));
 }
 
+bool RecordingBuffer::GrowStorage(int32_t size) {
+    bytes_.resize(static_cast<size_t>(size), 0);
+    return true;
+}
+
 bool RecordingUniformBuffer::CreateBuffer() {
     buffers_.emplace_back(UniformPool::kBufferBytes, 0);
     return true;

@@ -149,6 +149,35 @@ TEST_F(BufferManagerTest, AFrameTakesAPageOnlyForTheKindsItAllocates) {
     EXPECT_EQ(buffers.GetFramePageCount(BufferKind::Index), 2u);
 }
 
+// A page's storage starts small and doubles as blocks reach further, keeping what earlier blocks
+// hold; the page counts as a whole page throughout.
+TEST(BufferPoolTest, APagesStorageGrowsToReachItsBlocksAndKeepsTheirBytes) {
+    RecordingBackend backend;
+    BufferPool pool(BufferKind::Index, &backend);
+    const std::vector<uint8_t> ones(100, 1), twos(70000, 2);
+    BufferAllocation* first = pool.Alloc(ones.data(), 100);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->buffer->GetSize(), BufferPool::kFirstStorageBytes);
+    BufferAllocation* second = pool.Alloc(twos.data(), 70000);
+    ASSERT_EQ(second->buffer, first->buffer);
+    EXPECT_EQ(first->buffer->GetSize(), 2 * BufferPool::kFirstStorageBytes);
+    const std::vector<uint8_t>& bytes = BytesOf(first->buffer);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.begin() + 100, 1), 100);
+    EXPECT_EQ(std::count(bytes.begin() + 100, bytes.begin() + 70100, 2), 70000);
+    EXPECT_EQ(pool.GetPageBytes(), BufferPool::kPageSize);
+
+    // The rest of the page: storage never grows beyond the page.
+    const std::vector<uint8_t> rest(BufferPool::kPageSize - 70100, 3);
+    BufferAllocation* last = pool.Alloc(rest.data(), static_cast<int32_t>(rest.size()));
+    EXPECT_EQ(last->buffer, first->buffer);
+    EXPECT_EQ(first->buffer->GetSize(), BufferPool::kPageSize);
+    EXPECT_EQ(BytesOf(first->buffer).back(), 3);
+    EXPECT_EQ(BytesOf(first->buffer)[70099], 2);
+    EXPECT_EQ(pool.GetPageCount(), 1);
+    for (BufferAllocation* block : {first, second, last}) pool.Free(block);
+    EXPECT_EQ(pool.GetPageCount(), 0);
+}
+
 TEST(BufferPoolTest, PageSizedBlocksFillAPageAndLargerOnesGetTheirOwnBuffer) {
     RecordingBackend backend;
     BufferPool pool(BufferKind::Vertex, &backend);
