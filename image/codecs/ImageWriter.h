@@ -1,8 +1,8 @@
 #pragma once
 // Writing RGBA pixels as TGA, JPEG (quality 95) or PNG files, and the job that does it on a
-// worker thread (screenshots, scaled copies). Every writer encodes first and then writes the file
-// whole through the file system, so a failed write never leaves a partial file or loses the
-// file that was there before.
+// worker thread (screenshots, scaled copies). A failed write never leaves a partial file or loses
+// the file that was there before: PNG rows are encoded into a temporary file renamed into place,
+// the other writers encode in memory and write the file whole through the file system.
 
 #include <atomic>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <climits>
 #include <csetjmp>
 
+#include "foundation/fs/AtomicFileWriter.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/fs/MemoryStream.h"
 #include "foundation/fs/Stream.h"
@@ -225,6 +226,48 @@ bool WriteImageFile(const Path& path, int32_t width, int32_t height, int32_t str
     return WriteImageFile(path, width, height, stride, firstPixel, channels, FromNoFiltering(noFiltering));
 }
 
+namespace {
+
+// libpng's output, gathered into blocks before it goes to the file: libpng hands over each chunk
+// in pieces of a few bytes to 8 KB.
+class BufferedFileStream final : public Stream {
+public:
+    explicit BufferedFileStream(AtomicFileWriter& file) : file_(file) { buffer_.reserve(kBlockBytes); }
+
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* source, int32_t count) override {
+        if (count < 0 || failed_) return -1;
+        const auto* bytes = static_cast<const uint8_t*>(source);
+        buffer_.insert(buffer_.end(), bytes, bytes + count);
+        written_ += count;
+        if (buffer_.size() >= kBlockBytes && !Flush()) return -1;
+        return count;
+    }
+    int64_t GetMaxSize() override { return -1; }
+    int64_t GetSize() override { return written_; }
+    int64_t GetPosition() override { return written_; }
+    int64_t Seek(int64_t, SeekOrigin) override { return -1; }
+
+    // Hands the gathered bytes to the file; false once a write failed.
+    bool Flush() {
+        if (!failed_ && !buffer_.empty()) {
+            failed_ = !file_.Write(buffer_.data(), static_cast<int32_t>(buffer_.size()));
+            buffer_.clear();
+        }
+        return !failed_;
+    }
+
+private:
+    static constexpr size_t kBlockBytes = 64 * 1024;
+
+    AtomicFileWriter& file_;
+    std::vector<uint8_t> buffer_;
+    int64_t written_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace
+
 bool WriteImageFile(const Path& path, int32_t width, int32_t height, int32_t stride, const uint8_t* firstPixel,
                     int32_t channels, Compression compression) {
     if (compression == Compression::Fast) {
@@ -234,10 +277,20 @@ bool WriteImageFile(const Path& path, int32_t width, int32_t height, int32_t str
         const auto size = static_cast<int32_t>(bytes.size());
         return FileSystem::Get().WriteFile(path, bytes.data(), size) == size;
     }
-    MemoryStream out(InitialCapacity(width, height), MemoryStream::kDefaultGrowthStep);
-    if (!WriteWhole(out, width, height, stride, firstPixel, channels, compression)) return false;
-    const auto size = static_cast<int32_t>(out.GetSize());
-    return FileSystem::Get().WriteFile(path, out.GetData(), size) == size;
+    // Rows are encoded straight into a temporary file, renamed over the destination once whole:
+    // no copy of the encoded file is held, and a failure leaves what was there before.
+    AtomicFileWriter file(FileSystem::Get(), path);
+    if (!file.Open()) {
+        log::Error("PNG::WriteImageFile: cannot open %s for writing", path);
+        return false;
+    }
+    BufferedFileStream out(file);
+    if (!WriteWhole(out, width, height, stride, firstPixel, channels, compression) || !out.Flush() ||
+        !file.Commit()) {
+        log::Error("PNG::WriteImageFile: writing %s failed; the file is unchanged", path);
+        return false;
+    }
+    return true;
 }
 
 EncodedImage EncodeImage(int32_t width, int32_t height, int32_t stride, const uint8_t* firstPixel, int32_t channels,

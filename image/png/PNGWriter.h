@@ -60,7 +60,8 @@ private:
 
 [[nodiscard]] bool WriteImage(Stream& stream, int32_t width, int32_t height, int32_t stride, const uint8_t* firstPixel,
                               int32_t channels, bool noFiltering);
-// Encodes in memory, then writes the file whole through the file system (never a partial file).
+// Never leaves a partial file: rows are encoded into a temporary file that replaces the
+// destination once whole (Fast: the image is encoded in memory, then written whole).
 [[nodiscard]] bool WriteImageFile(const Path& path, int32_t width, int32_t height, int32_t stride,
                                   const uint8_t* firstPixel, int32_t channels, bool noFiltering);
 [[nodiscard]] bool WriteImageFile(const Path& path, int32_t width, int32_t height, int32_t stride,

@@ -222,6 +222,41 @@ std::vector<uint8_t> NoisyPng(int32_t width, int32_t height, uint32_t seed) {
     return PNG::EncodeImage(width, height, image->stride, image->Pixels(), 4, true).bytes;
 }
 
+// Files are encoded row by row into a temporary file: the same bytes as an encoding in memory,
+// across many blocks of output, and a write that fails leaves the file that was there and nothing else.
+TEST(PNGCodecTest, AFileWrittenInRowsIsTheEncodingAndAFailureKeepsTheOldFile) {
+    talvo::test::TempFolder folder;
+    ImageDataPtr image = ImageDataPtr::Create(300, 200, 4, ImageAllocPadding::Exact);
+    uint32_t state = 7;
+    for (int32_t y = 0; y < image->height; ++y) {
+        for (int32_t x = 0; x < image->width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            *image->PixelAt(x, y) = state;
+        }
+    }
+    const Path path(Root::None, folder.File("shot.png"));
+    auto readFile = [&] {
+        int32_t size = 0;
+        std::unique_ptr<uint8_t[]> bytes = FileSystem::Get().ReadFile(path, size);
+        return bytes ? std::vector<uint8_t>(bytes.get(), bytes.get() + size) : std::vector<uint8_t>();
+    };
+    for (bool noFiltering : {true, false}) {
+        ASSERT_TRUE(PNG::WriteImageFile(path, image->width, image->height, image->stride, image->Pixels(), 3,
+                                        noFiltering));
+        const std::vector<uint8_t> encoded =
+            PNG::EncodeImage(image->width, image->height, image->stride, image->Pixels(), 3, noFiltering).bytes;
+        EXPECT_GT(encoded.size(), 128u * 1024u);
+        EXPECT_EQ(readFile(), encoded) << noFiltering;
+    }
+    const std::vector<uint8_t> before = readFile();
+    {
+        log::LogCapture capture;
+        EXPECT_FALSE(PNG::WriteImageFile(path, 0, 200, image->stride, image->Pixels(), 3, true));
+    }
+    EXPECT_EQ(readFile(), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(PNGCodecTest, ProgressiveReadEndsCleanlyOrReportsATruncatedStream) {
     // Sizes around exact multiples of the 4096-byte chunk.
     for (int32_t width = 30; width < 60; ++width) {
