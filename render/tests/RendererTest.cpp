@@ -409,16 +409,22 @@ TEST_F(RendererTest, FramePagesAndReleasedMeshesWaitForTheGPU) {
     MeshManager& meshes = GetMeshManager();
     const MeshData quad = BuildUnitQuad(0, 1);
     std::vector<const BufferObject*> pages;
+    // The page a frame's vertex bytes go to.
+    auto writePage = [&] {
+        const uint8_t byte = 0;
+        const FrameAllocation* allocation = buffers.FrameAlloc(BufferKind::Vertex, &byte, 1);
+        pages.push_back(allocation != nullptr ? allocation->buffer : nullptr);
+    };
     auto frame = [&] {
         renderer.BeginFrame();
-        pages.push_back(buffers.GetCurrentPage(BufferKind::Vertex));
+        writePage();
         renderer.EndFrame();
     };
 
     renderer.BeginFrame();
     GpuMesh* mesh = meshes.CreateMesh(quad, nullptr, 0);
     meshes.Release(mesh);  // drawn this frame, then given up
-    pages.push_back(buffers.GetCurrentPage(BufferKind::Vertex));
+    writePage();
     renderer.EndFrame();
     // While the GPU lags, every frame writes a page of its own and the mesh's memory stays.
     frame();

@@ -3,7 +3,9 @@
 
 #include "render/canvas/testing/CanvasFixture.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "foundation/log/LogCapture.h"
 #include "render/canvas/OffscreenTarget.h"
@@ -89,8 +91,13 @@ TEST_F(RenderCaptureTest, NotReadyCallsAgainEachFrameAndWaitingForTheGPUEnds) {
     for (int frame = 0; frame < 4; ++frame) Frame();
     EXPECT_EQ(calls, 4);
     // Without readImmediately the read-back waits for the GPU's completed frame, which the
-    // following frames report.
-    for (int frame = 0; frame < 20 && done.count == 0; ++frame) Frame();
+    // following frames report. Frames that draw nothing take next to no time, so the GPU is given
+    // time rather than a number of them.
+    const auto start = std::chrono::steady_clock::now();
+    while (done.count == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(calls, 4);
     ASSERT_EQ(done.count, 1);
     EXPECT_TRUE(done.success);
