@@ -10,6 +10,7 @@
 #include "render/gl/GLCodes.h"
 #include "platform/GLLog.h"
 #include "render/gl/RenderPipelineStateGL.h"
+#include "render/gl/StreamUpload.h"
 #include "render/gl/TextureObjectGL.h"
 #include "render/gl/UniformBufferGL.h"
 
@@ -635,14 +636,11 @@ void GLPassDevice::IssueGathered() {
         }
         commands_.push_back(static_cast<GLuint>(i));
     }
-    // Fresh storage for every run, so no upload waits for an earlier draw to finish reading.
     glBindBuffer(GL_ARRAY_BUFFER, recordBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(records_.size() * sizeof(GLint)), records_.data(),
-                 GL_STREAM_DRAW);
+    UploadStream(GL_ARRAY_BUFFER, records_.data(), records_.size() * sizeof(GLint));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, indirectBuffer_);
-    glBufferData(GL_DRAW_INDIRECT_BUFFER, static_cast<GLsizeiptr>(commands_.size() * sizeof(GLuint)),
-                 commands_.data(), GL_STREAM_DRAW);
+    UploadStream(GL_DRAW_INDIRECT_BUFFER, commands_.data(), commands_.size() * sizeof(GLuint));
     glEnableVertexAttribArray(kGatheredDrawLocation);
     if (runIndexed_) {
         glMultiDrawElementsIndirect(runMode_, uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr, count, 0);
@@ -700,13 +698,11 @@ void GLPassDevice::IssueStreamed() {
     const StreamBuilder::VertexBytes& vertices = stream_.GetVertices();
     const std::vector<uint32_t>& indices = stream_.GetIndices();
     glBindVertexArray(streamArray_);
-    // Fresh storage for every run, so no upload waits for an earlier draw to finish reading.
     glBindBuffer(GL_ARRAY_BUFFER, streamVertices_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size()), vertices.data(), GL_STREAM_DRAW);
+    UploadStream(GL_ARRAY_BUFFER, vertices.data(), vertices.size());
     SetUpStreamAttributes();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_STREAM_DRAW);
+    UploadStream(GL_ELEMENT_ARRAY_BUFFER, indices.data(), indices.size() * sizeof(uint32_t));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(vertexArray_);
 }
