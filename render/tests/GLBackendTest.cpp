@@ -13,6 +13,7 @@
 #include "platform/GLWindow.h"
 #include "platform/Platform.h"
 #include "render/gl/BufferObjectGL.h"
+#include "render/gl/StreamUpload.h"
 
 namespace talvo::render::test {
 namespace {
@@ -521,6 +522,28 @@ TEST_F(GLBackendTest, BuffersTellWhetherAWriteReachedARange) {
     EXPECT_TRUE(buffer->UnchangedSince(buffer->GetWriteCount(), 0, 256));
     buffer->Allocate(256, false);  // new storage reaches every byte
     EXPECT_FALSE(buffer->UnchangedSince(buffer->GetWriteCount() - 1, 0, 4));
+}
+
+// A stream uploaded in pieces holds every byte once, in place, whatever its length against the piece.
+TEST_F(GLBackendTest, StreamUploadsKeepEveryByte) {
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    for (const size_t length : {size_t{1}, kStreamUploadPieceBytes, kStreamUploadPieceBytes + 1,
+                                3 * kStreamUploadPieceBytes + 17}) {
+        std::vector<uint8_t> bytes(length);
+        for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + length);
+        UploadStream(GL_COPY_WRITE_BUFFER, bytes.data(), length);
+        GLint size = 0;
+        glGetBufferParameteriv(GL_COPY_WRITE_BUFFER, GL_BUFFER_SIZE, &size);
+        std::vector<uint8_t> back(length);
+        glGetBufferSubData(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(length), back.data());
+        EXPECT_EQ(static_cast<size_t>(size), length);
+        EXPECT_EQ(back, bytes) << length;
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GLBackendTest, MultisampledTargetIsResolvedAtPassEnd) {
