@@ -40,8 +40,9 @@ for line in sys.stdin:
     sys.stdout.write(f"{time.time() - start:.4f} {line}")' "$1"
 }
 
-# One run: "seconds kilobytes first-frame-seconds" of the command; the last is -1 when the output
-# has no line saying the screenshot was captured.
+# One run: "seconds kilobytes first-frame-seconds cpu-seconds" of the command; the third is -1 when
+# the output has no line saying the screenshot was captured. CPU time (user + system, all threads)
+# moves far less than wall time when other work loads the machine.
 measure() {
     local start status
     start=$(date +%s.%N)
@@ -50,11 +51,12 @@ measure() {
     status=${PIPESTATUS[0]}
     set -o pipefail
     [ "$status" = 0 ] || { tail -5 "$work/out.txt" "$work/time.txt" >&2; return 1; }
-    local wall rss frame
+    local wall rss frame cpu
     wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
     frame=$(sed -n 's/^\([0-9.]*\) .*screenshot captured.*/\1/p' "$work/out.txt" | head -1)
-    python3 -c "import sys; p=sys.argv[1].split(':'); print(sum(float(x)*60**i for i,x in enumerate(reversed(p))), sys.argv[2], sys.argv[3])" "$wall" "$rss" "${frame:--1}"
+    cpu=$(awk -F': ' '/User time \(seconds\)|System time \(seconds\)/ {t += $2} END {print t}' "$work/time.txt")
+    python3 -c "import sys; p=sys.argv[1].split(':'); print(sum(float(x)*60**i for i,x in enumerate(reversed(p))), *sys.argv[2:])" "$wall" "$rss" "${frame:--1}" "$cpu"
 }
 
 : >"$work/bare" ; : >"$work/info" ; : >"$work/shot" ; : >"$work/warm" ; : >"$work/entries"
@@ -83,6 +85,8 @@ def load(name):
     return [r[0] for r in rows(name)], [r[1] / 1024 for r in rows(name)]
 def first_frames(name):
     return [r[2] for r in rows(name)], [r[0] - r[2] for r in rows(name)]
+def cpu(name):
+    return [r[3] for r in rows(name)]
 bare_s, bare_mb = load("bare"); info_s, info_mb = load("info"); shot_s, shot_mb = load("shot")
 warm_s, warm_mb = load("warm")
 shot_frame, shot_rest = first_frames("shot"); warm_frame, warm_rest = first_frames("warm")
@@ -101,6 +105,8 @@ else:
     for label, frame, rest in (("screenshot", shot_frame, shot_rest), ("the same, cache warm", warm_frame, warm_rest)):
         show(label + ": first complete frame", frame, "s ")
         show(label + ": file write + shutdown", rest, "s ")
+show("screenshot CPU time (user + system)", cpu("shot"), "s ")
+show("the same, cache warm", cpu("warm"), "s ")
 show("driver shader cache entries, first start", entries, "  ")
 b_s, b_mb = statistics.median(bare_s), statistics.median(bare_mb)
 s_s, s_mb = statistics.median(shot_s), statistics.median(shot_mb)
