@@ -32,12 +32,13 @@ g++ -O2 -std=c++20 -o "$work/bare_gl_context" "$root/scripts/startup/bare_gl_con
 bundle=$work/bundle
 count=$(python3 "$root/scripts/startup/make_document.py" "$root/examples/sample/contents.portable" "$bundle" "$objects")
 
-# Copies standard input to standard output with each line prefixed by the seconds since $1.
+# Copies standard input to standard output with each line prefixed by the seconds since $1 (a
+# time from `date +%s.%N`), stamped by the shell itself as each line arrives.
 stamp_lines() {
-    python3 -c 'import sys, time
-start = float(sys.argv[1])
-for line in sys.stdin:
-    sys.stdout.write(f"{time.time() - start:.4f} {line}")' "$1"
+    local line
+    while IFS= read -r line; do
+        printf '%s %s\n' "$EPOCHREALTIME" "$line"
+    done | awk -v start="$1" '{ $1 = sprintf("%.4f", $1 - start); print }'
 }
 
 # One run: "seconds kilobytes first-frame-seconds cpu-seconds" of the command; the third is -1 when
