@@ -147,6 +147,7 @@ void GLPassDevice::BeginPass(IFramebuffer& framebuffer) {
         boundTextures_[unit] = unit < kResetTextureUnits ? BoundTexture{} : BoundTexture{kUnknown, kUnknown};
     }
     slot0_ = BoundTexture{};
+    for (BoundTexture& slot : slots_) slot = BoundTexture{};
     blockTexture_ = kUnknown;
     for (BoundRange& bound : boundUniforms_) bound = BoundRange{};
     stageUniforms_[0] = stageUniforms_[1] = 0;
@@ -278,6 +279,7 @@ void GLPassDevice::BindTexture(int32_t slot, TextureObject& texture, const Textu
         return;
     }
     FlushRun();
+    if (unit < kResetTextureUnits) slots_[unit] = next;
     BindUnit(unit, next);
 }
 
@@ -553,12 +555,16 @@ void GLPassDevice::FlushRun() {
         return;
     }
     ++drawCalls_;
-    if (runKind_ == RunKind::Gathered || runKind_ == RunKind::Streamed) {
-        runKind_ == RunKind::Gathered ? IssueGathered() : IssueStreamed();
+    // A run that started gathering or streaming is issued so whatever its length or whether its
+    // draws share their blocks: each pipeline then reaches the driver as one program, not as two,
+    // and a software rasteriser compiles code for every program and state it meets.
+    if (runStreams_ || runGathers_) {
+        runStreams_ ? IssueStreamed() : IssueGathered();
         run_.clear();
         return;
     }
     BindUnit(0, runTextures_.front());
+    BindSlots();
     const RunDraw& first = run_.front();
     const auto count = static_cast<GLsizei>(run_.size());
     const GLenum indexType = uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
@@ -600,10 +606,31 @@ void GLPassDevice::FlushRun() {
     run_.clear();
 }
 
-void GLPassDevice::IssueGathered() {
+void GLPassDevice::BindRunUnits(int32_t programUnits) {
     for (size_t unit = 0; unit < runTextures_.size(); ++unit) {
         BindUnit(static_cast<GLuint>(unit), runTextures_[unit]);
     }
+    if (programUnits <= 1) {
+        BindSlots();
+        return;
+    }
+    if (!indexSamplers_) return;
+    // A program that indexes its sampler array is compiled by software rasterisers for what every
+    // unit of the array holds. The units the run leaves free would hold whatever earlier runs and
+    // frames left there, and each new mix would cost a compile; they repeat the run's first texture.
+    const auto units = static_cast<size_t>(std::min(programUnits, static_cast<int32_t>(kTrackedUnits)));
+    for (size_t unit = runTextures_.size(); unit < units; ++unit) {
+        BindUnit(static_cast<GLuint>(unit), runTextures_.front());
+    }
+}
+
+void GLPassDevice::BindSlots() {
+    for (GLuint unit = 1; unit < kResetTextureUnits; ++unit) BindUnit(unit, slots_[unit]);
+}
+
+void GLPassDevice::IssueGathered() {
+    const RunProgram program = runPipeline_->GetGatheredProgramFor(blockUnit_, static_cast<int32_t>(runTextures_.size()));
+    BindRunUnits(program.textureUnits);
     const GLuint blocks = uniforms_->GetBufferTexture(runBlockBuffer_);
     if (blocks != blockTexture_) {
         const auto unit = static_cast<GLuint>(blockUnit_);
@@ -614,7 +641,7 @@ void GLPassDevice::IssueGathered() {
         glBindTexture(GL_TEXTURE_BUFFER, blocks);
         blockTexture_ = blocks;
     }
-    UseProgram(runPipeline_->GetGatheredProgramFor(blockUnit_, static_cast<int32_t>(runTextures_.size())));
+    UseProgram(program.program);
     // One instance record and one command per draw; the command's base instance picks the record.
     const auto count = static_cast<GLsizei>(run_.size());
     const GLuint indexSize = uses32BitIndices_ ? 4 : 2;
@@ -691,10 +718,9 @@ void GLPassDevice::SetUpStreamAttributes() {
 }
 
 void GLPassDevice::IssueStreamed() {
-    for (size_t unit = 0; unit < runTextures_.size(); ++unit) {
-        BindUnit(static_cast<GLuint>(unit), runTextures_[unit]);
-    }
-    UseProgram(runPipeline_->GetStreamedProgram(gatherUnits_, indexSamplers_));
+    const RunProgram program = runPipeline_->GetStreamedProgramFor(static_cast<int32_t>(runTextures_.size()));
+    BindRunUnits(program.textureUnits);
+    UseProgram(program.program);
     const StreamBuilder::VertexBytes& vertices = stream_.GetVertices();
     const std::vector<uint32_t>& indices = stream_.GetIndices();
     glBindVertexArray(streamArray_);
