@@ -5,6 +5,7 @@
 
 #include "foundation/config/EngineConfig.h"
 #include "foundation/jobs/JobSystem.h"
+#include "foundation/jobs/Operation.h"
 #include "foundation/log/Log.h"
 #include "image/data/PixelCap.h"
 #include "image/jobs/DeinterlacerJob.h"
@@ -46,8 +47,13 @@ TiledMipmapGenerator::~TiledMipmapGenerator() {
     job_.Cancel();
 }
 
+void TiledMipmapGenerator::ForgetSentParts() {
+    partsReceiver_.reset();
+}
+
 void TiledMipmapGenerator::Start() {
     job_.Cancel();
+    ForgetSentParts();
     workingSource_ = source_;
     GetImageInfoAsync();
 }
@@ -58,6 +64,7 @@ void TiledMipmapGenerator::Touch() {
 
 void TiledMipmapGenerator::CancelJob() {
     job_.Cancel();
+    ForgetSentParts();
 }
 
 void TiledMipmapGenerator::GetImageInfoAsync() {
@@ -167,12 +174,44 @@ void TiledMipmapGenerator::WriteMiplevelsAsync(std::optional<SmallMipmapLoaderJo
                                .deleteSource = deinterlaced || deleteSourceWhenDone_,
                                .encodeHelpers = EncodeHelpers(),
                                .staticLevels = std::move(staticLevels)};
+    levelFiles_.clear();
+    for (int32_t level = 0; level < first; ++level) {
+        std::vector<Path>& files = levelFiles_.emplace_back();
+        for (int32_t tile = 0; tile < layouts_[static_cast<size_t>(level)].GetTileCount(); ++tile) {
+            files.push_back(image::TileFilePath(cacheFolder_, level, tile, tileFormat_));
+        }
+    }
+    staticLevelsAccepted_ = false;
+    partsReceiver_ = std::make_shared<TiledMipmapGenerator*>(this);
+    input.partReady = [jobs = JobSystem::Get(), receiver = std::weak_ptr<TiledMipmapGenerator*>(partsReceiver_)](
+                          MipmapWriterJobPart part) {
+        return jobs->PostToMainThread(MakeLambdaOperation([receiver, part = std::move(part)]() mutable {
+                                          if (const std::shared_ptr<TiledMipmapGenerator*> generator = receiver.lock()) {
+                                              (*generator)->AcceptWrittenPart(std::move(part));
+                                          }
+                                      }),
+                                      kGeneratorJobPriority);
+    };
     const bool withStatic = input.staticLevels.has_value();
     job_ = JobSystem::Get()->Add<MipmapWriterJob>(
         GeneratorQueue(), std::move(input), [this, withStatic](int32_t, MipmapWriterJobResult result) {
-            if (withStatic && !AcceptStaticLevels(std::move(result.staticLevels))) return;
+            ForgetSentParts();
+            if (withStatic && !staticLevelsAccepted_ && !AcceptStaticLevels(std::move(result.staticLevels))) return;
             WriteJobComplete(std::move(result));
         });
+}
+
+void TiledMipmapGenerator::AcceptWrittenPart(MipmapWriterJobPart part) {
+    if (part.level < 0) {
+        if (staticLevelsAccepted_) return;
+        staticLevelsAccepted_ = true;
+        // Static levels come from the job only while dynamic levels are left: this never
+        // completes the owner (which would destroy this generator).
+        (void)AcceptStaticLevels(std::move(part.staticLevels));
+        return;
+    }
+    if (static_cast<size_t>(part.level) >= levelFiles_.size()) return;
+    owner_.SetLevelFiles(part.level, levelFiles_[static_cast<size_t>(part.level)]);
 }
 
 void TiledMipmapGenerator::WriteJobComplete(MipmapWriterJobResult result) {

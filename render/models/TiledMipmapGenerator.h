@@ -3,9 +3,11 @@
 // workers, each completion starting the next step on the main thread: read the file's
 // information, rewrite an interlaced large source as a plain PNG, make the small static levels
 // (so something can be drawn early), then write every tile of the dynamic levels into the
-// image's tile cache and hand them over. Tile files already in the cache are reused.
+// image's tile cache. Each level is handed over as soon as it is ready, the smallest first, while
+// the job goes on with the larger ones. Tile files already in the cache are reused.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,6 +58,11 @@ private:
     // The tiles of the dynamic levels, and the static levels too when given (one decode for both).
     void WriteMiplevelsAsync(std::optional<SmallMipmapLoaderJobInput> staticLevels);
     void WriteJobComplete(MipmapWriterJobResult result);
+    // A part the writer job finished before its end.
+    void AcceptWrittenPart(MipmapWriterJobPart part);
+    // Parts still on their way to the main thread reach only the job that sent them, and only
+    // while this generator is there.
+    void ForgetSentParts();
 
     TiledImageImpl& owner_;
     Path source_;
@@ -69,6 +76,9 @@ private:
     bool progressive_ = false;
     bool needsDeinterlacing_ = false;
     JobHandle job_;
+    std::shared_ptr<TiledMipmapGenerator*> partsReceiver_;
+    std::vector<std::vector<Path>> levelFiles_;  // of the current writer job, by level
+    bool staticLevelsAccepted_ = false;
 };
 
 }  // namespace talvo::render
