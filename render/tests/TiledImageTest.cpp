@@ -190,6 +190,11 @@ TEST_F(TiledImageTest, LevelsArriveSmallestFirstBeforeTheWriterJobEnds) {
         return states;
     };
     image->Touch();
+    // The job that reads the source's information writes the tiles too: a main thread busy with
+    // something else (nothing of it runs here) does not hold them up.
+    ASSERT_TRUE(talvo::testing::WaitFor([&] { return jobs.Jobs().IsIdle(); }));
+    EXPECT_EQ(FilesIn(CacheFolder("photo")).count("0_5.png"), 1u);
+    EXPECT_EQ(impl.GetLevelCount(), 0);
     // 1200 x 900, 600 x 450, 300 x 225 are dynamic; 150 x 113 and 75 x 57 static.
     EXPECT_EQ(runOneByOne(), (std::vector<std::string>{"00000", "00011", "00111", "01111", "11111"}));
     EXPECT_TRUE(image->IsLoaded());
