@@ -6,6 +6,7 @@
 
 #include "foundation/log/Log.h"
 #include "platform/DriverPinning.h"
+#include "platform/DriverThread.h"
 #include "platform/GLAttributes.h"
 #include "platform/GLLog.h"
 
@@ -144,9 +145,17 @@ bool GLDevice::InitInternal() {
     if (description.size() > kMaxDescriptionBytes) {
         description.resize(kMaxDescriptionBytes);
     }
-    log::Info("Created OpenGL context %s", GLString(GL_VERSION));
+    const std::string version = GLString(GL_VERSION);
+    queuesCommands_ = DriverThreadRequested() && version.find("Mesa") != std::string::npos;
+    log::Info("Created OpenGL context %s%s", version, queuesCommands_ ? " (driver thread)" : "");
     log::Info("Device description: %s", description);
     return true;
+}
+
+void GLDevice::SubmitQueuedCommands() const {
+    if (queuesCommands_) {
+        glFlush();
+    }
 }
 
 bool GLDevice::MakeCurrent(SDL_Window* surface) {

@@ -39,6 +39,12 @@ public:
     int GetMinorVersion() const { return minorVersion_; }
     // A software rasterizer has no vertical blank to wait for.
     bool IsSoftwareRenderer() const { return softwareRenderer_; }
+    // True when the driver runs the commands on its own thread (DriverThread.h). A call that
+    // must answer at once (a read, a map, a fence) then makes the calling thread wait, and run
+    // itself what was queued but not yet handed over; SubmitQueuedCommands hands it over first.
+    bool QueuesCommands() const { return queuesCommands_; }
+    // Hands the commands queued so far to the driver's thread (a flush); nothing otherwise.
+    void SubmitQueuedCommands() const;
 
     // Makes the context current on `surface`, or on the device's own hidden window when null.
     [[nodiscard]] bool MakeCurrent(SDL_Window* surface = nullptr);
@@ -66,6 +72,7 @@ private:
     int majorVersion_ = 0;
     int minorVersion_ = 0;
     bool softwareRenderer_ = false;
+    bool queuesCommands_ = false;
     bool reportsReset_ = false;
     bool lost_ = false;
     bool simulatedLoss_ = false;

@@ -6,6 +6,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/services/Services.h"
 #include "platform/DriverPinning.h"
+#include "platform/DriverThread.h"
 #include "platform/EventProcedure.h"
 #include "platform/GLAttributes.h"
 #include "platform/GLDevice.h"
@@ -36,6 +37,8 @@ bool StartSDL(PlatformState& state) {
     // thread can leave Xlib's default handler behind, which ends the program at the next X error GTK
     // meant to trap. The environment's SDL_VIDEO_X11_FORCE_EGL still decides where it is set.
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
+    // Before anything loads OpenGL: the driver reads the switch when it starts.
+    RequestDriverThread();
     if (SDL_InitSubSystem(kSubsystems) != 0) {
         log::Error("platform::Init: SDL could not start: %s", SDL_GetError());
         return false;

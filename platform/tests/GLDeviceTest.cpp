@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DriverThread.h"
 #include "platform/testing/PlatformFixture.h"
 #include "foundation/log/LogCapture.h"
 
@@ -89,6 +90,49 @@ TEST_F(GPUTest, MultisampleCountHalvesUntilSupported) {
             EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
         }
     }
+}
+
+}  // namespace
+}  // namespace talvo::platform
+
+namespace talvo::platform {
+namespace {
+
+// The driver thread is asked for only where the environment has not decided; the user's value,
+// either way, stays.
+TEST(DriverThreadTest, AskedForUnlessTheEnvironmentSays) {
+    const char* before = std::getenv(kDriverThreadVariable);
+    const std::string saved = before != nullptr ? before : "";
+    struct Case {
+        const char* set;  // null: unset
+        const char* after;
+        bool requested;
+    };
+    for (const Case& c : std::vector<Case>{{nullptr, "true", true}, {"false", "false", false}, {"0", "0", false},
+                                           {"1", "1", true}, {"true", "true", true}}) {
+        if (c.set != nullptr) {
+            setenv(kDriverThreadVariable, c.set, 1);
+        } else {
+            unsetenv(kDriverThreadVariable);
+        }
+        RequestDriverThread();
+        EXPECT_STREQ(std::getenv(kDriverThreadVariable), c.after) << (c.set != nullptr ? c.set : "unset");
+        EXPECT_EQ(DriverThreadRequested(), c.requested) << (c.set != nullptr ? c.set : "unset");
+    }
+    if (before != nullptr) {
+        setenv(kDriverThreadVariable, saved.c_str(), 1);
+    } else {
+        unsetenv(kDriverThreadVariable);
+    }
+}
+
+// On Mesa the device runs with the driver thread the platform asked for, and says so.
+TEST_F(GPUTest, MesaDeviceQueuesCommandsForItsDriverThread) {
+    const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version.find("Mesa") == std::string::npos || !DriverThreadRequested()) {
+        GTEST_SKIP() << "not Mesa, or the environment turned the driver thread off";
+    }
+    EXPECT_TRUE(GLDevice::Get().QueuesCommands());
 }
 
 }  // namespace

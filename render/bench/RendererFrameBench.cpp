@@ -17,6 +17,9 @@
 // frame as a share of the 16.67 ms slot; "varied_draw_call_cpu_ms" is the part of it spent inside
 // the driver's draw calls (on llvmpipe: shading, clipping and binning the vertices) and
 // "varied_cpu_slot_fraction_outside_draws" the share of the slot left for everything else.
+// "varied_process_cpu_ms" is the CPU time of all the process' threads over the varied frame, up
+// to the GPU's finish: the driver's own threads (its command thread, the rasteriser's) included.
+// Mesa's driver thread is on unless the environment sets mesa_glthread=false.
 
 #include <benchmark/benchmark.h>
 
@@ -336,19 +339,22 @@ public:
         double wallMs = 0;
         double cpuMs = 0;
         double recordCpuMs = 0;  // of cpuMs, drawing into the contexts before the end of the frame
+        double processCpuMs = 0;  // all threads, up to the GPU's finish
         bench::GLCallCounts gl;
     };
     FrameCost Frame(bool varied) {
         bench::ResetGLCallCounts();
         const double start = Clock::NowMs();
         const double cpuStart = ThreadCpuSeconds();
+        const double processStart = ProcessCpuSeconds();
         Renderer::Get().BeginFrame();
         DrawFrame(varied);
         const double recordCpuMs = (ThreadCpuSeconds() - cpuStart) * 1000.0;
         Renderer::Get().EndFrame();
         const double cpuMs = (ThreadCpuSeconds() - cpuStart) * 1000.0;
         glFinish();
-        return FrameCost{Clock::NowMs() - start, cpuMs, recordCpuMs, bench::GetGLCallCounts()};
+        return FrameCost{Clock::NowMs() - start, cpuMs, recordCpuMs, (ProcessCpuSeconds() - processStart) * 1000.0,
+                         bench::GetGLCallCounts()};
     }
 
 protected:
@@ -363,7 +369,8 @@ BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
         Frame(false);
         Frame(true);
     }
-    std::vector<double> uniformMs, variedMs, variedCpuMs, variedRecordMs, uniformCpuMs, variedDrawCpuMs, variedOutsideMs;
+    std::vector<double> uniformMs, variedMs, variedCpuMs, variedRecordMs, uniformCpuMs, variedDrawCpuMs, variedOutsideMs,
+        variedProcessMs;
     bench::GLCallCounts varied;
     for (auto _ : state) {
         const FrameCost uniform = Frame(false);
@@ -373,6 +380,7 @@ BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
         variedMs.push_back(cost.wallMs);
         variedCpuMs.push_back(cost.cpuMs);
         variedRecordMs.push_back(cost.recordCpuMs);
+        variedProcessMs.push_back(cost.processCpuMs);
         variedDrawCpuMs.push_back(cost.gl.drawCpuSeconds * 1000.0);
         variedOutsideMs.push_back(cost.cpuMs - cost.gl.drawCpuSeconds * 1000.0);
         varied = cost.gl;
@@ -389,6 +397,7 @@ BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
     state.counters["varied_cpu_slot_fraction"] = median(variedCpuMs) / kSlotMs;
     state.counters["varied_record_cpu_ms"] = median(variedRecordMs);
     state.counters["varied_draw_call_cpu_ms"] = median(variedDrawCpuMs);
+    state.counters["varied_process_cpu_ms"] = median(variedProcessMs);
     state.counters["varied_cpu_slot_fraction_outside_draws"] = median(variedOutsideMs) / kSlotMs;
     state.counters["uniform_cpu_slot_fraction"] = median(uniformCpuMs) / kSlotMs;
     state.counters["varied_gl_draws"] = static_cast<double>(varied.draws);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/GLDevice.h"
 #include "platform/GLLog.h"
 
 namespace talvo::render {
@@ -74,7 +75,9 @@ void BufferObjectGL::WriteStorage(int32_t offset, int32_t length, const void* by
     NoteWrite(offset, length);
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
     if (dynamic_) {
-        // Never synchronised with the GPU: callers only write ranges the GPU is done with.
+        // Never synchronised with the GPU: callers only write ranges the GPU is done with. Mapping
+        // answers at once, so a driver thread is handed the queued commands first.
+        platform::GLDevice::Get().SubmitQueuedCommands();
         void* mapped = glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, length,
                                         GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
         if (mapped == nullptr) {

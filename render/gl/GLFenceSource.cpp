@@ -1,13 +1,17 @@
 #include "render/gl/GLFenceSource.h"
 
 #include "platform/GL.h"
+#include "platform/GLDevice.h"
 #include "platform/GLLog.h"
 
 namespace talvo::render {
 
 FenceSource::Fence GLFenceSource::Place() {
     generation_ = GLGeneration();
-    platform::TakeGLError();
+    // Creating a fence answers at once; with a driver thread the frame's commands go to that
+    // thread first instead of running here while this one waits. No error check before it
+    // either: reading the error flag is such a call too, and a failure shows as a null fence.
+    platform::GLDevice::Get().SubmitQueuedCommands();
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     if (fence == nullptr) {
         platform::LogGLFailure("EndFrame", __LINE__, platform::TakeGLError(), "Failed to create query");

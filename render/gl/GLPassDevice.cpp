@@ -10,6 +10,7 @@
 #include "render/gl/GLCodes.h"
 #include "platform/GLLog.h"
 #include "render/gl/RenderPipelineStateGL.h"
+#include "render/gl/StreamUpload.h"
 #include "render/gl/TextureObjectGL.h"
 #include "render/gl/UniformBufferGL.h"
 
@@ -146,6 +147,7 @@ void GLPassDevice::BeginPass(IFramebuffer& framebuffer) {
         boundTextures_[unit] = unit < kResetTextureUnits ? BoundTexture{} : BoundTexture{kUnknown, kUnknown};
     }
     slot0_ = BoundTexture{};
+    for (BoundTexture& slot : slots_) slot = BoundTexture{};
     blockTexture_ = kUnknown;
     for (BoundRange& bound : boundUniforms_) bound = BoundRange{};
     stageUniforms_[0] = stageUniforms_[1] = 0;
@@ -277,6 +279,7 @@ void GLPassDevice::BindTexture(int32_t slot, TextureObject& texture, const Textu
         return;
     }
     FlushRun();
+    if (unit < kResetTextureUnits) slots_[unit] = next;
     BindUnit(unit, next);
 }
 
@@ -552,12 +555,16 @@ void GLPassDevice::FlushRun() {
         return;
     }
     ++drawCalls_;
-    if (runKind_ == RunKind::Gathered || runKind_ == RunKind::Streamed) {
-        runKind_ == RunKind::Gathered ? IssueGathered() : IssueStreamed();
+    // A run that started gathering or streaming is issued so whatever its length or whether its
+    // draws share their blocks: each pipeline then reaches the driver as one program, not as two,
+    // and a software rasteriser compiles code for every program and state it meets.
+    if (runStreams_ || runGathers_) {
+        runStreams_ ? IssueStreamed() : IssueGathered();
         run_.clear();
         return;
     }
     BindUnit(0, runTextures_.front());
+    BindSlots();
     const RunDraw& first = run_.front();
     const auto count = static_cast<GLsizei>(run_.size());
     const GLenum indexType = uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
@@ -599,10 +606,31 @@ void GLPassDevice::FlushRun() {
     run_.clear();
 }
 
-void GLPassDevice::IssueGathered() {
+void GLPassDevice::BindRunUnits(int32_t programUnits) {
     for (size_t unit = 0; unit < runTextures_.size(); ++unit) {
         BindUnit(static_cast<GLuint>(unit), runTextures_[unit]);
     }
+    if (programUnits <= 1) {
+        BindSlots();
+        return;
+    }
+    if (!indexSamplers_) return;
+    // A program that indexes its sampler array is compiled by software rasterisers for what every
+    // unit of the array holds. The units the run leaves free would hold whatever earlier runs and
+    // frames left there, and each new mix would cost a compile; they repeat the run's first texture.
+    const auto units = static_cast<size_t>(std::min(programUnits, static_cast<int32_t>(kTrackedUnits)));
+    for (size_t unit = runTextures_.size(); unit < units; ++unit) {
+        BindUnit(static_cast<GLuint>(unit), runTextures_.front());
+    }
+}
+
+void GLPassDevice::BindSlots() {
+    for (GLuint unit = 1; unit < kResetTextureUnits; ++unit) BindUnit(unit, slots_[unit]);
+}
+
+void GLPassDevice::IssueGathered() {
+    const RunProgram program = runPipeline_->GetGatheredProgramFor(blockUnit_, static_cast<int32_t>(runTextures_.size()));
+    BindRunUnits(program.textureUnits);
     const GLuint blocks = uniforms_->GetBufferTexture(runBlockBuffer_);
     if (blocks != blockTexture_) {
         const auto unit = static_cast<GLuint>(blockUnit_);
@@ -613,7 +641,7 @@ void GLPassDevice::IssueGathered() {
         glBindTexture(GL_TEXTURE_BUFFER, blocks);
         blockTexture_ = blocks;
     }
-    UseProgram(runPipeline_->GetGatheredProgramFor(blockUnit_, static_cast<int32_t>(runTextures_.size())));
+    UseProgram(program.program);
     // One instance record and one command per draw; the command's base instance picks the record.
     const auto count = static_cast<GLsizei>(run_.size());
     const GLuint indexSize = uses32BitIndices_ ? 4 : 2;
@@ -635,14 +663,11 @@ void GLPassDevice::IssueGathered() {
         }
         commands_.push_back(static_cast<GLuint>(i));
     }
-    // Fresh storage for every run, so no upload waits for an earlier draw to finish reading.
     glBindBuffer(GL_ARRAY_BUFFER, recordBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(records_.size() * sizeof(GLint)), records_.data(),
-                 GL_STREAM_DRAW);
+    UploadStream(GL_ARRAY_BUFFER, records_.data(), records_.size() * sizeof(GLint));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, indirectBuffer_);
-    glBufferData(GL_DRAW_INDIRECT_BUFFER, static_cast<GLsizeiptr>(commands_.size() * sizeof(GLuint)),
-                 commands_.data(), GL_STREAM_DRAW);
+    UploadStream(GL_DRAW_INDIRECT_BUFFER, commands_.data(), commands_.size() * sizeof(GLuint));
     glEnableVertexAttribArray(kGatheredDrawLocation);
     if (runIndexed_) {
         glMultiDrawElementsIndirect(runMode_, uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr, count, 0);
@@ -693,20 +718,17 @@ void GLPassDevice::SetUpStreamAttributes() {
 }
 
 void GLPassDevice::IssueStreamed() {
-    for (size_t unit = 0; unit < runTextures_.size(); ++unit) {
-        BindUnit(static_cast<GLuint>(unit), runTextures_[unit]);
-    }
-    UseProgram(runPipeline_->GetStreamedProgram(gatherUnits_, indexSamplers_));
+    const RunProgram program = runPipeline_->GetStreamedProgramFor(static_cast<int32_t>(runTextures_.size()));
+    BindRunUnits(program.textureUnits);
+    UseProgram(program.program);
     const StreamBuilder::VertexBytes& vertices = stream_.GetVertices();
     const std::vector<uint32_t>& indices = stream_.GetIndices();
     glBindVertexArray(streamArray_);
-    // Fresh storage for every run, so no upload waits for an earlier draw to finish reading.
     glBindBuffer(GL_ARRAY_BUFFER, streamVertices_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size()), vertices.data(), GL_STREAM_DRAW);
+    UploadStream(GL_ARRAY_BUFFER, vertices.data(), vertices.size());
     SetUpStreamAttributes();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_STREAM_DRAW);
+    UploadStream(GL_ELEMENT_ARRAY_BUFFER, indices.data(), indices.size() * sizeof(uint32_t));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(vertexArray_);
 }

@@ -22,8 +22,13 @@
 // pipeline's instanced program, each instance reading its own vertex block. OpenGL draws the
 // primitives of a draw call in order, so the picture is the same as from the separate draws.
 //
+// A run that starts gathering or streaming is drawn with that program even when it ends after one
+// draw, so a pipeline reaches the driver as one program: software rasterisers compile machine code
+// per program and per state it is drawn with, and each such compile delays the first frames.
+//
 // Slot 0's texture is bound when the draws that sample it are issued, so that a gathering run can
-// take in draws of other textures; the other slots are bound as they are set.
+// take in draws of other textures; the other slots are bound as they are set, and bound again
+// before a draw that reads them once a run spread its textures over their units.
 
 #include <vector>
 
@@ -122,7 +127,12 @@ private:
     // The run's unit for slot 0's texture, taken in when new; -1 when the run has no room.
     int32_t RunTextureUnit(bool takeIn);
     void IssueGathered();
+    // Binds the run's textures to their units, and the units up to `programUnits` its program
+    // reads beyond them to a fixed choice (see the definition).
+    void BindRunUnits(int32_t programUnits);
     void BindUnit(GLuint unit, const BoundTexture& texture);
+    // Binds slots 1 and 2 to what the pass set there again, where a run spread its textures.
+    void BindSlots();
     // Issues the waiting draws.
     void FlushRun();
     // A nonzero size binds that many bytes from the block's start.
@@ -152,6 +162,7 @@ private:
     GLuint program_ = 0;
     BoundTexture boundTextures_[kTrackedUnits];  // what each unit holds; ~0 when not known
     BoundTexture slot0_;  // what slot 0 samples for the next draw
+    BoundTexture slots_[kResetTextureUnits];  // what the pass set in slots 1 and 2 ([0] unused)
     BoundRange boundUniforms_[2];  // vertex, fragment
     uint32_t stageUniforms_[2] = {0, 0};  // the blocks the next draw binds
     // The run of draws not issued yet, all with one pipeline, primitive and index width.

@@ -180,6 +180,9 @@ RenderPipelineStateGL::~RenderPipelineStateGL() {
         for (GLuint program : narrowPrograms_) {
             if (program != kNotBuilt && program != gatheredProgram_) glDeleteProgram(program);
         }
+        for (GLuint program : narrowStreamed_) {
+            if (program != kNotBuilt && program != 0) glDeleteProgram(program);
+        }
     }
 }
 
@@ -229,17 +232,19 @@ GLuint RenderPipelineStateGL::GetGatheredProgram(GLint blockUnit, int32_t textur
     return gatheredProgram_;
 }
 
-GLuint RenderPipelineStateGL::GetGatheredProgramFor(GLint blockUnit, int32_t unitsUsed) {
-    if (gatheredProgram_ == 0 || gatheredTextureUnits_ <= 1 || indexSamplers_) return gatheredProgram_;
-    // Software rasterisers run every branch of the unit switch for every fragment, so a run
-    // samples through the narrowest switch that holds its textures.
+RunProgram RenderPipelineStateGL::GetGatheredProgramFor(GLint blockUnit, int32_t unitsUsed) {
+    const RunProgram widest{gatheredProgram_, gatheredTextureUnits_};
+    if (gatheredProgram_ == 0 || gatheredTextureUnits_ <= 1) return widest;
+    // A run samples through the narrowest selection that holds its textures: software rasterisers
+    // run every branch of a unit switch for every fragment, and compile sampling code for every
+    // unit of an indexed sampler array, for each state the program is drawn with.
     size_t variant = 0;
     int32_t units = 1;
     while (units < unitsUsed && units < gatheredTextureUnits_) {
         units *= 2;
         ++variant;
     }
-    if (units >= gatheredTextureUnits_) return gatheredProgram_;
+    if (units >= gatheredTextureUnits_) return widest;
     if (variant >= narrowPrograms_.size()) narrowPrograms_.resize(variant + 1, kNotBuilt);
     if (narrowPrograms_[variant] == kNotBuilt) {
         const GLuint widest = gatheredProgram_;
@@ -250,7 +255,8 @@ GLuint RenderPipelineStateGL::GetGatheredProgramFor(GLint blockUnit, int32_t uni
         gatheredProgram_ = widest;
         gatheredTextureUnits_ = widestUnits;
     }
-    return narrowPrograms_[variant];
+    if (narrowPrograms_[variant] == gatheredProgram_) return {gatheredProgram_, gatheredTextureUnits_};
+    return {narrowPrograms_[variant], units};
 }
 
 void RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit, int32_t textureUnits) {
@@ -281,9 +287,50 @@ void RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit, int32_t texture
 GLuint RenderPipelineStateGL::GetStreamedProgram(int32_t textureUnits, bool indexSamplers) {
     if (!streamedTried_) {
         streamedTried_ = true;
+        streamedIndexSamplers_ = indexSamplers;
         MakeStreamedProgram(textureUnits, indexSamplers);
     }
     return streamedProgram_;
+}
+
+RunProgram RenderPipelineStateGL::GetStreamedProgramFor(int32_t unitsUsed) {
+    const RunProgram widest{streamedProgram_, streamedTextureUnits_};
+    if (streamedProgram_ == 0 || streamedTextureUnits_ <= 2) return widest;
+    // As GetGatheredProgramFor; two units at least, so the vertices carry their texture unit.
+    size_t variant = 0;
+    int32_t units = 2;
+    while (units < unitsUsed && units < streamedTextureUnits_) {
+        units *= 2;
+        ++variant;
+    }
+    if (units >= streamedTextureUnits_) return widest;
+    if (variant >= narrowStreamed_.size()) narrowStreamed_.resize(variant + 1, kNotBuilt);
+    if (narrowStreamed_[variant] == kNotBuilt) narrowStreamed_[variant] = MakeNarrowStreamedProgram(units);
+    if (narrowStreamed_[variant] == 0) return widest;
+    return {narrowStreamed_[variant], units};
+}
+
+GLuint RenderPipelineStateGL::MakeNarrowStreamedProgram(int32_t units) {
+    const char* vertexText = GetVertexShaderText(GetDesc().vertexShader);
+    const char* pixelText = GetPixelShaderText(GetDesc().pixelShader);
+    const StreamedSources sources = MakeStreamedShaders(vertexText, pixelText, GetDesc().layout.attributeCount, units,
+                                                        streamedIndexSamplers_);
+    // The run's stream is laid out for the widest program before its units are known.
+    const StreamedLayout& layout = sources.layout;
+    if (sources.vertex.empty() || sources.textureUnits != units || layout.matrixOffset != streamedLayout_.matrixOffset ||
+        layout.memberOffsets != streamedLayout_.memberOffsets || layout.fragmentUnits != streamedLayout_.fragmentUnits ||
+        layout.carriesTextureUnit != streamedLayout_.carriesTextureUnit ||
+        layout.firstLocation != streamedLayout_.firstLocation) {
+        return 0;
+    }
+    const GLuint program = LinkQuietly(sources.vertex.c_str(), sources.pixel.c_str());
+    if (program == 0) return 0;
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glUseProgram(program);
+    BindTextureUnits(program, sources.textureUnits, GetDesc().pixelShader);
+    glUseProgram(static_cast<GLuint>(current));
+    return program;
 }
 
 void RenderPipelineStateGL::MakeStreamedProgram(int32_t textureUnits, bool indexSamplers) {

@@ -15,6 +15,12 @@ namespace talvo::render {
 inline constexpr GLuint kVertexBlockBinding = 0;
 inline constexpr GLuint kFragmentBlockBinding = 1;
 
+// A program that draws a run, and the texture units its sampler array spans (1: no array).
+struct RunProgram {
+    GLuint program = 0;
+    int32_t textureUnits = 1;
+};
+
 class RenderPipelineStateGL final : public RenderPipelineState {
 public:
     // Null, logged, when the tables hold no such shader. The program is compiled and linked on
@@ -41,8 +47,8 @@ public:
     // `indexSamplers` as in MakeGatheredShaders.
     GLuint GetGatheredProgram(GLint blockUnit, int32_t textureUnits, bool indexSamplers = false);
     // The gathered program that selects among at least `unitsUsed` texture units and as few more
-    // as it can; GetGatheredProgram must have made the widest first.
-    GLuint GetGatheredProgramFor(GLint blockUnit, int32_t unitsUsed);
+    // as it can (a power of two); GetGatheredProgram must have made the widest first.
+    RunProgram GetGatheredProgramFor(GLint blockUnit, int32_t unitsUsed);
     // Units the gathered program selects its texture from; 1 when it keeps one texture.
     int32_t GetGatheredTextureUnits() const { return gatheredTextureUnits_; }
     bool GathersVertexBlock() const { return gathersVertexBlock_; }
@@ -52,6 +58,10 @@ public:
     // made on first use, 0 when the shaders allow none. The arguments are the same on every call
     // of a device generation.
     GLuint GetStreamedProgram(int32_t textureUnits, bool indexSamplers);
+    // The streamed program that selects among at least `unitsUsed` texture units and as few more
+    // as it can (a power of two, at least two, so that the stream's layout stays the same);
+    // GetStreamedProgram must have made the widest first.
+    RunProgram GetStreamedProgramFor(int32_t unitsUsed);
     const StreamedLayout& GetStreamedLayout() const { return streamedLayout_; }
     int32_t GetStreamedTextureUnits() const { return streamedTextureUnits_; }
 
@@ -61,6 +71,8 @@ private:
     void MakeInstancedProgram();
     void MakeGatheredProgram(GLint blockUnit, int32_t textureUnits);
     void MakeStreamedProgram(int32_t textureUnits, bool indexSamplers);
+    // The streamed program for `units` units; 0 when it cannot be made with the widest one's layout.
+    GLuint MakeNarrowStreamedProgram(int32_t units);
 
     GLGeneration generation_;
     bool programTried_ = false;
@@ -78,7 +90,9 @@ private:
     bool gathersVertexBlock_ = false;
     bool gathersFragmentBlock_ = false;
     bool streamedTried_ = false;
+    bool streamedIndexSamplers_ = false;
     GLuint streamedProgram_ = 0;
+    std::vector<GLuint> narrowStreamed_;  // by power of two of units below the widest
     StreamedLayout streamedLayout_;
     int32_t streamedTextureUnits_ = 1;
 };

@@ -13,6 +13,9 @@
 #include "platform/GLWindow.h"
 #include "platform/Platform.h"
 #include "render/gl/BufferObjectGL.h"
+#include "render/gl/RenderPipelineStateGL.h"
+#include "render/gl/StreamUpload.h"
+#include "render/gl/TextureObjectGL.h"
 
 namespace talvo::render::test {
 namespace {
@@ -472,6 +475,64 @@ TEST_F(GLBackendTest, VariedDrawsMergeAndDrawTheSamePicture) {
     EXPECT_GT(colours.size(), 100u);  // a varied picture, not one colour
 }
 
+// A run that ends after one draw is drawn with the program of longer runs of its pipeline, so the
+// driver meets one program per pipeline; and a run spreading its textures over the units leaves a
+// texture the pass set in slot 1 in place for later draws. Both draw the same picture as separate draws.
+TEST_F(GLBackendTest, RunsOfOneDrawUseTheRunProgramAndKeepThePassesSlots) {
+    BufferObject* textured = MakeVertices({0, 0, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 1});
+    BufferObject* indices = MakeIndices16({0, 1, 3, 3, 1, 2});
+    std::vector<TextureObject*> textures;
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t texels[16] = {uint8_t(60 * i), 40, 200, 255, 10, uint8_t(50 * i), 90, 255,
+                                    220, 30, uint8_t(40 * i), 255, 0, 0, 0, 255};
+        textures.push_back(MakeTexture(2, 2, TextureFormat::RGBA8, texels, TextureFilter::Nearest));
+    }
+    auto* image = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(PipelineIndex::Texture2D));
+    GLuint program = 0;
+    GLint slot1 = 0;
+    auto render = [&](bool merge, int images, bool solidAfter) {
+        backend->SetMergeDraws(merge);
+        Target target = MakeTarget(24, 24, FramebufferDesc{}, kClear);
+        RenderPass& pass = *target.pass;
+        pass.SetTextureAtSlot(textures[3], 1);
+        for (int i = 0; i < images; ++i) {
+            const Block vertex = Block(96)
+                                     .M(0, PixelMatrix(24, 24) * glm::translate(glm::mat4(1.0f), glm::vec3(i * 5, i * 4, 0)) *
+                                               glm::scale(glm::mat4(1.0f), glm::vec3(10, 9, 1)))
+                                     .F(64, {1, 0, 0})
+                                     .F(80, {0, 1, 0});
+            const Block cxform = Block(32).F(0, {1, 1, 1, 0.8f, 0, 0, 0, 0});
+            pass.SetUniforms(vertex.Data(), vertex.Size(), cxform.Data(), cxform.Size());
+            pass.SetPipeline(image, PremultipliedAlphaState);
+            pass.SetTexture(textures[i % 3]);
+            pass.DrawMeshRange(textured, 0, indices, 0, false, PrimitiveKind::Triangles, 0, 0, 6);
+        }
+        if (solidAfter) {  // a pipeline without textures: slot 1 holds what the pass set there again
+            pass.SetUniforms(solidVertex.Data(), solidVertex.Size(), solidPixel.Data(), solidPixel.Size());
+            pass.SetPipeline(pipelines.GetPipeline(PipelineIndex::SolidFill), PremultipliedAlphaState);
+            pass.DrawMeshRange(MakeVertices({0, 0, 0.1f, 0, 0.1f, 0.1f, 0, 0.1f}), 0, indices, 0, false,
+                               PrimitiveKind::Triangles, 0, 0, 6);
+        }
+        backend->ExecuteRenderPass(pass);
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        glActiveTexture(GL_TEXTURE1);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &slot1);
+        glActiveTexture(GL_TEXTURE0);
+        program = static_cast<GLuint>(current);
+        return Read(target);
+    };
+    const std::vector<RGBA> single = render(true, 1, false);
+    // Streamed or gathered, whichever the run took; not the pipeline's own program.
+    const GLuint runPrograms[] = {image->GetStreamedProgramFor(1).program, image->GetGatheredProgramFor(0, 1).program};
+    EXPECT_TRUE(program == runPrograms[0] || program == runPrograms[1]) << program;
+    EXPECT_NE(program, image->GetProgram());
+    EXPECT_EQ(single, render(false, 1, false));
+    const std::vector<RGBA> merged = render(true, 3, true);
+    EXPECT_EQ(slot1, static_cast<GLint>(static_cast<TextureObjectGL*>(textures[3])->GetTexture()));
+    EXPECT_EQ(merged, render(false, 3, true));
+}
+
 // Quads streamed on the CPU read their vertices back from the buffer once; a buffer written since
 // is read again, so the next frame draws what the buffer now holds.
 TEST_F(GLBackendTest, StreamedQuadsFollowRewrittenVertices) {
@@ -521,6 +582,28 @@ TEST_F(GLBackendTest, BuffersTellWhetherAWriteReachedARange) {
     EXPECT_TRUE(buffer->UnchangedSince(buffer->GetWriteCount(), 0, 256));
     buffer->Allocate(256, false);  // new storage reaches every byte
     EXPECT_FALSE(buffer->UnchangedSince(buffer->GetWriteCount() - 1, 0, 4));
+}
+
+// A stream uploaded in pieces holds every byte once, in place, whatever its length against the piece.
+TEST_F(GLBackendTest, StreamUploadsKeepEveryByte) {
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    for (const size_t length : {size_t{1}, kStreamUploadPieceBytes, kStreamUploadPieceBytes + 1,
+                                3 * kStreamUploadPieceBytes + 17}) {
+        std::vector<uint8_t> bytes(length);
+        for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + length);
+        UploadStream(GL_COPY_WRITE_BUFFER, bytes.data(), length);
+        GLint size = 0;
+        glGetBufferParameteriv(GL_COPY_WRITE_BUFFER, GL_BUFFER_SIZE, &size);
+        std::vector<uint8_t> back(length);
+        glGetBufferSubData(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(length), back.data());
+        EXPECT_EQ(static_cast<size_t>(size), length);
+        EXPECT_EQ(back, bytes) << length;
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GLBackendTest, MultisampledTargetIsResolvedAtPassEnd) {

@@ -1,6 +1,7 @@
 // Every pipeline builds on the context, and its uniform blocks put each field at the byte offset the
 // draw code writes it to.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,45 @@ TEST_F(GLPipelineTest, QuadPipelinesHaveAStreamedProgram) {
         EXPECT_EQ(layout.carriesTextureUnit, c.textureUnits > 1) << name;
         EXPECT_EQ(pipeline->GetStreamedTextureUnits(), c.textureUnits) << name;
     }
+}
+
+// A run samples through the narrowest program that holds its textures, since a software rasteriser
+// compiles sampling code for every unit of the program's array, for each state it is drawn with:
+// the next power of two of the units used (streamed: two at least, so its vertices keep carrying
+// their unit), the widest beyond that, and each narrow program made once.
+TEST_F(GLPipelineTest, RunsSampleThroughTheNarrowestProgramThatHoldsTheirTextures) {
+    auto* image = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(PipelineIndex::Texture2D));
+    auto* solid = static_cast<RenderPipelineStateGL*>(pipelines.GetPipeline(PipelineIndex::SolidFill));
+    ASSERT_NE(image->GetStreamedProgram(8, true), 0u);
+    ASSERT_NE(solid->GetStreamedProgram(8, true), 0u);
+    struct Case {
+        int32_t used;
+        int32_t streamedUnits;
+        int32_t gatheredUnits;
+    };
+    const Case cases[] = {{1, 2, 1}, {2, 2, 2}, {3, 4, 4}, {4, 4, 4}, {5, 8, 8}, {8, 8, 8}, {12, 8, 8}};
+    const bool gathers = backend->CanGatherDraws() && image->GetGatheredProgram(47, 8, true) != 0;
+    std::set<GLuint> streamedPrograms;
+    std::set<GLuint> gatheredPrograms;
+    for (const Case& c : cases) {
+        const RunProgram streamed = image->GetStreamedProgramFor(c.used);
+        EXPECT_NE(streamed.program, 0u) << c.used;
+        EXPECT_EQ(streamed.textureUnits, c.streamedUnits) << c.used;
+        EXPECT_EQ(streamed.program == image->GetStreamedProgram(8, true), c.streamedUnits == 8) << c.used;
+        EXPECT_EQ(image->GetStreamedProgramFor(c.used).program, streamed.program) << c.used;
+        streamedPrograms.insert(streamed.program);
+        // A pipeline that samples no texture has one program whatever the run.
+        EXPECT_EQ(solid->GetStreamedProgramFor(c.used).program, solid->GetStreamedProgram(8, true)) << c.used;
+        EXPECT_EQ(solid->GetStreamedProgramFor(c.used).textureUnits, 1) << c.used;
+        if (!gathers) continue;
+        const RunProgram gathered = image->GetGatheredProgramFor(47, c.used);
+        EXPECT_NE(gathered.program, 0u) << c.used;
+        EXPECT_EQ(gathered.textureUnits, c.gatheredUnits) << c.used;
+        EXPECT_EQ(gathered.program == image->GetGatheredProgram(47, 8, true), c.gatheredUnits == 8) << c.used;
+        gatheredPrograms.insert(gathered.program);
+    }
+    EXPECT_EQ(streamedPrograms.size(), 3u);  // 2, 4 and 8 units
+    if (gathers) EXPECT_EQ(gatheredPrograms.size(), 4u);  // 1, 2, 4 and 8 units
 }
 
 TEST_F(GLPipelineTest, ShaderThatDoesNotBuildIsAFailureWithTheCompilerMessage) {
