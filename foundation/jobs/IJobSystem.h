@@ -11,6 +11,7 @@
 #include "foundation/jobs/JobKind.h"
 #include "foundation/jobs/JobSystemParams.h"
 #include "foundation/jobs/JobSystemStats.h"
+#include "foundation/jobs/Operation.h"
 
 namespace talvo {
 
@@ -50,6 +51,15 @@ public:
     // Null when the job was waiting and is now first in its queue; the job itself when it was
     // no longer waiting (running, finished or never queued).
     virtual detail::Job* MoveJobToFront(detail::Job* job);
+
+    // From a running job of a default queue of `priority`: `op` runs on the main thread, in line with
+    // the completions of that priority, so before the posting job's own completion. False, and `op`
+    // dropped, when no main thread takes it (the system is not started).
+    virtual bool PostToMainThread(std::unique_ptr<Operation> op, int32_t priority) {
+        (void)op;
+        (void)priority;
+        return false;
+    }
 
     // Adds a job of `Kind` made from `input`; `callback` gets (job id, result) on the main thread.
     template <class Kind>

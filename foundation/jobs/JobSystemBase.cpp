@@ -50,6 +50,12 @@ void JobSystemBase::CancelCompletionsOf(int32_t queueId) {
     if (session_ != nullptr) session_->QueueDestroyed(queueId);
 }
 
+bool JobSystemBase::PostToMainThread(std::unique_ptr<Operation> op, int32_t priority) {
+    if (completionTarget_ == nullptr || priority < 0 || priority >= kJobPriorityCount) return false;
+    completionTarget_->PostTask(std::move(op), kCompletionQueueOfLevel[priority]);
+    return true;
+}
+
 void JobSystemBase::PostCompletion(detail::JobPtr job, int32_t level) {
     if (completionTarget_ == nullptr) return;  // not started: the job ends unreported
     detail::JobCompletion& completion = job->Completion();

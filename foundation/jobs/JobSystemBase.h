@@ -15,6 +15,7 @@ class JobSystemBase : public IJobSystem {
 public:
     int32_t GetDefaultJobQueue(int32_t priority) const override;
     void DestroyJobQueue(int32_t queueId) override;
+    bool PostToMainThread(std::unique_ptr<Operation> op, int32_t priority) override;
 
     // The job scheduler's completion callback, on the worker that executed the job.
     void PostCompletion(detail::JobPtr job, int32_t level);

@@ -233,7 +233,7 @@ TEST_F(MipmapTest, SimpleTilesKeepSoundFilesAndRewriteDamagedOnes) {
                             [&](const Path&, int32_t level, const TileLayout&, int32_t tile, bool fresh) {
                                 written.push_back({level, tile, fresh});
                             });
-        EXPECT_TRUE(writer.WriteNext());  // level 0; level 1 remains
+        EXPECT_TRUE(writer.WriteNext());  // level 1, the smaller, first; level 0 remains
         EXPECT_FALSE(writer.IsDone());
         EXPECT_FALSE(writer.WriteNext());
         EXPECT_TRUE(writer.Succeeded());
@@ -263,7 +263,7 @@ TEST_F(MipmapTest, SimpleTilesKeepSoundFilesAndRewriteDamagedOnes) {
     for (const Written& w : run()) {
         if (w.fresh) fresh.emplace_back(w.level, w.tile);
     }
-    EXPECT_EQ(fresh, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {0, 3}, {0, 5}, {1, 0}}));
+    EXPECT_EQ(fresh, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {0, 1}, {0, 3}, {0, 5}}));
     EXPECT_EQ(test::Compare(test::Decode(Tile(0, 5).GetString()), Crop(*source, levels[0].GetTileRect(5))).max, 0);
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(running));
@@ -578,6 +578,84 @@ TEST_F(MipmapTest, TheWriterJobMakesTheStaticLevelInTheTilesDecode) {
     log::LogCapture capture;
     EXPECT_TRUE(render::MipmapWriterJob::Execute(wrong, notCancelled_).failed);
     EXPECT_FALSE(capture.Messages(log::LogLevel::Error).empty());
+}
+
+TEST_F(MipmapTest, TheWriterJobHandsOverEachPartWhenItIsReadySmallestFirst) {
+    ImageDataPtr source = Pattern(700, 530);
+    const Path png = WritePng("source.png", *source);
+    const std::vector<TileLayout> levels = {{700, 530, 128, 4}, {350, 265, 128, 4}, {175, 133, 128, 4}};
+    for (bool progressive : {false, true}) {
+        const std::string mode = progressive ? "p" : "s";
+        auto jobInput = [&](const std::string& folder) {
+            return render::MipmapWriterJobInput{
+                .source = png,
+                .tileFolder = File(folder),
+                .levels = {levels[0], levels[1]},
+                .format = ImageFileFormat::PNG,
+                .progressive = progressive,
+                .staticLevels = render::SmallMipmapLoaderJobInput{.level = 2,
+                                                                  .levelCount = 2,
+                                                                  .format = ImageFileFormat::PNG,
+                                                                  .source = png,
+                                                                  .cacheFolder = File(folder),
+                                                                  .levels = levels}};
+        };
+        // Whether every tile of a level is on disk and sound.
+        auto levelOnDisk = [&](const std::string& folder, int32_t level) {
+            const TileLayout& layout = levels[static_cast<size_t>(level)];
+            for (int32_t t = 0; t < layout.GetTileCount(); ++t) {
+                const Rect2i rect = layout.GetTileRect(t);
+                if (CheckTileFile(TileFilePath(File(folder), level, t, ImageFileFormat::PNG), rect.width,
+                                  rect.height) != TileFileState::Sound) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        render::MipmapWriterJobInput input = jobInput("parts-" + mode);
+        std::vector<int32_t> parts;
+        input.partReady = [&](render::MipmapWriterJobPart part) {
+            parts.push_back(part.level);
+            if (part.level < 0) {
+                EXPECT_FALSE(part.staticLevels.IsFailed()) << mode;
+                EXPECT_EQ(part.staticLevels.GetLevelImage(0)->width, 175) << mode;
+                // Their cache file is written first: the whole level in one file.
+                EXPECT_EQ(CheckTileFile(TileFilePath(File("parts-" + mode), 2, 0, ImageFileFormat::PNG), 175, 133),
+                          TileFileState::Sound)
+                    << mode;
+                // Row by row, a level's tiles are written as the decode goes.
+                if (!progressive) EXPECT_FALSE(levelOnDisk("parts-" + mode, 0)) << "the largest level is written last";
+            } else {
+                EXPECT_TRUE(levelOnDisk("parts-" + mode, part.level)) << mode << "/" << part.level;
+            }
+            return true;
+        };
+        render::MipmapWriterJobResult result = render::MipmapWriterJob::Execute(input, notCancelled_);
+        ASSERT_FALSE(result.failed) << mode;
+        // Level 0, written last, comes with the completion alone, like every level's tile paths.
+        EXPECT_EQ(parts, (std::vector<int32_t>{-1, 1})) << mode;
+        EXPECT_TRUE(result.staticLevelsHandedOver) << mode;
+        EXPECT_TRUE(result.staticLevels.IsFailed()) << mode << ": not carried twice";
+        EXPECT_EQ(result.tilePaths.size(), static_cast<size_t>(levels[0].GetTileCount() + levels[1].GetTileCount()));
+        EXPECT_TRUE(levelOnDisk("parts-" + mode, 0)) << mode;
+
+        // A sound static cache file: handed over before any tile is written.
+        std::filesystem::remove(result.tilePaths[3].GetString());
+        std::filesystem::remove(result.tilePaths[static_cast<size_t>(result.levelOffsets[1])].GetString());
+        parts.clear();
+        result = render::MipmapWriterJob::Execute(input, notCancelled_);
+        ASSERT_FALSE(result.failed) << mode;
+        EXPECT_EQ(parts, (std::vector<int32_t>{-1, 1})) << mode;
+
+        // Parts nobody takes on come with the completion.
+        input = jobInput("unsent-" + mode);
+        input.partReady = [](render::MipmapWriterJobPart) { return false; };
+        result = render::MipmapWriterJob::Execute(input, notCancelled_);
+        ASSERT_FALSE(result.failed) << mode;
+        EXPECT_FALSE(result.staticLevelsHandedOver) << mode;
+        ASSERT_FALSE(result.staticLevels.IsFailed()) << mode;
+        EXPECT_EQ(result.staticLevels.GetLevelImage(0)->width, 175) << mode;
+    }
 }
 
 TEST_F(MipmapTest, InterlacedSourcesNeedTheSimpleRoadOrARewrite) {

@@ -130,7 +130,15 @@ MipmapWriterJobResult MipmapWriterJob::Execute(Input input, const std::atomic<bo
         result.failed = true;
         return result;
     }
+    // The static levels go to the owner as soon as they are there: from their cache file at once,
+    // or from the decode before any tile is written.
+    auto handOverStatic = [&](const image::ImageDataPtr& level) {
+        if (!level || !input.partReady || result.staticLevelsHandedOver || cancelled.load()) return;
+        result.staticLevelsHandedOver =
+            input.partReady({.level = -1, .staticLevels = MakeStaticLevels(*small, level.get(), t0)});
+    };
     image::ImageDataPtr staticLevel = small != nullptr ? LoadStaticCacheFile(*small) : image::ImageDataPtr{};
+    handOverStatic(staticLevel);
     bool written = false;
     if (!allSound) {
         const Path folder = input.tileFolder;
@@ -143,16 +151,25 @@ MipmapWriterJobResult MipmapWriterJob::Execute(Input input, const std::atomic<bo
         writer.SetCancelFlag(&cancelled);
         const bool makeStatic = small != nullptr && !staticLevel;
         if (makeStatic) writer.AlsoMakeLevel(small->levels[static_cast<size_t>(small->level)]);
+        // The level written last comes with the completion.
+        int32_t levelsLeft = static_cast<int32_t>(input.levels.size());
+        writer.SetProgress(
+            [&](image::ImageDataPtr level) {
+                staticLevel = StoreStaticCacheFile(*small, std::move(level));
+                handOverStatic(staticLevel);
+            },
+            [&](int32_t level) {
+                if (--levelsLeft > 0 && input.partReady && !cancelled.load()) input.partReady({.level = level});
+            });
         while (!cancelled.load() && !writer.IsDone()) writer.WriteNext();
         if (writer.IsDone() && writer.Succeeded()) {
-            if (makeStatic) staticLevel = StoreStaticCacheFile(*small, writer.TakeExtraLevel());
             written = true;
         } else {
             result.failed = true;
             result.tileWriteFailed = writer.TileWriteFailed();
         }
     }
-    if (small != nullptr && !cancelled.load()) {
+    if (small != nullptr && !cancelled.load() && !result.staticLevelsHandedOver) {
         // Made with the tiles, or from its cache file; when every tile was sound already, or a
         // tile write stopped the decode, the static level alone may still need the source (the
         // picture then still shows, without its detail).

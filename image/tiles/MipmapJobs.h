@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -63,6 +64,16 @@ struct SmallMipmapLoaderJob {
     static JobInputDescription Describe(const Input& input);
 };
 
+// A part of a writer job's result that is ready before the job ends: the static levels, or a
+// dynamic level whose tiles are all written.
+struct MipmapWriterJobPart {
+    int32_t level = -1;  // the dynamic level; -1 for the static levels
+    MipmapLoaderJobResult staticLevels;
+};
+// Called on the job's thread as each part is ready. True when it took the part on to the job's
+// owner, where it arrives before the job's completion; false when the completion must bring it.
+using MipmapWriterPartFunction = std::function<bool(MipmapWriterJobPart part)>;
+
 struct MipmapWriterJobInput {
     Path source;
     Path tileFolder;
@@ -75,6 +86,9 @@ struct MipmapWriterJobInput {
     // When set, the static levels are made from the same decode as the tiles (their cache file
     // reused when sound) and returned in the result.
     std::optional<SmallMipmapLoaderJobInput> staticLevels = std::nullopt;
+    // Hands over the parts as they are ready, the smallest levels first (none when empty). Every
+    // level's tiles are in the result all the same.
+    MipmapWriterPartFunction partReady = nullptr;
 };
 
 struct MipmapWriterJobResult {
@@ -86,7 +100,9 @@ struct MipmapWriterJobResult {
     std::vector<int32_t> levelOffsets;  // index in tilePaths of each level's first tile
     double elapsed = 0;
     int64_t sourceSize = 0;
-    MipmapLoaderJobResult staticLevels;  // failed unless the input asked for them and they were made
+    // Failed unless the input asked for them, they were made and partReady did not take them.
+    MipmapLoaderJobResult staticLevels;
+    bool staticLevelsHandedOver = false;  // partReady took them
 };
 
 struct MipmapWriterJob {

@@ -108,51 +108,69 @@ bool MipmapWriter::FinishPendingRow(LevelWriteState& state) {
     return false;
 }
 
-bool MipmapWriter::FinishPendingRows() {
-    bool ok = true;
-    for (LevelWriteState& state : states_) {
-        if (state.pending) ok = FinishPendingRow(state) && ok;
+bool MipmapWriter::MakeSimpleLevels() {
+    simpleLevels_.clear();
+    for (size_t i = 0; i < levels_.size(); ++i) {
+        const TileLayout& layout = levels_[i];
+        simpleLevels_.push_back(i == 0 ? LoadAndResizeImage(source_, layout.width, layout.height)
+                                       : NextMipLevel(*simpleLevels_[i - 1], layout.width, layout.height));
+        if (!simpleLevels_.back()) {
+            log::Error("MipmapWriter::WriteSimpleNext: failed to generate mipmap %s for '%s'", i, source_);
+            return false;
+        }
     }
-    return ok;
+    if (!extraLayout_) return true;
+    // The same halving the level loader does from the last tile level.
+    extra_ = NextMipLevel(*simpleLevels_.back(), extraLayout_->width, extraLayout_->height);
+    if (!extra_) {
+        log::Error("MipmapWriter::WriteSimpleNext: failed to generate the level after the tiles for '%s'", source_);
+        return false;
+    }
+    return true;
+}
+
+void MipmapWriter::HandOverExtraLevel() {
+    if (!extra_ || !extraLevelMade_) return;
+    extraHandedOver_ = true;
+    extraLevelMade_(std::move(extra_));
+}
+
+void MipmapWriter::ReportLevelWritten(int32_t level) {
+    if (levelWritten_) levelWritten_(level);
 }
 
 bool MipmapWriter::WriteSimpleNext() {
-    const TileLayout& layout = levels_[static_cast<size_t>(levelsWritten_)];
     if (first_) {
         first_ = false;
-        current_ = LoadAndResizeImage(source_, layout.width, layout.height);
-    } else if (current_) {
-        current_ = NextMipLevel(*current_, layout.width, layout.height);
+        if (!MakeSimpleLevels()) {
+            simpleLevels_.clear();
+            Abort();
+            return false;
+        }
+        HandOverExtraLevel();
     }
-    if (!current_) {
-        log::Error("MipmapWriter::WriteSimpleNext: failed to generate mipmap %s for '%s'", levelsWritten_, source_);
-        Abort();
-        return false;
-    }
-    channels_ = current_->format;
-    const ImageData& pixels = *current_;
-    PendingTiles tiles = StartTiles(levelsWritten_, layout, 0, layout.GetTileCount(), pixels.stride,
-                                    [&pixels](const Rect2i& rect) {
-                                        return reinterpret_cast<const uint8_t*>(pixels.PixelAt(rect.x, rect.y));
+    // The smallest level first: it is the one a view of the whole picture needs.
+    const int32_t level = static_cast<int32_t>(levels_.size()) - 1 - levelsWritten_;
+    const TileLayout& layout = levels_[static_cast<size_t>(level)];
+    ImageDataPtr& pixels = simpleLevels_[static_cast<size_t>(level)];
+    channels_ = pixels->format;
+    const ImageData& image = *pixels;
+    PendingTiles tiles = StartTiles(level, layout, 0, layout.GetTileCount(), image.stride,
+                                    [&image](const Rect2i& rect) {
+                                        return reinterpret_cast<const uint8_t*>(image.PixelAt(rect.x, rect.y));
                                     });
     const int32_t failed = FinishTiles(tiles);
+    pixels.reset();
     if (failed >= 0) {
-        log::Error("MipmapWriter::WriteSimpleNext: failed to write mipmap %s for '%s'", levelsWritten_, source_);
+        log::Error("MipmapWriter::WriteSimpleNext: failed to write mipmap %s for '%s'", level, source_);
         tileWriteFailed_ = true;
+        simpleLevels_.clear();
         Abort();
         return false;
     }
     levelsWritten_ += 1;
-    if (levelsWritten_ == static_cast<int32_t>(levels_.size())) {
-        // The same halving the level loader does from the last tile level.
-        if (extraLayout_) extra_ = NextMipLevel(*current_, extraLayout_->width, extraLayout_->height);
-        if (extraLayout_ && !extra_) {
-            log::Error("MipmapWriter::WriteSimpleNext: failed to generate the level after the tiles for '%s'", source_);
-            Abort();
-            return false;
-        }
-        success_ = true;
-    }
+    ReportLevelWritten(level);
+    if (levelsWritten_ == static_cast<int32_t>(levels_.size())) success_ = true;
     return true;
 }
 
@@ -163,16 +181,27 @@ void MipmapWriter::WriteProgressive() {
     // decodes ahead.
     const bool decoded =
         encodeHelpers_ > 0 ? LoadImageProgressiveAhead(source_, *this) : LoadImageProgressive(source_, *this);
+    // The decode is over: the extra level is whole, and only the last rows of tiles may still be
+    // on their way. The smaller levels are finished and handed over first.
+    const bool decodeComplete = decoded && !aborted_ && !IsCancelled();
+    if (decodeComplete && extraLayout_ && pyramid_.GetLevelCount() > 0 &&
+        pyramid_.GetLevel(pyramid_.GetLevelCount() - 1).IsComplete()) {
+        extra_ = CopyPyramidLevel(pyramid_, pyramid_.GetLevelCount() - 1, channels_);
+        HandOverExtraLevel();
+    }
     // However the decode ended, no worker may still read the pyramid's rows after this.
-    FinishPendingRows();
+    for (size_t i = states_.size(); i-- > 0;) {
+        LevelWriteState& state = states_[i];
+        if (state.pending && !FinishPendingRow(state)) continue;
+        if (decodeComplete && !aborted_ && state.nextTileRow >= state.layout.tilesY) {
+            ReportLevelWritten(static_cast<int32_t>(i));
+        }
+    }
     // A decode that stopped early (interlaced source, failed tile) has not written every tile.
     bool complete = true;
     for (const LevelWriteState& state : states_) complete = complete && state.nextTileRow >= state.layout.tilesY;
-    if (complete && extraLayout_) {
-        complete = pyramid_.GetLevel(pyramid_.GetLevelCount() - 1).IsComplete();
-        if (complete) extra_ = CopyPyramidLevel(pyramid_, pyramid_.GetLevelCount() - 1, channels_);
-    }
-    success_ = decoded && !aborted_ && complete && (!extraLayout_ || extra_);
+    if (complete && extraLayout_) complete = pyramid_.GetLevel(pyramid_.GetLevelCount() - 1).IsComplete();
+    success_ = decoded && !aborted_ && complete && (!extraLayout_ || extra_ || extraHandedOver_);
     if (IsCancelled()) {
         success_ = false;
     } else if (decoded && !aborted_ && !complete) {

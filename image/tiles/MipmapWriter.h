@@ -1,11 +1,12 @@
 #pragma once
-// Writes every tile file of a list of levels from a source image. Simple mode makes one level per
-// WriteNext (level 0 resized from the source, each further level from the one before), so the
-// caller can stop between levels; progressive mode decodes the source row by row into a
-// MipPyramid in the first WriteNext and writes each row of tiles as soon as its rows, borders
-// included, are there. Tile files that exist and are sound are kept; a damaged one is written
-// again. Every write goes to a temporary name first and is renamed into place (see
-// TileFileWriter).
+// Writes every tile file of a list of levels from a source image. Simple mode makes every level
+// in the first WriteNext (level 0 resized from the source, each further level from the one before)
+// and then writes one level's tiles per WriteNext, the smallest first, so that the levels a view
+// needs first are ready first and the caller can stop between levels; progressive mode decodes the
+// source row by row into a MipPyramid in the first WriteNext and writes each row of tiles as soon
+// as its rows, borders included, are there, finishing the smaller levels first once the decode
+// ends. Tile files that exist and are sound are kept; a damaged one is written again. Every write
+// goes to a temporary name first and is renamed into place (see TileFileWriter).
 
 #include <atomic>
 #include <cstdint>
@@ -52,6 +53,15 @@ public:
     // A flag that, once set, stops the decode at its next row (the writer then fails quietly).
     void SetCancelFlag(const std::atomic<bool>* cancelled) { cancelled_ = cancelled; }
     [[nodiscard]] ImageDataPtr TakeExtraLevel();
+    // Parts handed over on the writing thread as soon as they are done, before the writer ends:
+    // the level after the tile levels (then not kept for TakeExtraLevel), and each tile level once
+    // every one of its tiles is written.
+    using ExtraLevelMade = std::function<void(ImageDataPtr level)>;
+    using LevelWritten = std::function<void(int32_t level)>;
+    void SetProgress(ExtraLevelMade extraLevelMade, LevelWritten levelWritten) {
+        extraLevelMade_ = std::move(extraLevelMade);
+        levelWritten_ = std::move(levelWritten);
+    }
 
     bool OnImageInfo(const ImageFileInfo& info) override;
     bool OnRows(const uint8_t* row) override;
@@ -73,6 +83,10 @@ private:
     };
 
     bool WriteSimpleNext();
+    // Simple mode's first step: every level in memory, and the extra level when asked for.
+    bool MakeSimpleLevels();
+    void HandOverExtraLevel();
+    void ReportLevelWritten(int32_t level);
     void WriteProgressive();
     void WriteReadyTileRows(int32_t level);
     // The first pixel row of the level's next row of tiles (its height when all are written).
@@ -86,10 +100,8 @@ private:
                             const std::function<const uint8_t*(const Rect2i&)>& origin);
     // Returns the first tile that failed, or -1.
     int32_t FinishTiles(PendingTiles& tiles);
-    // Finishes a level's pending row of tiles (or of every level); false, and aborted, when a
-    // tile failed.
+    // Finishes a level's pending row of tiles; false, and aborted, when a tile failed.
     bool FinishPendingRow(LevelWriteState& state);
-    bool FinishPendingRows();
     void Abort();
     bool IsCancelled() const;
 
@@ -108,7 +120,7 @@ private:
     bool tileWriteFailed_ = false;
     bool success_ = true;
     bool first_ = true;
-    ImageDataPtr current_;
+    std::vector<ImageDataPtr> simpleLevels_;  // each freed once its tiles are written
     MipPyramid pyramid_;
     int32_t firstTileLevel_ = 1;  // the pyramid level of tile level 0 (0: the source itself)
     std::vector<LevelWriteState> states_;
@@ -116,6 +128,9 @@ private:
     int32_t channels_ = 4;
     std::optional<TileLayout> extraLayout_;
     ImageDataPtr extra_;
+    bool extraHandedOver_ = false;
+    ExtraLevelMade extraLevelMade_;
+    LevelWritten levelWritten_;
 };
 
 }  // namespace talvo::image

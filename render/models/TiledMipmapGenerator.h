@@ -3,9 +3,13 @@
 // workers, each completion starting the next step on the main thread: read the file's
 // information, rewrite an interlaced large source as a plain PNG, make the small static levels
 // (so something can be drawn early), then write every tile of the dynamic levels into the
-// image's tile cache and hand them over. Tile files already in the cache are reused.
+// image's tile cache. On the common road (no rewrite, tiled levels to write) the job that reads
+// the information goes straight on to the tiles, so a busy main thread does not hold them up.
+// Each level is handed over as soon as it is ready, the smallest first, while the job goes on
+// with the larger ones. Tile files already in the cache are reused.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,7 +59,16 @@ private:
     bool AcceptStaticLevels(MipmapLoaderJobResult result);
     // The tiles of the dynamic levels, and the static levels too when given (one decode for both).
     void WriteMiplevelsAsync(std::optional<SmallMipmapLoaderJobInput> staticLevels);
+    void WriterJobComplete(MipmapWriterJobResult result, bool withStatic);
     void WriteJobComplete(MipmapWriterJobResult result);
+    // Ready for the parts of a writer job, which go to this generator alone.
+    void PrepareForWriterParts();
+    MipmapWriterPartFunction PartsToThisGenerator();
+    // A part the writer job finished before its end.
+    void AcceptWrittenPart(MipmapWriterJobPart part);
+    // Parts still on their way to the main thread reach only the job that sent them, and only
+    // while this generator is there.
+    void ForgetSentParts();
 
     TiledImageImpl& owner_;
     Path source_;
@@ -68,7 +81,11 @@ private:
     bool deleteSourceWhenDone_;
     bool progressive_ = false;
     bool needsDeinterlacing_ = false;
+    JobHandle startJob_;  // reads the information, and writes the tiles on the common road
     JobHandle job_;
+    std::shared_ptr<TiledMipmapGenerator*> partsReceiver_;
+    std::vector<std::vector<Path>> levelFiles_;  // of the current writer job, by level
+    bool staticLevelsAccepted_ = false;
 };
 
 }  // namespace talvo::render

@@ -166,6 +166,56 @@ TEST_F(TiledImageTest, LargeImagesGetStaticLevelsThenTheirTilesAndReuseThemOnThe
     EXPECT_EQ(again->GetImpl()->GetTileImage(10)->GetName(), "photo_4_0");
 }
 
+// The writer job hands each level to the image as soon as it is ready, the smallest first, while it
+// goes on with the larger ones; parts still on their way when the image starts over are dropped.
+TEST_F(TiledImageTest, LevelsArriveSmallestFirstBeforeTheWriterJobEnds) {
+    const Path source = Source("photo.png", 1200, 900);
+    TiledImage* image = Generated("photo", source);
+    TiledImageImpl& impl = *image->GetImpl();
+    // Which levels are loaded, one character a level.
+    auto loadedLevels = [&] {
+        std::string loaded;
+        for (int32_t i = 0; i < impl.GetLevelCount(); ++i) loaded += impl.GetLevel(i).loaded ? '1' : '0';
+        return loaded;
+    };
+    // Main-thread operations one at a time, noting each new state, until nothing is left.
+    auto runOneByOne = [&] {
+        std::vector<std::string> states;
+        EXPECT_TRUE(talvo::testing::WaitFor([&] {
+            if (jobs.Main().IsIdle()) return jobs.Jobs().IsIdle() && jobs.Main().IsIdle();
+            jobs.Main().RunDueTasks(0);
+            if (states.empty() || states.back() != loadedLevels()) states.push_back(loadedLevels());
+            return false;
+        }));
+        return states;
+    };
+    image->Touch();
+    // The job that reads the source's information writes the tiles too: a main thread busy with
+    // something else (nothing of it runs here) does not hold them up.
+    ASSERT_TRUE(talvo::testing::WaitFor([&] { return jobs.Jobs().IsIdle(); }));
+    EXPECT_EQ(FilesIn(CacheFolder("photo")).count("0_5.png"), 1u);
+    EXPECT_EQ(impl.GetLevelCount(), 0);
+    // 1200 x 900, 600 x 450, 300 x 225 are dynamic; 150 x 113 and 75 x 57 static.
+    EXPECT_EQ(runOneByOne(), (std::vector<std::string>{"00000", "00011", "00111", "01111", "11111"}));
+    EXPECT_TRUE(image->IsLoaded());
+    EXPECT_FALSE(impl.HasGenerator());
+
+    // Starting over while parts of the first writer job wait for the main thread.
+    TiledImage* again = Generated("again", source);
+    again->Touch();
+    ASSERT_TRUE(talvo::testing::WaitFor([&] {
+        jobs.Main().RunDueTasks(0);
+        return again->GetImpl()->GetLevelCount() > 0;
+    }));
+    ASSERT_TRUE(talvo::testing::WaitFor([&] { return jobs.Jobs().IsIdle(); }));
+    EXPECT_FALSE(jobs.Main().IsIdle()) << "the parts and the completion are waiting";
+    again->LoadFromSourceImage(source, false);
+    ASSERT_TRUE(jobs.Settle());
+    EXPECT_TRUE(again->IsLoaded());
+    ASSERT_EQ(again->GetImpl()->GetLevelCount(), 5);
+    EXPECT_EQ(again->GetImpl()->GetTileImage(10)->GetName(), "again_4_0");
+}
+
 TEST_F(TiledImageTest, LevelsFromOutsideLoadLevelByLevel) {
     TiledImage* image = resources.CreateTiledImage("outside", CacheRoot());
     image->BeginMipmap(400, 300, {TileLayout(400, 300, 512, 8), TileLayout(200, 150, 512, 8), TileLayout(100, 75, 512, 8)});

@@ -112,6 +112,42 @@ TEST_F(JobSystemTest, JobsRunOnWorkersAndCompleteOnTheMainThread) {
     EXPECT_EQ(handle.GetJobId(), 0);
 }
 
+// Posts a part of its work to the main thread while it runs, then ends.
+struct PostingJob {
+    struct Input {
+        std::vector<std::string>* seen = nullptr;
+        int32_t priority = 0;
+    };
+    using Result = bool;
+    static constexpr const char* kName = "PostingJob";
+
+    static Result Execute(Input input, const std::atomic<bool>&) {
+        std::vector<std::string>* seen = input.seen;
+        return JobSystem::Get()->PostToMainThread(MakeLambdaOperation([seen] { seen->push_back("part"); }),
+                                                  input.priority);
+    }
+};
+
+TEST_F(JobSystemTest, APartPostedByARunningJobReachesTheMainThreadBeforeItsCompletion) {
+    std::vector<std::string> seen;
+    EXPECT_FALSE(jobs.PostToMainThread(MakeLambdaOperation([&] { seen.push_back("early"); }), 0))
+        << "no main thread before Start";
+    Start(2);
+    for (int32_t priority = 0; priority < kJobPriorityCount; ++priority) {
+        seen.clear();
+        bool posted = false;
+        jobs.Add<PostingJob>(jobs.GetDefaultJobQueue(priority), {.seen = &seen, .priority = priority},
+                             [&](int32_t, bool result) {
+                                 posted = result;
+                                 seen.push_back("done");
+                             })
+            .Release();
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(posted) << priority;
+        EXPECT_EQ(seen, (std::vector<std::string>{"part", "done"})) << priority;
+    }
+}
+
 TEST_F(JobSystemTest, DroppingOrOverwritingAHandleCancelsItsWaitingJob) {
     Start();
     jobs.PauseWorkers();
