@@ -123,6 +123,21 @@ void BindBlocksAndSamplers(GLuint program, PixelShaderId pixelShader) {
     glUseProgram(0);
 }
 
+struct NarrowWidth {
+    size_t variant;  // 0 for `minimum` units, 1 for twice that, ...
+    int32_t units;
+};
+
+// The narrowest power-of-two count of units from `minimum` up that holds `used`, capped at `widest`.
+NarrowWidth NarrowestWidth(int32_t minimum, int32_t used, int32_t widest) {
+    NarrowWidth width{0, minimum};
+    while (width.units < used && width.units < widest) {
+        width.units *= 2;
+        ++width.variant;
+    }
+    return width;
+}
+
 }  // namespace
 
 std::unique_ptr<RenderPipelineStateGL> RenderPipelineStateGL::Create(const PipelineDesc& desc) {
@@ -238,12 +253,7 @@ RunProgram RenderPipelineStateGL::GetGatheredProgramFor(GLint blockUnit, int32_t
     // A run samples through the narrowest selection that holds its textures: software rasterisers
     // run every branch of a unit switch for every fragment, and compile sampling code for every
     // unit of an indexed sampler array, for each state the program is drawn with.
-    size_t variant = 0;
-    int32_t units = 1;
-    while (units < unitsUsed && units < gatheredTextureUnits_) {
-        units *= 2;
-        ++variant;
-    }
+    const auto [variant, units] = NarrowestWidth(1, unitsUsed, gatheredTextureUnits_);
     if (units >= gatheredTextureUnits_) return widest;
     if (variant >= narrowPrograms_.size()) narrowPrograms_.resize(variant + 1, kNotBuilt);
     if (narrowPrograms_[variant] == kNotBuilt) {
@@ -297,12 +307,7 @@ RunProgram RenderPipelineStateGL::GetStreamedProgramFor(int32_t unitsUsed) {
     const RunProgram widest{streamedProgram_, streamedTextureUnits_};
     if (streamedProgram_ == 0 || streamedTextureUnits_ <= 2) return widest;
     // As GetGatheredProgramFor; two units at least, so the vertices carry their texture unit.
-    size_t variant = 0;
-    int32_t units = 2;
-    while (units < unitsUsed && units < streamedTextureUnits_) {
-        units *= 2;
-        ++variant;
-    }
+    const auto [variant, units] = NarrowestWidth(2, unitsUsed, streamedTextureUnits_);
     if (units >= streamedTextureUnits_) return widest;
     if (variant >= narrowStreamed_.size()) narrowStreamed_.resize(variant + 1, kNotBuilt);
     if (narrowStreamed_[variant] == kNotBuilt) narrowStreamed_[variant] = MakeNarrowStreamedProgram(units);
