@@ -193,7 +193,7 @@ RenderPipelineStateGL::~RenderPipelineStateGL() {
         if (gatheredProgram_ != 0) glDeleteProgram(gatheredProgram_);
         if (streamedProgram_ != 0) glDeleteProgram(streamedProgram_);
         for (GLuint program : narrowPrograms_) {
-            if (program != kNotBuilt && program != gatheredProgram_) glDeleteProgram(program);
+            if (program != kNotBuilt && program != 0) glDeleteProgram(program);
         }
         for (GLuint program : narrowStreamed_) {
             if (program != kNotBuilt && program != 0) glDeleteProgram(program);
@@ -242,7 +242,11 @@ GLuint RenderPipelineStateGL::GetGatheredProgram(GLint blockUnit, int32_t textur
     if (!gatheredTried_) {
         gatheredTried_ = true;
         indexSamplers_ = indexSamplers;
-        MakeGatheredProgram(blockUnit, textureUnits);
+        const LinkedGathered linked = MakeGatheredProgram(blockUnit, textureUnits);
+        gatheredProgram_ = linked.program;
+        gatheredTextureUnits_ = linked.textureUnits;
+        gathersVertexBlock_ = linked.hasVertexBlock;
+        gathersFragmentBlock_ = linked.hasFragmentBlock;
     }
     return gatheredProgram_;
 }
@@ -256,30 +260,23 @@ RunProgram RenderPipelineStateGL::GetGatheredProgramFor(GLint blockUnit, int32_t
     const auto [variant, units] = NarrowestWidth(1, unitsUsed, gatheredTextureUnits_);
     if (units >= gatheredTextureUnits_) return widest;
     if (variant >= narrowPrograms_.size()) narrowPrograms_.resize(variant + 1, kNotBuilt);
-    if (narrowPrograms_[variant] == kNotBuilt) {
-        const GLuint widest = gatheredProgram_;
-        const int32_t widestUnits = gatheredTextureUnits_;
-        gatheredProgram_ = 0;
-        MakeGatheredProgram(blockUnit, units);
-        narrowPrograms_[variant] = gatheredProgram_ != 0 ? gatheredProgram_ : widest;
-        gatheredProgram_ = widest;
-        gatheredTextureUnits_ = widestUnits;
-    }
-    if (narrowPrograms_[variant] == gatheredProgram_) return {gatheredProgram_, gatheredTextureUnits_};
+    if (narrowPrograms_[variant] == kNotBuilt) narrowPrograms_[variant] = MakeGatheredProgram(blockUnit, units).program;
+    if (narrowPrograms_[variant] == 0) return widest;
     return {narrowPrograms_[variant], units};
 }
 
-void RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit, int32_t textureUnits) {
+RenderPipelineStateGL::LinkedGathered RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit,
+                                                                               int32_t textureUnits) const {
     const char* vertexText = GetVertexShaderText(GetDesc().vertexShader);
     const char* pixelText = GetPixelShaderText(GetDesc().pixelShader);
-    if (vertexText == nullptr || pixelText == nullptr) return;
+    if (vertexText == nullptr || pixelText == nullptr) return {};
     const GatheredSources sources = MakeGatheredShaders(vertexText, pixelText, textureUnits, indexSamplers_);
-    if (sources.vertex.empty()) return;
+    if (sources.vertex.empty()) return {};
     // Without a gathered program the run's draws are merged only where they share what they read.
     const GLuint program = LinkQuietly(sources.vertex.c_str(), sources.pixel.c_str());
     if (program == 0) {
         log::Debug("RenderPipelineStateGL: %s draws without gathering", GetDesc().name);
-        return;
+        return {};
     }
     // Made while a pass replays: the pass's current program stays current.
     GLint current = 0;
@@ -288,10 +285,7 @@ void RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit, int32_t texture
     glUniform1i(glGetUniformLocation(program, "talvo_blocks"), blockUnit);
     BindTextureUnits(program, sources.textureUnits, GetDesc().pixelShader);
     glUseProgram(static_cast<GLuint>(current));
-    gatheredProgram_ = program;
-    gatheredTextureUnits_ = sources.textureUnits;
-    gathersVertexBlock_ = sources.hasVertexBlock;
-    gathersFragmentBlock_ = sources.hasFragmentBlock;
+    return {program, sources.textureUnits, sources.hasVertexBlock, sources.hasFragmentBlock};
 }
 
 GLuint RenderPipelineStateGL::GetStreamedProgram(int32_t textureUnits, bool indexSamplers) {

@@ -69,7 +69,13 @@ private:
     explicit RenderPipelineStateGL(const PipelineDesc& desc) : RenderPipelineState(desc) {}
     static GLuint BuildProgram(const PipelineDesc& desc);
     void MakeInstancedProgram();
-    void MakeGatheredProgram(GLint blockUnit, int32_t textureUnits);
+    struct LinkedGathered {
+        GLuint program = 0;  // 0: none could be made
+        int32_t textureUnits = 1;
+        bool hasVertexBlock = false;
+        bool hasFragmentBlock = false;
+    };
+    LinkedGathered MakeGatheredProgram(GLint blockUnit, int32_t textureUnits) const;
     void MakeStreamedProgram(int32_t textureUnits, bool indexSamplers);
     // The streamed program for `units` units; 0 when it cannot be made with the widest one's layout.
     GLuint MakeNarrowStreamedProgram(int32_t units);

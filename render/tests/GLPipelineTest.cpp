@@ -223,7 +223,9 @@ TEST_F(GLPipelineTest, RunsSampleThroughTheNarrowestProgramThatHoldsTheirTexture
         gatheredPrograms.insert(gathered.program);
     }
     EXPECT_EQ(streamedPrograms.size(), 3u);  // 2, 4 and 8 units
-    if (gathers) EXPECT_EQ(gatheredPrograms.size(), 4u);  // 1, 2, 4 and 8 units
+    if (gathers) {
+        EXPECT_EQ(gatheredPrograms.size(), 4u);  // 1, 2, 4 and 8 units
+    }
 }
 
 TEST_F(GLPipelineTest, ShaderThatDoesNotBuildIsAFailureWithTheCompilerMessage) {
