@@ -6,14 +6,17 @@
 //
 // The grid does not watch its items: it keeps the bounds an item had when inserted, next to the item
 // in its cell, and queries test those (so a query reads contiguous memory instead of visiting every
-// item). When an item's bounds change, the owner inserts it again before the next query. An item
+// item). Items and their bounds are kept in two arrays side by side: a cell that lies wholly inside a
+// query hands over its items without reading their bounds, which are four fifths of the bytes.
+// When an item's bounds change, the owner inserts it again before the next query. An item
 // whose bounds lie outside the grid is clamped into the border cells, so queries that overlap the
 // grid still find it, though less cheaply, until the owner builds a larger grid.
 //
 // Storage is built for queries that find the grid cold in the caches: a cell is 8 bytes (where its
-// entries start, and how many), the entries of all cells share one array, and cells near each other
-// are near each other in both (SpatialGridLayout numbers a level's cells along a Z curve). A cell
-// that outgrows its room moves to the end of the array; the holes it leaves are squeezed out once
+// entries start, and how many), the entries of all cells share one pair of arrays, and cells near
+// each other are near each other in all of them (SpatialGridLayout numbers a level's cells along a
+// Z curve). A cell that outgrows its room moves to the end of the arrays; the holes it leaves are
+// squeezed out once
 // they outweigh the entries, and by Compact, which also lays the entries out in cell order.
 
 #include <algorithm>
@@ -49,7 +52,8 @@ public:
         Cell& c = cells_[cell];
         if (c.count == room_[cell]) Grow(cell);
         *locations_.try_emplace(item).first = {cell, home.level, c.count};
-        entries_[c.begin + c.count] = {item, bounds};
+        items_[c.begin + c.count] = item;
+        bounds_[c.begin + c.count] = bounds;
         ++c.count;
         ++itemCount_;
         ++levelItemCounts_[home.level];
@@ -69,8 +73,9 @@ public:
         Cell& c = cells_[at.cell];
         const int32_t last = c.count - 1;
         if (at.position != last) {
-            entries_[c.begin + at.position] = entries_[c.begin + last];
-            locations_.find(entries_[c.begin + at.position].item)->position = at.position;
+            items_[c.begin + at.position] = items_[c.begin + last];
+            bounds_[c.begin + at.position] = bounds_[c.begin + last];
+            locations_.find(items_[c.begin + at.position])->position = at.position;
         }
         --c.count;
         return true;
@@ -87,9 +92,11 @@ public:
             return;
         }
         locations_.reserve(items.size());
-        std::vector<Entry> found;
+        std::vector<Item> filed;
+        std::vector<TBounds2D<double>> found;
         std::vector<int32_t> homes;
         std::vector<Location*> places;
+        filed.reserve(items.size());
         found.reserve(items.size());
         homes.reserve(items.size());
         places.reserve(items.size());
@@ -101,7 +108,8 @@ public:
             const int32_t cell = CellIndex(home.level, home.column, home.row);
             place->cell = cell;
             place->level = home.level;
-            found.push_back({item, bounds});
+            filed.push_back(item);
+            found.push_back(bounds);
             homes.push_back(cell);
             places.push_back(place);
             ++cells_[cell].count;
@@ -115,11 +123,13 @@ public:
             begin += cells_[cell].count;
             cells_[cell].count = 0;
         }
-        entries_.assign(found.size(), Entry{});
+        items_.assign(found.size(), Item{});
+        bounds_.assign(found.size(), TBounds2D<double>{});
         for (std::size_t i = 0; i < found.size(); ++i) {
             Cell& c = cells_[homes[i]];
             places[i]->position = c.count;
-            entries_[c.begin + c.count] = found[i];
+            items_[c.begin + c.count] = filed[i];
+            bounds_[c.begin + c.count] = found[i];
             ++c.count;
         }
         itemCount_ = found.size();
@@ -131,16 +141,20 @@ public:
 
     // Lays the entries out in cell order without holes; for after a batch of insertions.
     void Compact() {
-        std::vector<Entry> packed;
-        packed.reserve(itemCount_);
+        std::vector<Item> packedItems;
+        std::vector<TBounds2D<double>> packedBounds;
+        packedItems.reserve(itemCount_);
+        packedBounds.reserve(itemCount_);
         for (std::size_t cell = 0; cell < cells_.size(); ++cell) {
             Cell& c = cells_[cell];
-            const int32_t begin = static_cast<int32_t>(packed.size());
-            packed.insert(packed.end(), entries_.begin() + c.begin, entries_.begin() + c.begin + c.count);
+            const int32_t begin = static_cast<int32_t>(packedItems.size());
+            packedItems.insert(packedItems.end(), items_.begin() + c.begin, items_.begin() + c.begin + c.count);
+            packedBounds.insert(packedBounds.end(), bounds_.begin() + c.begin, bounds_.begin() + c.begin + c.count);
             c.begin = begin;
             room_[cell] = c.count;
         }
-        entries_.swap(packed);
+        items_.swap(packedItems);
+        bounds_.swap(packedBounds);
         waste_ = 0;
     }
 
@@ -157,20 +171,38 @@ public:
             ForEachCell(k, block, [&](int32_t column, int32_t row, int32_t cell) {
                 const Cell& c = cells_[cell];
                 if (c.count == 0) return;
-                const Entry* first = entries_.data() + c.begin;
-                const Entry* end = first + c.count;
+                const Item* items = items_.data() + c.begin;
                 if (column >= inside.x0 && column <= inside.x1 && row >= inside.y0 && row <= inside.y1) {
-                    for (const Entry* e = first; e != end; ++e) out.push_back(e->item);
-                } else {
-                    for (const Entry* e = first; e != end; ++e) {
-                        if (e->bounds.Intersects(q)) out.push_back(e->item);
-                    }
+                    out.insert(out.end(), items, items + c.count);
+                    return;
                 }
+                const TBounds2D<double>* bounds = bounds_.data() + c.begin;
+                if (c.count < kCountWorthWritingAll) {
+                    for (int32_t i = 0; i < c.count; ++i) {
+                        if (bounds[i].Intersects(q)) out.push_back(items[i]);
+                    }
+                    return;
+                }
+                // Every item is written and only those that overlap are kept: about half of a
+                // border cell's items do, so a branch per item would mostly guess wrong.
+                const std::size_t start = out.size();
+                out.resize(start + static_cast<std::size_t>(c.count));
+                Item* to = out.data() + start;
+                for (int32_t i = 0; i < c.count; ++i) {
+                    const TBounds2D<double>& b = bounds[i];
+                    *to = items[i];
+                    to += (b.max.x > q.min.x) & (q.max.x > b.min.x) & (b.max.y > q.min.y) & (q.max.y > b.min.y);
+                }
+                out.resize(static_cast<std::size_t>(to - out.data()));
             });
         }
     }
 
 private:
+    // From how many items on, a border cell's items are all written and the misses dropped: below
+    // it, growing the output twice costs more than the branches it saves.
+    static constexpr int32_t kCountWorthWritingAll = 16;
+
     // Eight bytes, so that the table of a million items stays small: a grid has fewer than 2^23
     // cells and at most kMaxLevelCount levels.
     struct Location {
@@ -180,12 +212,7 @@ private:
     };
     static_assert(sizeof(Location) == 8);
 
-    struct Entry {
-        Item item{};
-        TBounds2D<double> bounds;  // as they were when the item was inserted
-    };
-
-    // Where a cell's entries start in entries_, and how many there are.
+    // Where a cell's entries start in items_ and bounds_, and how many there are.
     struct Cell {
         int32_t begin = 0;
         int32_t count = 0;
@@ -217,9 +244,11 @@ private:
     void Grow(int32_t cell) {
         Cell& c = cells_[cell];
         const int32_t room = std::max(2 * room_[cell], 2);
-        const int32_t begin = static_cast<int32_t>(entries_.size());
-        entries_.resize(entries_.size() + static_cast<std::size_t>(room));
-        std::copy(entries_.begin() + c.begin, entries_.begin() + c.begin + c.count, entries_.begin() + begin);
+        const int32_t begin = static_cast<int32_t>(items_.size());
+        items_.resize(items_.size() + static_cast<std::size_t>(room));
+        bounds_.resize(bounds_.size() + static_cast<std::size_t>(room));
+        std::copy(items_.begin() + c.begin, items_.begin() + c.begin + c.count, items_.begin() + begin);
+        std::copy(bounds_.begin() + c.begin, bounds_.begin() + c.begin + c.count, bounds_.begin() + begin);
         waste_ += static_cast<std::size_t>(room_[cell]);
         c.begin = begin;
         room_[cell] = room;
@@ -227,7 +256,9 @@ private:
 
     BoundsOf boundsOf_;
     std::vector<Cell> cells_;
-    std::vector<Entry> entries_;
+    // An entry's item, and its bounds as they were when it was inserted.
+    std::vector<Item> items_;
+    std::vector<TBounds2D<double>> bounds_;
     // Per cell, the entries it has room for from its begin; not needed by queries.
     std::vector<int32_t> room_;
     std::size_t waste_ = 0;  // entries left behind by cells that moved

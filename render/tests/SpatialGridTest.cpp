@@ -355,6 +355,23 @@ TEST(SpatialGrid, EdgeContactAndQueriesBesideTheGridFindNothing) {
     EXPECT_TRUE(Query(grid, Box()).empty());
 }
 
+// A border cell with many items keeps exactly those that overlap, in the cell's order, after what
+// the output held; items that only touch the query stay out.
+TEST(SpatialGrid, CrowdedBorderCellsKeepExactlyTheOverlappingItems) {
+    std::vector<Item> items;
+    for (int i = 0; i < 40; ++i) {
+        const double x = i % 2 == 0 ? 12 : 20;  // every other one starts where the query ends
+        items.push_back({B(x, 10 + i * 0.1, x + 5, 11 + i * 0.1)});
+    }
+    ItemGrid grid(B(0, 0, 1000, 1000), 3, BoundsOf);
+    for (const Item& item : items) grid.Insert(&item);
+    std::vector<const Item*> out{nullptr};
+    grid.Query(B(0, 0, 20, 30), out);
+    std::vector<const Item*> expected{nullptr};
+    for (std::size_t i = 0; i < items.size(); i += 2) expected.push_back(&items[i]);
+    EXPECT_EQ(out, expected);
+}
+
 TEST(SpatialGrid, InteriorCellsComeWholeAndQueriesAppend) {
     // One item in each finest cell of row 30. Queries test the bounds the items had when inserted
     // (border cells only; interior cells come whole) and never ask the items again.
