@@ -56,6 +56,23 @@ using talvo::render::bench::counts;
     const talvo::render::bench::DrawTimer drawTimer
 #define TALVO_STATE ++counts.stateChanges
 
+// An entry point that answers: counted as a call and an answer, and forwarded.
+#define TALVO_ANSWERING(result, name, params, args)                   \
+    extern "C" result name params {                                   \
+        ++counts.calls;                                               \
+        ++counts.answers;                                             \
+        static const auto real = Real<result(*) params>(#name);       \
+        return real args;                                             \
+    }
+
+TALVO_ANSWERING(GLsync, glFenceSync, (GLenum condition, GLbitfield flags), (condition, flags))
+TALVO_ANSWERING(GLenum, glClientWaitSync, (GLsync sync, GLbitfield flags, GLuint64 timeout), (sync, flags, timeout))
+TALVO_ANSWERING(GLenum, glGetError, (), ())
+TALVO_ANSWERING(void, glGetIntegerv, (GLenum name, GLint* data), (name, data))
+TALVO_ANSWERING(void*, glMapBufferRange, (GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access),
+                (target, offset, length, access))
+TALVO_ANSWERING(GLenum, glCheckFramebufferStatus, (GLenum target), (target))
+
 TALVO_COUNTED(glBindBuffer, (GLenum target, GLuint buffer), (target, buffer),
               if (target == GL_COPY_WRITE_BUFFER) talvo::render::bench::copyWriteBuffer = buffer)
 TALVO_COUNTED(glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data),

@@ -19,6 +19,8 @@
 // "varied_cpu_slot_fraction_outside_draws" the share of the slot left for everything else.
 // "varied_process_cpu_ms" is the CPU time of all the process' threads over the varied frame, up
 // to the GPU's finish: the driver's own threads (its command thread, the rasteriser's) included.
+// "varied_gl_answers" counts the varied frame's GL calls that answer (sync objects, errors,
+// queries, mappings), each a wait for the driver thread when it is on.
 // Mesa's driver thread is on unless the environment sets mesa_glthread=false.
 
 #include <benchmark/benchmark.h>
@@ -402,6 +404,7 @@ BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
     state.counters["uniform_cpu_slot_fraction"] = median(uniformCpuMs) / kSlotMs;
     state.counters["varied_gl_draws"] = static_cast<double>(varied.draws);
     state.counters["varied_gl_calls"] = static_cast<double>(varied.calls);
+    state.counters["varied_gl_answers"] = static_cast<double>(varied.answers);
 }
 BENCHMARK_REGISTER_F(VariedCanvas, UniformAndVaried)
     ->Arg(1)

@@ -8,6 +8,8 @@
 #include "render/gl/FramebufferGL.h"
 #include "render/gl/GatheredShader.h"
 #include "render/gl/GLCodes.h"
+#include "render/gl/GLFeatures.h"
+#include "platform/GLDevice.h"
 #include "platform/GLLog.h"
 #include "render/gl/RenderPipelineStateGL.h"
 #include "render/gl/StreamUpload.h"
@@ -21,6 +23,12 @@ GLboolean Bit(uint8_t mask, int bit) { return (mask >> bit) & 1 ? GL_TRUE : GL_F
 
 constexpr GLuint kUnknown = ~0u;
 
+const void* AtOffset(size_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); }
+
+size_t RoundUpToRing(size_t bytes) {
+    return (bytes + StreamRing::kAlignment - 1) / StreamRing::kAlignment * StreamRing::kAlignment;
+}
+
 bool SameLayout(const VertexLayout& a, const VertexLayout& b) {
     if (a.attributeCount != b.attributeCount) return false;
     for (int32_t i = 0; i < a.attributeCount; ++i) {
@@ -29,30 +37,19 @@ bool SameLayout(const VertexLayout& a, const VertexLayout& b) {
     return true;
 }
 
-bool HasExtension(const char* name) {
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        if (extension != nullptr && std::strcmp(extension, name) == 0) return true;
-    }
-    return false;
-}
-
 // Indirect multi-draws whose commands carry a base instance: OpenGL 4.3, or its two extensions.
 bool OffersIndirectBaseInstance() {
-    GLint major = 0;
-    GLint minor = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
-    glGetIntegerv(GL_MINOR_VERSION, &minor);
-    if (major > 4 || (major == 4 && minor >= 3)) return true;
-    return HasExtension("GL_ARB_multi_draw_indirect") && HasExtension("GL_ARB_base_instance");
+    return ContextVersionAtLeast(4, 3) ||
+           (ContextHasExtension("GL_ARB_multi_draw_indirect") && ContextHasExtension("GL_ARB_base_instance"));
 }
 
 }  // namespace
 
-void GLPassDevice::Init() {
+void GLPassDevice::Init(const FrameTracker* frames) {
     generation_ = GLGeneration();
+    frames_ = frames;
+    ringOffered_ = StreamRing::IsOfferedByContext();
+    ring_.Init(frames_, useRing_ && ringOffered_, ringInitialBytes_);
     glGenVertexArrays(1, &vertexArray_);
     glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &textureUnits_);
     GLint fragmentUnits = 0;
@@ -101,7 +98,14 @@ void GLPassDevice::Reset() {
     streamArray_ = 0;
     streamVertices_ = 0;
     streamIndices_ = 0;
-    Init();
+    ring_.Release();
+    Init(frames_);
+}
+
+void GLPassDevice::SetStreamRing(bool use, size_t initialBytes) {
+    useRing_ = use;
+    ringInitialBytes_ = initialBytes;
+    ring_.Init(frames_, useRing_ && ringOffered_, initialBytes);
 }
 
 void GLPassDevice::Release() {
@@ -113,6 +117,7 @@ void GLPassDevice::Release() {
         if (streamVertices_ != 0) glDeleteBuffers(1, &streamVertices_);
         if (streamIndices_ != 0) glDeleteBuffers(1, &streamIndices_);
     }
+    ring_.Release();
     vertexArray_ = 0;
     recordBuffer_ = 0;
     indirectBuffer_ = 0;
@@ -656,46 +661,59 @@ void GLPassDevice::IssueGathered() {
     }
     UseProgram(program.program);
     // One instance record and one command per draw; the command's base instance picks the record.
+    // Both are written straight into the ring where it has room.
     const auto count = static_cast<GLsizei>(run_.size());
     const GLuint indexSize = uses32BitIndices_ ? 4 : 2;
-    records_.clear();
-    commands_.clear();
+    const size_t recordWords = 4 * run_.size();
+    const size_t commandWords = (runIndexed_ ? 5 : 4) * run_.size();
+    const size_t commandsAt = RoundUpToRing(recordWords * sizeof(GLint));
+    const StreamRing::Span span = ring_.Take(commandsAt + commandWords * sizeof(GLuint));
+    if (span.bytes == nullptr) {
+        records_.resize(recordWords);
+        commands_.resize(commandWords);
+    }
+    auto* records = span.bytes != nullptr ? reinterpret_cast<GLint*>(span.bytes) : records_.data();
+    auto* commands = span.bytes != nullptr ? reinterpret_cast<GLuint*>(span.bytes + commandsAt) : commands_.data();
     for (size_t i = 0; i < run_.size(); ++i) {
         const RunDraw& draw = run_[i];
-        records_.push_back(static_cast<GLint>(UniformBlockOffsetBytes(draw.vertexUniforms) / kUniformUnitBytes));
-        records_.push_back(static_cast<GLint>(UniformBlockOffsetBytes(draw.pixelUniforms) / kUniformUnitBytes));
-        records_.push_back(draw.textureUnit);
-        records_.push_back(0);
-        commands_.push_back(static_cast<GLuint>(draw.count));
-        commands_.push_back(1);
+        *records++ = static_cast<GLint>(UniformBlockOffsetBytes(draw.vertexUniforms) / kUniformUnitBytes);
+        *records++ = static_cast<GLint>(UniformBlockOffsetBytes(draw.pixelUniforms) / kUniformUnitBytes);
+        *records++ = draw.textureUnit;
+        *records++ = 0;
+        *commands++ = static_cast<GLuint>(draw.count);
+        *commands++ = 1;
         if (runIndexed_) {
-            commands_.push_back(static_cast<GLuint>(draw.indexOffset / indexSize));
-            commands_.push_back(static_cast<GLuint>(draw.baseVertex));
+            *commands++ = static_cast<GLuint>(draw.indexOffset / indexSize);
+            *commands++ = static_cast<GLuint>(draw.baseVertex);
         } else {
-            commands_.push_back(static_cast<GLuint>(draw.first));
+            *commands++ = static_cast<GLuint>(draw.first);
         }
-        commands_.push_back(static_cast<GLuint>(i));
+        *commands++ = static_cast<GLuint>(i);
     }
-    glBindBuffer(GL_ARRAY_BUFFER, recordBuffer_);
-    UploadStream(GL_ARRAY_BUFFER, records_.data(), records_.size() * sizeof(GLint));
+    glBindBuffer(GL_ARRAY_BUFFER, span.bytes != nullptr ? span.buffer : recordBuffer_);
+    if (span.bytes == nullptr) UploadStream(GL_ARRAY_BUFFER, records_.data(), recordWords * sizeof(GLint));
+    glVertexAttribIPointer(kGatheredDrawLocation, 4, GL_INT, 4 * sizeof(GLint), AtOffset(span.offset));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, indirectBuffer_);
-    UploadStream(GL_DRAW_INDIRECT_BUFFER, commands_.data(), commands_.size() * sizeof(GLuint));
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, span.bytes != nullptr ? span.buffer : indirectBuffer_);
+    if (span.bytes == nullptr) UploadStream(GL_DRAW_INDIRECT_BUFFER, commands_.data(), commandWords * sizeof(GLuint));
+    const void* firstCommand = AtOffset(span.bytes != nullptr ? span.offset + commandsAt : 0);
     glEnableVertexAttribArray(kGatheredDrawLocation);
     if (runIndexed_) {
-        glMultiDrawElementsIndirect(runMode_, uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr, count, 0);
+        glMultiDrawElementsIndirect(runMode_, uses32BitIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, firstCommand,
+                                    count, 0);
     } else {
-        glMultiDrawArraysIndirect(runMode_, nullptr, count, 0);
+        glMultiDrawArraysIndirect(runMode_, firstCommand, count, 0);
     }
     glDisableVertexAttribArray(kGatheredDrawLocation);
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+    SubmitRun();
 }
 
-void GLPassDevice::SetUpStreamAttributes() {
+void GLPassDevice::SetUpStreamAttributes(size_t base) {
     const VertexLayout& layout = runPipeline_->GetDesc().layout;
     const StreamedLayout& streamed = runPipeline_->GetStreamedLayout();
     const GLsizei stride = stream_.GetStride();
-    auto at = [](int32_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); };
+    auto at = [base](int32_t offset) { return AtOffset(base + static_cast<size_t>(offset)); };
     GLuint location = 0;
     glVertexAttribPointer(location++, 4, GL_FLOAT, GL_FALSE, stride, at(0));
     for (int32_t i = 1; i < layout.attributeCount; ++i, ++location) {
@@ -736,14 +754,40 @@ void GLPassDevice::IssueStreamed() {
     UseProgram(program.program);
     const StreamBuilder::VertexBytes& vertices = stream_.GetVertices();
     const std::vector<uint32_t>& indices = stream_.GetIndices();
+    const size_t indexBytes = indices.size() * sizeof(uint32_t);
+    const size_t indicesAt = RoundUpToRing(vertices.size());
+    const StreamRing::Span span = ring_.Take(indicesAt + indexBytes);
     glBindVertexArray(streamArray_);
-    glBindBuffer(GL_ARRAY_BUFFER, streamVertices_);
-    UploadStream(GL_ARRAY_BUFFER, vertices.data(), vertices.size());
-    SetUpStreamAttributes();
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    UploadStream(GL_ELEMENT_ARRAY_BUFFER, indices.data(), indices.size() * sizeof(uint32_t));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+    if (span.bytes != nullptr) {
+        std::memcpy(span.bytes, vertices.data(), vertices.size());
+        std::memcpy(span.bytes + indicesAt, indices.data(), indexBytes);
+        glBindBuffer(GL_ARRAY_BUFFER, span.buffer);
+        SetUpStreamAttributes(span.offset);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, span.buffer);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, streamVertices_);
+        UploadStream(GL_ARRAY_BUFFER, vertices.data(), vertices.size());
+        SetUpStreamAttributes(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndices_);
+        UploadStream(GL_ELEMENT_ARRAY_BUFFER, indices.data(), indexBytes);
+    }
+    const void* firstIndex = AtOffset(span.bytes != nullptr ? span.offset + indicesAt : 0);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, firstIndex);
     glBindVertexArray(vertexArray_);
+    SubmitRun();
+}
+
+void GLPassDevice::SubmitRun() {
+    // A driver thread takes queued commands only once its batch is full; the few calls of a
+    // frame of long runs may all fit one, and then the thread would start on the frame's vertices
+    // only when the frame ends. Handing each long run over lets it work while this thread builds
+    // the next run. Short runs are not handed over: each hand-over also ends the software
+    // rasteriser's scene, which costs a pass over the target.
+    if (run_.size() >= kSubmittedRunDraws) {
+        platform::GLDevice::Get().SubmitQueuedCommands();
+    }
 }
 
 void GLPassDevice::CopyTarget(const Rect2i& rect, IFramebuffer& destination) {

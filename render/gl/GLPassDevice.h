@@ -26,6 +26,11 @@
 // draw, so a pipeline reaches the driver as one program: software rasterisers compile machine code
 // per program and per state it is drawn with, and each such compile delays the first frames.
 //
+// The bytes a run streams (vertices and indices, instance records and indirect commands) are
+// written into a persistently mapped ring (StreamRing.h) and drawn from there at their offsets;
+// where the context cannot keep a buffer mapped, or the ring has no room, they are handed to the
+// driver to copy (StreamUpload.h).
+//
 // Slot 0's texture is bound when the draws that sample it are issued, so that a gathering run can
 // take in draws of other textures; the other slots are bound as they are set, and bound again
 // before a draw that reads them once a run spread its textures over their units.
@@ -38,18 +43,21 @@
 #include "render/backend/RenderBackend.h"
 #include "render/gl/GLGeneration.h"
 #include "render/gl/StreamBuilder.h"
+#include "render/gl/StreamRing.h"
 
 namespace talvo::render {
 
 class BufferObjectGL;
+class FrameTracker;
 class FramebufferGL;
 class UniformBufferGL;
 class RenderPipelineStateGL;
 
 class GLPassDevice final : public PassDevice {
 public:
-    // Makes the vertex array every pass draws with; needs a current context.
-    void Init();
+    // Makes the vertex array every pass draws with; needs a current context. `frames` tells which
+    // frames the GPU finished, so that the stream ring hands their bytes out again.
+    void Init(const FrameTracker* frames);
     // Forgets the objects of a lost context and makes them again in the current one.
     void Reset();
     void Release();
@@ -58,6 +66,10 @@ public:
     void SetUniformSource(UniformBufferGL* uniforms) { uniforms_ = uniforms; }
     // Off: every draw is a draw call of its own (on by default).
     void SetMergeDraws(bool merge) { mergeDraws_ = merge; }
+    // Off: streamed bytes are handed to the driver to copy even where a buffer can stay mapped
+    // (on by default where the context offers it). The ring starts at `initialBytes`.
+    void SetStreamRing(bool use, size_t initialBytes = StreamRing::kInitialBytes);
+    const StreamRing& GetStreamRing() const { return ring_; }
     int64_t GetDrawCallCount() const { return drawCalls_; }
     // Whether runs with uniform blocks and textures of their own can be drawn as one call.
     bool CanGatherDraws() const { return gatherSupported_; }
@@ -82,6 +94,8 @@ private:
     static constexpr GLuint kResetTextureUnits = 3;
     // Draws with the same uniforms merged into one multi-draw at most.
     static constexpr size_t kMaxRunDraws = 4096;
+    // Runs of at least this many draws are handed to a driver thread at once.
+    static constexpr size_t kSubmittedRunDraws = 256;
     // Texture units whose bindings the device tracks, and the most a gathered run spreads over.
     static constexpr GLuint kTrackedUnits = 32;
 
@@ -125,10 +139,13 @@ private:
     // The most texture units the run may spread its textures over.
     int32_t RunUnitLimit() const;
     void IssueStreamed();
-    void SetUpStreamAttributes();
+    // The stream's attributes in the bound array buffer, its vertex 0 at byte `base`.
+    void SetUpStreamAttributes(size_t base);
     // The run's unit for slot 0's texture, taken in when new; -1 when the run has no room.
     int32_t RunTextureUnit(bool takeIn);
     void IssueGathered();
+    // Hands the run just issued to a driver thread (see the definition).
+    void SubmitRun();
     // Binds the run's textures to their units, and the units up to `programUnits` its program
     // reads beyond them to a fixed choice (see the definition).
     void BindRunUnits(int32_t programUnits);
@@ -186,7 +203,7 @@ private:
     GLuint blockTexture_ = 0;  // the buffer texture bound at blockUnit_, ~0 when not known
     GLuint recordBuffer_ = 0;
     GLuint indirectBuffer_ = 0;
-    std::vector<GLint> records_;
+    std::vector<GLint> records_;  // where the ring has no room
     std::vector<GLuint> commands_;
     // Streaming: the run's vertices built on the CPU and the objects they are drawn from.
     StreamBuilder stream_;
@@ -195,6 +212,12 @@ private:
     GLuint streamVertices_ = 0;
     GLuint streamIndices_ = 0;
     GLint streamEnabled_ = 0;  // attributes enabled in streamArray_
+    // Where streamed bytes go first, when the context offers it.
+    const FrameTracker* frames_ = nullptr;
+    bool ringOffered_ = false;
+    bool useRing_ = true;
+    size_t ringInitialBytes_ = StreamRing::kInitialBytes;
+    StreamRing ring_;
     // Scratch arrays of a multi-draw.
     std::vector<GLsizei> counts_;
     std::vector<GLint> firsts_;

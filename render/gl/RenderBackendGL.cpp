@@ -36,7 +36,7 @@ bool RenderBackendGL::Init() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &caps_.maxTextureSize);
     platform::SampleDesc samples;
     caps_.multisampling = platform::GLDevice::Get().GetBestMultisampleOptions(GL_RGBA8, 4, &samples) && samples.count > 1;
-    device_.Init();
+    device_.Init(&frames_);
     return true;
 }
 

@@ -40,6 +40,11 @@ public:
     const FrameTracker& GetFrameTracker() const { return frames_; }
     // Merging of consecutive compatible draws into one draw call (GLPassDevice.h); on by default.
     void SetMergeDraws(bool merge) { device_.SetMergeDraws(merge); }
+    // Streamed bytes written into a persistently mapped ring (GLPassDevice.h); on where offered.
+    void SetStreamRing(bool use, size_t initialBytes = StreamRing::kInitialBytes) {
+        device_.SetStreamRing(use, initialBytes);
+    }
+    const StreamRing& GetStreamRing() const { return device_.GetStreamRing(); }
     // OpenGL draw calls issued by replayed passes so far.
     int64_t GetDrawCallCount() const { return device_.GetDrawCallCount(); }
     // Whether draws with uniform blocks and textures of their own merge (GLPassDevice.h).
