@@ -9,7 +9,6 @@
 #include "render/gl/GatheredShader.h"
 #include "render/gl/GLCodes.h"
 #include "render/gl/GLFeatures.h"
-#include "platform/GLDevice.h"
 #include "platform/GLLog.h"
 #include "render/gl/RenderPipelineStateGL.h"
 #include "render/gl/StreamUpload.h"
@@ -706,7 +705,6 @@ void GLPassDevice::IssueGathered() {
     }
     glDisableVertexAttribArray(kGatheredDrawLocation);
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
-    SubmitRun();
 }
 
 void GLPassDevice::SetUpStreamAttributes(size_t base) {
@@ -776,18 +774,6 @@ void GLPassDevice::IssueStreamed() {
     const void* firstIndex = AtOffset(span.bytes != nullptr ? span.offset + indicesAt : 0);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, firstIndex);
     glBindVertexArray(vertexArray_);
-    SubmitRun();
-}
-
-void GLPassDevice::SubmitRun() {
-    // A driver thread takes queued commands only once its batch is full; the few calls of a
-    // frame of long runs may all fit one, and then the thread would start on the frame's vertices
-    // only when the frame ends. Handing each long run over lets it work while this thread builds
-    // the next run. Short runs are not handed over: each hand-over also ends the software
-    // rasteriser's scene, which costs a pass over the target.
-    if (run_.size() >= kSubmittedRunDraws) {
-        platform::GLDevice::Get().SubmitQueuedCommands();
-    }
 }
 
 void GLPassDevice::CopyTarget(const Rect2i& rect, IFramebuffer& destination) {

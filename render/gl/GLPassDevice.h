@@ -94,8 +94,6 @@ private:
     static constexpr GLuint kResetTextureUnits = 3;
     // Draws with the same uniforms merged into one multi-draw at most.
     static constexpr size_t kMaxRunDraws = 4096;
-    // Runs of at least this many draws are handed to a driver thread at once.
-    static constexpr size_t kSubmittedRunDraws = 256;
     // Texture units whose bindings the device tracks, and the most a gathered run spreads over.
     static constexpr GLuint kTrackedUnits = 32;
 
@@ -144,8 +142,6 @@ private:
     // The run's unit for slot 0's texture, taken in when new; -1 when the run has no room.
     int32_t RunTextureUnit(bool takeIn);
     void IssueGathered();
-    // Hands the run just issued to a driver thread (see the definition).
-    void SubmitRun();
     // Binds the run's textures to their units, and the units up to `programUnits` its program
     // reads beyond them to a fixed choice (see the definition).
     void BindRunUnits(int32_t programUnits);
