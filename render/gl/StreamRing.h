@@ -26,7 +26,9 @@ class StreamRing {
 public:
     // Offsets handed out are multiples of this: enough for every attribute, index and command type.
     static constexpr size_t kAlignment = 64;
-    static constexpr size_t kInitialBytes = size_t{4} << 20;
+    // Small at first: the driver may keep the whole buffer resident, and a document that streams
+    // little never needs more; a canvas that streams megabytes a frame grows it in its first frames.
+    static constexpr size_t kInitialBytes = size_t{256} << 10;
     static constexpr size_t kMaxBytes = size_t{64} << 20;
 
     // Where bytes go: `bytes` maps `offset` of `buffer`; null when no room could be had.
