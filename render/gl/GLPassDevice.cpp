@@ -24,10 +24,6 @@ constexpr GLuint kUnknown = ~0u;
 
 const void* AtOffset(size_t offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); }
 
-size_t RoundUpToRing(size_t bytes) {
-    return (bytes + StreamRing::kAlignment - 1) / StreamRing::kAlignment * StreamRing::kAlignment;
-}
-
 bool SameLayout(const VertexLayout& a, const VertexLayout& b) {
     if (a.attributeCount != b.attributeCount) return false;
     for (int32_t i = 0; i < a.attributeCount; ++i) {
@@ -97,8 +93,7 @@ void GLPassDevice::Reset() {
     streamArray_ = 0;
     streamVertices_ = 0;
     streamIndices_ = 0;
-    ring_.Release();
-    Init(frames_);
+    Init(frames_);  // which also makes the ring forget the lost context's buffer
 }
 
 void GLPassDevice::SetStreamRing(bool use, size_t initialBytes) {
@@ -665,7 +660,7 @@ void GLPassDevice::IssueGathered() {
     const GLuint indexSize = uses32BitIndices_ ? 4 : 2;
     const size_t recordWords = 4 * run_.size();
     const size_t commandWords = (runIndexed_ ? 5 : 4) * run_.size();
-    const size_t commandsAt = RoundUpToRing(recordWords * sizeof(GLint));
+    const size_t commandsAt = StreamRing::Aligned(recordWords * sizeof(GLint));
     const StreamRing::Span span = ring_.Take(commandsAt + commandWords * sizeof(GLuint));
     if (span.bytes == nullptr) {
         records_.resize(recordWords);
@@ -753,7 +748,7 @@ void GLPassDevice::IssueStreamed() {
     const StreamBuilder::VertexBytes& vertices = stream_.GetVertices();
     const std::vector<uint32_t>& indices = stream_.GetIndices();
     const size_t indexBytes = indices.size() * sizeof(uint32_t);
-    const size_t indicesAt = RoundUpToRing(vertices.size());
+    const size_t indicesAt = StreamRing::Aligned(vertices.size());
     const StreamRing::Span span = ring_.Take(indicesAt + indexBytes);
     glBindVertexArray(streamArray_);
     if (span.bytes != nullptr) {

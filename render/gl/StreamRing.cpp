@@ -12,8 +12,6 @@ namespace {
 
 constexpr GLbitfield kMapFlags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
 
-size_t RoundUp(size_t value, size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
-
 }  // namespace
 
 bool StreamRing::IsOfferedByContext() {
@@ -53,7 +51,7 @@ bool StreamRing::FindRoom(size_t length, size_t& offset) const {
         return length <= capacity_;
     }
     const size_t tail = stretches_.front().begin;  // the oldest byte in use
-    const size_t head = RoundUp(stretches_.back().end, kAlignment);
+    const size_t head = Aligned(stretches_.back().end);
     if (stretches_.back().end > tail) {
         // In use: [tail, end). Room after it, or else from the start up to the tail.
         if (head <= capacity_ && length <= capacity_ - head) {

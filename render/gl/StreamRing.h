@@ -31,6 +31,9 @@ public:
     static constexpr size_t kInitialBytes = size_t{256} << 10;
     static constexpr size_t kMaxBytes = size_t{64} << 20;
 
+    // `bytes` rounded up to a multiple of kAlignment: where the next block of a span may start.
+    static constexpr size_t Aligned(size_t bytes) { return (bytes + kAlignment - 1) / kAlignment * kAlignment; }
+
     // Where bytes go: `bytes` maps `offset` of `buffer`; null when no room could be had.
     struct Span {
         GLuint buffer = 0;
