@@ -2,6 +2,8 @@
 // Shared by the image benchmarks: thread CPU time, the process's peak memory, and a 16384 x 16384
 // PNG streamed to a temporary file row by row (a simple pattern so that it stays small).
 
+#include <malloc.h>
+
 #include <ctime>
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +38,11 @@ inline int64_t PeakRssKb() {
     return -1;
 }
 
+// Restarts the peak from the present RSS. Memory an earlier case freed but the allocator kept
+// would otherwise stand in the count (raising an absolute peak) or be reused without faulting
+// (hiding part of a peak taken as a difference): it goes back to the system first.
 inline void ResetPeakRss() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
