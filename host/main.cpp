@@ -3,6 +3,8 @@
 // a path position's thumbnail without a visible window. Without a folder it uses the sample
 // presentation installed beside the program ("contents.portable"). See host/cli/CommandLine.h.
 
+#include <malloc.h>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -15,8 +17,21 @@
 #include "host/WindowProgram.h"
 #include "host/cli/CommandLine.h"
 
+namespace {
+
+// glibc gives each thread that allocates an arena of its own, up to eight per core, and memory
+// freed into an arena is reused only from that arena: with the job system's workers, the decoders
+// and the driver's threads each holding on to what they once freed, the peak grows by every arena's
+// leftovers. A few shared arenas keep the peak near what is live at once; small blocks come from
+// each thread's own cache and do not wait on the arena's lock.
+constexpr int kMallocArenas = 4;
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace talvo;
+    // Before any thread starts: only arenas made afterwards are bounded.
+    mallopt(M_ARENA_MAX, kMallocArenas);
     std::string error;
     auto command = host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!command) {
