@@ -23,7 +23,7 @@ static double Now(void) {
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-enum { kMaxFunctions = 32 };
+#define kMaxFunctions 32
 static const char* names[kMaxFunctions];
 static long calls[kMaxFunctions];
 static double seconds[kMaxFunctions];
