@@ -4,9 +4,10 @@
 # machine code made per program, state and stage), all stamped in seconds from the start and each
 # compile marked with the thread that ran it (main: the viewer's own thread, which then waits for
 # it; other: the driver's thread), and each OpenGL call that held the viewer's thread 1 ms or more
-# while the driver caught up (WAIT), with the sum of such calls at the end. Run it once with the driver's shader cache empty ("cold", the
-# very first start) and once with it filled by that run ("warm", any later start), or give MODE to
-# run one of them. What the first frames wait for shows in the gaps between the lines.
+# while the driver caught up (WAIT), with the sum of such calls at the end. Run it once with the
+# driver's shader cache empty ("cold", the very first start) and once with it filled by that run
+# ("warm", any later start), or give MODE to run one of them. What the first frames wait for shows
+# in the gaps between the lines.
 #
 #   scripts/startup/startup_timeline.sh [BUILD_DIR (build/release)] [OBJECTS (200)] [MODE (both|cold|warm)]
 set -euo pipefail
