@@ -20,18 +20,6 @@ std::string GLString(GLenum name) {
     return text != nullptr ? text : "";
 }
 
-bool HasExtension(std::string_view name) {
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i) {
-        const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-        if (extension != nullptr && name == extension) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool IsSoftwareRendererName(std::string_view renderer) {
     for (std::string_view marker : {"llvmpipe", "softpipe", "swrast", "SWR", "Software"}) {
         if (renderer.find(marker) != std::string_view::npos) {
@@ -180,13 +168,25 @@ bool GLDevice::IsDeviceLost() {
     return lost_ || simulatedLoss_;
 }
 
+bool GLDevice::HasExtension(std::string_view name) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (extension != nullptr && name == extension) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool GLDevice::GetBestMultisampleOptions(GLenum format, int32_t count, SampleDesc* out) {
     if (count > 0 && SDL_GL_GetCurrentContext() != context_ && !MakeCurrent()) {
         log::Error("GLDevice::GetBestMultisampleOptions: device is not initialized");
         return false;
     }
     const bool canListCounts =
-        majorVersion_ > 4 || (majorVersion_ == 4 && minorVersion_ >= 2) || HasExtension("GL_ARB_internalformat_query");
+        OffersVersion(4, 2) || HasExtension("GL_ARB_internalformat_query");
     TakeGLError();
     while (count > 0) {
         bool supported = false;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/GL.h"
 #include "platform/GPUManager.h"
@@ -37,6 +38,13 @@ public:
     uint64_t GetGeneration() const { return generation_; }
     int GetMajorVersion() const { return majorVersion_; }
     int GetMinorVersion() const { return minorVersion_; }
+    // Whether the context is at least OpenGL major.minor (known since Init: no query).
+    bool OffersVersion(int major, int minor) const {
+        return majorVersion_ > major || (majorVersion_ == major && minorVersion_ >= minor);
+    }
+    // Whether the current context lists the extension. Asks the context, which with a driver
+    // thread waits for it: ask when objects are made, not per frame.
+    static bool HasExtension(std::string_view name);
     // A software rasterizer has no vertical blank to wait for.
     bool IsSoftwareRenderer() const { return softwareRenderer_; }
     // True when the driver runs the commands on its own thread (DriverThread.h). A call that

@@ -8,7 +8,7 @@
 #include "render/gl/FramebufferGL.h"
 #include "render/gl/GatheredShader.h"
 #include "render/gl/GLCodes.h"
-#include "render/gl/GLFeatures.h"
+#include "platform/GLDevice.h"
 #include "platform/GLLog.h"
 #include "render/gl/RenderPipelineStateGL.h"
 #include "render/gl/StreamUpload.h"
@@ -34,8 +34,9 @@ bool SameLayout(const VertexLayout& a, const VertexLayout& b) {
 
 // Indirect multi-draws whose commands carry a base instance: OpenGL 4.3, or its two extensions.
 bool OffersIndirectBaseInstance() {
-    return ContextVersionAtLeast(4, 3) ||
-           (ContextHasExtension("GL_ARB_multi_draw_indirect") && ContextHasExtension("GL_ARB_base_instance"));
+    using platform::GLDevice;
+    return GLDevice::Get().OffersVersion(4, 3) ||
+           (GLDevice::HasExtension("GL_ARB_multi_draw_indirect") && GLDevice::HasExtension("GL_ARB_base_instance"));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "platform/GLDevice.h"
 #include "platform/GLLog.h"
 #include "render/backend/FrameTracker.h"
-#include "render/gl/GLFeatures.h"
 
 namespace talvo::render {
 namespace {
@@ -15,7 +14,8 @@ constexpr GLbitfield kMapFlags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_M
 }  // namespace
 
 bool StreamRing::IsOfferedByContext() {
-    return ContextVersionAtLeast(4, 4) || ContextHasExtension("GL_ARB_buffer_storage");
+    const platform::GLDevice& device = platform::GLDevice::Get();
+    return device.OffersVersion(4, 4) || platform::GLDevice::HasExtension("GL_ARB_buffer_storage");
 }
 
 void StreamRing::Init(const FrameTracker* frames, bool enabled, size_t initialBytes) {

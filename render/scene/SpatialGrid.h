@@ -183,8 +183,9 @@ public:
                     }
                     return;
                 }
-                // Every item is written and only those that overlap are kept: about half of a
-                // border cell's items do, so a branch per item would mostly guess wrong.
+                // Every item is written and only those that overlap are kept (Intersects' test,
+                // evaluated whole): about half of a border cell's items do, so a branch per item
+                // would mostly guess wrong.
                 const std::size_t start = out.size();
                 out.resize(start + static_cast<std::size_t>(c.count));
                 Item* to = out.data() + start;
