@@ -1,6 +1,7 @@
 #include "render/canvas/GradientRamps.h"
 
 #include <cstring>
+#include <string>
 
 #include "foundation/log/Log.h"
 #include "render/core/Renderer.h"
@@ -11,6 +12,9 @@ namespace talvo::render {
 namespace {
 
 constexpr const char* kImageName = "_gradient_ramps";
+
+// Page 0 keeps the name the atlas always had.
+std::string PageName(int32_t page) { return page == 0 ? std::string(kImageName) : kImageName + ("_" + std::to_string(page)); }
 constexpr int32_t kRowBytes = 4 * kGradientRampSize;
 
 size_t Mix(size_t seed, uint32_t value) { return seed ^ (value + 0x9e3779b9u + (seed << 6) + (seed >> 2)); }
@@ -41,11 +45,12 @@ GradientRamps& GradientRamps::Get() {
 }
 
 void GradientRamps::OnShutdown() {
-    if (image_ != nullptr) GetImageManager().RemoveImage(image_);
-    image_ = nullptr;
+    for (Page& page : pages_) {
+        if (page.image != nullptr) GetImageManager().RemoveImage(page.image);
+    }
+    pages_.clear();
     capacity_ = 0;
     reportedFull_ = false;
-    texels_.clear();
     rows_.clear();
     rowsByKey_.clear();
 }
@@ -74,10 +79,12 @@ GradientRampRow GradientRamps::Acquire(const Gradient& gradient) {
         WriteRow(row, SampleGradientRamp(gradient));
     }
     rows_[static_cast<size_t>(row)].lastFrame = frame;
-    TextureObject* texture = image_ != nullptr ? image_->GetTexture() : nullptr;
-    if (texture == nullptr && MakeTexture()) texture = image_->GetTexture();
+    const int32_t pageIndex = row / kPageRows;
+    Page& page = pages_[static_cast<size_t>(pageIndex)];
+    TextureObject* texture = page.image != nullptr ? page.image->GetTexture() : nullptr;
+    if (texture == nullptr && MakeTexture(pageIndex)) texture = page.image->GetTexture();
     if (texture == nullptr) return {};
-    return {texture, (static_cast<float>(row) + 0.5f) / static_cast<float>(capacity_), row};
+    return {texture, (static_cast<float>(row % kPageRows) + 0.5f) / static_cast<float>(page.rows), row};
 }
 
 int32_t GradientRamps::FindRow(int32_t frame) {
@@ -92,37 +99,46 @@ int32_t GradientRamps::FindRow(int32_t frame) {
     // A ramp not drawn with for a while is given up before the atlas grows.
     if (oldest >= 0 && rows_[static_cast<size_t>(oldest)].lastFrame < frame - kIdleFrames) return oldest;
     if (capacity_ < kMaxRows) {
-        // Room to grow: keep the ramps in use and take a fresh row.
+        // Room to grow: keep the ramps in use and take a fresh row, doubling the first page until it
+        // is full and then adding pages.
         const int32_t first = capacity_;
-        capacity_ = capacity_ == 0 ? kInitialRows : capacity_ * 2;
+        if (pages_.empty() || pages_.back().rows == kPageRows) pages_.emplace_back();
+        Page& page = pages_.back();
+        const int32_t grown = page.rows == 0 ? (pages_.size() == 1 ? kInitialRows : kPageRows) : page.rows * 2;
+        capacity_ += grown - page.rows;
+        page.rows = grown;
         rows_.resize(static_cast<size_t>(capacity_));
-        texels_.resize(static_cast<size_t>(capacity_) * kRowBytes, 0);
+        page.texels.resize(static_cast<size_t>(page.rows) * kRowBytes, 0);
         // The next use makes the texture at the new size.
-        if (image_ != nullptr) image_->ReleaseTexture();
+        if (page.image != nullptr) page.image->ReleaseTexture();
         return first;
     }
     return oldest;
 }
 
-bool GradientRamps::MakeTexture() {
-    if (capacity_ == 0) return false;
-    if (image_ == nullptr) {
-        image_ = GetImageManager().CreateImage(kImageName, false, TextureFormat::RGBA8, TextureWrap::Clamp,
-                                               TextureFilter::Nearest, ImageFlag::None);
-        if (image_ == nullptr) {
-            log::Error("GradientRamps::MakeTexture: the image %s cannot be made", kImageName);
+bool GradientRamps::MakeTexture(int32_t pageIndex) {
+    Page& page = pages_[static_cast<size_t>(pageIndex)];
+    if (page.rows == 0) return false;
+    if (page.image == nullptr) {
+        const std::string name = PageName(pageIndex);
+        page.image = GetImageManager().CreateImage(name, false, TextureFormat::RGBA8, TextureWrap::Clamp,
+                                                   TextureFilter::Nearest, ImageFlag::None);
+        if (page.image == nullptr) {
+            log::Error("GradientRamps::MakeTexture: the image %s cannot be made", name);
             return false;
         }
     }
-    if (!image_->Create(kGradientRampSize, capacity_, TextureFormat::RGBA8)) return false;
-    return image_->Upload(texels_.data());
+    if (!page.image->Create(kGradientRampSize, page.rows, TextureFormat::RGBA8)) return false;
+    return page.image->Upload(page.texels.data());
 }
 
 void GradientRamps::WriteRow(int32_t row, const GradientRamp& ramp) {
-    std::memcpy(&texels_[static_cast<size_t>(row) * kRowBytes], ramp.data(), kRowBytes);
-    TextureObject* texture = image_ != nullptr ? image_->GetTexture() : nullptr;
-    if (texture == nullptr) return;  // the whole atlas is written when the texture is made
-    if (!image_->UploadRegion(Rect2i(0, row, kGradientRampSize, 1), ramp.data())) {
+    Page& page = pages_[static_cast<size_t>(row / kPageRows)];
+    const int32_t pageRow = row % kPageRows;
+    std::memcpy(&page.texels[static_cast<size_t>(pageRow) * kRowBytes], ramp.data(), kRowBytes);
+    TextureObject* texture = page.image != nullptr ? page.image->GetTexture() : nullptr;
+    if (texture == nullptr) return;  // the whole page is written when its texture is made
+    if (!page.image->UploadRegion(Rect2i(0, pageRow, kGradientRampSize, 1), ramp.data())) {
         log::Error("GradientRamps::WriteRow: row %s could not be written", row);
     }
 }

@@ -1,6 +1,6 @@
-// The ramp atlas: equal gradients share a row, rows outlive frames, the atlas grows to its bound,
-// a row drawn with this frame is never taken, and a full atlas gives no row (logged once) until
-// the next frame frees the rows not drawn with since.
+// The ramp atlas: equal gradients share a row, rows outlive frames, the atlas grows to its bound
+// (pages of rows past the first texture's height), a row drawn with this frame is never taken, and
+// a full atlas gives no row (logged once) until the next frame frees the rows not drawn with since.
 
 #include <string>
 #include <vector>
@@ -62,7 +62,7 @@ TEST_F(GradientRampsTest, AFullAtlasGivesNoRowUntilRowsGoUnused) {
     EXPECT_EQ(ramps.Acquire(Numbered(GradientRamps::kMaxRows)).texture, nullptr);
     EXPECT_EQ(ramps.Acquire(Numbered(GradientRamps::kMaxRows + 1)).texture, nullptr);
     EXPECT_EQ(capture.Messages(log::LogLevel::Error),
-              std::vector<std::string>{"GradientRamps::Acquire: all 1024 ramp rows are drawn with this frame; further "
+              std::vector<std::string>{"GradientRamps::Acquire: all 16384 ramp rows are drawn with this frame; further "
                                        "gradients are drawn in one colour"});
     renderer.EndFrame();
 
@@ -98,6 +98,38 @@ TEST_F(GradientRampsTest, RowsIdleForAWhileAreReusedBeforeTheAtlasGrows) {
     EXPECT_LT(ramps.Acquire(Numbered(3000)).row, GradientRamps::kInitialRows);
     renderer.EndFrame();
     EXPECT_EQ(ramps.GetCapacity(), 2 * GradientRamps::kInitialRows);
+}
+
+// 5,000 distinct gradients in one frame, each on its own 2 x 2 square: every square shows its own
+// colour, not the stand-in colour a gradient without a row falls back to (white here), also past the
+// first page's 1,024 rows.
+TEST_F(GradientRampsTest, FiveThousandGradientsInOneFrameEachKeepTheirStops) {
+    constexpr int32_t kColumns = 100;
+    constexpr int32_t kRows = 50;
+    auto colour = [](int32_t i) {
+        return Color(static_cast<float>(i % kColumns) / (kColumns - 1), static_cast<float>(i / kColumns) / (kRows - 1),
+                     0.5f, 1.0f);
+    };
+    for (int32_t i = 0; i < kColumns * kRows; ++i) {
+        const double x = 2.0 * (i % kColumns);
+        const double y = 2.0 * (i / kColumns);
+        // Four stops: the colour over most of the square, white at its far edge; stop 2 (the stand-in) is white.
+        const std::vector<GradientStop> stops{
+            {colour(i), 0.0f}, {colour(i), 0.9f}, {Color(1, 1, 1, 1), 0.95f}, {Color(1, 1, 1, 1), 1.0f}};
+        scene->CreateEntity(MakeShape(
+            Rect(x, y, x + 2, y + 2, CreateLinearGradient(x, y, x + 20, y, stops, GradientSpread::Pad, GradientUnit::Point))));
+    }
+    const std::vector<RGBA> pixels = DrawSettled(2 * kColumns, 2 * kRows);
+    ASSERT_EQ(pixels.size(), size_t{4 * kColumns * kRows});
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < kColumns * kRows && wrong < 10; ++i) {
+        const Color c = colour(i);
+        if (!Near(At(pixels, 2 * kColumns, 2 * (i % kColumns) + 1, 2 * (i / kColumns) + 1), c.r, c.g, c.b, 1, 3.0f)) {
+            ADD_FAILURE() << "gradient " << i << " is not drawn with its own stops";
+            ++wrong;
+        }
+    }
+    EXPECT_GE(GradientRamps::Get().GetPageCount(), 5);
 }
 
 // Drawn through the canvas, a gradient of many stops keeps every one of them (more than a shader's
