@@ -302,31 +302,64 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
     auto same = [](uint32_t cluster) { return static_cast<int32_t>(cluster); };
     TextRun* pending = nullptr;  // stays valid: a run waits only while no other run is added
 
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-    auto shapeSegment = [&](std::size_t from, std::size_t to) {
+    std::size_t longestItem = 0;
+    // Shapes characters [begin, end) of the segment [from, to), which HarfBuzz sees as their
+    // context, and returns the glyphs.
+    auto shapeItem = [&](std::size_t from, std::size_t to, std::size_t begin, std::size_t end) {
         hb_buffer_clear_contents(buffer);
-        // Explicit lengths: HarfBuzz sees exactly this segment, U+0000 included, and nothing after it.
-        const auto length = static_cast<int>(to - from);
-        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data() + from), length, 0, length);
+        // Explicit lengths: HarfBuzz sees exactly this segment around the item, U+0000 included,
+        // and nothing beyond it.
+        hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data() + from), static_cast<int>(to - from),
+                            static_cast<unsigned>(begin - from), static_cast<int>(end - begin));
         hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
         hb_buffer_guess_segment_properties(buffer);
         hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
         unsigned count = 0;
         hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        if (from != 0) {
-            for (unsigned j = 0; j < count; ++j) infos[j].cluster = static_cast<uint32_t>(from + j);
-        }
+        // Clusters index the unit's shaping text.
+        for (unsigned j = 0; j < count; ++j) infos[j].cluster = static_cast<uint32_t>(begin + j);
         // As hb_shape: the fallback shaper at the end of either list always succeeds.
         hb_shape_full(font, buffer, features, featureCount, shapers);
-        infos = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        longestItem = std::max(longestItem, end - begin);
+        return hb_buffer_get_glyph_infos(buffer, &count);
+    };
+    auto appendGlyphs = [&](const hb_glyph_info_t* infos, unsigned count) {
+        unsigned total = 0;
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &total);
         if (separators.empty()) {
             AppendRuns(infos, positions, count, metrics, unit, unitStart, separators, same, out, pending);
         } else {
             AppendRuns(infos, positions, count, metrics, unit, unitStart, separators, local, out, pending);
         }
     };
+    auto shapeSegment = [&](std::size_t from, std::size_t to) {
+        std::size_t begin = from;
+        while (to - begin > TextShaper::kShapingWindow) {
+            const std::size_t end = begin + TextShaper::kShapingWindow;
+            const hb_glyph_info_t* infos = shapeItem(from, to, begin, end);
+            const unsigned count = hb_buffer_get_length(buffer);
+            // The last cluster start at least the margin before the window's end that HarfBuzz
+            // lets the text be broken at: the glyphs before it are what shaping the whole segment
+            // would give there. One in the window's first half would let a text with few such
+            // places be shaped over and over: such a text is shaped whole.
+            const auto limit = static_cast<uint32_t>(end - TextShaper::kWindowMargin);
+            const auto least = static_cast<uint32_t>(begin + TextShaper::kShapingWindow / 2);
+            unsigned keep = 0;
+            for (unsigned j = count; j-- > 1 && infos[j].cluster >= least;) {
+                if (infos[j].cluster > limit || infos[j].cluster == infos[j - 1].cluster) continue;
+                if ((hb_glyph_info_get_glyph_flags(&infos[j]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0) continue;
+                keep = j;
+                break;
+            }
+            if (keep == 0) break;  // nowhere to break: the rest is shaped whole
+            appendGlyphs(infos, keep);
+            begin = infos[keep].cluster;
+        }
+        const hb_glyph_info_t* infos = shapeItem(from, to, begin, to);
+        appendGlyphs(infos, hb_buffer_get_length(buffer));
+    };
 
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     const std::array<hb_script_t, kAsciiCount>& ascii = AsciiScripts();
     hb_script_t current = HB_SCRIPT_INVALID;
     std::size_t segmentStart = 0;
@@ -341,7 +374,7 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         current = script;
     }
     shapeSegment(segmentStart, text.size());
-    TextShaper::TrimBuffer(text.size());
+    TextShaper::TrimBuffer(longestItem);
     if (pending != nullptr) pending->length = unitStart + static_cast<int32_t>(text.size() - separators.size()) - pending->start;
 }
 

@@ -56,12 +56,19 @@ public:
     // The calling thread's buffer: one serves every unit of every shaper on a thread, between a
     // unit's clearing and the reading of its glyphs.
     static hb_buffer_t* GetBuffer();
-    // Called after shaping a unit of `length` characters: a buffer grown past what everyday text
-    // needs is replaced by a fresh one, so that one huge paragraph does not leave its arrays behind
-    // for the life of the thread.
+    // Called after shaping a unit whose longest HarfBuzz item had `length` characters: a buffer
+    // grown past what everyday text needs is replaced by a fresh one, so that one huge item does
+    // not leave its arrays behind for the life of the thread.
     static void TrimBuffer(std::size_t length);
-    // The longest unit whose buffer is kept.
+    // The longest item whose buffer is kept.
     static constexpr std::size_t kKeptBufferLength = 16384;
+    // A script segment longer than this is shaped in windows of this many characters, so that the
+    // buffer stays small and warm however long a paragraph is.
+    static constexpr std::size_t kShapingWindow = 4096;
+    // A window keeps its glyphs up to a cluster where HarfBuzz says the text may be broken, at
+    // least this many characters before the window's end: what it keeps never depended on text
+    // beyond the window (contextual lookups reach far less).
+    static constexpr std::size_t kWindowMargin = 256;
 
 private:
     FontManager* fontProvider_ = nullptr;

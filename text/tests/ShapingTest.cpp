@@ -4,7 +4,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <list>
 #include <span>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "text/layout/TextShaper.h"
 #include "text/tests/LayoutFixtures.h"
 #include "text/tests/StyleFixtures.h"
+#include "text/unicode/Utf32.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -206,6 +209,79 @@ TEST_F(ShapingTest, ParagraphsShapedOneAfterAnotherShapeAsAlone) {
     const ParagraphView betweenView(fonts, nullptr, between, 600.0, 0.0, DefaultCharacterStyle);
     ASSERT_GT(betweenView.GetLineCount(), 1);
     EXPECT_EQ(Describe(ParagraphView(fonts, nullptr, avatar, -1.0, 0.0, DefaultCharacterStyle)), alone);
+}
+
+// The glyphs in order as "glyph=cluster@x,y+advance", clusters as paragraph indices.
+std::string GlyphList(const ParagraphView& view) {
+    std::ostringstream out;
+    for (const TextRun& run : view.GetRuns()) {
+        for (const GlyphRecord& g : view.GetRunGlyphs(run)) {
+            out << g.key.glyph << "=" << run.start << "@" << g.xOffset << "," << g.yOffset << "+" << g.xAdvance << " ";
+        }
+    }
+    return out.str();
+}
+
+// The same of the text shaped by HarfBuzz in one buffer, as one segment.
+std::string WholeGlyphList(FontManager& fonts, FaceHandle face, const std::u32string& text) {
+    TextShaper shaper(&fonts);
+    hb_buffer_t* buffer = hb_buffer_create();
+    const auto length = static_cast<int>(text.size());
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(text.data()), length, 0, length);
+    hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_shape(shaper.GetFont(face), buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    std::ostringstream out;
+    for (unsigned i = 0; i < count; ++i) {
+        out << infos[i].codepoint << "=" << infos[i].cluster << "@" << positions[i].x_offset << ","
+            << positions[i].y_offset << "+" << positions[i].x_advance << " ";
+    }
+    hb_buffer_destroy(buffer);
+    return out.str();
+}
+
+// A segment longer than the shaping window is shaped window by window, each cut where HarfBuzz
+// allows a break: kerning, ligatures, Arabic joining and Thai marks come out as HarfBuzz gives them
+// for the whole segment, and a segment that offers no place to cut (one base and thousands of
+// marks) is shaped whole.
+TEST_F(ShapingTest, LongSegmentsShapeAsOneBuffer) {
+    struct Case {
+        std::string font;
+        std::string piece;  // repeated past a few windows
+    };
+    std::string marks = "a";
+    for (std::size_t i = 0; i < TextShaper::kShapingWindow + 100; ++i) marks += "\u0301";
+    const Case cases[] = {
+        {test::kNotoSans, "AVATAR office fi To Wa ffi "},
+        {test::kNotoSans, "Tooffice"},  // no spaces: cuts fall inside words
+        {test::kNotoArabic, "سلام عليكم "},
+        {test::kNotoThai, "สวัสดีครับน้ำ"},
+        {test::kNotoSans, marks},
+    };
+    for (const Case& c : cases) {
+        if (!std::filesystem::exists(c.font)) continue;
+        std::string utf8;
+        const std::size_t pieceLength = Utf8ToUtf32(c.piece).size();
+        for (std::size_t length = 0; length < 3 * TextShaper::kShapingWindow; length += pieceLength) utf8 += c.piece;
+        const ParagraphView& view = Shape(c.font, utf8);
+        const std::u32string text = Utf8ToUtf32(utf8);
+        const FaceHandle face = view.GetRunGlyphs(view.GetRun(0))[0].key.face;
+        const std::string got = GlyphList(view);
+        const std::string whole = WholeGlyphList(fonts, face, text);
+        const std::size_t at = std::mismatch(got.begin(), got.end(), whole.begin(), whole.end()).first - got.begin();
+        EXPECT_TRUE(got == whole) << c.piece.substr(0, 20) << ": from byte " << at << " \"" << got.substr(at, 60)
+                                  << "\" where HarfBuzz gives \"" << whole.substr(at, 60) << "\"";
+        int32_t next = 0;
+        for (const TextRun& run : view.GetRuns()) {
+            ASSERT_EQ(run.start, next) << c.piece.substr(0, 20);
+            next += run.length;
+        }
+        EXPECT_EQ(next, static_cast<int32_t>(text.size()));
+    }
 }
 
 // The thread's HarfBuzz buffer grows to the longest unit shaped; after a huge one it is not kept

@@ -9,25 +9,28 @@ namespace talvo::text {
 namespace {
 
 // A freed table block serves the next request it fits (not one of less than half its size), and a
-// thread keeps no more than its cap however much it frees.
+// thread keeps no more than its cap however much it frees. On a thread of its own, which keeps
+// nothing yet whatever the tests before it laid out.
 TEST(TableMemoryTest, FreedBlocksAreReusedWithinTheCap) {
-    constexpr std::size_t kBlock = 256 * 1024;
-    void* first = AllocateTableMemory(kBlock);
-    FreeTableMemory(first, kBlock);
-    EXPECT_EQ(KeptTableMemory(), kBlock);
-    void* small = AllocateTableMemory(kBlock / 2 - 1);
-    EXPECT_NE(small, first);
-    void* again = AllocateTableMemory(kBlock - 1000);
-    EXPECT_EQ(again, first);
-    EXPECT_EQ(KeptTableMemory(), 0u);
-    FreeTableMemory(small, kBlock / 2 - 1);
-    FreeTableMemory(again, kBlock - 1000);
+    std::thread([] {
+        constexpr std::size_t kBlock = 256 * 1024;
+        void* first = AllocateTableMemory(kBlock);
+        FreeTableMemory(first, kBlock);
+        EXPECT_EQ(KeptTableMemory(), kBlock);
+        void* small = AllocateTableMemory(kBlock / 2 - 1);
+        EXPECT_NE(small, first);
+        void* again = AllocateTableMemory(kBlock - 1000);
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(KeptTableMemory(), 0u);
+        FreeTableMemory(small, kBlock / 2 - 1);
+        FreeTableMemory(again, kBlock - 1000);
 
-    std::vector<void*> blocks;
-    for (std::size_t bytes = 0; bytes < 2 * kRecycledTableMaxKept; bytes += kBlock) blocks.push_back(AllocateTableMemory(kBlock));
-    for (void* block : blocks) FreeTableMemory(block, kBlock);
-    EXPECT_LE(KeptTableMemory(), kRecycledTableMaxKept);
-    EXPECT_GE(KeptTableMemory(), kRecycledTableMaxKept / 2);
+        std::vector<void*> blocks;
+        for (std::size_t bytes = 0; bytes < 2 * kRecycledTableMaxKept; bytes += kBlock) blocks.push_back(AllocateTableMemory(kBlock));
+        for (void* block : blocks) FreeTableMemory(block, kBlock);
+        EXPECT_LE(KeptTableMemory(), kRecycledTableMaxKept);
+        EXPECT_GE(KeptTableMemory(), kRecycledTableMaxKept / 2);
+    }).join();
 }
 
 // Another thread's kept blocks go back to the heap when it ends (the leak check sees them if not),
