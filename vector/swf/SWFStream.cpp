@@ -55,7 +55,12 @@ uint32_t SWFStream::ReadRaw(void* buffer, uint32_t length) {
             got = static_cast<uint32_t>(std::max(source_->Read(buffer, length), 0));
         }
     }
-    if (got < wanted) shortRead_ = true;
+    if (got < wanted) {
+        // What the data does not hold reads as zeros, as every other read past the end does: a
+        // listener shown the whole buffer sees no bytes left over from earlier reads.
+        if (buffer != nullptr) std::memset(static_cast<uint8_t*>(buffer) + got, 0, wanted - got);
+        shortRead_ = true;
+    }
     return got;
 }
 

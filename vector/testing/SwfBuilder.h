@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,8 +104,9 @@ inline std::vector<uint8_t> MakeSwf(const std::vector<uint8_t>& tags, bool compr
     return out;
 }
 
-// DEFINESHAPE: a red square of `size` twips at (100, 100).
-inline std::vector<uint8_t> SquareShape(uint16_t id, int32_t size) {
+// DEFINESHAPE (code 2, or 22, 32 with an opaque colour's alpha): a red square of `size` twips at
+// (100, 100).
+inline std::vector<uint8_t> SquareShape(uint16_t id, int32_t size, uint16_t code = 2) {
     BitWriter w;
     w.UI16(id);
     w.Rect(100, 100 + size, 100, 100 + size);
@@ -113,6 +115,7 @@ inline std::vector<uint8_t> SquareShape(uint16_t id, int32_t size) {
     w.UI8(255);
     w.UI8(0);
     w.UI8(0);
+    if (code >= 32) w.UI8(255);
     w.UI8(0);  // no line styles
     w.UB(1, 4);
     w.UB(0, 4);
@@ -132,7 +135,7 @@ inline std::vector<uint8_t> SquareShape(uint16_t id, int32_t size) {
     }
     w.UB(0, 6);
     w.Align();
-    return MakeTag(2, w.Get());
+    return MakeTag(code, w.Get());
 }
 
 inline std::vector<uint8_t> Place(uint16_t id, uint16_t depth, int32_t tx) {
@@ -142,6 +145,102 @@ inline std::vector<uint8_t> Place(uint16_t id, uint16_t depth, int32_t tx) {
     w.UI16(id);
     w.Matrix(tx, 0);
     return MakeTag(26, w.Get());
+}
+
+// PLACEOBJECT2 of a clip mask: the character at `depth` masks what lies above it up to `clipDepth`.
+inline std::vector<uint8_t> PlaceMask(uint16_t id, uint16_t depth, uint16_t clipDepth) {
+    BitWriter w;
+    w.UI8(0x46);  // character id, matrix and clip depth
+    w.UI16(depth);
+    w.UI16(id);
+    w.Matrix(0, 0);
+    w.UI16(clipDepth);
+    return MakeTag(26, w.Get());
+}
+
+// DEFINESPRITE `id` whose first frame holds `tags` (followed by SHOWFRAME and END).
+inline std::vector<uint8_t> Sprite(uint16_t id, const std::vector<uint8_t>& tags) {
+    BitWriter w;
+    w.UI16(id);
+    w.UI16(1);
+    w.Bytes(tags);
+    w.Bytes(MakeTag(1, {}));
+    w.Bytes(MakeTag(0, {}));
+    return MakeTag(39, w.Get());
+}
+
+// A red square (shape 1) at the bottom of `levels` sprites, each placing the one before, the square
+// itself placed on the stage at depth 1 and the outermost sprite at depth 2. Sprite ids run from 2
+// up and wrap after 65,000 levels: a later definition adds its placement to the earlier one's, so
+// from there on each sprite places the one below it twice.
+inline std::vector<uint8_t> NestedSpritesSwf(int32_t levels) {
+    std::vector<uint8_t> tags = SquareShape(1, 2000);
+    uint16_t inner = 1;
+    for (int32_t level = 0; level < levels; ++level) {
+        const auto id = static_cast<uint16_t>(2 + level % 65000);
+        const std::vector<uint8_t> sprite = Sprite(id, Place(inner, 1, 0));
+        tags.insert(tags.end(), sprite.begin(), sprite.end());
+        inner = id;
+    }
+    return MakeSwf(Concat({tags, Place(1, 1, 0), Place(inner, 2, 0), MakeTag(1, {}), MakeTag(0, {})}), false);
+}
+
+// `levels` (at most 32,767) clip masks nested on the stage, each a 200-pixel square (shape 1)
+// masking everything above it, with a 100-pixel square (shape 2) placed right above each mask.
+inline std::vector<uint8_t> NestedMasksSwf(int32_t levels) {
+    std::vector<uint8_t> tags = Concat({SquareShape(1, 4000), SquareShape(2, 2000)});
+    for (int32_t level = 0; level < levels; ++level) {
+        const auto depth = static_cast<uint16_t>(1 + 2 * level);
+        const std::vector<uint8_t> placed = Concat({PlaceMask(1, depth, 65535), Place(2, depth + 1, 0)});
+        tags.insert(tags.end(), placed.begin(), placed.end());
+    }
+    return MakeSwf(Concat({tags, MakeTag(1, {}), MakeTag(0, {})}), false);
+}
+
+// A red square (shape 1) placed by PLACEOBJECT3 at depth 1 with `count` filters taking turns as a
+// blur and a red glow, each of `blur` pixels (both axes) and `passes` passes (5 bits).
+inline std::vector<uint8_t> FilteredSquareSwf(int32_t count, int32_t blur, uint8_t passes) {
+    BitWriter w;
+    w.UI8(0x06);  // character id and matrix
+    w.UI8(0x01);  // a filter list
+    w.UI16(1);
+    w.UI16(1);
+    w.Matrix(0, 0);
+    w.UI8(static_cast<uint32_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const bool glow = i % 2 == 1;
+        w.UI8(glow ? 2 : 1);
+        if (glow) {
+            for (uint32_t c : {255u, 0u, 0u, 255u}) w.UI8(c);
+        }
+        w.UI32(static_cast<uint32_t>(blur) << 16);
+        w.UI32(static_cast<uint32_t>(blur) << 16);
+        if (glow) {
+            w.UI16(1u << 8);  // strength 1
+            w.UI8(0x20u | (passes & 31u));  // composite source
+        } else {
+            w.UI8(static_cast<uint32_t>(passes & 31u) << 3);
+        }
+    }
+    return MakeSwf(Concat({SquareShape(1, 2000), MakeTag(70, w.Get()), MakeTag(1, {}), MakeTag(0, {})}), false);
+}
+
+inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data);
+
+// DEFINEBITSLOSSLESS `id` of `side` x `side` (a multiple of 4) colour-mapped pixels of noise over a
+// table of 256 colours: data zlib cannot shrink, side² bytes of it.
+inline std::vector<uint8_t> NoiseBitmap(uint16_t id, uint16_t side) {
+    std::vector<uint8_t> data(256 * 3 + size_t{side} * side);
+    std::mt19937 random(id);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+    BitWriter w;
+    w.UI16(id);
+    w.UI8(3);
+    w.UI16(side);
+    w.UI16(side);
+    w.UI8(255);
+    w.Bytes(Deflate(data));
+    return MakeTag(20, w.Get());
 }
 
 inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {

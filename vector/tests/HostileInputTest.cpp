@@ -2,9 +2,12 @@
 // anything: small hostile files read quickly, in little memory, and fail where they deserve to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "vector/testing/SwfBuilder.h"
 #include "foundation/log/LogCapture.h"
 #include "vector/swf/FirstFrameReader.h"
+#include "vector/swf/SWFStream.h"
 #include "vector/swf/SwfReader.h"
 
 namespace talvo::xvg::swf {
@@ -111,6 +114,67 @@ TEST(HostileInputTest, DeeplyNestedSpritesStopAtALimit) {
     EXPECT_EQ(tags[0]->code, TagCode::DefineSprite);
     EXPECT_EQ(tags[1]->code, TagCode::End);
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "is nested 8 deep"));
+}
+
+// Records what a listener is shown of raw data.
+class DataListener final : public IFieldListener {
+public:
+    std::vector<uint8_t> shown;
+    void OnAlign() override {}
+    void OnData(const char*, const void* data, uint32_t count, uint32_t, const char*) override {
+        if (data != nullptr) shown.insert(shown.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count);
+    }
+    void OnFixed(const char*, Fixed, const char*) override {}
+    void OnFixed8(const char*, Fixed8, const char*) override {}
+    void OnString(const char*, const char*, const char*) override {}
+    void OnDouble(const char*, double, const char*) override {}
+    void OnFloat(const char*, float, const char*) override {}
+    void OnUnsigned(const char*, uint32_t, const char*) override {}
+    void OnSigned(const char*, int32_t, const char*) override {}
+    void OnGroup(const char*, bool) override {}
+    void OnValue(const char*, int32_t) override {}
+    void OnLabel(const char*, const char*) override {}
+};
+
+// A plain file whose last tag claims more bytes than the file holds, and its compressed twin, read
+// alike. The bytes missing from the JPEG tables read as zeros; before, the field listener was shown
+// whatever an earlier read had left in the caller's buffer, so the digests of twins, and even of two
+// reads of one file, differed.
+TEST(HostileInputTest, PlainAndCompressedTwinsReadAlike) {
+    const std::vector<uint8_t> present{1, 2, 3, 4};
+    InputMemoryStream memory(present.data(), static_cast<uint32_t>(present.size()));
+    BufferedStreamReader buffered(&memory);  // as a file is read (the memory stream zero-fills itself)
+    SWFStream stream(buffered);
+    DataListener listener;
+    stream.SetListener(&listener);
+    std::vector<uint8_t> buffer(16, 0xAA);  // what an earlier read left
+    EXPECT_EQ(stream.ReadData(buffer.data(), 16, "data"), 4);
+    std::vector<uint8_t> expected(16, 0);
+    std::copy(present.begin(), present.end(), expected.begin());
+    EXPECT_EQ(listener.shown, expected);
+
+    BitWriter place;
+    place.UI8(0x06);
+    place.UI16(1);
+    place.UI16(1);
+    place.Matrix(40, 40);
+    std::vector<uint8_t> cut = test::MakeTag(8, {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00, 0x10, 0x0B, 0x0C}, true);
+    cut[2] = 0xE8;  // 1000 bytes claimed, 10 present
+    cut[3] = 0x03;
+    const std::vector<uint8_t> tags = test::Concat({test::SquareShape(1, 400, 32), test::MakeTag(26, place.Get()), cut});
+    const auto read = [](const std::vector<uint8_t>& file) {
+        InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));
+        return ReadFirstFrame(source, true);
+    };
+    const FirstFrameSummary plain = read(test::MakeSwf(tags, false));
+    ASSERT_EQ(plain.tags.size(), 3u);
+    EXPECT_EQ(plain.tags[2].code, TagCode::JPEGTables);
+    for (const bool compressed : {true, false}) {
+        const FirstFrameSummary twin = read(test::MakeSwf(tags, compressed));
+        EXPECT_EQ(twin.status, plain.status) << compressed;
+        EXPECT_EQ(twin.digest, plain.digest) << compressed;
+        EXPECT_EQ(twin.bitmapBytes, plain.bitmapBytes) << compressed;
+    }
 }
 
 TEST(HostileInputTest, TruncatedFilesEndWithEnd) {
