@@ -34,7 +34,7 @@ public:
 
     void Populate(XVGEntityNode& group, const Affine2D& acc, const std::vector<InstanceDef>& list, bool handleMasks) {
         struct OpenMask {
-            XVGEntityNode* group;
+            XVGEntityNode* group;  // null: a mask nested too deep, whose placements are left out
             int32_t maskIndex;
             uint16_t depth;
         };
@@ -42,26 +42,43 @@ public:
         std::vector<OpenMask> masks;
         for (size_t i = 0; i < list.size(); ++i) {
             const InstanceDef& p = list[i];
-            XVGEntityNode& parent = *groups.back();
-            const bool made = CreateEntity(parent, acc, p, handleMasks && p.clipDepth == 0);
+            XVGEntityNode* parent = groups.back();
+            const bool made = parent != nullptr && CreateEntity(*parent, acc, p, handleMasks && p.clipDepth == 0);
             if (!handleMasks) continue;
             if (p.clipDepth != 0) {
-                // The mask stays a child of the enclosing group, just before the group it masks.
-                const int32_t maskIndex = made ? static_cast<int32_t>(parent.children.size()) - 1 : -1;
-                parent.children.emplace_back();
-                XVGEntityNode* clip = &parent.children.back();
+                XVGEntityNode* clip = nullptr;
+                int32_t maskIndex = -1;
+                if (parent != nullptr && openClips_ < kMaxClipNesting) {
+                    // The mask stays a child of the enclosing group, just before the group it masks.
+                    if (made) maskIndex = static_cast<int32_t>(parent->children.size()) - 1;
+                    parent->children.emplace_back();
+                    clip = &parent->children.back();
+                } else if (parent != nullptr) {
+                    // Past the stencil's reach: neither the mask nor what it covers is drawn.
+                    if (made) parent->children.pop_back();
+                    if (!clipsCut_) {
+                        log::Warn("XVGEntityFactory::PopulateGroup: clip masks nest deeper than %d; what the deeper "
+                                  "ones mask is left out",
+                                  kMaxClipNesting);
+                    }
+                    clipsCut_ = true;
+                }
                 groups.push_back(clip);
                 masks.push_back({clip, maskIndex, p.clipDepth});
+                ++openClips_;
             }
             while (!masks.empty()) {
                 const uint16_t d = masks.back().depth;
                 if (d < p.depth) break;
                 if (i + 1 < list.size() && d >= list[i + 1].depth) break;
-                masks.back().group->mask = masks.back().maskIndex;
+                if (masks.back().group != nullptr) masks.back().group->mask = masks.back().maskIndex;
                 masks.pop_back();
                 groups.pop_back();
+                --openClips_;
             }
         }
+        // Masks still open when the list ends cover nothing further out.
+        openClips_ -= static_cast<int32_t>(masks.size());
     }
 
 private:
@@ -150,6 +167,14 @@ private:
             log::Warn("XVGEntityFactory::CreateEntityGroup: sprite def ID %d places itself", p.characterId);
             return std::nullopt;
         }
+        if (spritePath_.size() >= static_cast<size_t>(kMaxSpriteNesting)) {
+            if (!spritesCut_) {
+                log::Warn("XVGEntityFactory::CreateEntityGroup: sprites nest deeper than %d; the deeper ones are left out",
+                          kMaxSpriteNesting);
+            }
+            spritesCut_ = true;
+            return std::nullopt;
+        }
         XVGEntityNode node;
         node.kind = XVGNodeKind::Sprite;
         node.defId = p.characterId;
@@ -165,7 +190,10 @@ private:
     std::vector<int32_t> spritePath_;  // the sprites being filled, outermost first
     size_t nodes_ = 0;
     size_t bakedPoints_ = 0;
+    int32_t openClips_ = 0;  // clip groups open along the current branch, across sprites
     bool truncated_ = false;
+    bool spritesCut_ = false;
+    bool clipsCut_ = false;
 };
 
 // The named sprites and the buttons with links, by their paths.

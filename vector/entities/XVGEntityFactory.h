@@ -60,7 +60,9 @@ struct XVGEntityTree {
 };
 
 // Builds the tree of the frame's root display list. Missing definitions cost only their own node
-// (each logged once at WARN).
+// (each logged once at WARN). Sprites nested deeper than kMaxSpriteNesting, and clip masks nested
+// deeper than kMaxClipNesting along a branch together with what they mask, are left out (logged
+// once each), so the tree, and every walk over it, stays shallow whatever the file holds.
 XVGEntityTree CreateXVGEntities(const FrameDef& frame);
 
 // The placement matrix's affine part (translation in pixels).

@@ -2,26 +2,37 @@
 
 #include <array>
 
+#include "foundation/log/Log.h"
+
 namespace talvo::xvg {
 namespace {
 
-// Sprites placing sprites can form a cycle in a hostile file; deeper placements add nothing.
-constexpr int32_t kMaxDepth = 64;
 // Nor may sprites placed many times in each of a chain of sprites multiply the work without end:
 // past this many placements the bounds stay as they are.
 constexpr int64_t kMaxPlacements = 4000000;
 
+struct Walk {
+    int64_t budget = kMaxPlacements;
+    bool cut = false;  // a sprite lay deeper than the nesting limit
+};
+
+// Sprites placing sprites (a chain, or a cycle in a hostile file) are followed kMaxSpriteNesting
+// deep; deeper placements add nothing.
 void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vector<InstanceDef>& list,
-                TBounds2D<float>& bounds, int32_t depth, int64_t& budget) {
-    if (depth > kMaxDepth) return;
+                TBounds2D<float>& bounds, int32_t depth, Walk& walk) {
     for (const InstanceDef& entry : list) {
-        if (--budget < 0) return;
+        if (--walk.budget < 0) return;
         const glm::mat3 world = parent * entry.matrix;
         TBounds2D<float> local;
         switch (entry.kind) {
             case InstanceKind::Sprite: {
                 auto it = frame.sprites.find(entry.characterId);
-                if (it != frame.sprites.end()) Accumulate(frame, world, it->second.displayList, bounds, depth + 1, budget);
+                if (it == frame.sprites.end()) continue;
+                if (depth >= kMaxSpriteNesting) {
+                    walk.cut = true;
+                    continue;
+                }
+                Accumulate(frame, world, it->second.displayList, bounds, depth + 1, walk);
                 continue;
             }
             case InstanceKind::Shape: {
@@ -68,8 +79,12 @@ TBounds2D<float> TransformRect(const TBounds2D<float>& rect, const glm::mat3& m)
 
 void AccumulateDisplayListBounds(const FrameDef& frame, const glm::mat3& parent,
                                  const std::vector<InstanceDef>& displayList, TBounds2D<float>& bounds) {
-    int64_t budget = kMaxPlacements;
-    Accumulate(frame, parent, displayList, bounds, 0, budget);
+    Walk walk;
+    Accumulate(frame, parent, displayList, bounds, 0, walk);
+    if (walk.cut) {
+        log::Warn("ComputeFrameBounds: sprites nest deeper than %d; the deeper ones are left out of the bounds",
+                  kMaxSpriteNesting);
+    }
 }
 
 TBounds2D<float> ComputeFrameBounds(const FrameDef& frame) {

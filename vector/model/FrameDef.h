@@ -23,6 +23,13 @@ namespace talvo::xvg {
 // Ids of shapes made for font glyphs start here, above every SWF character id.
 inline constexpr int32_t kFirstGlyphShapeId = 0x10000;
 
+// How deep the placements of a frame are followed wherever they are walked: sprites inside sprites,
+// and clip masks inside clip masks along one branch. A file may chain a sprite placing another
+// 100,000 times over; what lies deeper is left out (and said so) rather than walked on the stack.
+// The mask limit stays below the 127 nested masks the canvas's stencil can count.
+inline constexpr int32_t kMaxSpriteNesting = 64;
+inline constexpr int32_t kMaxClipNesting = 64;
+
 struct ShapeDef {
     std::unique_ptr<render::Shape2D> shape;
     int32_t id = 0;

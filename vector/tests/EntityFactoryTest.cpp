@@ -2,11 +2,15 @@
 // clip masks as masked groups, and shapes under uneven sprites baked where they are drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/log/LogCapture.h"
 #include "vector/entities/XVGEntityFactory.h"
+#include "vector/load/SwfLoader.h"
+#include "vector/merge/XVGMerger.h"
 #include "vector/model/FrameBounds.h"
+#include "vector/testing/SwfBuilder.h"
 
 namespace talvo::xvg {
 namespace {
@@ -201,6 +205,72 @@ TEST(EntityFactoryTest, SpritesThatMultiplyWithoutEndAreCut) {
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "XVGEntityFactory::CreateEntityGroup: sprite def ID 100 places itself"));
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "XVGEntityFactory: more than 200000 entities; the rest are left out"));
     EXPECT_FALSE(ComputeFrameBounds(frame).IsEmpty()) << "and the bounds are found in bounded time";
+}
+
+}  // namespace
+}  // namespace talvo::xvg
+
+namespace talvo::xvg {
+namespace {
+
+// The frame of a whole file as the load job makes it: read, bounds computed, display lists merged.
+struct Loaded {
+    FrameDef frame;
+    TBounds2D<float> bounds;
+};
+Loaded LoadMerged(const std::vector<uint8_t>& file) {
+    InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));
+    SwfLoadResult result = LoadSwf(SwfLoadParams{}, source);
+    EXPECT_EQ(result.status, SwfLoadStatus::Ok);
+    Loaded loaded{std::move(result.frameDef), {}};
+    loaded.bounds = ComputeFrameBounds(loaded.frame);
+    XVGMerger(loaded.frame, kMergedShapeMaxPoints).Merge();
+    return loaded;
+}
+
+// A file can nest sprites or clip masks far deeper than any stack: the walks stop at their limits,
+// say so once, and keep what lies within them.
+TEST(EntityFactoryTest, DeepNestingIsCutAtItsLimitWithOneWarning) {
+    {
+        log::LogCapture log;
+        const Loaded loaded = LoadMerged(test::NestedSpritesSwf(100000));
+        EXPECT_EQ(loaded.bounds.max, glm::vec2(105.0f, 105.0f)) << "the square beside the sprites";
+        const XVGEntityTree tree = CreateXVGEntities(loaded.frame);
+        ASSERT_EQ(tree.root.children.size(), 2u);
+        // Down the first placement of each sprite (past the wrap each places the next twice, and
+        // the tree stops growing at its size limit).
+        int32_t levels = 1;
+        const XVGEntityNode* node = &tree.root.children[1];
+        while (!node->children.empty() && node->children[0].kind == XVGNodeKind::Sprite) {
+            node = &node->children[0];
+            ++levels;
+        }
+        EXPECT_EQ(levels, kMaxSpriteNesting);
+        EXPECT_TRUE(node->children.empty());
+        const std::string cut = "XVGEntityFactory::CreateEntityGroup: sprites nest deeper than 64; the deeper ones are left out";
+        const std::vector<std::string> warnings = log.Messages(log::LogLevel::Warn);
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), cut), 1) << ::testing::PrintToString(warnings);
+        EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "ComputeFrameBounds: sprites nest deeper than 64"));
+    }
+    {
+        log::LogCapture log;
+        const XVGEntityTree tree = CreateXVGEntities(LoadMerged(test::NestedMasksSwf(5000)).frame);
+        // Each level: the mask, then its group holding a square, the next mask and the next group.
+        int32_t levels = 0;
+        const XVGEntityNode* node = &tree.root;
+        while (node->children.size() >= 2 && node->children.back().kind == XVGNodeKind::ClipGroup) {
+            EXPECT_EQ(node->children.back().mask, static_cast<int32_t>(node->children.size()) - 2);
+            node = &node->children.back();
+            ++levels;
+        }
+        EXPECT_EQ(levels, kMaxClipNesting);
+        ASSERT_EQ(node->children.size(), 1u) << "the innermost square; the mask past the limit is not drawn";
+        EXPECT_EQ(node->children[0].kind, XVGNodeKind::Shape);
+        const std::string cut =
+            "XVGEntityFactory::PopulateGroup: clip masks nest deeper than 64; what the deeper ones mask is left out";
+        const std::vector<std::string> warnings = log.Messages(log::LogLevel::Warn);
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), cut), 1) << ::testing::PrintToString(warnings);
+    }
 }
 
 }  // namespace
