@@ -53,6 +53,10 @@ public:
         frame_.width = stage.max.x - stage.min.x;
         frame_.height = stage.max.y - stage.min.y;
         while (true) {
+            if (Cancelled()) {
+                result.status = SwfLoadStatus::NotRun;
+                return result;
+            }
             TagEntry entry = reader.NextTag();
             if (entry.tag->code == TagCode::End || entry.tag->code == TagCode::ShowFrame) {
                 SortByDepth(frame_.displayList);
@@ -62,7 +66,7 @@ public:
             }
             const SwfLoadStatus status = Handle(entry);
             if (status != SwfLoadStatus::Ok) {
-                result.status = status;
+                result.status = Cancelled() ? SwfLoadStatus::NotRun : status;
                 return result;
             }
             if (reader.IsAtEnd()) {
@@ -73,6 +77,8 @@ public:
     }
 
 private:
+    bool Cancelled() const { return params_.cancelled != nullptr && params_.cancelled->load(std::memory_order_relaxed); }
+
     SwfLoadStatus Handle(TagEntry& entry) {
         Tag& tag = *entry.tag;
         switch (tag.code) {
@@ -192,7 +198,7 @@ private:
                 ZStreamReader pixels(&compressed);
                 LosslessBitmapStream decoder(&pixels, tag.width, tag.height, tag.format, tag.has_alpha,
                                              tag.format == 3 ? tag.max_col_index + 1u : 0u);
-                if (!SaveLosslessBitmapAsPNG(decoder, path, tag.width, tag.height, tag.has_alpha)) {
+                if (!SaveLosslessBitmapAsPNG(decoder, path, tag.width, tag.height, tag.has_alpha, params_.cancelled)) {
                     return SwfLoadStatus::IoError;
                 }
             }

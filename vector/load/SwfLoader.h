@@ -3,6 +3,7 @@
 // render shapes, texts glyph runs, and placements the display lists of the stage, sprites and
 // buttons. Nothing after the first SHOWFRAME is read.
 
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/path/Path.h"
@@ -16,13 +17,16 @@ enum class SwfLoadStatus : int32_t {
     IoError = 1,    // the file could not be opened, or a bitmap not written or measured
     EndsEarly = 2,  // the file ends before END or SHOWFRAME
     NotSwf = 3,     // neither "FWS" nor "CWS", or a JPEG's alpha could not be applied
-    NotRun = 4,     // a load job that never ran to its end
+    NotRun = 4,     // a load job that never ran to its end, or was cancelled on the way
 };
 
 struct SwfLoadParams {
     Path imageFolder;  // receives the bitmaps, "<id>.jpg", ".png" or ".gif"
     // Cleared: definitions are recorded with their bounds and sizes only.
     bool convertContent = true;
+    // Set from another thread to give the load up: looked at before every tag and every row of a
+    // lossless bitmap. The bitmaps written before it was set stay for the next load.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 struct SwfLoadResult {

@@ -7,16 +7,24 @@
 
 namespace talvo::xvg {
 
-XVGLoaderJobResult XVGLoaderJob::Execute(Input input, const std::atomic<bool>&) {
-    SwfLoadResult loaded = LoadSwf(SwfLoadParams{input.imageFolder, true}, input.swfFilePath);
+XVGLoaderJobResult XVGLoaderJob::Execute(Input input, const std::atomic<bool>& cancelled) {
+    // The load looks at the flag before every tag and every bitmap row, so a program that ends
+    // while a large file converts does not wait for it; the bitmaps written stay for the next run.
+    const auto givenUp = [&cancelled] { return cancelled.load(std::memory_order_relaxed); };
+    SwfLoadResult loaded = LoadSwf(SwfLoadParams{input.imageFolder, true, &cancelled}, input.swfFilePath);
     XVGLoaderJobResult result;
-    if (loaded.status == SwfLoadStatus::Ok) {
-        // Bounds first: the merger replaces the definitions they are computed from.
-        result.bounds = ComputeFrameBounds(loaded.frameDef);
-        XVGMerger(loaded.frameDef, kMergedShapeMaxPoints).Merge();
+    if (loaded.status != SwfLoadStatus::Ok) {
+        result.status = loaded.status;
+        return result;
     }
-    result.status = loaded.status;
+    if (givenUp()) return result;
+    // Bounds first: the merger replaces the definitions they are computed from.
+    const TBounds2D<float> bounds = ComputeFrameBounds(loaded.frameDef);
+    if (givenUp()) return result;
+    XVGMerger(loaded.frameDef, kMergedShapeMaxPoints).Merge();
+    result.status = SwfLoadStatus::Ok;
     result.frameDef = std::move(loaded.frameDef);
+    result.bounds = bounds;
     return result;
 }
 

@@ -147,7 +147,7 @@ private:
 }  // namespace
 
 bool SaveLosslessBitmapAsPNG(LosslessBitmapStream& stream, const Path& path, int32_t width, int32_t height,
-                             bool hasAlpha) {
+                             bool hasAlpha, const std::atomic<bool>* cancelled) {
     if (width <= 0 || height <= 0 || int64_t{width} * height > image::kMaxImagePixels) {
         log::Error("SaveLosslessBitmapAsPNG: refusing a %dx%d bitmap for %s", width, height, path.GetString());
         return false;
@@ -163,6 +163,13 @@ bool SaveLosslessBitmapAsPNG(LosslessBitmapStream& stream, const Path& path, int
     if (!row) return false;
     int64_t sinceFlush = 0;
     for (int32_t y = 0; y < height; ++y) {
+        // A bitmap of 2^28 pixels takes seconds: a load given up (the program ending) stops here,
+        // and the writer takes its unfinished file away.
+        if (cancelled != nullptr && cancelled->load(std::memory_order_relaxed)) {
+            log::Info("SaveLosslessBitmapAsPNG: cancelled at row %d of %d; %s is not written", y, height,
+                      path.GetString());
+            return false;
+        }
         if (!stream.ReadRow(row->Pixels(), static_cast<uint32_t>(width) * 4)) {
             // A bitmap cut short or holding a bad colour index is not written as if it were whole.
             log::Error("SaveLosslessBitmapAsPNG: the pixel data of %s %s at row %d", path.GetString(),

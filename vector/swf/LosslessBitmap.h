@@ -3,6 +3,7 @@
 // decoded row by row from an inflating reader, and the writers that turn SWF bitmaps into PNG
 // files: a lossless bitmap streamed row by row, a JPEG merged with its separate alpha plane.
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -65,9 +66,11 @@ private:
 
 // Streams the bitmap's rows into a PNG at `path` (RGB, or RGBA with alpha, un-premultiplied). The
 // file appears only when every row was decoded and written: a bitmap whose data is short or holds
-// a bad colour index fails (logged) and leaves no file.
+// a bad colour index fails (logged) and leaves no file. `cancelled`, when given, is looked at
+// before every row: once it is set the write stops there, leaving no file either.
 [[nodiscard]] bool SaveLosslessBitmapAsPNG(LosslessBitmapStream& stream, const Path& path, int32_t width,
-                                           int32_t height, bool hasAlpha);
+                                           int32_t height, bool hasAlpha,
+                                           const std::atomic<bool>* cancelled = nullptr);
 
 // Decodes the JPEG file, takes one alpha byte per pixel from the reader (row by row; a short
 // reader leaves the rest opaque), un-premultiplies and writes a PNG. Failures are logged.

@@ -125,6 +125,51 @@ TEST(SwfLoaderBitmapTest, ConcurrentLoadsOfOneFileAllSucceed) {
     }
 }
 
+// Reads the file through, and sets `cancel` once it has handed out `after` bytes.
+class CancellingReader final : public IStreamReader {
+public:
+    CancellingReader(const std::vector<uint8_t>& data, size_t after, std::atomic<bool>& cancel)
+        : memory_(data.data(), static_cast<uint32_t>(data.size())), after_(after), cancel_(cancel) {}
+    int64_t GetPosition() override { return memory_.GetPosition(); }
+    int32_t Read(void* buffer, uint32_t length) override {
+        const int32_t got = memory_.Read(buffer, length);
+        if (static_cast<size_t>(memory_.GetPosition()) > after_) cancel_ = true;
+        return got;
+    }
+
+private:
+    InputMemoryStream memory_;
+    size_t after_;
+    std::atomic<bool>& cancel_;
+};
+
+// A load given up in the middle of a bitmap leaves no part of it behind, keeps the bitmap it
+// finished before, and the next load goes on from there.
+TEST(SwfLoaderBitmapTest, CancelledLoadKeepsFinishedBitmapsAndTheNextResumes) {
+    const std::vector<uint8_t> first = test::NoiseBitmap(3, 512), second = test::NoiseBitmap(4, 512);
+    const std::vector<uint8_t> file = test::MakeSwf(Concat({first, second, MakeTag(1, {})}), false);
+    talvo::test::TempFolder folder;
+    const Path bitmaps(Root::None, folder.File("bitmaps").c_str());
+    std::atomic<bool> cancel{false};
+    // Set 100 KB into the second bitmap's 256 KB: its rows are under way (the file is read 64 KB at
+    // a time).
+    CancellingReader reader(file, file.size() - second.size() + 100000, cancel);
+    log::LogCapture log;
+    const SwfLoadResult cancelled = LoadSwf(SwfLoadParams{bitmaps, true, &cancel}, reader);
+    EXPECT_EQ(cancelled.status, SwfLoadStatus::NotRun);
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"3.png"}) << "no part of 4.png, finished or not";
+    EXPECT_TRUE(log.Contains(log::LogLevel::Info, "SaveLosslessBitmapAsPNG: cancelled at row"));
+
+    const std::string kept = folder.File("bitmaps/3.png");
+    Age(kept);
+    const auto aged = fs::last_write_time(kept);
+    const SwfLoadResult resumed = LoadInto(folder, file);
+    ASSERT_EQ(resumed.status, SwfLoadStatus::Ok);
+    EXPECT_EQ(fs::last_write_time(kept), aged) << "the finished bitmap is reused";
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"3.png", "4.png"}));
+    EXPECT_EQ(resumed.frameDef.images.at(4).width, 512);
+}
+
 TEST(SwfLoaderBitmapTest, MetadataOnlyMeasuresWithoutFiles) {
     TALVO_REQUIRE_SWF_TESTDATA();
     const auto jpegFile = test::SwfTestDataDir() / "../jpeg/testorig.jpg";
