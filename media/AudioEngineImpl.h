@@ -55,7 +55,7 @@ public:
     void DisconnectHandles(AudioNode* upstream, AudioNode* downstream) override;
 
     // The node behind a public handle.
-    static AudioNodeImpl* FromHandle(AudioNode* handle) { return handle != nullptr ? handle->node : nullptr; }
+    static AudioNodeImpl* FromHandle(AudioNode* handle) { return dynamic_cast<AudioNodeImpl*>(handle); }
 
 private:
     bool Owns(const AudioNodeImpl* node) const;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "foundation/base/NonCopyable.h"
+#include "engine/media/AudioNode.h"
 
 namespace talvo::media {
 
@@ -17,16 +17,10 @@ enum class AudioNodeKind : int32_t {
     Output = 5,
 };
 
-class AudioNodeImpl;
-
-// The public handle of a node; it points back at the node.
-struct AudioNode {
-    AudioNodeImpl* node = nullptr;
-};
-
-class AudioNodeImpl : private NonCopyable {
+// A node of the graph; owners outside the graph hold it as its public handle, the engine's AudioNode.
+class AudioNodeImpl : public AudioNode {
 public:
-    explicit AudioNodeImpl(AudioNodeKind kind) : kind_(kind), handle_{this} {}
+    explicit AudioNodeImpl(AudioNodeKind kind) : kind_(kind) {}
     virtual ~AudioNodeImpl() = default;
 
     // Makes `downstream` receive this node's sound; false for a kind this node does not feed.
@@ -34,11 +28,10 @@ public:
     virtual void Disconnect(AudioNodeImpl& downstream) = 0;
 
     AudioNodeKind GetKind() const { return kind_; }
-    AudioNode* GetHandle() { return &handle_; }
+    AudioNode* GetHandle() { return this; }
 
 private:
     AudioNodeKind kind_;
-    AudioNode handle_;
 };
 
 }  // namespace talvo::media

@@ -23,24 +23,24 @@ void AudioEngine::Shutdown() {
     if (impl_) impl_->Shutdown();
 }
 
-media::AudioNode* AudioEngine::CreateInputDeviceNode() { return impl_ ? impl_->CreateInputDeviceHandle() : nullptr; }
-media::AudioNode* AudioEngine::GetOutputDeviceNode() { return impl_ ? impl_->GetOutputDeviceHandle() : nullptr; }
-media::AudioNode* AudioEngine::CreateMixerNode() { return impl_ ? impl_->CreateMixerHandle() : nullptr; }
-media::AudioNode* AudioEngine::CreateDelayNode(int unused) { return impl_ ? impl_->CreateDelayHandle(unused) : nullptr; }
-media::AudioNode* AudioEngine::CreateOutputNode(IMediaPort* port) {
+AudioNode* AudioEngine::CreateInputDeviceNode() { return impl_ ? impl_->CreateInputDeviceHandle() : nullptr; }
+AudioNode* AudioEngine::GetOutputDeviceNode() { return impl_ ? impl_->GetOutputDeviceHandle() : nullptr; }
+AudioNode* AudioEngine::CreateMixerNode() { return impl_ ? impl_->CreateMixerHandle() : nullptr; }
+AudioNode* AudioEngine::CreateDelayNode(int unused) { return impl_ ? impl_->CreateDelayHandle(unused) : nullptr; }
+AudioNode* AudioEngine::CreateOutputNode(IMediaPort* port) {
     return impl_ ? impl_->CreateOutputHandle(port) : nullptr;
 }
 
-void AudioEngine::DestroyNode(media::AudioNode* node) {
+void AudioEngine::DestroyNode(AudioNode* node) {
     if (impl_ && node != nullptr) impl_->DestroyHandle(node);
 }
 
-bool AudioEngine::Connect(media::AudioNode* upstream, media::AudioNode* downstream) {
+bool AudioEngine::Connect(AudioNode* upstream, AudioNode* downstream) {
     if (!impl_ || upstream == nullptr || downstream == nullptr) return false;
     return impl_->ConnectHandles(upstream, downstream);
 }
 
-void AudioEngine::Disconnect(media::AudioNode* upstream, media::AudioNode* downstream) {
+void AudioEngine::Disconnect(AudioNode* upstream, AudioNode* downstream) {
     if (impl_ && upstream != nullptr && downstream != nullptr) impl_->DisconnectHandles(upstream, downstream);
 }
 

@@ -5,12 +5,11 @@
 
 #include <memory>
 
+#include "engine/media/AudioNode.h"
+
 namespace talvo {
 
 class IMediaPort;
-namespace media {
-struct AudioNode;  // the public handle of a graph node, defined with the graph
-}
 
 // The platform side: starts the media framework and the default audio output, and makes the
 // graph's nodes. An implementation without a graph makes none.
@@ -20,14 +19,14 @@ public:
     [[nodiscard]] virtual bool Init() = 0;
     virtual void Shutdown() = 0;
 
-    virtual media::AudioNode* CreateInputDeviceHandle() { return nullptr; }
-    virtual media::AudioNode* GetOutputDeviceHandle() { return nullptr; }
-    virtual media::AudioNode* CreateMixerHandle() { return nullptr; }
-    virtual media::AudioNode* CreateDelayHandle(int) { return nullptr; }
-    virtual media::AudioNode* CreateOutputHandle(IMediaPort*) { return nullptr; }
-    virtual void DestroyHandle(media::AudioNode*) {}
-    [[nodiscard]] virtual bool ConnectHandles(media::AudioNode*, media::AudioNode*) { return false; }
-    virtual void DisconnectHandles(media::AudioNode*, media::AudioNode*) {}
+    virtual AudioNode* CreateInputDeviceHandle() { return nullptr; }
+    virtual AudioNode* GetOutputDeviceHandle() { return nullptr; }
+    virtual AudioNode* CreateMixerHandle() { return nullptr; }
+    virtual AudioNode* CreateDelayHandle(int) { return nullptr; }
+    virtual AudioNode* CreateOutputHandle(IMediaPort*) { return nullptr; }
+    virtual void DestroyHandle(AudioNode*) {}
+    [[nodiscard]] virtual bool ConnectHandles(AudioNode*, AudioNode*) { return false; }
+    virtual void DisconnectHandles(AudioNode*, AudioNode*) {}
 };
 
 class AudioEngine {
@@ -43,15 +42,15 @@ public:
 
     // The node factory of the installed graph; null (or false) without one. Nodes stay owned by
     // the graph until DestroyNode or process exit; a handle the graph did not make is ignored.
-    media::AudioNode* CreateInputDeviceNode();  // null when there is no capture device
-    media::AudioNode* GetOutputDeviceNode();
-    media::AudioNode* CreateMixerNode();
-    media::AudioNode* CreateDelayNode(int unused);
-    media::AudioNode* CreateOutputNode(IMediaPort* port);
-    void DestroyNode(media::AudioNode* node);
+    AudioNode* CreateInputDeviceNode();  // null when there is no capture device
+    AudioNode* GetOutputDeviceNode();
+    AudioNode* CreateMixerNode();
+    AudioNode* CreateDelayNode(int unused);
+    AudioNode* CreateOutputNode(IMediaPort* port);
+    void DestroyNode(AudioNode* node);
     // Makes `downstream` receive `upstream`'s sound; false for a pairing the graph refuses.
-    [[nodiscard]] bool Connect(media::AudioNode* upstream, media::AudioNode* downstream);
-    void Disconnect(media::AudioNode* upstream, media::AudioNode* downstream);
+    [[nodiscard]] bool Connect(AudioNode* upstream, AudioNode* downstream);
+    void Disconnect(AudioNode* upstream, AudioNode* downstream);
 
 private:
     AudioEngine() = default;

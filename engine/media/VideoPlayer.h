@@ -9,13 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "engine/media/AudioNode.h"
 #include "engine/media/MediaPort.h"
 
 namespace talvo {
-
-namespace media {
-struct AudioNode;
-}
 
 class IVideoPlayer {
 public:
@@ -51,7 +48,7 @@ public:
     // 0.0 without sound.
     virtual float GetVolume() = 0;
     // The audio graph's handle of the player's sound; null without sound.
-    virtual media::AudioNode* HasAudio() = 0;
+    virtual AudioNode* HasAudio() = 0;
 };
 
 }  // namespace talvo

@@ -197,7 +197,7 @@ struct IdlePlayer final : IVideoPlayer {
     int64_t GetDuration() override { return 0; }
     void SetVolume(float) override {}
     float GetVolume() override { return 0.0f; }
-    media::AudioNode* HasAudio() override { return nullptr; }
+    AudioNode* HasAudio() override { return nullptr; }
 };
 
 struct RecordingVideoPlayback final : IVideoPlayback {

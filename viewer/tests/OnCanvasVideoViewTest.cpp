@@ -71,10 +71,10 @@ public:
     int64_t GetDuration() override { return 10000; }
     void SetVolume(float) override {}
     float GetVolume() override { return 0.0f; }
-    media::AudioNode* HasAudio() override { return sound; }
+    AudioNode* HasAudio() override { return sound; }
 
     std::string opened;
-    media::AudioNode* sound = nullptr;
+    AudioNode* sound = nullptr;
     bool open = false;
     bool opens = true;
     bool framesFlow = true;
@@ -306,24 +306,24 @@ TEST_F(OnCanvasVideoViewTest, AStartedVideoWithoutAFrameIsContentStillToCome) {
 // Records what the views attach; its output is a stand-in handle that is never followed.
 class RecordingAudioManager final : public IAudioManager {
 public:
-    media::AudioNode* GetAudioOutput() override { return nullptr; }
-    void AttachSource(media::AudioNode* source, bool enabled) override {
+    AudioNode* GetAudioOutput() override { return nullptr; }
+    void AttachSource(AudioNode* source, bool enabled) override {
         calls.push_back(enabled ? "attach" : "attach disabled");
         attached = source;
     }
-    void DetachSource(media::AudioNode* source) override {
+    void DetachSource(AudioNode* source) override {
         calls.push_back("detach");
         EXPECT_EQ(source, attached);
     }
-    void UpdateSource(media::AudioNode*, bool) override { calls.push_back("update"); }
+    void UpdateSource(AudioNode*, bool) override { calls.push_back("update"); }
     std::vector<std::string> calls;
-    media::AudioNode* attached = nullptr;
+    AudioNode* attached = nullptr;
 };
 
 // The player's sound goes to the audio manager once the video is prepared, and leaves it with the view.
 TEST_F(OnCanvasVideoViewTest, ThePlayersSoundIsAttachedWhilstTheViewLives) {
     alignas(16) static char stand_in[16];
-    player.sound = reinterpret_cast<media::AudioNode*>(stand_in);
+    player.sound = reinterpret_cast<AudioNode*>(stand_in);
     RecordingAudioManager audio;
     view.Reset();
     InitView(nullptr, &audio);

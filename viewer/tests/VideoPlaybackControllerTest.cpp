@@ -40,7 +40,7 @@ public:
     int64_t GetDuration() override { return duration; }
     void SetVolume(float v) override { volume = v; }
     float GetVolume() override { return volume; }
-    media::AudioNode* HasAudio() override { return nullptr; }
+    AudioNode* HasAudio() override { return nullptr; }
 
     bool open = false;
     bool playing = false;

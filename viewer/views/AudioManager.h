@@ -3,9 +3,7 @@
 // video view attaches its player's sound to it. The viewer's own is the null manager, which has no
 // output, so videos on the canvas play without sound and their controls show no mute button.
 
-namespace talvo::media {
-struct AudioNode;
-}
+#include "engine/media/AudioNode.h"
 
 namespace talvo::viewer {
 
@@ -13,18 +11,18 @@ class IAudioManager {
 public:
     virtual ~IAudioManager() = default;
     // The node the sources are mixed into; null without an output.
-    virtual media::AudioNode* GetAudioOutput() = 0;
-    virtual void AttachSource(media::AudioNode* source, bool enabled) = 0;
-    virtual void DetachSource(media::AudioNode* source) = 0;
-    virtual void UpdateSource(media::AudioNode* source, bool enabled) = 0;
+    virtual AudioNode* GetAudioOutput() = 0;
+    virtual void AttachSource(AudioNode* source, bool enabled) = 0;
+    virtual void DetachSource(AudioNode* source) = 0;
+    virtual void UpdateSource(AudioNode* source, bool enabled) = 0;
 };
 
 class NullAudioManager final : public IAudioManager {
 public:
-    media::AudioNode* GetAudioOutput() override { return nullptr; }
-    void AttachSource(media::AudioNode*, bool) override {}
-    void DetachSource(media::AudioNode*) override {}
-    void UpdateSource(media::AudioNode*, bool) override {}
+    AudioNode* GetAudioOutput() override { return nullptr; }
+    void AttachSource(AudioNode*, bool) override {}
+    void DetachSource(AudioNode*) override {}
+    void UpdateSource(AudioNode*, bool) override {}
 };
 
 }  // namespace talvo::viewer

@@ -143,7 +143,7 @@ bool OnCanvasVideoView::Prepare() {
     const int32_t height = player->GetHeight();
     if (width < 1 && height < 1) return false;
 
-    if (media::AudioNode* source = player->HasAudio(); source != nullptr && audio_ != nullptr && source != attachedSource_) {
+    if (AudioNode* source = player->HasAudio(); source != nullptr && audio_ != nullptr && source != attachedSource_) {
         if (attachedSource_ != nullptr) audio_->DetachSource(attachedSource_);
         audio_->AttachSource(source, true);
         attachedSource_ = source;

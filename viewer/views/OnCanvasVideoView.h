@@ -94,7 +94,7 @@ private:
     VideoPoster poster_;
     UIManager* ui_;
     IAudioManager* audio_;
-    media::AudioNode* attachedSource_ = nullptr;
+    AudioNode* attachedSource_ = nullptr;
     std::string objectId_;
     render::EntityGroup* group_ = nullptr;
     render::ImageEntity* videoEntity_ = nullptr;
