@@ -129,27 +129,53 @@ bool StreamBuilder::IsCurrent(Shape& shape, const StreamSource& source, int32_t 
     return true;
 }
 
+size_t StreamBuilder::SourceKeyHash::operator()(const SourceKey& key) const {
+    // Each field through a full 64-bit mix: offsets differ in a few middle bits only.
+    auto mix = [](uint64_t x) {
+        x += 0x9e3779b97f4a7c15ull;
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+        return x ^ (x >> 31);
+    };
+    uint64_t seed = mix(key.vertexSerial);
+    for (const uint64_t value : {key.indexSerial, static_cast<uint64_t>(key.vertexBase), static_cast<uint64_t>(key.indexOffset),
+                                 static_cast<uint64_t>(key.count) << 1 | (key.uses32BitIndices ? 1u : 0u)}) {
+        seed = mix(seed ^ value);
+    }
+    return static_cast<size_t>(seed);
+}
+
 const StreamBuilder::Shape* StreamBuilder::FindShape(const StreamSource& source) {
-    auto current = [&](Shape& shape) { return IsCurrent(shape, source, sourceStride_); };
     if (source.vertices == nullptr) return nullptr;
-    if (lastShape_ < shapes_.size() && current(shapes_[lastShape_])) return &shapes_[lastShape_];
-    for (size_t i = 0; i < shapes_.size(); ++i) {
-        if (current(shapes_[i])) {
-            lastShape_ = i;
-            return &shapes_[i];
-        }
+    const SourceKey key{source.vertices->GetSerial(), source.indices != nullptr ? source.indices->GetSerial() : 0,
+                        source.vertexBase, source.indexOffset, source.count, source.uses32BitIndices};
+    size_t at = shapes_.size();
+    if (nextShape_ < shapes_.size() && shapes_[nextShape_].key == key) {
+        at = nextShape_;
+    } else if (const auto found = shapeIndex_.find(key); found != shapeIndex_.end()) {
+        at = found->second;
+    }
+    if (at < shapes_.size() && IsCurrent(shapes_[at], source, sourceStride_)) {
+        nextShape_ = at + 1;
+        return &shapes_[at];
     }
     Shape shape;
+    ++reads_;
     if (!ReadShape(source, shape)) return nullptr;
-    if (shapes_.size() < kMaxShapes) {
-        lastShape_ = shapes_.size();
-        shapes_.push_back(std::move(shape));
-    } else {
-        lastShape_ = nextEvicted_;
-        nextEvicted_ = (nextEvicted_ + 1) % kMaxShapes;
-        shapes_[lastShape_] = std::move(shape);
+    shape.key = key;
+    if (at < shapes_.size()) {
+        shapes_[at] = std::move(shape);
+        nextShape_ = at + 1;
+        return &shapes_[at];
     }
-    return &shapes_[lastShape_];
+    if (shapes_.size() >= kMaxShapes) {
+        shapes_.clear();
+        shapeIndex_.clear();
+    }
+    shapeIndex_.emplace(key, shapes_.size());
+    shapes_.push_back(std::move(shape));
+    nextShape_ = shapes_.size();
+    return &shapes_.back();
 }
 
 bool StreamBuilder::Append(const StreamSource& source, StreamBlock vertexBlock, StreamBlock fragmentBlock,

@@ -1,4 +1,5 @@
 // The OpenGL back end's conventions and state handling, checked in pixels.
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "render/gl/BufferObjectGL.h"
 #include "render/gl/FramebufferGL.h"
 #include "render/gl/RenderPipelineStateGL.h"
+#include "render/gl/StreamBuilder.h"
 #include "render/gl/StreamUpload.h"
 #include "render/gl/TextureObjectGL.h"
 
@@ -619,6 +621,40 @@ TEST_F(GLBackendTest, StreamedQuadsFollowRewrittenVertices) {
     EXPECT_EQ(mergedDraws, 1);
     EXPECT_EQ(merged, render(false).first);
     EXPECT_NE(merged, wide);
+}
+
+// A frame of many distinct streamed quads reads each back once: later frames build their stream
+// from the copies, however many quads there are.
+TEST_F(GLBackendTest, StreamedQuadsAreReadBackOnceAcrossFrames) {
+    constexpr int32_t kQuads = 100;
+    std::vector<float> corners;
+    for (int32_t i = 0; i < kQuads; ++i) corners.insert(corners.end(), {0, 0, 1.0f + i, 0, 1.0f + i, 1, 0, 1});
+    auto* vertices = static_cast<BufferObjectGL*>(MakeVertices(corners));
+    const uint16_t quadIndices[6] = {0, 1, 3, 3, 1, 2};
+    // A static index buffer, as meshes have.
+    auto indexBuffer = backend->CreateBuffer(BufferKind::Index);
+    indexBuffer->Allocate(sizeof(quadIndices), false);
+    indexBuffer->Update(0, sizeof(quadIndices), quadIndices);
+    auto* indices = static_cast<BufferObjectGL*>(indexBuffer.get());
+    VertexLayout layout;
+    layout.attributes[0] = {VertexAttributeType::Float2, "position"};
+    layout.attributeCount = 1;
+    StreamedLayout streamed;
+    const Block vertex = Block(64).M(0, glm::mat4(1.0f));
+    StreamBuilder builder;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        builder.Begin(layout, streamed);
+        for (int32_t i = 0; i < kQuads; ++i) {
+            const StreamSource source{vertices, int64_t{32} * i, indices, 0, false, 6};
+            ASSERT_TRUE(builder.Append(source, {static_cast<const uint8_t*>(vertex.Data()), vertex.Size()}, {}, 0));
+        }
+        EXPECT_EQ(builder.GetReadCount(), kQuads) << "frame " << frame;
+    }
+    // The last quad's far corner (its fourth distinct vertex), placed by the identity.
+    float corner[4];
+    std::memcpy(corner, builder.GetVertices().data() + static_cast<size_t>(builder.GetStride()) * (4 * kQuads - 1), 16);
+    EXPECT_EQ(corner[0], static_cast<float>(kQuads));
+    EXPECT_EQ(builder.GetIndices().size(), size_t{6 * kQuads});
 }
 
 // A copy read back stays current through writes to other bytes of its buffer (other meshes of a
