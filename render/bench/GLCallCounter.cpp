@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <ctime>
+#include <map>
 #include <unordered_set>
 
 #include "platform/GL.h"
@@ -13,18 +15,13 @@ namespace {
 GLCallCounts counts;
 GLuint copyWriteBuffer = 0;
 std::unordered_set<GLuint> uniformBuffers;
+std::map<const char*, GLAnswers> answersByName;  // by the address of the literal: no copy per call
 
-// Adds the thread CPU time of its scope to the counts.
-class DrawTimer {
-public:
-    DrawTimer() : start_(talvo::render::ThreadCpuSeconds()) {}
-    ~DrawTimer() { counts.drawCpuSeconds += talvo::render::ThreadCpuSeconds() - start_; }
-    DrawTimer(const DrawTimer&) = delete;
-    DrawTimer& operator=(const DrawTimer&) = delete;
-
-private:
-    double start_;
-};
+double WallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 template <class Fn>
 Fn Real(const char* name) {
@@ -34,101 +31,81 @@ Fn Real(const char* name) {
 }  // namespace
 
 GLCallCounts GetGLCallCounts() { return counts; }
-void ResetGLCallCounts() { counts = GLCallCounts{}; }
+void ResetGLCallCounts() {
+    counts = GLCallCounts{};
+    answersByName.clear();
+}
 
+std::map<std::string, GLAnswers> GetGLAnswersByName() {
+    std::map<std::string, GLAnswers> out;
+    for (const auto& [name, answers] : answersByName) {
+        out[name].calls += answers.calls;
+        out[name].seconds += answers.seconds;
+    }
+    return out;
+}
+
+namespace detail {
+
+CountedCall::CountedCall(CallKind kind, const char* name) : name_(name) {
+    ++counts.calls;
+    switch (kind) {
+        case CallKind::Plain: break;
+        case CallKind::State: ++counts.stateChanges; break;
+        case CallKind::Draw:
+            ++counts.draws;
+            drawStart_ = ThreadCpuSeconds();
+            break;
+        case CallKind::ReadBack:
+            ++counts.readBacks;
+            ++counts.answers;
+            answerStart_ = WallSeconds();
+            break;
+        case CallKind::Answer:
+            ++counts.answers;
+            answerStart_ = WallSeconds();
+            break;
+    }
+}
+
+CountedCall::~CountedCall() {
+    if (drawStart_ >= 0.0) counts.drawCpuSeconds += ThreadCpuSeconds() - drawStart_;
+    if (answerStart_ >= 0.0) {
+        GLAnswers& answers = answersByName[name_];
+        ++answers.calls;
+        answers.seconds += WallSeconds() - answerStart_;
+    }
+}
+
+}  // namespace detail
 }  // namespace talvo::render::bench
 
+// The entry points that watch their arguments (for the uniform byte count); make_gl_counter.py is
+// told to leave them out.
 using talvo::render::bench::Real;
-using talvo::render::bench::counts;
+using talvo::render::bench::detail::CallKind;
+using talvo::render::bench::detail::CountedCall;
 
-// An entry point that is counted and forwarded; `extra` runs before forwarding.
-#define TALVO_COUNTED(name, params, args, extra)                      \
-    extern "C" void name params {                                     \
-        ++counts.calls;                                               \
-        extra;                                                        \
-        static const auto real = Real<void(*) params>(#name);         \
-        real args;                                                    \
+extern "C" void glBindBuffer(GLenum target, GLuint buffer) {
+    const CountedCall counted(CallKind::Plain, "glBindBuffer");
+    if (target == GL_COPY_WRITE_BUFFER) talvo::render::bench::copyWriteBuffer = buffer;
+    static const auto real = Real<decltype(&::glBindBuffer)>("glBindBuffer");
+    real(target, buffer);
+}
+
+extern "C" void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
+    const CountedCall counted(CallKind::Plain, "glBufferSubData");
+    if (target == GL_COPY_WRITE_BUFFER &&
+        talvo::render::bench::uniformBuffers.count(talvo::render::bench::copyWriteBuffer) != 0) {
+        talvo::render::bench::counts.uniformBytes += size;
     }
+    static const auto real = Real<decltype(&::glBufferSubData)>("glBufferSubData");
+    real(target, offset, size, data);
+}
 
-// Counts a draw and adds the thread CPU time of the rest of the entry point (the forwarded call).
-#define TALVO_DRAW                                   \
-    ++counts.draws;                                  \
-    const talvo::render::bench::DrawTimer drawTimer
-#define TALVO_STATE ++counts.stateChanges
-
-// An entry point that answers: counted as a call and an answer, and forwarded.
-#define TALVO_ANSWERING(result, name, params, args)                   \
-    extern "C" result name params {                                   \
-        ++counts.calls;                                               \
-        ++counts.answers;                                             \
-        static const auto real = Real<result(*) params>(#name);       \
-        return real args;                                             \
-    }
-
-TALVO_ANSWERING(GLsync, glFenceSync, (GLenum condition, GLbitfield flags), (condition, flags))
-TALVO_ANSWERING(GLenum, glClientWaitSync, (GLsync sync, GLbitfield flags, GLuint64 timeout), (sync, flags, timeout))
-TALVO_ANSWERING(GLenum, glGetError, (), ())
-TALVO_ANSWERING(void, glGetIntegerv, (GLenum name, GLint* data), (name, data))
-TALVO_ANSWERING(void*, glMapBufferRange, (GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access),
-                (target, offset, length, access))
-TALVO_ANSWERING(GLenum, glCheckFramebufferStatus, (GLenum target), (target))
-
-TALVO_COUNTED(glBindBuffer, (GLenum target, GLuint buffer), (target, buffer),
-              if (target == GL_COPY_WRITE_BUFFER) talvo::render::bench::copyWriteBuffer = buffer)
-TALVO_COUNTED(glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data),
-              (target, offset, size, data),
-              if (target == GL_COPY_WRITE_BUFFER &&
-                  talvo::render::bench::uniformBuffers.count(talvo::render::bench::copyWriteBuffer) != 0)
-                  counts.uniformBytes += size)
-TALVO_COUNTED(glBindBufferRange, (GLenum target, GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size),
-              (target, index, buffer, offset, size),
-              if (target == GL_UNIFORM_BUFFER) talvo::render::bench::uniformBuffers.insert(buffer))
-TALVO_COUNTED(glVertexAttribPointer,
-              (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer),
-              (index, size, type, normalized, stride, pointer), )
-TALVO_COUNTED(glEnableVertexAttribArray, (GLuint index), (index), )
-TALVO_COUNTED(glDisableVertexAttribArray, (GLuint index), (index), )
-TALVO_COUNTED(glVertexAttribDivisor, (GLuint index, GLuint divisor), (index, divisor), )
-TALVO_COUNTED(glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count), TALVO_DRAW)
-TALVO_COUNTED(glDrawArraysInstanced, (GLenum mode, GLint first, GLsizei count, GLsizei instances),
-              (mode, first, count, instances), TALVO_DRAW)
-TALVO_COUNTED(glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),
-              (mode, count, type, indices), TALVO_DRAW)
-TALVO_COUNTED(glDrawElementsBaseVertex,
-              (GLenum mode, GLsizei count, GLenum type, const void* indices, GLint baseVertex),
-              (mode, count, type, indices, baseVertex), TALVO_DRAW)
-TALVO_COUNTED(glDrawElementsInstancedBaseVertex,
-              (GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instances, GLint baseVertex),
-              (mode, count, type, indices, instances, baseVertex), TALVO_DRAW)
-TALVO_COUNTED(glMultiDrawElementsBaseVertex,
-              (GLenum mode, const GLsizei* count, GLenum type, const void* const* indices, GLsizei drawCount,
-               const GLint* baseVertex),
-              (mode, count, type, indices, drawCount, baseVertex), TALVO_DRAW)
-TALVO_COUNTED(glActiveTexture, (GLenum texture), (texture), )
-TALVO_COUNTED(glBindTexture, (GLenum target, GLuint texture), (target, texture), TALVO_STATE)
-TALVO_COUNTED(glBindSampler, (GLuint unit, GLuint sampler), (unit, sampler), TALVO_STATE)
-TALVO_COUNTED(glUseProgram, (GLuint program), (program), TALVO_STATE)
-TALVO_COUNTED(glBindVertexArray, (GLuint array), (array), TALVO_STATE)
-TALVO_COUNTED(glEnable, (GLenum cap), (cap), TALVO_STATE)
-TALVO_COUNTED(glDisable, (GLenum cap), (cap), TALVO_STATE)
-TALVO_COUNTED(glBlendFunc, (GLenum src, GLenum dst), (src, dst), TALVO_STATE)
-TALVO_COUNTED(glBlendEquation, (GLenum mode), (mode), TALVO_STATE)
-TALVO_COUNTED(glBlendColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a), TALVO_STATE)
-TALVO_COUNTED(glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a), TALVO_STATE)
-TALVO_COUNTED(glDepthMask, (GLboolean flag), (flag), TALVO_STATE)
-TALVO_COUNTED(glDepthFunc, (GLenum func), (func), TALVO_STATE)
-TALVO_COUNTED(glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask), TALVO_STATE)
-TALVO_COUNTED(glStencilMask, (GLuint mask), (mask), TALVO_STATE)
-TALVO_COUNTED(glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass), TALVO_STATE)
-TALVO_COUNTED(glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height), )
-TALVO_COUNTED(glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height), )
-TALVO_COUNTED(glPolygonMode, (GLenum face, GLenum mode), (face, mode), )
-TALVO_COUNTED(glMultiDrawArrays, (GLenum mode, const GLint* first, const GLsizei* count, GLsizei drawCount),
-              (mode, first, count, drawCount), TALVO_DRAW)
-TALVO_COUNTED(glMultiDrawElementsIndirect,
-              (GLenum mode, GLenum type, const void* indirect, GLsizei drawCount, GLsizei stride),
-              (mode, type, indirect, drawCount, stride), TALVO_DRAW)
-TALVO_COUNTED(glMultiDrawArraysIndirect, (GLenum mode, const void* indirect, GLsizei drawCount, GLsizei stride),
-              (mode, indirect, drawCount, stride), TALVO_DRAW)
-TALVO_COUNTED(glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),
-              (target, size, data, usage), )
+extern "C" void glBindBufferRange(GLenum target, GLuint index, GLuint buffer, GLintptr offset, GLsizeiptr size) {
+    const CountedCall counted(CallKind::Plain, "glBindBufferRange");
+    if (target == GL_UNIFORM_BUFFER) talvo::render::bench::uniformBuffers.insert(buffer);
+    static const auto real = Real<decltype(&::glBindBufferRange)>("glBindBufferRange");
+    real(target, index, buffer, offset, size);
+}

@@ -14,7 +14,7 @@
 // uniform (one colour, one texture, every mesh at one place) and varied (colours of their own, 32
 // textures, every mesh at its own place). It prints the varied frame's time as a ratio to the
 // uniform one's, the varied frame's GL draws and calls, and the main thread's CPU time per varied
-// frame as a share of the 16.67 ms slot; "varied_draw_call_cpu_ms" is the part of it spent inside
+// frame up to the end of glFinish as a share of the 16.67 ms slot; "varied_draw_call_cpu_ms" is the part of it spent inside
 // the driver's draw calls (on llvmpipe: shading, clipping and binning the vertices) and
 // "varied_cpu_slot_fraction_outside_draws" the share of the slot left for everything else.
 // "varied_process_cpu_ms" is the CPU time of all the process' threads over the varied frame, up
@@ -27,7 +27,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/clock/Clock.h"
@@ -336,13 +338,15 @@ public:
         canvas.FlushDebugLines();
     }
 
-    // One frame up to the GPU's finish: wall and main-thread CPU milliseconds, GL draws and calls.
+    // One frame up to the GPU's finish: wall and main-thread CPU milliseconds (both up to the end
+    // of glFinish), GL draws and calls.
     struct FrameCost {
         double wallMs = 0;
         double cpuMs = 0;
         double recordCpuMs = 0;  // of cpuMs, drawing into the contexts before the end of the frame
         double processCpuMs = 0;  // all threads, up to the GPU's finish
         bench::GLCallCounts gl;
+        std::map<std::string, bench::GLAnswers> answers;
     };
     FrameCost Frame(bool varied) {
         bench::ResetGLCallCounts();
@@ -353,10 +357,14 @@ public:
         DrawFrame(varied);
         const double recordCpuMs = (ThreadCpuSeconds() - cpuStart) * 1000.0;
         Renderer::Get().EndFrame();
-        const double cpuMs = (ThreadCpuSeconds() - cpuStart) * 1000.0;
+        const bench::GLCallCounts gl = bench::GetGLCallCounts();  // the frame's own calls, not the finish
+        std::map<std::string, bench::GLAnswers> answers = bench::GetGLAnswersByName();
+        // The clocks stop after the finish: a driver that runs queued work on the calling thread
+        // when it must answer does it here, and that is the frame's work too.
         glFinish();
-        return FrameCost{Clock::NowMs() - start, cpuMs, recordCpuMs, (ProcessCpuSeconds() - processStart) * 1000.0,
-                         bench::GetGLCallCounts()};
+        const double cpuMs = (ThreadCpuSeconds() - cpuStart) * 1000.0;
+        return FrameCost{Clock::NowMs() - start, cpuMs, recordCpuMs, (ProcessCpuSeconds() - processStart) * 1000.0, gl,
+                         std::move(answers)};
     }
 
 protected:
@@ -374,6 +382,7 @@ BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
     std::vector<double> uniformMs, variedMs, variedCpuMs, variedRecordMs, uniformCpuMs, variedDrawCpuMs, variedOutsideMs,
         variedProcessMs;
     bench::GLCallCounts varied;
+    std::map<std::string, bench::GLAnswers> variedAnswers;
     for (auto _ : state) {
         const FrameCost uniform = Frame(false);
         uniformMs.push_back(uniform.wallMs);
@@ -386,6 +395,7 @@ BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
         variedDrawCpuMs.push_back(cost.gl.drawCpuSeconds * 1000.0);
         variedOutsideMs.push_back(cost.cpuMs - cost.gl.drawCpuSeconds * 1000.0);
         varied = cost.gl;
+        variedAnswers = cost.answers;
     }
     auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -405,6 +415,11 @@ BENCHMARK_DEFINE_F(VariedCanvas, UniformAndVaried)(benchmark::State& state) {
     state.counters["varied_gl_draws"] = static_cast<double>(varied.draws);
     state.counters["varied_gl_calls"] = static_cast<double>(varied.calls);
     state.counters["varied_gl_answers"] = static_cast<double>(varied.answers);
+    // The last varied frame's answering calls by entry point, with their wall time.
+    for (const auto& [name, answers] : variedAnswers) {
+        state.counters["varied_answer_" + name] = static_cast<double>(answers.calls);
+        state.counters["varied_answer_ms_" + name] = answers.seconds * 1000.0;
+    }
 }
 BENCHMARK_REGISTER_F(VariedCanvas, UniformAndVaried)
     ->Arg(1)

@@ -2,8 +2,9 @@
 // the XVG model and entities, the canvas walk and the GL replay), on llvmpipe unless another driver
 // is set: a generated file of 10,000 shapes (rectangles, one placement each), the largest outside
 // render case and an outside case of 230 gradient fills when ../shared/testdata is there. Prints the
-// frame's share of the 16.67 ms slot (render-thread CPU time, and wall time up to glFinish, which
-// includes llvmpipe's rasterising threads) and the GL calls and draws per frame. The filter case
+// frame's share of the 16.67 ms slot (render-thread CPU time and wall time, both up to the end of
+// glFinish; the wall time includes llvmpipe's rasterising threads) and the GL calls, draws, calls
+// that answer (each a wait for the driver thread) and read-backs per frame. The filter case
 // draws the outside drop-shadow case with its filters and without them, frame by frame side by
 // side, and prints the extra time per filtered object; the effect-kind case does the same with the
 // case's filtered objects given one other effect each (a colour matrix, a blend mode that reads the
@@ -11,10 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "platform/Platform.h"
 #include "render/bench/GLCallCounter.h"
 #include "render/bench/HeadlessCanvasFixture.h"
+#include "render/bench/SwfBits.h"
 #include "render/bench/ThreadCpuTime.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/core/Renderer.h"
@@ -44,55 +48,12 @@ constexpr int32_t kHeight = 720;
 constexpr double kSlotMs = 1000.0 / 60.0;
 constexpr int32_t kShapes = 10000;
 
-// Bits written most significant first, as SWF records are.
-class BitWriter {
-public:
-    void Bits(uint32_t value, int32_t count) {
-        for (int32_t i = count - 1; i >= 0; --i) {
-            if (bit_ == 0) bytes.push_back(0);
-            if ((value >> i) & 1u) bytes.back() |= static_cast<uint8_t>(0x80u >> bit_);
-            bit_ = (bit_ + 1) % 8;
-        }
-    }
-    void Signed(int32_t value, int32_t count) { Bits(static_cast<uint32_t>(value) & ((1u << count) - 1u), count); }
-    void Align() { bit_ = 0; }
-    void U8(uint8_t v) {
-        Align();
-        bytes.push_back(v);
-    }
-    void U16(uint16_t v) {
-        U8(static_cast<uint8_t>(v));
-        U8(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(static_cast<uint16_t>(v));
-        U16(static_cast<uint16_t>(v >> 16));
-    }
-    void Rect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-        Align();
-        Bits(16, 5);
-        for (int32_t v : {x0, x1, y0, y1}) Signed(v, 16);
-        Align();
-    }
-
-    std::vector<uint8_t> bytes;
-
-private:
-    int32_t bit_ = 0;
-};
-
-void Tag(std::vector<uint8_t>& out, uint16_t code, const std::vector<uint8_t>& body) {
-    BitWriter w;
-    w.U16(static_cast<uint16_t>(code << 6 | 0x3f));
-    w.U32(static_cast<uint32_t>(body.size()));
-    out.insert(out.end(), w.bytes.begin(), w.bytes.end());
-    out.insert(out.end(), body.begin(), body.end());
-}
-
 // 10,000 rectangles of 10 x 8 pixels in a 100 x 100 grid over the 1280 x 720 stage in `colours`
 // colours, each its own definition and placement, neighbours alike in runs: the merger bakes runs of
 // them into large shapes, which draw one range per run of one colour.
 std::vector<uint8_t> TenThousandShapes(int32_t colours) {
+    using bench::BitWriter;
+    using bench::Tag;
     std::vector<uint8_t> tags;
     Tag(tags, 9, {255, 255, 255});  // background
     for (int32_t i = 0; i < kShapes; ++i) {
@@ -136,16 +97,7 @@ std::vector<uint8_t> TenThousandShapes(int32_t colours) {
     }
     Tag(tags, 1, {});
     Tag(tags, 0, {});
-    BitWriter header;
-    header.Rect(0, kWidth * 20, 0, kHeight * 20);
-    header.U16(30 << 8);
-    header.U16(1);
-    std::vector<uint8_t> file{'F', 'W', 'S', 8, 0, 0, 0, 0};
-    file.insert(file.end(), header.bytes.begin(), header.bytes.end());
-    file.insert(file.end(), tags.begin(), tags.end());
-    const auto length = static_cast<uint32_t>(file.size());
-    for (int32_t b = 0; b < 4; ++b) file[4 + b] = static_cast<uint8_t>(length >> (8 * b));
-    return file;
+    return bench::SwfFile(tags, kWidth, kHeight);
 }
 
 std::string OutsideCase(const char* name) {
@@ -237,27 +189,48 @@ protected:
         return times;
     }
 
+    // Every frame timed up to the end of glFinish: what the driver runs on this thread when it must
+    // answer is the frame's work too. The GL counts are the frame's own, without the finish.
     void Measure(benchmark::State& state, const TBounds2D<float>& stage) {
         const ViewParams view = StageView(stage);
         const RenderSceneResult result = Settle(view);
-        double cpuSeconds = 0;
-        int64_t frames = 0;
+        std::vector<double> cpuMs, wallMs;
         bench::GLCallCounts counts;
+        std::map<std::string, bench::GLAnswers> answers;
         for (auto _ : state) {
             bench::ResetGLCallCounts();
+            const auto wall = std::chrono::steady_clock::now();
             const double start = ThreadCpuSeconds();
             Frame(view);
-            cpuSeconds += ThreadCpuSeconds() - start;
-            glFinish();
             const bench::GLCallCounts frame = bench::GetGLCallCounts();
+            for (const auto& [name, calls] : bench::GetGLAnswersByName()) {
+                answers[name].calls += calls.calls;
+                answers[name].seconds += calls.seconds;
+            }
+            glFinish();
+            cpuMs.push_back((ThreadCpuSeconds() - start) * 1000.0);
+            wallMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count());
             counts.calls += frame.calls;
             counts.draws += frame.draws;
-            ++frames;
+            counts.answers += frame.answers;
+            counts.readBacks += frame.readBacks;
         }
-        const auto n = static_cast<double>(frames);
-        state.counters["slot_fraction_cpu"] = cpuSeconds * 1000.0 / n / kSlotMs;
+        const auto n = static_cast<double>(cpuMs.size());
+        std::sort(cpuMs.begin(), cpuMs.end());
+        std::sort(wallMs.begin(), wallMs.end());
+        state.counters["slot_fraction_cpu"] = cpuMs[cpuMs.size() / 2] / kSlotMs;
+        state.counters["slot_fraction_cpu_min"] = cpuMs.front() / kSlotMs;
+        state.counters["slot_fraction_cpu_max"] = cpuMs.back() / kSlotMs;
+        state.counters["slot_fraction_wall"] = wallMs[wallMs.size() / 2] / kSlotMs;
         state.counters["gl_calls"] = static_cast<double>(counts.calls) / n;
         state.counters["gl_draws"] = static_cast<double>(counts.draws) / n;
+        state.counters["gl_answers"] = static_cast<double>(counts.answers) / n;
+        state.counters["gl_read_backs"] = static_cast<double>(counts.readBacks) / n;
+        // Each answering entry point: calls and milliseconds per frame.
+        for (const auto& [name, calls] : answers) {
+            state.counters["answer_" + name] = static_cast<double>(calls.calls) / n;
+            state.counters["answer_ms_" + name] = calls.seconds * 1000.0 / n;
+        }
         state.counters["pending"] = result.contentPending ? 1 : 0;
     }
 
@@ -266,7 +239,7 @@ protected:
     ModelPtr<XVGModel> model_;
 };
 
-// Wall time per iteration (UseRealTime, glFinish included) over 16.67 ms is the whole frame's share.
+// Slot fractions: median with min and max over the frames.
 BENCHMARK_DEFINE_F(VectorFrame, TenThousandShapeSwf)(benchmark::State& state) {
     // One file per argument: the fixture, its folder and its loader serve every argument.
     const std::string file = folder_.File("shapes-" + std::to_string(state.range(0)) + ".swf");

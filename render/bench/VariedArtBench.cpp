@@ -1,0 +1,172 @@
+// Varied vector art (VariedArt.h: curved shapes, each with its own colour, a third solid and two
+// thirds with gradients of their own, all stroked, each rotated and scaled its own way) through the
+// whole road at 1280 x 720 on llvmpipe unless another driver is set, against Cairo drawing the same
+// paths, fills and strokes into a 1280 x 720 image. Argument: the number of shapes.
+//
+// Each iteration is one pair, side by side under the same load: the program's first complete frame
+// (from a file it has not read before and an empty cache: reading, conversion, merging, the XVG
+// model and entities, tessellation, and frames up to glFinish until nothing is pending or below the
+// quality wanted) and Cairo's whole picture (up to the surface flush). Printed: both times
+// (median, min, max) and "first_to_cairo" (median of the paired ratios, with its min and max);
+// "resting_slot_fraction": the median later frame while the camera rests, up to the end of
+// glFinish, as a share of the 16.67 ms slot; "memory_to_tessellated": the process' resident memory
+// grown over the load and frames, as a ratio to the tessellated meshes the shapes keep resident.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/testing/TempFolder.h"
+#include "platform/GL.h"
+#include "render/bench/HeadlessCanvasFixture.h"
+#include "render/bench/VariedArt.h"
+#include "render/canvas/CanvasRenderer.h"
+#include "render/core/Renderer.h"
+#include "render/gpu/MeshManager.h"
+#include "render/scene/Scene.h"
+#include "render/scene/SceneImpl.h"
+#include "render/vector/XVGEntity.h"
+#include "render/vector/XVGModel.h"
+#include "render/vector/testing/XVGTestServices.h"
+
+namespace talvo::render {
+namespace {
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 720;
+constexpr double kSlotMs = 1000.0 / 60.0;
+constexpr int32_t kRestingFrames = 9;
+
+double NowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+class VariedArtFrame : public HeadlessCanvasFixture {
+public:
+    void SetUp(benchmark::State& state) override { StartCanvas(state, "talvo-varied-art-bench", Size2i(kWidth, kHeight)); }
+    void TearDown(benchmark::State&) override { StopCanvas(); }
+
+protected:
+    RenderSceneResult Frame(const ViewParams& view) {
+        Renderer::Get().BeginFrame();
+        target_->Clear();
+        const RenderSceneResult result = CanvasRenderer::Get().RenderScene(*target_, *scene_->GetImpl(), view, false);
+        Renderer::Get().EndFrame();
+        glFinish();
+        return result;
+    }
+
+    static ViewParams StageView() {
+        ViewParams view;
+        view.camera.SetOrthographic(0, kWidth, kHeight, 0, -1, 1);
+        view.viewport = glm::vec4(0, 0, kWidth, kHeight);
+        return view;
+    }
+
+    test::ScopedXVGServices services_;
+    talvo::test::TempFolder folder_;
+};
+
+BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& state) {
+    if (!ready_) return;
+    const auto count = static_cast<int32_t>(state.range(0));
+    const bench::VariedArt art = bench::MakeVariedArt(count);
+    const std::vector<uint8_t> bytes = bench::WriteVariedArtSwf(art);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cairo = cairo_create(surface);
+    const ViewParams view = StageView();
+    std::vector<double> firstMs, cairoMs, ratios, restingMs, memoryRatios;
+    int32_t run = 0;
+    bool incomplete = false;
+    for (auto _ : state) {
+        // A file and a cache the program has not seen: the loader keeps what it read by path.
+        const std::string name = "art-" + std::to_string(count) + "-" + std::to_string(run++);
+        const std::string file = folder_.File(name + ".swf");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+        const int64_t residentBefore = ResidentBytes();
+        const int32_t meshBytesBefore = GetMeshManager().GetResidentBytes();
+
+        const double start = NowMs();
+        XVGModel* model = CreateXVGModelNamed(GetModelManager(), nullptr, name.c_str(), Path(Root::None, file),
+                                              Path(Root::None, folder_.File("cache-" + name)));
+        ModelPtr<XVGModel> owned = GetModelManager().MakeOwned(model);
+        XVGEntityImpl* entity = CreateXVGEntity(*scene_->GetImpl());
+        entity->SetModel(model);
+        XVGModelImpl::FromHandle(model)->Load();
+        RenderSceneResult result{.contentPending = true};
+        for (int32_t frame = 0; frame < 100000 && (result.contentPending || result.belowDesiredQuality); ++frame) {
+            result = Frame(view);
+            if (NowMs() - start > 600000.0) break;
+        }
+        const double first = NowMs() - start;
+        incomplete = incomplete || result.contentPending || result.belowDesiredQuality;
+
+        std::vector<double> resting;
+        for (int32_t frame = 0; frame < kRestingFrames; ++frame) {
+            const double frameStart = NowMs();
+            Frame(view);
+            resting.push_back(NowMs() - frameStart);
+        }
+        const double tessellated = GetMeshManager().GetResidentBytes() - meshBytesBefore;
+        memoryRatios.push_back(tessellated > 0 ? static_cast<double>(ResidentBytes() - residentBefore) / tessellated : 0.0);
+
+        const double cairoStart = NowMs();
+        bench::DrawVariedArtWithCairo(art, cairo);
+        cairo_surface_flush(surface);
+        const double cairoTime = NowMs() - cairoStart;
+
+        firstMs.push_back(first);
+        cairoMs.push_back(cairoTime);
+        ratios.push_back(first / cairoTime);
+        restingMs.push_back(Median(resting));
+
+        // The next pair starts from an empty scene.
+        Renderer::Get().DestroyScene(scene_);
+        scene_ = Renderer::Get().CreateScene();
+        owned = {};
+        Frame(view);
+    }
+    cairo_destroy(cairo);
+    cairo_surface_destroy(surface);
+    if (incomplete) state.SkipWithError("a first frame never completed");
+    state.counters["first_ms"] = Median(firstMs);
+    state.counters["first_ms_min"] = *std::min_element(firstMs.begin(), firstMs.end());
+    state.counters["first_ms_max"] = *std::max_element(firstMs.begin(), firstMs.end());
+    state.counters["cairo_ms"] = Median(cairoMs);
+    state.counters["cairo_ms_min"] = *std::min_element(cairoMs.begin(), cairoMs.end());
+    state.counters["cairo_ms_max"] = *std::max_element(cairoMs.begin(), cairoMs.end());
+    state.counters["first_to_cairo"] = Median(ratios);
+    state.counters["first_to_cairo_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["first_to_cairo_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["resting_slot_fraction"] = Median(restingMs) / kSlotMs;
+    state.counters["memory_to_tessellated"] = Median(memoryRatios);
+}
+BENCHMARK_REGISTER_F(VariedArtFrame, FirstFrameAgainstCairo)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace talvo::render
