@@ -134,7 +134,8 @@ void GLWindow::Present() {
         LogGLFailure("Present", __LINE__, 0, std::string("swapchain present failed: ") + SDL_GetError());
         return;
     }
-    TakeGLError();
+    // No error check before the swap: reading the error flag makes a driver thread catch up first,
+    // and the driver may then run the frame's queued work on this thread.
     if (backBuffer_ != 0) {
         int width = 0;
         int height = 0;
@@ -148,6 +149,8 @@ void GLWindow::Present() {
                           GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    // The frame's commands go to the driver thread before the swap waits for it.
+    GLDevice::Get().SubmitQueuedCommands();
     SDL_GL_SwapWindow(GetSDLWindow());
     if (const GLenum error = TakeGLError(); error != GL_NO_ERROR) {
         LogGLFailure("Present", __LINE__, error, "swapchain present failed");
