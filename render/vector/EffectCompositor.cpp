@@ -13,6 +13,7 @@
 #include "render/scene/EntityGroup.h"
 #include "render/scene/EntityKind.h"
 #include "render/vector/BlendStates.h"
+#include "render/vector/FilterBudget.h"
 
 namespace talvo::render {
 namespace {
@@ -43,8 +44,6 @@ int32_t BoxWidth(float width) {
     if (!(width > 1.0f)) return 1;
     return std::min(kMaxBoxWidth, static_cast<int32_t>(std::lround(width)));
 }
-
-int32_t PassCount(const Filter& filter) { return std::clamp<int32_t>(filter.passes, 1, 15); }
 
 PipelineStateBlock WithBlend(BlendFactorCode source, BlendFactorCode destination) {
     PipelineStateBlock state = PremultipliedAlphaState;
@@ -157,7 +156,7 @@ Size2i FilterGrowth(const Filter& filter, float pixelsPerUnit) {
 }  // namespace
 
 Size2i FilterSpread(const Filter& filter, float pixelsPerUnit) {
-    const int32_t passes = PassCount(filter);
+    const int32_t passes = FilterPassCount(filter);
     // Each box pass reaches half its width further.
     const int32_t x = passes * (BoxWidth(filter.blurX * pixelsPerUnit) / 2 + 1);
     const int32_t y = passes * (BoxWidth(filter.blurY * pixelsPerUnit) / 2 + 1);
@@ -189,6 +188,7 @@ EffectCompositor::~EffectCompositor() {
 
 void EffectCompositor::OnBeginFrame(int32_t frameNumber) {
     frame_ = frameNumber;
+    frameBudget_.BeginFrame();
     // Sizes not asked for in a while (a zoom passed through them) are let go of.
     for (size_t i = pool_.size(); i-- > 0;) {
         Pooled& p = pool_[i];
@@ -198,6 +198,24 @@ void EffectCompositor::OnBeginFrame(int32_t frameNumber) {
             pool_.erase(pool_.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
+}
+
+void EffectCompositor::SubmitPass(RenderContext& context) {
+    context.Submit();
+    const Size2i size = context.GetSize();
+    frameBudget_.CountPass(int64_t{size.width} * size.height);
+    stats_.mostFramePasses = std::max(stats_.mostFramePasses, frameBudget_.GetPasses());
+    stats_.mostFramePassPixels = std::max(stats_.mostFramePassPixels, frameBudget_.GetPixels());
+}
+
+void EffectCompositor::LeaveOutFilters(int32_t count) {
+    stats_.filtersLeftOut += count;
+    if (!warnedFrameBudget_) {
+        log::Warn("EffectCompositor: the filters of this frame have used up their %d offscreen passes or %d megapixels; "
+                  "the filters that follow are left out",
+                  kMaxFramePasses, static_cast<int32_t>(kMaxFramePassPixels >> 20));
+    }
+    warnedFrameBudget_ = true;
 }
 
 RenderContext* EffectCompositor::Take(const Size2i& size, bool stencil) {
@@ -290,7 +308,7 @@ RenderContext* EffectCompositor::Blur(RenderContext& input, int32_t widthX, int3
         // One bilinear tap per pixel: an average of 2 x 2 pixels at a shrink of 2; larger shrinks
         // skip pixels, which their wide boxes smooth over.
         CopyPicture(*a, input, 0.0f, 0.0f, kIdentity, OpaqueState);
-        a->Submit();
+        SubmitPass(*a);
         source = a;
         destination = b;
     }
@@ -302,7 +320,7 @@ RenderContext* EffectCompositor::Blur(RenderContext& input, int32_t widthX, int3
             block.stepSize[axis] = 1.0f / static_cast<float>(axis == 0 ? blurSize.width : blurSize.height);
             block.steps = width;
             DrawPicture(*destination, *source, 0.0f, 0.0f, PipelineIndex::BoxBlur, &block, sizeof(block), OpaqueState);
-            destination->Submit();
+            SubmitPass(*destination);
             source = destination;
             destination = destination == a ? b : a;
         }
@@ -315,7 +333,7 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
                                              const Size2i& size, const Rect2i& content) {
     const int32_t widthX = BoxWidth(filter.blurX * pixelsPerUnit);
     const int32_t widthY = BoxWidth(filter.blurY * pixelsPerUnit);
-    const int32_t passes = PassCount(filter);
+    const int32_t passes = FilterPassCount(filter);
     if (filter.kind == FilterKind::Blur) return Blur(input, widthX, widthY, passes, size);
     if (filter.kind == FilterKind::Bevel) return ApplyBevel(input, filter, pixelsPerUnit, size);
     if (filter.kind == FilterKind::ColorMatrix) return ApplyColorMatrix(input, filter, size);
@@ -335,7 +353,7 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
         if (coverage == nullptr) return &input;
         ClearPicture(*coverage, kOpaqueBlack);
         CopyPicture(*coverage, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::InvSrcAlpha));
-        coverage->Submit();
+        SubmitPass(*coverage);
     }
     RenderContext* blurred = Blur(*coverage, widthX, widthY, passes, size);
     if (blurred != coverage && blurred != &input) borrowed.Adopt(blurred);
@@ -349,7 +367,7 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
         const ColorTransformBlock strength{.scale = {0.0f, 0.0f, 0.0f, std::max(0.0f, filter.strength)},
                                            .offset = {0.0f, 0.0f, 0.0f, 0.0f}};
         CopyPicture(*strong, *blurred, 0.0f, 0.0f, strength, OpaqueState);
-        strong->Submit();
+        SubmitPass(*strong);
         blurred = strong;
     }
 
@@ -380,13 +398,13 @@ RenderContext* EffectCompositor::ApplyFilter(RenderContext& input, const Filter&
         ClearPicture(*shadow, kTransparent);
         CopyPicture(*shadow, *blurred, dx, dy, tint, OpaqueState);
         CopyPicture(*shadow, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::SrcAlpha));
-        shadow->Submit();
+        SubmitPass(*shadow);
         if (!filter.knockout && !filter.hideObject) {
             CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
         }
         CopyPicture(*result, *shadow, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
     }
-    result->Submit();
+    SubmitPass(*result);
     borrowed.GiveBackAllBut(result);
     return result;
 }
@@ -395,7 +413,7 @@ RenderContext* EffectCompositor::ApplyBevel(RenderContext& input, const Filter& 
                                             const Size2i& size) {
     Borrowed borrowed(*this, size);
     RenderContext* blurred = Blur(input, BoxWidth(filter.blurX * pixelsPerUnit), BoxWidth(filter.blurY * pixelsPerUnit),
-                                  PassCount(filter), size);
+                                  FilterPassCount(filter), size);
     if (blurred != &input) borrowed.Adopt(blurred);
     const float distance = filter.distance * pixelsPerUnit;
     const float dx = std::cos(filter.angle) * distance;
@@ -421,28 +439,28 @@ RenderContext* EffectCompositor::ApplyBevel(RenderContext& input, const Filter& 
         ClearPicture(*side, kTransparent);
         CopyPicture(*side, *blurred, sign * dx, sign * dy, kIdentity, OpaqueState);
         CopyPicture(*side, *blurred, -sign * dx, -sign * dy, kIdentity, subtract);
-        side->Submit();
+        SubmitPass(*side);
         // Strengthened apart from the tint, so that the coverage clamps before it is coloured.
         CopyPicture(*strong, *side, 0.0f, 0.0f, strength, OpaqueState);
-        strong->Submit();
+        SubmitPass(*strong);
         const Color& c = lit == 0 ? filter.color : filter.highlight;
         const ColorTransformBlock tint{.scale = {0.0f, 0.0f, 0.0f, c.a}, .offset = {c.r, c.g, c.b, 0.0f}};
         CopyPicture(*bevel, *strong, 0.0f, 0.0f, tint, PremultipliedAlphaState);
         // Before the next side draws over `side` and `strong`.
-        bevel->Submit();
+        SubmitPass(*bevel);
     }
     // Inside the outline, outside it, or both.
     if (!filter.onTop) {
         CopyPicture(*bevel, input, 0.0f, 0.0f, kIdentity,
                     WithBlend(BlendFactorCode::Zero, filter.inner ? BlendFactorCode::SrcAlpha : BlendFactorCode::InvSrcAlpha));
     }
-    bevel->Submit();
+    SubmitPass(*bevel);
     ClearPicture(*result, kTransparent);
     if (!filter.knockout && !filter.hideObject) {
         CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
     }
     CopyPicture(*result, *bevel, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
-    result->Submit();
+    SubmitPass(*result);
     borrowed.GiveBackAllBut(result);
     return result;
 }
@@ -458,7 +476,7 @@ RenderContext* EffectCompositor::ApplyColorMatrix(RenderContext& input, const Fi
         block.offset[row] = filter.matrix[row * 5 + 4] / 255.0f;
     }
     DrawPicture(*result, input, 0.0f, 0.0f, PipelineIndex::ColorMatrix, &block, sizeof(block), OpaqueState);
-    result->Submit();
+    SubmitPass(*result);
     return result;
 }
 
@@ -480,10 +498,10 @@ RenderContext* EffectCompositor::ApplyGradientFilter(RenderContext& input, const
         if (coverage == nullptr) return &input;
         ClearPicture(*coverage, kOpaqueBlack);
         CopyPicture(*coverage, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::InvSrcAlpha));
-        coverage->Submit();
+        SubmitPass(*coverage);
     }
     RenderContext* blurred = Blur(*coverage, BoxWidth(filter.blurX * pixelsPerUnit),
-                                  BoxWidth(filter.blurY * pixelsPerUnit), PassCount(filter), size);
+                                  BoxWidth(filter.blurY * pixelsPerUnit), FilterPassCount(filter), size);
     if (blurred != coverage && blurred != &input) borrowed.Adopt(blurred);
     RenderContext* effect = borrowed.Take();
     RenderContext* result = borrowed.Take();
@@ -510,7 +528,7 @@ RenderContext* EffectCompositor::ApplyGradientFilter(RenderContext& input, const
     } else if (outer && (bevel || filter.knockout)) {
         CopyPicture(*effect, input, 0.0f, 0.0f, kIdentity, WithBlend(BlendFactorCode::Zero, BlendFactorCode::InvSrcAlpha));
     }
-    effect->Submit();
+    SubmitPass(*effect);
 
     const bool showObject = !filter.knockout && !filter.hideObject;
     ClearPicture(*result, kTransparent);
@@ -521,7 +539,7 @@ RenderContext* EffectCompositor::ApplyGradientFilter(RenderContext& input, const
         if (showObject) CopyPicture(*result, input, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
         CopyPicture(*result, *effect, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
     }
-    result->Submit();
+    SubmitPass(*result);
     borrowed.GiveBackAllBut(result);
     return result;
 }
@@ -566,7 +584,7 @@ RenderContext* EffectCompositor::ApplyConvolution(RenderContext& input, const Fi
     block.preserveAlpha = filter.preserveAlpha ? 1 : 0;
     ClearPicture(*result, kTransparent);
     DrawPictureIn(*result, input, content, 0.0f, 0.0f, PipelineIndex::Convolution, &block, sizeof(block), OpaqueState);
-    result->Submit();
+    SubmitPass(*result);
     return result;
 }
 
@@ -600,24 +618,46 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
         canvas.DrawEntityAndChildren(entity);
         return;
     }
+    // The picture and its copy over white or the colour below.
+    constexpr int32_t kPicturePasses = 2;
+    if (!frameBudget_.Allows(kPicturePasses)) {
+        // No picture is left for this frame: drawn as it is.
+        LeaveOutFilters(static_cast<int32_t>(effects.filters.size()));
+        canvas.DrawEntityAndChildren(entity);
+        return;
+    }
     entity.UpdateWorldTransform();
     glm::dvec2 low, high;
     if (!ProjectBounds(entity.GetWorldBounds(), *view, low, high)) return;
 
     const float pixelsPerUnit = PixelsPerParentUnit(entity, *view);
+    const FittedFilters fitted = FitFiltersToPlacement(effects.filters);
+    if (fitted.cut) {
+        ++stats_.placementsFitted;
+        if (!warnedPlacementBudget_) {
+            log::Warn("EffectCompositor: a placement asks for %d filters with more than %d box passes; at most %d filters "
+                      "and %d passes are drawn",
+                      static_cast<int32_t>(effects.filters.size()), kMaxBoxPassesPerPlacement,
+                      static_cast<int32_t>(kMaxFiltersPerPlacement), kMaxBoxPassesPerPlacement);
+        }
+        warnedPlacementBudget_ = true;
+    }
+    const std::vector<Filter>& filters = fitted.filters;
     Size2i spread(0, 0);
-    for (const Filter& filter : effects.filters) {
+    for (const Filter& filter : filters) {
         const Size2i s = FilterSpread(filter, pixelsPerUnit);
         spread.width += s.width;
         spread.height += s.height;
     }
-    // What lies off screen still spreads into it, up to the filters' reach.
+    // What lies off screen still spreads into it, up to the filters' reach but no further than
+    // the margin: the picture stays about the size of the view however far the filters reach.
     const glm::vec4& v = view->viewport;
     const double sx = spread.width, sy = spread.height;
-    const double x0 = std::max(std::floor(low.x) - sx, std::floor(double{v.x}) - sx);
-    const double y0 = std::max(std::floor(low.y) - sy, std::floor(double{v.y}) - sy);
-    const double x1 = std::min(std::ceil(high.x) + sx, std::ceil(double{v.x} + v.z) + sx);
-    const double y1 = std::min(std::ceil(high.y) + sy, std::ceil(double{v.y} + v.w) + sy);
+    const double mx = std::min(sx, double{kMaxOffscreenMargin}), my = std::min(sy, double{kMaxOffscreenMargin});
+    const double x0 = std::max(std::floor(low.x) - sx, std::floor(double{v.x}) - mx);
+    const double y0 = std::max(std::floor(low.y) - sy, std::floor(double{v.y}) - my);
+    const double x1 = std::min(std::ceil(high.x) + sx, std::ceil(double{v.x} + v.z) + mx);
+    const double y1 = std::min(std::ceil(high.y) + sy, std::ceil(double{v.y} + v.w) + my);
     if (!(x1 > x0 && y1 > y0)) return;
     const auto originX = static_cast<int32_t>(x0);
     const auto originY = static_cast<int32_t>(y0);
@@ -630,7 +670,7 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
         return;
     }
     DrawSubtreeInto(canvas, *picture, entity, originX, originY, layer);
-    picture->Submit();
+    SubmitPass(*picture);
     RenderContext* current = picture;
     // The subtree's own pixels in the picture (cut to it before leaving floating point: far off
     // screen the bounds lie beyond any integer), widened by each filter in turn.
@@ -641,7 +681,12 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
     const int32_t cy0 = inPicture(std::floor(low.y), y0, size.height);
     Rect2i content(cx0, cy0, inPicture(std::ceil(high.x), x0, size.width) - cx0,
                    inPicture(std::ceil(high.y), y0, size.height) - cy0);
-    for (const Filter& filter : effects.filters) {
+    for (size_t i = 0; i < filters.size(); ++i) {
+        if (!frameBudget_.Allows(FilterPassEstimate(filters[i]) + kPicturePasses - 1)) {
+            LeaveOutFilters(static_cast<int32_t>(filters.size() - i));
+            break;
+        }
+        const Filter& filter = filters[i];
         RenderContext* next = ApplyFilter(*current, filter, pixelsPerUnit, size, content);
         if (next != current) Give(current);
         current = next;
@@ -655,7 +700,7 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
             const float opaqueWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
             ClearPicture(*white, opaqueWhite);
             CopyPicture(*white, *current, 0.0f, 0.0f, kIdentity, PremultipliedAlphaState);
-            white->Submit();
+            SubmitPass(*white);
             Give(current);
             current = white;
         }
@@ -664,7 +709,7 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
     ApplyBlend(blend, state);
     // Alpha scales what lies below only under the entity, not over the rest of the picture.
     float width = static_cast<float>(size.width), height = static_cast<float>(size.height);
-    if (blend.cutsLayer && effects.filters.empty()) {
+    if (blend.cutsLayer && filters.empty()) {
         width = std::min(width, static_cast<float>(std::ceil(high.x) - originX));
         height = std::min(height, static_cast<float>(std::ceil(high.y) - originY));
     }

@@ -11,6 +11,8 @@
 // the two in a shader. A layer whose subtree holds alpha or erase blends is drawn into a picture
 // too, so that those have something to cut into; elsewhere they are drawn as normal.
 //
+// What the filters may cost is bounded per placement and per frame (FilterBudget.h).
+//
 // Pictures come from a pool of offscreen contexts. The target reads a result only when its own pass
 // is submitted, so a result stays taken until the next frame begins; the intermediate pictures go
 // back to the pool as soon as their passes are submitted.
@@ -23,6 +25,7 @@
 #include "render/canvas/CanvasRenderer.h"
 #include "render/core/RendererHook.h"
 #include "render/geometry/Effects.h"
+#include "render/vector/FilterBudget.h"
 
 namespace talvo::render {
 
@@ -35,6 +38,10 @@ struct EffectStatistics {
     int32_t picturesMade = 0;    // offscreen contexts created
     int32_t notDrawnBlends = 0;  // blend modes drawn as normal
     int32_t backdropsCopied = 0;  // copies of the colour below a picture
+    int32_t placementsFitted = 0;  // placements whose filters were cut to their budget
+    int32_t filtersLeftOut = 0;    // filters not drawn as the frame's budget was used up
+    int32_t mostFramePasses = 0;   // the most offscreen passes one frame submitted
+    int64_t mostFramePassPixels = 0;  // and the most pixels those passes covered
 };
 
 // How far, in target pixels, a filter reaches beyond its input on each side along x and y, at
@@ -83,6 +90,10 @@ private:
     RenderContext* Take(const Size2i& size, bool stencil);
     void Give(RenderContext* context);
     void ReleasePool();
+    // Submits one offscreen pass, counted against the frame's budget.
+    void SubmitPass(RenderContext& context);
+    // Counts filters that the frame's budget leaves out, and says so once.
+    void LeaveOutFilters(int32_t count);
 
     // Applies one filter to the picture in `input` (premultiplied, `size` pixels); returns the
     // taken context that holds the result (`input` itself when the filter does nothing).
@@ -113,8 +124,11 @@ private:
     std::vector<Pooled> pool_;
     EffectStatistics stats_;
     int32_t frame_ = 0;
+    FrameFilterBudget frameBudget_;
     bool warnedPoolFull_ = false;
     bool warnedKernel_ = false;
+    bool warnedPlacementBudget_ = false;
+    bool warnedFrameBudget_ = false;
 };
 
 }  // namespace talvo::render

@@ -12,6 +12,7 @@
 #include "render/scene/Entity.h"
 #include "render/scene/EntityGroup.h"
 #include "render/tests/canvas/CanvasFixture.h"
+#include "render/vector/FilterBudget.h"
 #include "render/vector/VectorDrawing.h"
 
 namespace talvo::render::test {
@@ -433,6 +434,45 @@ TEST_F(EffectCompositorTest, AKernelBeyondTheBoundIsSkippedOnce) {
     const auto warnings = capture.Messages(log::LogLevel::Warn);
     const auto aboutTheKernel = [](const std::string& m) { return m.find("kernel of 16 x 16") != std::string::npos; };
     EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), aboutTheKernel), 1);
+}
+
+// Eight blurs and glows of 255-pixel boxes and 31 passes on each of eight squares (a file may ask for
+// that in 164 bytes): the first square is drawn with fewer, wider passes, the frame's budget leaves
+// the later squares' filters out, each cut is said once, and the renderer's uniform buffers (one per
+// offscreen pass) never run out.
+TEST_F(EffectCompositorTest, FiltersBeyondTheirBudgetDegradeAndTheFrameStaysWithinIt) {
+    const Color white(1.0f, 1.0f, 1.0f), blue(0.0f, 0.0f, 1.0f);
+    std::vector<Filter> heavy;
+    for (int32_t i = 0; i < 8; ++i) {
+        Filter f = Shadow(i % 2 == 0 ? FilterKind::Blur : FilterKind::Glow, 0.0f);
+        f.blurX = 255.0f;
+        f.blurY = 255.0f;
+        f.passes = 31;
+        heavy.push_back(f);
+    }
+    scene->CreateEntity(MakeShape(Rect(0, 0, kWidth, kHeight, FillStyle(white))));
+    for (int32_t i = 0; i < 8; ++i) {
+        const double x = 2.0 + 12.0 * i;
+        scene->CreateEntity(MakeShape(Rect(x, 20, x + 10, 40, FillStyle(blue))))
+            ->GetImpl()
+            ->SetEffects(EntityEffects{heavy, BlendMode::Normal});
+    }
+    log::LogCapture capture;
+    const std::vector<RGBA> pixels = DrawSettled(kWidth, kHeight);
+    ASSERT_FALSE(pixels.empty());
+    const EffectStatistics& stats = compositor->GetStatistics();
+    EXPECT_LE(stats.mostFramePasses, kMaxFramePasses);
+    EXPECT_GE(stats.placementsFitted, 1);
+    EXPECT_GE(stats.filtersLeftOut, 8);
+    EXPECT_TRUE(capture.Messages(log::LogLevel::Error).empty()) << capture.Messages(log::LogLevel::Error)[0];
+    const auto warnings = capture.Messages(log::LogLevel::Warn);
+    for (const char* cut : {"a placement asks for 8 filters", "the filters of this frame have used up"}) {
+        const auto about = [cut](const std::string& m) { return m.find(cut) != std::string::npos; };
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(), about), 1) << cut;
+    }
+    // The first square drawn through its filters, blurred far beyond itself; the last one plain.
+    EXPECT_FALSE(Near(At(pixels, 7, 30), 0.0f, 0.0f, 1.0f, 1.0f, 3.0f));
+    EXPECT_TRUE(Near(At(pixels, 91, 30), 0.0f, 0.0f, 1.0f, 1.0f, 3.0f));
 }
 
 TEST_F(EffectCompositorTest, EntitiesWithoutEffectsTakeNoPicture) {
