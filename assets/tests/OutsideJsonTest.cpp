@@ -15,15 +15,14 @@
 #include "assets/service/HTTPHelpers.h"
 #include "assets/service/MasClient.h"
 #include "foundation/log/LogCapture.h"
+#include "foundation/testing/OutsideTestData.h"
 
 namespace talvo::mam {
 namespace {
 
 TEST(OutsideJson, ConformanceCasesFailCleanly) {
-    const std::filesystem::path folder = TALVO_SOURCE_DIR "/../shared/testdata/json-parsing";
-    if (!std::filesystem::is_directory(folder)) {
-        GTEST_SKIP() << "no outside test data at " << folder;
-    }
+    const std::filesystem::path folder = talvo::test::OutsideTestData("json-parsing");
+    TALVO_REQUIRE_OUTSIDE_DATA(folder);
     const std::vector<std::string> maids = {"a", "b"};
     int files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {

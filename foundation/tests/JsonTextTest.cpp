@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/OutsideTestData.h"
+
 namespace talvo::serial {
 namespace {
 
@@ -62,10 +64,8 @@ TEST(JsonText, CompactPrintingHasNoWhiteSpace) {
 // Cases of a public JSON parser conformance suite: y_ must parse, n_ must be rejected, i_ may go
 // either way but must not crash.
 TEST(JsonText, ConformanceSuite) {
-    const std::filesystem::path folder = std::filesystem::path(TALVO_SOURCE_DIR) / "../shared/testdata/json-parsing";
-    if (!std::filesystem::is_directory(folder)) {
-        GTEST_SKIP() << "JSON conformance cases not found at " << folder;
-    }
+    const std::filesystem::path folder = talvo::test::OutsideTestData("json-parsing");
+    TALVO_REQUIRE_OUTSIDE_DATA(folder);
     // Valid JSON that is refused on purpose: a key twice in one object.
     const std::set<std::string> refusedOnPurpose = {"y_object_duplicated_key.json",
                                                     "y_object_duplicated_key_and_value.json"};

@@ -13,23 +13,18 @@
 #include <vector>
 
 #include "foundation/path/Path.h"
+#include "foundation/testing/OutsideTestData.h"
 #include "foundation/testing/TempFolder.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/data/ImageData.h"
 
 namespace talvo::image::test {
 
-// ../shared/testdata beside the checkout; TALVO_TESTDATA names another place (a worktree whose
-// parent has no shared/ folder).
 inline std::string TestDataDir(const std::string& sub) {
-    const char* custom = std::getenv("TALVO_TESTDATA");
-    return (custom != nullptr ? std::string(custom) : std::string(TALVO_SOURCE_DIR "/../shared/testdata")) + "/" + sub;
+    return ::talvo::test::OutsideTestDataRoot().string() + "/" + sub;
 }
 
-#define TALVO_REQUIRE_TESTDATA(sub)                                                     \
-    if (!std::filesystem::exists(::talvo::image::test::TestDataDir(sub))) {              \
-        GTEST_SKIP() << "outside test data ../shared/testdata/" << (sub) << " is absent"; \
-    }
+#define TALVO_REQUIRE_TESTDATA(sub) TALVO_REQUIRE_OUTSIDE_DATA(::talvo::image::test::TestDataDir(sub))
 
 inline Path NativePath(const std::string& file) {
     return Path(Root::None, file);

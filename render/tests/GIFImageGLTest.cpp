@@ -77,7 +77,7 @@ TEST_F(GIFImageGLTest, DisposalFramesEqualAnIndependentDecoder) {
     for (const Case& c : {Case{"dispose_bgnd", 5, true}, Case{"dispose_prev", 5, false},
                           Case{"transparent_dispose", 3, false}, Case{"dispose_prev_first_frame", 2, false}}) {
         const std::string file = test::TestDataFile(std::string("gif/") + c.name + ".gif");
-        if (!std::filesystem::exists(file)) GTEST_SKIP() << "outside test data " << file << " is absent";
+        TALVO_REQUIRE_OUTSIDE_DATA(file);
         GIFImage* gif = Open(file);
         ASSERT_TRUE(gif->IsLoaded()) << c.name;
         ASSERT_EQ(gif->GetImpl()->GetFrameCount(), c.frames) << c.name;
@@ -140,7 +140,7 @@ TEST_F(GIFImageGLTest, FrameTableTimingAndBackground) {
     };
     for (const Case& c : cases) {
         const std::string file = test::TestDataFile(std::string("gif/") + c.name + ".gif");
-        if (!std::filesystem::exists(file)) GTEST_SKIP() << "outside test data " << file << " is absent";
+        TALVO_REQUIRE_OUTSIDE_DATA(file);
         GIFImage* gif = Open(file);
         ASSERT_TRUE(gif->IsLoaded()) << c.name;
         const std::vector<GIFImageImpl::Frame>& frames = gif->GetImpl()->GetFrames();
@@ -190,7 +190,7 @@ TEST_F(GIFImageGLTest, UnreadableFilesFailWithTheirReason) {
 
 TEST_F(GIFImageGLTest, DrawingPlaysFramesAtTheirTimes) {
     const std::string file = test::TestDataFile("gif/dispose_none.gif");
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "outside test data " << file << " is absent";
+    TALVO_REQUIRE_OUTSIDE_DATA(file);
     GIFImage* gif = GetImageResourceManager().CreateGIFImage("playing", Path(Root::None, file));
     RenderContext* target = renderer.CreateRenderContextNamed("target", Size2i(10, 10), 0);
     ASSERT_NE(target, nullptr);

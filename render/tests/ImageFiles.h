@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/path/Path.h"
+#include "foundation/testing/OutsideTestData.h"
 #include "foundation/testing/TempFolder.h"
 #include "image/codecs/ImageWriter.h"
 #include "image/data/ImageData.h"
@@ -35,10 +36,9 @@ inline Path WriteQuadrantPng(const talvo::test::TempFolder& folder, const std::s
     return path;
 }
 
-// The outside test data: ../shared/testdata beside the checkout, or where TALVO_TESTDATA says.
+// A file or folder of the outside test data; TALVO_REQUIRE_OUTSIDE_DATA guards its use.
 inline std::string TestDataFile(const std::string& file) {
-    const char* custom = std::getenv("TALVO_TESTDATA");
-    return (custom != nullptr ? std::string(custom) : std::string(TALVO_SOURCE_DIR "/../shared/testdata")) + "/" + file;
+    return ::talvo::test::OutsideTestData(file).string();
 }
 
 }  // namespace talvo::render::test

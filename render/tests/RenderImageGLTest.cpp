@@ -77,7 +77,7 @@ TEST_F(RenderImageGLTest, AnImageFileIsDrawnUprightAndComesBackAfterADeviceLoss)
 
 TEST_F(RenderImageGLTest, AnOutsidePngIsDecodedAndUploaded) {
     const std::string source = test::TestDataFile("pngsuite/png/basn6a08.png");
-    if (!std::filesystem::exists(source)) GTEST_SKIP() << "outside test data " << source << " is absent";
+    TALVO_REQUIRE_OUTSIDE_DATA(source);
     FileImage* file = GetImageResourceManager().CreateFileImage(Path(Root::None, source), true, ImageFlag::None);
     file->Load(nullptr);
     ASSERT_TRUE(RunFramesUntil([&] { return !file->IsLoading(); }));

@@ -157,7 +157,7 @@ TEST(BitmapTest, LosslessPngIsWrittenWholeOrNotAtAll) {
 TEST(BitmapTest, JpegWithAlphaBecomesAPng) {
     TALVO_REQUIRE_SWF_TESTDATA();
     const auto jpegFile = test::SwfTestDataDir() / "../jpeg/testorig.jpg";
-    if (!std::filesystem::exists(jpegFile)) GTEST_SKIP() << "../shared/testdata/jpeg is absent";
+    TALVO_REQUIRE_OUTSIDE_DATA(jpegFile);
     talvo::test::TempFolder folder;
     const Path jpeg(Root::None, jpegFile.string().c_str());
     const Path png(Root::None, folder.File("3.png").c_str());

@@ -81,9 +81,8 @@ std::vector<uint8_t> JpegWithAlphaSwf() {
 }
 
 TEST(SwfLoaderBitmapTest, JpegWithAlphaLeavesOnlyItsPng) {
-    TALVO_REQUIRE_SWF_TESTDATA();
+    TALVO_REQUIRE_OUTSIDE_DATA(talvo::test::OutsideTestData("jpeg/testorig.jpg"));
     const std::vector<uint8_t> file = JpegWithAlphaSwf();
-    if (file.empty()) GTEST_SKIP() << "../shared/testdata/jpeg is absent";
     talvo::test::TempFolder folder;
     const SwfLoadResult first = LoadInto(folder, file);
     ASSERT_EQ(first.status, SwfLoadStatus::Ok);
@@ -103,9 +102,8 @@ TEST(SwfLoaderBitmapTest, JpegWithAlphaLeavesOnlyItsPng) {
 TEST(SwfLoaderBitmapTest, ConcurrentLoadsOfOneFileAllSucceed) {
     // Loads of one file into one folder at once (two models of one SWF) never see another's file
     // half-written or taken away while they use it.
-    TALVO_REQUIRE_SWF_TESTDATA();
+    TALVO_REQUIRE_OUTSIDE_DATA(talvo::test::OutsideTestData("jpeg/testorig.jpg"));
     const std::vector<uint8_t> file = JpegWithAlphaSwf();
-    if (file.empty()) GTEST_SKIP() << "../shared/testdata/jpeg is absent";
     for (int round = 0; round < 16; ++round) {
         talvo::test::TempFolder folder;
         std::vector<SwfLoadStatus> statuses(8, SwfLoadStatus::NotRun);
@@ -173,7 +171,7 @@ TEST(SwfLoaderBitmapTest, CancelledLoadKeepsFinishedBitmapsAndTheNextResumes) {
 TEST(SwfLoaderBitmapTest, MetadataOnlyMeasuresWithoutFiles) {
     TALVO_REQUIRE_SWF_TESTDATA();
     const auto jpegFile = test::SwfTestDataDir() / "../jpeg/testorig.jpg";
-    if (!fs::exists(jpegFile)) GTEST_SKIP() << "../shared/testdata/jpeg is absent";
+    TALVO_REQUIRE_OUTSIDE_DATA(jpegFile);
     std::ifstream in(jpegFile, std::ios::binary);
     const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     BitWriter good;

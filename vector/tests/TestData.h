@@ -1,5 +1,5 @@
 #pragma once
-// The outside SWF test files: ../shared/testdata/swf beside the checkout, or below TALVO_TESTDATA.
+// The outside SWF test files.
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/testing/OutsideTestData.h"
+
 namespace talvo::xvg::test {
 
 inline std::filesystem::path SwfTestDataDir() {
-    const char* custom = std::getenv("TALVO_TESTDATA");
-    return (custom != nullptr ? std::filesystem::path(custom) : std::filesystem::path(TALVO_SOURCE_DIR) / "../shared/testdata") /
-           "swf";
+    return ::talvo::test::OutsideTestData("swf");
 }
 
 // parse/*.swf and render/*/test.swf, sorted.
@@ -37,9 +37,6 @@ inline std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-#define TALVO_REQUIRE_SWF_TESTDATA()                                                                    \
-    if (!std::filesystem::exists(::talvo::xvg::test::SwfTestDataDir())) {                               \
-        GTEST_SKIP() << "outside test data ../shared/testdata/swf is absent (TALVO_TESTDATA names another place)"; \
-    }
+#define TALVO_REQUIRE_SWF_TESTDATA() TALVO_REQUIRE_OUTSIDE_DATA(::talvo::xvg::test::SwfTestDataDir())
 
 }  // namespace talvo::xvg::test

@@ -12,6 +12,7 @@
 
 #include "foundation/log/LogCapture.h"
 #include "foundation/serial/JsonText.h"
+#include "foundation/testing/OutsideTestData.h"
 #include "viewer/navigation/NavigationStateJson.h"
 
 namespace talvo::viewer {
@@ -222,12 +223,8 @@ TEST(NavigationStateJsonTest, CamerasFarOutsideTheDocumentAreOutOfReach) {
 // Every value of the JSON conformance cases, put in place of each member of a good saved state,
 // reads without throwing, and whatever is accepted holds a camera that can be shown.
 TEST(NavigationStateJsonTest, OutsideJsonValuesInEveryMember) {
-    // ../shared/testdata beside the checkout, or where TALVO_TESTDATA says (a worktree).
-    const char* custom = std::getenv("TALVO_TESTDATA");
-    const std::filesystem::path folder =
-        (custom != nullptr ? std::filesystem::path(custom) : std::filesystem::path(TALVO_SOURCE_DIR) / "../shared/testdata") /
-        "json-parsing";
-    if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no outside test data at " << folder;
+    const std::filesystem::path folder = talvo::test::OutsideTestData("json-parsing");
+    TALVO_REQUIRE_OUTSIDE_DATA(folder);
 
     Json::Value goodPresentation;
     WritePresentationStateJson(goodPresentation, SomePresentationState());

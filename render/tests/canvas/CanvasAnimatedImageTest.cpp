@@ -34,7 +34,7 @@ protected:
 
 TEST_F(CanvasAnimatedImageTest, GIFEntityPlaysFramesAtTheViewsTime) {
     const std::string file = TestDataFile("gif/dispose_none.gif");
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "outside test data " << file << " is absent";
+    TALVO_REQUIRE_OUTSIDE_DATA(file);
     GIFImage* gif = GetImageResourceManager().CreateGIFImage("playing", Path(Root::None, file));
     ASSERT_NE(gif, nullptr);
     renderer.SetImageAnimationEnabled(true);

@@ -220,7 +220,7 @@ TEST_F(XVGBitmapsTest, APictureThatCannotBeWrittenLeavesTheContentDrawnAndTheFra
 // content as the canvas draws it at that size.
 TEST_F(XVGBitmapsTest, ImpostorOfClippedContentMatchesItsVectors) {
     const std::string swf = TestDataFile("swf/render/acid-clip/test.swf");
-    if (!fs::exists(swf)) GTEST_SKIP() << swf << " is absent";
+    TALVO_REQUIRE_OUTSIDE_DATA(swf);
     XVGModelImpl& model = MakeModel("acid-clip", swf);
     model.SetBounds(TBounds2D<float>(glm::vec2(0.0f), glm::vec2(100.0f)));
     XVGEntityImpl* entity = CreateXVGEntity(*scene->GetImpl());

@@ -208,7 +208,7 @@ protected:
 
 TEST_F(XVGRenderCasesTest, FirstFramesMatchTheOtherPlayersPictures) {
     const std::string root = TestDataFile("swf/render");
-    if (!fs::exists(root)) GTEST_SKIP() << "../shared/testdata/swf/render is absent";
+    TALVO_REQUIRE_OUTSIDE_DATA(root);
     const std::string out = OutputFolder();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

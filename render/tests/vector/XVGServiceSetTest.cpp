@@ -93,7 +93,7 @@ std::string CaseFile(const char* name) { return TestDataFile(std::string("swf/re
 
 TEST_F(XVGServiceSetTest, ModelsOfOneFileShareOneLoadAndAModelThatGoesIsNeverCalled) {
     const std::string swf = CaseFile("simple_shapes_masks");
-    if (!fs::exists(swf)) GTEST_SKIP() << swf << " is absent";
+    TALVO_REQUIRE_OUTSIDE_DATA(swf);
     XVGServiceSet services(renderer);
     XVGModelImpl& first = MakeModel("first", swf);
     XVGModelImpl& second = MakeModel("second", swf);
@@ -168,7 +168,7 @@ TEST_F(XVGServiceSetTest, AModelOutlivesTheServicesThatWereLoadingIt) {
 
 TEST_F(XVGServiceSetTest, AListenerMayAskAgainOrCancelFromInsideItsOwnAnswer) {
     const std::string swf = CaseFile("simple_shapes_masks");
-    if (!fs::exists(swf)) GTEST_SKIP() << swf << " is absent";
+    TALVO_REQUIRE_OUTSIDE_DATA(swf);
     XVGLoaderService service(renderer);
     const Path source(Root::None, swf);
     const Path bitmaps(Root::None, folder.File("bitmaps"));
@@ -199,7 +199,7 @@ TEST_F(XVGServiceSetTest, ContentLoadedThroughJobsDrawsAsTheImmediateLoadersDoes
                              "simple_shapes_strokes_scale"}) {
         SCOPED_TRACE(name);
         const std::string swf = CaseFile(name);
-        if (!fs::exists(swf)) GTEST_SKIP() << swf << " is absent";
+        TALVO_REQUIRE_OUTSIDE_DATA(swf);
         const TBounds2D<float> view(glm::vec2(0.0f), glm::vec2(400.0f, 300.0f));
         std::vector<RGBA> expected;
         {
