@@ -95,8 +95,14 @@ void SavedViewerState::Save(IViewerStateHolder& holder, const std::string& oid, 
     root["xml_revision"] = xmlRevision;
     root["timestamp"] = wallClock_->NowMs();
     const std::string text = Json::writeString(Json::StreamWriterBuilder(), root);
-    const int32_t written = FileSystem::Get().WriteFile(file_, text.data(), static_cast<int32_t>(text.size()));
-    if (written != static_cast<int32_t>(text.size())) log::Warn("ViewerAppImpl::SaveState: couldn't write state.json");
+    // Written beside it and renamed over it: a run killed while saving leaves the last state whole.
+    FileSystem& fs = FileSystem::Get();
+    const Path written(file_.GetRoot(), file_.GetString() + ".new");
+    const int32_t size = fs.WriteFile(written, text.data(), static_cast<int32_t>(text.size()));
+    if (size != static_cast<int32_t>(text.size()) || !fs.MoveFile(written, file_)) {
+        log::Warn("ViewerAppImpl::SaveState: couldn't write state.json; the last saved state stays");
+        static_cast<void>(fs.DeleteFile(written));
+    }
 }
 
 bool SavedViewerState::Restore(IViewerStateHolder& holder, const std::string& oid,
@@ -111,12 +117,10 @@ bool SavedViewerState::Restore(IViewerStateHolder& holder, const std::string& oi
     int32_t size = 0;
     auto data = fs.ReadFile(file_, size);
     if (data == nullptr || size < 0) return false;
-    if (!Apply(std::string_view(reinterpret_cast<const char*>(data.get()), static_cast<size_t>(size)), holder, oid,
-               xmlRevision)) {
-        return false;
-    }
-    if (!fs.DeleteFile(file_)) log::Warn("ViewerAppImpl::RestoreState: couldn't delete state.json");
-    return true;
+    // The file stays until the next save replaces it: a run that ends without saving (killed,
+    // crashed) must not lose where the user stood.
+    return Apply(std::string_view(reinterpret_cast<const char*>(data.get()), static_cast<size_t>(size)), holder, oid,
+                 xmlRevision);
 }
 
 bool SavedViewerState::Apply(std::string_view text, IViewerStateHolder& holder, const std::string& oid,

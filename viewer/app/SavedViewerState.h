@@ -41,10 +41,11 @@ public:
     explicit SavedViewerState(const ViewerStateSettings& settings, Path file = DefaultFile(),
                               const IClock& wallClock = WallClock());
 
-    // Overwrites the file; a failed write is logged and nothing else happens.
+    // Replaces the file at once (a new file renamed over it); a failed write is logged and the file
+    // before stays.
     void Save(IViewerStateHolder& holder, const std::string& oid, const std::string& xmlRevision) const;
-    // Applies the file once when it belongs to this document and revision, is young enough and holds
-    // sound values, then deletes it; true when it was applied. Otherwise the file stays.
+    // Applies the file when it belongs to this document and revision, is young enough and holds
+    // sound values; true when it was applied. The file stays either way, until the next save.
     bool Restore(IViewerStateHolder& holder, const std::string& oid, const std::string& xmlRevision) const;
 
     // The checks and the restore of Restore on a state file's text; true when it was applied.

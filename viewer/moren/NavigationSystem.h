@@ -65,7 +65,8 @@ public:
     bool IsStepMediaPlaying() override { return IsVideoActive() || IsAudioPlaying(); }
     bool IsVideoEnded() override;
     int GetStepAudioDuration(const PathPosition& position) override;
-    bool IsAudioPlaying() override { return stepChannel_->IsReady(); }
+    // Asked to play and not ended: a step sound that has played out no longer holds autoplay.
+    bool IsAudioPlaying() override { return stepChannel_->IsReady() && stepChannel_->IsPlaying(); }
     ZObject* GetCurrentObject() override { return currentObject_.Get(); }
     Signal<ZObject*>& GetCurrentObjectSignal() override { return currentObject_; }
     void OnSceneObjectsChanged(const std::vector<ZObject*>& changed) override;

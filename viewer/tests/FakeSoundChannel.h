@@ -32,7 +32,7 @@ public:
     }
     void Play() override {
         ready_ = true;
-        paused_ = false;
+        paused_ = ended_ = false;
         Write("Play");
     }
     void Pause() override {
@@ -45,7 +45,7 @@ public:
     }
     void SeekTo(int32_t position) override { Write("SeekTo(" + std::to_string(position) + ")"); }
     int32_t GetPosition() override { return position_; }
-    bool IsPlaying() override { return ready_ && !paused_; }
+    bool IsPlaying() override { return ready_ && !paused_ && !ended_; }
     bool IsPaused() override { return paused_; }
     bool IsLooping() override { return looping_; }
     bool IsLoaded() override { return loaded_; }
@@ -61,6 +61,8 @@ public:
     }
     // What the channel's player reports as its position.
     void SetPosition(int32_t position) { position_ = position; }
+    // The sound has played out: the player stays asked to play but no longer plays.
+    void End() { ended_ = true; }
     void UpdateChannelVolume() override {}
     MediaAsset GetDescriptor() override { return asset_; }
 
@@ -74,15 +76,21 @@ private:
     bool loaded_ = false;
     bool ready_ = false;
     bool paused_ = false;
+    bool ended_ = false;
     bool looping_ = false;
     int32_t position_ = 0;
 };
 
-// A sound manager whose channels write into `log`, numbered from 0.
-inline std::unique_ptr<SoundManager> MakeLoggingSoundManager(std::vector<std::string>& log) {
+// A sound manager whose channels write into `log`, numbered from 0; `made`, when given, gets each
+// channel in that order.
+inline std::unique_ptr<SoundManager> MakeLoggingSoundManager(std::vector<std::string>& log,
+                                                             std::vector<FakeSoundChannel*>* made = nullptr) {
     auto count = std::make_shared<int>(0);
-    return std::make_unique<SoundManager>(
-        [&log, count](SoundManager&) { return std::make_unique<FakeSoundChannel>(log, (*count)++); });
+    return std::make_unique<SoundManager>([&log, count, made](SoundManager&) {
+        auto channel = std::make_unique<FakeSoundChannel>(log, (*count)++);
+        if (made != nullptr) made->push_back(channel.get());
+        return channel;
+    });
 }
 
 // A sound asset known by its online id.

@@ -31,7 +31,7 @@ struct MorenFixture {
                                  .actions = {FadeIn((*this)["a"]), FadeIn((*this)["b"])}, .media = Sound("s0"),
                                  .sounds = {ZPathSound{.pathLength = 2, .media = Sound("s0")}}});
         steps.push_back(PathStep{.target = (*this)["t1"], .presenterNote = "far"});
-        sounds = MakeLoggingSoundManager(soundLog);
+        sounds = MakeLoggingSoundManager(soundLog, &channels);
         nav = std::make_unique<NavigationSystem>(loaded.scene, path, *sounds, &reporter, settings);
     }
     static tz::talvo MakeRoot() {
@@ -70,6 +70,7 @@ struct MorenFixture {
     LoadedScene loaded;
     ZPath path;
     std::vector<std::string> soundLog;
+    std::vector<FakeSoundChannel*> channels;
     std::unique_ptr<SoundManager> sounds;
     PresentLogger reporter;
     std::unique_ptr<NavigationSystem> nav;
@@ -260,6 +261,21 @@ TEST(MorenNavigationSystemTest, AutoplayStepsInBothModes) {
     EXPECT_EQ(f.nav->GetAutoPlayInterval(), 3000);
     f.nav->StopAutoPlay();
     EXPECT_EQ(f.nav->GetAutoPlayInterval(), 0);
+}
+
+// Timed autoplay waits while the step's sound plays and goes on once it has played out.
+TEST(MorenNavigationSystemTest, TimedAutoplayLeavesAStepWhoseSoundHasEnded) {
+    MorenFixture f;
+    f.nav->StartAudioPlayback();
+    ASSERT_EQ(f.channels.size(), 2u) << "background and step channels";
+    ASSERT_TRUE(f.nav->IsAudioPlaying());
+    f.nav->StartAutoPlay(1000);
+    for (int i = 0; i < 6; ++i) f.Frame(0.5);
+    EXPECT_EQ(f.nav->GetCurrentPathPosition(), (PathPosition{0, 0})) << "held while the sound plays";
+    f.channels[1]->End();
+    EXPECT_FALSE(f.nav->IsAudioPlaying());
+    for (int i = 0; i < 3; ++i) f.Frame(0.5);
+    EXPECT_EQ(f.nav->GetCurrentPathPosition(), (PathPosition{0, 1})) << "one interval after the sound ended";
 }
 
 // A view of an external video that only gives its address.

@@ -70,7 +70,8 @@ protected:
     FakeHolder holder;
 };
 
-TEST_F(SavedViewerStateTest, ASavedStateComesBackOnceForTheSameDocument) {
+// The file stays after a restore: a run killed before its next save must not lose the position.
+TEST_F(SavedViewerStateTest, ASavedStateComesBackForTheSameDocumentUntilTheNextSave) {
     for (const char* app : {kKestoState, kMorenState}) {
         holder.state = ParsedJson(app);
         State().Save(holder, "d1", "r1");
@@ -82,9 +83,10 @@ TEST_F(SavedViewerStateTest, ASavedStateComesBackOnceForTheSameDocument) {
         holder.restores = 0;
         EXPECT_TRUE(State(true).Restore(holder, "d1", "r1"));
         EXPECT_EQ(holder.restored, holder.state);
-        EXPECT_FALSE(FileExists()) << "applied once, then deleted";
-        EXPECT_FALSE(State(true).Restore(holder, "d1", "r1"));
-        EXPECT_EQ(holder.restores, 1);
+        EXPECT_TRUE(FileExists()) << "kept until a new state replaces it";
+        EXPECT_TRUE(State(true).Restore(holder, "d1", "r1"));
+        EXPECT_EQ(holder.restores, 2);
+        EXPECT_FALSE(std::filesystem::exists(temp.File("state.json.new"))) << "the new file was renamed over it";
     }
 }
 
@@ -114,7 +116,7 @@ TEST_F(SavedViewerStateTest, AgeCountsOnlyWhenStatesExpire) {
     for (const Case& c : cases) {
         WriteState(kKestoState, clock.NowMs() - c.savedAgoMs);
         EXPECT_EQ(State(c.expires).Restore(holder, "d1", "r1"), c.applied) << c.savedAgoMs;
-        EXPECT_EQ(FileExists(), !c.applied) << c.savedAgoMs;
+        EXPECT_TRUE(FileExists()) << c.savedAgoMs;
     }
 }
 
@@ -190,7 +192,7 @@ TEST_F(SavedViewerStateTest, AFailedWriteIsOnlyWarnedAbout) {
     log::LogCapture capture;
     state.Save(holder, "d1", "r1");
     EXPECT_EQ(capture.Messages(log::LogLevel::Warn),
-              std::vector<std::string>{"ViewerAppImpl::SaveState: couldn't write state.json"});
+              std::vector<std::string>{"ViewerAppImpl::SaveState: couldn't write state.json; the last saved state stays"});
 }
 
 }  // namespace
