@@ -1,22 +1,39 @@
 #include "host/DocumentReport.h"
 
+#include <iostream>
+
 #include "document/open/Document.h"
 #include "foundation/log/Log.h"
 #include "foundation/path/Path.h"
+#include "host/BundleCheck.h"
+#include "host/MissingMedia.h"
+#include "host/info/PresentationInfo.h"
+#include "viewer/app/PresentationNavigation.h"
 
 namespace talvo::host {
 
 namespace {
 
-void ReportDocument(const viewer::Document& document) {
+// The document type by the name the program gives it; the number itself for a type it does not show.
+std::string TypeName(const viewer::Document& document) {
+    const int32_t type = document.GetRoot().GetTalvoType().GetValue();
+    if (type == viewer::kMorenDocumentType) return "moren (a path of steps over one canvas)";
+    if (type == viewer::kKestoDocumentType) return "kesto (topics and their pages)";
+    const char* written = document.GetRoot().GetTalvoType().GetText();
+    return std::string(*written != '\0' ? written : "unknown") + " (not a type this viewer shows)";
+}
+
+void ReportDocument(const viewer::Document& document, const std::string& bundle) {
+    const PresentationInfo info(bundle + "/talvo.json");
+    std::cout << "title: " << info.GetWindowTitle() << "\n";
+    std::cout << "type: " << TypeName(document) << "\n";
     const auto& root = document.GetRoot();
     std::size_t actions = 0;
     for (const auto& step : root.GetPath()) {
         actions += step ? step->GetActions().size() : 0;
     }
-    log::Info("talvo-viewer: %s canvas objects, %s path steps with %s actions, aspect ratio code %s",
-              root.GetZObjects().size(), root.GetPath().size(), actions, document.GetAspectRatio());
-    log::Info("talvo-viewer: start position %s", document.GetStartPosition());
+    std::cout << root.GetZObjects().size() << " canvas objects, " << root.GetPath().size() << " path steps with "
+              << actions << " actions, aspect ratio code " << document.GetAspectRatio() << "\n";
     int faces = 0;
     document.EnumerateFonts(
         [&faces](const std::string& file, const viewer::FontFaceId& id, const viewer::FontSource&) {
@@ -26,9 +43,18 @@ void ReportDocument(const viewer::Document& document) {
         [](const std::string& name, const viewer::FontFaceId& id) {
             log::Info("talvo-viewer: font class %s uses %s", name, id);
         });
-    log::Info("talvo-viewer: %s font faces, %s sounds%s, %s animated images", faces, document.CollectSounds().size(),
-              document.GetBackgroundSound() != nullptr ? " (with background sound)" : "",
-              document.CollectMAIDs().size());
+    std::cout << faces << " font faces, " << document.CollectSounds().size() << " sounds"
+              << (document.GetBackgroundSound() != nullptr ? " (with background sound)" : "") << ", "
+              << document.CollectMAIDs().size() << " animated images\n";
+    const std::vector<MissingMedia> missing = FindMissingMedia(document, bundle);
+    if (missing.empty()) {
+        std::cout << "media missing from the bundle: none\n";
+        return;
+    }
+    std::cout << "media missing from the bundle (" << missing.size() << "):\n";
+    for (const MissingMedia& media : missing) {
+        std::cout << "  " << media.kind << " " << media.name << ": expected at " << media.expected << "\n";
+    }
 }
 
 }  // namespace
@@ -41,9 +67,10 @@ int ReportBundle(const std::string& bundle) {
     viewer::Document document;
     const viewer::OpenResult result = viewer::Document::OpenFromFile(documentPath, &document);
     if (result != viewer::Document::Opened && result != viewer::Document::OpenedWithUnknownItems) {
+        TellUser(documentPath.GetString() + " is not a presentation this viewer can read; the ERROR lines on standard output say why");
         return 1;
     }
-    ReportDocument(document);
+    ReportDocument(document, bundle);
     return 0;
 }
 

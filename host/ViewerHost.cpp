@@ -2,10 +2,12 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "assets/manager/ErrorCode.h"
@@ -21,6 +23,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/metrics/Metrics.h"
 #include "foundation/scheduler/IEngineScheduler.h"
+#include "host/BundleCheck.h"
 #include "host/EngineStartParams.h"
 #include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
@@ -41,6 +44,13 @@ namespace talvo::host {
 namespace {
 
 constexpr int kExitFailure = 1;
+
+// "0.5 s", "60 s".
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
 
 class ViewerHost final : public platform::ApplicationDelegate {
 public:
@@ -85,6 +95,7 @@ private:
         if (result != viewer::ViewerOpenResult::Opened) {
             log::Error("talvo-viewer: the presentation in %s did not open (result %d)", bundle_,
                        static_cast<int32_t>(result));
+            TellUser("the presentation in " + bundle_ + " did not open; the ERROR lines on standard output say why");
             return false;
         }
         return true;
@@ -122,10 +133,22 @@ private:
 
     bool StartScreenshot() {
         const Path output(Root::None, command_.output);
+        const auto start = std::chrono::steady_clock::now();
         const bool started = viewer_.TakeScreenshot(
             output,
-            [output](bool written) {
-                if (!written) log::Error("talvo-viewer: the screenshot %s was not written", output.GetString());
+            [output, start, timeout = command_.timeoutSeconds](bool written) {
+                if (!written) {
+                    // The viewer gives up on a picture only at the time-out; any earlier failure is
+                    // the file's.
+                    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                    const std::string line =
+                        took.count() >= timeout
+                            ? "the screenshot was not written: " + SecondsText(timeout) +
+                                  " time-out reached before the presentation was complete"
+                            : "the screenshot " + output.GetString() + " was not written; the ERROR lines on standard output say why";
+                    log::Error("talvo-viewer: %s", line);
+                    TellUser(line);
+                }
                 platform::GetApplication().Quit(written ? 0 : kExitFailure);
             },
             command_.timeoutSeconds * 1000.0);
@@ -137,6 +160,8 @@ private:
         const viewer::PathPosition position{command_.step, command_.action};
         if (!viewer_.HasPathPosition(position)) {
             log::Error("talvo-viewer: the path has no position %s", position);
+            TellUser("the presentation's path has no position " + std::to_string(position.step) + "," +
+                     std::to_string(position.action) + "; give one of its positions to --position");
             return false;
         }
         pixels_.assign(static_cast<size_t>(command_.width) * static_cast<size_t>(command_.height) * 4u, 0);
@@ -145,12 +170,19 @@ private:
             const bool written =
                 captured && image::WriteImage(command_.width * 4, pixels_.data(), 3, command_.width, command_.height,
                                               output, viewer::ScreenshotFileFormat(output), 0);
-            if (!written) log::Error("talvo-viewer: the thumbnail %s was not written", command_.output);
+            if (!written) {
+                log::Error("talvo-viewer: the thumbnail %s was not written", command_.output);
+                TellUser("the thumbnail " + command_.output + " was not written; the ERROR lines on standard output say why");
+            }
             platform::GetApplication().Quit(written ? 0 : kExitFailure);
         });
         // Thumbnails have no time-out of their own.
         GetEngineScheduler()->PostDelayedTask(MakeLambdaOperation([seconds = command_.timeoutSeconds] {
-                                                  log::Error("talvo-viewer: no thumbnail after %s seconds", seconds);
+                                                  const std::string line = "the thumbnail was not written: " +
+                                                                           SecondsText(seconds) +
+                                                                           " time-out reached before it was complete";
+                                                  log::Error("talvo-viewer: %s", line);
+                                                  TellUser(line);
                                                   platform::GetApplication().Quit(kExitFailure);
                                               }),
                                               2, command_.timeoutSeconds * 1000.0);

@@ -28,6 +28,7 @@
 #include "host/app/SleepWatch.h"
 #include "host/app/ViewerAppWrapper.h"
 #include "host/BrowserMedia.h"
+#include "host/BundleCheck.h"
 #include "host/EngineStartParams.h"
 #include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
@@ -91,6 +92,16 @@ void ShowGraphicsRequiredBox() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::string(driver) == "offscreen") return;  // nobody to show it to
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, kGraphicsRequiredTitle, kGraphicsRequiredText, nullptr);
+}
+
+// SDL falls back to drivers that show nothing when no display answers; only a user who asked for
+// one of those (the tests' off-screen runs) gets a window there.
+bool HasRealDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string name(driver);
+    if (name != "offscreen" && name != "dummy" && name != "evdev") return true;
+    return !ProcessEnvironment("SDL_VIDEODRIVER").empty();
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text) {
@@ -172,11 +183,12 @@ int WindowProgram::Run() {
     std::filesystem::create_directories(std::filesystem::path(logPath).parent_path(), ignored);
     textLog_ = std::make_unique<TextLog>(logPath);
 
-    if (!platform::Init("talvo-viewer")) {
+    if (!platform::Init("talvo-viewer") || !HasRealDisplay()) {
         log::Error("talvo-viewer: no display to show the presentation on");
+        TellUser(kNoDisplayMessage);
         platform::Shutdown();
         usage_->Stop();
-        return kExitFailure;
+        return static_cast<int>(ExitCode::Usage);
     }
     const GraphicsCheckResult graphics = CheckGraphicsSupport();
     const std::string graphicsReport = std::filesystem::path(logPath).parent_path().string() + "/graphics-report.txt";
@@ -185,6 +197,8 @@ int WindowProgram::Run() {
         usage_->LogEvent("report", "directx", "not_available");
         usage_->Stop();
         textLog_->WriteError("The graphics check failed:\n" + graphics.report);
+        TellUser("this computer's graphics cannot show the presentation (OpenGL 3.3 is needed); the report is in " +
+                 graphicsReport);
         ShowGraphicsRequiredBox();
         static_cast<void>(InstallCrashHandler(kCrashCategoryGraphicsCheck));
         platform::Shutdown();
@@ -246,11 +260,13 @@ bool WindowProgram::StartEngineAndViewer() {
     engineInitTried_ = true;
     if (!Engine::Get().Init(EngineStartParams(), &runLoop_)) {
         log::Error("talvo-viewer: the engine did not start");
+        TellUser("the viewer did not start; the reason is in " + DiagnosticsLogPath(folders_.data_folder));
         QuitOnInitFailure();
         return false;
     }
     engineStarted_ = true;
     if (!wrapper_->GetViewerApp().Init(window_.get())) {
+        TellUser("the viewer did not start; the reason is in " + DiagnosticsLogPath(folders_.data_folder));
         QuitOnInitFailure();
         return false;
     }
@@ -341,6 +357,7 @@ void WindowProgram::OpenPresentation() {
         case viewer::ViewerOpenResult::UnknownElement:
             usage_->LogEvent("report_has_unknown_elements", "document", "machine");
             log::Error("talvo-viewer: the presentation in %s holds elements this viewer does not know", bundle_);
+            TellUser(bundle_ + "/talvo.xml holds parts this viewer does not know; export the presentation again");
             platform::PostQuit(kExitFailure);
             break;
         default:
@@ -349,6 +366,8 @@ void WindowProgram::OpenPresentation() {
                               StringLogField("error_code", std::to_string(static_cast<int32_t>(result)))});
             log::Error("talvo-viewer: the presentation in %s did not open (result %d)", bundle_,
                        static_cast<int32_t>(result));
+            TellUser("the presentation in " + bundle_ + " did not open; the reason is in " +
+                     DiagnosticsLogPath(folders_.data_folder));
             QuitOnInitFailure();
             break;
     }

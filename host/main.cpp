@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "foundation/fs/PosixFileSystemBackend.h"
+#include "host/BundleCheck.h"
 #include "host/DocumentReport.h"
 #include "host/ViewerHost.h"
 #include "host/WindowProgram.h"
 #include "host/cli/CommandLine.h"
+#include "host/usage/UsageEvents.h"
 
 namespace {
 
@@ -26,17 +29,36 @@ namespace {
 // each thread's own cache and do not wait on the arena's lock.
 constexpr int kMallocArenas = 4;
 
+// A window needs a display; without one the program would start for nobody to see.
+bool HasDisplay() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    // A video driver the user chose (the off-screen one, say) is the user's to judge.
+    return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace talvo;
+    using host::ExitCode;
     // Before any thread starts: only arenas made afterwards are bounded.
     mallopt(M_ARENA_MAX, kMallocArenas);
     std::string error;
     auto command = host::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!command) {
-        std::cerr << "talvo-viewer: " << error << "\n" << host::GetUsage() << "\n";
-        return 2;
+        host::TellUser(error + " (run talvo-viewer --help for the options)");
+        return static_cast<int>(ExitCode::Usage);
+    }
+    if (command->mode == host::HostMode::Help) {
+        std::cout << host::GetUsage();
+        return static_cast<int>(ExitCode::Done);
+    }
+    if (command->mode == host::HostMode::Version) {
+        std::cout << "talvo-viewer " << host::kEngineVersion << "\n";
+        return static_cast<int>(ExitCode::Done);
     }
     std::error_code noWorkingFolder;
     const std::filesystem::path working = std::filesystem::current_path(noWorkingFolder);
@@ -44,6 +66,21 @@ int main(int argc, char** argv) {
     const std::string bundle = !command->bundle.empty()
                                    ? command->bundle
                                    : PosixFileSystemBackend().GetExecutableFolder() + "/contents.portable";
+    // The browser's helper processes get no bundle of their own.
+    if (!command->browserProcess) {
+        // Nothing is made for a bundle that cannot be shown: the window program checks the document too.
+        const bool window = command->mode == host::HostMode::Window;
+        if (const std::string problem =
+                host::CheckBundle(bundle, window ? host::BundleDepth::Document : host::BundleDepth::Files);
+            !problem.empty()) {
+            host::TellUser(problem);
+            return static_cast<int>(ExitCode::Failed);
+        }
+        if (window && !HasDisplay()) {
+            host::TellUser(host::kNoDisplayMessage);
+            return static_cast<int>(ExitCode::Usage);
+        }
+    }
     if (command->mode == host::HostMode::Info) return host::ReportBundle(bundle);
     if (command->mode == host::HostMode::Window) return host::RunWindowProgram(*command, bundle);
     return host::RunViewer(*command, bundle);

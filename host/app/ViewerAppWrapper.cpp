@@ -43,7 +43,9 @@ void ViewerAppWrapper::SetUserActivityCallback(std::function<void(viewer::UserAc
 viewer::INavigator* ViewerAppWrapper::Navigator() { return viewer_ != nullptr ? viewer_->GetNavigator() : nullptr; }
 
 void ViewerAppWrapper::AddLoadingStatusObserver(std::unique_ptr<Observer<viewer::LoadingStatus>> observer) {
-    viewer_->GetLoadingStatusSignal().Connect(std::move(observer), false);
+    // A presentation without media is ready before the open returns: the observer hears where the
+    // loading stands now, or it would wait for a change that never comes.
+    viewer_->GetLoadingStatusSignal().Connect(std::move(observer), true);
 }
 
 void ViewerAppWrapper::AddPathPositionObserver(std::unique_ptr<Observer<viewer::PathPosition>> observer) {

@@ -38,7 +38,8 @@ public:
     [[nodiscard]] mam::IMediaAssetManager* GetMediaAssetManager() const { return assets_.get(); }
     void SetUserActivityCallback(std::function<void(viewer::UserActivityType)> callback);
 
-    // The signal then owns the observer; without a navigation system it is destroyed.
+    // The signal then owns the observer; without a navigation system it is destroyed. The loading
+    // status observer hears the current status at once; the others hear the next change.
     void AddLoadingStatusObserver(std::unique_ptr<Observer<viewer::LoadingStatus>> observer);
     void AddPathPositionObserver(std::unique_ptr<Observer<viewer::PathPosition>> observer);
     void AddFirstFlagObserver(std::unique_ptr<Observer<bool>> observer);

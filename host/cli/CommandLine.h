@@ -1,10 +1,13 @@
 #pragma once
 // The command line of talvo-viewer:
-//   talvo-viewer [BUNDLE]                                           the presentation in a window
-//   talvo-viewer --info [BUNDLE]                                     what the document holds, then exit
-//   talvo-viewer --screenshot OUT --size WxH [--timeout S] BUNDLE   the view written to OUT
-//   talvo-viewer --thumbnail OUT --position S,A --size WxH [--timeout S] BUNDLE
-// BUNDLE is a presentation folder; without one the program uses the sample beside it.
+//   talvo-viewer [BUNDLE]                                            the presentation in a window
+//   talvo-viewer --info [BUNDLE]                                      what the presentation is and lacks
+//   talvo-viewer --screenshot OUT --size WxH [--timeout S] [BUNDLE]  the view written to OUT
+//   talvo-viewer --thumbnail OUT --position S,A --size WxH [--timeout S] [BUNDLE]
+//   talvo-viewer --help | -h | --version
+// BUNDLE is a presentation folder; without one the program uses the sample beside it. Every option
+// is one row of the option table in CommandLine.cpp, from which both the parsing and the usage text
+// come.
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +16,16 @@
 
 namespace talvo::host {
 
-enum class HostMode : int32_t { Window = 0, Info = 1, Screenshot = 2, Thumbnail = 3 };
+enum class HostMode : int32_t { Window = 0, Info = 1, Screenshot = 2, Thumbnail = 3, Help = 4, Version = 5 };
+
+// What the program's exit code says.
+enum class ExitCode : int32_t {
+    Done = 0,
+    // The presentation could not be opened, shown or written.
+    Failed = 1,
+    // The command line is wrong, or there is no display for the window.
+    Usage = 2,
+};
 
 struct HostCommand {
     HostMode mode = HostMode::Window;
@@ -50,7 +62,7 @@ std::optional<HostCommand> ParseCommandLine(const std::vector<std::string>& argu
 // user typing it in a shell means it. Empty names stay empty.
 void ResolveNames(HostCommand& command, const std::string& workingFolder);
 
-// One line per form, for the error output.
-const char* GetUsage();
+// The forms, every option with its help, and the exit codes.
+std::string GetUsage();
 
 }  // namespace talvo::host

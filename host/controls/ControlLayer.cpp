@@ -38,7 +38,8 @@ std::vector<Control*> ControlLayer::GetDrawOrder() const {
 Control* ControlLayer::ControlAt(int32_t x, int32_t y) const {
     const std::vector<Control*> order = GetDrawOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (!(*it)->IsClickThrough() && (*it)->GetRect().Contains(x, y)) return *it;
+        // A control drawn fully transparent is not there for the pointer either.
+        if (!(*it)->IsClickThrough() && (*it)->GetAlpha() > 0 && (*it)->GetRect().Contains(x, y)) return *it;
     }
     return nullptr;
 }

@@ -110,15 +110,16 @@ WindowControls::WindowControls(SDL_Window* window, ViewerAppWrapper& wrapper, co
         for (AlphaButton* side : {&overviewSide_, &zoomInSide_, &zoomOutSide_}) side->Hide();
     }
 
-    // The overlay buttons: 12 higher in the window than in full screen.
-    const auto overlayPlace = [this](int32_t dy) {
-        return [this, dy](const ControlRect& w, int32_t& x, int32_t& y) {
-            x = w.x + w.width - 56;
-            y = w.y + w.height / 2 + dy - (fullScreen_ ? 0 : 12);
+    // The overlay buttons go in the side buttons' column, below them with the same 8-pixel gap:
+    // placed over the side buttons, an invisible one would sit where a visible one is.
+    const auto overlayPlace = [](int32_t dy) {
+        return [dy](const ControlRect& w, int32_t& x, int32_t& y) {
+            x = w.x + w.width - 64;
+            y = w.y + w.height / 2 + dy;
         };
     };
-    upOverlay_.SetPlacement(overlayPlace(6));
-    overviewOverlay_.SetPlacement(overlayPlace(-38));
+    upOverlay_.SetPlacement(overlayPlace(40));
+    overviewOverlay_.SetPlacement(overlayPlace(80));
     for (AlphaButton* overlay : {&upOverlay_, &overviewOverlay_}) {
         overlay->SetStatePredicate([this](const ControlRect&) { return uiReady_; });
     }
@@ -173,6 +174,8 @@ void WindowControls::Layout() {
     toast_.Move((W - Notice::kWidth) / 2, (H - Notice::kHeight - 36) / 2);
     const int32_t bar = fullScreen_ ? 1 : kBarHeight;
     bottomBar_.SetRect({0, H - bar, W, bar});
+    // The bar has a band of its own: the view fits the area above it.
+    wrapper_.GetViewerApp().SetReservedBottom(bar);
     const int32_t bottom = H;
     const int32_t x0 = (W - 200) / 2;
     previous_.SetRect({x0, bottom - kButton, 100, kButton});
@@ -213,13 +216,16 @@ void WindowControls::OnDocumentOpened() {
 }
 
 void WindowControls::OnLoadingStatus(viewer::LoadingStatus status) {
-    if (status == viewer::LoadingStatus::LoadingAssets) {
+    // Any status from "loading assets" on means the document is in; an observer that joins late
+    // may first hear a later one.
+    if (status >= viewer::LoadingStatus::LoadingAssets && !viewerReady_) {
         viewerReady_ = true;
         if (splashElapsed_) {
             timers_.KillTimer(kSplashTimerId);
             RevealContent();
         }
-    } else if (status == viewer::LoadingStatus::Loaded) {
+    }
+    if (status == viewer::LoadingStatus::Loaded) {
         spinner_->Hide();
         loadingLabel_.Hide();
     }
@@ -295,7 +301,7 @@ void WindowControls::ToggleFullScreen() {
     fullScreen_ = !fullScreen_;
     if (fullScreen_) {
         overlayHoverAllowed_ = false;
-        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        screenFill_.Enter();
         SDL_DisableScreenSaver();
         autoHider_ = std::make_unique<AutoHider>(
             bottomBar_, timers_, [](bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); },
@@ -304,10 +310,12 @@ void WindowControls::ToggleFullScreen() {
     } else {
         autoHider_.reset();
         bottomBar_.Show();
-        SDL_SetWindowFullscreen(window_, 0);
+        screenFill_.Leave();
         SDL_EnableScreenSaver();
         seekBar_.SetBarVisible(revealed_ && wrapper_.GetNavigablePositionCount() > 1);
         overlayHoverAllowed_ = true;
+        // The auto-hider took the bar's buttons away with the bar: they come back with it.
+        if (revealed_) RevealContent();
         if (usage_) usage_("leave", "full_screen", "button", {});
     }
     fullScreenButton_.SetToggled(fullScreen_);

@@ -22,6 +22,7 @@
 #include "host/controls/ControlCompositor.h"
 #include "host/controls/ControlLayer.h"
 #include "host/controls/Controls.h"
+#include "host/controls/ScreenFill.h"
 #include "host/controls/SeekBar.h"
 #include "host/info/PresentationInfo.h"
 
@@ -121,6 +122,7 @@ private:
     std::unique_ptr<Picture> splash_;
     Autoplay autoplay_;
     std::unique_ptr<AutoHider> autoHider_;
+    ScreenFill screenFill_{window_};
     std::function<void(bool)> muteListener_;
 
     bool fullScreen_ = false;

@@ -74,7 +74,7 @@ TEST(CommandLineTest, MistakesAreRefusedWithWhatIsWrong) {
     for (const Case& c : std::vector<Case>{
              {{"--screenshot", "o.png", "b"}, "--size is required"},
              {{"--screenshot"}, "--screenshot needs a value"},
-             {{"--screenshot", "", "--size", "2x2"}, "needs a file name"},
+             {{"--screenshot", "", "--size", "2x2"}, "--screenshot needs a value"},
              {{"--screenshot", "o.png", "--size", "0x10"}, "--size takes"},
              {{"--screenshot", "o.png", "--size", "10x"}, "--size takes"},
              {{"--screenshot", "o.png", "--size", "-5x10"}, "--size takes"},
@@ -86,7 +86,7 @@ TEST(CommandLineTest, MistakesAreRefusedWithWhatIsWrong) {
              {{"--thumbnail", "t.png", "--size", "10x10", "--position", "1"}, "--position takes"},
              {{"--thumbnail", "t.png", "--size", "10x10", "--position", "-1,0"}, "--position takes"},
              {{"--info", "--screenshot", "o.png"}, "only one of"},
-             {{"--size", "10x10"}, "go with --screenshot or --thumbnail"},
+             {{"--size", "10x10"}, "--size goes with --screenshot or --thumbnail"},
              {{"a", "b"}, "only one bundle"},
              {{"--fullscreen"}, "unknown option --fullscreen"},
          }) {

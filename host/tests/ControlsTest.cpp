@@ -141,6 +141,10 @@ TEST(ControlLayerTest, OnlyInvalidControlsArePaintedAndTheTopmostTakesTheClick) 
     EXPECT_EQ(layer.ControlAt(10, 10), &bottom);
     top.SetClickThrough(true);
     EXPECT_EQ(layer.ControlAt(60, 60), &bottom);
+    // Fully transparent, it lets the pointer through to what is drawn under it.
+    top.SetClickThrough(false);
+    top.SetAlpha(0);
+    EXPECT_EQ(layer.ControlAt(60, 60), &bottom);
     top.Hide();
     EXPECT_EQ(layer.GetDrawOrder().size(), 1u);
     // A list of four items is 100 high.

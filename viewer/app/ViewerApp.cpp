@@ -100,6 +100,7 @@ float ViewerApp::GetDocumentAspectRatio() const { return impl_->GetPresentation(
 float ViewerApp::GetContentAspectRatio() const { return impl_->GetPresentation().GetAspectRatio(); }
 
 void ViewerApp::SetContentAspectRatio(float ratio) { impl_->GetPresentation().SetAspectRatio(ratio); }
+void ViewerApp::SetReservedBottom(int32_t pixels) { impl_->SetReservedBottom(pixels); }
 
 const std::string& ViewerApp::GetOid() const { return impl_->GetOid(); }
 

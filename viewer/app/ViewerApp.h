@@ -99,6 +99,9 @@ public:
                            std::function<void(bool)> done);
     // Width / height of the window, 1 without one.
     float GetWindowAspectRatio() const;
+    // The bottom `pixels` rows of the window belong to the host's controls: the view fits the area
+    // above them (0, the default: the whole window).
+    void SetReservedBottom(int32_t pixels);
     // A document is open and its path has `position`.
     bool HasPathPosition(const PathPosition& position) const;
     // Whether the viewer state is restored on open and saved on shutdown (on by default); a host

@@ -1,5 +1,7 @@
 #include "viewer/app/ViewerAppImpl.h"
 
+#include <algorithm>
+
 #include "assets/paths/AssetPathGenerator.h"
 #include "foundation/config/EngineConfig.h"
 #include "foundation/fs/FileSystem.h"
@@ -14,10 +16,12 @@ namespace talvo::viewer::internal {
 
 namespace {
 
-Rect2i ViewportOf(const platform::Window* window) {
+// The window less the rows the host keeps at its bottom (at least one row stays).
+Rect2i ViewportOf(const platform::Window* window, int32_t reservedBottom = 0) {
     if (window == nullptr) return Rect2i();
     const glm::vec2 size = window->GetSize();
-    return Rect2i(0, 0, static_cast<int32_t>(size.x), static_cast<int32_t>(size.y));
+    const auto height = static_cast<int32_t>(size.y);
+    return Rect2i(0, 0, static_cast<int32_t>(size.x), std::max(std::min(height, 1), height - reservedBottom));
 }
 
 }  // namespace
@@ -121,7 +125,7 @@ ViewerOpenResult ViewerAppImpl::OpenFromMemoryInternal(const std::string& xml, c
         documentOpen_ = true;
         assetsProcessing_.Reset();
         assetsProcessing_.Start();
-        GetPresentation().SetViewport(ViewportOf(window_));
+        GetPresentation().SetViewport(ViewportOf(window_, reservedBottom_));
         if (keepsState_) static_cast<void>(SavedViewerState(stateSettings_).Restore(viewer_, oid, xmlRevision));
         MarkWindowDirty();
     } else {
@@ -149,7 +153,15 @@ void ViewerAppImpl::Render(platform::Window&, render::RenderContext& context) {
 }
 
 void ViewerAppImpl::OnResize(platform::Window& window) {
-    GetPresentation().SetViewport(ViewportOf(&window));
+    GetPresentation().SetViewport(ViewportOf(&window, reservedBottom_));
+    MarkWindowDirty();
+}
+
+void ViewerAppImpl::SetReservedBottom(int32_t pixels) {
+    if (pixels == reservedBottom_) return;
+    reservedBottom_ = std::max(pixels, 0);
+    if (window_ == nullptr) return;
+    GetPresentation().SetViewport(ViewportOf(window_, reservedBottom_));
     MarkWindowDirty();
 }
 

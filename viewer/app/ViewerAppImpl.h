@@ -65,6 +65,7 @@ public:
     void Update(double time);
     void Render(platform::Window& window, render::RenderContext& context);
     void OnResize(platform::Window& window);
+    void SetReservedBottom(int32_t pixels);
     // Keyboard and mouse stepping along the path; false for events it does not use.
     bool HandleEvent(const platform::Event& event);
 
@@ -103,6 +104,8 @@ private:
     void ShowCursor();
 
     platform::Window* window_ = nullptr;
+    // Rows at the window's bottom that the view leaves to the host's controls.
+    int32_t reservedBottom_ = 0;
     ViewerStateSettings stateSettings_;
     ViewerOptions options_;
     text::FontManager fontManager_;
