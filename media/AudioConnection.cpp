@@ -136,6 +136,11 @@ void AudioConnection::PutFrame(const float* samples, int32_t sampleCount, int64_
     framesHandedOver_.fetch_add(outSamples / static_cast<size_t>(obtained_.channels));
 }
 
+bool AudioConnection::IsDrained() const {
+    const SDL_AudioDeviceID device = clockDevice_.load();
+    return device == 0 || SDL_GetQueuedAudioSize(device) == 0;
+}
+
 int64_t AudioConnection::GetClockTime() const {
     const SDL_AudioDeviceID device = clockDevice_.load();
     const int64_t start = clockStart_.load();

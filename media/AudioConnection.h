@@ -44,6 +44,8 @@ public:
 
     // The presentation clock in 100-ns ticks, -1 before it starts. Any thread.
     int64_t GetClockTime() const;
+    // Everything handed to the device has been played (or there is no device). Any thread.
+    bool IsDrained() const;
 
     bool IsIdle() const { return device_ == 0; }
     bool IsRunning() const { return running_; }

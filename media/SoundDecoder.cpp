@@ -15,6 +15,7 @@ extern "C" {
 #include <mutex>
 
 #include "foundation/log/Log.h"
+#include "media/MediaInput.h"
 
 namespace talvo::media {
 namespace {
@@ -25,64 +26,13 @@ std::string ErrorText(int code) {
     return text;
 }
 
-// FFmpeg's own messages go to the engine's log (at DEBUG: the decoder logs what matters itself)
-// rather than straight to the terminal.
-void ForwardFfmpegLog(void* avClass, int level, const char* format, va_list args) {
-    if (level > AV_LOG_WARNING) return;
-    char line[1024] = {};
-    int prefix = 1;
-    av_log_format_line2(avClass, level, format, args, line, sizeof(line), &prefix);
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (!text.empty()) log::Debug("FFmpeg: %s", text);
-}
-
-void RouteFfmpegLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(&ForwardFfmpegLog); });
-}
-
-// Reading a sound from memory through FFmpeg's I/O callbacks.
-struct MemoryReader {
-    std::span<const uint8_t> bytes;
-    int64_t position = 0;
-
-    static int Read(void* opaque, uint8_t* buffer, int size) {
-        auto* self = static_cast<MemoryReader*>(opaque);
-        const int64_t left = static_cast<int64_t>(self->bytes.size()) - self->position;
-        if (left <= 0) return AVERROR_EOF;
-        const int n = static_cast<int>(std::min<int64_t>(left, size));
-        std::memcpy(buffer, self->bytes.data() + self->position, static_cast<size_t>(n));
-        self->position += n;
-        return n;
-    }
-
-    static int64_t Seek(void* opaque, int64_t offset, int whence) {
-        auto* self = static_cast<MemoryReader*>(opaque);
-        const auto size = static_cast<int64_t>(self->bytes.size());
-        if ((whence & AVSEEK_SIZE) != 0) return size;
-        int64_t target = offset;
-        switch (whence & ~AVSEEK_FORCE) {
-            case SEEK_SET: break;
-            case SEEK_CUR: target = self->position + offset; break;
-            case SEEK_END: target = size + offset; break;
-            default: return AVERROR(EINVAL);
-        }
-        if (target < 0 || target > size) return AVERROR(EINVAL);
-        self->position = target;
-        return target;
-    }
-};
-
-constexpr int kIOBufferSize = 4096;
 // More damaged packets than this in a row and the input is not a sound worth going on with.
 constexpr int kMaxDamagedInARow = 64;
 
 }  // namespace
 
 struct SoundDecoder::State {
-    MemoryReader reader;
-    AVIOContext* io = nullptr;
+    std::unique_ptr<MediaInput> input;  // outlives the format context that reads it
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwrContext* swr = nullptr;
@@ -97,24 +47,20 @@ struct SoundDecoder::State {
         av_packet_free(&packet);
         swr_free(&swr);
         avcodec_free_context(&codec);
-        avformat_close_input(&format);
-        if (io != nullptr) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
+        MediaInput::CloseFormat(&format);
     }
 };
 
 SoundDecoder::SoundDecoder(int32_t outputRate, int32_t outputChannels)
-    : outputRate_(outputRate), outputChannels_(outputChannels) {
-    RouteFfmpegLog();
-}
+    : outputRate_(outputRate), outputChannels_(outputChannels) {}
 
 SoundDecoder::~SoundDecoder() = default;
 
 bool SoundDecoder::OpenFile(const std::string& path) {
     state_ = std::make_unique<State>();
-    const int status = avformat_open_input(&state_->format, path.c_str(), nullptr, nullptr);
+    // Only a regular file: a pipe named like a sound would block the reader.
+    state_->input = MediaInput::FromFile(path);
+    const int status = state_->input != nullptr ? state_->input->OpenFormat(&state_->format, path) : AVERROR(EINVAL);
     if (status < 0) {
         log::Error("SoundDecoder::OpenFile: cannot open %s: %s", path, ErrorText(status));
         failed_ = true;
@@ -126,22 +72,9 @@ bool SoundDecoder::OpenFile(const std::string& path) {
 
 bool SoundDecoder::OpenMemory(std::span<const uint8_t> bytes) {
     state_ = std::make_unique<State>();
-    state_->reader.bytes = bytes;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
-    state_->io = avio_alloc_context(buffer, kIOBufferSize, 0, &state_->reader, &MemoryReader::Read, nullptr,
-                                    &MemoryReader::Seek);
-    state_->format = avformat_alloc_context();
-    if (buffer == nullptr || state_->io == nullptr || state_->format == nullptr) {
-        if (state_->io == nullptr) av_free(buffer);
-        log::Error("SoundDecoder::OpenMemory: out of memory");
-        failed_ = true;
-        state_.reset();
-        return false;
-    }
-    state_->format->pb = state_->io;
-    const int status = avformat_open_input(&state_->format, nullptr, nullptr, nullptr);
+    state_->input = MediaInput::FromMemory(bytes);
+    const int status = state_->input->OpenFormat(&state_->format, "");
     if (status < 0) {
-        // avformat_open_input frees the context on failure.
         log::Error("SoundDecoder::OpenMemory: not a sound FFmpeg reads: %s", ErrorText(status));
         failed_ = true;
         state_.reset();
@@ -166,14 +99,19 @@ bool SoundDecoder::Open(const std::string& description) {
     const AVCodec* codec = nullptr;
     s.stream = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (s.stream < 0 || codec == nullptr) return fail("no audio stream", s.stream < 0 ? s.stream : AVERROR_DECODER_NOT_FOUND);
+    // A declared rate or channel count no sound has is refused before anything is set up for it.
+    const AVCodecParameters* declared = s.format->streams[s.stream]->codecpar;
+    if (!IsPlausibleSoundFormat(declared->sample_rate, declared->ch_layout.nb_channels)) {
+        return fail("implausible sample rate or channel count", AVERROR_INVALIDDATA);
+    }
     s.codec = avcodec_alloc_context3(codec);
     if (s.codec == nullptr) return fail("no decoder context", AVERROR(ENOMEM));
     status = avcodec_parameters_to_context(s.codec, s.format->streams[s.stream]->codecpar);
     if (status < 0) return fail("bad codec parameters", status);
     status = avcodec_open2(s.codec, codec, nullptr);
     if (status < 0) return fail("cannot open the decoder", status);
-    if (s.codec->sample_rate <= 0 || s.codec->ch_layout.nb_channels <= 0) {
-        return fail("no sample rate or channels", AVERROR_INVALIDDATA);
+    if (!IsPlausibleSoundFormat(s.codec->sample_rate, s.codec->ch_layout.nb_channels)) {
+        return fail("implausible sample rate or channel count", AVERROR_INVALIDDATA);
     }
 
     AVChannelLayout inLayout{};

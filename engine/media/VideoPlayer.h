@@ -2,8 +2,8 @@
 // A video player of the engine's video-playback service: it plays one video file on the canvas.
 // The service makes and owns every player (IVideoPlayback); the viewer reaches them through
 // IEngine::CreateVideoPlayer and IEngine::DestroyVideoPlayer. Positions and durations are in
-// milliseconds; a player opens synchronously and tells its observers whether it opened. Main
-// thread only.
+// milliseconds. A player opens its file away from the caller's thread and tells its observers
+// whether it opened once it knows; until then it is neither open nor failed. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +23,9 @@ public:
 
     // The outcome reaches the observers.
     virtual void Open(const std::string& path) = 0;
+    // For the next Open: frames are made no larger than this (the largest picture the caller can
+    // show), keeping their aspect. Players without the ability ignore it.
+    virtual void LimitFrameSize(int32_t /*maxWidth*/, int32_t /*maxHeight*/) {}
     // On a player that is open or has failed the callback runs at once and 0 is returned; otherwise
     // it waits for the next Open under the id returned (1, 2, ...).
     virtual int32_t AddObserver(OpenCallback callback) = 0;
@@ -33,6 +36,8 @@ public:
     // Advances the player's clock to `time` (seconds) and hands the frame due to `port`; paused, it
     // draws only with forceDraw. True when a frame reached the port.
     virtual bool Update(double time, IMediaPort* port, bool forceDraw) = 0;
+    // The size of the frames handed to the port: the picture as it is meant to be seen (its pixel
+    // aspect and rotation applied), within the frame size limit.
     virtual int32_t GetWidth() = 0;
     virtual int32_t GetHeight() = 0;
     virtual MediaFormat GetInfo() = 0;

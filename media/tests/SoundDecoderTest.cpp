@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,7 +88,55 @@ TEST(SoundDecoderTest, BadInputFailsWithAnError) {
     log::LogCapture capture;
     EXPECT_FALSE(DecodeSoundFile("/nonexistent/sound.mp3", 44100, 2, kMaxFrames));
     EXPECT_FALSE(DecodeSoundMemory(Bytes(wav), 0, 2, kMaxFrames)) << "no output rate";
-    EXPECT_EQ(capture.Messages(log::LogLevel::Error).size(), 2u);
+    // The file system says why it could not open the file, the decoder that it could not.
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error).size(), 3u);
+}
+
+// A header may declare any rate and channel count; those no sound has are refused before a
+// converter is set up for them (one for 268 MHz took seconds and gigabytes).
+TEST(SoundDecoderTest, ImplausibleRatesAndChannelCountsAreRefusedAtOnce) {
+    auto wav = [](uint32_t rate, uint16_t channels) {
+        auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+        const std::string data(static_cast<size_t>(channels) * 2 * 64, '\x10');
+        return "RIFF" + u32(36 + static_cast<uint32_t>(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) +
+               u32(rate) + u32(rate * channels * 2) + u16(static_cast<uint16_t>(channels * 2)) + u16(16) + "data" +
+               u32(static_cast<uint32_t>(data.size())) + data;
+    };
+    const struct {
+        uint32_t rate;
+        uint16_t channels;
+        bool plays;
+    } cases[] = {{268435456, 2, false}, {784000000, 1, false}, {999, 2, false}, {44100, 33, false},
+                 {1000, 1, true},       {384000, 2, true},     {44100, 8, true}};
+    for (const auto& c : cases) {
+        const std::string bytes = wav(c.rate, c.channels);
+        log::LogCapture capture;
+        const auto start = std::chrono::steady_clock::now();
+        const auto sound = DecodeSoundMemory(Bytes(bytes), 44100, 2, kMaxFrames);
+        EXPECT_EQ(sound.has_value(), c.plays) << c.rate << " Hz, " << c.channels << " channels";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.rate;
+        if (!c.plays) {
+            EXPECT_EQ(capture.Messages(log::LogLevel::Error),
+                      std::vector<std::string>{"SoundDecoder::Open: implausible sample rate or channel count in a "
+                                               "sound in memory: Invalid data found when processing input"});
+        }
+    }
+}
+
+// A pipe or a folder named like a sound is no file to read: refused at once instead of waiting for
+// a writer that never comes.
+TEST(SoundDecoderTest, OnlyRegularFilesAreOpened) {
+    talvo::test::TempFolder folder;
+    const std::string fifo = folder.File("sound.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = folder.File("folder.mp3");
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    for (const std::string& path : {fifo, directory}) {
+        log::LogCapture capture;
+        EXPECT_FALSE(DecodeSoundFile(path, 44100, 2, kMaxFrames)) << path;
+        EXPECT_FALSE(capture.Messages(log::LogLevel::Error).empty()) << path;
+    }
 }
 
 TEST(SoundDecoderTest, ATruncatedFileGivesWhatItHas) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AudioTestSupport.h"
 #include "foundation/testing/TempFolder.h"
@@ -72,6 +73,37 @@ inline std::string ClipPath(Clip clip) {
     if (std::system((command + "'" + path + "'").c_str()) != 0) return {};
     made[clip] = path;
     return path;
+}
+
+// A clip made by the ffmpeg program from `arguments` (inputs, filters, codecs) into `name` in the
+// test run's folder, once; empty when the program fails.
+inline std::string MakeClip(const std::string& name, const std::string& arguments) {
+    static talvo::test::TempFolder folder;
+    static std::map<std::string, std::string> made;
+    if (const auto found = made.find(name); found != made.end()) return found->second;
+    const std::string path = folder.File(name);
+    const std::string command = "ffmpeg -nostdin -loglevel error -y " + arguments + " '" + path + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    made[name] = path;
+    return path;
+}
+
+// The first picture of `path` as the ffmpeg program converts it to RGBA (rotated upright, in the
+// colours the stream is tagged with), with its size; empty when the program fails.
+struct RgbaPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+inline RgbaPicture FfmpegFirstPicture(const std::string& path, int32_t width, int32_t height) {
+    talvo::test::TempFolder folder;
+    const std::string out = folder.File("picture.rgba");
+    const std::string command = "ffmpeg -nostdin -loglevel error -y -i '" + path +
+                                "' -frames:v 1 -sws_flags bilinear -f rawvideo -pix_fmt rgba '" + out + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    const std::string bytes = folder.ReadFile("picture.rgba");
+    if (bytes.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) return {};
+    return RgbaPicture{width, height, std::vector<uint8_t>(bytes.begin(), bytes.end())};
 }
 
 }  // namespace talvo::media::test

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "VideoClips.h"
 #include "foundation/log/LogCapture.h"
+#include "foundation/testing/TempFolder.h"
+#include "media/AudioConnection.h"
 #include "media/AudioEngineImpl.h"
+#include "media/AudioMixerNode.h"
+#include "media/AudioOutputNode.h"
+#include "media/DeviceOutputPort.h"
 #include "media/SoundDecoder.h"
 #include "media/video/AudioDecoderNode.h"
 #include "media/video/MediaSource.h"
@@ -39,7 +46,43 @@ public:
 
 // Forced updates until the decoding thread has a frame ready (it wakes every 30 ms).
 bool ForcedUpdate(VideoPlayer& player, RecordingPort& port, double time) {
-    return test::WaitFor([&] { return player.Update(time, &port, true); }, 10.0);
+    return test::WaitFor([&] { return player.Update(time, &port, true); }, 20.0);
+}
+
+// Opens on the decoding thread; true once the player is open.
+bool OpenAndWait(VideoPlayer& player, const std::string& path) {
+    player.Open(path);
+    return test::WaitFor([&] { return player.IsOpen() || player.HasFailed(); }, 20.0) && player.IsOpen();
+}
+
+// Plays on the player's own clock: each update moves the time by `step` seconds, however long the
+// decoding takes, until the player pauses at its end (or `limit` seconds of wall time pass).
+bool PlayToTheEnd(VideoPlayer& player, RecordingPort& port, double step, double& time, double limit = 60.0) {
+    player.Play();
+    return test::WaitFor(
+        [&] {
+            time += step;
+            player.Update(time, &port, false);
+            return !player.IsPlaying();
+        },
+        limit);
+}
+
+// The longest run of frames in `all` that lie between two frames shown, none of them shown.
+size_t LongestSkippedRun(const std::vector<int64_t>& all, const std::vector<int64_t>& shown) {
+    size_t longest = 0;
+    size_t run = 0;
+    size_t next = 0;
+    for (const int64_t time : all) {
+        if (next < shown.size() && shown[next] == time) {
+            longest = std::max(longest, run);
+            run = 0;
+            ++next;
+        } else if (next > 0 && next < shown.size()) {
+            ++run;
+        }
+    }
+    return longest;
 }
 
 std::vector<int64_t> ReadAllFrameTimes(const std::string& path) {
@@ -83,6 +126,8 @@ TEST(VideoPlayerTest, OpensAndHandsRgbaFramesToThePort) {
     EXPECT_EQ(player.AddObserver([&](IVideoPlayer*, bool opened) { heard.push_back(opened); }), 1);
     EXPECT_EQ(player.AddObserver([&](IVideoPlayer*, bool opened) { heard.push_back(opened); }), 2);
     player.Open(path);
+    EXPECT_TRUE(heard.empty()) << "the file is opened on the decoding thread, the outcome told later";
+    ASSERT_TRUE(test::WaitFor([&] { return player.IsOpen(); }, 20.0));
     EXPECT_EQ(heard, (std::vector<bool>{true, true}));
     EXPECT_EQ(player.AddObserver([&](IVideoPlayer*, bool opened) { heard.push_back(opened); }), 0)
         << "an open player answers at once";
@@ -117,7 +162,7 @@ TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
         std::string message;
     } cases[] = {
         {test::ClipPath(Clip::SoundOnly), "VideoPlayer::Open: No video stream: Stream not found"},
-        {"/nonexistent/clip.mp4", "VideoPlayer::Open: No such file or directory /nonexistent/clip.mp4"},
+        {"/nonexistent/clip.mp4", "VideoPlayer::Open: not a regular file that can be read: /nonexistent/clip.mp4"},
         {test::ClipPath(Clip::Oversized), "VideoPlayer::Open: the 8200x16 picture is larger than 8192 on a side: " +
                                               test::ClipPath(Clip::Oversized)},
     };
@@ -130,8 +175,12 @@ TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
         });
         log::LogCapture capture;
         player.Open(c.path);
+        ASSERT_TRUE(test::WaitFor([&] { return player.HasFailed(); }, 20.0)) << c.path;
         EXPECT_EQ(heard, std::vector<bool>{false}) << c.path;
-        EXPECT_EQ(capture.Messages(log::LogLevel::Error), std::vector<std::string>{c.message});
+        // The file system says why it could not open a file; the player says it could not play it.
+        std::vector<std::string> errors = capture.Messages(log::LogLevel::Error);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(), c.message);
         EXPECT_FALSE(player.IsOpen());
         EXPECT_TRUE(player.HasFailed());
         RecordingPort port;
@@ -141,13 +190,52 @@ TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
     }
 }
 
+// A pipe named like a video file would block whoever opens it until a writer comes: the player
+// opens on its decoding thread, only regular files, and fails such a path at once.
+TEST(VideoPlayerTest, APipeNamedLikeAVideoFailsAtOnce) {
+    talvo::test::TempFolder folder;
+    const std::string fifo = folder.File("clip.mp4");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    VideoPlayer player;
+    log::LogCapture capture;
+    const auto start = std::chrono::steady_clock::now();
+    player.Open(fifo);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the caller never waits";
+    ASSERT_TRUE(test::WaitFor([&] { return player.HasFailed(); }, 5.0));
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_EQ(capture.Messages(log::LogLevel::Error).back(),
+              "VideoPlayer::Open: not a regular file that can be read: " + fifo);
+}
+
+// A WebM written to a pipe states no duration: the player plays it to its last frame and learns
+// the duration there.
+TEST(VideoPlayerTest, AVideoWithoutADurationPlaysToItsEnd) {
+    if (!test::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is missing";
+    talvo::test::TempFolder folder;
+    const std::string path = folder.File("piped.webm");
+    const std::string command =
+        "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v libvpx-vp9 "
+        "-deadline realtime -cpu-used 8 -f webm - | cat > '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    VideoPlayer player;
+    ASSERT_TRUE(OpenAndWait(player, path));
+    EXPECT_EQ(player.GetDuration(), 0) << "the file does not tell";
+    EXPECT_FALSE(player.HasEnded());
+    RecordingPort port;
+    double time = 0.0;
+    ASSERT_TRUE(PlayToTheEnd(player, port, 0.04, time));
+    EXPECT_EQ(port.times, ReadAllFrameTimes(path));
+    EXPECT_EQ(player.GetDuration(), 1000);
+    EXPECT_EQ(player.GetPosition(), 1000);
+    EXPECT_TRUE(player.HasEnded());
+}
+
 // A forced update after a seek shows the first frame at or after the new position, paused.
 TEST(VideoPlayerTest, SeekingShowsTheFirstFrameAtOrAfterThePosition) {
     for (const Clip clip : {Clip::H264, Clip::Vp9}) {
         TALVO_REQUIRE_CLIP(path, clip);
         VideoPlayer player;
-        player.Open(path);
-        ASSERT_TRUE(player.IsOpen()) << path;
+        ASSERT_TRUE(OpenAndWait(player, path)) << path;
         player.SeekTo(10000);
         EXPECT_EQ(player.GetPosition(), 10000);
         RecordingPort port;
@@ -158,27 +246,20 @@ TEST(VideoPlayerTest, SeekingShowsTheFirstFrameAtOrAfterThePosition) {
     }
 }
 
+// Driven by the player's clock, not the wall: however slowly the frames come (a loaded machine, a
+// sanitiser), every frame is shown in order and the player pauses at its duration.
 TEST(VideoPlayerTest, PlayingPastTheEndPausesAtTheDuration) {
     TALVO_REQUIRE_CLIP(path, Clip::Short);
     VideoPlayer player;
-    player.Open(path);
+    ASSERT_TRUE(OpenAndWait(player, path));
     log::LogCapture capture;
     RecordingPort port;
-    player.Play();
-    const auto start = std::chrono::steady_clock::now();
     double time = 0.0;
-    ASSERT_TRUE(test::WaitFor(
-        [&] {
-            time = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            player.Update(time, &port, false);
-            return !player.IsPlaying();
-        },
-        10.0));
+    ASSERT_TRUE(PlayToTheEnd(player, port, 0.04, time));
     EXPECT_EQ(player.GetPosition(), player.GetDuration());
     EXPECT_EQ(player.GetDuration(), 1000);
     EXPECT_TRUE(player.HasEnded());
-    EXPECT_FALSE(port.times.empty());
-    EXPECT_TRUE(std::is_sorted(port.times.begin(), port.times.end()));
+    EXPECT_EQ(port.times, ReadAllFrameTimes(path)) << "every frame, in order";
 
     // Playing again without a seek ends again at the next update; a seek to the start plays anew.
     player.Play();
@@ -190,6 +271,58 @@ TEST(VideoPlayerTest, PlayingPastTheEndPausesAtTheDuration) {
     EXPECT_TRUE(player.IsPlaying());
     EXPECT_FALSE(player.HasEnded());
     EXPECT_TRUE(capture.Messages(log::LogLevel::Error).empty());
+}
+
+// The clock starts at the first frame shown: a play followed by a long wait (the scene's clock
+// leaping while the first frames decode) still shows frame 0 first, and then each frame in turn.
+TEST(VideoPlayerTest, TheFirstFrameShownIsFrameZero) {
+    TALVO_REQUIRE_CLIP(path, Clip::H264);
+    VideoPlayer player;
+    ASSERT_TRUE(OpenAndWait(player, path));
+    RecordingPort port;
+    player.Play();
+    double time = 100.0;
+    player.Update(time, &port, false);
+    time += 5.0;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            time += 0.04;
+            player.Update(time, &port, false);
+            return port.times.size() >= 5;
+        },
+        20.0));
+    EXPECT_EQ(port.times, (std::vector<int64_t>{0, 400000, 800000, 1200000, 1600000}));
+    EXPECT_LT(player.GetPosition(), 400) << "no seconds lost";
+}
+
+// Decoding a 1080p clip at 30 frames a second in a frame loop paced by the wall clock at 60 Hz: a
+// decoder that falls behind costs at most a couple of frames in a row, never a stretch of video.
+TEST(VideoPlayerTest, ASlowDecoderCostsFramesNotSeconds) {
+    if (!test::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is missing";
+    const std::string path =
+        test::MakeClip("1080p30.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=30:duration=3 -c:v libx264 "
+                                      "-preset ultrafast -pix_fmt yuv420p -g 30");
+    ASSERT_FALSE(path.empty());
+    VideoPlayer player;
+    ASSERT_TRUE(OpenAndWait(player, path));
+    RecordingPort port;
+    player.Play();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            player.Update(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), &port, false);
+            return !player.IsPlaying();
+        },
+        120.0));
+    const std::vector<int64_t> all = ReadAllFrameTimes(path);
+    ASSERT_EQ(all.size(), 90u);
+    const size_t longest = LongestSkippedRun(all, port.times);
+    EXPECT_LE(longest, 2u);
+    EXPECT_EQ(player.GetPosition(), 3000);
+    std::printf("1080p30 frame loop: %zu of %zu frames shown, longest run skipped %zu, %.2f s for 3 s of video\n",
+                port.times.size(), all.size(), longest,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 TEST(VideoPlayerTest, AClosedPlayerRefusesPlayAndSeek) {
@@ -212,10 +345,13 @@ TEST(VideoPlaybackTest, ResetDeviceReopensPlayersWherTheyStood) {
     IVideoPlayer* paused = playback.CreatePlayer();
     for (IVideoPlayer* player : {playing, paused}) {
         player->Open(path);
+        ASSERT_TRUE(test::WaitFor([&] { return player->IsOpen(); }, 20.0));
         player->SeekTo(player == playing ? 8000 : 5000);
     }
     playing->Play();
     playback.ResetDevice();
+    // The play and the seek asked for while the files open again are carried out once they are.
+    ASSERT_TRUE(test::WaitFor([&] { return playing->IsOpen() && paused->IsOpen(); }, 20.0));
     EXPECT_TRUE(playing->IsPlaying());
     EXPECT_EQ(playing->GetPosition(), 8000);
     EXPECT_TRUE(paused->IsOpen());
@@ -252,7 +388,7 @@ TEST(VideoSoundTest, AVideosSoundPlaysThroughTheEnginesOutputDevice) {
         ASSERT_TRUE(engine.Init());
         rate = engine.GetFormat().sampleRate;
         VideoPlayer player(&engine);
-        player.Open(path);
+        ASSERT_TRUE(OpenAndWait(player, path));
         AudioNode* sound = player.HasAudio();
         ASSERT_NE(sound, nullptr);
         ASSERT_TRUE(engine.Connect(*AudioEngineImpl::FromHandle(sound), *engine.GetOutputDeviceNode()));
@@ -260,12 +396,18 @@ TEST(VideoSoundTest, AVideosSoundPlaysThroughTheEnginesOutputDevice) {
         EXPECT_EQ(player.GetVolume(), 0.5f);
         player.Play();
         RecordingPort port;
-        const auto start = std::chrono::steady_clock::now();
-        for (double elapsed = 0.0; elapsed < 1.5;) {
-            player.Update(elapsed, &port, false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
+        // Until the device has played 1.5 s, however long that takes on a loaded machine.
+        auto* node = static_cast<AudioDecoderNode*>(AudioEngineImpl::FromHandle(sound));
+        double elapsed = 0.0;
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                elapsed += 0.01;
+                player.Update(elapsed, &port, false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                const AudioConnection* connection = node->GetConnection();
+                return connection != nullptr && connection->GetClockTime() >= 15000000;
+            },
+            60.0));
         EXPECT_GT(port.times.size(), 10u);
         EXPECT_TRUE(std::is_sorted(port.times.begin(), port.times.end()));
         player.Close();
@@ -278,6 +420,57 @@ TEST(VideoSoundTest, AVideosSoundPlaysThroughTheEnginesOutputDevice) {
     ASSERT_TRUE(track);
     const float peak = *std::max_element(played.begin(), played.end());
     EXPECT_NEAR(peak, *std::max_element(track->samples.begin(), track->samples.end()) * 0.5f, 0.002f);
+}
+
+// A device 15 % slower than its rate (SDL's disk driver, delayed) takes the mix slower than the
+// video's sound comes: the decoder holds the sound back instead of overflowing the mixer's queue,
+// so what is heard is the track without a gap.
+TEST(VideoSoundTest, ASlowDeviceLosesNoSoundOnTheMixerRoad) {
+    TALVO_REQUIRE_CLIP(path, Clip::H264);
+    talvo::test::TempFolder folder;
+    test::UseAudioDriver("disk", folder.File("out.raw"), folder.File("in.raw"));
+    int32_t rate = 0;
+    {
+        AudioEngineImpl engine;
+        ASSERT_TRUE(engine.Init());
+        rate = engine.GetFormat().sampleRate;
+        // The disk driver sleeps this long per device buffer (1024 frames as the connection asks).
+        const std::string delay = std::to_string(static_cast<int>(1024.0 * 1000.0 / rate * 1.15 + 0.5));
+        setenv("SDL_DISKAUDIODELAY", delay.c_str(), 1);
+        AudioConnection* connection = engine.GetOutputDeviceNode()->CreateConnection();
+        unsetenv("SDL_DISKAUDIODELAY");
+        ASSERT_NE(connection, nullptr);
+        DeviceOutputPort port(connection);
+        AudioMixerNode* mixer = engine.CreateMixerNode();
+        AudioOutputNodeImpl* output = engine.CreateOutputNode(&port);
+        ASSERT_TRUE(engine.Connect(*mixer, *output));
+        VideoPlayer player(&engine);
+        ASSERT_TRUE(OpenAndWait(player, path));
+        ASSERT_TRUE(engine.Connect(*AudioEngineImpl::FromHandle(player.HasAudio()), *mixer));
+        player.Play();
+        RecordingPort frames;
+        const auto start = std::chrono::steady_clock::now();
+        // Long enough for the slow device to fall more than the mixer's half second behind.
+        ASSERT_FALSE(test::WaitFor(
+            [&] {
+                player.Update(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), &frames,
+                              false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return !player.IsPlaying();
+            },
+            5.0));
+        player.Close();
+        engine.Disconnect(*mixer, *output);
+    }
+    const std::vector<float> played = test::WithoutSilence(test::ReadFloats(folder.File("out.raw")));
+    ASSERT_GT(played.size(), static_cast<size_t>(rate) * 2 * 3) << "at least three seconds heard";
+    const auto track = DecodeSoundFile(path, rate, 2, rate * 12);
+    ASSERT_TRUE(track);
+    const std::vector<float> expected = test::WithoutSilence(track->samples);
+    ASSERT_LE(played.size(), expected.size());
+    size_t firstDifference = 0;
+    while (firstDifference < played.size() && played[firstDifference] == expected[firstDifference]) ++firstDifference;
+    EXPECT_EQ(firstDifference, played.size()) << "the sound heard is the track's start, sample for sample";
 }
 
 // The decoder node scales in place (1.0 leaves the samples untouched) and feeds one mixer at a time.

@@ -14,9 +14,9 @@ namespace talvo::media {
 AudioDecoderNode::~AudioDecoderNode() {
     const std::lock_guard lock(lock_);
     if (mixer_ != nullptr && queue_ != nullptr) (void)mixer_->RemoveInputQueue(queue_);
-    if (connection_ != nullptr) {
-        connection_->StopStream();
-        (void)device_->RemoveConnection(connection_);
+    if (AudioConnection* connection = connection_.load(); connection != nullptr) {
+        connection->StopStream();
+        (void)device_->RemoveConnection(connection);
     }
 }
 
@@ -25,16 +25,15 @@ bool AudioDecoderNode::Connect(AudioNodeImpl& downstream) {
         case AudioNodeKind::OutputDevice: {
             auto& device = static_cast<AudioOutputDeviceNode&>(downstream);
             const std::lock_guard lock(lock_);
-            if (connection_ != nullptr) {
-                connection_->StopStream();
-                (void)device_->RemoveConnection(connection_);
-                connection_ = nullptr;
+            if (AudioConnection* old = connection_.exchange(nullptr); old != nullptr) {
+                old->StopStream();
+                (void)device_->RemoveConnection(old);
             }
             AudioConnection* connection = device.CreateConnection();
             if (connection == nullptr) return false;
             device_ = &device;
-            connection_ = connection;
-            connection_->StartStream();
+            connection->StartStream();
+            connection_.store(connection, std::memory_order_release);
             return true;
         }
         case AudioNodeKind::Mixer: {
@@ -64,10 +63,10 @@ void AudioDecoderNode::Disconnect(AudioNodeImpl& downstream) {
     switch (downstream.GetKind()) {
         case AudioNodeKind::OutputDevice: {
             const std::lock_guard lock(lock_);
-            if (connection_ == nullptr) return;
-            connection_->StopStream();
-            (void)device_->RemoveConnection(connection_);
-            connection_ = nullptr;
+            AudioConnection* connection = connection_.exchange(nullptr);
+            if (connection == nullptr) return;
+            connection->StopStream();
+            (void)device_->RemoveConnection(connection);
             device_ = nullptr;
             return;
         }
@@ -92,7 +91,7 @@ void AudioDecoderNode::Start() {
     playing_ = true;
     const std::lock_guard lock(lock_);
     if (mixer_ != nullptr && queue_ == nullptr) queue_ = mixer_->AddInputQueue();
-    if (connection_ != nullptr) connection_->StartStream();
+    if (AudioConnection* connection = connection_.load(); connection != nullptr) connection->StartStream();
 }
 
 void AudioDecoderNode::Stop() {
@@ -100,7 +99,7 @@ void AudioDecoderNode::Stop() {
     const std::lock_guard lock(lock_);
     if (mixer_ != nullptr && queue_ != nullptr) (void)mixer_->RemoveInputQueue(queue_);
     queue_ = nullptr;
-    if (connection_ != nullptr) connection_->StopStream();
+    if (AudioConnection* connection = connection_.load(); connection != nullptr) connection->StopStream();
 }
 
 void AudioDecoderNode::PushSample(float* samples, int32_t count, int64_t time) {
@@ -113,12 +112,20 @@ void AudioDecoderNode::PushSample(float* samples, int32_t count, int64_t time) {
         const uint32_t fit = std::min(queue_->FreeSpace(), static_cast<uint32_t>(count)) & ~1u;
         queue_->Write(samples, fit);
     }
-    if (connection_ != nullptr) connection_->PutFrame(samples, count, time);
+    if (AudioConnection* connection = connection_.load(); connection != nullptr) connection->PutFrame(samples, count, time);
 }
 
-AudioConnection* AudioDecoderNode::GetConnection() {
+
+}  // namespace talvo::media
+
+namespace talvo::media {
+
+bool AudioDecoderNode::HasRoomFor(int32_t count) {
     const std::lock_guard lock(lock_);
-    return connection_;
+    if (queue_ == nullptr) return true;
+    // A piece larger than the whole queue goes in as far as it fits, rather than never.
+    const uint32_t wanted = std::min(static_cast<uint32_t>(std::max(count, 0)), queue_->Capacity() - 1);
+    return queue_->FreeSpace() >= wanted;
 }
 
 }  // namespace talvo::media

@@ -33,16 +33,21 @@ public:
     bool IsPlaying() const { return playing_.load(); }
     // `samples` interleaved floats in the engine's format, scaled in place; `time` in ticks.
     void PushSample(float* samples, int32_t count, int64_t time);
+    // Its mixer queue (when it has one) has room for `count` samples: the decoder holds sound back
+    // rather than have it dropped when the mixer takes it slower than it comes (a slow device).
+    bool HasRoomFor(int32_t count);
 
     void SetVolume(float volume) { volume_.exchange(volume); }
     float GetVolume() const { return volume_.load(); }
     // Its output connection, whose presentation clock paces the video; null when there is none.
-    AudioConnection* GetConnection();
+    // Read without the node's lock (the decoding thread may hold it while the device drains): the
+    // connection changes only by Connect and Disconnect on the caller's own thread.
+    AudioConnection* GetConnection() const { return connection_.load(std::memory_order_acquire); }
 
 private:
     SpinLock lock_;
     AudioOutputDeviceNode* device_ = nullptr;
-    AudioConnection* connection_ = nullptr;
+    std::atomic<AudioConnection*> connection_{nullptr};
     AudioMixerNode* mixer_ = nullptr;
     SampleQueue* queue_ = nullptr;
     std::atomic<bool> playing_{false};

@@ -16,57 +16,81 @@ int64_t NowMs() {
 
 }  // namespace
 
-void MediaDecoder::Start(MediaSource* source, bool withSound) {
+void MediaDecoder::Start(const std::string& path, const MediaSource::Options& options, std::optional<AudioFormat> sound) {
     if (thread_.joinable()) {
         log::Error("MediaDecoder::Start: the decoder is running");
         return;
     }
-    source_ = source;
-    audioNode_ = withSound ? std::make_unique<AudioDecoderNode>() : nullptr;
+    audioNode_ = sound ? std::make_unique<AudioDecoderNode>() : nullptr;
     queue_ = std::make_unique<VideoFrameQueue>();
+    outcome_ = {};
+    openState_.store(OpenState::Opening, std::memory_order_release);
     playing_ = false;
-    seekPending_ = false;
-    testState_ = {};
+    {
+        const std::lock_guard lock(requestMutex_);
+        seekPending_ = false;
+        seekNumber_ = 0;
+    }
+    decodedSeekNumber_ = 0;
+    soundEnded_ = false;
     stop_ = false;
-    thread_ = std::thread([this] { Run(); });
+    cancel_ = false;
+    woken_ = false;
+    thread_ = std::thread([this, path, options, sound] { Run(path, options, sound); });
 }
 
 void MediaDecoder::Close() {
     stop_ = true;
+    cancel_ = true;
+    Wake();
     if (thread_.joinable()) thread_.join();
     audioNode_.reset();
     DrainVideoSamples();
-    testState_ = {};
+    source_.reset();
+    withSound_ = false;
     playing_ = false;
-    source_ = nullptr;
+    openState_.store(OpenState::Idle, std::memory_order_release);
+}
+
+void MediaDecoder::DropAudioNode() {
+    if (!withSound_) audioNode_.reset();
+}
+
+void MediaDecoder::Wake() {
+    {
+        const std::lock_guard lock(wakeMutex_);
+        woken_ = true;
+    }
+    wake_.notify_one();
 }
 
 void MediaDecoder::Play() {
-    const std::lock_guard lock(lock_);
-    if (playing_) return;
-    if (audioNode_ != nullptr) audioNode_->Start();
-    playing_ = true;
+    if (playing_.exchange(true)) return;
+    Wake();
 }
 
 void MediaDecoder::Pause() {
-    const std::lock_guard lock(lock_);
-    if (!playing_) return;
-    if (audioNode_ != nullptr) audioNode_->Stop();
-    playing_ = false;
+    if (!playing_.exchange(false)) return;
+    Wake();
 }
 
-bool MediaDecoder::SetPosition(int64_t ticks) {
-    const std::lock_guard lock(lock_);
-    DrainVideoSamples();
-    if (source_ == nullptr || !source_->Seek(ticks)) return false;
-    seekPosition_ = ticks;
-    seekPending_ = true;
-    // The sound starts afresh: a new mixer queue, and the output clock restarts at the next sample.
-    if (playing_ && audioNode_ != nullptr) {
-        audioNode_->Stop();
-        audioNode_->Start();
+uint32_t MediaDecoder::SetPosition(int64_t ticks) {
+    uint32_t number = 0;
+    {
+        const std::lock_guard lock(requestMutex_);
+        seekPending_ = true;
+        seekTicks_ = ticks;
+        number = ++seekNumber_;
     }
-    return true;
+    Wake();
+    return number;
+}
+
+VideoQueueEntry MediaDecoder::PopVideoSample() {
+    if (queue_ == nullptr) return {};
+    VideoQueueEntry entry = queue_->Pop();
+    if (entry.frame != nullptr || entry.flags != SampleFlags::None) Wake();
+    return entry;
 }
 
 void MediaDecoder::Recycle(std::unique_ptr<VideoFrame> frame) {
@@ -81,69 +105,138 @@ void MediaDecoder::DrainVideoSamples() {
     }
 }
 
-void MediaDecoder::Run() {
+void MediaDecoder::Run(std::string path, MediaSource::Options options, std::optional<AudioFormat> sound) {
+    options.cancel = &cancel_;
+    OpenOutcome outcome;
+    source_ = MediaSource::Open(path, outcome.error, outcome.message, options);
+    if (source_ == nullptr) {
+        outcome_ = std::move(outcome);
+        openState_.store(OpenState::Failed, std::memory_order_release);
+        return;
+    }
+    withSound_ = sound.has_value() && source_->SelectAudio(*sound);
+    outcome.width = source_->GetWidth();
+    outcome.height = source_->GetHeight();
+    outcome.duration = source_->GetDuration();
+    outcome.frameDuration = source_->GetFrameDuration();
+    outcome.canSeek = source_->CanSeek();
+    outcome.withSound = withSound_;
+    outcome_ = std::move(outcome);
+    openState_.store(OpenState::Opened, std::memory_order_release);
+
     TurnState state;
     int64_t previous = NowMs();
     while (!stop_) {
-        int64_t now = NowMs();
-        while (now < previous + kTurnMs) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            now = NowMs();
+        Turn(state, 0);
+        // Until the next turn is due, or the player took a frame or gave a command.
+        {
+            std::unique_lock lock(wakeMutex_);
+            wake_.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(kTurnMs),
+                             [this] { return woken_ || stop_; });
+            woken_ = false;
         }
-        Turn(state, (now - previous) * 10000);
+        const int64_t now = NowMs();
+        state.audioLead = std::max<int64_t>(state.audioLead - (now - previous) * 10000, 0);
         previous = now;
     }
+    if (withSound_ && state.soundPlaying) audioNode_->Stop();
 }
-
-void MediaDecoder::RunTurnForTest(int64_t elapsedTicks) { Turn(testState_, elapsedTicks); }
 
 void MediaDecoder::Turn(TurnState& state, int64_t elapsedTicks) {
     state.audioLead = std::max<int64_t>(state.audioLead - elapsedTicks, 0);
-    const std::lock_guard lock(lock_);
-    if (source_ == nullptr) return;
-    if (seekPending_) SkipToSeekPosition(state);
-    if (playing_ && audioNode_ != nullptr) DecodeAudio(state);
+    bool seek = false;
+    int64_t seekTicks = 0;
+    uint32_t seekNumber = 0;
+    {
+        const std::lock_guard lock(requestMutex_);
+        if (seekPending_) {
+            seek = true;
+            seekTicks = seekTicks_;
+            seekNumber = seekNumber_;
+            seekPending_ = false;
+        }
+    }
+    if (seek) {
+        state.heldVideo = {};
+        state.heldAudio.reset();
+        soundEnded_ = false;
+        if (source_->Seek(seekTicks)) {
+            decodedSeekNumber_ = seekNumber;
+            SkipToSeekPosition(state, seekTicks);
+        } else {
+            // The frames keep coming from where the reader is, counted as following the request.
+            decodedSeekNumber_ = seekNumber;
+        }
+        // The sound starts afresh: a new mixer queue, and the output clock restarts at the next sample.
+        if (withSound_ && state.soundPlaying) {
+            audioNode_->Stop();
+            audioNode_->Start();
+            state.audioLead = 0;
+        }
+    }
+    const bool playing = playing_.load();
+    if (withSound_ && playing != state.soundPlaying) {
+        if (playing) {
+            audioNode_->Start();
+        } else {
+            audioNode_->Stop();
+        }
+        state.soundPlaying = playing;
+        state.audioLead = 0;
+    }
+    if (withSound_ && playing) DecodeAudio(state);
     DecodeVideo(state);
 }
 
-void MediaDecoder::SkipToSeekPosition(TurnState& state) {
+void MediaDecoder::SkipToSeekPosition(TurnState& state, int64_t position) {
     SampleFlags flags = SampleFlags::None;
-    if (audioNode_ != nullptr) {
+    if (withSound_) {
         do {
+            if (stop_) return;
             state.heldAudio = source_->ReadAudio(flags);
             if (HasFlag(flags, SampleFlags::Error)) break;
         } while (!HasFlag(flags, SampleFlags::EndOfStream) &&
-                 (state.heldAudio == nullptr || state.heldAudio->time < seekPosition_));
+                 (state.heldAudio == nullptr || state.heldAudio->time < position));
     }
     flags = SampleFlags::None;
     do {
+        if (stop_) return;
         if (state.heldVideo.frame != nullptr) source_->Recycle(std::move(state.heldVideo.frame));
         state.heldVideo.frame = source_->ReadVideo(flags);
         state.heldVideo.flags = flags;
+        state.heldVideo.seekNumber = decodedSeekNumber_;
         if (HasFlag(flags, SampleFlags::Error)) break;
     } while (!HasFlag(flags, SampleFlags::EndOfStream) &&
-             (state.heldVideo.frame == nullptr || state.heldVideo.frame->time < seekPosition_));
-    seekPending_ = false;
+             (state.heldVideo.frame == nullptr || state.heldVideo.frame->time < position));
 }
 
 void MediaDecoder::DecodeAudio(TurnState& state) {
-    while (state.audioLead < kAudioLeadTicks) {
+    while (state.audioLead < kAudioLeadTicks && !stop_) {
         SampleFlags flags = SampleFlags::None;
         if (state.heldAudio == nullptr) {
             state.heldAudio = source_->ReadAudio(flags);
             if (HasFlag(flags, SampleFlags::Error)) return;
-            if (state.heldAudio == nullptr) return;  // the end of the sound
+            if (state.heldAudio == nullptr) {
+                // The end of the sound.
+                if (HasFlag(flags, SampleFlags::EndOfStream)) soundEnded_ = true;
+                return;
+            }
         }
         AudioSamples& samples = *state.heldAudio;
+        // Held for a later turn while the mixer has no room: dropped sound would never come back.
+        if (!audioNode_->HasRoomFor(static_cast<int32_t>(samples.samples.size()))) return;
         audioNode_->PushSample(samples.samples.data(), static_cast<int32_t>(samples.samples.size()), samples.time);
         state.audioLead += samples.duration;
         state.heldAudio.reset();
-        if (HasFlag(flags, SampleFlags::EndOfStream)) return;
+        if (HasFlag(flags, SampleFlags::EndOfStream)) {
+            soundEnded_ = true;
+            return;
+        }
     }
 }
 
 void MediaDecoder::DecodeVideo(TurnState& state) {
-    for (uint32_t free = queue_->FreeSlots(); free > 0; --free) {
+    for (uint32_t free = queue_->FreeSlots(); free > 0 && !stop_; --free) {
         if (state.heldVideo.frame == nullptr && state.heldVideo.flags == SampleFlags::None) {
             SampleFlags flags = SampleFlags::None;
             state.heldVideo.frame = source_->ReadVideo(flags);
@@ -153,10 +246,14 @@ void MediaDecoder::DecodeVideo(TurnState& state) {
                 return;
             }
         }
+        state.heldVideo.seekNumber = decodedSeekNumber_;
         const bool end = HasFlag(state.heldVideo.flags, SampleFlags::EndOfStream);
         queue_->Push(std::move(state.heldVideo));
         state.heldVideo = {};
         if (end) return;
+        // A seek asked for meanwhile is served before more frames from the old place.
+        const std::lock_guard lock(requestMutex_);
+        if (seekPending_) return;
     }
 }
 

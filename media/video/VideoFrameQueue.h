@@ -15,6 +15,7 @@ namespace talvo::media {
 struct VideoQueueEntry {
     std::unique_ptr<VideoFrame> frame;  // null at the end of the stream or after a failed read
     SampleFlags flags = SampleFlags::None;  // of the read
+    uint32_t seekNumber = 0;  // the seek the frame was decoded after
 };
 
 class VideoFrameQueue {

@@ -1,5 +1,6 @@
 #include "media/video/VideoPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/log/Log.h"
@@ -8,45 +9,92 @@
 
 namespace talvo::media {
 
+namespace {
+
+// Where a stream does not tell its frame rate, its frames count as this long.
+constexpr int64_t kDefaultFrameTicks = 400000;  // 40 ms
+
+}  // namespace
+
+void VideoPlayer::LimitFrameSize(int32_t maxWidth, int32_t maxHeight) {
+    limits_.maxWidth = std::clamp(maxWidth, 1, MediaSource::kMaxPictureSide);
+    limits_.maxHeight = std::clamp(maxHeight, 1, MediaSource::kMaxPictureSide);
+}
+
 void VideoPlayer::Open(const std::string& path) {
     // A second open over a running decoder would leave its thread behind.
     if (decoder_.IsRunning()) Close();
-    state_ = State::Closed;
+    state_ = State::Opening;
     failed_ = false;
     path_ = path;
-
-    MediaSource::OpenError error = MediaSource::OpenError::None;
-    std::string message;
-    source_ = MediaSource::Open(path, error, message);
-    if (source_ == nullptr) {
-        switch (error) {
-            case MediaSource::OpenError::NoVideoStream:
-                log::Error("VideoPlayer::Open: No video stream: %s", message);
-                break;
-            case MediaSource::OpenError::NoVideoDecoder:
-                log::Error("ConfigureVideoDecoder: Failed to set output type: %s", message);
-                break;
-            case MediaSource::OpenError::TooLarge:
-                log::Error("VideoPlayer::Open: the %s picture is larger than %d on a side: %s", message,
-                           MediaSource::kMaxPictureSide, path);
-                break;
-            default:
-                log::Error("VideoPlayer::Open: %s %s", message, path);
-                break;
-        }
-        failed_ = true;
-        NotifyObservers(false);
-        return;
-    }
-    width_ = source_->GetWidth();
-    height_ = source_->GetHeight();
-    duration_ = source_->GetDuration();
+    pendingPlay_ = false;
+    pendingSeekMs_ = -1;
     // Sound only with a running audio engine; a file without sound plays silently.
-    const bool withSound = audio_ != nullptr && audio_->GetFloatPCMMediaType().has_value() &&
-                           source_->SelectAudio(audio_->GetFormat());
-    decoder_.Start(source_.get(), withSound);
-    state_ = State::Paused;
-    NotifyObservers(true);
+    std::optional<AudioFormat> sound;
+    if (audio_ != nullptr && audio_->GetFloatPCMMediaType().has_value()) sound = audio_->GetFormat();
+    decoder_.Start(path, limits_, sound);
+}
+
+void VideoPlayer::Poll() {
+    if (state_ != State::Opening) return;
+    switch (decoder_.GetOpenState()) {
+        case MediaDecoder::OpenState::Idle:
+        case MediaDecoder::OpenState::Opening:
+            return;
+        case MediaDecoder::OpenState::Failed: {
+            const MediaDecoder::OpenOutcome& outcome = decoder_.GetOutcome();
+            switch (outcome.error) {
+                case MediaSource::OpenError::NoVideoStream:
+                    log::Error("VideoPlayer::Open: No video stream: %s", outcome.message);
+                    break;
+                case MediaSource::OpenError::NoVideoDecoder:
+                    log::Error("ConfigureVideoDecoder: Failed to set output type: %s", outcome.message);
+                    break;
+                case MediaSource::OpenError::TooLarge:
+                    log::Error("VideoPlayer::Open: the %s picture is larger than %d on a side: %s", outcome.message,
+                               MediaSource::kMaxPictureSide, path_);
+                    break;
+                default:
+                    log::Error("VideoPlayer::Open: %s %s", outcome.message, path_);
+                    break;
+            }
+            decoder_.Close();
+            state_ = State::Closed;
+            failed_ = true;
+            NotifyObservers(false);
+            return;
+        }
+        case MediaDecoder::OpenState::Opened: {
+            const MediaDecoder::OpenOutcome& outcome = decoder_.GetOutcome();
+            width_ = outcome.width;
+            height_ = outcome.height;
+            duration_ = outcome.duration;
+            frameDuration_ = outcome.frameDuration > 0 ? outcome.frameDuration : kDefaultFrameTicks;
+            canSeek_ = outcome.canSeek;
+            decoder_.DropAudioNode();
+            state_ = State::Paused;
+            clockReference_ = -1;
+            frameTime_ = -1;
+            seekNumber_ = 0;
+            position_ = 0;
+            if (pendingSeekMs_ >= 0) SeekTo(pendingSeekMs_);
+            pendingSeekMs_ = -1;
+            if (pendingPlay_) Play();
+            pendingPlay_ = false;
+            NotifyObservers(true);
+            return;
+        }
+    }
+}
+
+bool VideoPlayer::IsOpen() {
+    Poll();
+    return state_ == State::Paused || state_ == State::Playing;
+}
+
+bool VideoPlayer::HasFailed() {
+    Poll();
+    return failed_;
 }
 
 void VideoPlayer::NotifyObservers(bool opened) {
@@ -59,6 +107,7 @@ void VideoPlayer::NotifyObservers(bool opened) {
 }
 
 int32_t VideoPlayer::AddObserver(OpenCallback callback) {
+    Poll();
     if (IsOpen() || failed_) {
         if (callback) callback(this, !failed_);
         return 0;
@@ -82,8 +131,9 @@ void VideoPlayer::Close() {
     clockReference_ = -1;
     position_ = 0;
     frameTime_ = -1;
+    pendingPlay_ = false;
+    pendingSeekMs_ = -1;
     decoder_.Close();
-    source_.reset();
 }
 
 MediaFormat VideoPlayer::GetInfo() {
@@ -96,52 +146,89 @@ MediaFormat VideoPlayer::GetInfo() {
                        .seventh = 1};
 }
 
+void VideoPlayer::EndOfStream() {
+    // A file that did not tell its duration ends after its last frame.
+    if (duration_ <= 0) duration_ = std::max<int64_t>(frameTime_ + frameDuration_, 1);
+    Pause();
+    position_ = duration_;
+}
+
 bool VideoPlayer::Update(double time, IMediaPort* port, bool forceDraw) {
-    if (state_ == State::Closed) return false;
-    const double now = time * 1000.0 * 10000.0;
-    if (clockReference_ < 0) clockReference_ = static_cast<int64_t>(now);
+    Poll();
+    if (state_ == State::Closed || state_ == State::Opening) return false;
+    const auto now = static_cast<int64_t>(time * 1000.0 * 10000.0);
+    if (clockReference_ < 0) clockReference_ = now;
+    const int64_t elapsed = now - clockReference_;
+    // Paused, the clock reference follows too, so that playing again does not jump.
+    clockReference_ = now;
+
+    // With its sound on an output device, the device's clock leads: it counts what has been heard,
+    // so the video ends when its sound has been played to the last sample. Once the sound has ended
+    // and the device is drained, the frames go on by the given times.
+    // Until the first frame after a play or seek is shown, the device may still count the old place.
+    int64_t audioClock = -1;
+    if (AudioDecoderNode* node = decoder_.GetAudioNode(); node != nullptr && !awaitingFirstFrame_) {
+        if (const AudioConnection* connection = node->GetConnection(); connection != nullptr) {
+            const int64_t clock = connection->GetClockTime();
+            if (clock >= 0 && !(decoder_.HasSoundEnded() && connection->IsDrained())) audioClock = clock;
+        }
+    }
+    const bool audioClockLeads = audioClock >= 0;
+
     if (state_ == State::Playing) {
-        position_ += static_cast<int64_t>(now - static_cast<double>(clockReference_));
-        clockReference_ = static_cast<int64_t>(now);
-        if (position_ > duration_) {
+        if (audioClockLeads) {
+            position_ = audioClock;
+        } else if (!awaitingFirstFrame_) {
+            position_ += elapsed;
+        }
+        if (duration_ > 0 && position_ > duration_) {
             Pause();
             position_ = duration_;
             if (!forceDraw) return false;
         }
-    } else {
-        // Paused: the clock reference follows, so that playing again does not jump.
-        clockReference_ = static_cast<int64_t>(now);
-        if (!forceDraw) return false;
+    } else if (!forceDraw) {
+        return false;
     }
-
-    int64_t target = position_;
-    if (AudioDecoderNode* node = decoder_.GetAudioNode(); node != nullptr) {
-        if (AudioConnection* connection = node->GetConnection(); connection != nullptr) {
-            const int64_t clock = connection->GetClockTime();
-            if (clock >= 0) target = clock;
-        }
-    }
+    const int64_t target = audioClockLeads ? audioClock : position_;
 
     std::unique_ptr<VideoFrame> held;
     while (frameTime_ < target) {
         VideoQueueEntry entry = decoder_.PopVideoSample();
-        if (held != nullptr) decoder_.Recycle(std::move(held));
+        if (entry.frame == nullptr && entry.flags == SampleFlags::None) {
+            // The decoder is behind. The clock waits at the newest frame rather than running on past
+            // frames that are not there yet: those would all be dropped once they came.
+            if (state_ == State::Playing && !audioClockLeads && frameTime_ >= 0) {
+                position_ = std::min(position_, frameTime_);
+            }
+            break;
+        }
+        if (entry.seekNumber != seekNumber_) {
+            // From before the latest seek.
+            if (entry.frame != nullptr) decoder_.Recycle(std::move(entry.frame));
+            continue;
+        }
         if (entry.frame != nullptr) {
+            if (held != nullptr) decoder_.Recycle(std::move(held));
             frameTime_ = entry.frame->time;
             held = std::move(entry.frame);
         }
         if (HasFlag(entry.flags, SampleFlags::EndOfStream)) {
-            Pause();
-            position_ = duration_;
+            // The last frame is still shown when it came with the end; the sound, when it leads,
+            // plays on to its end before the player pauses.
+            const bool drawn = held != nullptr && Draw(*held, port);
             if (held != nullptr) decoder_.Recycle(std::move(held));
-            return false;
+            if (!(audioClockLeads && state_ == State::Playing)) EndOfStream();
+            return drawn;
         }
-        // Nothing decoded yet (or a failed read): nothing is drawn; frames that were late are gone.
-        if (held == nullptr) return false;
     }
-    if (held == nullptr) return false;
+    // The frame in place is the one due: the clock may start.
+    if (held == nullptr) {
+        if (frameTime_ >= target && frameTime_ >= 0) awaitingFirstFrame_ = false;
+        return false;
+    }
     const bool drawn = Draw(*held, port);
     decoder_.Recycle(std::move(held));
+    if (drawn) awaitingFirstFrame_ = false;
     return drawn;
 }
 
@@ -158,9 +245,14 @@ void VideoPlayer::Play() {
         case State::Closed:
             log::Error("VideoPlayer::Play: Video not opened");
             return;
+        case State::Opening:
+            pendingPlay_ = true;
+            return;
         case State::Paused:
             decoder_.Play();
             state_ = State::Playing;
+            // An ended video pauses again at the next update, without waiting for a frame.
+            awaitingFirstFrame_ = !HasEnded();
             return;
         case State::Playing:
             return;
@@ -168,20 +260,27 @@ void VideoPlayer::Play() {
 }
 
 void VideoPlayer::Pause() {
+    if (state_ == State::Opening) pendingPlay_ = false;
     if (state_ != State::Playing) return;
     decoder_.Pause();
     state_ = State::Paused;
 }
 
 void VideoPlayer::SeekTo(int32_t ms) {
-    if (source_ == nullptr) {
+    if (state_ == State::Opening) {
+        pendingSeekMs_ = std::max(ms, 0);
+        position_ = static_cast<int64_t>(pendingSeekMs_) * 10000;
+        return;
+    }
+    if (state_ == State::Closed) {
         log::Error("VideoPlayer::CanSeek: Media not open");
         return;
     }
-    if (!source_->CanSeek()) return;
+    if (!canSeek_) return;
     position_ = static_cast<int64_t>(ms) * 10000;
-    (void)decoder_.SetPosition(position_);
+    seekNumber_ = decoder_.SetPosition(position_);
     frameTime_ = -1;
+    awaitingFirstFrame_ = true;
 }
 
 void VideoPlayer::SetVolume(float volume) {

@@ -1,9 +1,14 @@
 #pragma once
-// The engine's on-canvas video player: it opens a file with FFmpeg, lets its media decoder keep a
-// few RGBA frames ready on the decoding thread and, on each Update, hands the frame that is due to
-// the caller's media port as pixels. Its clock runs on the times Update is given, or on the
-// presentation clock of its sound's output connection when there is one. It plays once: at the
-// end it pauses with the position at the duration. Main thread only.
+// The engine's on-canvas video player: its media decoder opens a file with FFmpeg on the decoding
+// thread and keeps a few RGBA frames ready there; on each Update the player hands the frame that is
+// due to the caller's media port as pixels. An open is finished (observers told, size known) by the
+// first call that looks at the player after the decoding thread has opened the file; a play or seek
+// asked for meanwhile is carried out then. The player's clock runs on the times Update is given, or
+// on the presentation clock of its sound's output connection when there is one; it starts at the
+// first frame shown after a play or seek, and it never runs on past the newest of the frames
+// decoded, so a slow decoder costs frames, never stretches of the video. It plays once: at the end it
+// pauses with the position at the duration (learnt at the end of the stream when the file did not
+// tell). Main thread only; it never waits for the decoding thread.
 
 #include <cstdint>
 #include <memory>
@@ -26,10 +31,11 @@ public:
     ~VideoPlayer() override { Close(); }
 
     void Open(const std::string& path) override;
+    void LimitFrameSize(int32_t maxWidth, int32_t maxHeight) override;
     int32_t AddObserver(OpenCallback callback) override;
     void RemoveObserver(int32_t id) override;
-    bool IsOpen() override { return state_ != State::Closed; }
-    bool HasFailed() override { return failed_; }
+    bool IsOpen() override;
+    bool HasFailed() override;
     bool Update(double time, IMediaPort* port, bool forceDraw) override;
     int32_t GetWidth() override { return width_; }
     int32_t GetHeight() override { return height_; }
@@ -39,7 +45,7 @@ public:
     bool IsPlaying() override { return state_ == State::Playing; }
     void SeekTo(int32_t ms) override;
     int64_t GetPosition() override { return position_ / 10000; }
-    bool HasEnded() override { return position_ >= duration_; }
+    bool HasEnded() override { return duration_ > 0 && position_ >= duration_; }
     int64_t GetDuration() override { return duration_ / 10000; }
     void SetVolume(float volume) override;
     float GetVolume() override;
@@ -51,15 +57,21 @@ public:
     void Reopen() { Open(path_); }
 
 private:
-    enum class State { Closed = 0, Paused = 1, Playing = 2 };
+    enum class State { Closed = 0, Paused = 1, Playing = 2, Opening = 3 };
 
+    // Finishes an open the decoding thread has done.
+    void Poll();
     bool Draw(const VideoFrame& frame, IMediaPort* port);
+    // The end of the stream: paused at the duration, which is learnt here when the file did not tell.
+    void EndOfStream();
     void NotifyObservers(bool opened);
 
     AudioEngineImpl* audio_;
-    std::unique_ptr<MediaSource> source_;
-    MediaDecoder decoder_;  // declared after the source it reads: stopped first
-    int64_t duration_ = 0;
+    MediaDecoder decoder_;
+    MediaSource::Options limits_;
+    int64_t duration_ = 0;  // 0 until known
+    int64_t frameDuration_ = 0;
+    bool canSeek_ = false;
     int32_t width_ = 0;
     int32_t height_ = 0;
     State state_ = State::Closed;
@@ -67,6 +79,13 @@ private:
     int64_t clockReference_ = -1;
     int64_t position_ = 0;
     int64_t frameTime_ = -1;
+    // Frames decoded before the latest seek are dropped.
+    uint32_t seekNumber_ = 0;
+    // The clock waits for the first frame after a play or seek.
+    bool awaitingFirstFrame_ = true;
+    // Asked for while the file was being opened.
+    bool pendingPlay_ = false;
+    int32_t pendingSeekMs_ = -1;
     std::string path_;
     int32_t nextObserverId_ = 1;
     std::vector<std::pair<int32_t, OpenCallback>> observers_;

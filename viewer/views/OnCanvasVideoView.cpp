@@ -1,10 +1,13 @@
 #include "viewer/views/OnCanvasVideoView.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "assets/viewer/AssetManager.h"
 #include "engine/media/VideoPlayer.h"
 #include "foundation/fs/FileSystem.h"
+#include "render/core/Renderer.h"
+#include "render/gpu/ImageManager.h"
 #include "render/models/FileImage.h"
 #include "render/models/UIModel.h"
 #include "render/models/VideoImage.h"
@@ -98,6 +101,14 @@ void OnCanvasVideoView::SyncWithEntity() {
         }
         IVideoPlayer* player = CreatePlayer();
         if (player == nullptr) return;  // no playback service: tried again next frame
+        // Frames no larger than the canvas can show: the largest texture, and the viewport's larger
+        // side (a video drawn bigger than the window shows no more of its pixels).
+        int32_t largest = render::GetImageManager().GetMaxTextureSize();
+        const Rect2i viewport = sceneView_.GetViewport();
+        const int32_t viewportSide = std::max(viewport.width, viewport.height);
+        if (viewportSide > 0) largest = largest > 0 ? std::min(largest, viewportSide) : viewportSide;
+        if (largest > 0) player->LimitFrameSize(largest, largest);
+        // The player opens the file on its own thread; it is prepared once it is open.
         player->Open(videoPath_);
         prepared_ = false;
     }
