@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "render/geometry/ArcGeometry.h"
 #include "render/geometry/SegmentBounds.h"
@@ -137,7 +138,41 @@ void Shape2D::AddRoundedRect(double width, double height, double radius) {
     AppendVerb(PathVerb::RoundedRect, {glm::dvec2(width, height), glm::dvec2(r, 0.0)});
 }
 
+namespace {
+
+// Lists up to this long are walked: an index costs more than it saves there.
+constexpr size_t kSolidFillIndexFrom = 32;
+
+}  // namespace
+
+size_t Shape2D::SolidFillIndex::KeyHash::operator()(const Key& k) const {
+    uint32_t words[4];
+    std::memcpy(words, &k, sizeof words);
+    uint64_t h = 14695981039346656037ull;
+    for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+uint32_t Shape2D::SolidFillIndex::Find(const Color& colour, const std::vector<FillStyle>& fills) {
+    // Keys compare as the colours do: -0 is +0 (adding +0 makes it so); a colour with a NaN
+    // equals nothing, so it is never indexed nor found.
+    auto key = [](const Color& c) { return Key{c.r + 0.0f, c.g + 0.0f, c.b + 0.0f, c.a + 0.0f}; };
+    auto isNaN = [](const Color& c) { return std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b) || std::isnan(c.a); };
+    for (; seen_ < fills.size(); ++seen_) {
+        const Color* solid = fills[seen_].GetColor();
+        if (solid != nullptr && !isNaN(*solid)) byColour_.try_emplace(key(*solid), static_cast<uint32_t>(seen_) + 1);
+    }
+    if (isNaN(colour)) return 0;
+    const auto found = byColour_.find(key(colour));
+    return found != byColour_.end() ? found->second : 0;
+}
+
 uint32_t Shape2D::FindOrAddFill(const FillStyle& fill) {
+    if (const Color* colour = fill.GetColor(); colour != nullptr && fillStyles_.size() >= kSolidFillIndexFrom) {
+        if (const uint32_t index = solidFills_.Find(*colour, fillStyles_); index != 0) return index;
+        fillStyles_.push_back(fill);
+        return static_cast<uint32_t>(fillStyles_.size());
+    }
     auto it = std::find(fillStyles_.begin(), fillStyles_.end(), fill);
     if (it != fillStyles_.end()) return static_cast<uint32_t>(it - fillStyles_.begin()) + 1;
     fillStyles_.push_back(fill);
@@ -168,6 +203,7 @@ void Shape2D::ResetStyles() {
         c.strokeStyle = 0;
     }
     fillStyles_.resize(1);
+    solidFills_.Clear();
     strokeStyles_.clear();
     boundsValid_ = false;
 }

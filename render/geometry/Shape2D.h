@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -194,9 +195,41 @@ private:
     uint32_t FindOrAddFill(const FillStyle& fill);
     uint32_t FindOrAddStroke(const StrokeStyle& stroke);
 
+    // The solid fills by colour, for shapes of many colours, where finding each new fill by a walk
+    // over the list would take time growing with the square of their number. Built on demand
+    // and never copied: a copy builds its own when it needs one.
+    class SolidFillIndex {
+    public:
+        SolidFillIndex() = default;
+        SolidFillIndex(const SolidFillIndex&) {}
+        SolidFillIndex& operator=(const SolidFillIndex&) {
+            Clear();
+            return *this;
+        }
+        // The one-based index of the first fill of that colour, 0 when there is none; `fills` is
+        // the list the index serves, of which it has taken in what it had not seen yet.
+        uint32_t Find(const Color& colour, const std::vector<FillStyle>& fills);
+        void Clear() {
+            byColour_.clear();
+            seen_ = 0;
+        }
+
+    private:
+        struct Key {
+            float r, g, b, a;
+            bool operator==(const Key&) const = default;
+        };
+        struct KeyHash {
+            size_t operator()(const Key& k) const;
+        };
+        std::unordered_map<Key, uint32_t, KeyHash> byColour_;
+        size_t seen_ = 0;  // fills [0, seen_) are indexed
+    };
+
     std::vector<Contour> contours_;
     std::vector<FillStyle> fillStyles_;
     std::vector<StrokeStyle> strokeStyles_;
+    SolidFillIndex solidFills_;
     TBounds2D<float> bounds_;
     bool boundsValid_ = false;
     uint32_t subpathStart_ = 0;

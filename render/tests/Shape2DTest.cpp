@@ -117,6 +117,35 @@ TEST(Shape2D, StylesAreDeduplicated) {
     EXPECT_FALSE(s.HasStroke());
 }
 
+// A shape of many colours finds its solid fills through an index: it must answer as the walk over
+// the list does, for colours met before, -0 against +0, colours with a NaN (equal to nothing),
+// and after the styles are reset, copied or appended elsewhere.
+TEST(Shape2D, ManyColoursAreDeduplicatedAsFew) {
+    Shape2D s;
+    auto colour = [](int i) { return FillStyle(Color(static_cast<float>(i % 17) / 16.0f, static_cast<float>(i / 17) / 64.0f, 0.5f, 1.0f)); };
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(s.SetStyle(colour(i)), static_cast<uint32_t>(i + 2));
+    for (int i = 999; i >= 0; i -= 7) EXPECT_EQ(s.SetStyle(colour(i)), static_cast<uint32_t>(i + 2));
+    EXPECT_EQ(s.SetStyle(FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f))), 1u);
+    EXPECT_EQ(s.SetStyle(FillStyle(Color(-0.0f, -0.0f, -0.0f, 1.0f))), 1u);
+    const FillStyle nan(Color(std::nanf(""), 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(s.SetStyle(nan), 1002u);
+    EXPECT_EQ(s.SetStyle(nan), 1003u);
+    EXPECT_EQ(s.SetStyle(Grey(0.5f)), s.SetStyle(Grey(0.5f)));
+    const uint32_t count = static_cast<uint32_t>(s.GetFillStyles().size());
+
+    Shape2D copy = *s.Clone();
+    EXPECT_EQ(copy.SetStyle(colour(500)), 502u);
+    Shape2D target;
+    target.SetStyle(colour(3));
+    target.Append(s.Clone());
+    EXPECT_EQ(target.GetFillStyles().size(), count);  // black and colour 3 were there already
+    EXPECT_EQ(target.SetStyle(colour(3)), 2u);
+
+    s.ResetStyles();
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(s.SetStyle(colour(1000 + i)), static_cast<uint32_t>(i + 2));
+    EXPECT_EQ(s.SetStyle(colour(999)), 42u);
+}
+
 TEST(Shape2D, AppendRemapsStyles) {
     auto other = Shape2D::Create();
     other->SetStyle(Grey(0.5f));  // other's fill 2

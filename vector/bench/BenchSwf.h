@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <utility>
 #include <ctime>
 #include <vector>
 
@@ -50,6 +51,28 @@ inline void Tag(Bits& out, uint16_t code, const std::vector<uint8_t>& body) {
     out.U32(static_cast<uint32_t>(body.size()));
     out.Align();
     out.bytes.insert(out.bytes.end(), body.begin(), body.end());
+}
+
+// The tags followed by SHOWFRAME and END behind a frame header of the stage size in twips, as a
+// compressed file.
+inline std::vector<uint8_t> CompressedFile(Bits& tags, int32_t width, int32_t height) {
+    tags.U16(1 << 6);
+    tags.U16(0);
+    Bits header;
+    header.UB(16, 5);
+    for (int32_t v : {0, width, 0, height}) header.SB(v, 16);
+    header.U16(24 << 8);
+    header.U16(1);
+    std::vector<uint8_t> body = header.bytes;
+    body.insert(body.end(), tags.bytes.begin(), tags.bytes.end());
+    uLongf size = compressBound(static_cast<uLong>(body.size()));
+    std::vector<uint8_t> file{'C', 'W', 'S', 10};
+    const auto length = static_cast<uint32_t>(body.size() + 8);
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    std::vector<uint8_t> packed(size);
+    compress2(packed.data(), &size, body.data(), static_cast<uLong>(body.size()), 6);
+    file.insert(file.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
+    return file;
 }
 
 // `count` DEFINESHAPE3 tags, each a filled and stroked outline of 24 straight and curved edges with
@@ -122,23 +145,53 @@ inline std::vector<uint8_t> GenerateShapes(int32_t count) {
         place.Align();
         Tag(tags, 26, place.bytes);
     }
-    tags.U16(1 << 6);
-    tags.U16(0);
-    Bits header;
-    header.UB(16, 5);
-    for (int32_t v : {0, 11000, 0, 8000}) header.SB(v, 16);
-    header.U16(24 << 8);
-    header.U16(1);
-    std::vector<uint8_t> body = header.bytes;
-    body.insert(body.end(), tags.bytes.begin(), tags.bytes.end());
-    uLongf size = compressBound(static_cast<uLong>(body.size()));
-    std::vector<uint8_t> file{'C', 'W', 'S', 10};
-    const auto length = static_cast<uint32_t>(body.size() + 8);
-    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(length >> (8 * i)));
-    std::vector<uint8_t> packed(size);
-    compress2(packed.data(), &size, body.data(), static_cast<uLong>(body.size()), 6);
-    file.insert(file.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(size));
-    return file;
+    return CompressedFile(tags, 11000, 8000);
+}
+
+// `count` rectangles of 10 x 8 pixels in rows of 100, each its own DEFINESHAPE (one solid fill,
+// no line) and placement, in `colours` runs of one colour: the repetitive, highly compressible
+// file a presentation's grid of boxes makes. Compressed ("CWS").
+inline std::vector<uint8_t> GenerateRectangles(int32_t count, int32_t colours) {
+    Bits tags;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t colour = static_cast<int32_t>(int64_t{i} * colours / count);
+        Bits s;
+        s.U16(static_cast<uint32_t>(i + 1));
+        s.UB(9, 5);
+        for (int32_t v : {0, 200, 0, 160}) s.SB(v, 9);
+        s.U8(1);  // one solid fill
+        s.U8(0);
+        for (int32_t c : {colour * 37 % 256, colour * 11 % 256, colour * 6 % 256}) s.U8(static_cast<uint32_t>(c));
+        s.U8(0);  // no lines
+        s.UB(1, 4);
+        s.UB(0, 4);
+        s.UB(0b000101, 6);  // style change: fill 1, move to (0, 0)
+        s.UB(1, 5);
+        s.SB(0, 1);
+        s.SB(0, 1);
+        s.UB(1, 1);
+        for (auto [dx, dy] : {std::pair{200, 0}, std::pair{0, 160}, std::pair{-200, 0}, std::pair{0, -160}}) {
+            s.UB(0b11, 2);  // straight edge, general line
+            s.UB(10 - 2, 4);
+            s.UB(1, 1);
+            s.SB(dx, 10);
+            s.SB(dy, 10);
+        }
+        s.UB(0, 6);  // END
+        s.Align();
+        Tag(tags, 2, s.bytes);
+        Bits place;
+        place.U8(0x06);
+        place.U16(static_cast<uint32_t>(i + 1));
+        place.U16(static_cast<uint32_t>(i + 1));
+        place.UB(0, 2);
+        place.UB(16, 5);
+        place.SB(i % 100 * 256, 16);
+        place.SB(i / 100 * 144, 16);
+        place.Align();
+        Tag(tags, 26, place.bytes);
+    }
+    return CompressedFile(tags, 25600, 14400 * ((count + 99) / 100) / 100);
 }
 
 }  // namespace talvo::xvg::bench

@@ -1,9 +1,14 @@
 // Reading every tag and record of an SWF file's first frame next to zlib inflating the same body
-// alone, timed side by side in one run: fifteen runs of each, interleaved, and the ratio of their
-// medians ("ratio", ours over zlib; goal at most 1.5), with the lowest and highest ratio of a pair
-// ("ratio_lo", "ratio_hi"). Inputs: the largest outside test file
-// (acid-large, 3.3 MB, its first frame a 3.2 MB DEFINEBITS picture) and a generated file of 10,000
-// shapes. "peak_growth_kb" is how much the process's peak memory grew during the reads.
+// alone, timed side by side in one run: fifteen runs of each, interleaved, and the median of the
+// pairs' ratios ("ratio", ours over zlib; goal at most 1.5), with the lowest and highest ratio of a
+// pair ("ratio_lo", "ratio_hi"). Inputs: the largest outside test file (acid-large, 3.3 MB, its
+// first frame a 3.2 MB DEFINEBITS picture), the outside case of heavy tessellation (one shape of
+// many edges), a generated file of 10,000 curved shapes and one of 10,000 rectangles in 40 colours
+// (very compressible, so zlib is quick and reading is most of the work).
+// The program's road: the XVG load job itself (XVGLoaderJob::Execute: the file opened and read,
+// its shapes converted, bounds computed, display lists merged) on the rectangles and the heavy
+// tessellation written to a file, against zlib inflating the body from memory (goal at most 5).
+// "peak_growth_kb" is how much the process's peak memory grew during the runs.
 // Diagnostics: MIN_RATIO=1 gives the best of 60 runs each; PARSE_ONLY=1 the best time reading the
 // same body stored plain (no inflation); INFLATE_ONLY=1 the inflating reader against zlib alone;
 // PROFILE_OURS=1 only reads, for a profiler.
@@ -14,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -22,14 +28,18 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "BenchSwf.h"
 #include "vector/io/StreamReader.h"
+#include "vector/load/XVGLoaderJob.h"
 #include "vector/io/ZStream.h"
 #include "vector/swf/FirstFrameReader.h"
 
 namespace {
 
 using talvo::xvg::InputMemoryStream;
+using talvo::xvg::bench::GenerateRectangles;
 using talvo::xvg::bench::GenerateShapes;
 using talvo::xvg::bench::Now;
 namespace swf = talvo::xvg::swf;
@@ -45,11 +55,13 @@ int64_t ReadStatusKb(const char* key) {
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-std::vector<uint8_t> LargestTestFile() {
+std::filesystem::path OutsideCase(const char* name) {
     const char* custom = std::getenv("TALVO_TESTDATA");
-    const std::filesystem::path path =
-        (custom != nullptr ? std::filesystem::path(custom) : std::filesystem::path(TALVO_SOURCE_DIR) / "../shared/testdata") /
-        "swf/render/acid-large/test.swf";
+    return (custom != nullptr ? std::filesystem::path(custom) : std::filesystem::path(TALVO_SOURCE_DIR) / "../shared/testdata") /
+           "swf/render" / name / "test.swf";
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -78,6 +90,9 @@ size_t InflateBody(const std::vector<uint8_t>& file, int64_t bytes) {
     benchmark::DoNotOptimize(out.data());
     return total;
 }
+
+template <class Ours>
+void SideBySide(benchmark::State& state, Ours&& ours, const std::vector<uint8_t>& file, int64_t bodyBytes);
 
 void RunSideBySide(benchmark::State& state, const std::vector<uint8_t>& file) {
     if (file.size() < 8 || file[0] != 'C') {
@@ -149,41 +164,78 @@ void RunSideBySide(benchmark::State& state, const std::vector<uint8_t>& file) {
         for (int i = 0; i < 300; ++i) benchmark::DoNotOptimize(ReadFrame(file).records);
         return;
     }
-    std::vector<double> ours, theirs;
+    SideBySide(state, [&file] { benchmark::DoNotOptimize(ReadFrame(file).records); }, file, probe.bodyBytesRead);
+    state.counters["body_mb"] = static_cast<double>(probe.bodyBytesRead) / 1e6;
+    state.counters["records"] = static_cast<double>(probe.records);
+    state.counters["tags"] = static_cast<double>(probe.tags.size());
+}
+
+// Fifteen runs of `ours` and of zlib inflating `bodyBytes` of the file's body, interleaved.
+template <class Ours>
+void SideBySide(benchmark::State& state, Ours&& ours, const std::vector<uint8_t>& file, int64_t bodyBytes) {
+    std::vector<double> oursTimes, theirs;
     const int64_t rssBefore = ReadStatusKb("VmRSS:");
     ResetPeak();
     for (auto _ : state) {
         for (int run = 0; run < 15; ++run) {
             double t = Now();
-            benchmark::DoNotOptimize(ReadFrame(file).records);
-            ours.push_back(Now() - t);
+            ours();
+            oursTimes.push_back(Now() - t);
             t = Now();
-            benchmark::DoNotOptimize(InflateBody(file, probe.bodyBytesRead));
+            benchmark::DoNotOptimize(InflateBody(file, bodyBytes));
             theirs.push_back(Now() - t);
         }
     }
     const int64_t peakGrowth = ReadStatusKb("VmHWM:") - rssBefore;
     // The spread of the side-by-side pairs: on a loaded machine single runs wander.
     std::vector<double> pairs;
-    for (size_t i = 0; i < ours.size(); ++i) pairs.push_back(ours[i] / theirs[i]);
+    for (size_t i = 0; i < oursTimes.size(); ++i) pairs.push_back(oursTimes[i] / theirs[i]);
     std::sort(pairs.begin(), pairs.end());
+    state.counters["ratio"] = pairs[pairs.size() / 2];
     state.counters["ratio_lo"] = pairs.front();
     state.counters["ratio_hi"] = pairs.back();
-    std::sort(ours.begin(), ours.end());
+    std::sort(oursTimes.begin(), oursTimes.end());
     std::sort(theirs.begin(), theirs.end());
-    const double oursMedian = ours[ours.size() / 2];
-    const double theirsMedian = theirs[theirs.size() / 2];
-    state.counters["ratio"] = oursMedian / theirsMedian;
-    state.counters["ours_ms"] = oursMedian * 1e3;
-    state.counters["zlib_ms"] = theirsMedian * 1e3;
-    state.counters["body_mb"] = static_cast<double>(probe.bodyBytesRead) / 1e6;
-    state.counters["records"] = static_cast<double>(probe.records);
-    state.counters["tags"] = static_cast<double>(probe.tags.size());
+    state.counters["ours_ms"] = oursTimes[oursTimes.size() / 2] * 1e3;
+    state.counters["zlib_ms"] = theirs[theirs.size() / 2] * 1e3;
     state.counters["peak_growth_kb"] = static_cast<double>(peakGrowth);
 }
 
+// The XVG load job on the file written to a temporary folder, against inflating its body.
+void RunLoadJob(benchmark::State& state, const std::vector<uint8_t>& file) {
+    if (file.size() < 8 || file[0] != 'C') {
+        state.SkipWithError("input missing (the outside test data ../shared/testdata/swf is absent?)");
+        return;
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("talvo-swf-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path swf = folder / "test.swf";
+    std::ofstream(swf, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                              static_cast<std::streamsize>(file.size()));
+    const talvo::xvg::XVGLoaderJobInput input{talvo::Path(talvo::Root::None, swf.string()),
+                                               talvo::Path(talvo::Root::None, (folder / "bitmaps").string())};
+    const std::atomic<bool> cancelled(false);
+    size_t placements = 0;
+    const talvo::xvg::XVGLoaderJobResult probe = talvo::xvg::XVGLoaderJob::Execute(input, cancelled);
+    if (probe.status != talvo::xvg::SwfLoadStatus::Ok) {
+        state.SkipWithError("the file did not load");
+    } else {
+        SideBySide(
+            state,
+            [&] {
+                talvo::xvg::XVGLoaderJobResult result = talvo::xvg::XVGLoaderJob::Execute(input, cancelled);
+                placements = result.frameDef.displayList.size();
+            },
+            file, ReadFrame(file).bodyBytesRead);
+        state.counters["placements_after_merge"] = static_cast<double>(placements);
+    }
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+}
+
 void BM_LargestTestFileFirstFrameVsInflate(benchmark::State& state) {
-    static const std::vector<uint8_t> file = LargestTestFile();
+    static const std::vector<uint8_t> file = ReadFile(OutsideCase("acid-large"));
     RunSideBySide(state, file);
 }
 BENCHMARK(BM_LargestTestFileFirstFrameVsInflate)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -193,6 +245,30 @@ void BM_TenThousandShapesVsInflate(benchmark::State& state) {
     RunSideBySide(state, file);
 }
 BENCHMARK(BM_TenThousandShapesVsInflate)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_HeavyTessellationVsInflate(benchmark::State& state) {
+    static const std::vector<uint8_t> file = ReadFile(OutsideCase("simple_shapes_heavy_tesselation"));
+    RunSideBySide(state, file);
+}
+BENCHMARK(BM_HeavyTessellationVsInflate)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TenThousandRectanglesVsInflate(benchmark::State& state) {
+    static const std::vector<uint8_t> file = GenerateRectangles(10000, 40);
+    RunSideBySide(state, file);
+}
+BENCHMARK(BM_TenThousandRectanglesVsInflate)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LoadJobTenThousandRectanglesVsInflate(benchmark::State& state) {
+    static const std::vector<uint8_t> file = GenerateRectangles(10000, 40);
+    RunLoadJob(state, file);
+}
+BENCHMARK(BM_LoadJobTenThousandRectanglesVsInflate)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LoadJobHeavyTessellationVsInflate(benchmark::State& state) {
+    static const std::vector<uint8_t> file = ReadFile(OutsideCase("simple_shapes_heavy_tesselation"));
+    RunLoadJob(state, file);
+}
+BENCHMARK(BM_LoadJobHeavyTessellationVsInflate)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -72,6 +72,14 @@ XVGMerger::XVGMerger(FrameDef& frame, uint32_t maxPoints) : frame_(&frame), maxP
 }
 
 void XVGMerger::Merge() {
+    // A definition's last placement takes its shape instead of a copy: nothing reads it after.
+    auto count = [this](const std::vector<InstanceDef>& list) {
+        for (const InstanceDef& p : list) {
+            if (p.kind == InstanceKind::Shape) ++placementsLeft_[p.characterId];
+        }
+    };
+    count(frame_->displayList);
+    for (const auto& [id, sprite] : frame_->sprites) count(sprite.displayList);
     ProcessDisplayList(frame_->displayList);
     for (auto& [id, sprite] : frame_->sprites) ProcessDisplayList(sprite.displayList);
     for (const auto& [fontId, font] : frame_->fonts) {
@@ -128,16 +136,14 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         log::Warn("XVGMerger::ProcessShape: def ID %d not found", p.characterId);
         return;
     }
-    const ShapeDef& s = source->second;
+    ShapeDef& s = source->second;
+    const uint32_t shapePoints = s.shape ? ShapePointCount(*s.shape) : 0;
 
     ShapeDef* merged = nullptr;
-    if (!state.output.empty() && state.output.back().kind == InstanceKind::Shape) {
-        ShapeDef& last = mergedShapes_[state.output.back().characterId];
-        const uint64_t points = uint64_t{s.shape ? ShapePointCount(*s.shape) : 0} +
-                                (last.shape ? ShapePointCount(*last.shape) : 0);
-        if (CanMerge(state.output.back(), state.outputMask.back(), p, mask) && points <= maxPoints_) {
-            merged = &last;
-        }
+    if (!state.output.empty() && state.output.back().kind == InstanceKind::Shape &&
+        CanMerge(state.output.back(), state.outputMask.back(), p, mask) &&
+        uint64_t{shapePoints} + state.lastShapePoints <= maxPoints_) {
+        merged = &mergedShapes_[state.output.back().characterId];
     }
     if (merged == nullptr) {
         InstanceDef n;
@@ -154,10 +160,12 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         def.id = newDefId_;
         ++newDefId_;
         merged = &def;
+        state.lastShapePoints = 0;
     }
+    state.lastShapePoints += shapePoints;
 
     if (s.shape) {
-        std::unique_ptr<render::Shape2D> copy = s.shape->Clone();
+        std::unique_ptr<render::Shape2D> copy = --placementsLeft_[p.characterId] == 0 ? std::move(s.shape) : s.shape->Clone();
         const glm::mat3& m = p.matrix;
         copy->Transform(m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1]);
         // A mask's colours never show: only its outline counts.

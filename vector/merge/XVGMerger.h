@@ -38,6 +38,8 @@ private:
         std::vector<int32_t> outputMask;  // the same for each output entry
         std::vector<PendingText> pendingTexts;
         std::vector<int32_t> pendingMasks;
+        // Points of the merged shape the last output entry places, counted as members join it.
+        uint64_t lastShapePoints = 0;
     };
 
     void ProcessDisplayList(std::vector<InstanceDef>& list);
@@ -50,6 +52,8 @@ private:
     int32_t newDefId_ = 1;
     std::unordered_map<int32_t, ShapeDef> mergedShapes_;
     std::unordered_map<int32_t, TextDef> mergedTexts_;
+    // Shape placements of each definition not yet merged, over every display list.
+    std::unordered_map<int32_t, int32_t> placementsLeft_;
     uint32_t maxPoints_;
 };
 

@@ -21,6 +21,25 @@ struct Step {
     bool reversed;
 };
 
+// The longest edge list checked for being one chain already (the check is quadratic).
+constexpr size_t kSimpleChainMaxEdges = 64;
+
+// Each edge starts where the one before it ended, and no two edges start, nor end, at one point:
+// every point then has at most two edges, and the walk below would take them in this order, one
+// candidate at each point. Most paths of a shape come this way.
+bool IsSimpleChain(const std::vector<ShapeEdge>& edges) {
+    if (edges.size() > kSimpleChainMaxEdges) return false;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        if (edges[i].to != edges[i + 1].from) return false;
+    }
+    for (size_t i = 0; i < edges.size(); ++i) {
+        for (size_t j = i + 1; j < edges.size(); ++j) {
+            if (edges[i].from == edges[j].from || edges[i].to == edges[j].to) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 float TurnCross(ShapePoint previous, ShapePoint reached, ShapePoint other) {
@@ -35,6 +54,19 @@ float TurnCross(ShapePoint previous, ShapePoint reached, ShapePoint other) {
 
 std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule) {
     std::erase_if(edges, [](const ShapeEdge& e) { return e.from == e.to; });
+    if (IsSimpleChain(edges)) {
+        // One path, numbered as the walk numbers its points.
+        const auto n = static_cast<int32_t>(edges.size());
+        const bool closed = n > 0 && edges.back().to == edges.front().from;
+        for (int32_t i = 0; i < n; ++i) {
+            edges[i].fromVertex = i;
+            edges[i].toVertex = closed && i + 1 == n ? 0 : i + 1;
+        }
+        const bool enclosesNothing = n == 1 || (n == 2 && edges[0].kind == EdgeKind::Straight &&
+                                                edges[1].kind == EdgeKind::Straight);
+        if (rule == ChainRule::Fill && enclosesNothing) edges.clear();
+        return edges;
+    }
 
     std::unordered_map<uint64_t, int32_t> vertexOf;
     std::vector<ShapePoint> vertices;
