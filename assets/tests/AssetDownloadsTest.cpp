@@ -252,6 +252,9 @@ TEST_F(AssetDownloadsTest, WithoutATransportLoadingStillEnds) {
     Settle();
     EXPECT_EQ(manager.GetPreparedCount(), manager.GetAssetCount());
     EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "download of https://files.invalid/a.png failed"));
+    // The user learns which file the bundle lacks, and where it belongs.
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "AssetManager::CompletePreparation: the file \"a.png\" is not in " +
+                                                          folder.Path()));
     for (const std::string& line : capture.Messages()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 
     service.Shutdown();

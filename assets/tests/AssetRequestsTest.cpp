@@ -3,6 +3,7 @@
 #include "assets/tests/AssetManagerFixture.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/LogCapture.h"
+#include "foundation/testing/LogLines.h"
 
 namespace talvo::test {
 namespace {
@@ -36,16 +37,24 @@ TEST_F(AssetManagerTest, EqualMediaShareOneEntryAndPdfPagesDoNot) {
     EXPECT_EQ(manager.GetAssetCount(), 3);
 }
 
-// An image or sound without an online URL is not requested at all, even with its file present.
+// An image or sound without an online URL is not requested at all, even with its file present;
+// the log names the file that went unused and its folder.
 TEST_F(AssetManagerTest, ImagesAndSoundsWithoutUrlGetANullAsset) {
     const MediaAsset media("c.png", "a1", "", "");
-    folder.WriteFile("media/images/" + viewer::GetMediaAssetCacheFileName(media), "x");
+    const std::string name = viewer::GetMediaAssetCacheFileName(media);
+    folder.WriteFile("media/images/" + name, "x");
+    log::LogCapture capture;
     Heard image, sound, mipmap;
     AssetObserver a = manager.RequestImage(media, image.Record());
     AssetObserver b = manager.RequestSound(media, "audio/mpeg", sound.Record());
     AssetObserver c = manager.RequestMipmapPackage("", Local("m.pkg"), mipmap.Record());
     for (const Heard* heard : {&image, &sound, &mipmap}) EXPECT_EQ(heard->calls, std::vector<std::string>{"null"});
     EXPECT_EQ(manager.GetAssetCount(), 0);
+    ExpectLines(capture.Messages(log::LogLevel::Warn),
+                {"AssetManager::RequestImage: \"c.png\" has no onlineAssetUrl, so its file \"" + name + "\" in " +
+                     folder.File("media/images") + " is not used",
+                 "AssetManager::RequestSound: \"c.png\" has no onlineAssetUrl, so its file \"a1-" +
+                     name.substr(3, 16) + ".mp3\" in " + folder.File("media/sounds") + " is not used"});
 }
 
 // A video without URL gets the empty path of the default root, which names that folder: a

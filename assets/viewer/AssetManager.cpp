@@ -148,6 +148,7 @@ void AssetManager::CompletePreparation(const std::string& key, bool ok) {
             return;
         }
     }
+    if (!ok) ReportMissingFile(*entry);
     const uint64_t serial = entry->serial;
     entry->state = EntryState::kEntryCompleting;
     // Observers may release this asset, request others, drop themselves or even clear the
@@ -161,6 +162,15 @@ void AssetManager::CompletePreparation(const std::string& key, bool ok) {
     }
     entry->state = EntryState::kEntryPrepared;
     ++preparedCount_;
+}
+
+// An asset fails for good only when its file is not where it belongs: the message names that
+// place, so a bundle made by hand can be mended (the URL stays out of the log).
+void AssetManager::ReportMissingFile(const AssetDownloadItem& entry) {
+    const Path& path = entry.asset.localPath;
+    if (path.GetFileName().empty()) return;  // no file of its own to look for (a video without URL)
+    log::Warn("AssetManager::CompletePreparation: the file \"%s\" is not in %s", path.GetFileName(),
+              FileSystem::Get().ToNativePath(path.GetParent()));
 }
 
 void AssetManager::ReleaseAsset(Asset* asset) {

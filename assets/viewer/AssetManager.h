@@ -149,6 +149,8 @@ private:
     AssetDownloadItem* FindEntry(const std::string& key);
     void EraseEntry(const std::string& key);
     void CompletePreparation(const std::string& key, bool ok);
+    static void ReportMissingFile(const AssetDownloadItem& entry);
+    static void ReportWithoutUrl(const char* where, const MediaAsset& media, const Path& path);
     void ResetBackOff();
 
     // Downloads (AssetDownloads.cpp).

@@ -2,9 +2,27 @@
 // media and ends in RequestAsset.
 
 #include "assets/viewer/AssetManager.h"
+#include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
 
 namespace talvo::viewer {
+namespace {
+
+// How a user recognises the media in a message: the name it was uploaded under, else an id.
+const std::string& MediaName(const MediaAsset& media) {
+    if (!media.GetSourceFilename().empty()) return media.GetSourceFilename();
+    if (!media.GetOfflineAssetId().empty()) return media.GetOfflineAssetId();
+    return media.GetOnlineAssetId();
+}
+
+}  // namespace
+
+// Images and sounds are asked for only with an online URL, even when their file is in the bundle:
+// a hand-made bundle that leaves the URL out is told which file went unused.
+void AssetManager::ReportWithoutUrl(const char* where, const MediaAsset& media, const Path& path) {
+    log::Warn("%s: \"%s\" has no onlineAssetUrl, so its file \"%s\" in %s is not used", where, MediaName(media),
+              path.GetFileName(), FileSystem::Get().ToNativePath(path.GetParent()));
+}
 
 void AssetManager::RewriteUrl(std::string& url) const {
     url = RewriteAssetUrl(settings_.hosts, settings_.urlFlags, url);
@@ -26,14 +44,22 @@ std::string AssetManager::MakeAssetId(const MediaAsset& media, int32_t index, bo
 
 AssetObserver AssetManager::RequestImage(const MediaAsset& media, Callback callback) {
     const std::string url = GetAssetUrl(media);
-    if (url.empty() || pathGenerator_ == nullptr) return AssetObserver(nullptr, std::move(callback));
+    if (pathGenerator_ == nullptr) return AssetObserver(nullptr, std::move(callback));
+    if (url.empty()) {
+        ReportWithoutUrl("AssetManager::RequestImage", media, pathGenerator_->GetImagePath(media));
+        return AssetObserver(nullptr, std::move(callback));
+    }
     return RequestAsset(MakeAssetId(media, -1, false), url, pathGenerator_->GetImagePath(media), AssetKind::Image,
                         std::move(callback));
 }
 
 AssetObserver AssetManager::RequestSound(const MediaAsset& media, const std::string& audioType, Callback callback) {
     const std::string url = GetAssetUrl(media);
-    if (url.empty() || pathGenerator_ == nullptr) return AssetObserver(nullptr, std::move(callback));
+    if (pathGenerator_ == nullptr) return AssetObserver(nullptr, std::move(callback));
+    if (url.empty()) {
+        ReportWithoutUrl("AssetManager::RequestSound", media, pathGenerator_->GetSoundPath(media, audioType));
+        return AssetObserver(nullptr, std::move(callback));
+    }
     return RequestAsset(MakeAssetId(media, -1, false), url, pathGenerator_->GetSoundPath(media, audioType),
                         AssetKind::Sound, std::move(callback));
 }
