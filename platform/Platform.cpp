@@ -6,6 +6,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/services/Services.h"
 #include "platform/DriverPinning.h"
+#include "platform/DriverShaderCache.h"
 #include "platform/DriverThread.h"
 #include "platform/EventProcedure.h"
 #include "platform/GLAttributes.h"
@@ -39,6 +40,8 @@ bool StartSDL(PlatformState& state) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
     // Before anything loads OpenGL: the driver reads the switch when it starts.
     RequestDriverThread();
+    // A shader cache that cannot grow faults inside the driver: off, or given its room, before it loads.
+    static_cast<void>(PrepareDriverShaderCache());
     if (SDL_InitSubSystem(kSubsystems) != 0) {
         log::Error("platform::Init: SDL could not start: %s", SDL_GetError());
         return false;
