@@ -125,7 +125,7 @@ bool Engine::InitGraphics(platform::Window* window, const platform::GraphicsSett
     }
     renderSystem_ = std::move(renderSystem);
 
-    uiManager_.Init(*renderSystem_);
+    uiManager_.Init(*renderSystem_, params_.debug_ui_settings_file);
     ApplyDebugUIStyle(*uiManager_.GetDefaultContext());
     return true;
 }

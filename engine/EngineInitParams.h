@@ -18,6 +18,9 @@ struct EngineInitParams {
     FoundationInitParams foundation;
     // Overridden by the "core.engine.job_system.*" keys of the configuration.
     JobSystemParams job_system;
+    // Whether the debug UI keeps its window settings in "imgui.ini" in the APPDATA root. A program
+    // that shows no debug windows to arrange leaves it off.
+    bool debug_ui_settings_file = true;
 };
 
 }  // namespace talvo

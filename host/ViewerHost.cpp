@@ -27,7 +27,9 @@
 #include "host/EngineStartParams.h"
 #include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
+#include "host/crash/CrashStart.h"
 #include "host/info/PresentationInfo.h"
+#include "host/usage/SystemIdentity.h"
 #include "image/codecs/ImageWriter.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
@@ -227,6 +229,9 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         Foundation::Init(folders);
         // The bundle's presentation info is read now, when the program starts, never before main.
         const PresentationInfo info(bundle + "/talvo.json");
+        // A picture's run reports its crash as a window's does.
+        static_cast<void>(StartCrashReporting({CrashProcessKind::Main, folders.data_folder, bundle, info.oid, info.lid,
+                                               command.sessionId.empty() ? NewUuid() : command.sessionId}));
         // What is learnt of a bundle's media is kept in it; the sample beside the program is not the
         // user's to write into, so its media folder is in the user's data folder.
         const std::string mediaFolder =

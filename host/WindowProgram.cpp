@@ -36,6 +36,7 @@
 #include "host/controls/WindowControls.h"
 #include "host/controls/WindowIcon.h"
 #include "host/crash/CrashReporting.h"
+#include "host/crash/CrashStart.h"
 #include "host/crash/CrashUpload.h"
 #include "host/info/PresentationInfo.h"
 #include "host/log/ActivityCounter.h"
@@ -162,18 +163,18 @@ int WindowProgram::Run() {
     info_ = std::make_unique<PresentationInfo>(bundle_ + "/talvo.json");
     settings_ = ReadHostSettings(folders_.data_folder + "/" + kHostSettingsFileName);
 
-    if (!InitCrashReporting(command_.browserProcess ? CrashProcessKind::BrowserProcess : CrashProcessKind::Main,
-                            info_->oid, info_->lid, sessionId_)) {
-        log::Warn("talvo-viewer: crashes will not be reported");
-    }
+    static_cast<void>(StartCrashReporting(
+        {command_.browserProcess ? CrashProcessKind::BrowserProcess : CrashProcessKind::Main, folders_.data_folder,
+         bundle_, info_->oid, info_->lid, sessionId_}));
     transport_ = MakeCurlTransport();
     usage_ = std::make_shared<PortableLogger>(UsageSource{*info_, sessionId_, SystemIdentity::Read()},
                                               UsageSettings{settings_.usage_batch_url, settings_.usage_token_url},
                                               transport_);
     analytics_ = std::make_shared<Vitrel>(*info_, usage_);
     if (command_.browserProcess) {
-        // The embedded browser's helper processes run here once the program carries a browser.
-        log::Error("talvo-viewer: this build has no embedded browser to run a helper process of");
+        // WebKit starts helper programs of its own; nothing starts this one as a helper.
+        log::Error("talvo-viewer: --portable-talvo-process-type-cef marks a browser helper process, which WebKit "
+                   "does not ask this program for");
         usage_->Stop();
         return kExitFailure;
     }
@@ -181,7 +182,8 @@ int WindowProgram::Run() {
     const std::string logPath = DiagnosticsLogPath(folders_.data_folder);
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(logPath).parent_path(), ignored);
-    textLog_ = std::make_unique<TextLog>(logPath);
+    // A crash report carries this run's lines only: those after what earlier runs left.
+    textLog_ = std::make_unique<TextLog>(logPath, &TextLog::CurrentTime, TextLogLimits{}, &SetCrashLogRunStart);
 
     if (!platform::Init("talvo-viewer") || !HasRealDisplay()) {
         log::Error("talvo-viewer: no display to show the presentation on");
@@ -192,7 +194,8 @@ int WindowProgram::Run() {
     }
     const GraphicsCheckResult graphics = CheckGraphicsSupport();
     const std::string graphicsReport = std::filesystem::path(logPath).parent_path().string() + "/graphics-report.txt";
-    if (WriteTextFile(graphicsReport, graphics.report)) AddCrashAttachment("graphics_report.txt", graphicsReport);
+    static_cast<void>(WriteTextFile(graphicsReport, graphics.report));
+    AddCrashAttachment("graphics_report.txt", graphics.report);
     if (!graphics.supported) {
         usage_->LogEvent("report", "directx", "not_available");
         usage_->Stop();
@@ -207,8 +210,7 @@ int WindowProgram::Run() {
     usage_->LogEvent("load", "portable_talvo", "machine", {StringLogField("status", "started")});
     textLog_->WriteInfo(std::string("Engine version: ") + kEngineVersion);
 
-    AddCrashAttachment("talvo.log", logPath);
-    AddCrashAttachment("talvo.json", bundle_ + "/talvo.json");
+    SetCrashLog("talvo.log", logPath);
     // From here on every line of the engine's logger goes to the text log, and only there.
     SetProcessTextLog(textLog_.get());
     log::SetSink(&TextLogSink);
@@ -408,6 +410,14 @@ void WindowProgram::Loop() {
             activity_.RecordActivity();
         }
         if (event.type == SDL_MOUSEWHEEL) usage_->LogEvent("scale", "canvas", "scroll");
+        // Escape over a shown video page (one that plays, or says it cannot) brings the canvas back.
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE && engineStarted_) {
+            viewer::INavigationSystem* navigation = wrapper_->GetViewerApp().GetNavigationSystem();
+            if (navigation != nullptr && navigation->IsVideoActive()) {
+                navigation->StopVideoPlay();
+                return;
+            }
+        }
         if (controls_ != nullptr && controls_->HandleEvent(event)) return;
         platform::DispatchSDLEvent(event);
     };

@@ -103,7 +103,7 @@ UIContext::UIContext(const std::string& iniPath, UIManager& manager)
     context_ = ImGui::CreateContext(&manager.GetFontAtlas());
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = iniPath_.c_str();
+    io.IniFilename = iniPath_.empty() ? nullptr : iniPath_.c_str();
     MapKeys(io);
     io.GetClipboardTextFn = GetClipboardText;
     io.SetClipboardTextFn = SetClipboardText;

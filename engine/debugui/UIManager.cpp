@@ -17,9 +17,9 @@ UIManager::~UIManager() {
     ReleaseFontTexture();
 }
 
-void UIManager::Init(IRenderSystem& renderSystem) {
+void UIManager::Init(IRenderSystem& renderSystem, bool settingsFile) {
     renderSystem_ = &renderSystem;
-    iniPath_ = FileSystem::Get().ToNativePath(Path(Root::AppData, "imgui.ini"));
+    iniPath_ = settingsFile ? FileSystem::Get().ToNativePath(Path(Root::AppData, "imgui.ini")) : std::string();
     CreateFontTexture();
     CreateContext();
 }

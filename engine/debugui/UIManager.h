@@ -21,8 +21,9 @@ public:
     UIManager();
     ~UIManager();
 
-    // Settings file "imgui.ini" in the APPDATA root, the font texture, then the default context.
-    void Init(IRenderSystem& renderSystem);
+    // Settings file "imgui.ini" in the APPDATA root (none without `settingsFile`), the font
+    // texture, then the default context.
+    void Init(IRenderSystem& renderSystem, bool settingsFile = true);
     // Destroys every context, the default one included, and releases the font texture.
     void Shutdown();
     // Uploads the atlas as a new "ImGui_Font" image and makes it the atlas's texture.

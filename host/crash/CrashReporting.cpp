@@ -1,6 +1,7 @@
 #include "host/crash/CrashReporting.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <time.h>
 #include <ucontext.h>
@@ -31,7 +33,8 @@ struct CrashState {
     std::string oid, lid, session_id;
     std::string folder;
     CrashTable parameters;
-    CrashTable attachments;
+    CrashTable attachments;  // name and text
+    std::string log_name, log_path;
     bool installed = false;
     // Every published text stays alive: the handler may be reading an older one.
     std::vector<std::unique_ptr<std::string>> texts;
@@ -44,7 +47,11 @@ CrashState& State() {
 
 // What the handler reads: no allocation, no lock, only these two atomics.
 std::atomic<const std::string*> g_report_prefix{nullptr};  // "<folder>/talvo-crash-"
-std::atomic<const std::string*> g_report_tables{nullptr};  // parameters and attachments as text
+std::atomic<const std::string*> g_report_tables{nullptr};  // the parameters as text
+std::atomic<const std::string*> g_report_attachments{nullptr};  // the attachments as written
+std::atomic<const std::string*> g_log_header{nullptr};  // "attachment <name> "
+std::atomic<const std::string*> g_log_path{nullptr};
+std::atomic<int64_t> g_log_run_start{0};
 std::atomic<bool> g_reporting{false};
 std::atomic<bool> g_report_done{false};
 void* g_frames[kMaxFrames];
@@ -63,6 +70,15 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
+// An attachment's name is one word in the report.
+std::string AttachmentName(const std::string& name) {
+    std::string out = OneLine(name);
+    for (char& c : out) {
+        if (c == ' ') c = '_';
+    }
+    return out.empty() ? std::string("attachment") : out;
+}
+
 void SetParameter(CrashTable& table, const std::string& key, const std::string& value) {
     for (auto& [existing, old_value] : table) {
         if (existing == key) {
@@ -79,12 +95,24 @@ void PublishLocked(CrashState& state) {
     auto prefix = std::make_unique<std::string>(folder + "/talvo-crash-");
     auto tables = std::make_unique<std::string>("parameters:\n");
     for (const auto& [key, value] : state.parameters) *tables += "  " + OneLine(key) + ": " + OneLine(value) + "\n";
-    *tables += "attachments:\n";
-    for (const auto& [name, path] : state.attachments) *tables += "  " + OneLine(name) + ": " + OneLine(path) + "\n";
+    auto attachments = std::make_unique<std::string>();
+    for (const auto& [name, text] : state.attachments) {
+        *attachments += "attachment " + AttachmentName(name) + " " + std::to_string(text.size()) + "\n" + text + "\n";
+    }
     g_report_prefix.store(prefix.get());
     g_report_tables.store(tables.get());
+    g_report_attachments.store(attachments.get());
     state.texts.push_back(std::move(prefix));
     state.texts.push_back(std::move(tables));
+    state.texts.push_back(std::move(attachments));
+    if (!state.log_path.empty()) {
+        auto header = std::make_unique<std::string>("attachment " + AttachmentName(state.log_name) + " ");
+        auto path = std::make_unique<std::string>(state.log_path);
+        g_log_header.store(header.get());
+        g_log_path.store(path.get());
+        state.texts.push_back(std::move(header));
+        state.texts.push_back(std::move(path));
+    }
 }
 
 const char* SignalName(int sig) {
@@ -110,6 +138,50 @@ uintptr_t InstructionPointer(void* context) {
 #else
     return 0;
 #endif
+}
+
+// This run's end of the text log: "<header><count>\n", exactly count bytes, "\n".
+void WriteLogTail(int fd) {
+    const std::string* header = g_log_header.load();
+    const std::string* path = g_log_path.load();
+    if (header == nullptr || path == nullptr) return;
+    const int log = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (log < 0) return;
+    struct stat info {};
+    if (::fstat(log, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(log);
+        return;
+    }
+    const int64_t size = static_cast<int64_t>(info.st_size);
+    int64_t start = g_log_run_start.load();
+    if (start > size || start < 0) start = 0;  // the file was started again behind our back
+    if (size - start > static_cast<int64_t>(kMaxCrashAttachmentBytes)) {
+        start = size - static_cast<int64_t>(kMaxCrashAttachmentBytes);
+    }
+    if (::lseek(log, static_cast<off_t>(start), SEEK_SET) != static_cast<off_t>(start)) {
+        ::close(log);
+        return;
+    }
+    int64_t left = size - start;
+    char line[64];
+    SignalSafeWriter out(line, sizeof(line));
+    out.AppendDecimal(left);
+    out.Append("\n");
+    WriteText(fd, header->c_str());
+    out.Flush(fd);
+    char chunk[4096];
+    while (left > 0) {
+        const ssize_t got = ::read(log, chunk, left < static_cast<int64_t>(sizeof(chunk)) ? static_cast<size_t>(left)
+                                                                                           : sizeof(chunk));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        WriteBytes(fd, chunk, static_cast<size_t>(got));
+        left -= got;
+    }
+    // A log cut short meanwhile still gives the count announced.
+    for (; left > 0; --left) WriteText(fd, "\n");
+    WriteText(fd, "\n");
+    ::close(log);
 }
 
 // Writes the whole report. Signal context: only write(2), open(2) and the pre-warmed backtrace().
@@ -172,6 +244,10 @@ void WriteReport(const char* reason, int sig, const siginfo_t* info, void* conte
         CopyFile(maps, fd);
         ::close(maps);
     }
+    if (const std::string* attachments = g_report_attachments.load()) {
+        WriteBytes(fd, attachments->data(), attachments->size());
+    }
+    WriteLogTail(fd);
     WriteText(fd, "end of report\n");
     ::close(fd);
 }
@@ -275,15 +351,25 @@ bool InstallCrashHandler(const std::string& category) {
     return state.installed;
 }
 
-void AddCrashAttachment(const std::string& name, const std::string& path) {
+void AddCrashAttachment(const std::string& name, const std::string& text) {
     CrashState& state = State();
     std::lock_guard lock(state.mutex);
     for (const auto& [existing, ignored] : state.attachments) {
         if (existing == name) return;
     }
-    state.attachments.emplace_back(name, path);
+    state.attachments.emplace_back(name, text.substr(0, kMaxCrashAttachmentBytes));
     PublishLocked(state);
 }
+
+void SetCrashLog(const std::string& name, const std::string& path) {
+    CrashState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.log_name = name;
+    state.log_path = path;
+    PublishLocked(state);
+}
+
+void SetCrashLogRunStart(int64_t offset) { g_log_run_start.store(offset); }
 
 void SetCrashReportFolder(const std::string& folder) {
     CrashState& state = State();

@@ -1,8 +1,36 @@
 #include "host/log/TextLog.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <filesystem>
 
 namespace talvo::host {
+
+namespace {
+
+// Lines alike share their level, their category and this much of their start, digits aside.
+constexpr size_t kAlikeStartBytes = 48;
+// Kinds of lines told apart; lines of further kinds are all written.
+constexpr size_t kMaxAlikeKinds = 4096;
+// A count of lines left out is written at the latest every this many of them.
+constexpr int64_t kCountEvery = 1000;
+
+// `size` or less, not in the middle of a UTF-8 sequence.
+size_t WholeCharacters(std::string_view text, size_t size) {
+    while (size > 0 && size < text.size() && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    return size;
+}
+
+void AppendCut(std::string& out, std::string_view text, size_t keep) {
+    const size_t kept = WholeCharacters(text, keep);
+    out.append(text.substr(0, kept));
+    out += "...(" + std::to_string(text.size() - kept) + " more bytes)";
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+}  // namespace
 
 std::string DiagnosticsLogPath(const std::string& data_folder) {
     return data_folder + "/logs/diagnostics.log";
@@ -22,11 +50,89 @@ const char* TextLogLevelName(log::LogLevel level) {
     return name != nullptr ? name : "UNKOWN";
 }
 
-TextLog::TextLog(const std::string& path, Clock clock)
-    : stream_(path, std::ios::out | std::ios::app | std::ios::binary), clock_(clock) {}
+std::string CutLongValues(std::string_view message, const TextLogLimits& limits) {
+    std::string out;
+    out.reserve(std::min(message.size(), limits.message_bytes + 32));
+    size_t at = 0;
+    while (at < message.size()) {
+        size_t end = at;
+        if (IsBlank(message[at])) {
+            while (end < message.size() && IsBlank(message[end])) ++end;
+            out.append(message.substr(at, end - at));
+        } else {
+            while (end < message.size() && !IsBlank(message[end])) ++end;
+            const std::string_view word = message.substr(at, end - at);
+            if (word.size() > limits.word_bytes) {
+                AppendCut(out, word, limits.word_bytes / 2);
+            } else {
+                out.append(word);
+            }
+        }
+        at = end;
+    }
+    if (out.size() > limits.message_bytes) {
+        std::string whole = std::move(out);
+        out.clear();
+        AppendCut(out, whole, limits.message_bytes);
+    }
+    return out;
+}
+
+TextLog::TextLog(const std::string& path, Clock clock, TextLogLimits limits, RunStartListener run_start)
+    : path_(path),
+      stream_(path, std::ios::out | std::ios::app | std::ios::binary),
+      clock_(clock),
+      limits_(limits),
+      run_start_(std::move(run_start)) {
+    if (!stream_.is_open()) return;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    file_bytes_ = error ? 0 : static_cast<int64_t>(size);
+    std::lock_guard lock(mutex_);
+    if (file_bytes_ >= limits_.file_bytes) {
+        StartNewFileLocked();
+    } else if (run_start_) {
+        run_start_(file_bytes_);
+    }
+}
+
+TextLog::~TextLog() {
+    std::lock_guard lock(mutex_);
+    WriteCountsLocked(true);
+}
 
 void TextLog::Write(log::LogLevel level, std::string_view category, std::string_view message) {
     if (static_cast<int32_t>(level) < static_cast<int32_t>(min_level_)) return;
+    const std::string cut = CutLongValues(message, limits_);
+    // Numbers of any length stand for one another.
+    std::string key = std::to_string(static_cast<int32_t>(level)) + '\t' + std::string(category) + '\t';
+    for (size_t i = 0, kept = 0; i < cut.size() && kept < kAlikeStartBytes; ++i, ++kept) {
+        if (std::isdigit(static_cast<unsigned char>(cut[i]))) {
+            while (i + 1 < cut.size() && std::isdigit(static_cast<unsigned char>(cut[i + 1]))) ++i;
+            key += '#';
+        } else {
+            key += cut[i];
+        }
+    }
+    std::lock_guard lock(mutex_);
+    if (!stream_.is_open()) return;
+    auto found = alike_.find(key);
+    if (found == alike_.end() && alike_.size() < kMaxAlikeKinds) {
+        const std::string start = cut.substr(0, WholeCharacters(cut, kAlikeStartBytes));
+        found = alike_.emplace(std::move(key), Alike{level, std::string(category), start}).first;
+    }
+    if (found != alike_.end()) {
+        Alike& alike = found->second;
+        if (alike.written >= limits_.alike_lines) {
+            if (++alike.left_out >= kCountEvery) WriteCountsLocked(false);
+            return;
+        }
+        ++alike.written;
+    }
+    WriteLineLocked(level, category, cut);
+}
+
+void TextLog::WriteLineLocked(log::LogLevel level, std::string_view category, std::string_view message) {
     std::string line;
     line.reserve(message.size() + category.size() + 48);
     line += '[';
@@ -38,10 +144,40 @@ void TextLog::Write(log::LogLevel level, std::string_view category, std::string_
     line += "] ";
     line += message;
     line += '\n';
-    std::lock_guard lock(mutex_);
-    if (!stream_.is_open()) return;
     stream_.write(line.data(), static_cast<std::streamsize>(line.size()));
     stream_.flush();
+    file_bytes_ += static_cast<int64_t>(line.size());
+    if (file_bytes_ >= limits_.file_bytes) StartNewFileLocked();
+}
+
+// Writes the counts that reached kCountEvery, or every count when `all`.
+void TextLog::WriteCountsLocked(bool all) {
+    if (!stream_.is_open()) return;
+    for (auto& [key, alike] : alike_) {
+        if (alike.left_out == 0 || (!all && alike.left_out < kCountEvery)) continue;
+        const std::string text = std::to_string(alike.left_out) + " more lines like \"" + alike.start +
+                                 "...\" were left out";
+        alike.left_out = 0;
+        WriteLineLocked(alike.level, alike.category, text);
+        if (!stream_.is_open()) return;
+    }
+}
+
+void TextLog::StartNewFileLocked() {
+    stream_.close();
+    std::error_code error;
+    if (limits_.kept_files <= 0) {
+        std::filesystem::remove(path_, error);
+    } else {
+        std::filesystem::remove(path_ + "." + std::to_string(limits_.kept_files), error);
+        for (int32_t i = limits_.kept_files - 1; i >= 1; --i) {
+            std::filesystem::rename(path_ + "." + std::to_string(i), path_ + "." + std::to_string(i + 1), error);
+        }
+        std::filesystem::rename(path_, path_ + ".1", error);
+    }
+    stream_.open(path_, std::ios::out | std::ios::trunc | std::ios::binary);
+    file_bytes_ = 0;
+    if (run_start_) run_start_(0);
 }
 
 namespace {

@@ -103,17 +103,18 @@ public:
         headers = curl_slist_append(headers, "Expect:");
         std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, &curl_slist_free_all);
         curl_mime* mime = nullptr;
-        if (!request.form_fields.empty() || !request.form_files.empty()) {
+        if (!request.form_fields.empty() || !request.form_bytes.empty()) {
             mime = curl_mime_init(handle);
             for (const auto& [name, value] : request.form_fields) {
                 curl_mimepart* part = curl_mime_addpart(mime);
                 curl_mime_name(part, name.c_str());
                 curl_mime_data(part, value.data(), value.size());
             }
-            for (const auto& [name, path] : request.form_files) {
+            for (const HttpRequest::FormBytes& file : request.form_bytes) {
                 curl_mimepart* part = curl_mime_addpart(mime);
-                curl_mime_name(part, name.c_str());
-                curl_mime_filedata(part, path.c_str());
+                curl_mime_name(part, file.name.c_str());
+                curl_mime_filename(part, file.file_name.c_str());
+                curl_mime_data(part, file.bytes.data(), file.bytes.size());
             }
         }
         std::unique_ptr<curl_mime, decltype(&curl_mime_free)> form(mime, &curl_mime_free);

@@ -21,9 +21,15 @@ struct HttpRequest {
     std::string content_type;
     // The whole request, connecting included.
     int32_t timeout_ms = 3000;
-    // A multipart form instead of `body`: (field name, text) pairs and (field name, file path) pairs.
+    // A multipart form instead of `body`: (field name, text) pairs, and files given by their field
+    // name, file name and bytes.
     std::vector<std::pair<std::string, std::string>> form_fields;
-    std::vector<std::pair<std::string, std::string>> form_files;
+    struct FormBytes {
+        std::string name;
+        std::string file_name;
+        std::string bytes;
+    };
+    std::vector<FormBytes> form_bytes;
 };
 
 struct HttpReply {

@@ -4,11 +4,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,12 +75,17 @@ class CrashReportTest : public ::testing::TestWithParam<CrashCase> {};
 TEST_P(CrashReportTest, ChildLeavesAWholeReportAndDiesOfItsSignal) {
     const CrashCase& c = GetParam();
     test::TempFolder folder;
+    test::TempFolder logs;
+    const std::string log = logs.WriteFile("diagnostics.log", "[INFO, , then] an earlier run\n");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         SetCrashReportFolder(folder.Path());
-        AddCrashAttachment("talvo.log", "/data/logs/diagnostics.log");
-        AddCrashAttachment("talvo.log", "/elsewhere.log");  // the first path stays
+        AddCrashAttachment("talvo.json", R"({"oid":"o"})");
+        AddCrashAttachment("talvo.json", "later");  // the first text stays
+        SetCrashLog("talvo.log", log);
+        SetCrashLogRunStart(static_cast<int64_t>(std::filesystem::file_size(log)));
+        std::ofstream(log, std::ios::app) << "[INFO, , now] this run\n";
         if (!InitCrashReporting(CrashProcessKind::Main, "oid\nwith a break", "lid-1", "session-1")) ::_exit(2);
         CrashNow(c.crash);
     }
@@ -96,11 +103,18 @@ TEST_P(CrashReportTest, ChildLeavesAWholeReportAndDiesOfItsSignal) {
     EXPECT_NE(report.find("pid: " + std::to_string(child) + "\n"), std::string::npos);
     EXPECT_NE(report.find("  category: talvo_windows_portable\n"), std::string::npos);
     EXPECT_NE(report.find("  oid: oid?with a break\n  lid: lid-1\n  sessionid: session-1\n"), std::string::npos);
-    EXPECT_NE(report.find("attachments:\n  talvo.log: /data/logs/diagnostics.log\nstack:\n  #0 0x"), std::string::npos);
+    EXPECT_NE(report.find("  ver: 1.0.0.0\nstack:\n  #0 0x"), std::string::npos);
     EXPECT_NE(report.find("\n  #3 0x"), std::string::npos) << "the handler and the crashing code are on the stack";
     EXPECT_NE(report.find("maps:\n"), std::string::npos);
     EXPECT_NE(report.find("[stack]"), std::string::npos);
-    EXPECT_TRUE(report.ends_with("\nend of report\n")) << report.substr(report.size() > 200 ? report.size() - 200 : 0);
+    // What this run knew, written with the report: never what a later run finds on disk.
+    EXPECT_TRUE(report.ends_with("\nattachment talvo.json 11\n{\"oid\":\"o\"}\n"
+                                 "attachment talvo.log 23\n[INFO, , now] this run\n\nend of report\n"))
+        << report.substr(report.size() > 200 ? report.size() - 200 : 0);
+    EXPECT_EQ(report.find("an earlier run"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(files[0].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     if (c.crash == Crash::BadWrite) {
         EXPECT_NE(report.find("address: 0x10\n"), std::string::npos);
         EXPECT_NE(report.find("instruction: 0x"), std::string::npos);

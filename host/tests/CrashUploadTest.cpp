@@ -3,10 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "foundation/testing/TempFolder.h"
 #include "host/cli/HostSettings.h"
+#include "host/crash/CrashReporting.h"
 #include "host/crash/CrashUpload.h"
 #include "host/tests/LoopbackHttpServer.h"
 
@@ -55,6 +65,89 @@ TEST(CrashUploadTest, TheUploadAddressTakesOnlyAPlainKey) {
     EXPECT_EQ(CrashUploadAddress("https://crash.example/x?a=1", "ab12"), "https://crash.example/x?a=1&sentry_key=ab12");
     EXPECT_EQ(CrashUploadAddress("https://crash.example/x", "ab&x=1"), "");
     EXPECT_EQ(CrashUploadAddress("file:///tmp/x", "ab12"), "");
+}
+
+// The multipart part of field `name`: what follows its headers up to the next boundary.
+std::string FormPart(const std::string& body, const std::string& name) {
+    const size_t header = body.find("name=\"" + name + "\"");
+    if (header == std::string::npos) return "(none)";
+    const size_t start = body.find("\r\n\r\n", header) + 4;
+    return body.substr(start, body.find("\r\n--", start) - start);
+}
+
+// A report goes up with what the run that crashed knew: its presentation, its session, its presentation
+// info and its own lines of the log, never the uploading run's.
+TEST(CrashUploadTest, AReportGoesWithItsOwnRunsParametersAndAttachments) {
+    test::TempFolder folder;
+    test::TempFolder logs;
+    const std::string log = logs.WriteFile("diagnostics.log", "an earlier run\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetCrashReportFolder(folder.Path());
+        AddCrashAttachment("talvo.json", R"({"oid":"crashed"})");
+        SetCrashLog("talvo.log", log);
+        SetCrashLogRunStart(15);
+        std::ofstream(log, std::ios::app) << "the crashed run\n";
+        if (!InitCrashReporting(CrashProcessKind::Main, "oid-crashed", "lid-crashed", "session-crashed")) ::_exit(2);
+        std::raise(SIGSEGV);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::ofstream(log, std::ios::app) << "the uploading run\n";
+
+    test::LoopbackHttpServer server([](const test::RecordedRequest&) { return test::CannedReply{200, "{}"}; });
+    auto transport = MakeCurlTransport();
+    EXPECT_EQ(UploadCrashReports(folder.Path(), server.Url("/up"), "k", *transport, nullptr), 1);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& body = requests[0].body;
+    EXPECT_EQ(FormPart(body, "oid"), "oid-crashed");
+    EXPECT_EQ(FormPart(body, "sessionid"), "session-crashed");
+    EXPECT_EQ(FormPart(body, "category"), "talvo_windows_portable");
+    EXPECT_EQ(FormPart(body, "talvo.json"), R"({"oid":"crashed"})");
+    EXPECT_EQ(FormPart(body, "talvo.log"), "the crashed run\n");
+    const std::string minidump = FormPart(body, "upload_file_minidump");
+    EXPECT_TRUE(minidump.starts_with("talvo crash report\nreason: signal 11")) << minidump.substr(0, 100);
+    EXPECT_TRUE(minidump.ends_with("\nend of report\n"));
+    EXPECT_EQ(minidump.find("crashed\"}"), std::string::npos) << "attachments go as their own files";
+}
+
+TEST(CrashUploadTest, TheFolderIsPrivateAndKeepsTheNewestFive) {
+    test::TempFolder folder;
+    const std::string reports = CrashReportFolder(folder.Path());
+    EXPECT_EQ(reports, folder.File("crash-reports"));
+    for (int i = 0; i < 7; ++i) {
+        const std::string path = folder.WriteFile("crash-reports/talvo-crash-" + std::to_string(9 - i) + ".txt", "r");
+        const timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};  // written in that order
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    folder.WriteFile("crash-reports/notes.txt", "not a report");
+    PrepareCrashReportFolder(reports);
+    std::vector<std::string> names;
+    for (const std::string& path : FindCrashReports(reports)) names.push_back(std::filesystem::path(path).filename());
+    EXPECT_EQ(names, (std::vector<std::string>{"talvo-crash-7.txt", "talvo-crash-6.txt", "talvo-crash-5.txt",
+                                               "talvo-crash-4.txt", "talvo-crash-3.txt"}));
+    EXPECT_TRUE(std::filesystem::exists(folder.File("crash-reports/notes.txt")));
+    struct stat info {};
+    ASSERT_EQ(::stat(reports.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(CrashUploadTest, ABrokenAttachmentCountKeepsTheRestAsTheReport) {
+    test::TempFolder folder;
+    const std::string path = folder.WriteFile(
+        "talvo-crash-1.txt", "talvo crash report\nparameters:\n  oid: o\nmaps:\n00-01 r\nattachment a 3\nabc\n"
+                             "attachment b 999\nshort\nend of report\n");
+    CrashReportContents contents;
+    ASSERT_TRUE(ReadCrashReport(path, contents));
+    EXPECT_EQ(contents.parameters, (CrashTable{{"oid", "o"}}));
+    EXPECT_EQ(contents.attachments, (CrashTable{{"a", "abc"}}));
+    EXPECT_EQ(contents.body, "talvo crash report\nparameters:\n  oid: o\nmaps:\n00-01 r\n"
+                             "attachment b 999\nshort\nend of report\n");
+    EXPECT_FALSE(ReadCrashReport(folder.File("absent.txt"), contents));
 }
 
 TEST(HostSettingsTest, AddressesComeFromTheFileAndBadValuesKeepTheirDefaults) {

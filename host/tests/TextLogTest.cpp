@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,75 @@ TEST(TextLogTest, ProcessSinkCopiesEngineLinesOnlyWhileALogIsSet) {
     SetProcessTextLog(nullptr);
     TextLogSink(log::LogLevel::Info, log::kDefaultCategory, "after");
     EXPECT_EQ(folder.ReadFile("log.txt"), "[WARN, talvo_log:default, Wed Dec  2 22:07:04 2026] during\n");
+}
+
+TEST(TextLogTest, AFullFileIsSetAsideAndTheNewestTwoKept) {
+    test::TempFolder folder;
+    const std::string path = folder.WriteFile("diagnostics.log", std::string(150, 'x') + "\n");
+    std::vector<int64_t> starts;
+    {
+        // Each line is 49 bytes: "[INFO, , Wed Dec  2 22:07:04 2026] line number N\n".
+        TextLog text_log(path, &FixedTime, TextLogLimits{.file_bytes = 100, .kept_files = 2},
+                         [&starts](int64_t offset) { starts.push_back(offset); });
+        for (int i = 0; i < 7; ++i) text_log.WriteInfo("line number " + std::to_string(i));
+    }
+    // The earlier run's full file went aside at once; then every third line fills a file.
+    EXPECT_EQ(starts, (std::vector<int64_t>{0, 0, 0}));
+    EXPECT_EQ(folder.ReadFile("diagnostics.log"), "[INFO, , Wed Dec  2 22:07:04 2026] line number 6\n");
+    EXPECT_NE(folder.ReadFile("diagnostics.log.1").find("line number 5\n"), std::string::npos);
+    EXPECT_NE(folder.ReadFile("diagnostics.log.2").find("line number 2\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("diagnostics.log.3")));
+
+    std::vector<int64_t> appended;
+    { TextLog text_log(path, &FixedTime, TextLogLimits{}, [&](int64_t offset) { appended.push_back(offset); }); }
+    EXPECT_EQ(appended, (std::vector<int64_t>{49})) << "a file with room is appended to";
+}
+
+TEST(TextLogTest, LinesAlikeAreCountedNotRepeated) {
+    test::TempFolder folder;
+    {
+        TextLog text_log(folder.File("log.txt"), &FixedTime);
+        for (int i = 0; i < 10000; ++i) {
+            text_log.WriteError("SoundChannel::Load: no sound at media/sound-" + std::to_string(i) + ".mp3");
+        }
+        text_log.WriteError("SoundChannel::Load: 3 channels are still loading");
+        text_log.WriteWarning("SoundChannel::Load: no sound at media/sound-1.mp3");  // another level
+    }
+    std::istringstream lines(folder.ReadFile("log.txt"));
+    std::vector<std::string> written;
+    int64_t counted = 0;
+    for (std::string line; std::getline(lines, line);) {
+        written.push_back(line);
+        if (const size_t at = line.find("] "); line.find(" more lines like ") != std::string::npos) {
+            EXPECT_NE(line.find(" more lines like \"SoundChannel::Load: no sound at media/sound-"), std::string::npos)
+                << line;
+            counted += std::stoll(line.substr(at + 2));
+        }
+    }
+    EXPECT_LE(written.size(), 25u);
+    EXPECT_EQ(counted, 9990);
+    EXPECT_EQ(std::count(written.begin(), written.end(),
+                         "[ERROR, , Wed Dec  2 22:07:04 2026] SoundChannel::Load: 3 channels are still loading"),
+              1);
+    EXPECT_EQ(std::count(written.begin(), written.end(),
+                         "[WARN, , Wed Dec  2 22:07:04 2026] SoundChannel::Load: no sound at media/sound-1.mp3"),
+              1);
+}
+
+TEST(TextLogTest, LongWordsAndMessagesAreCut) {
+    const TextLogLimits limits{.word_bytes = 16, .message_bytes = 64};
+    const struct {
+        std::string message;
+        std::string written;
+    } cases[] = {
+        {"short words stay", "short words stay"},
+        {"url data:image/png;base64,AAAAAAAAAAAAAAAAAAAA end", "url data:ima...(34 more bytes) end"},
+        // Never half a character: "é" is two bytes.
+        {"x 1234567\xc3\xa9" "bcdefghijklmnop", "x 1234567...(17 more bytes)"},
+        {std::string(20, 'a') + " " + std::string(80, ' ') + "b",
+         "aaaaaaaa...(12 more bytes)" + std::string(38, ' ') + "...(44 more bytes)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CutLongValues(c.message, limits), c.written);
 }
 
 int64_t g_now_nanos = 0;

@@ -1,0 +1,109 @@
+// talvo-viewer ended by a fatal signal, in a window and taking a picture: each run leaves one report
+// of its own in the user's data folder, private to the user, carrying that run's session and
+// presentation info.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/testing/TempFolder.h"
+
+namespace talvo::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kSample = TALVO_SOURCE_DIR "/examples/sample/contents.portable";
+
+pid_t Start(const test::TempFolder& folder, const std::vector<std::string>& arguments) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("XDG_DATA_HOME", folder.File("data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", folder.File("cache").c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        const std::string log = folder.File("log.txt");
+        if (std::freopen(log.c_str(), "a", stdout) == nullptr || std::freopen(log.c_str(), "a", stderr) == nullptr) {
+            ::_exit(126);
+        }
+        std::vector<char*> argv{const_cast<char*>(TALVO_VIEWER_PROGRAM)};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(TALVO_VIEWER_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+TEST(CrashReportProgramTest, EveryRunReportsItsOwnCrashInTheDataFolder) {
+    struct Case {
+        const char* name;
+        bool window;
+    };
+    for (const Case& c : {Case{"window", true}, Case{"picture", false}}) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const std::string bundle = folder.File("bundle");
+        std::filesystem::copy(kSample, bundle, std::filesystem::copy_options::recursive);
+        std::vector<std::string> arguments{"--portable-talvo-sessionid=run-" + std::string(c.name)};
+        if (!c.window) {
+            for (const std::string& argument : {std::string("--screenshot"), folder.File("shot.png"), std::string("--size"),
+                                                std::string("1920x1080")}) {
+                arguments.push_back(argument);
+            }
+        }
+        arguments.push_back(bundle);
+        const std::string reports = folder.File("data/talvo-viewer/crash-reports");
+        // An earlier run's report stays as it was.
+        folder.WriteFile("data/talvo-viewer/crash-reports/talvo-crash-1-1.txt", "earlier");
+        const pid_t pid = Start(folder, arguments);
+        ASSERT_GT(pid, 0);
+        // The program makes the folder private right before it installs its handler.
+        // In a window, the text log goes with reports once its first line is written.
+        const auto ready = [&] {
+            struct stat info {};
+            if (::stat(reports.c_str(), &info) != 0 || (info.st_mode & 0777) != 0700) return false;
+            return !c.window ||
+                   folder.ReadFile("data/talvo-viewer/logs/diagnostics.log").find("Engine version") != std::string::npos;
+        };
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 3000 && !ready() && !ended; ++i) {
+            std::this_thread::sleep_for(10ms);
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        }
+        if (!ended) {
+            std::this_thread::sleep_for(200ms);
+            ::kill(pid, SIGSEGV);
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        }
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before its crash: " << folder.ReadFile("log.txt");
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(reports)) {
+            if (entry.path().filename() != "talvo-crash-1-1.txt") written.push_back(entry.path());
+        }
+        ASSERT_EQ(written.size(), 1u) << folder.ReadFile("log.txt");
+        struct stat info {};
+        ASSERT_EQ(::stat(written[0].c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        std::ifstream in(written[0], std::ios::binary);
+        const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(report.find("  sessionid: run-" + std::string(c.name) + "\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("\nattachment talvo.json "), std::string::npos);
+        EXPECT_EQ(report.find("\nattachment talvo.log ") != std::string::npos, c.window);
+        EXPECT_EQ(folder.ReadFile("data/talvo-viewer/crash-reports/talvo-crash-1-1.txt"), "earlier");
+    }
+}
+
+}  // namespace
+}  // namespace talvo::host
