@@ -46,6 +46,12 @@ void ClientHandler::CreateBrowser() {
     callbacks.loadFailed = [weak](const std::string& address) {
         if (auto self = weak.lock()) self->OnLoadFailed(address);
     };
+    callbacks.failed = [weak](const std::string& what) {
+        if (auto self = weak.lock()) self->OnPageFailed(what);
+    };
+    callbacks.restarted = [weak] {
+        if (auto self = weak.lock()) self->OnPageRestarted();
+    };
     callbacks.input = input_;
     std::unique_ptr<PageView> view = host_.CreatePage(kind_, std::move(callbacks));
     std::lock_guard lock(mutex_);
@@ -193,6 +199,23 @@ void ClientHandler::OnPageState(int32_t state) {
         }
         default: break;
     }
+}
+
+void ClientHandler::OnPageFailed(const std::string& what) {
+    // The page's own words, kept to one short line.
+    std::string reason = what.substr(0, 200);
+    for (char& c : reason) {
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    }
+    log::Error("ClientHandler: the %s page could not play its media: %s", kindName_, reason);
+    playingReported_.store(false);
+}
+
+void ClientHandler::OnPageRestarted() {
+    // The new page says when it can take commands; until then they wait.
+    ready_.store(false);
+    playingReported_.store(false);
+    PlayerActiveFlag().store(false);
 }
 
 void ClientHandler::OnLoadFailed(const std::string& address) {

@@ -71,6 +71,8 @@ protected:
     virtual void OnPageState(int32_t state);
     virtual void OnLoadFinished() {}
     void OnLoadFailed(const std::string& address);
+    void OnPageFailed(const std::string& what);
+    virtual void OnPageRestarted();
     // Runs the waiting commands that may run now, keeping the order of the others. Under mutex_.
     void FlushLocked();
 

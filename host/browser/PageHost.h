@@ -39,6 +39,11 @@ struct PageCallbacks {
     std::function<void()> loadFinished;
     // A load failed for another reason than being cancelled.
     std::function<void(const std::string& failedAddress)> loadFailed;
+    // The page could not play what it was given and says so on itself; `what` is its reason.
+    std::function<void(const std::string& what)> failed;
+    // The page's web process ended and the page loads its address again: it is not ready until it
+    // says so anew.
+    std::function<void()> restarted;
     // Keys and pointer moves over the page; empty for pages that keep them.
     PageInput input;
 };

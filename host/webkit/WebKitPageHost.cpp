@@ -14,7 +14,10 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "foundation/log/Log.h"
+#include "host/browser/ClientHandler.h"
 #include "host/browser/PageAddresses.h"
 #include "host/webkit/PageKeys.h"
 
@@ -27,7 +30,12 @@ constexpr const char* kBridgeScript =
     "window.nativePlayerStateChanged = function (s) {"
     " window.webkit.messageHandlers.playerState.postMessage(s | 0); };"
     "window.nativePlayerPositionChanged = function (ms) {"
-    " window.webkit.messageHandlers.playerPosition.postMessage(ms | 0); };";
+    " window.webkit.messageHandlers.playerPosition.postMessage(ms | 0); };"
+    "window.nativePlayerFailed = function (what) {"
+    " window.webkit.messageHandlers.playerFailed.postMessage(String(what)); };";
+
+// How often a page whose web process ended is made again before it is given up.
+constexpr int kMaxPageRestarts = 3;
 
 struct Page;
 
@@ -61,6 +69,8 @@ struct Page {
     MediaPlayerKind kind{};
     PageCallbacks callbacks;
     std::atomic<bool> closed{false};
+    WebKitPageHost::Core* core = nullptr;
+    int restarts = 0;  // browser thread only
     // Browser thread only.
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -103,6 +113,14 @@ void OnPositionMessage(WebKitUserContentManager*, WebKitJavascriptResult* result
     auto* page = static_cast<Page*>(data);
     if (page->closed.load() || !page->callbacks.position) return;
     page->callbacks.position(jsc_value_to_int32(webkit_javascript_result_get_js_value(result)));
+}
+
+void OnFailedMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* page = static_cast<Page*>(data);
+    if (page->closed.load() || !page->callbacks.failed) return;
+    gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    page->callbacks.failed(text != nullptr ? text : "");
+    g_free(text);
 }
 
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -172,8 +190,39 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* event, gpointer data) {
     return FALSE;
 }
 
-void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
-    log::Error("WebKitPageHost: a page's web process ended (reason %d)", static_cast<int>(reason));
+void LoadPage(WebKitPageHost::Core& core, Page& page, const std::string& address);
+
+// A page whose web process died is made again a few times: its address loads anew in a new process,
+// and its handler waits for the page to say it is ready.
+void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* page = static_cast<Page*>(data);
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED            ? "it crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it ran out of memory"
+                                                                           : "it was ended";
+    if (page->closed.load() || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        log::Warn("WebKitPageHost: a page's web process ended (%s)", why);
+        return;
+    }
+    if (page->restarts >= kMaxPageRestarts) {
+        log::Error("WebKitPageHost: the %s page's web process ended (%s) again; the page is given up",
+                   PlayerKindName(page->kind), why);
+        return;
+    }
+    ++page->restarts;
+    log::Error("WebKitPageHost: the %s page's web process ended (%s); making the page again (%d of %d)",
+               PlayerKindName(page->kind), why, page->restarts, kMaxPageRestarts);
+    if (page->callbacks.restarted) page->callbacks.restarted();
+    // Not from inside WebKit's own notice; the page may be closed meanwhile.
+    WebKitPageHost::Core* core = page->core;
+    for (const std::shared_ptr<Page>& kept : core->pages) {
+        if (kept.get() != page) continue;
+        core->Post([core, kept] {
+            if (!kept->closed.load() && kept->view != nullptr && !kept->address.empty()) {
+                LoadPage(*core, *kept, kept->address);
+            }
+        });
+        break;
+    }
 }
 
 void MakePageWidgets(WebKitPageHost::Core& core, Page& page) {
@@ -184,8 +233,10 @@ void MakePageWidgets(WebKitPageHost::Core& core, Page& page) {
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler(page.content, "playerState");
     webkit_user_content_manager_register_script_message_handler(page.content, "playerPosition");
+    webkit_user_content_manager_register_script_message_handler(page.content, "playerFailed");
     g_signal_connect(page.content, "script-message-received::playerState", G_CALLBACK(OnStateMessage), &page);
     g_signal_connect(page.content, "script-message-received::playerPosition", G_CALLBACK(OnPositionMessage), &page);
+    g_signal_connect(page.content, "script-message-received::playerFailed", G_CALLBACK(OnFailedMessage), &page);
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
@@ -306,6 +357,21 @@ void HidePage(Page& page) {
     if (page.window != nullptr) gtk_widget_hide(page.window);
 }
 
+// WebKit's sandbox leaves a folder of notes per web process ("webkit-<our pid>-<n>", under the user's
+// runtime folder, or the cache folder where there is none) that nothing removes: the end of the
+// browser removes this process's.
+void RemoveSandboxNotes() {
+    const std::string folder = std::string(g_get_user_runtime_dir()) + "/.flatpak";
+    const std::string prefix = "webkit-" + std::to_string(::getpid()) + "-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.path().filename().string().starts_with(prefix)) continue;
+        std::error_code ignored;
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) std::filesystem::remove_all(entry.path(), ignored);
+    }
+    std::filesystem::remove(folder, error);  // only when nothing else is left in it
+}
+
 class WebKitPageView final : public PageView {
 public:
     WebKitPageView(std::shared_ptr<WebKitPageHost::Core> core, std::shared_ptr<Page> page)
@@ -412,6 +478,7 @@ void WebKitPageHost::Core::Run(const std::shared_ptr<Core>& self) {
     }
     g_main_loop_unref(loop);
     loop = nullptr;
+    RemoveSandboxNotes();
 }
 
 WebKitPageHost::WebKitPageHost(WebKitPageHostSettings settings, std::function<void(bool)> started)
@@ -462,6 +529,7 @@ std::unique_ptr<PageView> WebKitPageHost::CreatePage(MediaPlayerKind kind, PageC
     auto page = std::make_shared<Page>();
     page->kind = kind;
     page->callbacks = std::move(callbacks);
+    page->core = core_.get();
     core_->Post([core = core_.get(), page] {
         core->pages.insert(page);
         MakePageWidgets(*core, *page);

@@ -14,6 +14,7 @@
 #include "viewer/navigation/NavigationStateJson.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/scene/SceneQueries.h"
+#include "viewer/scene/VideoSource.h"
 
 namespace talvo::viewer::kesto {
 
@@ -211,10 +212,15 @@ void NavigationSystem::RestoreState(const Json::Value& value) {
 
 void NavigationSystem::PlayVideoOf(ZObject* videoObject) {
     if (!config_.enableVideoPlayback || videoObject == nullptr) return;
-    if (videoObject->GetKind() != ZObjectKind::VideoExternal) return;
-    const auto* video = static_cast<const ZVideoExternal*>(videoObject);
-    const std::string& url = video->GetOnlineAssetUrl();
-    if (!url.empty()) PlayVideo(static_cast<int>(video->videoType), url);
+    // The view knows what plays: the online id of a hosted video, the bundle's own file of a video
+    // file (its online address is only where the file came from).
+    const auto* source = dynamic_cast<const IVideoSource*>(videoObject->GetView());
+    const std::string url = source != nullptr ? source->GetVideoUrl() : std::string();
+    if (url.empty()) {
+        log::Info("kesto::NavigationSystem::PlayVideoOf: the video has nothing to play yet");
+        return;
+    }
+    PlayVideo(source->GetVideoType(), url);
 }
 
 bool NavigationSystem::IsVideoEnded() {

@@ -35,7 +35,8 @@ inline ZPathAction ZoomTo(ZObject* target) {
 }
 
 struct KestoPresentation {
-    KestoPresentation() : loaded(KestoPresentationRoot(), SceneOptions{.onCanvasVideoPlayback = true}) {
+    explicit KestoPresentation(SceneOptions options = SceneOptions{.onCanvasVideoPlayback = true})
+        : loaded(KestoPresentationRoot(), options) {
         auto& steps = path.GetSteps();
         steps.push_back(PathStep{.target = Find("P")});
         steps.push_back(PathStep{.target = Find("a"), .actions = {ZoomTo(Find("ra"))}});

@@ -6,7 +6,9 @@
 
 #include "viewer/kesto/FadeTiming.h"
 #include "viewer/kesto/NavigationSystem.h"
+#include "viewer/scene/VideoSource.h"
 #include "viewer/sound/SoundManager.h"
+#include "viewer/tests/FakeMediaHost.h"
 #include "viewer/tests/KestoDocuments.h"
 
 namespace talvo::viewer {
@@ -47,6 +49,44 @@ TEST_F(KestoNavigationSystemTest, StartsShownAtTheStartPositionWithTheFiltersInO
     std::vector<PathPosition> positions;
     for (int i = 0; i < system->GetNavigablePositionCount(); ++i) positions.push_back(system->GetNavigablePathPosition(i));
     EXPECT_EQ(positions, (std::vector<PathPosition>{{0, 0}, {1, 0}, {1, 2}, {2, 0}, {2, 1}, {3, 0}}));
+}
+
+// The view of a video file that is in the bundle: what plays is that file, never the address it was
+// once downloaded from.
+class LocalVideoView final : public SceneEntityView, public IVideoSource {
+public:
+    explicit LocalVideoView(std::string file) : file_(std::move(file)) {}
+    void Load(AssetManager*) override {}
+    TBounds2D<float> GetBounds() const override { return TBounds2D<float>(glm::vec2(-1), glm::vec2(1)); }
+    int32_t GetVideoType() const override { return 1; }
+    std::string GetVideoUrl() const override { return file_; }
+
+private:
+    std::string file_;
+};
+
+TEST(KestoNavigationVideoTest, AVideoFilePlaysTheBundlesOwnFile) {
+    ScopedPlayerFactory players;
+    KestoPresentation world(SceneOptions{.onCanvasVideoPlayback = false});
+    SoundManager sounds;
+    PresentLogger logger;
+    kesto::NavigationSystem system(world.loaded.scene, world.path, sounds, logger, kesto::NavigationConfig{});
+    ZObject* video = world.Find("vid");
+    ASSERT_EQ(video->GetKind(), ZObjectKind::VideoExternal);
+
+    LocalVideoView pending("");  // not downloaded yet: nothing to play
+    video->SetView(&pending);
+    system.PlayVideoOf(video);
+    EXPECT_TRUE(players.factory->kinds.empty());
+
+    LocalVideoView downloaded("/bundle/mediaAssets/videos/clip.mp4");
+    video->SetView(&downloaded);
+    system.PlayVideoOf(video);
+    video->SetView(nullptr);
+    ASSERT_NE(players.factory->last, nullptr);
+    EXPECT_EQ(players.factory->kinds, std::vector<MediaPlayerKind>{MediaPlayerKind::VideoFile});
+    EXPECT_EQ(players.factory->last->loaded, "/bundle/mediaAssets/videos/clip.mp4");
+    EXPECT_TRUE(system.IsVideoActive());
 }
 
 TEST_F(KestoNavigationSystemTest, RotationReachesTheMachineOnlyWithFilteringOff) {

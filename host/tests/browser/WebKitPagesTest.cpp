@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
 #include "host/browser/BrowserMediaPlayerFactory.h"
 #include "host/tests/WebKitSandbox.h"
@@ -202,6 +208,74 @@ TEST(WebKitVideoPageTest, AShownVideoPageTakesThePlaceOfTheCanvasInTheProgramsWi
     XCloseDisplay(x);
     SDL_DestroyWindow(window);
     SDL_Quit();
+}
+
+// The web processes below this process (WebKit starts them, through the sandbox where there is one).
+std::vector<pid_t> WebProcesses() {
+    std::vector<pid_t> found;
+    const pid_t self = ::getpid();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream command(entry.path() / "cmdline");
+        std::string line;
+        std::getline(command, line);
+        if (line.find("WebKitWebProcess") == std::string::npos) continue;
+        // One of its parents is this process.
+        for (pid_t pid = std::stoi(name); pid > 1;) {
+            std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+            const size_t close = text.rfind(')');
+            if (close == std::string::npos) break;
+            std::istringstream rest(text.substr(close + 2));
+            char state = 0;
+            rest >> state >> pid;
+            if (pid == self) {
+                found.push_back(std::stoi(name));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// A page whose web process dies is made again, and commands given afterwards run in the new page; a
+// video the page cannot play is said so on the page and in one line of the log.
+TEST(WebKitVideoPageTest, APageComesBackAfterItsWebProcessDiesAndSaysWhatItCannotPlay) {
+    test::XvfbDisplay xvfb;
+    if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
+    AllowNoSandboxWhereNamespacesAreMissing();
+    test::TempFolder folder;
+    const std::string broken = folder.WriteFile("media/broken.mp4", "not a video");
+    std::atomic<int> started{-1};
+    WebKitPageHost pages({TALVO_SOURCE_DIR "/host/webkit/pages", "video.example", {folder.Path()}},
+                         [&started](bool ok) { started.store(ok ? 1 : 0); });
+    ASSERT_TRUE(WaitFor([&] { return started.load() >= 0; }, 30s));
+    if (started.load() == 0) GTEST_SKIP() << "GTK or WebKit did not start on the virtual display";
+    auto page = std::make_shared<VideoClientHandler>(pages, nullptr);
+    std::atomic<int> ends{0};
+    page->AddEndedListener([&ends] { ends.fetch_add(1); });
+    page->CreateBrowser();
+    page->LoadURL(kVideoPageAddress);
+    ASSERT_TRUE(WaitFor([&] { return page->IsReady(); }, 60s)) << "the video page never said it was ready";
+
+    log::LogCapture capture;
+    std::vector<pid_t> processes = WebProcesses();
+    ASSERT_FALSE(processes.empty());
+    for (const pid_t pid : processes) ::kill(pid, SIGKILL);
+    // Once WebKit has seen the end, the page waits for its new self before it takes commands.
+    ASSERT_TRUE(WaitFor([&] { return capture.Contains(log::LogLevel::Error, "making the page again (1 of 3)"); }, 30s));
+    page->ExecuteJavaScript("nativePlayerStateChanged(3);");
+    EXPECT_TRUE(WaitFor([&] { return ends.load() == 1; }, 60s)) << "the page did not come back";
+
+    VideoMediaPlayer player(MediaPlayerKind::VideoFile, page);
+    player.Load(broken);
+    EXPECT_TRUE(WaitFor([&] { return capture.Contains(log::LogLevel::Error, "the video page could not play its media: video: error"); },
+                        30s));
+    std::this_thread::sleep_for(500ms);
+    size_t lines = 0;
+    for (const std::string& line : capture.Messages()) lines += line.find("could not play") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
 }
 
 }  // namespace
