@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             source->Recycle(std::move(frame));
         }
         if (source->HasAudio()) (void)source->ReadAudio(flags);
-        if (HasAnyFlag(flags, SampleFlags::EndOfStream | SampleFlags::Error)) break;
+        if (talvo::HasAnyFlag(flags, SampleFlags::EndOfStream | SampleFlags::Error)) break;
     }
     if (source->CanSeek() && source->Seek(0)) {
         SampleFlags flags = SampleFlags::None;
