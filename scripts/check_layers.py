@@ -6,9 +6,11 @@ what those use, and so on). A library file may include headers of its own target
 A file in <folder>/testing/ may also use the testing folders of its target and of the closure. A file in
 <module>/tests|bench|fuzz/ may use every target of the module, their closures, and the testing folders
 of all of them. Quoted includes are checked, and so are angle-bracket includes that name a file of the
-repository (<render/gpu/MeshManager.h>); other angle-bracket includes are system headers. Any include
-outside the rules, a quoted one that names no file, and a source file outside every target are reported
-as <file>:<line>: <reason>; the exit status is 1 when there is any.
+repository (<render/gpu/MeshManager.h>); other angle-bracket includes are system headers. A forward
+declaration stands for an include: declaring a class of another target's namespace (namespace
+talvo::media { struct AudioNode; }) is held to the same rules as including the header that defines it.
+Any include or forward declaration outside the rules, a quoted include that names no file, and a source
+file outside every target are reported as <file>:<line>: <reason>; the exit status is 1 when there is any.
 
 check_layers.py --root <repository> [--generated <build>/generated] [--edges]
   --edges prints, instead, the targets each library target includes directly, as rows of the table.
@@ -23,6 +25,15 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
 SKIPPED_FOLDERS = {".git", "build", ".cache", "node_modules"}
 ROLE_FOLDERS = ("tests", "bench", "fuzz")
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+# What the scope scanner needs of C++: comments, literals and preprocessor lines to blank out, then
+# namespace openings, class heads (declarations end in ';', definitions open a '{') and lone braces.
+NOISE = re.compile(r"""//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*'|^\s*#[^\n]*""",
+                   re.S | re.M)
+SCOPE_TOKEN = re.compile(
+    r'\bnamespace\s+([\w:]+)\s*\{'  # a named namespace
+    r'|\bnamespace\s*\{'  # an anonymous one
+    r'|\b(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?(\w+)\s*(?:final\s*)?(?::[^;{}()]*)?([;{])'
+    r'|[{}]')
 
 
 def read_layers(path):
@@ -149,8 +160,60 @@ def project_includes(root, generated, layers, path):
                 yield number, written, target_unit, None
 
 
+def blank_noise(text):
+    """The text with comments, literals and preprocessor lines blanked, newlines kept."""
+    return NOISE.sub(lambda match: re.sub(r"[^\n]", " ", match.group(0)), text)
+
+
+def class_declarations(root, path):
+    """(line number, namespace, class name, is definition) for each class or struct declared at
+    namespace scope in the file; the namespace is written a::b, "" at file scope."""
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+        text = blank_noise(source.read())
+    scopes = []  # a namespace's name, or None for any other braces
+    for match in SCOPE_TOKEN.finditer(text):
+        token = match.group(0)
+        at_namespace_scope = all(scope is not None for scope in scopes)
+        if match.group(2):  # a class head
+            if at_namespace_scope:
+                line = text.count("\n", 0, match.start()) + 1
+                yield line, "::".join(scopes), match.group(2), match.group(3) == "{"
+            if match.group(3) == "{":
+                scopes.append(None)
+        elif token.startswith("namespace"):
+            scopes.append(match.group(1) or "(anonymous)")
+        elif token == "{":
+            scopes.append(None)
+        elif scopes:
+            scopes.pop()
+
+
+def forward_declaration_problems(root, layers, units):
+    """Forward declarations of classes that only targets outside the declaring file's rules define."""
+    declarations = {path: list(class_declarations(root, path)) for path in units}
+    defined_by = {}
+    for path, found in declarations.items():
+        if units[path][0] == "tests":
+            continue  # fakes of tests define nothing for the libraries
+        for _, namespace, name, definition in found:
+            if definition:
+                defined_by.setdefault((namespace, name), set()).add(units[path])
+    problems = []
+    for path, found in declarations.items():
+        allowed = layers.allowed(units[path])
+        for line, namespace, name, definition in found:
+            owners = defined_by.get((namespace, name), set())
+            if definition or not owners or owners & allowed:
+                continue
+            owner = sorted(owners)[0]
+            problems.append(f"{path}:{line}: {describe(units[path])} may not forward-declare"
+                            f" {namespace}::{name} of {describe(owner)}")
+    return problems
+
+
 def check(root, generated, layers):
     problems = []
+    units = {}
     for path in source_files(root):
         unit = layers.unit_of(path)
         if unit is None:
@@ -158,6 +221,7 @@ def check(root, generated, layers):
                 continue
             problems.append(f"{path}:1: belongs to no target of cmake/layers.txt")
             continue
+        units[path] = unit
         allowed = layers.allowed(unit)
         for number, written, target_unit, problem in project_includes(root, generated, layers, path):
             if problem:
@@ -165,7 +229,7 @@ def check(root, generated, layers):
             elif target_unit not in allowed:
                 problems.append(f"{path}:{number}: {describe(unit)} may not include {written}"
                                 f" of {describe(target_unit)}")
-    return problems
+    return problems + forward_declaration_problems(root, layers, units)
 
 
 def direct_edges(root, generated, layers):
