@@ -33,12 +33,12 @@ void SDLRunLoop::ScheduleWakeUp(int32_t delayMs) {
     }
 }
 
-void SDLRunLoop::RequestRedraw(Window* window) {
+void SDLRunLoop::RequestRedraw(RedrawTarget* window) {
     redrawPending_ = true;
     redrawWindow_ = window;
 }
 
-void SDLRunLoop::CancelRedraw(Window* window) {
+void SDLRunLoop::CancelRedraw(RedrawTarget* window) {
     if (redrawPending_ && redrawWindow_ == window) {
         redrawPending_ = false;
         redrawWindow_ = nullptr;
@@ -62,7 +62,7 @@ void SDLRunLoop::RunOnce() {
         }
     }
     if (redrawPending_) {
-        Window* window = redrawWindow_;
+        RedrawTarget* window = redrawWindow_;
         redrawPending_ = false;
         redrawWindow_ = nullptr;
         if (window != nullptr) {

@@ -22,8 +22,8 @@ public:
     // Replaces any earlier wake-up, earlier or later; a loop waiting on another thread wakes.
     void ScheduleWakeUp(int32_t delayMs) override;
     // The last request wins.
-    void RequestRedraw(Window* window) override;
-    void CancelRedraw(Window* window) override;
+    void RequestRedraw(RedrawTarget* window) override;
+    void CancelRedraw(RedrawTarget* window) override;
     // Drops the wake-up and the pending redraw.
     void CancelWakeUp() override;
 
@@ -40,7 +40,7 @@ private:
     const IClock& clock_;
     RunLoopDelegate* delegate_ = nullptr;
     bool redrawPending_ = false;
-    Window* redrawWindow_ = nullptr;
+    RedrawTarget* redrawWindow_ = nullptr;
     std::atomic<double> wakeUpTime_;
     std::atomic<bool> wakeEventPosted_{false};
 };

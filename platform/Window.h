@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 
 #include "platform/Events.h"
+#include "foundation/runloop/RunLoop.h"
 #include "foundation/types/IntegerGeometry.h"
 
 namespace talvo::platform {
@@ -30,7 +31,7 @@ public:
 
 enum class CursorKind : int32_t { Arrow = 0, Hand = 1, Cross = 2 };
 
-class Window {
+class Window : public RedrawTarget {
 public:
     Window() = default;
     virtual ~Window() = default;
@@ -47,7 +48,6 @@ public:
     virtual Size2i GetDrawableSize() const = 0;
     [[nodiscard]] virtual bool SetDrawableSize(const Size2i& size) = 0;
     virtual void Present() = 0;
-    virtual void WaitForVerticalBlank() {}
     virtual bool IsDrawable() const { return true; }
     // Null restores the delegate that handles nothing.
     virtual void SetDelegate(WindowDelegate* delegate);

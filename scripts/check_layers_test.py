@@ -90,6 +90,24 @@ class IncludeRules(unittest.TestCase):
         self.assertEqual(tree.problems(),
                          ["mod/tests/ModTest.cpp:3: mod's tests may not include <lone/Lone.h> of talvo_lone"])
 
+    def test_a_forward_declaration_is_held_to_the_rules_of_the_defining_target(self):
+        top = "namespace app::top {\nclass Widget : public Base {\n  struct Inner;\n};\n}\n"
+        cases = [
+            # (declaring file, its text, expected problem or None)
+            ("base/B.h", "namespace app::top {\nclass Widget;\n}\n",
+             "base/B.h:2: talvo_base may not forward-declare app::top::Widget of talvo_top"),
+            ("base/B.h", "namespace app {\nnamespace top { struct Widget; }\n}\n",
+             "base/B.h:2: talvo_base may not forward-declare app::top::Widget of talvo_top"),
+            ("mod/top/T.h", "namespace app::top {\nclass Widget;\n}\n", None),  # its own
+            ("base/B.h", "namespace app {\nclass Widget;\n}\n", None),  # another namespace's
+            ("base/B.h", "// namespace app::top { class Widget; }\nconst char* s = \"class Widget;\";\n", None),
+            ("base/B.h", "namespace app::top {\nvoid F() { class Widget; }\n}\n", None),  # a local one
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path, text=text):
+                tree = Tree(self, dict(HEADERS, **{"mod/top/Widget.h": top, path: text}))
+                self.assertEqual(tree.problems(), [expected] if expected else [])
+
 
 class Table(unittest.TestCase):
     def test_closure_follows_the_table_order(self):

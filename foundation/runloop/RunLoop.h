@@ -8,7 +8,13 @@
 namespace talvo {
 
 namespace platform {
-class Window;  // the platform layer's window; only passed through here
+// What a run loop needs of the window whose frames it paces: a wait for its display's next vertical
+// blank. The platform layer's window is one; the loop and the scheduler only pass it through.
+class RedrawTarget {
+public:
+    virtual ~RedrawTarget() = default;
+    virtual void WaitForVerticalBlank() {}
+};
 }
 
 class RunLoopDelegate {
@@ -17,7 +23,7 @@ public:
     // The wake-up time asked for with IRunLoop::ScheduleWakeUp has come.
     virtual void OnWakeUp() = 0;
     // A redraw requested for `window` may happen now (a host loop may pass no window).
-    virtual void OnRedraw(platform::Window* window) = 0;
+    virtual void OnRedraw(platform::RedrawTarget* window) = 0;
 };
 
 namespace platform {
@@ -30,8 +36,8 @@ public:
     // outstanding. May be called from any thread.
     virtual void ScheduleWakeUp(int32_t delayMs) = 0;
     // Calls the delegate's OnRedraw with `window` when the next frame may be drawn.
-    virtual void RequestRedraw(Window* window) = 0;
-    virtual void CancelRedraw(Window* window) = 0;
+    virtual void RequestRedraw(RedrawTarget* window) = 0;
+    virtual void CancelRedraw(RedrawTarget* window) = 0;
     virtual void CancelWakeUp() = 0;
 };
 

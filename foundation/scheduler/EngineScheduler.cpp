@@ -101,7 +101,7 @@ void EngineScheduler::OnWakeUp() {
     RunDueTasks(kWakeUpBudgetMs);
 }
 
-void EngineScheduler::OnRedraw(platform::Window*) {
+void EngineScheduler::OnRedraw(platform::RedrawTarget*) {
     if (!pendingRedraw_) return;
     std::function<void()> callback = std::move(pendingRedraw_);
     pendingRedraw_ = nullptr;
@@ -118,13 +118,13 @@ void EngineScheduler::SetRunLoop(platform::IRunLoop* loop) {
     if (loop != nullptr) loop->SetDelegate(this);
 }
 
-void EngineScheduler::RequestRedraw(platform::Window* window, std::function<void()> callback) {
+void EngineScheduler::RequestRedraw(platform::RedrawTarget* window, std::function<void()> callback) {
     if (pendingRedraw_) return;
     pendingRedraw_ = std::move(callback);
     if (runLoop_ != nullptr) runLoop_->RequestRedraw(window);
 }
 
-void EngineScheduler::CancelRedraw(platform::Window* window) {
+void EngineScheduler::CancelRedraw(platform::RedrawTarget* window) {
     pendingRedraw_ = nullptr;
     if (runLoop_ != nullptr) runLoop_->CancelRedraw(window);
 }

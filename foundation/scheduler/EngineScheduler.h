@@ -37,7 +37,7 @@ public:
     bool IsIdle() override;
 
     void OnWakeUp() override;
-    void OnRedraw(platform::Window* window) override;
+    void OnRedraw(platform::RedrawTarget* window) override;
 
     // Attaches the loop and becomes its delegate; null detaches.
     void SetRunLoop(platform::IRunLoop* loop);
@@ -45,8 +45,8 @@ public:
     // run loop to wake up when more work falls due. Returns how many ran.
     int32_t RunDueTasks(double budgetMs);
     // Keeps `callback` for the next redraw of `window`; dropped when one is already pending.
-    void RequestRedraw(platform::Window* window, std::function<void()> callback);
-    void CancelRedraw(platform::Window* window);
+    void RequestRedraw(platform::RedrawTarget* window, std::function<void()> callback);
+    void CancelRedraw(platform::RedrawTarget* window);
     // Runs everything, timed operations whatever their due time; returns how many ran.
     int32_t Flush();
     void ResetQueueClocks();

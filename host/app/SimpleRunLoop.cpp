@@ -37,12 +37,12 @@ void SimpleRunLoop::ScheduleWakeUp(int32_t delayMs) {
     }
 }
 
-void SimpleRunLoop::RequestRedraw(platform::Window* window) {
+void SimpleRunLoop::RequestRedraw(platform::RedrawTarget* window) {
     redrawPending_ = true;
     redrawWindow_ = window;
 }
 
-void SimpleRunLoop::CancelRedraw(platform::Window*) {
+void SimpleRunLoop::CancelRedraw(platform::RedrawTarget*) {
     redrawPending_ = false;
     redrawWindow_ = nullptr;
 }
@@ -94,7 +94,7 @@ void SimpleRunLoop::Step(platform::Window* window) {
     }
     RunDueTimers();
     if (redrawPending_ && delegate_ != nullptr) {
-        platform::Window* redrawWindow = redrawWindow_;
+        platform::RedrawTarget* redrawWindow = redrawWindow_;
         redrawPending_ = false;
         redrawWindow_ = nullptr;
         delegate_->OnRedraw(redrawWindow);

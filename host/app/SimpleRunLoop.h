@@ -32,8 +32,8 @@ public:
     // Keeps the nearer of the armed wake-up and the new one, so that a later, further request never
     // postpones a task that is due sooner. Any thread; a waiting loop wakes.
     void ScheduleWakeUp(int32_t delayMs) override;
-    void RequestRedraw(platform::Window* window) override;
-    void CancelRedraw(platform::Window* window) override;
+    void RequestRedraw(platform::RedrawTarget* window) override;
+    void CancelRedraw(platform::RedrawTarget* window) override;
     void CancelWakeUp() override;
 
     // A repeating timer: `callback` runs every `periodMs` (at least 1) from now until KillTimer; a timer
@@ -66,7 +66,7 @@ private:
     const IClock& clock_;
     RunLoopDelegate* delegate_ = nullptr;
     bool redrawPending_ = false;
-    platform::Window* redrawWindow_ = nullptr;
+    platform::RedrawTarget* redrawWindow_ = nullptr;
     std::atomic<double> wakeUpTime_;
     std::atomic<bool> wakeEventPosted_{false};
     std::map<int32_t, Timer> timers_;

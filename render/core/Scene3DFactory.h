@@ -4,7 +4,7 @@
 
 namespace talvo::render {
 
-class IScene3D;  // the 3D scene interface, defined with its factory (render/scene3d/)
+class IScene3D;  // render/core/Scene3DInterface.h
 
 class Scene3DFactory {
 public:

@@ -13,7 +13,12 @@
 
 namespace talvo::render {
 
-class ImageModelImpl;
+// The picture a bitmap fill samples, as the geometry sees it: a handle the render models complete
+// (their image model is one). The geometry only stores and compares it.
+class BitmapFillSource {
+public:
+    virtual ~BitmapFillSource() = default;
+};
 
 enum class GradientSpread : int32_t { Pad = 0, Reflect = 1, Repeat = 2 };
 // Ratio: the gradient points are relative to the shape's box (clamped to [0, 1]); point: shape units.
@@ -45,12 +50,12 @@ struct Gradient {
 struct BitmapFillDef {
     uint32_t imageId = 0;
     glm::mat3 matrix{1.0f};  // shape coordinates to image coordinates
-    ImageModelImpl* imageModel = nullptr;  // supplies the pixels; not owned
+    BitmapFillSource* imageModel = nullptr;  // supplies the pixels; not owned
     BitmapWrapMode wrapMode = BitmapWrapMode::Repeat;
 
     BitmapFillDef() = default;
     // `imageToShape` is stored inverted.
-    BitmapFillDef(uint32_t id, ImageModelImpl* model, BitmapWrapMode wrap, const glm::mat3& imageToShape);
+    BitmapFillDef(uint32_t id, BitmapFillSource* model, BitmapWrapMode wrap, const glm::mat3& imageToShape);
 
     bool operator==(const BitmapFillDef& o) const;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "render/geometry/FillStyle.h"
 #include "render/models/ImageResource.h"
 #include "render/models/ModelHandles.h"
 #include "render/models/ModelManager.h"
@@ -12,7 +13,7 @@
 
 namespace talvo::render {
 
-class ImageModelImpl final : public RenderModelBase<ImageModel> {
+class ImageModelImpl final : public RenderModelBase<ImageModel>, public BitmapFillSource {
 public:
     // The resource is not owned; it may report at once when it has already finished.
     explicit ImageModelImpl(ImageResource* resource);

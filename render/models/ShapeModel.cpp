@@ -178,7 +178,7 @@ const BitmapFillBinding* ShapeModelImpl::GetBitmapFillBinding(const BitmapFillDe
         if (binding->matrix == fill.matrix) return binding.get();
     }
     auto binding = std::make_unique<BitmapFillBinding>();
-    binding->imageModel = fill.imageModel;
+    binding->imageModel = static_cast<ImageModelImpl*>(fill.imageModel);  // only image models are bound
     binding->wrapMode = fill.wrapMode;
     binding->SetMatrix(fill.matrix);
     bindings.push_back(std::move(binding));

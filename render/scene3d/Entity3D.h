@@ -18,6 +18,7 @@
 #include "foundation/base/NonCopyable.h"
 #include "foundation/types/Bounds2D.h"
 #include "foundation/types/IntegerGeometry.h"
+#include "render/core/Scene3DInterface.h"
 
 namespace talvo::render {
 
@@ -27,28 +28,6 @@ class ImageResourceImpl;
 class RenderModelImpl;
 class ScaledImageImpl;
 class SWFImpostorImpl;
-
-class IEntity3D {
-public:
-    virtual ~IEntity3D() = default;
-    virtual void GetTransform(float out[16]) const = 0;
-    // The card's bounds follow it.
-    virtual void SetTransform(const float matrix[16]) = 0;
-    virtual void SetAlpha(float alpha) = 0;
-    // One transform on every corner (alpha scale 1, offset 0); corner interpolation off.
-    virtual void SetColorTransform(const glm::vec3& scale, const glm::vec3& offset) = 0;
-    // A transform per corner, in the order (0, 0), (w, 0), (w, h), (0, h), interpolated across the card.
-    virtual void SetCornerColorTransforms(const glm::vec3 scales[4], const glm::vec3 offsets[4]) = 0;
-    // In content units: a model's bounds, or the picture's rectangle cut by the clip rectangle.
-    virtual TBounds2D<float> GetBounds() const = 0;
-    virtual void ClearShadow() = 0;
-    // Only a change of scale or blur on a shadow that is on makes its picture be drawn again.
-    virtual void SetShadow(float offsetX, float offsetY, float scale, float blur, float opacity, float r, float g,
-                           float b) = 0;
-    // The radius is kept within 0 and half the rectangle's smaller side.
-    virtual void SetClipRect(float minX, float minY, float maxX, float maxY, float radius) = 0;
-    virtual void ClearClipRect() = 0;
-};
 
 // What a picture entity shows.
 enum class Content3DKind : int32_t {

@@ -22,26 +22,6 @@ class TextModel;
 class UIModel;
 class VideoImage;
 
-// Each creation returns the new entity, appended to the scene; null for a null argument.
-class IScene3D {
-public:
-    // Deletes every entity.
-    virtual ~IScene3D() = default;
-    virtual IEntity3D* CreateEntityFromRenderImage(IRenderImage* image) = 0;
-    virtual IEntity3D* CreateEntityFromScaledImage(ScaledImage* image) = 0;
-    virtual IEntity3D* CreateEntityFromSWFImpostor(SWFImpostorModel* impostor) = 0;
-    // Videos have no transparent pixels: their cards may take the opaque pre-pass.
-    virtual IEntity3D* CreateEntityFromVideoImage(VideoImage* image) = 0;
-    virtual IEntity3D* CreateEntityFromGIFImage(GIFImage* image) = 0;
-    virtual IEntity3D* CreateEntityFromDataImage(DataImage* image) = 0;
-    virtual IEntity3D* CreateEntityFromFileImage(FileImage* image) = 0;
-    virtual IEntity3D* CreateEntityFromUIModel(UIModel* model) = 0;
-    virtual IEntity3D* CreateEntityFromShapeModel(ShapeModel* model) = 0;
-    virtual IEntity3D* CreateEntityFromTextModel(TextModel* model) = 0;
-    // Deletes the entity; the last entity takes its place. One not in the scene is ignored.
-    virtual void RemoveEntity(IEntity3D* entity) = 0;
-};
-
 class Scene3D final : public IScene3D, NonCopyable {
 public:
     Scene3D() = default;

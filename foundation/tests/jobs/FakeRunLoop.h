@@ -21,8 +21,8 @@ public:
         wakeUps_.push_back(delayMs);
         wakeUpPending_ = true;
     }
-    void RequestRedraw(platform::Window*) override { Record("redraw"); }
-    void CancelRedraw(platform::Window*) override { Record("cancel-redraw"); }
+    void RequestRedraw(platform::RedrawTarget*) override { Record("redraw"); }
+    void CancelRedraw(platform::RedrawTarget*) override { Record("cancel-redraw"); }
     void CancelWakeUp() override {
         Record("cancel-wake-up");
         std::lock_guard lock(mutex_);

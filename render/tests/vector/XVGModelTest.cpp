@@ -171,7 +171,7 @@ TEST_F(XVGModelTest, MakesChildModelsFacesAndFileNamesFromTheFrame) {
         if (fill.GetBitmap() != nullptr) bitmap = fill.GetBitmap();
     }
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(static_cast<RenderModelImpl*>(bitmap->imageModel), model->FindImageModel(7)->GetModelImpl());
+    EXPECT_EQ(static_cast<RenderModelImpl*>(static_cast<ImageModelImpl*>(bitmap->imageModel)), model->FindImageModel(7)->GetModelImpl());
 
     // The font keeps the glyph it has an outline for and warns once about the other.
     EXPECT_TRUE(model->FindFontFace(3).IsValid());
