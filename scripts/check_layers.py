@@ -188,8 +188,9 @@ def class_declarations(root, path):
             scopes.pop()
 
 
-def forward_declaration_problems(root, layers, units):
-    """Forward declarations of classes that only targets outside the declaring file's rules define."""
+def forward_declarations(root, units):
+    """(file, line, namespace, class name, targets that define it) for each forward declaration of a
+    class the project's library or testing code defines."""
     declarations = {path: list(class_declarations(root, path)) for path in units}
     defined_by = {}
     for path, found in declarations.items():
@@ -198,16 +199,21 @@ def forward_declaration_problems(root, layers, units):
         for _, namespace, name, definition in found:
             if definition:
                 defined_by.setdefault((namespace, name), set()).add(units[path])
-    problems = []
     for path, found in declarations.items():
-        allowed = layers.allowed(units[path])
         for line, namespace, name, definition in found:
-            owners = defined_by.get((namespace, name), set())
-            if definition or not owners or owners & allowed:
-                continue
-            owner = sorted(owners)[0]
-            problems.append(f"{path}:{line}: {describe(units[path])} may not forward-declare"
-                            f" {namespace}::{name} of {describe(owner)}")
+            owners = defined_by.get((namespace, name))
+            if not definition and owners:
+                yield path, line, namespace, name, owners
+
+
+def forward_declaration_problems(root, layers, units):
+    """Forward declarations of classes that only targets outside the declaring file's rules define."""
+    problems = []
+    for path, line, namespace, name, owners in forward_declarations(root, units):
+        if owners & layers.allowed(units[path]):
+            continue
+        problems.append(f"{path}:{line}: {describe(units[path])} may not forward-declare"
+                        f" {namespace}::{name} of {describe(sorted(owners)[0])}")
     return problems
 
 
@@ -233,16 +239,22 @@ def check(root, generated, layers):
 
 
 def direct_edges(root, generated, layers):
-    """The layer table as the library code's own includes draw it: each target and the targets whose
-    headers its files include directly, in the order of the table."""
+    """The layer table as the library code's own includes and forward declarations draw it: each target
+    and the targets whose headers its files include, or whose classes they declare, directly, in the
+    order of the table."""
     used = {target: set() for target in layers.folders}
+    units = {}
     for path in source_files(root):
         unit = layers.unit_of(path)
         if unit is None or unit[0] != "library":
             continue
+        units[path] = unit
         for _, _, target_unit, _ in project_includes(root, generated, layers, path):
             if target_unit and target_unit[0] == "library" and target_unit[1] != unit[1]:
                 used[unit[1]].add(target_unit[1])
+    for path, _, _, _, owners in forward_declarations(root, units):
+        if units[path] not in owners:  # a class of its own target draws no edge
+            used[units[path][1]] |= {name for kind, name in owners if kind == "library"}
     order = list(layers.folders)
     return {target: [t for t in order if t in used[target]] for target in order}
 
