@@ -78,8 +78,8 @@ TEST_F(EngineTest, WithoutAHostServiceInitFailsAndHasShutDown) {
 struct RecordingRunLoop final : platform::IRunLoop {
     void SetDelegate(RunLoopDelegate* d) override { delegate = d; }
     void ScheduleWakeUp(int32_t) override { ++wakeUps; }
-    void RequestRedraw(platform::Window*) override {}
-    void CancelRedraw(platform::Window*) override {}
+    void RequestRedraw(platform::RedrawTarget*) override {}
+    void CancelRedraw(platform::RedrawTarget*) override {}
     void CancelWakeUp() override {}
     RunLoopDelegate* delegate = nullptr;
     int wakeUps = 0;

@@ -20,7 +20,7 @@ struct CountingDelegate final : RunLoopDelegate {
     int redraws = 0;
     bool redrawAgain = false;
     void OnWakeUp() override { ++wakeUps; }
-    void OnRedraw(platform::Window*) override {
+    void OnRedraw(platform::RedrawTarget*) override {
         ++redraws;
         if (redrawAgain) loop->RequestRedraw(nullptr);
     }

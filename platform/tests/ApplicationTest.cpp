@@ -55,7 +55,7 @@ public:
     }
     void Shutdown() override { ++shutdowns; }
     void OnWakeUp() override { GetApplication().Quit(7); }
-    void OnRedraw(Window*) override {}
+    void OnRedraw(RedrawTarget*) override {}
 
     bool initResult = true;
     bool closeWindow = false;

@@ -46,7 +46,7 @@ public:
             loop_.ScheduleWakeUp(wakeUpAgainMs);
         }
     }
-    void OnRedraw(Window* window) override {
+    void OnRedraw(RedrawTarget* window) override {
         journal_.entries.push_back("redraw");
         if (nextFrame) {
             loop_.RequestRedraw(window);
