@@ -6,6 +6,7 @@
 
 #include "foundation/jobs/JobSystem.h"
 #include "render/geometry/TessellatorJob.h"
+#include "render/models/ImageModel.h"
 
 namespace talvo::render {
 

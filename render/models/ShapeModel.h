@@ -28,6 +28,8 @@
 
 namespace talvo::render {
 
+class ImageModelImpl;
+
 // How a bitmap fill of the shape meets its image: one per image and distinct fill matrix. The
 // matrix takes shape coordinates to image pixels; its inverse places the image in the shape.
 struct BitmapFillBinding {
