@@ -82,7 +82,7 @@ bool Gradient::operator==(const Gradient& o) const {
            spread == o.spread && unit == o.unit && interpolation == o.interpolation && MatrixEqual(matrix, o.matrix);
 }
 
-BitmapFillDef::BitmapFillDef(uint32_t id, BitmapFillSource* model, BitmapWrapMode wrap, const glm::mat3& imageToShape)
+BitmapFillDef::BitmapFillDef(uint32_t id, BitmapFillImage* model, BitmapWrapMode wrap, const glm::mat3& imageToShape)
     : imageId(id), matrix(CofactorInverse(imageToShape)), imageModel(model), wrapMode(wrap) {}
 
 bool BitmapFillDef::operator==(const BitmapFillDef& o) const {

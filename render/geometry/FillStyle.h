@@ -15,9 +15,9 @@ namespace talvo::render {
 
 // The picture a bitmap fill samples, as the geometry sees it: a handle the render models complete
 // (their image model is one). The geometry only stores and compares it.
-class BitmapFillSource {
+class BitmapFillImage {
 public:
-    virtual ~BitmapFillSource() = default;
+    virtual ~BitmapFillImage() = default;
 };
 
 enum class GradientSpread : int32_t { Pad = 0, Reflect = 1, Repeat = 2 };
@@ -50,12 +50,12 @@ struct Gradient {
 struct BitmapFillDef {
     uint32_t imageId = 0;
     glm::mat3 matrix{1.0f};  // shape coordinates to image coordinates
-    BitmapFillSource* imageModel = nullptr;  // supplies the pixels; not owned
+    BitmapFillImage* imageModel = nullptr;  // supplies the pixels; not owned
     BitmapWrapMode wrapMode = BitmapWrapMode::Repeat;
 
     BitmapFillDef() = default;
     // `imageToShape` is stored inverted.
-    BitmapFillDef(uint32_t id, BitmapFillSource* model, BitmapWrapMode wrap, const glm::mat3& imageToShape);
+    BitmapFillDef(uint32_t id, BitmapFillImage* model, BitmapWrapMode wrap, const glm::mat3& imageToShape);
 
     bool operator==(const BitmapFillDef& o) const;
 };

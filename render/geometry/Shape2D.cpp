@@ -300,7 +300,7 @@ bool IsCollinear(const std::vector<glm::dvec2>& points) {
     return true;
 }
 
-void Shape2D::BindBitmapFills(const std::function<BitmapFillSource*(uint32_t imageId)>& find) {
+void Shape2D::BindBitmapFills(const std::function<BitmapFillImage*(uint32_t imageId)>& find) {
     for (FillStyle& fill : fillStyles_) {
         const BitmapFillDef* bitmap = fill.GetBitmap();
         if (bitmap == nullptr) continue;

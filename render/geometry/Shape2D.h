@@ -183,7 +183,7 @@ public:
     const std::vector<FillStyle>& GetFillStyles() const { return fillStyles_; }
     // Points every bitmap fill at the image model `find` gives for its image id (null leaves it
     // without one); other fills are left alone.
-    void BindBitmapFills(const std::function<BitmapFillSource*(uint32_t imageId)>& find);
+    void BindBitmapFills(const std::function<BitmapFillImage*(uint32_t imageId)>& find);
 
 private:
     // Some contour's stroke has a dash pattern and, with `screenSpaceOnly`, is in screen space.

@@ -13,7 +13,7 @@
 
 namespace talvo::render {
 
-class ImageModelImpl final : public RenderModelBase<ImageModel>, public BitmapFillSource {
+class ImageModelImpl final : public RenderModelBase<ImageModel>, public BitmapFillImage {
 public:
     // The resource is not owned; it may report at once when it has already finished.
     explicit ImageModelImpl(ImageResource* resource);

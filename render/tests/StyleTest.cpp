@@ -71,7 +71,7 @@ TEST(FillStyle, EqualityIsExact) {
     EXPECT_NE(FillStyle(), FillStyle(black));
     EXPECT_NE(FillStyle(Color(NAN, 0, 0, 1)), FillStyle(Color(NAN, 0, 0, 1)));
 
-    auto* model = reinterpret_cast<BitmapFillSource*>(0x1000);
+    auto* model = reinterpret_cast<BitmapFillImage*>(0x1000);
     BitmapFillDef a(7, model, BitmapWrapMode::Clamp, glm::mat3(1.0f));
     EXPECT_EQ(FillStyle(a), FillStyle(BitmapFillDef(7, model, BitmapWrapMode::Clamp, glm::mat3(1.0f))));
     EXPECT_NE(FillStyle(a), FillStyle(BitmapFillDef(7, nullptr, BitmapWrapMode::Clamp, glm::mat3(1.0f))));
@@ -98,7 +98,7 @@ TEST(FillStyle, Text) {
     EXPECT_EQ(Text(*unknownCodes.GetGradient()),
               "Gradient(x0=0, y0=0, x1=1, y1=0, r=0, spread=, unit=stops={(o=0, c=Color(0, 0, 0, 1))}");
     EXPECT_EQ(Text(BitmapFillDef(1, nullptr, BitmapWrapMode::Repeat, glm::mat3(1.0f))), "BitmapFillDef(image_model=0, wrap_mode=repeat)");
-    EXPECT_EQ(Text(BitmapFillDef(1, reinterpret_cast<BitmapFillSource*>(0x10), BitmapWrapMode::Clamp, glm::mat3(1.0f))),
+    EXPECT_EQ(Text(BitmapFillDef(1, reinterpret_cast<BitmapFillImage*>(0x10), BitmapWrapMode::Clamp, glm::mat3(1.0f))),
               "BitmapFillDef(image_model=0x10, wrap_mode=clamp)");
     EXPECT_EQ(Text(FillStyle(Color(0.5f, 0, 0, 1))), "Color(0.5, 0, 0, 1)");
 }

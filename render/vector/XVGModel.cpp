@@ -206,7 +206,7 @@ void XVGModelImpl::MakeImages() {
 }
 
 void XVGModelImpl::MakeShapes() {
-    const auto findImage = [this](uint32_t imageId) -> BitmapFillSource* {
+    const auto findImage = [this](uint32_t imageId) -> BitmapFillImage* {
         ImageModel* model = FindImageModel(static_cast<int32_t>(imageId));
         return model != nullptr ? static_cast<ImageModelImpl*>(model->GetModelImpl()) : nullptr;
     };
