@@ -25,6 +25,7 @@
 #include "foundation/scheduler/IEngineScheduler.h"
 #include "host/BundleCheck.h"
 #include "host/EngineStartParams.h"
+#include "host/RenderServices.h"
 #include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
 #include "host/crash/CrashStart.h"
@@ -33,10 +34,6 @@
 #include "image/codecs/ImageWriter.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
-#include "render/core/RenderSystemService.h"
-#include "render/core/Renderer.h"
-#include "render/scene3d/Scene3DRenderer.h"
-#include "render/vector/XVGServiceSet.h"
 #include "viewer/app/Screenshot.h"
 #include "viewer/app/ViewerApp.h"
 #include "viewer/app/ViewerMetrics.h"
@@ -236,12 +233,7 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         // user's to write into, so its media folder is in the user's data folder.
         const std::string mediaFolder =
             command.bundle.empty() ? folders.data_folder + "/sample/mediaAssets" : bundle + "/mediaAssets";
-        render::RegisterRenderSystem();
-        // Vector graphics load and build their entities through services installed beside the
-        // render system; they go after the renderer has shut down.
-        auto vectorGraphics = std::make_unique<render::XVGServiceSet>(render::Renderer::Get());
-        // The renderer offers 3D scenes through its interface; their drawing installs itself.
-        render::Scene3DRenderer::Get();
+        auto renderServices = std::make_unique<RenderServices>();
         InstallMediaServices(HostMediaServices());
         // No usage service here: the viewer's usage events go to the log at DEBUG.
         SetMetricsHandler(viewer::LogMetricsHandler());
@@ -254,7 +246,7 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         application.SetDelegate(nullptr);
         SetMetricsHandler(nullptr);
         InstallMediaServices({});
-        vectorGraphics.reset();
+        renderServices.reset();
         // A job the job system had to leave running may still use the file system and what else
         // the foundation holds: the process ends here instead of tearing those down under it.
         if (JobSystem::GetAbandonedWorkerCount() > 0) {

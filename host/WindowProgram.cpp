@@ -30,6 +30,7 @@
 #include "host/BrowserMedia.h"
 #include "host/BundleCheck.h"
 #include "host/EngineStartParams.h"
+#include "host/RenderServices.h"
 #include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
 #include "host/cli/HostSettings.h"
@@ -47,7 +48,6 @@
 #include "platform/GLWindow.h"
 #include "platform/Platform.h"
 #include "platform/Quit.h"
-#include "render/core/RenderSystemService.h"
 #include "viewer/app/GraphicsApp.h"
 
 namespace talvo::host {
@@ -143,6 +143,7 @@ private:
     std::unique_ptr<TextLog> textLog_;
     ActivityCounter activity_;
     std::unique_ptr<CrashReportSender> crashSender_;
+    std::unique_ptr<RenderServices> renderServices_;
     std::unique_ptr<ViewerAppWrapper> wrapper_;
     std::unique_ptr<BrowserMedia> browser_;
     bool browserSettled_ = false;
@@ -223,7 +224,7 @@ int WindowProgram::Run() {
 
     Foundation::Init(folders_);
     foundationStarted_ = true;
-    render::RegisterRenderSystem();
+    renderServices_ = std::make_unique<RenderServices>();
     StartBrowserMedia();
     wrapper_ = std::make_unique<ViewerAppWrapper>(analytics_);
     SetMetricsHandler([usage = usage_](const std::string& action, const std::string& trigger,
@@ -446,6 +447,7 @@ void WindowProgram::Shutdown() {
         sdlWindow_ = nullptr;
     }
     if (engineInitTried_) Engine::Get().Shutdown();
+    renderServices_.reset();
     SetMetricsHandler(nullptr);
     // The pages' news ends before the factory it reaches goes.
     browser_.reset();

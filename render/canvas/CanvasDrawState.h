@@ -12,19 +12,11 @@
 #include "render/backend/PipelineStateBlock.h"
 #include "render/backend/RenderPass.h"
 #include "render/geometry/TessMesh.h"
+#include "render/scene/RenderSceneResult.h"
 
 namespace talvo::render {
 
 struct GpuMesh;
-
-struct RenderSceneResult {
-    // Something drawn is still loading: draw again later.
-    bool contentPending = false;
-    // Something was drawn from another level than wanted; the wanted one has been requested.
-    bool belowDesiredQuality = false;
-    // When an animated image shown in this frame next changes, on the view's clock.
-    double nextFrameTime = std::numeric_limits<double>::infinity();
-};
 
 inline constexpr uint8_t kMaskDepthBits = 0x7F;
 

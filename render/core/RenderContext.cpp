@@ -63,6 +63,15 @@ std::unique_ptr<IFramebuffer> RenderContext::TakeOffscreenFramebuffer() {
 
 void RenderContext::Submit() { Renderer::Get().SubmitRenderPass(*this); }
 
+RenderSceneResult RenderContext::RenderScene3D(IScene3D& scene, const ViewParams& params) {
+    Scene3DFactory* drawing = Renderer::Get().GetScene3DFactory();
+    if (drawing == nullptr) {
+        log::Error("RenderContext::RenderScene3D: no 3D scene drawing is installed");
+        return RenderSceneResult{};
+    }
+    return drawing->RenderScene3D(*this, scene, params);
+}
+
 void RenderContext::Present() {
     if (window_ != nullptr) {
         window_->Present();

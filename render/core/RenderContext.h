@@ -22,6 +22,8 @@
 #include "render/backend/RenderBackend.h"
 #include "render/backend/RenderImage.h"
 #include "render/backend/RenderPass.h"
+#include "render/scene/RenderSceneResult.h"
+#include "render/scene/ViewState.h"
 
 namespace talvo::platform {
 class Window;
@@ -29,6 +31,7 @@ class Window;
 
 namespace talvo::render {
 
+class IScene3D;
 class UIModel;
 
 struct RenderContextDesc {
@@ -120,6 +123,10 @@ public:
     // The model's draw lists over the whole framebuffer, in drawing units from the top-left corner,
     // each command clipped to its rectangle; nothing for an empty model.
     void DrawUI(UIModel* model);
+
+    // The 3D scene as seen through `params`, drawn by the renderer's installed 3D scene drawing
+    // (which needs depth and stencil); nothing (logged) while none is installed.
+    RenderSceneResult RenderScene3D(IScene3D& scene, const ViewParams& params);
 
     // Queues a line in drawing units; the colour is straight (not premultiplied).
     void AddDebugLine(const glm::vec2& from, const glm::vec2& to, const Color& color);

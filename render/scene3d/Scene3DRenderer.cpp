@@ -104,6 +104,11 @@ Scene3DRenderer& Scene3DRenderer::Get() {
 
 IScene3D* Scene3DRenderer::CreateScene3D() { return new Scene3D(); }
 
+RenderSceneResult Scene3DRenderer::RenderScene3D(RenderContext& context, IScene3D& scene, const ViewParams& params) {
+    // Every scene this factory hands out is a Scene3D.
+    return RenderScene3D(context, static_cast<Scene3D&>(scene), params);
+}
+
 void Scene3DRenderer::DestroyScene3D(IScene3D* scene) { delete scene; }
 
 void Scene3DRenderer::OnReleaseDeviceObjects() {

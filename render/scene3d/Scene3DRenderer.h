@@ -98,6 +98,7 @@ public:
     // Scene3DFactory.
     IScene3D* CreateScene3D() override;
     void DestroyScene3D(IScene3D* scene) override;
+    RenderSceneResult RenderScene3D(RenderContext& context, IScene3D& scene, const ViewParams& params) override;
 
     // RendererHook.
     void OnReleaseDeviceObjects() override;

@@ -8,6 +8,7 @@
 
 #include "foundation/log/LogCapture.h"
 #include "render/backend/RenderImage.h"
+#include "render/core/RenderContext.h"
 #include "render/core/Renderer.h"
 #include "render/scene3d/Scene3D.h"
 
@@ -132,8 +133,17 @@ public:
         ++destroyed;
         delete scene;
     }
+    RenderSceneResult RenderScene3D(RenderContext& context, IScene3D& scene, const ViewParams& params) override {
+        drawnInto = &context;
+        drawn = &scene;
+        drawnTime = params.time;
+        return RenderSceneResult{.contentPending = true};
+    }
     int made = 0;
     int destroyed = 0;
+    RenderContext* drawnInto = nullptr;
+    IScene3D* drawn = nullptr;
+    double drawnTime = 0.0;
 };
 
 TEST(RendererScenes3DTest, ScenesComeFromTheInstalledFactoryAndGoBackToIt) {
@@ -158,6 +168,31 @@ TEST(RendererScenes3DTest, ScenesComeFromTheInstalledFactoryAndGoBackToIt) {
     EXPECT_TRUE(renderer.GetScenes3D().empty());
     EXPECT_EQ(factory.made, 2);
     EXPECT_EQ(factory.destroyed, 2);
+}
+
+// A render context draws a 3D scene through the drawing the renderer has installed, and draws
+// nothing, saying so, while there is none.
+TEST(RendererScenes3DTest, AContextDrawsAScene3DThroughTheInstalledDrawing) {
+    Renderer& renderer = Renderer::Get();
+    Scene3DFactory* const installed = renderer.GetScene3DFactory();
+    renderer.SetScene3DFactory(nullptr);
+    RenderContext context;
+    Scene3D scene;
+    ViewParams params;
+    params.time = 2.5;
+    {
+        log::LogCapture capture;
+        const RenderSceneResult none = context.RenderScene3D(scene, params);
+        EXPECT_FALSE(none.contentPending);
+        EXPECT_TRUE(capture.Contains(talvo::log::LogLevel::Error, "RenderContext::RenderScene3D: no 3D scene drawing is installed"));
+    }
+    CountingFactory factory;
+    renderer.SetScene3DFactory(&factory);
+    EXPECT_TRUE(context.RenderScene3D(scene, params).contentPending);
+    EXPECT_EQ(factory.drawnInto, &context);
+    EXPECT_EQ(factory.drawn, &scene);
+    EXPECT_EQ(factory.drawnTime, 2.5);
+    renderer.SetScene3DFactory(installed);
 }
 
 }  // namespace
