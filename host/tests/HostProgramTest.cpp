@@ -141,6 +141,116 @@ TEST(HostProgramTest, TheSamplesVectorGraphicShowsInTheScreenshot) {
     EXPECT_EQ(ReadLog(folder).find("ERROR"), std::string::npos) << ReadLog(folder);
 }
 
+// A SWF of one 400 x 300 pixel rectangle filled with a `side` x `side` lossless bitmap of noise
+// (stored, not deflated: quick to write here, slow for the loader to turn into a PNG).
+std::vector<uint8_t> NoiseBitmapSwf(int32_t side) {
+    std::vector<uint8_t> out;
+    auto u8 = [&](uint32_t v) { out.push_back(static_cast<uint8_t>(v)); };
+    auto u16 = [&](uint32_t v) { u8(v & 0xFF), u8(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    struct Bits {
+        std::vector<uint8_t> bytes;
+        uint32_t acc = 0, count = 0;
+        void Put(int64_t value, int32_t n) {
+            for (int32_t i = n - 1; i >= 0; --i) {
+                acc = (acc << 1) | static_cast<uint32_t>((value >> i) & 1);
+                if (++count == 8) bytes.push_back(static_cast<uint8_t>(acc)), acc = 0, count = 0;
+            }
+        }
+        std::vector<uint8_t> Take() {
+            if (count != 0) bytes.push_back(static_cast<uint8_t>(acc << (8 - count)));
+            acc = count = 0;
+            return std::move(bytes);
+        }
+    };
+    auto stage = [] {
+        Bits b;
+        b.Put(16, 5);
+        for (const int64_t v : {0, 8000, 0, 6000}) b.Put(v, 16);
+        return b.Take();
+    };
+    auto tag = [&](std::vector<uint8_t>& into, uint32_t code, const std::vector<uint8_t>& body) {
+        const uint32_t head = (code << 6) | 0x3F;
+        into.push_back(static_cast<uint8_t>(head & 0xFF));
+        into.push_back(static_cast<uint8_t>(head >> 8));
+        for (int32_t i = 0; i < 4; ++i) into.push_back(static_cast<uint8_t>(body.size() >> (8 * i)));
+        into.insert(into.end(), body.begin(), body.end());
+    };
+    // DEFINEBITSLOSSLESS2-free: DEFINEBITSLOSSLESS format 5 (ARGB), its zlib stream in stored blocks.
+    std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        pixels[i] = (i % 4 == 0) ? 255 : static_cast<uint8_t>(seed >> 24);
+    }
+    std::vector<uint8_t> bitmap{1, 0, 5, static_cast<uint8_t>(side & 0xFF), static_cast<uint8_t>(side >> 8),
+                                static_cast<uint8_t>(side & 0xFF), static_cast<uint8_t>(side >> 8), 0x78, 0x01};
+    uint32_t a = 1, b = 0;
+    for (size_t at = 0; at < pixels.size(); at += 65535) {
+        const size_t n = std::min<size_t>(65535, pixels.size() - at);
+        bitmap.push_back(at + n == pixels.size() ? 1 : 0);
+        for (const uint32_t v : {static_cast<uint32_t>(n), static_cast<uint32_t>(~n & 0xFFFF)}) {
+            bitmap.push_back(static_cast<uint8_t>(v & 0xFF));
+            bitmap.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+        }
+        for (size_t i = at; i < at + n; ++i) a = (a + pixels[i]) % 65521, b = (b + a) % 65521;
+        bitmap.insert(bitmap.end(), pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                      pixels.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    for (const uint32_t v : {b >> 8, b & 0xFF, a >> 8, a & 0xFF}) bitmap.push_back(static_cast<uint8_t>(v));
+    // DEFINESHAPE 2: the stage rectangle with a clipped bitmap fill of bitmap 1 stretched over it.
+    std::vector<uint8_t> shape{2, 0};
+    const std::vector<uint8_t> bounds = stage();
+    shape.insert(shape.end(), bounds.begin(), bounds.end());
+    shape.insert(shape.end(), {1, 0x41, 1, 0});
+    Bits matrix;
+    const auto scale = static_cast<int64_t>(std::llround(8000.0 / side * 65536.0));
+    matrix.Put(1, 1), matrix.Put(22, 5), matrix.Put(scale, 22), matrix.Put(scale, 22);
+    matrix.Put(0, 1), matrix.Put(0, 5);
+    const std::vector<uint8_t> m = matrix.Take();
+    shape.insert(shape.end(), m.begin(), m.end());
+    shape.push_back(0);  // no line styles
+    Bits records;
+    records.Put(1, 4), records.Put(0, 4);
+    records.Put(0, 1), records.Put(0, 1), records.Put(0, 1), records.Put(1, 1), records.Put(0, 1), records.Put(1, 1);
+    records.Put(15, 5), records.Put(0, 15), records.Put(0, 15), records.Put(1, 1);
+    for (const auto& [dx, dy] : {std::pair{8000, 0}, std::pair{0, 6000}, std::pair{-8000, 0}, std::pair{0, -6000}}) {
+        records.Put(1, 1), records.Put(1, 1), records.Put(13, 4), records.Put(0, 1);
+        records.Put(dx == 0 ? 1 : 0, 1), records.Put(dx != 0 ? dx : dy, 15);
+    }
+    records.Put(0, 6);
+    const std::vector<uint8_t> r = records.Take();
+    shape.insert(shape.end(), r.begin(), r.end());
+    std::vector<uint8_t> body = stage();
+    body.insert(body.end(), {0, 24, 1, 0});
+    tag(body, 9, {255, 255, 255});
+    tag(body, 20, bitmap);
+    tag(body, 2, shape);
+    tag(body, 26, {0x06, 1, 0, 1, 0, 0});
+    tag(body, 1, {});
+    tag(body, 0, {});
+    out = {'F', 'W', 'S', 8};
+    u32(static_cast<uint32_t>(8 + body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// A screenshot waits for every visible object: the sample's graphic, here a large bitmap its loader
+// takes long to convert, is waited for until the time-out, and the failure names it.
+TEST(HostProgramTest, AScreenshotThatTimesOutWaitingForTheGraphicFailsNamingIt) {
+    test::TempFolder folder;
+    const std::string sample = CopyOfSample(folder);
+    const std::vector<uint8_t> swf = NoiseBitmapSwf(4096);
+    std::ofstream(sample + "/swfs/hill.swf-ff04bab3d8901cc8.swf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(swf.data()), static_cast<std::streamsize>(swf.size()));
+    EXPECT_EQ(RunProgram(folder, "--screenshot \"" + folder.File("shot.png") + "\" --size 320x180 --timeout 2 \"" +
+                                     sample + "\""),
+              1);
+    const std::string log = ReadLog(folder);
+    EXPECT_NE(log.find("timed out waiting for [SwfGraphics id:drawing]"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("shot.png")));
+}
+
 // Names a user types in a shell are taken from the working folder.
 TEST(HostProgramTest, RelativeNamesAreTakenFromTheWorkingFolder) {
     test::TempFolder folder;

@@ -129,7 +129,10 @@ RenderSceneResult CanvasRenderer::RenderEntities(RenderContext& context, EntityI
     for (EntityImpl* entity : visibleEntities) entity->SetVisibleStamp(drawCounter_);
     maskStack_.clear();
     recordingMask_ = false;
+    pendingEntities_.clear();
+    walkRoot_ = &root;
     DrawEntityTree(root);
+    walkRoot_ = nullptr;
     const Size2i size = context.GetSize();
     pass_->SetViewport(0, 0, size.width, size.height);
     pass_ = nullptr;
@@ -142,6 +145,19 @@ PipelineStateBlock CanvasRenderer::DrawState() const {
 }
 
 void CanvasRenderer::DrawEntityTree(EntityImpl& entity) {
+    if (walkRoot_ == nullptr || entity.GetParent() != walkRoot_) {
+        DrawEntitySubtree(entity);
+        return;
+    }
+    // A child of the root: remembered when something below it is still pending.
+    const bool pendingBefore = result_.contentPending;
+    result_.contentPending = false;
+    DrawEntitySubtree(entity);
+    if (result_.contentPending) pendingEntities_.push_back(&entity);
+    result_.contentPending = result_.contentPending || pendingBefore;
+}
+
+void CanvasRenderer::DrawEntitySubtree(EntityImpl& entity) {
     if (entity.GetVisibleStamp() != drawCounter_ || entity.IsMask()) return;
     EntityImpl* mask = entity.GetMask();
     if (mask != nullptr) {

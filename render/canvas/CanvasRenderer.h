@@ -128,6 +128,10 @@ public:
     // Inside DrawWithEffects: the entity and its subtree as if it had no effects.
     void DrawEntityAndChildren(EntityImpl& entity);
 
+    // The children of the last walk's root whose subtrees drew something still pending, in drawing
+    // order: what a caller waiting for a complete picture is waiting for.
+    const std::vector<EntityImpl*>& GetPendingEntities() const { return pendingEntities_; }
+
     BlurPasses& GetBlurPasses() { return blur_; }
     const CanvasStatistics& GetStatistics() const { return stats_; }
     void ResetStatistics() { stats_ = CanvasStatistics{}; }
@@ -142,6 +146,7 @@ public:
 
 private:
     void DrawEntityTree(EntityImpl& entity);
+    void DrawEntitySubtree(EntityImpl& entity);
     void DrawMask(EntityImpl& mask);
     void DrawMaskTree(EntityImpl& entity);
     void DrawMaskCover(EntityImpl& mask, int32_t depthAfterPop);
@@ -196,6 +201,8 @@ private:
     std::vector<EntityImpl*> maskStack_;
     bool recordingMask_ = false;
     RenderSceneResult result_;
+    EntityImpl* walkRoot_ = nullptr;
+    std::vector<EntityImpl*> pendingEntities_;
     std::vector<EntityImpl*> visible_;
     std::vector<ShapeInstance> glyphShapes_;
     int32_t drawCounter_ = 0;

@@ -58,7 +58,8 @@ bool VectorDrawing::DrawXVGEntity(CanvasRenderer& canvas, EntityImpl& entity, co
     XVGEntityImpl* xvg = XVGEntityImpl::FromEntity(&entity);
     if (xvg == nullptr) return true;
     XVGModelImpl* model = xvg->GetXVGModel();
-    if (model == nullptr) return false;
+    // Nothing to wait for: a file that did not load is never drawn.
+    if (model == nullptr || model->HasFailed()) return false;
     if (model->IsLoading()) {
         if (IXVGLoader* loader = GetXVGLoader()) loader->TouchPendingRequest(model->GetSourcePath());
     }

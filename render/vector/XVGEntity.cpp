@@ -46,9 +46,7 @@ void XVGEntityImpl::SetModel(XVGModel* model) {
     if (GetModel() == nullptr) impl->AddEntity(this);
     EntityImpl::SetModel(impl);
     modelPath_ = impl->GetSourcePath();
-    TBounds2D<float> stored;
-    impl->GetBounds(stored);
-    bounds_ = OrUnit(stored);
+    bounds_ = BoundsBeforeLoad(*impl);
     // A model that has finished already calls back inside OnLoaded (and the id is then 0).
     loadListenerId_ = impl->OnLoaded([this](bool success) {
         loadListenerId_ = 0;
@@ -60,10 +58,25 @@ void XVGEntityImpl::SetModel(XVGModel* model) {
 void XVGEntityImpl::OnModelBoundsChanged() {
     XVGModelImpl* model = GetXVGModel();
     if (model == nullptr || model->IsLoaded()) return;
-    TBounds2D<float> stored;
-    model->GetBounds(stored);
-    bounds_ = OrUnit(stored);
+    bounds_ = BoundsBeforeLoad(*model);
     NotifyBoundsChanged();
+}
+
+void XVGEntityImpl::SetLoadingBounds(const TBounds2D<float>& bounds) {
+    loadingBounds_ = bounds;
+    if (GetXVGModel() == nullptr) {
+        bounds_ = OrUnit(bounds);
+        NotifyBoundsChanged();
+        return;
+    }
+    OnModelBoundsChanged();
+}
+
+TBounds2D<float> XVGEntityImpl::BoundsBeforeLoad(const XVGModelImpl& model) const {
+    if (!loadingBounds_.IsEmpty()) return loadingBounds_;
+    TBounds2D<float> stored;
+    model.GetBounds(stored);
+    return OrUnit(stored);
 }
 
 bool XVGEntityImpl::IsModelLoaded() const {

@@ -49,6 +49,11 @@ public:
     // A model drawn by the content that belongs to no XVG model (a shape baked for this placement).
     void KeepModel(ModelPtr<ShapeModel> model) { ownModels_.push_back(std::move(model)); }
 
+    // Where the content will show while the model loads, in the entity's units, when the owner
+    // knows it better than the model's placeholder rectangle (a unit square for a SWF object
+    // without an origin, far too small to be drawn, and thus to be waited for). Empty: the model's.
+    void SetLoadingBounds(const TBounds2D<float>& bounds);
+
     // The model was given a size before loading: taken while the content is not built.
     void OnModelBoundsChanged();
     // The model is going: the entity lets go of it, its impostor, its listener and the content built
@@ -60,8 +65,11 @@ public:
 
 private:
     void OnModelLoaded(bool success);
+    // The bounds while the content is not built: the loading bounds, else the model's.
+    TBounds2D<float> BoundsBeforeLoad(const XVGModelImpl& model) const;
 
     TBounds2D<float> bounds_{glm::vec2(0.0f), glm::vec2(0.0f)};
+    TBounds2D<float> loadingBounds_;
     IXVGImpostor* impostor_ = nullptr;
     Path modelPath_{Root::Default};
     int32_t loadListenerId_ = 0;

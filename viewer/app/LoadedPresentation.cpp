@@ -179,7 +179,14 @@ bool LoadedPresentation::Render(render::RenderContext& context, bool waitForComp
     const bool complete = !result.contentPending && !result.belowDesiredQuality;
     frameValidUntil_ = complete ? result.nextFrameTime : 0.0;
     sceneView_.SetNeedsRedraw(false);
-    return !waitForComplete || complete;
+    // A view still loading may draw nothing yet (no model, no entity of its content): what it will
+    // show is waited for as well.
+    return !waitForComplete || (complete && sceneView_.AreVisibleViewsLoaded(sceneView_.GetCamera()));
+}
+
+std::vector<std::string> LoadedPresentation::DescribeIncomplete() const {
+    if (scene_.GetDocument() == nullptr) return {"the document"};
+    return sceneView_.DescribeIncomplete(sceneView_.GetCamera());
 }
 
 bool LoadedPresentation::RenderThumbnail(render::RenderContext& context, const PathPosition& position, int32_t width,

@@ -87,6 +87,8 @@ public:
     // Clears the context, then draws the presentation. True when the frame counts as complete (without
     // `waitForComplete`: whenever something is loaded); false while nothing is loaded.
     bool Render(render::RenderContext& context, bool waitForComplete);
+    // What a complete picture of the current view still waits for, named for a log line.
+    std::vector<std::string> DescribeIncomplete() const;
     // The view the navigation shows at `position`, drawn at width x height with the objects visible
     // there and in the plain view mode; the live view keeps its own. False while nothing is loaded or
     // an object visible in that view has not loaded yet (the caller tries again later).

@@ -104,8 +104,14 @@ void Screenshot::WriteToFile() {
 void Screenshot::OnFrame(double frameTime) {
     if (pending_ && frameTime_ < 0.0) deadline_ = frameTime + timeoutSeconds_;
     frameTime_ = frameTime;
-    if (pending_ && frameTime_ > deadline_) {
-        log::Warn("ViewerAppImpl::Update: screenshot %s timed out", path_.GetString());
+    // Once captured, the picture is the file's to report: the writer's completion ends it.
+    if (pending_ && captureId_ != 0 && frameTime_ > deadline_) {
+        std::string missing;
+        for (const std::string& name : describeMissing_ ? describeMissing_() : std::vector<std::string>()) {
+            missing += (missing.empty() ? "" : ", ") + name;
+        }
+        log::Error("ViewerAppImpl::Update: screenshot %s timed out waiting for %s", path_.GetString(),
+                   missing.empty() ? std::string("content still loading") : missing);
         Finish(serial_, false);
     }
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The application's screenshot: the current view at the window's size, captured off screen once
 // everything visible has loaded and drawn, then encoded and written by a job on a worker. One at a
-// time; a time-out (on the frame clock) or a failure ends it with done(false). `done` is called
+// time; a time-out (on the frame clock) while it waits for content, or a failure, ends it with
+// done(false). `done` is called
 // exactly once for a screenshot that started, never after it was cancelled, and never for one
 // that was refused. Main thread only.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/jobs/JobHandle.h"
 #include "foundation/path/Path.h"
@@ -30,7 +32,11 @@ public:
     // Draws the view into the capture's context; true when the picture was complete.
     using Draw = std::function<bool(render::RenderContext& context)>;
 
-    explicit Screenshot(Draw draw) : draw_(std::move(draw)) {}
+    // What the picture still waits for, named for the time-out's log line.
+    using DescribeMissing = std::function<std::vector<std::string>()>;
+
+    explicit Screenshot(Draw draw, DescribeMissing describeMissing = nullptr)
+        : draw_(std::move(draw)), describeMissing_(std::move(describeMissing)) {}
     // Cancels what is still running, without calling done.
     ~Screenshot() { Cancel(); }
     Screenshot(const Screenshot&) = delete;
@@ -39,7 +45,9 @@ public:
     // Starts a screenshot of `size` pixels; a negative time-out never expires. False (logged, done
     // not called) while another one is pending or when the size holds no pixels.
     [[nodiscard]] bool Take(const Path& path, Done done, double timeoutMs, Size2i size);
-    // Per frame with the frame time (seconds): ends a screenshot whose time is up.
+    // Per frame with the frame time (seconds): ends a screenshot whose capture is still waiting when
+    // its time is up (logged with what it waits for). A picture already captured is written
+    // whatever the time: the result is the file's.
     void OnFrame(double frameTime);
     // Drops the capture and the writer job; done is not called.
     void Cancel();
@@ -52,6 +60,7 @@ private:
     void Finish(uint32_t serial, bool success);
 
     Draw draw_;
+    DescribeMissing describeMissing_;
     Path path_;
     Done done_;
     double frameTime_ = -1.0;

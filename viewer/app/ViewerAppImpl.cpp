@@ -28,7 +28,8 @@ Rect2i ViewportOf(const platform::Window* window, int32_t reservedBottom = 0) {
 
 ViewerAppImpl::ViewerAppImpl(ViewerOptions options)
     : options_(std::move(options)),
-      screenshot_([this](render::RenderContext& context) { return GetPresentation().Render(context, true); }),
+      screenshot_([this](render::RenderContext& context) { return GetPresentation().Render(context, true); },
+                  [this] { return GetPresentation().DescribeIncomplete(); }),
       thumbnails_(
           [this](render::RenderContext& context, const PathPosition& position, int32_t width, int32_t height) {
               return GetPresentation().RenderThumbnail(context, position, width, height, viewer_.GetCurrentTime(),

@@ -1,5 +1,6 @@
 #include "viewer/views/SceneView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/log/Log.h"
@@ -344,7 +345,43 @@ render::RenderSceneResult SceneView::RenderCanvas(render::RenderContext& context
     if (!layers_.content || renderScene_ == nullptr) return {};
     render::ViewParams params = MakeRenderCamera(camera, rect);
     params.time = time_;
-    return render::CanvasRenderer::Get().RenderScene(context, *renderScene_->GetImpl(), params, waitForComplete);
+    render::CanvasRenderer& canvas = render::CanvasRenderer::Get();
+    const render::RenderSceneResult result = canvas.RenderScene(context, *renderScene_->GetImpl(), params, waitForComplete);
+    canvasPending_.assign(canvas.GetPendingEntities().begin(), canvas.GetPendingEntities().end());
+    return result;
+}
+
+std::vector<const EntityView*> SceneView::VisibleViews(const Camera& camera) const {
+    std::vector<const EntityView*> views;
+    if (!scene_) return views;
+    for (ZObject* object : scene_->QueryObjects(camera.GetBounds())) {
+        const auto* view = dynamic_cast<const EntityView*>(object->GetView());
+        if (view != nullptr && object->GetOpacity() != 0.0f) views.push_back(view);
+    }
+    return views;
+}
+
+bool SceneView::AreVisibleViewsLoaded(const Camera& camera) const {
+    for (const EntityView* view : VisibleViews(camera)) {
+        if (!view->IsLoaded()) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> SceneView::DescribeIncomplete(const Camera& camera) const {
+    std::vector<std::string> names;
+    if (backgrounds_ && !backgrounds_->IsReady()) names.emplace_back("the background");
+    for (const EntityView* view : VisibleViews(camera)) {
+        const render::Entity* entity = view->GetRenderEntity();
+        const bool pending = entity != nullptr && std::find(canvasPending_.begin(), canvasPending_.end(),
+                                                            entity->GetImpl()) != canvasPending_.end();
+        if (!view->IsLoaded()) {
+            names.push_back(ToString(view->GetObject(), "[object]") + " (loading)");
+        } else if (pending) {
+            names.push_back(ToString(view->GetObject(), "[object]") + " (content pending)");
+        }
+    }
+    return names;
 }
 
 void SceneView::DrawCentreCross(render::RenderContext& context, const Rect2i& drawn) const {

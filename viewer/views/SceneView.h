@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -165,6 +166,14 @@ public:
     bool AreLoadingViewsReady() const;
     // Nothing is loading any more: views, background and logo.
     bool IsFullyLoaded() const;
+    // The objects a complete picture through `camera` still waits for: visible ones (inside its
+    // bounds, not transparent) whose views are loading, and, for the scene's own camera, those whose
+    // content the last canvas draw found pending; named for a log line, in scene order, with the
+    // background when it is not ready. Empty when nothing is waited for.
+    std::vector<std::string> DescribeIncomplete(const Camera& camera) const;
+    // No visible object inside `camera`'s bounds has a view still loading.
+    bool AreVisibleViewsLoaded(const Camera& camera) const;
+    const Camera& GetCamera() const { return CurrentCamera(); }
 
     // The logo for the document (`isKesto`: a kesto document) or the edition's watermark; a new one
     // replaces the old.
@@ -189,6 +198,8 @@ private:
                                             bool waitForComplete, bool imageAnimationEnabled);
     render::RenderSceneResult RenderCanvas(render::RenderContext& context, const Rect2i& rect, const Camera& camera,
                                            bool waitForComplete);
+    // The visible objects' views inside `camera`'s bounds.
+    std::vector<const EntityView*> VisibleViews(const Camera& camera) const;
     void DrawCentreCross(render::RenderContext& context, const Rect2i& drawn) const;
     void UpdateGrid(const Rect2i& drawn);
     MediaViewResources MediaResources();
@@ -216,6 +227,8 @@ private:
     double time_ = 0.0;
     IntrusiveListNode loadingViews_;
     bool needsRedraw_ = true;
+    // The canvas entities the last draw found pending (compared, never followed).
+    std::vector<const render::EntityImpl*> canvasPending_;
     RenderLayerFlags layers_;
     SceneDebugSwitches debug_;
 };

@@ -28,6 +28,8 @@ SwfView::SwfView(const SwfViewResources& resources, const TransformedImageCompon
       bounds_(component.GetLocalBounds()) {
     group_ = scene_->CreateEntityGroup();
     content_ = render::CreateXVGEntity(*scene_->GetImpl());
+    // Until the model has loaded, the content is waited for wherever the object stands.
+    content_->SetLoadingBounds(bounds_);
     group_->AddChild(content_->GetHandle());
     if (component.mask && resources.shapes.models != nullptr) {
         const TBounds2D<float>& rect = *component.mask;
