@@ -236,7 +236,9 @@ void Shape2D::Transform(double a, double b, double c, double d, double e, double
     }
     for (FillStyle& fill : fillStyles_) fill.Transform(a, b, c, d, e, f);
     for (StrokeStyle& s : strokeStyles_) {
-        if (!(s.width > 0.0f)) continue;
+        // A screen-space stroke is as wide in pixels wherever it is drawn.
+        if (s.screenSpace) s.fill.Transform(a, b, c, d, e, f);
+        if (!(s.width > 0.0f) || s.screenSpace) continue;
         double w = s.width / 1.4142135623730951;
         s.width = static_cast<float>(std::sqrt(((a + b) * w) * ((a + b) * w) + ((c + d) * w) * ((c + d) * w)));
         s.fill.Transform(a, b, c, d, e, f);

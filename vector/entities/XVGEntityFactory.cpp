@@ -1,38 +1,22 @@
 #include "vector/entities/XVGEntityFactory.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
-
-#include <glm/matrix.hpp>
 
 #include "foundation/log/Log.h"
 
 namespace talvo::xvg {
 namespace {
 
-// Same scale on both axes and no skew: strokes drawn through it stay even.
-bool IsSimilarity(const Affine2D& t) {
-    const double a = t.linear[0][0], b = t.linear[0][1], c = t.linear[1][0], d = t.linear[1][1];
-    return std::abs(a) == std::abs(d) && c == -b;
-}
-
 // A hostile file can nest sprites so that their placements multiply without end (a sprite placed
-// twice in each of a long chain of sprites); the tree stops growing at these limits.
+// twice in each of a long chain of sprites); the tree stops growing at this limit.
 constexpr size_t kMaxNodes = 200000;
-constexpr size_t kMaxBakedPoints = size_t{8} << 20;
-
-size_t PointCount(const render::Shape2D& shape) {
-    size_t n = 0;
-    for (const render::Contour& c : shape.GetContours()) n += c.points.size();
-    return n;
-}
 
 class Builder {
 public:
     explicit Builder(const FrameDef& frame) : frame_(frame) {}
 
-    void Populate(XVGEntityNode& group, const Affine2D& acc, const std::vector<InstanceDef>& list, bool handleMasks) {
+    void Populate(XVGEntityNode& group, const std::vector<InstanceDef>& list, bool handleMasks) {
         struct OpenMask {
             XVGEntityNode* group;  // null: a mask nested too deep, whose placements are left out
             int32_t maskIndex;
@@ -43,7 +27,7 @@ public:
         for (size_t i = 0; i < list.size(); ++i) {
             const InstanceDef& p = list[i];
             XVGEntityNode* parent = groups.back();
-            const bool made = parent != nullptr && CreateEntity(*parent, acc, p, handleMasks && p.clipDepth == 0);
+            const bool made = parent != nullptr && CreateEntity(*parent, p, handleMasks && p.clipDepth == 0);
             if (!handleMasks) continue;
             if (p.clipDepth != 0) {
                 XVGEntityNode* clip = nullptr;
@@ -83,7 +67,7 @@ public:
 
 private:
     // Appends the placement's node to `parent`; false when none was made.
-    bool CreateEntity(XVGEntityNode& parent, const Affine2D& acc, const InstanceDef& p, bool handleMasks) {
+    bool CreateEntity(XVGEntityNode& parent, const InstanceDef& p, bool handleMasks) {
         if (nodes_ >= kMaxNodes) {
             if (!truncated_) log::Warn("XVGEntityFactory: more than %d entities; the rest are left out", int32_t{kMaxNodes});
             truncated_ = true;
@@ -92,9 +76,9 @@ private:
         ++nodes_;
         std::optional<XVGEntityNode> node;
         switch (p.kind) {
-            case InstanceKind::Shape: node = CreateShape(acc, p); break;
+            case InstanceKind::Shape: node = CreateShape(p); break;
             case InstanceKind::Text: node = CreateText(p); break;
-            case InstanceKind::Sprite: node = CreateSprite(acc, p, handleMasks); break;
+            case InstanceKind::Sprite: node = CreateSprite(p, handleMasks); break;
             case InstanceKind::Image: node = CreateImage(p); break;
             case InstanceKind::None: break;
         }
@@ -105,7 +89,8 @@ private:
         return true;
     }
 
-    std::optional<XVGEntityNode> CreateShape(const Affine2D& acc, const InstanceDef& p) {
+    // Drawn through its placement and the sprites around it: strokes scale and skew with them.
+    std::optional<XVGEntityNode> CreateShape(const InstanceDef& p) {
         const auto def = frame_.shapes.find(p.characterId);
         if (def == frame_.shapes.end()) {
             log::Warn("XVGEntityFactory::CreateShapeEntity: def ID %d not found", p.characterId);
@@ -115,19 +100,6 @@ private:
         node.kind = XVGNodeKind::Shape;
         node.defId = p.characterId;
         node.transform = AffineOf(p.matrix);
-        const double det = glm::determinant(acc.linear);
-        if (!IsSimilarity(acc) && def->second.shape && !def->second.shape->IsEmpty() && std::isfinite(det) &&
-            det != 0.0 && bakedPoints_ + PointCount(*def->second.shape) <= kMaxBakedPoints) {
-            bakedPoints_ += PointCount(*def->second.shape);
-            // Built where it is drawn: the accumulated sprites' transform (and the placement's own)
-            // baked into a copy, and undone by the node's transform.
-            const Affine2D bake = acc * node.transform;
-            std::unique_ptr<render::Shape2D> copy = def->second.shape->Clone();
-            copy->Transform(bake.linear[0][0], bake.linear[1][0], bake.linear[0][1], bake.linear[1][1],
-                            bake.translation.x, bake.translation.y);
-            node.ownShape = std::move(copy);
-            node.transform = acc.Inverse();
-        }
         return node;
     }
 
@@ -157,7 +129,7 @@ private:
         return node;
     }
 
-    std::optional<XVGEntityNode> CreateSprite(const Affine2D& acc, const InstanceDef& p, bool handleMasks) {
+    std::optional<XVGEntityNode> CreateSprite(const InstanceDef& p, bool handleMasks) {
         const auto def = frame_.sprites.find(p.characterId);
         if (def == frame_.sprites.end()) {
             log::Warn("XVGEntityFactory::CreateEntityGroup: sprite def ID %d not found", p.characterId);
@@ -179,9 +151,8 @@ private:
         node.kind = XVGNodeKind::Sprite;
         node.defId = p.characterId;
         node.transform = AffineOf(p.matrix);
-        // The sprite's own transform applies first, then those of the sprites around it.
         spritePath_.push_back(p.characterId);
-        Populate(node, acc * node.transform, def->second.displayList, handleMasks);
+        Populate(node, def->second.displayList, handleMasks);
         spritePath_.pop_back();
         return node;
     }
@@ -189,7 +160,6 @@ private:
     const FrameDef& frame_;
     std::vector<int32_t> spritePath_;  // the sprites being filled, outermost first
     size_t nodes_ = 0;
-    size_t bakedPoints_ = 0;
     int32_t openClips_ = 0;  // clip groups open along the current branch, across sprites
     bool truncated_ = false;
     bool spritesCut_ = false;
@@ -221,7 +191,7 @@ Affine2D AffineOf(const glm::mat3& m) {
 XVGEntityTree CreateXVGEntities(const FrameDef& frame) {
     XVGEntityTree tree;
     tree.root.kind = XVGNodeKind::Sprite;
-    Builder(frame).Populate(tree.root, Affine2D(), frame.displayList, true);
+    Builder(frame).Populate(tree.root, frame.displayList, true);
     std::vector<int32_t> path;
     for (size_t i = 0; i < tree.root.children.size(); ++i) {
         path.assign(1, static_cast<int32_t>(i));

@@ -31,10 +31,6 @@ struct XVGEntityNode {
     Affine2D transform;   // relative to the parent node
     Cxform colorTransform;
     render::EntityEffects effects;
-    // A shape placed under a sprite that skews or scales unevenly gets its geometry baked into
-    // the accumulated space of its sprites (to keep strokes even); its entity then draws this
-    // shape rather than the definition's, and `transform` undoes the accumulated one.
-    std::unique_ptr<render::Shape2D> ownShape;
     std::vector<XVGEntityNode> children;  // sprites and clip groups
     // Clip groups: the index among the parent's children of the node that masks this group, -1
     // when the mask made no node.

@@ -220,7 +220,9 @@ private:
         def.bounds = OrderedBounds(tag.shape_bounds);
         def.shape = render::Shape2D::Create();
         if (params_.convertContent) {
-            SWFShapeExporter exporter(def.shape.get(), &frame_.images, kShapeUnitsPerPixel);
+            const ShapeFillRule fillRule =
+                tag.version >= 4 && tag.fill_winding_rule ? ShapeFillRule::NonZero : ShapeFillRule::EvenOdd;
+            SWFShapeExporter exporter(def.shape.get(), &frame_.images, kShapeUnitsPerPixel, fillRule);
             ConvertShape(tag.shape, stream, exporter);
         }
         frame_.shapes[tag.ID] = std::move(def);

@@ -34,6 +34,22 @@ TBounds2D<float> TransformBounds(const TBounds2D<float>& b, const glm::mat3& m) 
 // No skew, and the same scale on both axes.
 bool IsUniformScale(const glm::mat3& m) { return m[1][0] == 0.0f && m[0][1] == 0.0f && m[0][0] == m[1][1]; }
 
+// A rotation with the same scale on both axes (mirrored or not): a stroke baked through it keeps
+// the width it would be drawn with.
+bool IsSimilarity(const glm::mat3& m) {
+    const float a = m[0][0], b = m[0][1], c = m[1][0], d = m[1][1];
+    const float tolerance = 1e-5f * std::max({std::abs(a), std::abs(b), std::abs(c), std::abs(d)});
+    const bool rotation = std::abs(a - d) <= tolerance && std::abs(b + c) <= tolerance;
+    const bool mirrored = std::abs(a + d) <= tolerance && std::abs(b - c) <= tolerance;
+    return rotation || mirrored;
+}
+
+// Some stroke whose width follows the placement (screen-space strokes keep theirs).
+bool HasScalingStroke(const render::Shape2D& shape) {
+    return std::any_of(shape.GetStrokeStyles().begin(), shape.GetStrokeStyles().end(),
+                       [](const render::StrokeStyle& s) { return !s.screenSpace && s.width > 0.0f; });
+}
+
 }  // namespace
 
 uint32_t ShapePointCount(const render::Shape2D& shape) {
@@ -69,6 +85,7 @@ XVGMerger::XVGMerger(FrameDef& frame, uint32_t maxPoints) : frame_(&frame), maxP
     scan(frame.texts);
     scan(frame.images);
     newDefId_ = largest + 1;
+    firstMergedId_ = newDefId_;
 }
 
 void XVGMerger::Merge() {
@@ -139,8 +156,23 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
     ShapeDef& s = source->second;
     const uint32_t shapePoints = s.shape ? ShapePointCount(*s.shape) : 0;
 
+    if (s.shape && p.clipDepth == 0 && !IsSimilarity(p.matrix) && HasScalingStroke(*s.shape)) {
+        // Drawn through its own placement, with its definition as it is.
+        if (!mergedShapes_.contains(p.characterId)) {
+            ShapeDef& kept = mergedShapes_[p.characterId];
+            kept.id = s.id;
+            kept.bounds = s.bounds;
+            kept.shape = s.shape->Clone();
+        }
+        state.output.push_back(p);
+        state.outputMask.push_back(mask);
+        return;
+    }
+
     ShapeDef* merged = nullptr;
+    // Only a merged definition takes more shapes; a placement passed through keeps its own.
     if (!state.output.empty() && state.output.back().kind == InstanceKind::Shape &&
+        state.output.back().characterId >= firstMergedId_ &&
         CanMerge(state.output.back(), state.outputMask.back(), p, mask) &&
         uint64_t{shapePoints} + state.lastShapePoints <= maxPoints_) {
         merged = &mergedShapes_[state.output.back().characterId];

@@ -2,7 +2,9 @@
 // Bakes runs of consecutive shape placements into one shape, and runs of consecutive text
 // placements into one text, in every display list of a loaded frame, so that a frame of thousands
 // of small placements draws as a few. Placements merge only when they look the same under their
-// colour transform and clip mask; sprites and images pass through.
+// colour transform and clip mask; sprites and images pass through, and so do shapes with strokes
+// placed so that baking would change their strokes (scaled unevenly or skewed: a stroke is drawn
+// through its placement, not re-stroked in frame coordinates).
 
 #include <cstdint>
 #include <unordered_map>
@@ -49,6 +51,7 @@ private:
     static bool CanMerge(const InstanceDef& a, int32_t maskA, const InstanceDef& b, int32_t maskB);
 
     FrameDef* frame_;
+    int32_t firstMergedId_ = 1;
     int32_t newDefId_ = 1;
     std::unordered_map<int32_t, ShapeDef> mergedShapes_;
     std::unordered_map<int32_t, TextDef> mergedTexts_;

@@ -17,16 +17,23 @@ namespace talvo::xvg {
 inline constexpr double kShapeUnitsPerPixel = 20.0;
 inline constexpr double kGlyphUnitsPerPixel = 1024.0;
 
+// How a fill run's overlapping parts are filled: DEFINESHAPE4 may ask for non-zero winding, every
+// other shape fills even-odd.
+enum class ShapeFillRule : uint8_t { EvenOdd, NonZero };
+
 class SWFShapeExporter final : public IShape {
 public:
     // `images` holds the bitmaps defined so far, for bitmap fills; may be null.
     SWFShapeExporter(render::DrawingInterface* target, const std::unordered_map<int32_t, ImageDef>* images,
-                     double scale)
-        : target_(target), scale_(scale), images_(images) {}
+                     double scale, ShapeFillRule fillRule = ShapeFillRule::EvenOdd)
+        : target_(target), scale_(scale), images_(images), fillRule_(fillRule) {}
 
     void BeginShape() override {}
     void BeginFills() override {}
-    void BeginPath() override { target_->ClosePath(); }
+    void BeginPath() override {
+        target_->ClosePath();
+        if (fillRule_ == ShapeFillRule::NonZero) target_->SetContourTag(static_cast<uint32_t>(render::WindingTag::NonZero));
+    }
     void SetFillStyle(const swf::FILLSTYLE& fill) override { target_->SetStyle(ConvertFill(fill)); }
     void SetLineStyle(const swf::LINESTYLE2& line) override { target_->SetStrokeStyle(ConvertLine(line)); }
     void MoveTo(ShapePoint p) override { target_->MoveTo(Scaled(p)); }
@@ -46,6 +53,7 @@ private:
     render::DrawingInterface* target_;
     double scale_;
     const std::unordered_map<int32_t, ImageDef>* images_;
+    ShapeFillRule fillRule_;
 };
 
 }  // namespace talvo::xvg

@@ -1,5 +1,5 @@
 // The entity tree of a frame: one node per placement in display-list order, sprites as groups,
-// clip masks as masked groups, and shapes under uneven sprites baked where they are drawn.
+// clip masks as masked groups, and shapes drawn through the sprites around them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,7 +71,6 @@ TEST(EntityFactoryTest, PlacementsBecomeNodesInOrder) {
     EXPECT_EQ(group.transform.translation, glm::dvec2(0.0, 7.0));
     EXPECT_EQ(group.colorTransform, Cxform(0.5f));
     EXPECT_EQ(Kinds(group), (std::vector<K>{K::Shape, K::Shape}));
-    EXPECT_EQ(group.children[0].ownShape, nullptr) << "a translation keeps the shared shape";
     ASSERT_EQ(tree.namedSprites.size(), 1u);
     EXPECT_EQ(tree.namedSprites[0].name, "walker");
     EXPECT_EQ(tree.namedSprites[0].path, std::vector<int32_t>{3});
@@ -146,39 +145,23 @@ InstanceDef SpritePlacement(int32_t id, double degrees, double sx, double sy) {
     return p;
 }
 
-TEST(EntityFactoryTest, ShapesUnderUnevenSpritesAreBakedWhereTheyAreDrawn) {
+// A sprite that scales unevenly or skews scales and skews the strokes of its shapes as it does
+// their outlines: the shape is drawn through it, never re-stroked where it is drawn.
+TEST(EntityFactoryTest, ShapesUnderUnevenSpritesAreDrawnThroughThem) {
     FrameDef frame = Definitions();
     frame.sprites[6].displayList = {Placement(1, InstanceKind::Shape, 1)};
-
-    // Scaled by (2, 1): the copy is scaled, the node's transform undoes it.
-    frame.displayList = {SpritePlacement(6, 0.0, 2.0, 1.0)};
-    XVGEntityTree tree = CreateXVGEntities(frame);
-    const XVGEntityNode& scaled = tree.root.children[0].children[0];
-    ASSERT_NE(scaled.ownShape, nullptr);
-    EXPECT_EQ(scaled.transform.linear, glm::dmat2(0.5, 0.0, 0.0, 1.0));
-    EXPECT_FLOAT_EQ(scaled.ownShape->GetBounds().max.x, 20.0f);
-
-    // Rotated by 30 degrees and scaled evenly: the shared shape, with the placement's own transform.
-    frame.displayList = {SpritePlacement(6, 30.0, 3.0, 3.0)};
-    tree = CreateXVGEntities(frame);
-    EXPECT_EQ(tree.root.children[0].children[0].ownShape, nullptr);
-
-    // Nested: an outer sprite scaled by (2, 1) around an inner one rotated by 90 degrees. The
-    // baked copy is the rectangle as the root sees it: rotated first, then scaled.
     frame.sprites[7].displayList = {SpritePlacement(6, 90.0, 1.0, 1.0)};
     frame.displayList = {SpritePlacement(7, 0.0, 2.0, 1.0)};
-    tree = CreateXVGEntities(frame);
-    const XVGEntityNode& nested = tree.root.children[0].children[0].children[0];
-    ASSERT_NE(nested.ownShape, nullptr);
-    const TBounds2D<float> b = nested.ownShape->GetBounds();
-    EXPECT_NEAR(b.min.x, -40.0f, 1e-4f);
-    EXPECT_NEAR(b.max.x, 0.0f, 1e-4f);
-    EXPECT_NEAR(b.max.y, 10.0f, 1e-4f);
-    // Under both sprites the node's world transform is the identity: the copy is drawn as it is.
-    const Affine2D world = tree.root.children[0].transform * tree.root.children[0].children[0].transform * nested.transform;
-    EXPECT_NEAR(world.linear[0][0], 1.0, 1e-9);
-    EXPECT_NEAR(world.linear[1][0], 0.0, 1e-9);
-    EXPECT_NEAR(world.linear[1][1], 1.0, 1e-9);
+    const XVGEntityTree tree = CreateXVGEntities(frame);
+    const XVGEntityNode& outer = tree.root.children[0];
+    const XVGEntityNode& shape = outer.children[0].children[0];
+    EXPECT_EQ(shape.defId, 1);
+    const Affine2D world = outer.transform * outer.children[0].transform * shape.transform;
+    // Rotated by the inner sprite, then stretched along x by the outer one.
+    EXPECT_NEAR(world.linear[0][0], 0.0, 1e-6);
+    EXPECT_NEAR(world.linear[0][1], 1.0, 1e-6);
+    EXPECT_NEAR(world.linear[1][0], -2.0, 1e-6);
+    EXPECT_NEAR(world.linear[1][1], 0.0, 1e-6);
 }
 
 }  // namespace

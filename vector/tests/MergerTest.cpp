@@ -56,6 +56,49 @@ TEST(MergerTest, ThreeShapesBecomeOne) {
     EXPECT_FLOAT_EQ(def.shape->GetBounds().max.x, 39.0f);  // geometry baked into frame coordinates
 }
 
+// A stroke baked into frame coordinates would keep its width where its placement stretches or
+// skews it: such a placement stays alone with its matrix and its definition as it is, and the run
+// goes on after it. An even scale or a hairline bakes as before.
+TEST(MergerTest, StrokedShapesPlacedUnevenlyStayAlone) {
+    FrameDef frame;
+    AddShape(frame, 1, 10);
+    AddShape(frame, 2, 10);
+    AddShape(frame, 3, 10);
+    const render::StrokeStyle pen(render::FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)), 4.0f, render::LineCap::Round,
+                                  render::LineCap::Round, render::LineJoin::Round, 3.0f);
+    render::StrokeStyle hairline = pen;
+    hairline.screenSpace = true;
+    hairline.width = 1.0f;
+    frame.shapes[1].shape->SetStrokeStyle(pen);
+    frame.shapes[3].shape->SetStrokeStyle(hairline);
+    auto& list = frame.displayList;
+    list.push_back(Placement(2, InstanceKind::Shape, 1));
+    list.push_back(Placement(1, InstanceKind::Shape, 2));
+    list.back().matrix[0][0] = 3.0f;  // stretched along x
+    list.push_back(Placement(1, InstanceKind::Shape, 3));
+    list.back().matrix[1][0] = 0.5f;  // skewed
+    list.push_back(Placement(1, InstanceKind::Shape, 4));
+    list.back().matrix[0][0] = list.back().matrix[1][1] = 2.0f;  // even: baked
+    list.push_back(Placement(3, InstanceKind::Shape, 5));
+    list.back().matrix[0][0] = 3.0f;  // a hairline is a pixel wide however it is placed
+    XVGMerger(frame, kMergedShapeMaxPoints).Merge();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].characterId, 4);
+    EXPECT_EQ(list[1].characterId, 1);
+    EXPECT_EQ(list[1].matrix[0][0], 3.0f);
+    EXPECT_EQ(list[2].characterId, 1);
+    EXPECT_EQ(list[2].matrix[1][0], 0.5f);
+    EXPECT_EQ(list[3].characterId, 5);
+    EXPECT_EQ(list[3].matrix, glm::mat3(1.0f));
+    ASSERT_TRUE(frame.shapes.contains(1));
+    EXPECT_EQ(frame.shapes.at(1).shape->GetStrokeStyles().at(0).width, 4.0f);
+    // The even placement's stroke is baked twice as wide; the hairline keeps its pixel.
+    const auto& merged = frame.shapes.at(5).shape->GetStrokeStyles();
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_NEAR(merged[0].width, 8.0f, 1e-4f);
+    EXPECT_EQ(merged[1].width, 1.0f);
+}
+
 TEST(MergerTest, BudgetColourAndSpritesSplitRuns) {
     FrameDef frame;
     AddShape(frame, 1, 5000);

@@ -396,5 +396,24 @@ TEST(ShapeConversionTest, LineConversion) {
     EXPECT_EQ(exporter.ConvertLine(line).join, render::LineJoin::Miter);
 }
 
+// DEFINESHAPE4's non-zero winding rule reaches every fill run's contour; other shapes fill even-odd.
+TEST(ShapeConversionTest, TheFillRuleTagsEveryFillRun) {
+    for (const ShapeFillRule rule : {ShapeFillRule::EvenOdd, ShapeFillRule::NonZero}) {
+        render::Shape2D shape;
+        SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel, rule);
+        RecordList list;
+        list.Move(200, 200).Style(-1, 1, 0).Square(400).Move(1000, 1000).Style(-1, 2, 0).Square(400);
+        ConvertShapeRecords(Fills(2), Lines(0), list.records, exporter);
+        const uint32_t expected = rule == ShapeFillRule::NonZero ? static_cast<uint32_t>(render::WindingTag::NonZero) : 0u;
+        int32_t filled = 0;
+        for (const render::Contour& contour : shape.GetContours()) {
+            if (contour.IsBareMove()) continue;
+            ++filled;
+            EXPECT_EQ(contour.tag, expected);
+        }
+        EXPECT_EQ(filled, 2);
+    }
+}
+
 }  // namespace
 }  // namespace talvo::xvg
