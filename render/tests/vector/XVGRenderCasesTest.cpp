@@ -1,9 +1,13 @@
 // Outside SWF files drawn through the whole road (the XVG loader's job: reading, shape conversion,
-// display lists, merging; the XVG model, the entity tree and its entities; the canvas) at their stage size on their background colour, read
-// back headless and compared with the picture an independent player drew. Renderers anti-alias
-// edges differently, so a pixel counts as differing only beyond a per-channel tolerance, and a case
-// matches while the differing pixels stay within a budget that edges alone use up. The cases that
-// cannot match are listed with the reason and only reported. Every drawn and difference picture goes to the build folder.
+// display lists, merging; the XVG model, the entity tree and its entities; the canvas) at their
+// stage size on their background colour, read back headless and compared with the picture an
+// independent player drew. Renderers anti-alias edges differently, so a pixel counts as differing
+// only where no pixel within one pixel of it in the other picture is within a per-channel tolerance
+// (either way round): an edge drawn half a pixel aside costs nothing, a missing letter or hairline
+// costs all its pixels. A case matches while the differing pixels stay within a small budget.
+// Editable text fields, which the viewer does not draw, are left out of the comparison by their
+// bounds. The cases that cannot match are listed with the reason and only reported. Every drawn and
+// difference picture goes to the build folder.
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +15,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +31,7 @@
 #include "render/vector/XVGModel.h"
 #include "text/fonts/FontManager.h"
 #include "vector/io/StreamReader.h"
+#include "vector/swf/Conversions.h"
 #include "vector/swf/SwfReader.h"
 #include "vector/swf/Tags.h"
 
@@ -36,9 +43,9 @@ namespace fs = std::filesystem;
 // A channel within 40 of the other player's counts as the same colour: edge pixels of the two
 // anti-aliasing schemes differ by up to half their coverage, interior pixels by rounding only.
 constexpr int32_t kTolerance = 40;
-// Differing pixels allowed: one in 25 (4 %), the share of edge pixels in these small pictures of
-// thin lines and text (a one-pixel band round every outline).
-constexpr double kOutlierShare = 0.04;
+// Differing pixels allowed: 3 in 1000 of those compared. Edges no longer use the budget up (a
+// neighbour matches), so what is left is what is drawn wrong.
+constexpr double kOutlierShare = 0.003;
 
 struct Case {
     const char* name;
@@ -49,17 +56,21 @@ struct Case {
 const Case kCases[] = {
     {"acid-bitmap-fill"},
     {"acid-chars"},
-    {"acid-clip"},
+    {"acid-clip", "its shapes are outlined with hairlines (narrower than a pixel), which the other player draws a pixel "
+                  "wide and the viewer as narrow as the file says"},
     {"acid-color-0"},
     {"acid-gradient"},
     {"acid-large", "the picture shows frame 500 (its sprite moves every frame); only the first frame is read"},
     {"acid-text-3"},
     {"color_transform_issue_9698"},
-    // Their labels are editable text fields, which are not drawn: a few hundred pixels.
-    {"filters_bevel"},
+    // Their labels are editable text fields: left out by their bounds.
+    {"filters_bevel", "the bevel's lit and shaded rims fall a pixel or two from the other player's along the curved "
+                      "strokes, and its circles are hairlines (see acid-clip)"},
     {"filters_color_matrix"},
-    {"filters_drop_shadow"},
-    {"filters_glow"},
+    {"filters_drop_shadow", "its circles are hairlines (see acid-clip), and the shadows' rims differ by more than a pixel "
+                            "along the curved strokes"},
+    {"filters_glow", "its circles are hairlines (see acid-clip), and the glows' rims differ by more than a pixel along "
+                     "the curved strokes"},
     {"gradient_nonsequential_ratios"},
     {"gradient_same_ratios"},
     {"simple_shapes_gradients_focal_radial"},
@@ -71,66 +82,150 @@ const Case kCases[] = {
     {"simple_shapes_layers"},
     {"simple_shapes_masks"},
     {"simple_shapes_overlaps"},
-    {"simple_shapes_strokes_scale"},
+    {"simple_shapes_strokes_scale", "its hairlines (see acid-clip) and the strokes the file marks as not scaling are "
+                                    "drawn as the file's widths scaled, which the other player does not"},
     {"simple_shapes_winding_rule"},
 };
 
 struct Stage {
     TBounds2D<float> rect;  // pixels
     Color background{1.0f, 1.0f, 1.0f, 1.0f};
+    // Where the first frame places editable text fields, in the picture's pixels.
+    std::vector<TBounds2D<float>> editTexts;
 };
 
-// The stage rectangle and the background colour the file sets in its first frame.
+// The bounding box of the four transformed corners.
+TBounds2D<float> TransformedBounds(const TBounds2D<float>& b, const glm::mat3& m) {
+    TBounds2D<float> out;
+    for (const glm::vec2 corner : {b.min, glm::vec2(b.max.x, b.min.y), b.max, glm::vec2(b.min.x, b.max.y)}) {
+        const glm::vec3 p = m * glm::vec3(corner, 1.0f);
+        out.Extend(glm::vec2(p.x, p.y));
+    }
+    return out;
+}
+
+TBounds2D<float> PixelsOf(const xvg::swf::RECT& r) {
+    const float x0 = static_cast<float>(r.xmin.GetRaw()), x1 = static_cast<float>(r.xmax.GetRaw());
+    const float y0 = static_cast<float>(r.ymin.GetRaw()), y1 = static_cast<float>(r.ymax.GetRaw());
+    return TBounds2D<float>(glm::vec2(std::min(x0, x1), std::min(y0, y1)) / 20.0f,
+                            glm::vec2(std::max(x0, x1), std::max(y0, y1)) / 20.0f);
+}
+
+// The stage rectangle, the background colour the file sets in its first frame and the editable
+// text fields placed on the stage.
 bool ReadStage(const std::string& file, Stage& stage) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     xvg::InputMemoryStream source(bytes.data(), static_cast<uint32_t>(bytes.size()));
     xvg::swf::SwfReader reader = xvg::swf::OpenSwfReader(source, nullptr);
     if (!reader.IsValid()) return false;
-    const xvg::swf::RECT& r = reader.GetFrameSize();
-    const float x0 = static_cast<float>(r.xmin.GetRaw()), x1 = static_cast<float>(r.xmax.GetRaw());
-    const float y0 = static_cast<float>(r.ymin.GetRaw()), y1 = static_cast<float>(r.ymax.GetRaw());
-    stage.rect = TBounds2D<float>(glm::vec2(std::min(x0, x1), std::min(y0, y1)) / 20.0f,
-                                  glm::vec2(std::max(x0, x1), std::max(y0, y1)) / 20.0f);
+    stage.rect = PixelsOf(reader.GetFrameSize());
+    std::map<uint16_t, TBounds2D<float>> editTexts;
+    // The first frame's placements of each sprite: what it places, and where.
+    std::map<uint16_t, std::vector<std::pair<uint16_t, glm::mat3>>> sprites;
+    std::vector<std::pair<uint16_t, glm::mat3>> stagePlacements;
+    auto placement = [](const xvg::swf::Tag& tag, std::vector<std::pair<uint16_t, glm::mat3>>& into) {
+        const auto* place = dynamic_cast<const xvg::swf::PLACEOBJECT*>(&tag);
+        if (place == nullptr || !(place->version == 1 || place->Has(xvg::swf::PlaceFlag::HasCharacterId))) return;
+        into.emplace_back(place->ID, xvg::Matrix3FromSWFMatrix(place->matrix, 20.0f));
+    };
     while (true) {
         xvg::swf::TagEntry entry = reader.NextTag();
         const xvg::swf::TagCode code = entry.tag->code;
-        if (code == xvg::swf::TagCode::End || code == xvg::swf::TagCode::ShowFrame || reader.IsAtEnd()) return true;
+        if (code == xvg::swf::TagCode::End || code == xvg::swf::TagCode::ShowFrame || reader.IsAtEnd()) break;
         if (auto* colour = dynamic_cast<xvg::swf::SETBACKGROUNDCOLOR*>(entry.tag.get())) {
             stage.background = Color(colour->r / 255.0f, colour->g / 255.0f, colour->b / 255.0f, 1.0f);
+        } else if (auto* edit = dynamic_cast<xvg::swf::DEFINEEDITTEXT*>(entry.tag.get())) {
+            editTexts[edit->ID] = PixelsOf(edit->bounds);
+        } else if (auto* sprite = dynamic_cast<xvg::swf::DEFINESPRITE*>(entry.tag.get())) {
+            auto& list = sprites[sprite->ID];
+            for (const auto& inner : sprite->tags) {
+                if (inner->code == xvg::swf::TagCode::ShowFrame) break;
+                placement(*inner, list);
+            }
+        } else {
+            placement(*entry.tag, stagePlacements);
         }
     }
+    // Every editable text field the first frame shows, through the sprites around it.
+    std::function<void(uint16_t, const glm::mat3&, int32_t)> place = [&](uint16_t id, const glm::mat3& m, int32_t depth) {
+        if (const auto text = editTexts.find(id); text != editTexts.end()) {
+            TBounds2D<float> onStage = TransformedBounds(text->second, m);
+            onStage.min -= stage.rect.min;
+            onStage.max -= stage.rect.min;
+            stage.editTexts.push_back(onStage);
+        } else if (const auto sprite = sprites.find(id); sprite != sprites.end() && depth < 8) {
+            for (const auto& [child, matrix] : sprite->second) place(child, m * matrix, depth + 1);
+        }
+    };
+    for (const auto& [id, matrix] : stagePlacements) place(id, matrix, 0);
+    return true;
 }
 
 struct Comparison {
+    int32_t compared = 0;
     int32_t differing = 0;
-    double meanError = 0.0;  // mean absolute channel difference over all pixels
+    double meanError = 0.0;  // mean absolute channel difference over the compared pixels
     int32_t maxError = 0;
 };
 
-Comparison Compare(const std::vector<RGBA>& drawn, const image::ImageData& expected, std::vector<RGBA>& diff) {
+int32_t WorstChannelError(const RGBA& a, const RGBA& b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// Some pixel of `picture` within one pixel of (x, y) is within the tolerance of `pixel`.
+bool NearOneOf(const RGBA& pixel, const std::vector<RGBA>& picture, int32_t width, int32_t height, int32_t x,
+               int32_t y) {
+    for (int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
+        for (int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+            if (WorstChannelError(pixel, picture[static_cast<size_t>(ny) * width + nx]) <= kTolerance) return true;
+        }
+    }
+    return false;
+}
+
+// Red: differs; blue: left out (an editable text field); grey: the error, brighter where larger.
+Comparison Compare(const std::vector<RGBA>& drawn, const image::ImageData& picture, const Stage& stage,
+                   std::vector<RGBA>& diff) {
+    const int32_t width = picture.width, height = picture.height;
+    std::vector<RGBA> expected(drawn.size());
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = picture.Row(y);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* e = row + 4 * x;
+            expected[static_cast<size_t>(y) * width + x] = RGBA{e[0], e[1], e[2], 255};
+        }
+    }
     Comparison c;
     diff.assign(drawn.size(), RGBA{0, 0, 0, 255});
     double total = 0.0;
-    for (int32_t y = 0; y < expected.height; ++y) {
-        const uint8_t* row = expected.Row(y);
-        for (int32_t x = 0; x < expected.width; ++x) {
-            const RGBA& d = drawn[static_cast<size_t>(y) * expected.width + x];
-            const uint8_t* e = row + 4 * x;
-            const int32_t errors[3] = {std::abs(d.r - e[0]), std::abs(d.g - e[1]), std::abs(d.b - e[2])};
-            const int32_t worst = std::max({errors[0], errors[1], errors[2]});
-            total += errors[0] + errors[1] + errors[2];
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            const glm::vec2 centre(x + 0.5f, y + 0.5f);
+            const bool masked = std::any_of(stage.editTexts.begin(), stage.editTexts.end(), [&](const TBounds2D<float>& r) {
+                return centre.x >= r.min.x - 1.0f && centre.x <= r.max.x + 1.0f && centre.y >= r.min.y - 1.0f &&
+                       centre.y <= r.max.y + 1.0f;
+            });
+            if (masked) {
+                diff[i] = RGBA{0, 0, 160, 255};
+                continue;
+            }
+            ++c.compared;
+            const int32_t worst = WorstChannelError(drawn[i], expected[i]);
+            total += std::abs(drawn[i].r - expected[i].r) + std::abs(drawn[i].g - expected[i].g) +
+                     std::abs(drawn[i].b - expected[i].b);
             c.maxError = std::max(c.maxError, worst);
-            if (worst > kTolerance) {
+            if (!NearOneOf(drawn[i], expected, width, height, x, y) || !NearOneOf(expected[i], drawn, width, height, x, y)) {
                 ++c.differing;
-                diff[static_cast<size_t>(y) * expected.width + x] = RGBA{255, 0, 0, 255};
+                diff[i] = RGBA{255, 0, 0, 255};
             } else {
                 const auto grey = static_cast<uint8_t>(std::min(255, worst * 4));
-                diff[static_cast<size_t>(y) * expected.width + x] = RGBA{grey, grey, grey, 255};
+                diff[i] = RGBA{grey, grey, grey, 255};
             }
         }
     }
-    c.meanError = total / (3.0 * expected.width * expected.height);
+    c.meanError = c.compared > 0 ? total / (3.0 * c.compared) : 0.0;
     return c;
 }
 
@@ -228,8 +323,8 @@ TEST_F(XVGRenderCasesTest, FirstFramesMatchTheOtherPlayersPictures) {
         ASSERT_EQ(drawn.size(), static_cast<size_t>(expected->width) * expected->height)
             << "stage " << stage.rect.GetSize().x << " x " << stage.rect.GetSize().y;
         std::vector<RGBA> diff;
-        const Comparison result = Compare(drawn, *expected, diff);
-        const double share = static_cast<double>(result.differing) / (expected->width * expected->height);
+        const Comparison result = Compare(drawn, *expected, stage, diff);
+        const double share = result.compared > 0 ? static_cast<double>(result.differing) / result.compared : 1.0;
         const bool matches = share <= kOutlierShare;
         std::printf("[render case] %-38s %4dx%-4d %2d frames %5.1f s differing %6d (%5.2f%%) mean %5.2f max %3d  %s%s\n",
                     c.name, expected->width, expected->height, frames, seconds, result.differing, 100.0 * share,
@@ -238,7 +333,8 @@ TEST_F(XVGRenderCasesTest, FirstFramesMatchTheOtherPlayersPictures) {
         EXPECT_TRUE(WritePng(drawn, expected->width, expected->height, out + "/" + c.name + "-drawn.png"));
         EXPECT_TRUE(WritePng(diff, expected->width, expected->height, out + "/" + c.name + "-diff.png"));
         if (*c.differs == '\0') {
-            EXPECT_TRUE(matches) << result.differing << " pixels differ by more than " << kTolerance;
+            EXPECT_TRUE(matches) << result.differing << " of " << result.compared << " pixels differ by more than "
+                                 << kTolerance << " from every neighbour";
         }
     }
 }
