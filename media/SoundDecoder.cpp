@@ -39,6 +39,10 @@ struct SoundDecoder::State {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int stream = -1;
+    // What the converter was made for: the decoder may change its own parameters midway.
+    int convertedFormat = AV_SAMPLE_FMT_NONE;
+    int convertedRate = 0;
+    int convertedChannels = 0;
     bool inputEnded = false;
     int damagedInARow = 0;
 
@@ -129,6 +133,9 @@ bool SoundDecoder::Open(const std::string& description) {
     av_channel_layout_uninit(&outLayout);
     if (status >= 0) status = swr_init(s.swr);
     if (status < 0) return fail("cannot convert the samples", status);
+    s.convertedFormat = s.codec->sample_fmt;
+    s.convertedRate = s.codec->sample_rate;
+    s.convertedChannels = s.codec->ch_layout.nb_channels;
     s.packet = av_packet_alloc();
     s.frame = av_frame_alloc();
     if (s.packet == nullptr || s.frame == nullptr) return fail("out of memory", AVERROR(ENOMEM));
@@ -149,8 +156,8 @@ bool SoundDecoder::DecodeMore() {
         if (status == 0) {
             s.damagedInARow = 0;
             // A frame whose format changed midway cannot go through the converter made for the first.
-            if (s.frame->format != s.codec->sample_fmt || s.frame->sample_rate != s.codec->sample_rate ||
-                s.frame->ch_layout.nb_channels != s.codec->ch_layout.nb_channels) {
+            if (s.frame->format != s.convertedFormat || s.frame->sample_rate != s.convertedRate ||
+                s.frame->ch_layout.nb_channels != s.convertedChannels) {
                 av_frame_unref(s.frame);
                 continue;
             }

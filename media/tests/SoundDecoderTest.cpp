@@ -77,6 +77,28 @@ TEST(SoundDecoderTest, CompressedFormatsKeepPitchAndLevel) {
     }
 }
 
+// MPEG audio frames each state their own channel count: a stereo stream that goes on in mono must
+// not hand the mono frames to the converter made for two channels.
+TEST(SoundDecoderTest, AStreamThatChangesItsChannelsMidwayKeepsWhatFitsTheConverter) {
+    if (!test::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is not installed";
+    talvo::test::TempFolder folder;
+    const std::string stereo = folder.File("stereo.mp2");
+    const std::string mono = folder.File("mono.mp2");
+    ASSERT_TRUE(test::MakeSineFile(stereo, "mp2", 1000, 44100));
+    const std::string makeMono = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=1000:sample_rate=44100"
+                                 ":duration=1 -ac 1 -c:a mp2 '" + mono + "'";
+    ASSERT_EQ(std::system(makeMono.c_str()), 0);
+    const std::string joined = folder.File("joined.mp2");
+    ASSERT_EQ(std::system(("cat '" + stereo + "' '" + mono + "' > '" + joined + "'").c_str()), 0);
+
+    const auto sound = DecodeSoundFile(joined, 48000, 2, kMaxFrames);
+    ASSERT_TRUE(sound);
+    EXPECT_NEAR(static_cast<double>(sound->samples.size() / 2), 48000.0, 4000.0);
+
+    // A damaged file the fuzzer found, whose frames switch their parameters: no crash, whatever it gives.
+    (void)DecodeSoundFile(TALVO_SOURCE_DIR "/media/tests/data/damaged-mpeg-audio.mp3", 48000, 2, kMaxFrames);
+}
+
 TEST(SoundDecoderTest, BadInputFailsWithAnError) {
     const std::string wav = test::FloatWav(test::StereoSine(440.0, 44100, 4410, 0.5f), 44100);
     for (const std::string& bytes : {std::string(), std::string("not a sound at all, just words"), wav.substr(0, 30),
