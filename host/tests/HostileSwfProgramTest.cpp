@@ -65,7 +65,9 @@ TEST(HostileSwfProgramTest, DeeplyNestedContentIsCutAndTheScreenshotIsWritten) {
         // The cut is said when the entities are made, which a capture taken before the file has
         // loaded does not wait for.
         const std::string log = ReadLog(folder);
-        if (log.find("XVGEntityFactory") != std::string::npos) EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+        if (log.find("XVGEntityFactory") != std::string::npos) {
+            EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+        }
     }
 }
 
