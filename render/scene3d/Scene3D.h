@@ -11,17 +11,6 @@
 
 namespace talvo::render {
 
-class DataImage;
-class FileImage;
-class GIFImage;
-class IRenderImage;
-class ScaledImage;
-class ShapeModel;
-class SWFImpostorModel;
-class TextModel;
-class UIModel;
-class VideoImage;
-
 class Scene3D final : public IScene3D, NonCopyable {
 public:
     Scene3D() = default;

@@ -6,7 +6,7 @@
 
 namespace talvo::xvg::test {
 
-class SilentFieldListener final : public swf::IFieldListener {
+class SilentFieldListener : public swf::IFieldListener {
 public:
     void OnAlign() override {}
     void OnData(const char*, const void*, uint32_t, uint32_t, const char*) override {}

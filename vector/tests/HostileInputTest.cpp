@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "vector/testing/SilentFieldListener.h"
 #include "vector/testing/SwfBuilder.h"
 #include "foundation/log/LogCapture.h"
 #include "vector/swf/FirstFrameReader.h"
@@ -117,23 +118,12 @@ TEST(HostileInputTest, DeeplyNestedSpritesStopAtALimit) {
 }
 
 // Records what a listener is shown of raw data.
-class DataListener final : public IFieldListener {
+class DataListener final : public test::SilentFieldListener {
 public:
     std::vector<uint8_t> shown;
-    void OnAlign() override {}
     void OnData(const char*, const void* data, uint32_t count, uint32_t, const char*) override {
         if (data != nullptr) shown.insert(shown.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count);
     }
-    void OnFixed(const char*, Fixed, const char*) override {}
-    void OnFixed8(const char*, Fixed8, const char*) override {}
-    void OnString(const char*, const char*, const char*) override {}
-    void OnDouble(const char*, double, const char*) override {}
-    void OnFloat(const char*, float, const char*) override {}
-    void OnUnsigned(const char*, uint32_t, const char*) override {}
-    void OnSigned(const char*, int32_t, const char*) override {}
-    void OnGroup(const char*, bool) override {}
-    void OnValue(const char*, int32_t) override {}
-    void OnLabel(const char*, const char*) override {}
 };
 
 // A plain file whose last tag claims more bytes than the file holds, and its compressed twin, read
