@@ -249,7 +249,25 @@ TEST(HostProgramTest, AScreenshotThatTimesOutWaitingForTheGraphicFailsNamingIt) 
               1);
     const std::string log = ReadLog(folder);
     EXPECT_NE(log.find("timed out waiting for [SwfGraphics id:drawing]"), std::string::npos) << log;
+    EXPECT_NE(log.find("the screenshot was not written: 2 s time-out reached before the presentation was complete"),
+              std::string::npos)
+        << log;
     EXPECT_FALSE(std::filesystem::exists(folder.File("shot.png")));
+}
+
+// --info names the media the document asks for and the bundle lacks, with where it was looked for.
+TEST(HostProgramTest, InfoListsTheMediaTheBundleLacks) {
+    test::TempFolder folder;
+    const std::string sample = CopyOfSample(folder);
+    ASSERT_EQ(RunProgram(folder, "--info \"" + sample + "\""), 0);
+    EXPECT_NE(ReadLog(folder).find("media missing from the bundle: none"), std::string::npos) << ReadLog(folder);
+
+    std::filesystem::remove(sample + "/swfs/hill.swf-ff04bab3d8901cc8.swf");
+    test::TempFolder second;
+    ASSERT_EQ(RunProgram(second, "--info \"" + sample + "\""), 0);
+    const std::string log = ReadLog(second);
+    EXPECT_NE(log.find("media missing from the bundle (1):"), std::string::npos) << log;
+    EXPECT_NE(log.find("hill.swf-ff04bab3d8901cc8.swf"), std::string::npos) << log;
 }
 
 // Names a user types in a shell are taken from the working folder.
