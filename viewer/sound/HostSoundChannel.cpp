@@ -41,7 +41,11 @@ void SoundChannel::CreatePlayer() {
     if (player_ != nullptr) player_->Stop();
     player_ = CreateMediaPlayer(MediaPlayerKind::Sound);
     ready_ = false;
-    if (player_ == nullptr || !manager_.IsSoundRegistered(descriptor_)) return;
+    if (player_ == nullptr) {
+        manager_.TellNoPlayer();
+        return;
+    }
+    if (!manager_.IsSoundRegistered(descriptor_)) return;
     player_->Load(manager_.GetSoundPath(descriptor_));
     UpdateChannelVolume();
 }

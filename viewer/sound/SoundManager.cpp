@@ -7,6 +7,7 @@
 #include "assets/viewer/AssetManager.h"
 #include "document/generated/Model.h"
 #include "foundation/fs/FileSystem.h"
+#include "foundation/log/Log.h"
 #include "viewer/scene/Components.h"
 #include "viewer/sound/HostSoundChannel.h"
 #include "viewer/sound/SoundChannelState.h"
@@ -88,6 +89,13 @@ void SoundManager::ResumeAll() {
     for (ISoundChannel* channel : channelList_) {
         if (channel != nullptr && channel->IsPaused()) channel->Play();
     }
+}
+
+void SoundManager::TellNoPlayer() {
+    // A headless run has no players for sounds; one line says so, not one a sound.
+    if (noPlayerTold_) return;
+    noPlayerTold_ = true;
+    log::Warn("SoundManager: no sound player can be made here; the presentation's sounds stay silent");
 }
 
 void SoundManager::SetMasterVolume(float volume) {

@@ -80,6 +80,8 @@ public:
     Asset* GetSoundAsset(const MediaAsset& asset) const;
     // Registered, with an asset that is ready.
     bool IsSoundReady(const MediaAsset& asset) const { return IsAssetReady(GetSoundAsset(asset)); }
+    // A channel found no player to make (a run without the host's players): logged once a manager.
+    void TellNoPlayer();
 
     // Adds "master_volume" and, with at least one channel, "sounds": one element a place of the
     // channel list (null for an empty place or a channel without a player).
@@ -102,6 +104,7 @@ private:
     std::vector<ISoundChannel*> channelList_;
     float masterVolume_ = 1.0f;
     bool audioEnabled_ = true;
+    bool noPlayerTold_ = false;
     std::unordered_map<MediaAsset, Registration, MediaAssetHash> registrations_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/log/LogCapture.h"
 #include "foundation/serial/JsonText.h"
 #include "viewer/sound/SoundManager.h"
 #include "viewer/tests/FakeMediaHost.h"
@@ -82,12 +83,18 @@ TEST(SoundManagerTest, AFailedSoundNeverReleasesItsChannel) {
 
 // Without the host's factory the channel keeps what it was asked; a factory installed later and a
 // second notice of the asset still find the play waiting.
+// A headless run has no host players: its sounds stay silent, and one line says so.
 TEST(SoundManagerTest, WithoutAHostPlayerOperationsStayQueued) {
     FakeSoundAssets assets;
     SoundManager sounds;
-    assets.Register(sounds, {{"bell", 0}});
+    assets.Register(sounds, {{"bell", 0}, {"horn", 0}});
     assets.SetState("bell", AssetState::Ready);
+    assets.SetState("horn", AssetState::Ready);
+    log::LogCapture capture;
     ISoundChannel* channel = sounds.LoadSound(Sound("bell"));
+    sounds.LoadSound(Sound("horn"));
+    EXPECT_EQ(capture.Messages(log::LogLevel::Warn),
+              std::vector<std::string>{"SoundManager: no sound player can be made here; the presentation's sounds stay silent"});
     channel->Play();
     EXPECT_FALSE(channel->IsLoaded());
     EXPECT_FALSE(channel->IsPlaying());
