@@ -248,7 +248,11 @@ TEST(HostProgramTest, AScreenshotThatTimesOutWaitingForTheGraphicFailsNamingIt) 
                                      sample + "\""),
               1);
     const std::string log = ReadLog(folder);
-    EXPECT_NE(log.find("timed out waiting for [SwfGraphics id:drawing]"), std::string::npos) << log;
+    // On a busy machine the texts may still be loading too; the line must name the graphic among them.
+    const size_t waited = log.find("timed out waiting for ");
+    ASSERT_NE(waited, std::string::npos) << log;
+    const std::string waitedLine = log.substr(waited, log.find('\n', waited) - waited);
+    EXPECT_NE(waitedLine.find("[SwfGraphics id:drawing] (loading)"), std::string::npos) << log;
     EXPECT_NE(log.find("the screenshot was not written: 2 s time-out reached before the presentation was complete"),
               std::string::npos)
         << log;
