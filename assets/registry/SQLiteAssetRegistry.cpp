@@ -28,6 +28,7 @@ public:
     Statement(sqlite3* db, const char* operation, const char* sql) : db_(db), operation_(operation) {
         const int rc = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
         if (rc != SQLITE_OK) {
+            failure_ = rc;
             log::Error("SQLiteAssetRegistry::%s: sqlite3_prepare_v2 failed: %s", operation_, sqlite3_errstr(rc));
             log::Error("SQLiteAssetRegistry::%s: sqlite_error: %s", operation_, sqlite3_errmsg(db_));
             sqlite3_finalize(statement_);
@@ -52,6 +53,9 @@ public:
         statement_ = nullptr;
     }
     sqlite3_stmt* Get() const { return statement_; }
+    // Whether the prepare or the last Step failed on another process's lock: a registry in use,
+    // which is no fault of the file.
+    bool FailedOnALock() const { return (failure_ & 0xff) == SQLITE_BUSY || (failure_ & 0xff) == SQLITE_LOCKED; }
 
     // The value is copied by SQLite and bound with its length, so an embedded NUL cannot cut it.
     [[nodiscard]] bool Bind(int index, const std::string& text) {
@@ -68,6 +72,7 @@ public:
     [[nodiscard]] bool Step(int expected) {
         const int rc = sqlite3_step(statement_);
         if (rc != expected) {
+            failure_ = rc;
             log::Error("SQLiteAssetRegistry::%s: sqlite3_step failed: %s", operation_, sqlite3_errstr(rc));
             return false;
         }
@@ -78,6 +83,7 @@ private:
     sqlite3* db_;
     const char* operation_;
     sqlite3_stmt* statement_ = nullptr;
+    int failure_ = SQLITE_OK;
 };
 
 // Runs SQL without values; failures are logged under `operation`.
@@ -288,6 +294,7 @@ bool SQLiteAssetRegistry::VerifySchema() {
     {
         Statement statement(db_, "VerifySchema", kSchemaQuery);
         if (!statement.IsPrepared()) {
+            lastBusy_ = statement.FailedOnALock();
             return false;
         }
         for (;;) {
@@ -370,6 +377,7 @@ bool SQLiteAssetRegistry::VerifyApplicationID() {
     lastBusy_ = false;
     Statement statement(db_, "VerifyApplicationID", "PRAGMA application_id;");
     if (!statement.IsPrepared()) {
+        lastBusy_ = statement.FailedOnALock();
         return false;
     }
     if (const int rc = sqlite3_step(statement.Get()); rc != SQLITE_ROW) {
@@ -393,7 +401,8 @@ bool SQLiteAssetRegistry::VerifyApplicationID() {
 int SQLiteAssetRegistry::GetDBVersion() {
     Statement statement(db_, "GetDBVersion", "PRAGMA user_version;");
     if (!statement.IsPrepared() || !statement.Step(SQLITE_ROW)) {
-        return 0;
+        lastBusy_ = statement.FailedOnALock();  // a version unread is no invalid version
+        return -1;
     }
     return sqlite3_column_int(statement.Get(), 0);
 }

@@ -166,8 +166,11 @@ TEST(CurveSubdivider, AngleTestsBySettlingGiveTheArcTangentsAnswers) {
     std::vector<double> tolerances = {0.0, 1e-12, 0.01, 0.3, 1.2, 1.6, 3.0};
     for (int lod = 0; lod < kShapeLODCount; ++lod) tolerances.push_back(GetShapeLODParams(lod).angleTolerance);
     for (double tolerance : tolerances) {
+        // A tolerance no turn meets splits every curve to the deepest level (65,536 pieces): a few
+        // such curves show it, hundreds only take minutes.
+        const int curves = tolerance > 0.0 && tolerance < 1e-6 ? 12 : 300;
         for (double scale : {0.05, 1.0, 8.0}) {
-            for (int i = 0; i < 300; ++i) {
+            for (int i = 0; i < curves; ++i) {
                 glm::dvec2 p[4] = {point(), point(), point(), point()};
                 if (i % 5 == 1) p[2] = p[1] + glm::dvec2(jitter(random), jitter(random));  // a tight turn
                 if (i % 5 == 2) p[1] = p[0];                                               // a repeated point
