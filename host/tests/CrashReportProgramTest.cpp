@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "foundation/testing/TempFolder.h"
+#include "host/tests/WindowRun.h"
 
 namespace talvo::host {
 namespace {
@@ -25,25 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kSample = TALVO_SOURCE_DIR "/examples/sample/contents.portable";
-
-pid_t Start(const test::TempFolder& folder, const std::vector<std::string>& arguments) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("XDG_DATA_HOME", folder.File("data").c_str(), 1);
-        ::setenv("XDG_CACHE_HOME", folder.File("cache").c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        const std::string log = folder.File("log.txt");
-        if (std::freopen(log.c_str(), "a", stdout) == nullptr || std::freopen(log.c_str(), "a", stderr) == nullptr) {
-            ::_exit(126);
-        }
-        std::vector<char*> argv{const_cast<char*>(TALVO_VIEWER_PROGRAM)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(TALVO_VIEWER_PROGRAM, argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
 
 TEST(CrashReportProgramTest, EveryRunReportsItsOwnCrashInTheDataFolder) {
     struct Case {
@@ -66,8 +45,7 @@ TEST(CrashReportProgramTest, EveryRunReportsItsOwnCrashInTheDataFolder) {
         const std::string reports = folder.File("data/talvo-viewer/crash-reports");
         // An earlier run's report stays as it was.
         folder.WriteFile("data/talvo-viewer/crash-reports/talvo-crash-1-1.txt", "earlier");
-        const pid_t pid = Start(folder, arguments);
-        ASSERT_GT(pid, 0);
+        test::WindowRun run(folder, arguments);
         // The program makes the folder private right before it installs its handler.
         // In a window, the text log goes with reports once its first line is written.
         const auto ready = [&] {
@@ -76,18 +54,9 @@ TEST(CrashReportProgramTest, EveryRunReportsItsOwnCrashInTheDataFolder) {
             return !c.window ||
                    folder.ReadFile("data/talvo-viewer/logs/diagnostics.log").find("Engine version") != std::string::npos;
         };
-        int status = 0;
-        bool ended = false;
-        for (int i = 0; i < 3000 && !ready() && !ended; ++i) {
-            std::this_thread::sleep_for(10ms);
-            ended = ::waitpid(pid, &status, WNOHANG) == pid;
-        }
-        if (!ended) {
-            std::this_thread::sleep_for(200ms);
-            ::kill(pid, SIGSEGV);
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        }
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before its crash: " << folder.ReadFile("log.txt");
+        for (int i = 0; i < 3000 && !ready() && run.Running(); ++i) std::this_thread::sleep_for(10ms);
+        if (run.Running()) std::this_thread::sleep_for(200ms);
+        ASSERT_EQ(run.SignalAndWait(SIGSEGV), SIGSEGV) << "the run ended before its crash: " << folder.ReadFile("log.txt");
         std::vector<std::string> written;
         for (const auto& entry : std::filesystem::directory_iterator(reports)) {
             if (entry.path().filename() != "talvo-crash-1-1.txt") written.push_back(entry.path());

@@ -88,8 +88,28 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Whether it still runs; once it has ended by itself, how is kept for SignalAndWait.
+    bool Running() {
+        if (pid_ <= 0) return false;
+        if (::waitpid(pid_, &status_, WNOHANG) != pid_) return true;
+        pid_ = -1;
+        return false;
+    }
+
+    // Sends `signal` if it still runs and waits for its end: the signal that ended it, or 0 when it
+    // exited by itself.
+    int SignalAndWait(int signal) {
+        if (pid_ > 0) {
+            ::kill(pid_, signal);
+            ::waitpid(pid_, &status_, 0);
+            pid_ = -1;
+        }
+        return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+    }
+
 private:
     pid_t pid_ = -1;
+    int status_ = 0;
 };
 
 }  // namespace talvo::test
