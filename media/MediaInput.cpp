@@ -15,6 +15,7 @@ extern "C" {
 
 #include "foundation/fs/FilePosix.h"
 #include "foundation/log/Log.h"
+#include "media/RiffInfoCheck.h"
 
 namespace talvo::media {
 namespace {
@@ -134,6 +135,24 @@ int64_t MediaInput::Seek(void* opaque, int64_t offset, int whence) {
     return target;
 }
 
+int64_t MediaInput::Size() const {
+    return file_ != nullptr ? file_->GetSize() : static_cast<int64_t>(bytes_.size());
+}
+
+bool MediaInput::ReadAt(int64_t offset, uint8_t* out, int64_t size) {
+    if (offset < 0 || size < 0) return false;
+    if (file_ == nullptr) {
+        if (offset + size > static_cast<int64_t>(bytes_.size())) return false;
+        std::memcpy(out, bytes_.data() + offset, static_cast<size_t>(size));
+        return true;
+    }
+    // FFmpeg reads on from where the file stood.
+    const int64_t was = file_->Tell();
+    const bool read = file_->Seek(offset, SeekOrigin::Begin) == offset &&
+                      file_->Read(out, static_cast<int32_t>(size)) == static_cast<int32_t>(size);
+    return file_->Seek(was, SeekOrigin::Begin) == was && read;
+}
+
 int MediaInput::OpenFormat(AVFormatContext** format, const std::string& name, const std::atomic<bool>* cancel) {
     RouteFfmpegLog();
     *format = nullptr;
@@ -145,6 +164,12 @@ int MediaInput::OpenFormat(AVFormatContext** format, const std::string& name, co
             av_free(buffer);
             return AVERROR(ENOMEM);
         }
+    }
+    const std::string oversized = FindOversizedRiffInfo(
+        [this](int64_t offset, uint8_t* out, int64_t size) { return ReadAt(offset, out, size); }, Size());
+    if (!oversized.empty()) {
+        log::Error("MediaInput: %s is refused: %s", name, oversized);
+        return AVERROR_INVALIDDATA;
     }
     AVFormatContext* context = avformat_alloc_context();
     if (context == nullptr) return AVERROR(ENOMEM);

@@ -54,6 +54,9 @@ public:
 private:
     MediaInput() = default;
     static int Read(void* opaque, uint8_t* buffer, int size);
+    int64_t Size() const;
+    // Bytes at a place in the medium, leaving the reading position where it was.
+    bool ReadAt(int64_t offset, uint8_t* out, int64_t size);
     static int64_t Seek(void* opaque, int64_t offset, int whence);
 
     std::unique_ptr<File> file_;

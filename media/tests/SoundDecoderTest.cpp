@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,27 @@ TEST(SoundDecoderTest, ImplausibleRatesAndChannelCountsAreRefusedAtOnce) {
                       std::vector<std::string>{"SoundDecoder::Open: implausible sample rate or channel count in a "
                                                "sound in memory: Invalid data found when processing input"});
         }
+    }
+}
+
+// A 322-byte WAV the fuzzer found whose INFO entry claims 539 MB: FFmpeg would allocate and zero
+// that much before finding the file ends (tens of seconds). Refused from its header, read from a
+// file as from memory.
+TEST(SoundDecoderTest, AnInfoEntryLargerThanTheFileIsRefusedAtOnce) {
+    const std::string path = TALVO_SOURCE_DIR "/media/tests/data/oversized-info-entry.wav";
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 322u);
+    for (const bool fromFile : {true, false}) {
+        log::LogCapture capture;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(fromFile ? DecodeSoundFile(path, 44100, 2, kMaxFrames)
+                              : DecodeSoundMemory(Bytes(bytes), 44100, 2, kMaxFrames));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << fromFile;
+        const auto errors = capture.Messages(log::LogLevel::Error);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.front().find("claims 539634218 bytes, where the file holds 322"), std::string::npos)
+            << errors.front();
     }
 }
 
