@@ -5,6 +5,7 @@
 #include "foundation/host/LinuxHost.h"
 #include "foundation/log/Log.h"
 #include "foundation/services/Services.h"
+#include "platform/DriverMemory.h"
 #include "platform/DriverPinning.h"
 #include "platform/DriverShaderCache.h"
 #include "platform/DriverThread.h"
@@ -40,6 +41,7 @@ bool StartSDL(PlatformState& state) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_FORCE_EGL, "1", SDL_HINT_DEFAULT);
     // Before anything loads OpenGL: the driver reads the switch when it starts.
     RequestDriverThread();
+    KeepFrameMemoryMapped();
     // A shader cache that cannot grow faults inside the driver: off, or given its room, before it loads.
     static_cast<void>(PrepareDriverShaderCache());
     if (SDL_InitSubSystem(kSubsystems) != 0) {

@@ -212,6 +212,10 @@ public:
     virtual int32_t GetCompletedFrame() const = 0;
     // Ends the frame's recording: harvests finished frames without waiting.
     virtual void EndFrame() = 0;
+    // Every pass of the frame has been executed. A driver that queues commands for a thread of its
+    // own is handed them here, so that the next call that waits for it (a swap, a finish, the next
+    // frame's fence) does not run the frame on the calling thread instead.
+    virtual void SubmitFrame() {}
 };
 
 }  // namespace talvo::render

@@ -290,6 +290,7 @@ void Renderer::EndFrame() {
     for (auto& context : contexts_) {
         context->Submit();
     }
+    backend_->SubmitFrame();
 }
 
 void Renderer::AddHook(RendererHook* hook) {

@@ -12,17 +12,38 @@ namespace {
 
 std::atomic<uint64_t> nextSerial{1};
 
+constexpr GLbitfield kMapFlags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+
 }  // namespace
 
-BufferObjectGL::BufferObjectGL(BufferKind kind) : BufferObject(kind), serial_(nextSerial.fetch_add(1)) {}
+BufferObjectGL::BufferObjectGL(BufferKind kind, bool persistentMapping)
+    : BufferObject(kind), persistentMapping_(persistentMapping), serial_(nextSerial.fetch_add(1)) {}
 
 BufferObjectGL::~BufferObjectGL() { Release(); }
 
 void BufferObjectGL::Release() {
+    // Deleting the buffer also ends its mapping.
     if (buffer_ != 0 && generation_.IsCurrent()) {
         glDeleteBuffers(1, &buffer_);
     }
     buffer_ = 0;
+    mapped_ = nullptr;
+}
+
+GLuint BufferObjectGL::MakeBuffer(int32_t size, bool dynamic, uint8_t*& mapped) const {
+    GLuint buffer = 0;
+    mapped = nullptr;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    if (dynamic && persistentMapping_ && size > 0) {
+        glBufferStorage(GL_COPY_WRITE_BUFFER, size, nullptr, kMapFlags);
+        // Mapping answers at once: a driver thread is handed the queued commands first.
+        platform::GLDevice::Get().SubmitQueuedCommands();
+        mapped = static_cast<uint8_t*>(glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, size, kMapFlags));
+    } else {
+        glBufferData(GL_COPY_WRITE_BUFFER, size, nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    }
+    return buffer;
 }
 
 bool BufferObjectGL::CreateStorage(int32_t size, bool dynamic) {
@@ -30,9 +51,7 @@ bool BufferObjectGL::CreateStorage(int32_t size, bool dynamic) {
     NoteWrite(0, INT64_MAX);  // new storage: every byte changes
     generation_ = GLGeneration();
     platform::TakeGLError();
-    glGenBuffers(1, &buffer_);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
-    glBufferData(GL_COPY_WRITE_BUFFER, size, nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    buffer_ = MakeBuffer(size, dynamic, mapped_);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
         platform::LogGLFailure("Allocate", __LINE__, error, "Failed to create GL buffer");
@@ -49,10 +68,8 @@ bool BufferObjectGL::GrowStorage(int32_t size) {
     // A new buffer beside the old, so the two never share a name; draws issued already keep
     // reading the old storage until the driver is done with it.
     platform::TakeGLError();
-    GLuint grown = 0;
-    glGenBuffers(1, &grown);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, grown);
-    glBufferData(GL_COPY_WRITE_BUFFER, size, nullptr, dynamic_ ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    uint8_t* mapped = nullptr;
+    const GLuint grown = MakeBuffer(size, dynamic_, mapped);
     glBindBuffer(GL_COPY_READ_BUFFER, buffer_);
     glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, size_);
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
@@ -64,6 +81,7 @@ bool BufferObjectGL::GrowStorage(int32_t size) {
     }
     glDeleteBuffers(1, &buffer_);
     buffer_ = grown;
+    mapped_ = mapped;
     NoteWrite(0, INT64_MAX);  // new storage: a copy read back is taken again
     return true;
 }
@@ -99,6 +117,11 @@ bool BufferObjectGL::UnchangedSince(uint64_t since, int64_t offset, int64_t leng
 
 void BufferObjectGL::WriteStorage(int32_t offset, int32_t length, const void* bytes) {
     NoteWrite(offset, length);
+    if (mapped_ != nullptr) {
+        // Coherent: draws issued after this see the bytes. As below, only ranges the GPU is done with.
+        std::memcpy(mapped_ + offset, bytes, static_cast<size_t>(length));
+        return;
+    }
     glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_);
     if (dynamic_) {
         // Never synchronised with the GPU: callers only write ranges the GPU is done with. Mapping

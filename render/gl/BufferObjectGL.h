@@ -13,7 +13,10 @@ namespace talvo::render {
 
 class BufferObjectGL final : public BufferObject {
 public:
-    explicit BufferObjectGL(BufferKind kind);
+    // `persistentMapping`: the context can keep a buffer mapped while drawing from it; a dynamic
+    // buffer is then mapped once and written straight into, where mapping it for every write
+    // would make a driver thread stop and catch up each time.
+    explicit BufferObjectGL(BufferKind kind, bool persistentMapping = false);
     ~BufferObjectGL() override;
 
     bool HasStorage() const override { return buffer_ != 0; }
@@ -35,6 +38,9 @@ private:
     void WriteStorage(int32_t offset, int32_t length, const void* bytes) override;
     [[nodiscard]] bool GrowStorage(int32_t size) override;
     void Release();
+    // A new buffer of `size` bytes, left bound to the copy-write target; a dynamic one is mapped
+    // whole into `mapped` where persistent mapping is offered. GL errors are left to the caller.
+    GLuint MakeBuffer(int32_t size, bool dynamic, uint8_t*& mapped) const;
 
     GLGeneration generation_;
     struct WriteRange {
@@ -46,6 +52,8 @@ private:
     void NoteWrite(int64_t offset, int64_t length);
 
     GLuint buffer_ = 0;
+    bool persistentMapping_ = false;
+    uint8_t* mapped_ = nullptr;  // the whole storage, for a dynamic buffer mapped once
     uint64_t serial_ = 0;
     uint64_t writes_ = 0;
     std::array<WriteRange, kRememberedWrites> recentWrites_{};  // write n at n % kRememberedWrites

@@ -70,6 +70,8 @@ public:
     // (on by default where the context offers it). The ring starts at `initialBytes`.
     void SetStreamRing(bool use, size_t initialBytes = StreamRing::kInitialBytes);
     const StreamRing& GetStreamRing() const { return ring_; }
+    // Whether the context can keep buffers mapped while drawing from them (known after Init).
+    bool OffersPersistentMapping() const { return ringOffered_; }
     int64_t GetDrawCallCount() const { return drawCalls_; }
     // Whether runs with uniform blocks and textures of their own can be drawn as one call.
     bool CanGatherDraws() const { return gatherSupported_; }

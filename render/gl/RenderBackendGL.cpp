@@ -67,7 +67,7 @@ void RenderBackendGL::ResetDevice() {
 }
 
 std::unique_ptr<BufferObject> RenderBackendGL::CreateBuffer(BufferKind kind) {
-    return std::make_unique<BufferObjectGL>(kind);
+    return std::make_unique<BufferObjectGL>(kind, device_.OffersPersistentMapping());
 }
 
 std::unique_ptr<TextureObject> RenderBackendGL::CreateTexture(int32_t width, int32_t height, TextureFormat format,
@@ -110,6 +110,8 @@ void RenderBackendGL::ExecuteRenderPass(RenderPass& pass) {
     device_.SetUniformSource(static_cast<UniformBufferGL*>(&pass.GetUniformBuffer()));
     ReplayRenderPass(pass, device_);
 }
+
+void RenderBackendGL::SubmitFrame() { platform::GLDevice::Get().SubmitQueuedCommands(); }
 
 const char* RenderBackendGL::GetPixelShaderSource(int32_t index) const {
     const char* text = GetPixelShaderText(static_cast<PixelShaderId>(index));

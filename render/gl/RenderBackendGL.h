@@ -36,6 +36,7 @@ public:
     const DeviceCaps& GetDeviceCaps() const override { return caps_; }
     int32_t GetCompletedFrame() const override { return frames_.GetCompletedFrame(); }
     void EndFrame() override { frames_.EndFrame(); }
+    void SubmitFrame() override;
 
     const FrameTracker& GetFrameTracker() const { return frames_; }
     // Merging of consecutive compatible draws into one draw call (GLPassDevice.h); on by default.

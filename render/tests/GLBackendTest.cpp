@@ -701,6 +701,30 @@ TEST_F(GLBackendTest, AGrownBufferKeepsItsBytes) {
     EXPECT_EQ(buffer->GetBuffer(), grown);
 }
 
+// A dynamic buffer, written straight into its mapping where the context keeps buffers mapped and
+// through a mapping per write where not, holds what was written, also after it grew.
+TEST_F(GLBackendTest, DynamicBuffersKeepTheirBytesMappedOrNot) {
+    for (const bool persistent : {true, false}) {
+        BufferObjectGL buffer(BufferKind::Vertex, persistent);
+        buffer.Allocate(256, true);
+        ASSERT_TRUE(buffer.HasStorage()) << persistent;
+        std::vector<uint8_t> bytes(256);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 3 + (persistent ? 1 : 0));
+        buffer.Update(0, 128, bytes.data());
+        buffer.Update(128, 128, bytes.data() + 128);
+        ASSERT_TRUE(buffer.Grow(1024)) << persistent;
+        const uint8_t tail[4] = {9, 8, 7, 6};
+        buffer.Update(1020, 4, tail);
+        std::vector<uint8_t> back(256);
+        ASSERT_TRUE(buffer.ReadBack(0, 256, back.data())) << persistent;
+        EXPECT_EQ(back, bytes) << persistent;
+        uint8_t readTail[4] = {};
+        ASSERT_TRUE(buffer.ReadBack(1020, 4, readTail)) << persistent;
+        EXPECT_EQ(std::memcmp(readTail, tail, 4), 0) << persistent;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // A stream uploaded in pieces holds every byte once, in place, whatever its length against the piece.
 TEST_F(GLBackendTest, StreamUploadsKeepEveryByte) {
     GLuint buffer = 0;
