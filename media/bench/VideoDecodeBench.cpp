@@ -1,12 +1,15 @@
 // What the on-canvas video player costs beyond FFmpeg's own decoding, as a share of one core: a
-// 1080p H.264 clip (made with the ffmpeg program) is decoded by libavcodec alone, the baseline, and
+// 1080p H.264 clip (made with the ffmpeg program) is decoded by the ffmpeg program into its null
+// output ("ffmpeg -i clip -f null -", the baseline), by libavcodec alone in this process, and
 // through the player's road (decoding, conversion to RGBA with libswscale, upload of every frame
 // with glTexSubImage2D on the headless GL device), side by side in one run. Each road reports the
-// process CPU seconds it used per second of video ("cpu_share"); the player's road also reports
-// the extra over the baseline ("extra_share" = player - decode) and whether it keeps up with real
-// time ("realtime_x": seconds of video decoded per wall second).
+// CPU seconds it used per second of video ("cpu_share", the child's for the program); the player's
+// road also reports its ratio to the program ("x_ffmpeg_null") and to libavcodec alone
+// ("x_decode"), the extra over libavcodec alone ("extra_share" = player - decode) and whether it
+// keeps up with real time ("realtime_x": seconds of video decoded per wall second).
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -33,6 +36,16 @@ double ProcessCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CPU seconds used by the children this process has waited for.
+double ChildrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double WallSeconds() {
@@ -90,6 +103,12 @@ int DecodeOnly(const std::string& path) {
     return frames;
 }
 
+// The ffmpeg program decoding every frame into its null output, with its own choice of threads.
+bool FfmpegNull(const std::string& path) {
+    const std::string command = "ffmpeg -nostdin -loglevel error -i '" + path + "' -an -f null -";
+    return std::system(command.c_str()) == 0;
+}
+
 // The player's road: decoding and conversion by the media source, then the upload.
 int PlayerRoad(const std::string& path, GLuint texture) {
     MediaSource::OpenError error{};
@@ -111,6 +130,7 @@ int PlayerRoad(const std::string& path, GLuint texture) {
 }
 
 struct Shares {
+    double ffmpegNull = 0.0;
     double decode = 0.0;
     double player = 0.0;
     double playerWall = 0.0;
@@ -146,6 +166,28 @@ void BM_DecodeOnly(benchmark::State& state) {
     Report(state, cpu, wall, frames);
 }
 
+void BM_FfmpegNull(benchmark::State& state) {
+    if (Clip().empty()) {
+        state.SkipWithError("the ffmpeg program could not make the 1080p clip");
+        return;
+    }
+    double cpu = 0.0;
+    double wall = 0.0;
+    for (auto _ : state) {
+        const double cpu0 = ChildrenCpuSeconds();
+        const double wall0 = WallSeconds();
+        if (!FfmpegNull(Clip())) {
+            state.SkipWithError("the ffmpeg program failed to decode the clip");
+            return;
+        }
+        cpu = ChildrenCpuSeconds() - cpu0;
+        wall = WallSeconds() - wall0;
+    }
+    Measured().ffmpegNull = cpu / kClipSeconds;
+    state.counters["cpu_share"] = cpu / kClipSeconds;
+    state.counters["realtime_x"] = kClipSeconds / wall;
+}
+
 void BM_PlayerDecodeConvertUpload(benchmark::State& state) {
     if (Clip().empty()) {
         state.SkipWithError("the ffmpeg program could not make the 1080p clip");
@@ -177,8 +219,11 @@ void BM_PlayerDecodeConvertUpload(benchmark::State& state) {
     Report(state, cpu, wall, frames);
     // The baseline ran just before, in this process: the extra is the player's own cost.
     state.counters["extra_share"] = Measured().player - Measured().decode;
+    if (Measured().decode > 0.0) state.counters["x_decode"] = Measured().player / Measured().decode;
+    if (Measured().ffmpegNull > 0.0) state.counters["x_ffmpeg_null"] = Measured().player / Measured().ffmpegNull;
 }
 
+BENCHMARK(BM_FfmpegNull)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlayerDecodeConvertUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
