@@ -19,7 +19,7 @@ int32_t ChooseEngineSampleRate(const std::optional<OutputDeviceInfo>& device) {
 
 std::optional<FloatPcmType> CreateFloatPCMMediaType(int32_t sampleRate, int32_t channels) {
     if (sampleRate <= 0 || channels <= 0) {
-        log::Error("AudioEngineImpl::CreateFloatPCMMediaType: invalid rate %s or channel count %s", sampleRate,
+        log::Error("CreateFloatPCMMediaType: invalid rate %s or channel count %s", sampleRate,
                    channels);
         return std::nullopt;
     }

@@ -53,8 +53,8 @@ void ForwardFfmpegLog(void* avClass, int level, const char* format, va_list args
             return;
         }
     }
-    if (dropped > 0) log::Debug("FFmpeg: %d further messages were left out", dropped);
-    log::Debug("FFmpeg: %s", text);
+    if (dropped > 0) log::Debug("ForwardFfmpegLog: %d further messages were left out", dropped);
+    log::Debug("ForwardFfmpegLog: %s", text);
 }
 
 // A demuxer that would open another file or URL (a playlist, a reference movie) gets nothing.

@@ -171,20 +171,20 @@ bool CheckEntry(const OpenArchive& archive, zip_uint64_t index, const zip_stat_t
     const ZipEntry entry = MakeEntry(zip, index, st.name);
     const std::string& name = entry.path.GetString();
     if (extracting && !StaysUnderRoot(name)) {
-        log::Error("ZipReader::CheckEntry: entry '%s' in %s would leave the destination folder", st.name,
+        log::Error("CheckEntry: entry '%s' in %s would leave the destination folder", st.name,
                    archive.Native());
         return false;
     }
     if (extracting && IsSymbolicLink(zip, index)) {
-        log::Error("ZipReader::CheckEntry: entry %s in %s is a symbolic link", name, archive.Native());
+        log::Error("CheckEntry: entry %s in %s is a symbolic link", name, archive.Native());
         return false;
     }
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
-        log::Error("ZipReader::CheckEntry: entry %s in %s is encrypted", name, archive.Native());
+        log::Error("CheckEntry: entry %s in %s is encrypted", name, archive.Native());
         return false;
     }
     if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) {
-        log::Error("ZipReader::CheckEntry: entry %s in %s uses unsupported compression method %s", name,
+        log::Error("CheckEntry: entry %s in %s uses unsupported compression method %s", name,
                    archive.Native(), st.comp_method);
         return false;
     }
@@ -192,12 +192,12 @@ bool CheckEntry(const OpenArchive& archive, zip_uint64_t index, const zip_stat_t
     const bool plausible = st.comp_method == ZIP_CM_STORE ? st.size == st.comp_size
                                                           : st.size <= st.comp_size * kMaxDeflateRatio + kRatioSlack;
     if (!fitsArchive || !plausible) {
-        log::Error("ZipReader::CheckEntry: entry %s in %s declares %s bytes from %s compressed bytes", name,
+        log::Error("CheckEntry: entry %s in %s declares %s bytes from %s compressed bytes", name,
                    archive.Native(), st.size, st.comp_size);
         return false;
     }
     if (inMemory && st.size > kMaxInMemorySize) {
-        log::Error("ZipReader::CheckEntry: entry %s in %s is too large to read into memory (%s bytes)", name,
+        log::Error("CheckEntry: entry %s in %s is too large to read into memory (%s bytes)", name,
                    archive.Native(), st.size);
         return false;
     }
@@ -219,7 +219,7 @@ bool CheckArchive(const OpenArchive& archive) {
     const auto fileSize = static_cast<uint64_t>(archive.Size());
     std::vector<uint64_t> offsets;
     if (!ReadZipHeaderOffsets(archive.GetFile(), fileSize, archive.Count(), offsets)) {
-        log::Error("ZipReader::CheckArchive: the directory of %s cannot be read", archive.Native());
+        log::Error("CheckArchive: the directory of %s cannot be read", archive.Native());
         return false;
     }
     std::vector<ZipEntryExtent> extents;
@@ -233,19 +233,19 @@ bool CheckArchive(const OpenArchive& archive) {
         }
         ZipEntryExtent extent;
         if (!ReadZipEntryExtent(archive.GetFile(), fileSize, offsets[i], st.comp_size, extent)) {
-            log::Error("ZipReader::CheckArchive: entry %s of %s lies outside the file", st.name, archive.Native());
+            log::Error("CheckArchive: entry %s of %s lies outside the file", st.name, archive.Native());
             return false;
         }
         extents.push_back(extent);
         expanded += st.size;
         if (expanded > kMaxArchiveExpansion) {
-            log::Error("ZipReader::CheckArchive: %s expands to more than %s bytes", archive.Native(),
+            log::Error("CheckArchive: %s expands to more than %s bytes", archive.Native(),
                        kMaxArchiveExpansion);
             return false;
         }
     }
     if (ZipExtentsOverlap(std::move(extents))) {
-        log::Error("ZipReader::CheckArchive: entries of %s overlap", archive.Native());
+        log::Error("CheckArchive: entries of %s overlap", archive.Native());
         return false;
     }
     return true;

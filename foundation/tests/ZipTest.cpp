@@ -398,7 +398,7 @@ TEST_F(ZipTest, EntriesSharingTheirBytesAreRefused) {
     for (bool viaMemory : {false, true}) {
         log::LogCapture capture;
         EXPECT_FALSE(ExtractZipArchive(At("bomb.zip"), At("out"), viaMemory));
-        EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "ZipReader::CheckArchive: entries of "));
+        EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "CheckArchive: entries of "));
         EXPECT_THAT(Tree("out"), IsEmpty());
     }
     uint32_t size = 0;
@@ -410,7 +410,7 @@ TEST_F(ZipTest, EntriesSharingTheirBytesAreRefused) {
     dir_.WriteFile("padded.zip", OverlappingArchive(std::string(4000, 'z'), 9, true));
     log::LogCapture capture;
     EXPECT_FALSE(ExtractZipArchive(At("padded.zip"), At("padded"), false));
-    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "ZipReader::CheckArchive: entries of "));
+    EXPECT_TRUE(capture.Contains(log::LogLevel::Error, "CheckArchive: entries of "));
     EXPECT_THAT(Tree("padded"), IsEmpty());
     EXPECT_EQ(ZipReader(At("padded.zip")).ReadEntry({false, Path(Root::Default, "e3")}, size), nullptr);
 }

@@ -291,7 +291,7 @@ bool InstallSignalHandlers() {
     stack.ss_sp = alt_stack;
     stack.ss_size = kAltStackSize;
     if (::sigaltstack(&stack, nullptr) != 0) {
-        log::Error("CrashReporting::InstallCrashHandler: no alternate signal stack");
+        log::Error("InstallSignalHandlers: no alternate signal stack");
         return false;
     }
     // The first backtrace() loads the unwinder; doing it now keeps that out of the handler.
@@ -305,7 +305,7 @@ bool InstallSignalHandlers() {
     for (int sig : kFatalSignals) sigaddset(&action.sa_mask, sig);
     for (int sig : kFatalSignals) {
         if (::sigaction(sig, &action, nullptr) != 0) {
-            log::Error("CrashReporting::InstallCrashHandler: cannot handle signal %s", sig);
+            log::Error("InstallSignalHandlers: cannot handle signal %s", sig);
             return false;
         }
     }

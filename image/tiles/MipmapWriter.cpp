@@ -102,7 +102,7 @@ bool MipmapWriter::FinishPendingRow(LevelWriteState& state) {
     const int32_t level = state.pending->level;
     state.pending.reset();
     if (failed < 0) return true;
-    log::Error("MipmapWriter::WriteTileRow: failed to write mipmap %s tile %s for '%s'", level, failed, source_);
+    log::Error("MipmapWriter::FinishPendingRow: failed to write mipmap %s tile %s for '%s'", level, failed, source_);
     tileWriteFailed_ = true;
     Abort();
     return false;

@@ -43,7 +43,7 @@ std::shared_ptr<SharedTaskBatch> StartEncodingTiles(const TileEncodeTasks& tasks
             const TileFileState state = CheckTileFile(task.path, task.width, task.height);
             if (state == TileFileState::Sound) return true;
             if (state == TileFileState::Damaged) {
-                log::Warn("MipmapWriter::WriteTile: tile file '%s' is damaged; writing it again", task.path);
+                log::Warn("StartEncodingTiles: tile file '%s' is damaged; writing it again", task.path);
             }
             task.written = true;
             std::unique_ptr<TileEncoder> encoder = encoders->Take();

@@ -98,7 +98,7 @@ bool InputsMatchLayout(GLuint program, const VertexLayout& layout) {
     // An attribute of unknown type takes no room and is never set up.
     for (int32_t a = 0; a < layout.attributeCount; ++a) {
         if (ToGLVertexFormat(layout.attributes[a].type).components == 0) {
-            log::Error("CreateInputLayoutDesc: Unimplemented format %d", static_cast<int32_t>(layout.attributes[a].type));
+            log::Error("InputsMatchLayout: Unimplemented format %d", static_cast<int32_t>(layout.attributes[a].type));
         }
     }
     return true;

@@ -139,7 +139,7 @@ std::unique_ptr<IFramebuffer> RecordingBackend::CreateWindowFramebuffer(platform
                                                                         const FramebufferDesc& desc) {
     const Size2i size = window.GetDrawableSize();
     if (size.width <= 0 || size.height <= 0) {
-        log::Error("RecordingBackend::CreateFramebuffer: failed to initialize window framebuffer");
+        log::Error("RecordingBackend::CreateWindowFramebuffer: failed to initialize window framebuffer");
         return nullptr;
     }
     return std::make_unique<RecordingFramebuffer>(size, desc.samples > 1 && caps_.multisampling, nullptr);

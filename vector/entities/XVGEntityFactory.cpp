@@ -12,11 +12,11 @@ namespace {
 // twice in each of a long chain of sprites); the tree stops growing at this limit.
 constexpr size_t kMaxNodes = 200000;
 
-class Builder {
+class XVGEntityFactory {
 public:
-    explicit Builder(const FrameDef& frame) : frame_(frame) {}
+    explicit XVGEntityFactory(const FrameDef& frame) : frame_(frame) {}
 
-    void Populate(XVGEntityNode& group, const std::vector<InstanceDef>& list, bool handleMasks) {
+    void PopulateGroup(XVGEntityNode& group, const std::vector<InstanceDef>& list, bool handleMasks) {
         struct OpenMask {
             XVGEntityNode* group;  // null: a mask nested too deep, whose placements are left out
             int32_t maskIndex;
@@ -69,17 +69,20 @@ private:
     // Appends the placement's node to `parent`; false when none was made.
     bool CreateEntity(XVGEntityNode& parent, const InstanceDef& p, bool handleMasks) {
         if (nodes_ >= kMaxNodes) {
-            if (!truncated_) log::Warn("XVGEntityFactory: more than %d entities; the rest are left out", int32_t{kMaxNodes});
+            if (!truncated_) {
+                log::Warn("XVGEntityFactory::CreateEntity: more than %d entities; the rest are left out",
+                          int32_t{kMaxNodes});
+            }
             truncated_ = true;
             return false;
         }
         ++nodes_;
         std::optional<XVGEntityNode> node;
         switch (p.kind) {
-            case InstanceKind::Shape: node = CreateShape(p); break;
-            case InstanceKind::Text: node = CreateText(p); break;
-            case InstanceKind::Sprite: node = CreateSprite(p, handleMasks); break;
-            case InstanceKind::Image: node = CreateImage(p); break;
+            case InstanceKind::Shape: node = CreateShapeEntity(p); break;
+            case InstanceKind::Text: node = CreateTextEntity(p); break;
+            case InstanceKind::Sprite: node = CreateEntityGroup(p, handleMasks); break;
+            case InstanceKind::Image: node = CreateImageEntity(p); break;
             case InstanceKind::None: break;
         }
         if (!node) return false;
@@ -90,7 +93,7 @@ private:
     }
 
     // Drawn through its placement and the sprites around it: strokes scale and skew with them.
-    std::optional<XVGEntityNode> CreateShape(const InstanceDef& p) {
+    std::optional<XVGEntityNode> CreateShapeEntity(const InstanceDef& p) {
         const auto def = frame_.shapes.find(p.characterId);
         if (def == frame_.shapes.end()) {
             log::Warn("XVGEntityFactory::CreateShapeEntity: def ID %d not found", p.characterId);
@@ -103,21 +106,31 @@ private:
         return node;
     }
 
-    std::optional<XVGEntityNode> CreateText(const InstanceDef& p) {
-        const auto def = frame_.texts.find(p.characterId);
-        if (def == frame_.texts.end()) {
-            log::Warn("XVGEntityFactory::TextEntityFactory::GetTextDef: text def ID %d not found", p.characterId);
-            return std::nullopt;
+    struct TextEntityFactory {
+        const FrameDef& frame;
+
+        // The placement's text definition; null (logged) when the frame has none.
+        const TextDef* GetTextDef(const InstanceDef& p) const {
+            const auto def = frame.texts.find(p.characterId);
+            if (def == frame.texts.end()) {
+                log::Warn("XVGEntityFactory::TextEntityFactory::GetTextDef: text def ID %d not found", p.characterId);
+                return nullptr;
+            }
+            return &def->second;
         }
-        if (def->second.glyphs.empty()) return std::nullopt;
+    };
+
+    std::optional<XVGEntityNode> CreateTextEntity(const InstanceDef& p) {
+        const TextDef* def = TextEntityFactory{frame_}.GetTextDef(p);
+        if (def == nullptr || def->glyphs.empty()) return std::nullopt;
         XVGEntityNode node;
         node.kind = XVGNodeKind::Text;
         node.defId = p.characterId;
-        node.transform = AffineOf(p.matrix * def->second.matrix);
+        node.transform = AffineOf(p.matrix * def->matrix);
         return node;
     }
 
-    std::optional<XVGEntityNode> CreateImage(const InstanceDef& p) {
+    std::optional<XVGEntityNode> CreateImageEntity(const InstanceDef& p) {
         if (!frame_.images.contains(p.characterId)) {
             log::Warn("XVGEntityFactory::CreateImageEntity: image def ID %d not found", p.characterId);
             return std::nullopt;
@@ -129,7 +142,7 @@ private:
         return node;
     }
 
-    std::optional<XVGEntityNode> CreateSprite(const InstanceDef& p, bool handleMasks) {
+    std::optional<XVGEntityNode> CreateEntityGroup(const InstanceDef& p, bool handleMasks) {
         const auto def = frame_.sprites.find(p.characterId);
         if (def == frame_.sprites.end()) {
             log::Warn("XVGEntityFactory::CreateEntityGroup: sprite def ID %d not found", p.characterId);
@@ -152,7 +165,7 @@ private:
         node.defId = p.characterId;
         node.transform = AffineOf(p.matrix);
         spritePath_.push_back(p.characterId);
-        Populate(node, def->second.displayList, handleMasks);
+        PopulateGroup(node, def->second.displayList, handleMasks);
         spritePath_.pop_back();
         return node;
     }
@@ -191,7 +204,7 @@ Affine2D AffineOf(const glm::mat3& m) {
 XVGEntityTree CreateXVGEntities(const FrameDef& frame) {
     XVGEntityTree tree;
     tree.root.kind = XVGNodeKind::Sprite;
-    Builder(frame).Populate(tree.root, frame.displayList, true);
+    XVGEntityFactory(frame).PopulateGroup(tree.root, frame.displayList, true);
     std::vector<int32_t> path;
     for (size_t i = 0; i < tree.root.children.size(); ++i) {
         path.assign(1, static_cast<int32_t>(i));

@@ -156,7 +156,7 @@ private:
     SwfLoadStatus AddJpeg(const DEFINEBITSJPEG& tag, SWFStream& stream) {
         if (tag.format == ImageFormat::Unknown) return SwfLoadStatus::Ok;
         if (tag.ImageDataLength() < 0) {
-            log::Error("SWFLoader::Load bitmap %d: its alpha data offset lies beyond the tag", int32_t{tag.ID});
+            log::Error("Loader::AddJpeg: bitmap %d: its alpha data offset lies beyond the tag", int32_t{tag.ID});
             return SwfLoadStatus::Ok;
         }
         if (!params_.convertContent) {

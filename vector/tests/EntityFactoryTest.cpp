@@ -186,7 +186,8 @@ TEST(EntityFactoryTest, SpritesThatMultiplyWithoutEndAreCut) {
     ASSERT_EQ(tree.root.children.size(), 2u);
     EXPECT_EQ(tree.root.children[0].children.size(), 1u) << "the sprite inside itself is left out";
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "XVGEntityFactory::CreateEntityGroup: sprite def ID 100 places itself"));
-    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "XVGEntityFactory: more than 200000 entities; the rest are left out"));
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn,
+                             "XVGEntityFactory::CreateEntity: more than 200000 entities; the rest are left out"));
     EXPECT_FALSE(ComputeFrameBounds(frame).IsEmpty()) << "and the bounds are found in bounded time";
 }
 

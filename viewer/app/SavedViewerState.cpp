@@ -111,7 +111,7 @@ bool SavedViewerState::Restore(IViewerStateHolder& holder, const std::string& oi
     const int64_t fileSize = fs.GetFileSize(file_);
     if (fileSize < 0) return false;
     if (fileSize > kMaxFileBytes) {
-        log::Warn("ViewerAppImpl::RestoreState: state.json is too large (%s bytes)", fileSize);
+        log::Warn("SavedViewerState::Restore: state.json is too large (%s bytes)", fileSize);
         return false;
     }
     int32_t size = 0;
@@ -140,7 +140,7 @@ bool SavedViewerState::Apply(std::string_view text, IViewerStateHolder& holder, 
     if (settings_.stateExpires) {
         const Json::Value& timestamp = root["timestamp"];
         if (!IsFiniteNumber(timestamp)) {
-            log::Warn("ViewerAppImpl::RestoreState: state.json has no usable timestamp");
+            log::Warn("SavedViewerState::Apply: state.json has no usable timestamp");
             return false;
         }
         const double elapsed = wallClock_->NowMs() - timestamp.asDouble();
@@ -151,7 +151,7 @@ bool SavedViewerState::Apply(std::string_view text, IViewerStateHolder& holder, 
 
     std::string what;
     if (!IsSoundNavigationState(root["app"], what)) {
-        log::Warn("ViewerAppImpl::RestoreState: state.json holds an unusable \"%s\"", what);
+        log::Warn("SavedViewerState::Apply: state.json holds an unusable \"%s\"", what);
         return false;
     }
     holder.RestoreState(root["app"]);

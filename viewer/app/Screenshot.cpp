@@ -96,7 +96,7 @@ void Screenshot::WriteToFile() {
     writer_ = jobs->Add<image::ImageWriterJob>(jobs->GetDefaultJobQueue(kWriterPriority), std::move(input),
                                                [this, serial](int32_t, bool written) { Finish(serial, written); });
     if (!writer_.IsValid()) {
-        log::Error("ViewerAppImpl::WriteScreenshotToFile: the writer job was not queued");
+        log::Error("Screenshot::WriteToFile: the writer job was not queued");
         Finish(serial, false);
     }
 }

@@ -95,7 +95,7 @@ void SoundManager::TellNoPlayer() {
     // A headless run has no players for sounds; one line says so, not one a sound.
     if (noPlayerTold_) return;
     noPlayerTold_ = true;
-    log::Warn("SoundManager: no sound player can be made here; the presentation's sounds stay silent");
+    log::Warn("SoundManager::TellNoPlayer: no sound player can be made here; the presentation's sounds stay silent");
 }
 
 void SoundManager::SetMasterVolume(float volume) {

@@ -94,7 +94,8 @@ TEST(SoundManagerTest, WithoutAHostPlayerOperationsStayQueued) {
     ISoundChannel* channel = sounds.LoadSound(Sound("bell"));
     sounds.LoadSound(Sound("horn"));
     EXPECT_EQ(capture.Messages(log::LogLevel::Warn),
-              std::vector<std::string>{"SoundManager: no sound player can be made here; the presentation's sounds stay silent"});
+              std::vector<std::string>{"SoundManager::TellNoPlayer: no sound player can be made here; the "
+                                       "presentation's sounds stay silent"});
     channel->Play();
     EXPECT_FALSE(channel->IsLoaded());
     EXPECT_FALSE(channel->IsPlaying());
