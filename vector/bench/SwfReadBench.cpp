@@ -34,7 +34,7 @@
 #include "vector/io/StreamReader.h"
 #include "vector/load/XVGLoaderJob.h"
 #include "vector/io/ZStream.h"
-#include "vector/swf/FirstFrameReader.h"
+#include "vector/testing/FirstFrameReader.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ using talvo::xvg::InputMemoryStream;
 using talvo::xvg::bench::GenerateRectangles;
 using talvo::xvg::bench::GenerateShapes;
 using talvo::xvg::bench::Now;
-namespace swf = talvo::xvg::swf;
+namespace test = talvo::xvg::test;
 
 int64_t ReadStatusKb(const char* key) {
     std::ifstream status("/proc/self/status");
@@ -66,9 +66,9 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-swf::FirstFrameSummary ReadFrame(const std::vector<uint8_t>& file) {
+test::FirstFrameSummary ReadFrame(const std::vector<uint8_t>& file) {
     InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));
-    return swf::ReadFirstFrame(source, false);
+    return test::ReadFirstFrame(source, false);
 }
 
 // Inflates the body's first `bytes` bytes into a reused buffer: the work any reader must do.
@@ -99,8 +99,8 @@ void RunSideBySide(benchmark::State& state, const std::vector<uint8_t>& file) {
         state.SkipWithError("input missing (the outside test data ../shared/testdata/swf is absent?)");
         return;
     }
-    const swf::FirstFrameSummary probe = ReadFrame(file);
-    if (probe.status != swf::FirstFrameStatus::Complete) {
+    const test::FirstFrameSummary probe = ReadFrame(file);
+    if (probe.status != test::FirstFrameStatus::Complete) {
         state.SkipWithError("the first frame did not read to its end");
         return;
     }

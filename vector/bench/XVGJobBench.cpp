@@ -16,7 +16,7 @@
 #include "vector/load/SwfLoader.h"
 #include "vector/merge/XVGMerger.h"
 #include "vector/model/FrameBounds.h"
-#include "vector/swf/FirstFrameReader.h"
+#include "vector/testing/FirstFrameReader.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void BM_XVGJobVsRead(benchmark::State& state) {
         },
         [&] {
             xvg::InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));
-            benchmark::DoNotOptimize(xvg::swf::ReadFirstFrame(source, false).records);
+            benchmark::DoNotOptimize(xvg::test::ReadFirstFrame(source, false).records);
         });
     state.counters["merged_placements"] = static_cast<double>(nodes);
 }

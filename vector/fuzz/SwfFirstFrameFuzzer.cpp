@@ -11,16 +11,16 @@
 
 #include "foundation/log/Log.h"
 #include "vector/io/StreamReader.h"
-#include "vector/swf/FirstFrameReader.h"
+#include "vector/testing/FirstFrameReader.h"
 
 namespace {
 
 using talvo::xvg::InputMemoryStream;
-using talvo::xvg::swf::FirstFrameSummary;
+using talvo::xvg::test::FirstFrameSummary;
 
 FirstFrameSummary Read(const uint8_t* data, size_t size) {
     InputMemoryStream source(data, static_cast<uint32_t>(size));
-    return talvo::xvg::swf::ReadFirstFrame(source, true);
+    return talvo::xvg::test::ReadFirstFrame(source, true);
 }
 
 // The other encoding of the file, or empty when there is none to compare with.

@@ -7,7 +7,7 @@
 #include "vector/testing/SilentFieldListener.h"
 #include "vector/testing/SwfBuilder.h"
 #include "foundation/log/LogCapture.h"
-#include "vector/swf/FirstFrameReader.h"
+#include "vector/testing/FirstFrameReader.h"
 #include "vector/swf/SWFStream.h"
 #include "vector/swf/SwfReader.h"
 
@@ -61,8 +61,8 @@ TEST(HostileInputTest, TinyFilesCannotAskForGigabytes) {
     const std::vector<uint8_t> file = test::MakeSwf(huge, false);
     ASSERT_LT(file.size(), 200u);
     InputMemoryStream memory(file.data(), static_cast<uint32_t>(file.size()));
-    const FirstFrameSummary summary = ReadFirstFrame(memory, false);
-    EXPECT_EQ(summary.status, FirstFrameStatus::EndsEarly);
+    const test::FirstFrameSummary summary = test::ReadFirstFrame(memory, false);
+    EXPECT_EQ(summary.status, test::FirstFrameStatus::EndsEarly);
     EXPECT_LE(summary.bitmapBytes, 106u);
 
     BitWriter font;  // 65535 glyphs with wide offsets in a 20-byte body
@@ -95,7 +95,7 @@ TEST(HostileInputTest, TinyFilesCannotAskForGigabytes) {
 
     const std::vector<uint8_t> bitmapFile = test::MakeSwf(test::MakeTag(20, lossless.Get()), false);
     InputMemoryStream bitmapMemory(bitmapFile.data(), static_cast<uint32_t>(bitmapFile.size()));
-    const FirstFrameSummary bitmap = ReadFirstFrame(bitmapMemory, false);
+    const test::FirstFrameSummary bitmap = test::ReadFirstFrame(bitmapMemory, false);
     EXPECT_EQ(bitmap.bitmapErrors, 1u);
     EXPECT_LE(bitmap.bitmapBytes, 65535u * 4);
 }
@@ -154,13 +154,13 @@ TEST(HostileInputTest, PlainAndCompressedTwinsReadAlike) {
     const std::vector<uint8_t> tags = test::Concat({test::SquareShape(1, 400, 32), test::MakeTag(26, place.Get()), cut});
     const auto read = [](const std::vector<uint8_t>& file) {
         InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));
-        return ReadFirstFrame(source, true);
+        return test::ReadFirstFrame(source, true);
     };
-    const FirstFrameSummary plain = read(test::MakeSwf(tags, false));
+    const test::FirstFrameSummary plain = read(test::MakeSwf(tags, false));
     ASSERT_EQ(plain.tags.size(), 3u);
     EXPECT_EQ(plain.tags[2].code, TagCode::JPEGTables);
     for (const bool compressed : {true, false}) {
-        const FirstFrameSummary twin = read(test::MakeSwf(tags, compressed));
+        const test::FirstFrameSummary twin = read(test::MakeSwf(tags, compressed));
         EXPECT_EQ(twin.status, plain.status) << compressed;
         EXPECT_EQ(twin.digest, plain.digest) << compressed;
         EXPECT_EQ(twin.bitmapBytes, plain.bitmapBytes) << compressed;

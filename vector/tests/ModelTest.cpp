@@ -6,10 +6,10 @@
 #include "foundation/fs/MemoryStream.h"
 #include "foundation/log/LogCapture.h"
 #include "vector/model/FrameBounds.h"
-#include "vector/model/FrameDefSerial.h"
-#include "vector/serial/ShapeSerial.h"
+#include "vector/testing/FrameDefSerial.h"
+#include "vector/testing/ShapeSerial.h"
 
-namespace talvo::xvg {
+namespace talvo::xvg::test {
 namespace {
 
 glm::mat3 Translation(float x, float y) {
@@ -313,4 +313,4 @@ TEST(FrameDefSerialTest, RoundTripsEveryRecord) {
 }
 
 }  // namespace
-}  // namespace talvo::xvg
+}  // namespace talvo::xvg::test

@@ -14,15 +14,15 @@
 #include "foundation/fs/MemoryStream.h"
 #include "foundation/log/LogCapture.h"
 #include "vector/io/CoreReaderAdapter.h"
-#include "vector/swf/FirstFrameReader.h"
+#include "vector/testing/FirstFrameReader.h"
 #include "vector/swf/SwfReader.h"
 
 namespace talvo::xvg::swf {
 namespace {
 
-FirstFrameSummary ReadBytes(const std::vector<uint8_t>& bytes) {
+test::FirstFrameSummary ReadBytes(const std::vector<uint8_t>& bytes) {
     InputMemoryStream source(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return ReadFirstFrame(source, true);
+    return test::ReadFirstFrame(source, true);
 }
 
 // The same file with its body inflated: an "FWS" twin of a "CWS" file.
@@ -60,8 +60,8 @@ TEST(TestFilesTest, EveryFileReadsToTheEndOfItsFirstFrame) {
         MemoryStream memory(bytes.data(), static_cast<int32_t>(bytes.size()));
         CoreReaderAdapter<Stream> source(memory);
         log::LogCapture log;
-        const FirstFrameSummary summary = ReadFirstFrame(source, false);
-        EXPECT_EQ(summary.status, FirstFrameStatus::Complete);
+        const test::FirstFrameSummary summary = test::ReadFirstFrame(source, false);
+        EXPECT_EQ(summary.status, test::FirstFrameStatus::Complete);
         EXPECT_EQ(summary.bitmapErrors, 0u);
         EXPECT_FALSE(summary.bodyCorrupt);
         EXPECT_TRUE(log.Messages(log::LogLevel::Error).empty()) << ::testing::PrintToString(log.Messages());
@@ -76,9 +76,9 @@ TEST(TestFilesTest, TheLzmaFileIsRefused) {
     const auto bytes = test::ReadWholeFile(test::SwfTestDataDir() / "parse/avm2_array_concat.swf");
     ASSERT_EQ(bytes.at(0), 'Z');
     log::LogCapture log;
-    const FirstFrameSummary summary = ReadBytes(bytes);
+    const test::FirstFrameSummary summary = ReadBytes(bytes);
     EXPECT_EQ(summary.kind, SwfKind::Lzma);
-    EXPECT_EQ(summary.status, FirstFrameStatus::NotSwf);
+    EXPECT_EQ(summary.status, test::FirstFrameStatus::NotSwf);
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "OpenSwfReader: LZMA-compressed SWF files (ZWS) are not supported"));
 }
 
@@ -88,8 +88,8 @@ TEST(TestFilesTest, PlainAndCompressedEncodingsReadAlike) {
         SCOPED_TRACE(path.string());
         const std::vector<uint8_t> bytes = test::ReadWholeFile(path);
         if (bytes[0] != 'C') continue;
-        const FirstFrameSummary compressed = ReadBytes(bytes);
-        const FirstFrameSummary plain = ReadBytes(Inflated(bytes));
+        const test::FirstFrameSummary compressed = ReadBytes(bytes);
+        const test::FirstFrameSummary plain = ReadBytes(Inflated(bytes));
         EXPECT_EQ(plain.kind, SwfKind::Plain);
         EXPECT_EQ(compressed.status, plain.status);
         EXPECT_EQ(compressed.digest, plain.digest);
@@ -239,7 +239,7 @@ TEST(TestFilesTest, TagSequenceMatchesAnIndependentParser) {
         std::string path;
         fields >> path;
         SCOPED_TRACE(path);
-        std::vector<TagInfo> theirs;
+        std::vector<test::TagInfo> theirs;
         std::string item;
         bool failed = false;
         while (fields >> item) {
@@ -247,7 +247,7 @@ TEST(TestFilesTest, TagSequenceMatchesAnIndependentParser) {
                 failed = true;
                 break;
             }
-            TagInfo t;
+            test::TagInfo t;
             unsigned code = 0, length = 0;
             long long offset = 0;
             ASSERT_EQ(std::sscanf(item.c_str(), "%u,%u,%lld", &code, &length, &offset), 3);
@@ -262,7 +262,7 @@ TEST(TestFilesTest, TagSequenceMatchesAnIndependentParser) {
             EXPECT_EQ(bytes.at(0), 'Z');
             continue;
         }
-        const FirstFrameSummary ours = ReadBytes(bytes);
+        const test::FirstFrameSummary ours = ReadBytes(bytes);
         ASSERT_LE(ours.tags.size(), theirs.size());
         for (size_t i = 0; i < ours.tags.size(); ++i) {
             EXPECT_EQ(ours.tags[i].code, theirs[i].code) << "tag " << i;

@@ -1,11 +1,11 @@
-#include "vector/serial/ShapeSerial.h"
+#include "vector/testing/ShapeSerial.h"
 
 #include <limits>
 
 #include "foundation/log/Log.h"
 #include "render/geometry/VertexTypes.h"
 
-namespace talvo::xvg {
+namespace talvo::xvg::test {
 namespace {
 
 bool ReadF(Stream& stream, float& value) { return stream.ReadFloat(value) == 4; }
@@ -345,4 +345,4 @@ bool ReadKeyedIntLists(Stream& stream, std::unordered_map<int32_t, std::vector<i
     return true;
 }
 
-}  // namespace talvo::xvg
+}  // namespace talvo::xvg::test

@@ -1,4 +1,4 @@
-#include "vector/swf/FirstFrameReader.h"
+#include "vector/testing/FirstFrameReader.h"
 
 #include <array>
 #include <cstring>
@@ -7,7 +7,9 @@
 #include "vector/io/ZStream.h"
 #include "vector/swf/LosslessBitmap.h"
 
-namespace talvo::xvg::swf {
+namespace talvo::xvg::test {
+using namespace swf;
+
 namespace {
 
 // FNV-1a over every reported field's type, name and value.
@@ -180,4 +182,4 @@ FirstFrameSummary ReadFirstFrame(IStreamReader& source, bool withDigest) {
     return summary;
 }
 
-}  // namespace talvo::xvg::swf
+}  // namespace talvo::xvg::test

@@ -23,7 +23,7 @@
 #include "render/geometry/Shape2D.h"
 #include "render/geometry/StrokeStyle.h"
 
-namespace talvo::xvg {
+namespace talvo::xvg::test {
 
 // Alpha, red, green, blue.
 void WriteColor(Stream& stream, const Color& color);
@@ -57,4 +57,4 @@ int64_t BytesRemaining(Stream& stream);
 // Reads a count and checks that `count * elementSize` bytes can follow; false (logged) otherwise.
 [[nodiscard]] bool ReadCount(Stream& stream, int64_t elementSize, int32_t& count, const char* what);
 
-}  // namespace talvo::xvg
+}  // namespace talvo::xvg::test

@@ -11,7 +11,7 @@
 #include "vector/io/StreamReader.h"
 #include "vector/swf/SwfReader.h"
 
-namespace talvo::xvg::swf {
+namespace talvo::xvg::test {
 
 enum class FirstFrameStatus : uint8_t {
     Complete = 0,      // END or SHOWFRAME reached
@@ -20,14 +20,14 @@ enum class FirstFrameStatus : uint8_t {
 };
 
 struct TagInfo {
-    TagCode code = TagCode::End;
+    swf::TagCode code = swf::TagCode::End;
     uint32_t length = 0;
     int64_t offset = 0;  // of the first body byte, on the body's scale (after the 8-byte header)
 };
 
 struct FirstFrameSummary {
     FirstFrameStatus status = FirstFrameStatus::NotSwf;
-    SwfKind kind = SwfKind::NotRecognised;
+    swf::SwfKind kind = swf::SwfKind::NotRecognised;
     std::vector<TagInfo> tags;  // the file's own tags (not a sprite's), END or SHOWFRAME included
     uint64_t records = 0;       // shape records, glyph records, sprite tags, text records, ...
     uint64_t bitmapBytes = 0;   // image data, alpha planes and decoded lossless pixels
@@ -39,4 +39,4 @@ struct FirstFrameSummary {
 
 [[nodiscard]] FirstFrameSummary ReadFirstFrame(IStreamReader& source, bool withDigest);
 
-}  // namespace talvo::xvg::swf
+}  // namespace talvo::xvg::test

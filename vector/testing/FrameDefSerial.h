@@ -9,7 +9,7 @@
 #include "foundation/types/Bounds2D.h"
 #include "vector/model/FrameDef.h"
 
-namespace talvo::xvg {
+namespace talvo::xvg::test {
 
 void WriteFrameDef(Stream& stream, const FrameDef& frame);
 // False (logged) on a short or inconsistent stream; the frame is then left partly filled.
@@ -34,4 +34,4 @@ struct LoaderJobResult {
 void WriteLoaderJobResult(Stream& stream, const LoaderJobResult& result);
 [[nodiscard]] bool ReadLoaderJobResult(Stream& stream, LoaderJobResult& result);
 
-}  // namespace talvo::xvg
+}  // namespace talvo::xvg::test

@@ -1,10 +1,10 @@
-#include "vector/model/FrameDefSerial.h"
+#include "vector/testing/FrameDefSerial.h"
 
 #include "foundation/fs/PathStream.h"
 #include "foundation/log/Log.h"
-#include "vector/serial/ShapeSerial.h"
+#include "vector/testing/ShapeSerial.h"
 
-namespace talvo::xvg {
+namespace talvo::xvg::test {
 namespace {
 
 bool ReadF(Stream& stream, float& value) { return stream.ReadFloat(value) == 4; }
@@ -321,4 +321,4 @@ bool ReadLoaderJobResult(Stream& stream, LoaderJobResult& result) {
     return ReadFrameDef(stream, result.frameDef) && ReadBounds(stream, result.bounds);
 }
 
-}  // namespace talvo::xvg
+}  // namespace talvo::xvg::test
