@@ -125,6 +125,19 @@ TEST(MergerTest, BudgetColourAndSpritesSplitRuns) {
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "XVGMerger::ProcessShape: def ID 9 not found"));
 }
 
+// The budget holds at most maxPoints points: members that reach it exactly share one shape, and
+// one point more starts the next.
+TEST(MergerTest, ARunFillsItsBudgetExactly) {
+    for (const auto& [secondPoints, shapes] : {std::pair{10, 1u}, std::pair{11, 2u}}) {
+        FrameDef frame;
+        AddShape(frame, 1, 10);
+        AddShape(frame, 2, secondPoints);
+        frame.displayList = {Placement(1, InstanceKind::Shape, 1), Placement(2, InstanceKind::Shape, 2)};
+        XVGMerger(frame, 20).Merge();
+        EXPECT_EQ(frame.displayList.size(), shapes) << "10 + " << secondPoints << " points";
+    }
+}
+
 TEST(MergerTest, PlacementsWithEffectsStayAlone) {
     FrameDef frame;
     AddShape(frame, 1, 10);
