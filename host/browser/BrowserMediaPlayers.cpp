@@ -10,7 +10,14 @@ namespace talvo::host {
 
 BrowserMediaPlayerBase::BrowserMediaPlayerBase(MediaPlayerKind kind, std::shared_ptr<ClientHandler> page)
     : MediaPlayer(kind), page_(std::move(page)) {
-    endedListener_ = page_->AddEndedListener([this] { ended_.store(true); });
+    endedListener_ = page_->AddEndedListener([this] { OnEnded(); });
+}
+
+void BrowserMediaPlayerBase::OnEnded() {
+    // A sound that has played out plays no more (what waits for its end goes on), and plays again
+    // when asked.
+    ended_.store(true);
+    playing_.store(false);
 }
 
 BrowserMediaPlayerBase::~BrowserMediaPlayerBase() {
@@ -21,7 +28,7 @@ BrowserMediaPlayerBase::~BrowserMediaPlayerBase() {
 void BrowserMediaPlayerBase::ReplacePage(std::shared_ptr<ClientHandler> page) {
     page_->RemoveEndedListener(endedListener_);
     page_ = std::move(page);
-    endedListener_ = page_->AddEndedListener([this] { ended_.store(true); });
+    endedListener_ = page_->AddEndedListener([this] { OnEnded(); });
 }
 
 namespace {

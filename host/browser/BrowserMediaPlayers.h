@@ -3,7 +3,8 @@
 // flags the engine polls. A sound player drives an audio page (pooled or its own), a video player
 // the shared video page, an online-video player the shared online-video page. The flags say what
 // the player was asked and what its page reported: a paused and resumed sound is playing again,
-// the position is the page's, and only a player that plays (or whose page plays) says it plays.
+// the position is the page's, and only a player that plays (or whose page plays) says it plays: one
+// whose page reported the end does not.
 
 #include <atomic>
 #include <functional>
@@ -46,6 +47,8 @@ public:
 protected:
     // The page's ended notice goes to the new page.
     void ReplacePage(std::shared_ptr<ClientHandler> page);
+    // On the browser's thread.
+    void OnEnded();
 
     std::shared_ptr<ClientHandler> page_;
 

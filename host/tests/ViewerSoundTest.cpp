@@ -71,10 +71,11 @@ TEST(ViewerSoundTest, TheSamplesMusicAndVoiceOverPlayInTheWindow) {
     EXPECT_TRUE(music["is_looping"].asBool());
     EXPECT_FALSE(music["is_paused"].asBool());
     EXPECT_LE(music["position"].asInt(), 8000) << "a position within the eight-second loop";
-    // The page reported the end of the voice-over and where it stood then: it played through.
+    // The page reported the end of the voice-over and where it stood then: it played through, and
+    // plays no more (a later run does not start it again where it ended).
     const Json::Value voice = SavedSound(state, "welcome.wav");
     ASSERT_TRUE(voice.isObject()) << state.toStyledString();
-    EXPECT_TRUE(voice["is_playing"].asBool());
+    EXPECT_FALSE(voice["is_playing"].asBool());
     EXPECT_FALSE(voice["is_looping"].asBool());
     EXPECT_GE(voice["position"].asInt(), 2400) << state.toStyledString();
     EXPECT_LE(voice["position"].asInt(), 2600);

@@ -55,14 +55,18 @@ TEST_F(BrowserPlayersTest, FlagsFollowTheCalls) {
     EXPECT_EQ(page.Joined(), "volume(0.000000) play(); stop(); stop();");
 
     player->Play();
+    page.State(1);
     page.State(3);
     EXPECT_TRUE(player->HasEnded());
+    EXPECT_FALSE(player->IsPlaying()) << "a sound that has played out plays no more";
+    player->Play();  // and plays again when asked
+    EXPECT_FALSE(player->HasEnded());
     EXPECT_TRUE(player->IsPlaying());
     player->Pause();
     player->Play();  // a paused sound that plays again is no longer paused
-    EXPECT_FALSE(player->HasEnded());
     EXPECT_TRUE(player->IsPlaying());
     EXPECT_FALSE(player->IsPaused());
+    EXPECT_EQ(page.Joined(), "volume(0.000000) play(); stop(); stop(); play(); play(); pause(); play();");
     player->SetLooping(true);
     EXPECT_TRUE(player->IsLooping());
     EXPECT_FLOAT_EQ(player->GetVolume(), 1.0f);
