@@ -15,6 +15,7 @@ public:
     std::unique_ptr<PageView> CreatePage(MediaPlayerKind, PageCallbacks) override { return nullptr; }
     void SetParentWindow(unsigned long) override {}
     void ParentWindowResized() override {}
+    void SetBottomBand(int32_t) override {}
 };
 
 }  // namespace
@@ -82,6 +83,10 @@ BrowserMedia::Point BrowserMedia::GetPageMousePoint() const {
 
 void BrowserMedia::OnWindowResized() {
     if (pages_ != nullptr) pages_->ParentWindowResized();
+}
+
+void BrowserMedia::SetPageBottomBand(int32_t pixels) {
+    if (pages_ != nullptr) pages_->SetBottomBand(pixels);
 }
 
 void BrowserMedia::Push(Notice notice) const {

@@ -50,6 +50,8 @@ public:
     void SetMuted(bool muted);
     // The program's window changed its size.
     void OnWindowResized();
+    // The band at the bottom of the window that a shown video page leaves free (the bar's).
+    void SetPageBottomBand(int32_t pixels);
 
     // The notice an SDL event carries, or none when the event is not the browser's. Started makes
     // the pages; the caller acts on Failed, CacheLoaded and PageMouseMove.

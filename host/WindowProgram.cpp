@@ -321,7 +321,10 @@ void WindowProgram::StartControls() {
     viewer::GraphicsApp& graphics = viewer::GraphicsApp::Get();
     controls_->GetLayer().SetChangeCallback([&graphics] { graphics.RequestDraw(); });
     if (!browserSettled_) controls_->WaitForCacheLoaded(kSoundPagesWaitMs);
-    if (browser_ != nullptr) controls_->SetMuteListener([this](bool muted) { browser_->SetMuted(muted); });
+    if (browser_ != nullptr) {
+        controls_->SetMuteListener([this](bool muted) { browser_->SetMuted(muted); });
+        controls_->SetBarBandListener([this](int32_t pixels) { browser_->SetPageBottomBand(pixels); });
+    }
     graphics.SetOverlayPainter([this](platform::Window& window) {
         auto& glWindow = static_cast<platform::GLWindow&>(window);
         const Size2i size = glWindow.GetDrawableSize();
@@ -405,6 +408,11 @@ void WindowProgram::Loop() {
         }
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && browser_ != nullptr) {
             browser_->OnWindowResized();
+        }
+        // What was over the window (a video page that went, another window) leaves its pixels
+        // behind until the window is drawn again.
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED && engineStarted_) {
+            viewer::GraphicsApp::Get().RequestDraw();
         }
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_MOUSEMOTION ||
             event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP || event.type == SDL_MOUSEWHEEL) {

@@ -75,6 +75,9 @@ public:
     virtual void SetParentWindow(unsigned long x11Window) = 0;
     // The parent window changed its size: a shown page follows it.
     virtual void ParentWindowResized() = 0;
+    // The band at the bottom of the parent window that a shown page leaves to the program (its
+    // bar); a shown page follows a change.
+    virtual void SetBottomBand(int32_t pixels) = 0;
 };
 
 struct PageHostSettings {

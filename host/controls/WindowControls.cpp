@@ -176,6 +176,10 @@ void WindowControls::Layout() {
     bottomBar_.SetRect({0, H - bar, W, bar});
     // The bar has a band of its own: the view fits the area above it.
     wrapper_.GetViewerApp().SetReservedBottom(bar);
+    if (bar != barBand_) {
+        barBand_ = bar;
+        if (barBandListener_) barBandListener_(bar);
+    }
     const int32_t bottom = H;
     const int32_t x0 = (W - 200) / 2;
     previous_.SetRect({x0, bottom - kButton, 100, kButton});
@@ -197,6 +201,11 @@ void WindowControls::Layout() {
         button->Redraw();
     }
     if (splash_ != nullptr) splash_->SetRect(client);
+}
+
+void WindowControls::SetBarBandListener(std::function<void(int32_t)> listener) {
+    barBandListener_ = std::move(listener);
+    if (barBandListener_) barBandListener_(barBand_);
 }
 
 void WindowControls::OnDocumentOpened() {

@@ -65,6 +65,9 @@ public:
     void OnPageMouseMove(int32_t x, int32_t y) { OnMouseMove(x, y); }
     // Told whether the presentation's sounds are to be muted, each time the mute button is pressed.
     void SetMuteListener(std::function<void(bool muted)> listener) { muteListener_ = std::move(listener); }
+    // Hears the height of the bar's band at the bottom of the window now and whenever it changes
+    // (a shown video page leaves it free).
+    void SetBarBandListener(std::function<void(int32_t pixels)> listener);
     [[nodiscard]] bool IsMuted() const { return muted_; }
     [[nodiscard]] bool IsFullScreen() const { return fullScreen_; }
     [[nodiscard]] bool IsRevealed() const { return revealed_; }
@@ -124,6 +127,8 @@ private:
     std::unique_ptr<AutoHider> autoHider_;
     ScreenFill screenFill_{window_};
     std::function<void(bool)> muteListener_;
+    std::function<void(int32_t)> barBandListener_;
+    int32_t barBand_ = 0;
 
     bool fullScreen_ = false;
     bool overlayShown_ = false;

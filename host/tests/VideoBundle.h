@@ -27,8 +27,9 @@ inline bool HasFfmpegProgram() { return std::system("ffmpeg -version >/dev/null 
 
 // The video object "v" (480 x 270 about the origin) in page "p" beside square "r"; the step targets
 // the page and its action zooms to the video. With `startOnVideo` the presentation starts at that
-// action, path position (0, 1); otherwise at the page, (0, 0).
-inline bool WriteVideoBundle(const std::string& folder, bool startOnVideo) {
+// action, path position (0, 1); otherwise at the page, (0, 0). An online video (`online`) is one of
+// the video service's, by its id, and has no file.
+inline bool WriteVideoBundle(const std::string& folder, bool startOnVideo, bool online = false) {
     namespace tz = tinyzdom2;
     tz::talvo root;
     root.SetTalvoType(tz::TalvoType(tz::TalvoType::kKesto));
@@ -40,8 +41,13 @@ inline bool WriteVideoBundle(const std::string& folder, bool startOnVideo) {
     root.MutableZObjects().push_back(std::move(square));
     auto video = std::make_unique<tz::ZVideo>();
     video->SetId("v");
-    video->SetVideoType("video");
-    video->SetOnlineAssetUrl("https://videos.invalid/blue.mp4");
+    if (online) {
+        video->SetVideoType("youtube");
+        video->SetOnlineAssetId(std::string("M7lc1UVf-VE"));
+    } else {
+        video->SetVideoType("video");
+        video->SetOnlineAssetUrl("https://videos.invalid/blue.mp4");
+    }
     root.MutableZObjects().push_back(std::move(video));
     auto page = std::make_unique<tz::Page>();
     page->MutableChildren() = {"r", "v"};
@@ -68,6 +74,7 @@ inline bool WriteVideoBundle(const std::string& folder, bool startOnVideo) {
     std::filesystem::create_directories(folder + "/videos");
     if (document.SaveFile((folder + "/talvo.xml").c_str()) != tinyxml2::XML_SUCCESS) return false;
     std::ofstream(folder + "/talvo.json") << R"({ "oid": "video-test", "title": "A video on the canvas" })";
+    if (online) return true;
     const std::string command =
         "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x1E90FF:size=160x90:rate=25:duration=10 "
         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + folder + "/videos/blue.mp4'";

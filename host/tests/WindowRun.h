@@ -3,6 +3,8 @@
 // log.txt, on the video driver given (the off-screen one by default; "x11" on the test's virtual
 // display). Stop ends it as closing the session would (SIGTERM) and gives its exit code.
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -18,12 +20,42 @@
 
 namespace talvo::test {
 
+// Whether the run keeps the machine's network or has none (a network namespace of its own, whose
+// only device is a loopback that is down: what a computer without a connection offers).
+enum class Network { Kept, Cut };
+
+// Puts the calling process (single-threaded: after fork) into user and network namespaces of its
+// own, as the same user and group; false where the system does not allow it.
+inline bool CutNetwork() {
+    const std::string uid = std::to_string(::getuid());
+    const std::string gid = std::to_string(::getgid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
+    const auto write = [](const char* path, const std::string& text) {
+        const int fd = ::open(path, O_WRONLY);
+        if (fd < 0) return false;
+        const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        return written;
+    };
+    return write("/proc/self/setgroups", "deny") && write("/proc/self/uid_map", uid + " " + uid + " 1") &&
+           write("/proc/self/gid_map", gid + " " + gid + " 1");
+}
+
+// Whether a run here can be cut off the network.
+inline bool NetworkCanBeCut() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(CutNetwork() ? 0 : 1);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class WindowRun {
 public:
     WindowRun(const TempFolder& folder, const std::vector<std::string>& arguments,
-              const std::string& videoDriver = "offscreen") {
+              const std::string& videoDriver = "offscreen", Network network = Network::Kept) {
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (network == Network::Cut && !CutNetwork()) ::_exit(125);
             ::setenv("XDG_DATA_HOME", folder.File("data").c_str(), 1);
             ::setenv("XDG_CACHE_HOME", folder.File("cache").c_str(), 1);
             ::setenv("SDL_VIDEODRIVER", videoDriver.c_str(), 1);

@@ -76,4 +76,11 @@ private:
     Saved driver_;
 };
 
+// GTK keeps talking to the display it first opened for as long as the process lives: the tests that
+// run the browser share one virtual display, made by the first of them and kept to the end.
+inline XvfbDisplay& SharedXvfbDisplay() {
+    static XvfbDisplay display;
+    return display;
+}
+
 }  // namespace talvo::test

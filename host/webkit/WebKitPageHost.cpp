@@ -5,20 +5,22 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include <unistd.h>
 
 #include "foundation/log/Log.h"
 #include "host/browser/ClientHandler.h"
 #include "host/browser/PageAddresses.h"
+#include "host/webkit/BrowserThread.h"
 #include "host/webkit/PageKeys.h"
 
 namespace talvo::host {
@@ -41,16 +43,19 @@ struct Page;
 
 }  // namespace
 
-// What the browser's thread owns; shared with the views so that a call after the end is harmless.
-struct WebKitPageHost::Core {
+// What the host's session on the browser's thread owns; shared with the views so that a call after
+// the end is harmless.
+struct WebKitPageHost::Core : std::enable_shared_from_this<WebKitPageHost::Core> {
     WebKitPageHostSettings settings;
     std::function<void(bool)> started;
-    std::thread thread;
+    std::promise<void> finished;  // set when the session has ended
 
     std::mutex mutex;
     std::deque<std::function<void()>> tasks;
-    bool accepting = true;  // false once the thread ends: posts are dropped
+    bool accepting = true;  // false once the host ends: posts are dropped
+    bool running = false;   // the session's loop runs: posted tasks are drained by it
     std::atomic<unsigned long> parentWindow{0};
+    std::atomic<int32_t> bottomBand{0};  // the program's bar, below a shown page
     bool failed = false;
 
     // Browser thread only.
@@ -59,7 +64,10 @@ struct WebKitPageHost::Core {
     std::set<std::shared_ptr<Page>> pages;
 
     void Post(std::function<void()> task);
-    void Run(const std::shared_ptr<Core>& self);
+    // Has `run` called on the browser thread once the loop turns, with the core kept until then.
+    // Under mutex.
+    void AddIdleLocked(gint priority, GSourceFunc run);
+    void Run();
     static gboolean Drain(gpointer data);
 };
 
@@ -315,7 +323,8 @@ void OnScriptRun(GObject* view, GAsyncResult* result, gpointer) {
     g_clear_error(&error);
 }
 
-// Puts the page's window into the program's window, filling it, and shows it there.
+// Puts the page's window into the program's window, filling it above the program's bar, and shows
+// it there.
 void ShowPage(WebKitPageHost::Core& core, Page& page) {
     if (page.window == nullptr) return;
     const unsigned long parent = core.parentWindow.load();
@@ -338,6 +347,9 @@ void ShowPage(WebKitPageHost::Core& core, Page& page) {
         log::Warn("WebKitPageHost: the program's window is gone; the video page stays hidden");
         return;
     }
+    // The bar stays the program's: its buttons and the keys that bring the canvas back stay in reach.
+    const auto band = static_cast<unsigned int>(std::max(0, core.bottomBand.load()));
+    height = height > band ? height - band : 1;
     gtk_window_set_decorated(GTK_WINDOW(page.window), FALSE);
     gtk_window_resize(GTK_WINDOW(page.window), static_cast<int>(width), static_cast<int>(height));
     gtk_widget_realize(page.window);
@@ -410,31 +422,45 @@ private:
 }  // namespace
 
 void WebKitPageHost::Core::Post(std::function<void()> task) {
-    {
-        std::lock_guard lock(mutex);
-        if (!accepting) return;
-        tasks.push_back(std::move(task));
-    }
-    g_idle_add_full(G_PRIORITY_DEFAULT, &Core::Drain, this, nullptr);
+    std::lock_guard lock(mutex);
+    if (!accepting) return;
+    tasks.push_back(std::move(task));
+    // Before its turn on the browser's thread the host's tasks wait; its session drains them.
+    if (running) AddIdleLocked(G_PRIORITY_DEFAULT, &Core::Drain);
+}
+
+void WebKitPageHost::Core::AddIdleLocked(gint priority, GSourceFunc run) {
+    g_idle_add_full(priority, run, new std::shared_ptr<Core>(shared_from_this()),
+                    [](gpointer kept) { delete static_cast<std::shared_ptr<Core>*>(kept); });
 }
 
 gboolean WebKitPageHost::Core::Drain(gpointer data) {
-    auto* core = static_cast<Core*>(data);
+    Core& core = **static_cast<std::shared_ptr<Core>*>(data);
     std::deque<std::function<void()>> tasks;
     {
-        std::lock_guard lock(core->mutex);
-        tasks.swap(core->tasks);
+        std::lock_guard lock(core.mutex);
+        tasks.swap(core.tasks);
     }
     for (auto& task : tasks) task();
     return G_SOURCE_REMOVE;
 }
 
-void WebKitPageHost::Core::Run(const std::shared_ptr<Core>& self) {
-    static_cast<void>(self);
-    gtk_disable_setlocale();
-    // A shown video page goes into the program's X11 window, so GTK speaks X11 wherever it can
-    // (also in a Wayland session, through its X server).
-    gdk_set_allowed_backends("x11,*");
+void WebKitPageHost::Core::Run() {
+    {
+        std::lock_guard lock(mutex);
+        if (!accepting) {
+            finished.set_value();  // the host ended before its turn came
+            return;
+        }
+    }
+    static bool gtkPrepared = false;
+    if (!gtkPrepared) {
+        gtkPrepared = true;
+        gtk_disable_setlocale();
+        // A shown video page goes into the program's X11 window, so GTK speaks X11 wherever it can
+        // (also in a Wayland session, through its X server).
+        gdk_set_allowed_backends("x11,*");
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         log::Error("WebKitPageHost: GTK did not start (no display?); sounds and videos will not play");
         {
@@ -444,6 +470,7 @@ void WebKitPageHost::Core::Run(const std::shared_ptr<Core>& self) {
             tasks.clear();
         }
         if (started) started(false);
+        finished.set_value();
         return;
     }
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
@@ -462,8 +489,17 @@ void WebKitPageHost::Core::Run(const std::shared_ptr<Core>& self) {
         webkit_web_context_add_path_to_sandbox(context, path.c_str(), TRUE);
     }
     loop = g_main_loop_new(nullptr, FALSE);
-    if (started) started(true);
-    g_main_loop_run(loop);
+    bool go = false;
+    {
+        std::lock_guard lock(mutex);
+        go = accepting;
+        running = go;
+        if (go && !tasks.empty()) AddIdleLocked(G_PRIORITY_DEFAULT, &Core::Drain);
+    }
+    if (go) {
+        if (started) started(true);
+        g_main_loop_run(loop);
+    }
 
     // The end: every page goes, then WebKit.
     for (const std::shared_ptr<Page>& page : pages) DestroyPageWidgets(*page);
@@ -479,6 +515,7 @@ void WebKitPageHost::Core::Run(const std::shared_ptr<Core>& self) {
     g_main_loop_unref(loop);
     loop = nullptr;
     RemoveSandboxNotes();
+    finished.set_value();
 }
 
 WebKitPageHost::WebKitPageHost(WebKitPageHostSettings settings, std::function<void(bool)> started)
@@ -488,28 +525,31 @@ WebKitPageHost::WebKitPageHost(WebKitPageHostSettings settings, std::function<vo
     const std::filesystem::path pages = std::filesystem::absolute(core_->settings.pagesFolder, error);
     if (!error) core_->settings.pagesFolder = pages.lexically_normal().string();
     core_->started = std::move(started);
-    core_->thread = std::thread([core = core_] { core->Run(core); });
+    RunOnBrowserThread([core = core_] { core->Run(); });
 }
 
 WebKitPageHost::~WebKitPageHost() {
     {
         std::lock_guard lock(core_->mutex);
         core_->accepting = false;
+        // The quit runs on the browser's thread, after what was posted before it.
+        if (core_->running) {
+            core_->AddIdleLocked(G_PRIORITY_LOW, [](gpointer data) -> gboolean {
+                Core::Drain(data);
+                Core& core = **static_cast<std::shared_ptr<Core>*>(data);
+                if (core.loop != nullptr) g_main_loop_quit(core.loop);
+                return G_SOURCE_REMOVE;
+            });
+        }
     }
-    // The quit runs on the browser's thread, after what was posted before it.
-    g_idle_add_full(
-        G_PRIORITY_LOW,
-        [](gpointer data) -> gboolean {
-            auto* core = static_cast<Core*>(data);
-            Core::Drain(core);
-            if (core->loop != nullptr) g_main_loop_quit(core->loop);
-            return G_SOURCE_REMOVE;
-        },
-        core_.get(), nullptr);
-    if (core_->thread.joinable()) core_->thread.join();
+    core_->finished.get_future().wait();
 }
 
 void WebKitPageHost::SetParentWindow(unsigned long x11Window) { core_->parentWindow.store(x11Window); }
+
+void WebKitPageHost::SetBottomBand(int32_t pixels) {
+    if (core_->bottomBand.exchange(pixels) != pixels) ParentWindowResized();
+}
 
 void WebKitPageHost::ParentWindowResized() {
     core_->Post([core = core_.get()] {

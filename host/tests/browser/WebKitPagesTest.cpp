@@ -1,7 +1,8 @@
 // A generated sound plays through the program's audio page in WebKit on a virtual X display, and
 // the page's states reach the player: the pool's page loads, takes the sound, plays it to its end
-// and reports where it stood; a shown video page lies in the program's window. Skips, saying so,
-// where Xvfb or WebKit cannot start.
+// and reports where it stood; a shown video page lies in the program's window; a page comes back
+// after its web process dies; a second host runs after the first. The tests share one virtual
+// display, as GTK keeps the first it opened. Skips, saying so, where Xvfb or WebKit cannot start.
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 }
 
 TEST(WebKitAudioPageTest, AGeneratedSoundPlaysToItsEndThroughThePooledAudioPage) {
-    test::XvfbDisplay xvfb;
+    const test::XvfbDisplay& xvfb = test::SharedXvfbDisplay();
     if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
     AllowNoSandboxWhereNamespacesAreMissing();
     test::TempFolder folder;
@@ -110,6 +111,25 @@ TEST(WebKitAudioPageTest, AGeneratedSoundPlaysToItsEndThroughThePooledAudioPage)
     EXPECT_EQ(notices.load(), 1);
 }
 
+// GTK and WebKit stay on the thread that first ran them: a host made after another one has ended
+// starts, and its page loads and says it is ready, as the first one's did.
+TEST(WebKitPageHostTest, AHostMadeAfterAnotherHasEndedLoadsItsPages) {
+    const test::XvfbDisplay& xvfb = test::SharedXvfbDisplay();
+    if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
+    AllowNoSandboxWhereNamespacesAreMissing();
+    for (const char* host : {"first", "second"}) {
+        std::atomic<int> started{-1};
+        WebKitPageHost pages({TALVO_SOURCE_DIR "/host/webkit/pages", "video.example", {}},
+                             [&started](bool ok) { started.store(ok ? 1 : 0); });
+        ASSERT_TRUE(WaitFor([&] { return started.load() >= 0; }, 30s)) << "the " << host << " host never started";
+        if (started.load() == 0) GTEST_SKIP() << "GTK or WebKit did not start on the virtual display";
+        auto page = std::make_shared<VideoClientHandler>(pages, nullptr);
+        page->CreateBrowser();
+        page->LoadURL(kVideoPageAddress);
+        EXPECT_TRUE(WaitFor([&] { return page->IsReady(); }, 60s)) << "the " << host << " host's page never loaded";
+    }
+}
+
 int WindowWidth(Display* x, Window window) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(x, window, &attributes) != 0 ? attributes.width : -1;
@@ -117,7 +137,7 @@ int WindowWidth(Display* x, Window window) {
 
 // A shown video page lies in the program's window, over the canvas, and goes when hidden.
 TEST(WebKitVideoPageTest, AShownVideoPageTakesThePlaceOfTheCanvasInTheProgramsWindow) {
-    test::XvfbDisplay xvfb;
+    const test::XvfbDisplay& xvfb = test::SharedXvfbDisplay();
     if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
     AllowNoSandboxWhereNamespacesAreMissing();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -240,9 +260,10 @@ std::vector<pid_t> WebProcesses() {
 }
 
 // A page whose web process dies is made again, and commands given afterwards run in the new page; a
-// video the page cannot play is said so on the page and in one line of the log.
+// video the page cannot play is said so on the page and in one line of the log; a page whose process
+// dies a fourth time is given up.
 TEST(WebKitVideoPageTest, APageComesBackAfterItsWebProcessDiesAndSaysWhatItCannotPlay) {
-    test::XvfbDisplay xvfb;
+    const test::XvfbDisplay& xvfb = test::SharedXvfbDisplay();
     if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
     AllowNoSandboxWhereNamespacesAreMissing();
     test::TempFolder folder;
@@ -276,6 +297,15 @@ TEST(WebKitVideoPageTest, APageComesBackAfterItsWebProcessDiesAndSaysWhatItCanno
     size_t lines = 0;
     for (const std::string& line : capture.Messages()) lines += line.find("could not play") != std::string::npos;
     EXPECT_EQ(lines, 1u);
+
+    // A page whose process keeps dying is made again twice more, then given up, said in the log.
+    for (const char* expected : {"making the page again (2 of 3)", "making the page again (3 of 3)", "is given up"}) {
+        ASSERT_TRUE(WaitFor([&] { return page->IsReady(); }, 60s)) << "before: " << expected;
+        processes = WebProcesses();
+        ASSERT_FALSE(processes.empty());
+        for (const pid_t pid : processes) ::kill(pid, SIGKILL);
+        ASSERT_TRUE(WaitFor([&] { return capture.Contains(log::LogLevel::Error, expected); }, 30s)) << expected;
+    }
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -20,6 +22,13 @@
 #include "foundation/testing/TempFolder.h"
 
 namespace talvo::test {
+
+struct Area {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
 
 struct Rgb {
     uint8_t r = 0;
@@ -124,6 +133,38 @@ public:
     [[nodiscard]] bool Revealed() const {
         const auto [width, height] = Size();
         return height > 0 && Pixel(5, height - 5) == Rgb{1, 1, 1};
+    }
+    // Where a window shown inside the program's own lies (a video page in place of the canvas);
+    // none while there is none.
+    [[nodiscard]] std::optional<Area> ShownChild() const {
+        Window root = 0;
+        Window up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        std::optional<Area> found;
+        if (window_ != 0 && XQueryTree(display_, window_, &root, &up, &children, &count) != 0) {
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(display_, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
+                    found = Area{attributes.x, attributes.y, attributes.width, attributes.height};
+                }
+            }
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    }
+    // How many of every `step`th pixel of `area` (window coordinates) hold.
+    [[nodiscard]] int CountIn(const Area& area, const std::function<bool(const Rgb&)>& holds, int step = 4) const {
+        int width = 0;
+        int height = 0;
+        const std::vector<Rgb> all = Grab(width, height);
+        int count = 0;
+        for (int y = std::max(0, area.y); y < std::min(height, area.y + area.height); y += step) {
+            for (int x = std::max(0, area.x); x < std::min(width, area.x + area.width); x += step) {
+                count += holds(all[static_cast<size_t>(y) * width + x]) ? 1 : 0;
+            }
+        }
+        return count;
     }
     [[nodiscard]] Rgb Pixel(int x, int y) const {
         XImage* image = window_ != 0 ? XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap) : nullptr;
