@@ -224,6 +224,36 @@ TEST_F(WindowControlsTest, ControlsAppearStepHideInFullScreenAndAutoplayStopsOnA
     EXPECT_FALSE(controls_->GetAutoplay().IsRunning());
 }
 
+// No two buttons lie over each other, in the window and in full screen, whatever they show: a click
+// always reaches the button under the pointer.
+TEST_F(WindowControlsTest, NoTwoButtonsOverlapInTheWindowOrInFullScreen) {
+    ASSERT_TRUE(RunUntil([this] { return controls_->IsRevealed(); }, 60s));
+    for (const bool fullScreen : {false, true}) {
+        if (fullScreen) controls_->ToggleFullScreen();
+        RunFor(300ms);
+        std::vector<const Control*> buttons;
+        for (const Control* control : controls_->GetLayer().GetDrawOrder()) {
+            if (dynamic_cast<const AlphaButton*>(control) != nullptr ||
+                dynamic_cast<const BitmapButton*>(control) != nullptr) {
+                buttons.push_back(control);
+            }
+        }
+        // The step arrows, the bar's buttons, the thumb, three side and two overlay buttons.
+        EXPECT_GE(buttons.size(), 10u);
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            for (size_t j = i + 1; j < buttons.size(); ++j) {
+                const ControlRect& a = buttons[i]->GetRect();
+                const ControlRect& b = buttons[j]->GetRect();
+                const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                                   b.y + b.height <= a.y;
+                EXPECT_TRUE(apart) << (fullScreen ? "full screen: " : "window: ") << a.x << "," << a.y << " " << a.width
+                                   << "x" << a.height << " over " << b.x << "," << b.y << " " << b.width << "x"
+                                   << b.height;
+            }
+        }
+    }
+}
+
 // The mute button silences the players and leaves the presentation's own volume alone: a muted
 // run must not keep silence in the saved state for the next start.
 TEST_F(WindowControlsTest, TheMuteButtonTellsThePlayersAndKeepsTheVolume) {
