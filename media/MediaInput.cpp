@@ -26,6 +26,8 @@ constexpr int kIOBufferSize = 32768;
 // decoder complain about every packet.
 constexpr int kFfmpegLinesPerSecond = 20;
 
+thread_local std::string lastError;
+
 void ForwardFfmpegLog(void* avClass, int level, const char* format, va_list args) {
     if (level > AV_LOG_WARNING) return;
     static std::mutex mutex;
@@ -38,6 +40,7 @@ void ForwardFfmpegLog(void* avClass, int level, const char* format, va_list args
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (text.empty()) return;
+    if (level <= AV_LOG_ERROR) lastError = text;
     int dropped = 0;
     {
         const std::lock_guard lock(mutex);
@@ -73,6 +76,8 @@ void RouteFfmpegLog() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(&ForwardFfmpegLog); });
 }
+
+std::string LastFfmpegError() { return lastError; }
 
 MediaInput::~MediaInput() {
     if (io_ != nullptr) {
@@ -155,6 +160,7 @@ bool MediaInput::ReadAt(int64_t offset, uint8_t* out, int64_t size) {
 
 int MediaInput::OpenFormat(AVFormatContext** format, const std::string& name, const std::atomic<bool>* cancel) {
     RouteFfmpegLog();
+    lastError.clear();
     *format = nullptr;
     if (io_ == nullptr) {
         auto* buffer = static_cast<uint8_t*>(av_malloc(kIOBufferSize));

@@ -31,6 +31,9 @@ inline bool IsPlausibleSoundFormat(int32_t rate, int32_t channels) {
 
 // FFmpeg's own messages go to the engine's log, rate-limited, rather than to standard error.
 void RouteFfmpegLog();
+// The last error FFmpeg reported on this thread since its latest OpenFormat, empty when none: a
+// failed open's code alone can mislead (a picture too large to allocate comes back as EBUSY).
+std::string LastFfmpegError();
 
 class MediaInput {
 public:

@@ -157,6 +157,11 @@ TEST(VideoPlayerTest, OpensAndHandsRgbaFramesToThePort) {
 
 TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
     if (!test::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is missing";
+    // A picture too large for FFmpeg to allocate fails its open with an unrelated code (EBUSY,
+    // "Device or resource busy"): the player names the size instead, in one line.
+    talvo::test::TempFolder folder;
+    const std::string huge = folder.File("huge.y4m");
+    folder.WriteFile("huge.y4m", "YUV4MPEG2 W16384 H16384 F25:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(65536, '\x80'));
     const struct {
         std::string path;
         std::string message;
@@ -165,6 +170,7 @@ TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
         {"/nonexistent/clip.mp4", "VideoPlayer::Open: not a regular file that can be read: /nonexistent/clip.mp4"},
         {test::ClipPath(Clip::Oversized), "VideoPlayer::Open: the 8200x16 picture is larger than 8192 on a side: " +
                                               test::ClipPath(Clip::Oversized)},
+        {huge, "VideoPlayer::Open: the 16384x16384 picture is larger than 8192 on a side: " + huge},
     };
     for (const auto& c : cases) {
         VideoPlayer player;
@@ -181,6 +187,11 @@ TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
         std::vector<std::string> errors = capture.Messages(log::LogLevel::Error);
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.back(), c.message);
+        if (c.path == huge) {
+            EXPECT_EQ(errors.size(), 1u);
+            // FFmpeg's own complaint goes to the log, not to standard error.
+            EXPECT_TRUE(capture.Contains(log::LogLevel::Debug, "ForwardFfmpegLog: ")) << "routed to the log";
+        }
         EXPECT_FALSE(player.IsOpen());
         EXPECT_TRUE(player.HasFailed());
         RecordingPort port;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -50,6 +51,20 @@ bool IsFullRangeFormat(int format) {
         default:
             return false;
     }
+}
+
+// The picture size FFmpeg refused while opening, as "WxH", when the open failed for that: its
+// error code then names something else (a Y4M header of 16384 x 16384 fails with EBUSY).
+bool RefusedPictureSize(std::string& size) {
+    const std::string error = LastFfmpegError();
+    const size_t at = error.find("Picture size ");
+    int width = 0;
+    int height = 0;
+    if (at == std::string::npos || std::sscanf(error.c_str() + at, "Picture size %dx%d", &width, &height) != 2) {
+        return false;
+    }
+    size = std::to_string(width) + "x" + std::to_string(height);
+    return true;
 }
 
 // Clockwise quarter turns that stand the stream's pictures upright, from its display matrix.
@@ -209,8 +224,8 @@ std::unique_ptr<MediaSource> MediaSource::OpenInput(std::unique_ptr<MediaInput> 
     int result = impl.input->OpenFormat(&impl.format, name, options.cancel);
     if (result >= 0) result = avformat_find_stream_info(impl.format, nullptr);
     if (result < 0) {
-        error = OpenError::CannotOpen;
-        message = ErrorText(result);
+        error = RefusedPictureSize(message) ? OpenError::TooLarge : OpenError::CannotOpen;
+        if (error == OpenError::CannotOpen) message = ErrorText(result);
         return nullptr;
     }
     const int videoIndex = FindFirstStream(impl.format, AVMEDIA_TYPE_VIDEO);
@@ -233,8 +248,8 @@ std::unique_ptr<MediaSource> MediaSource::OpenInput(std::unique_ptr<MediaInput> 
     video->stream = pictures;
     video->codec = OpenDecoder(pictures);
     if (video->codec == nullptr || video->codec->width <= 0 || video->codec->height <= 0) {
-        error = OpenError::NoVideoDecoder;
-        message = ErrorText(AVERROR_DECODER_NOT_FOUND);
+        error = RefusedPictureSize(message) ? OpenError::TooLarge : OpenError::NoVideoDecoder;
+        if (error == OpenError::NoVideoDecoder) message = ErrorText(AVERROR_DECODER_NOT_FOUND);
         return nullptr;
     }
     const int32_t width = video->codec->width;

@@ -46,7 +46,11 @@ VideoImageImpl::~VideoImageImpl() {
 
 bool VideoImageImpl::MakeImage() {
     if (image_ == nullptr) {
-        image_ = images_.CreateImage(name_, false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear, ImageFlag::None);
+        // Mipmapped, its chain rebuilt with every frame: a video drawn much smaller than its frames
+        // (a 1080p clip in a 320 x 180 corner) is sampled from the level near its drawn size and
+        // does not shimmer as a single level sampled sparsely would.
+        image_ = images_.CreateImage(name_, false, TextureFormat::RGBA8, TextureWrap::Clamp, TextureFilter::Linear,
+                                     ImageFlag::Mipmapped);
     }
     return image_ != nullptr;
 }
