@@ -11,8 +11,10 @@
 namespace talvo::media {
 namespace {
 
-// The device's queue counts as full beyond four engine buffers (200 ms).
-constexpr int32_t kThrottleBuffers = 4;
+// The device's queue counts as full beyond eight engine buffers (400 ms): enough sound ahead to
+// ride over a writer that comes late on a loaded machine. The clock counts what was played, so a
+// deep queue costs no lip sync.
+constexpr int32_t kThrottleBuffers = 8;
 // A writer never waits longer than this for room, so a stalled device cannot hang it.
 constexpr auto kMaxThrottleWait = std::chrono::seconds(2);
 
@@ -49,6 +51,8 @@ bool AudioConnection::Init(const std::optional<std::string>& deviceId) {
     }
     clockRate_.store(obtained.freq);
     clockFrameBytes_.store(static_cast<int32_t>(obtained.channels) * 4);
+    throttleBytes_.store(static_cast<uint32_t>(format_->framesPerBuffer) * kThrottleBuffers *
+                         static_cast<uint32_t>(obtained.channels) * 4u);
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -57,6 +61,7 @@ void AudioConnection::Teardown() {
     resampler_.reset();
     if (device_ != 0) {
         clockDevice_.store(0);
+        throttleBytes_.store(0);
         SDL_CloseAudioDevice(device_);
         device_ = 0;
     }
@@ -92,7 +97,14 @@ void AudioConnection::StopStream() {
     }
 }
 
-void AudioConnection::PutFrame(const float* samples, int32_t sampleCount, int64_t time) {
+bool AudioConnection::HasRoom() const {
+    const SDL_AudioDeviceID device = clockDevice_.load();
+    const uint32_t limit = throttleBytes_.load();
+    // Before the clock starts (the first write after a start) the queue is cleared anyway.
+    return device == 0 || limit == 0 || SDL_GetQueuedAudioSize(device) <= limit;
+}
+
+void AudioConnection::PutFrame(const float* samples, int32_t sampleCount, int64_t time, Throttle throttle) {
     if (sampleCount <= 0) return;
     // Throttling: wait for room outside the lock, so that a rebuild is never held up by it. A
     // device that was closed meanwhile reports nothing queued and ends the wait.
@@ -102,11 +114,11 @@ void AudioConnection::PutFrame(const float* samples, int32_t sampleCount, int64_
         std::lock_guard<SpinLock> hold(lock_);
         if (device_ == 0 || !running_) return;
         device = device_;
-        limit = static_cast<Uint32>(format_->framesPerBuffer) * kThrottleBuffers *
-                static_cast<Uint32>(obtained_.channels) * 4u;
+        limit = throttleBytes_.load();
     }
     const auto deadline = std::chrono::steady_clock::now() + kMaxThrottleWait;
-    while (SDL_GetQueuedAudioSize(device) > limit && std::chrono::steady_clock::now() < deadline) {
+    while (throttle == Throttle::Wait && SDL_GetQueuedAudioSize(device) > limit &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 

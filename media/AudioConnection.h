@@ -38,9 +38,14 @@ public:
 
     void StartStream();
     void StopStream();
-    // `samples` interleaved floats in the engine's format, `time` in 100-ns ticks. Waits while the
-    // device holds more than its throttle limit (a bounded wait).
-    void PutFrame(const float* samples, int32_t sampleCount, int64_t time);
+    // How a writer meets a device that holds its throttle limit already: it waits (bounded) for
+    // room, or, having asked HasRoom first, writes at once (it never waits, so it may hold a lock).
+    enum class Throttle { Wait, None };
+    // `samples` interleaved floats in the engine's format, `time` in 100-ns ticks.
+    void PutFrame(const float* samples, int32_t sampleCount, int64_t time, Throttle throttle = Throttle::Wait);
+    // The device holds less than its throttle limit, or takes no sound (no device, stopped): a
+    // writer that holds back its sound while this is false loses none and never waits. Any thread.
+    bool HasRoom() const;
 
     // The presentation clock in 100-ns ticks, -1 before it starts. Any thread.
     int64_t GetClockTime() const;
@@ -48,6 +53,8 @@ public:
     bool IsDrained() const;
 
     bool IsIdle() const { return device_ == 0; }
+    // The SDL device it writes to, 0 when idle.
+    SDL_AudioDeviceID GetDevice() const { return device_; }
     bool IsRunning() const { return running_; }
     bool HasResampler() const { return resampler_ != nullptr; }
     const SDL_AudioSpec& GetDeviceSpec() const { return obtained_; }
@@ -72,6 +79,7 @@ private:
     std::atomic<SDL_AudioDeviceID> clockDevice_{0};
     std::atomic<int32_t> clockRate_{0};
     std::atomic<int32_t> clockFrameBytes_{8};
+    std::atomic<uint32_t> throttleBytes_{0};  // 0 without a device
 };
 
 }  // namespace talvo::media

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -391,28 +392,66 @@ TEST(VideoPlaybackTest, AServiceWithoutFFmpegMakesNoPlayers) {
               std::vector<std::string>{"VideoPlayback: FFmpeg offers no demuxer or decoder"});
 }
 
-// The sound of a video reaches the engine's output device (SDL's disk driver writes it to a file)
-// at the player's volume, and the device's clock paces the frames.
-TEST(VideoSoundTest, AVideosSoundPlaysThroughTheEnginesOutputDevice) {
-    TALVO_REQUIRE_CLIP(path, Clip::H264);
+// The sound of videos captured through SDL's disk driver: an audio engine whose output device
+// writes what it plays to a file, and the track as the sound decoder finds it, to hold that against.
+class VideoSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseAudioDriver("disk", folder.File("out.raw"), folder.File("in.raw"));
+        engine = std::make_unique<AudioEngineImpl>();
+        ASSERT_TRUE(engine->Init());
+        rate = engine->GetFormat().sampleRate;
+    }
+
+    // Runs `open` (which opens a device) with the disk driver sleeping 1 + `slowness` times as
+    // long per device buffer (1024 frames, as the connection asks) as that buffer lasts.
+    template <typename Open>
+    auto WithSlowDevice(double slowness, Open open) {
+        const std::string delay = std::to_string(static_cast<int>(1024.0 * 1000.0 / rate * (1.0 + slowness) + 0.5));
+        setenv("SDL_DISKAUDIODELAY", delay.c_str(), 1);
+        auto opened = open();
+        unsetenv("SDL_DISKAUDIODELAY");
+        return opened;
+    }
+
+    // The player's sound node connected straight to the engine's output device.
+    AudioDecoderNode* ConnectToDevice(VideoPlayer& player, double slowness = 0.0) {
+        auto* node = static_cast<AudioDecoderNode*>(AudioEngineImpl::FromHandle(player.HasAudio()));
+        if (node == nullptr) return nullptr;
+        return WithSlowDevice(slowness, [&] { return engine->Connect(*node, *engine->GetOutputDeviceNode()); }) ? node
+                                                                                                               : nullptr;
+    }
+
+    // What the device played, silence left out; the engine is shut down first, closing the file.
+    std::vector<float> Heard() {
+        engine.reset();
+        return test::WithoutSilence(test::ReadFloats(folder.File("out.raw")));
+    }
+
+    // The first `seconds` of the file's sound as the sound decoder finds it, silence left out.
+    std::vector<float> Track(const std::string& path, int32_t seconds) const {
+        const auto track = DecodeSoundFile(path, rate, 2, rate * seconds);
+        return track ? test::WithoutSilence(track->samples) : std::vector<float>{};
+    }
+
     talvo::test::TempFolder folder;
-    test::UseAudioDriver("disk", folder.File("out.raw"), folder.File("in.raw"));
+    std::unique_ptr<AudioEngineImpl> engine;
     int32_t rate = 0;
+};
+
+// The device's clock paces the frames, and the sound reaches it at the player's volume.
+TEST_F(VideoSoundTest, AVideosSoundPlaysThroughTheEnginesOutputDevice) {
+    TALVO_REQUIRE_CLIP(path, Clip::H264);
     {
-        AudioEngineImpl engine;
-        ASSERT_TRUE(engine.Init());
-        rate = engine.GetFormat().sampleRate;
-        VideoPlayer player(&engine);
+        VideoPlayer player(engine.get());
         ASSERT_TRUE(OpenAndWait(player, path));
-        AudioNode* sound = player.HasAudio();
-        ASSERT_NE(sound, nullptr);
-        ASSERT_TRUE(engine.Connect(*AudioEngineImpl::FromHandle(sound), *engine.GetOutputDeviceNode()));
+        AudioDecoderNode* node = ConnectToDevice(player);
+        ASSERT_NE(node, nullptr);
         player.SetVolume(0.5f);
         EXPECT_EQ(player.GetVolume(), 0.5f);
         player.Play();
         RecordingPort port;
         // Until the device has played 1.5 s, however long that takes on a loaded machine.
-        auto* node = static_cast<AudioDecoderNode*>(AudioEngineImpl::FromHandle(sound));
         double elapsed = 0.0;
         ASSERT_TRUE(test::WaitFor(
             [&] {
@@ -427,41 +466,103 @@ TEST(VideoSoundTest, AVideosSoundPlaysThroughTheEnginesOutputDevice) {
         EXPECT_TRUE(std::is_sorted(port.times.begin(), port.times.end()));
         player.Close();
     }
-    const std::vector<float> played = test::WithoutSilence(test::ReadFloats(folder.File("out.raw")));
+    const std::vector<float> played = Heard();
     ASSERT_GT(played.size(), static_cast<size_t>(rate)) << "at least half a second of sound";
     EXPECT_NEAR(test::MeasureFrequency(played, rate, 0, static_cast<size_t>(rate) / 2), 440.0, 5.0);
     // The player's volume halves the track as the sound decoder finds it.
-    const auto track = DecodeSoundFile(path, rate, 2, rate * 2);
-    ASSERT_TRUE(track);
+    const std::vector<float> track = Track(path, 2);
+    ASSERT_FALSE(track.empty());
     const float peak = *std::max_element(played.begin(), played.end());
-    EXPECT_NEAR(peak, *std::max_element(track->samples.begin(), track->samples.end()) * 0.5f, 0.002f);
+    EXPECT_NEAR(peak, *std::max_element(track.begin(), track.end()) * 0.5f, 0.002f);
+}
+
+// A device 15 % slower than its rate plays the video's sound to its last sample: the player ends
+// when the device has drained the sound, not when the wall clock reaches the duration, and no
+// queued sound is cleared or dropped on the way.
+TEST_F(VideoSoundTest, AVideoPlaysItsSoundToTheLastSampleOnASlowDevice) {
+    if (!test::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is missing";
+    const std::string path = test::MakeClip(
+        "sound2s.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
+                       "sine=frequency=440:sample_rate=48000:duration=2 -c:v libx264 -preset ultrafast "
+                       "-pix_fmt yuv420p -c:a aac");
+    ASSERT_FALSE(path.empty());
+    {
+        VideoPlayer player(engine.get());
+        ASSERT_TRUE(OpenAndWait(player, path));
+        ASSERT_NE(ConnectToDevice(player, 0.15), nullptr);
+        player.Play();
+        RecordingPort port;
+        // A frame loop on the wall clock, which runs ahead of the slow device.
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(test::WaitFor(
+            [&] {
+                player.Update(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), &port,
+                              false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return !player.IsPlaying();
+            },
+            60.0));
+        EXPECT_TRUE(player.HasEnded());
+        EXPECT_EQ(player.GetPosition(), player.GetDuration());
+        player.Close();
+    }
+    const std::vector<float> played = Heard();
+    const std::vector<float> track = Track(path, 4);
+    ASSERT_GT(track.size(), static_cast<size_t>(rate) * 2 * 19 / 10);
+    EXPECT_EQ(played.size(), track.size()) << "every sample heard, to the last";
+    size_t same = 0;
+    while (same < std::min(played.size(), track.size()) && played[same] == track[same]) ++same;
+    EXPECT_EQ(same, std::min(played.size(), track.size())) << "sample for sample";
+}
+
+// A device that takes nothing (paused) holds the decoder's sound back; the main thread, which
+// updates the player and connects its sound elsewhere, never waits for it.
+TEST_F(VideoSoundTest, TheMainThreadNeverWaitsForAStalledDevice) {
+    TALVO_REQUIRE_CLIP(path, Clip::H264);
+    VideoPlayer player(engine.get());
+    ASSERT_TRUE(OpenAndWait(player, path));
+    AudioDecoderNode* node = ConnectToDevice(player);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetConnection()->GetDevice(), 0u);
+    SDL_PauseAudioDevice(node->GetConnection()->GetDevice(), 1);
+    AudioMixerNode* mixer = engine->CreateMixerNode();
+    player.Play();
+    RecordingPort port;
+    double time = 0.0;
+    std::chrono::steady_clock::duration longest{};
+    const auto timed = [&](auto&& call) {
+        const auto before = std::chrono::steady_clock::now();
+        call();
+        longest = std::max(longest, std::chrono::steady_clock::now() - before);
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+        timed([&] { player.Update(time += 0.02, &port, false); });
+        timed([&] { ASSERT_TRUE(engine->Connect(*node, *mixer)); });
+        timed([&] { engine->Disconnect(*node, *mixer); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A writer that waited for room under the node's lock held these calls for up to two seconds.
+    EXPECT_LT(std::chrono::duration<double>(longest).count(), 0.5);
+    player.Close();
 }
 
 // A device 15 % slower than its rate (SDL's disk driver, delayed) takes the mix slower than the
 // video's sound comes: the decoder holds the sound back instead of overflowing the mixer's queue,
 // so what is heard is the track without a gap.
-TEST(VideoSoundTest, ASlowDeviceLosesNoSoundOnTheMixerRoad) {
+TEST_F(VideoSoundTest, ASlowDeviceLosesNoSoundOnTheMixerRoad) {
     TALVO_REQUIRE_CLIP(path, Clip::H264);
-    talvo::test::TempFolder folder;
-    test::UseAudioDriver("disk", folder.File("out.raw"), folder.File("in.raw"));
-    int32_t rate = 0;
     {
-        AudioEngineImpl engine;
-        ASSERT_TRUE(engine.Init());
-        rate = engine.GetFormat().sampleRate;
-        // The disk driver sleeps this long per device buffer (1024 frames as the connection asks).
-        const std::string delay = std::to_string(static_cast<int>(1024.0 * 1000.0 / rate * 1.15 + 0.5));
-        setenv("SDL_DISKAUDIODELAY", delay.c_str(), 1);
-        AudioConnection* connection = engine.GetOutputDeviceNode()->CreateConnection();
-        unsetenv("SDL_DISKAUDIODELAY");
+        AudioConnection* connection =
+            WithSlowDevice(0.15, [&] { return engine->GetOutputDeviceNode()->CreateConnection(); });
         ASSERT_NE(connection, nullptr);
         DeviceOutputPort port(connection);
-        AudioMixerNode* mixer = engine.CreateMixerNode();
-        AudioOutputNodeImpl* output = engine.CreateOutputNode(&port);
-        ASSERT_TRUE(engine.Connect(*mixer, *output));
-        VideoPlayer player(&engine);
+        AudioMixerNode* mixer = engine->CreateMixerNode();
+        AudioOutputNodeImpl* output = engine->CreateOutputNode(&port);
+        ASSERT_TRUE(engine->Connect(*mixer, *output));
+        VideoPlayer player(engine.get());
         ASSERT_TRUE(OpenAndWait(player, path));
-        ASSERT_TRUE(engine.Connect(*AudioEngineImpl::FromHandle(player.HasAudio()), *mixer));
+        ASSERT_TRUE(engine->Connect(*AudioEngineImpl::FromHandle(player.HasAudio()), *mixer));
         player.Play();
         RecordingPort frames;
         const auto start = std::chrono::steady_clock::now();
@@ -475,13 +576,11 @@ TEST(VideoSoundTest, ASlowDeviceLosesNoSoundOnTheMixerRoad) {
             },
             5.0));
         player.Close();
-        engine.Disconnect(*mixer, *output);
+        engine->Disconnect(*mixer, *output);
     }
-    const std::vector<float> played = test::WithoutSilence(test::ReadFloats(folder.File("out.raw")));
+    const std::vector<float> played = Heard();
     ASSERT_GT(played.size(), static_cast<size_t>(rate) * 2 * 3) << "at least three seconds heard";
-    const auto track = DecodeSoundFile(path, rate, 2, rate * 12);
-    ASSERT_TRUE(track);
-    const std::vector<float> expected = test::WithoutSilence(track->samples);
+    const std::vector<float> expected = Track(path, 12);
     ASSERT_LE(played.size(), expected.size());
     size_t firstDifference = 0;
     while (firstDifference < played.size() && played[firstDifference] == expected[firstDifference]) ++firstDifference;

@@ -23,18 +23,27 @@ AudioDecoderNode::~AudioDecoderNode() {
 bool AudioDecoderNode::Connect(AudioNodeImpl& downstream) {
     switch (downstream.GetKind()) {
         case AudioNodeKind::OutputDevice: {
+            // The device is opened and closed outside the node's lock: the decoding thread takes
+            // that lock for every piece of sound, and must not wait on a device being set up.
             auto& device = static_cast<AudioOutputDeviceNode&>(downstream);
-            const std::lock_guard lock(lock_);
-            if (AudioConnection* old = connection_.exchange(nullptr); old != nullptr) {
-                old->StopStream();
-                (void)device_->RemoveConnection(old);
-            }
             AudioConnection* connection = device.CreateConnection();
-            if (connection == nullptr) return false;
-            device_ = &device;
-            connection->StartStream();
-            connection_.store(connection, std::memory_order_release);
-            return true;
+            AudioConnection* old = nullptr;
+            AudioOutputDeviceNode* oldDevice = nullptr;
+            {
+                const std::lock_guard lock(lock_);
+                old = connection_.exchange(nullptr);
+                oldDevice = device_;
+                if (connection != nullptr) {
+                    device_ = &device;
+                    connection->StartStream();
+                    connection_.store(connection, std::memory_order_release);
+                }
+            }
+            if (old != nullptr) {
+                old->StopStream();
+                (void)oldDevice->RemoveConnection(old);
+            }
+            return connection != nullptr;
         }
         case AudioNodeKind::Mixer: {
             bool hadMixer = false;
@@ -62,12 +71,18 @@ bool AudioDecoderNode::Connect(AudioNodeImpl& downstream) {
 void AudioDecoderNode::Disconnect(AudioNodeImpl& downstream) {
     switch (downstream.GetKind()) {
         case AudioNodeKind::OutputDevice: {
-            const std::lock_guard lock(lock_);
-            AudioConnection* connection = connection_.exchange(nullptr);
+            AudioConnection* connection = nullptr;
+            AudioOutputDeviceNode* device = nullptr;
+            {
+                const std::lock_guard lock(lock_);
+                connection = connection_.exchange(nullptr);
+                device = device_;
+                device_ = nullptr;
+            }
+            // Closed outside the lock: no sound is written to it any more.
             if (connection == nullptr) return;
             connection->StopStream();
-            (void)device_->RemoveConnection(connection);
-            device_ = nullptr;
+            (void)device->RemoveConnection(connection);
             return;
         }
         case AudioNodeKind::Mixer: {
@@ -106,13 +121,18 @@ void AudioDecoderNode::PushSample(float* samples, int32_t count, int64_t time) {
     if (samples == nullptr || count <= 0) return;
     const float volume = volume_.load();
     if (volume != 1.0f) std::transform(samples, samples + count, samples, [volume](float s) { return s * volume; });
+    // Held only while the sound is handed over, never while waiting for room: the writer asks
+    // HasRoomFor first and holds its sound back meanwhile, so the node's owner (the main thread,
+    // connecting and disconnecting) never waits on a slow device.
     const std::lock_guard lock(lock_);
     if (queue_ != nullptr) {
         // What does not fit is dropped; whole stereo frames only.
         const uint32_t fit = std::min(queue_->FreeSpace(), static_cast<uint32_t>(count)) & ~1u;
         queue_->Write(samples, fit);
     }
-    if (AudioConnection* connection = connection_.load(); connection != nullptr) connection->PutFrame(samples, count, time);
+    if (AudioConnection* connection = connection_.load(); connection != nullptr) {
+        connection->PutFrame(samples, count, time, AudioConnection::Throttle::None);
+    }
 }
 
 
@@ -122,6 +142,9 @@ namespace talvo::media {
 
 bool AudioDecoderNode::HasRoomFor(int32_t count) {
     const std::lock_guard lock(lock_);
+    if (const AudioConnection* connection = connection_.load(); connection != nullptr && !connection->HasRoom()) {
+        return false;
+    }
     if (queue_ == nullptr) return true;
     // A piece larger than the whole queue goes in as far as it fits, rather than never.
     const uint32_t wanted = std::min(static_cast<uint32_t>(std::max(count, 0)), queue_->Capacity() - 1);

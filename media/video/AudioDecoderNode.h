@@ -33,8 +33,9 @@ public:
     bool IsPlaying() const { return playing_.load(); }
     // `samples` interleaved floats in the engine's format, scaled in place; `time` in ticks.
     void PushSample(float* samples, int32_t count, int64_t time);
-    // Its mixer queue (when it has one) has room for `count` samples: the decoder holds sound back
-    // rather than have it dropped when the mixer takes it slower than it comes (a slow device).
+    // Its mixer queue (when it has one) has room for `count` samples and its output device (when
+    // it has one) is below its throttle limit: the decoder holds sound back rather than have it
+    // dropped, or wait for a device that takes it slower than it comes.
     bool HasRoomFor(int32_t count);
 
     void SetVolume(float volume) { volume_.exchange(volume); }

@@ -25,8 +25,9 @@ namespace talvo::media {
 class MediaDecoder {
 public:
     static constexpr int64_t kTurnMs = 30;
-    // Sound kept decoded ahead of what has been pushed out: enough to ride over a late turn.
-    static constexpr int64_t kAudioLeadTicks = 2000000;  // 200 ms
+    // Sound kept decoded ahead of what has been pushed out: enough to ride over late turns on a
+    // loaded machine. A device that takes it slower holds the rest back (it is never dropped).
+    static constexpr int64_t kAudioLeadTicks = 4000000;  // 400 ms
 
     enum class OpenState { Idle, Opening, Opened, Failed };
     // What the open found; read once the state is Opened or Failed.

@@ -177,11 +177,14 @@ bool VideoPlayer::Update(double time, IMediaPort* port, bool forceDraw) {
 
     if (state_ == State::Playing) {
         if (audioClockLeads) {
-            position_ = audioClock;
+            // The sound may run a little past the stated duration (an encoder's padding): it is
+            // played out, the video not ended, until the device has drained it; the given times
+            // then take the clock on to the duration, where the player pauses.
+            position_ = duration_ > 0 ? std::min(audioClock, duration_ - 1) : audioClock;
         } else if (!awaitingFirstFrame_) {
             position_ += elapsed;
         }
-        if (duration_ > 0 && position_ > duration_) {
+        if (!audioClockLeads && duration_ > 0 && position_ > duration_) {
             Pause();
             position_ = duration_;
             if (!forceDraw) return false;
