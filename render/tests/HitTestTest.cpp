@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/log/LogCapture.h"
-#include "render/geometry/hittest/PointTests.h"
+#include "render/geometry/hittest/PointInMesh.h"
 #include "render/tests/TestShapes.h"
 
 namespace talvo::render::hittest {
@@ -47,7 +47,7 @@ TEST(TessellationCache, BudgetAndEviction) {
     EXPECT_FALSE(off.Insert(&keys[0], ResultOfSize(8)));
 }
 
-TEST(PointTests, SegmentTolerance) {
+TEST(PointInMeshTest, SegmentTolerance) {
     const glm::vec2 s(10, 0);
     struct Case {
         glm::vec2 r;
@@ -64,7 +64,7 @@ TEST(PointTests, SegmentTolerance) {
     EXPECT_FALSE(SegmentWithinTolerance({0, 0}, {0, 0}, 1));
 }
 
-TEST(PointTests, TrianglesOfEitherWinding) {
+TEST(PointInMeshTest, TrianglesOfEitherWinding) {
     for (bool clockwise : {false, true}) {
         MeshData m(VertexType::Position2, 3, 3, false);
         *m.GetVertex<PositionVertex>(0) = {0, 0};

@@ -6,7 +6,7 @@
 
 #include "render/geometry/Dashing.h"
 #include "render/geometry/ShapeLOD.h"
-#include "render/geometry/hittest/PointTests.h"
+#include "render/geometry/hittest/PointInMesh.h"
 #include "render/tests/TestShapes.h"
 
 namespace talvo::render {

@@ -8,7 +8,7 @@
 #include "render/geometry/PathStroker.h"
 #include "render/geometry/ShapeLOD.h"
 #include "render/geometry/Tessellation.h"
-#include "render/geometry/hittest/PointTests.h"
+#include "render/geometry/hittest/PointInMesh.h"
 
 namespace talvo::render::hittest {
 

@@ -1,4 +1,4 @@
-#include "render/geometry/hittest/PointTests.h"
+#include "render/geometry/hittest/PointInMesh.h"
 
 #include <algorithm>
 #include <cmath>
