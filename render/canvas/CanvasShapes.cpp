@@ -56,10 +56,12 @@ void CanvasRenderer::DrawShapeEntity(EntityImpl& entity, ShapeModelImpl& model) 
             const ShapeFill& fill = model.GetFill(range.fillIndex);
             if (recordingMask_) {
                 // A mask is the shape's plain footprint: dashes and hairlines do not mask.
-                if (fill.dashPattern >= 0 || fill.screenSpace) continue;
+                if (fill.dashPattern >= 0 || fill.screenSpace || range.primitive == PrimitiveKind::Lines) continue;
                 if (SetSolidFill(*pass_, matrix, Color(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, DrawState())) {
                     DrawMeshRange(*pass_, *entry.mesh, range);
                 }
+            } else if (!IsRangeDrawn(range, fill, matrix, *view_)) {
+                continue;
             } else if (fill.fill.GetKind() == FillKind::Bitmap) {
                 DrawBitmapFill(entity, *entry.mesh, range, fill);
             } else {

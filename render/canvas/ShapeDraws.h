@@ -39,6 +39,12 @@ struct ShapeDrawContext {
 // The nearest ready level of detail: the wanted one, else a finer one, else a coarser one; -1 when none.
 int32_t FindReadyLevel(const ShapeModelImpl& model, int32_t wanted);
 
+// Whether the range is drawn under `matrix`. A stroke drawn through the shape's transform has two
+// ranges: its outline, drawn where the stroke is at least a pixel wide on screen in some direction,
+// and its centre line, drawn one pixel wide where the stroke is narrower than a pixel in some
+// direction. Every other range is always drawn.
+bool IsRangeDrawn(const DrawRange& range, const ShapeFill& fill, const glm::mat4& matrix, const ViewState& view);
+
 // A solid or gradient fill, or a stroke whose width is in screen pixels (plain or dashed); the
 // colour transform applies to strokes as to fills. A dashed stroke whose pattern has no texture yet
 // sets `contentPending` and draws nothing.

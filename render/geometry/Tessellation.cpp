@@ -124,6 +124,15 @@ private:
         }
         if (HasFill(c)) FillBoundaries(boundaries, c.tag, c.fillStyle);
         StrokePolylines(screenDashed ? Flatten(c) : outlines, c.strokeStyle, true);
+        if (IsScalingStroke(*s)) {
+            if (dash) {
+                CentreLines(DashPolylines(Flatten(c), *dash, s->dash.dashOffset, s->dash.dashScale), c.strokeStyle, false);
+            } else {
+                StrokeStyle line = *s;
+                line.width = 0.0f;  // the boundaries themselves
+                CentreLines(stroker_.GetStroke(boundaries, line), c.strokeStyle, true);
+            }
+        }
     }
 
     void OpenContour(const Contour& c) {
@@ -136,10 +145,21 @@ private:
             return;
         }
         const std::vector<float>* dash = DashLengths(*s);
-        std::vector<Polyline> outlines =
-            dash ? stroker_.GetStroke(DashPolylines(polylines, *dash, s->dash.dashOffset, s->dash.dashScale), *s)
-                 : stroker_.GetStroke(polylines, *s);
-        StrokePolylines(outlines, c.strokeStyle, false);
+        if (dash) polylines = DashPolylines(polylines, *dash, s->dash.dashOffset, s->dash.dashScale);
+        StrokePolylines(stroker_.GetStroke(polylines, *s), c.strokeStyle, false);
+        CentreLines(polylines, c.strokeStyle, false);
+    }
+
+    static bool IsScalingStroke(const StrokeStyle& s) { return !s.screenSpace && s.width > 0.0f; }
+
+    // The centre line of a stroke drawn through the shape's transform, as a line list beside its
+    // outline: where the transform makes the stroke narrower than a pixel, the line is drawn instead,
+    // so that a thin stroke shows one pixel wide rather than vanishing or breaking up.
+    void CentreLines(const std::vector<Polyline>& polylines, uint32_t strokeStyle, bool closed) {
+        const int32_t f = StrokeFillIndex(strokeStyle);
+        for (const Polyline& p : polylines) {
+            if (p.size() >= 2) AddMesh(result_, HairlineMesh(p, closed), PrimitiveKind::Lines, f);
+        }
     }
 
     void FillBoundaries(const TessBoundaries& boundaries, uint32_t tag, uint32_t fillStyle) {

@@ -1,6 +1,8 @@
 #pragma once
 // Turns a shape into meshes for one level of detail: filled regions become triangles, strokes become
-// triangles of their offset outlines, screen-space line meshes or plain line lists, and a shape that is
+// triangles of their offset outlines (with their centre lines as line lists beside them, drawn instead
+// where a transform makes the stroke narrower than a pixel), screen-space line meshes or plain line
+// lists, and a shape that is
 // one rounded rectangle becomes an analytic strip of triangles. Pure function of its inputs; safe to run
 // on any thread with its own shape copy.
 

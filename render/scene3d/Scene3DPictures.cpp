@@ -240,7 +240,7 @@ void Scene3DRenderer::DrawShapeModelLOD(const ShapeDrawContext& context, ShapeMo
         meshes.Touch(entry.mesh);
         for (const DrawRange& range : entry.ranges) {
             const ShapeFill& fill = model.GetFill(range.fillIndex);
-            if (fill.screenSpace) continue;
+            if (fill.screenSpace || !IsRangeDrawn(range, fill, context.matrix, context.view)) continue;
             if (fill.fill.GetKind() != FillKind::Bitmap) {
                 DrawShapeFillRange(context, *entry.mesh, range, fill);
                 continue;

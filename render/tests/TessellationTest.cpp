@@ -22,6 +22,17 @@ TessJobResult TessellateAt(const Shape2D& s, int lod = 2, const DashPatternList&
 
 bool Covers(const TessJobResult& r, double x, double y) { return hittest::PointInMeshes(glm::vec2(x, y), r, 0.0f); }
 
+// Segments of the style's line-list ranges.
+int32_t LineSegments(const TessJobResult& r, int32_t fillIndex) {
+    int32_t segments = 0;
+    for (const TessMesh& m : r) {
+        for (const DrawRange& range : m.ranges) {
+            if (range.primitive == PrimitiveKind::Lines && range.fillIndex == fillIndex) segments += range.indexCount / 2;
+        }
+    }
+    return segments;
+}
+
 TEST(MeshData, SizesAndResizing) {
     MeshData empty(VertexType::Position3Instance, 0, 0, false);
     EXPECT_EQ(empty.GetVertexStride(), 16);
@@ -108,6 +119,11 @@ TEST(Tessellate, FillsWithHolesAndStrokes) {
     // The stroke follows the fill's boundaries: both rings, widened on both sides.
     EXPECT_NEAR(TriangleArea(r, fills + 0), (121 - 81) + (25 - 9), 1e-3);
     EXPECT_NEAR(TriangleArea(r, fills + 1), 20, 1e-3);
+    // Each stroke also carries its centre line, drawn where the stroke is narrower than a pixel: the
+    // rings' eight sides, the open line's one. A line list has no inside (the hole stays a hole).
+    EXPECT_EQ(LineSegments(r, fills + 0), 8);
+    EXPECT_EQ(LineSegments(r, fills + 1), 1);
+    EXPECT_EQ(LineSegments(r, 1), 0);
     EXPECT_FALSE(Covers(r, 5, 5));
     EXPECT_TRUE(Covers(r, 1.5, 5));
     EXPECT_TRUE(Covers(r, 25, 0.5));

@@ -92,8 +92,12 @@ render::StrokeStyle SWFShapeExporter::ConvertLine(const swf::LINESTYLE2& line) c
     // The file's cap codes 0 to 2 are ours; other codes draw round.
     const auto startCap = static_cast<render::LineCap>(line.start_cap < 3 ? line.start_cap : 0);
     const auto endCap = static_cast<render::LineCap>(line.end_cap < 3 ? line.end_cap : 0);
-    return render::StrokeStyle(fill, static_cast<float>(line.width / scale_), startCap, endCap, Join(line.join),
+    render::StrokeStyle stroke(fill, static_cast<float>(line.width / scale_), startCap, endCap, Join(line.join),
                                line.miter_limit / 256.0f);
+    // Scaled in neither direction: as wide in pixels wherever it is drawn. A stroke kept from scaling in
+    // one direction only is drawn through the transform like any other.
+    stroke.screenSpace = line.no_hscale && line.no_vscale;
+    return stroke;
 }
 
 }  // namespace talvo::xvg

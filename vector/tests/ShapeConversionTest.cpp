@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "render/geometry/GradientRamp.h"
@@ -394,6 +395,16 @@ TEST(ShapeConversionTest, LineConversion) {
     EXPECT_FLOAT_EQ(stroke.miterLimit, 3.0f);
     line.join = 2;
     EXPECT_EQ(exporter.ConvertLine(line).join, render::LineJoin::Miter);
+    // Kept from scaling both ways: as wide in pixels wherever drawn. One way only: drawn through the
+    // transform, its width following the other direction's scale as any stroke's does.
+    EXPECT_FALSE(stroke.screenSpace);
+    for (const auto& [hscale, vscale, screen] : {std::tuple{true, true, true}, {true, false, false}, {false, true, false}}) {
+        line.no_hscale = hscale;
+        line.no_vscale = vscale;
+        const render::StrokeStyle flagged = exporter.ConvertLine(line);
+        EXPECT_EQ(flagged.screenSpace, screen) << hscale << vscale;
+        EXPECT_FLOAT_EQ(flagged.width, 3.0f);
+    }
 }
 
 // DEFINESHAPE4's non-zero winding rule reaches every fill run's contour; other shapes fill even-odd.

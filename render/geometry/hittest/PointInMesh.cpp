@@ -32,6 +32,17 @@ bool PointInMesh(glm::vec2 p, const MeshData& mesh, const std::vector<DrawRange>
     const int32_t indexCount = mesh.GetIndexCount();
     for (const DrawRange& range : ranges) {
         const int32_t end = std::min(range.firstIndex + range.indexCount, indexCount);
+        if (range.primitive == PrimitiveKind::Lines) {
+            // A line list has no inside: it is hit within the tolerance of one of its segments.
+            for (int32_t i = range.firstIndex; i + 1 < end && tol > 0.0f; i += 2) {
+                const int32_t ia = range.firstVertex + static_cast<int32_t>(mesh.GetIndex(i));
+                const int32_t ib = range.firstVertex + static_cast<int32_t>(mesh.GetIndex(i + 1));
+                if (ia >= vertexCount || ib >= vertexCount) continue;
+                const glm::vec2 a = PositionAt(mesh, ia), b = PositionAt(mesh, ib);
+                if (SegmentWithinTolerance(b - a, p - a, tol)) return true;
+            }
+            continue;
+        }
         for (int32_t i = range.firstIndex; i + 2 < end; i += 3) {
             int32_t ia = range.firstVertex + static_cast<int32_t>(mesh.GetIndex(i));
             int32_t ib = range.firstVertex + static_cast<int32_t>(mesh.GetIndex(i + 1));

@@ -16,8 +16,8 @@ bool SegmentWithinTolerance(glm::vec2 s, glm::vec2 r, float tol);
 // r lies on the inner (left, counter-clockwise) side of edge e, or within `tol` of it.
 bool EdgeAccepts(glm::vec2 e, glm::vec2 r, float tol);
 
-// The point lies inside one of the triangles of the ranges (either winding) or within `tol` of one.
-// Every range is read as a triangle list of 16-bit indices over two-float positions.
+// The point lies inside one of the triangles of the ranges (either winding) or within `tol` of one,
+// or within `tol` of a segment of a line-list range. Ranges index two-float positions.
 bool PointInMesh(glm::vec2 p, const MeshData& mesh, const std::vector<DrawRange>& ranges, float tol);
 
 // PointInMesh over the meshes of position-only layout.

@@ -3,6 +3,7 @@
 
 #include "render/canvas/testing/CanvasFixture.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/log/LogCapture.h"
@@ -111,6 +112,67 @@ TEST_F(CanvasSceneTest, GradientSpreadsPadReflectAndRepeat) {
             EXPECT_TRUE(Near(At(pixels, 32, x, 2), expected, expected, expected, 1, 6.0f)) << "x " << x;
         }
         renderer.DestroyRenderContext(context);
+    }
+}
+
+// The alpha of each pixel of a row (dy = 0) or column (dx = 0) through the picture.
+std::vector<int32_t> AlphasAlong(const std::vector<RGBA>& pixels, int32_t size, int32_t x, int32_t y, int32_t dx,
+                                 int32_t dy) {
+    std::vector<int32_t> alphas;
+    for (; x < size && y < size; x += dx, y += dy) alphas.push_back(pixels[static_cast<size_t>(y) * size + x].a);
+    return alphas;
+}
+
+int32_t CountAbove(const std::vector<int32_t>& alphas, int32_t floor) {
+    return static_cast<int32_t>(std::count_if(alphas.begin(), alphas.end(), [&](int32_t a) { return a > floor; }));
+}
+
+// A stroke drawn through a transform shows at least one pixel wide in every direction: where the
+// transform makes it narrower than a pixel it is drawn as a one-pixel line (not vanishing between
+// pixel centres, not as its two outline sides), elsewhere as its outline.
+TEST_F(CanvasSceneTest, StrokesNarrowerThanAPixelDrawOnePixelWide) {
+    constexpr int32_t kSize = 32;
+    struct Case {
+        const char* name;
+        double width;     // in shape units
+        glm::dvec2 scale;  // of the entity
+        int32_t across;   // pixels covered across each vertical side (row 16)
+        int32_t down;     // across each horizontal side (column 16)
+        // Drawn half-transparent, so that a pixel drawn twice (outline and line) shows. Where the
+        // stroke is thin one way and wide the other, both are drawn and overlap on the wide sides.
+        bool translucent;
+    };
+    const Case cases[] = {
+        {"a tenth of a pixel", 0.1, {1, 1}, 1, 1, true},
+        {"thin across, four pixels down", 0.4, {1, 10}, 1, 4, false},
+        {"two pixels both ways", 0.5, {4, 4}, 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.DestroyScene(scene);
+        scene = renderer.CreateScene();
+        // A line run round a square, its sides on pixel boundaries where a thin outline covers no
+        // pixel centre.
+        auto shape = Shape2D::Create();
+        shape->NewContour();
+        shape->MoveTo(4 / c.scale.x, 4 / c.scale.y);
+        shape->LineTo(28 / c.scale.x, 4 / c.scale.y);
+        shape->LineTo(28 / c.scale.x, 28 / c.scale.y);
+        shape->LineTo(4 / c.scale.x, 28 / c.scale.y);
+        shape->LineTo(4 / c.scale.x, 4 / c.scale.y);
+        shape->SetStrokeStyle(StrokeStyle(FillStyle(Color(0, 0, 1, c.translucent ? 0.5f : 1.0f)), static_cast<float>(c.width), LineCap::Butt,
+                                          LineCap::Butt, LineJoin::Miter, 4));
+        Entity* entity = scene->CreateEntity(MakeShape(std::move(shape)));
+        entity->SetTransform(Affine2D(glm::dmat2(c.scale.x, 0, 0, c.scale.y)));
+        const std::vector<RGBA> pixels = DrawSettled(kSize, kSize);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+        const std::vector<int32_t> row = AlphasAlong(pixels, kSize, 0, 16, 1, 0);
+        const std::vector<int32_t> column = AlphasAlong(pixels, kSize, 16, 0, 0, 1);
+        EXPECT_EQ(CountAbove(row, 0), 2 * c.across);
+        EXPECT_EQ(CountAbove(column, 0), 2 * c.down);
+        if (!c.translucent) continue;
+        for (const int32_t alpha : row) EXPECT_LE(alpha, 130);
+        for (const int32_t alpha : column) EXPECT_LE(alpha, 130);
     }
 }
 

@@ -56,8 +56,8 @@ struct Case {
 const Case kCases[] = {
     {"acid-bitmap-fill"},
     {"acid-chars"},
-    {"acid-clip", "its shapes are outlined with hairlines (narrower than a pixel), which the other player draws a pixel "
-                  "wide and the viewer as narrow as the file says"},
+    {"acid-clip", "along every shape's outline the other player shades the edge pixels part-way (anti-aliased), which a "
+                  "picture of one sample a pixel does not; only edge pixels differ"},
     {"acid-color-0"},
     {"acid-gradient"},
     {"acid-large", "the picture shows frame 500 (its sprite moves every frame); only the first frame is read"},
@@ -65,12 +65,12 @@ const Case kCases[] = {
     {"color_transform_issue_9698"},
     // Their labels are editable text fields: left out by their bounds.
     {"filters_bevel", "the bevel's lit and shaded rims fall a pixel or two from the other player's along the curved "
-                      "strokes, and its circles are hairlines (see acid-clip)"},
+                      "strokes, and its circles' edges are anti-aliased there (see acid-clip)"},
     {"filters_color_matrix"},
-    {"filters_drop_shadow", "its circles are hairlines (see acid-clip), and the shadows' rims differ by more than a pixel "
-                            "along the curved strokes"},
-    {"filters_glow", "its circles are hairlines (see acid-clip), and the glows' rims differ by more than a pixel along "
-                     "the curved strokes"},
+    {"filters_drop_shadow", "its circles' edges are anti-aliased there (see acid-clip), and the shadows' rims differ by "
+                            "more than a pixel along the curved strokes"},
+    {"filters_glow", "its circles' edges are anti-aliased there (see acid-clip), and the glows' rims differ by more "
+                     "than a pixel along the curved strokes"},
     {"gradient_nonsequential_ratios"},
     {"gradient_same_ratios"},
     {"simple_shapes_gradients_focal_radial"},
@@ -82,8 +82,11 @@ const Case kCases[] = {
     {"simple_shapes_layers"},
     {"simple_shapes_masks"},
     {"simple_shapes_overlaps"},
-    {"simple_shapes_strokes_scale", "its hairlines (see acid-clip) and the strokes the file marks as not scaling are "
-                                    "drawn as the file's widths scaled, which the other player does not"},
+    {"simple_shapes_strokes_scale", "its one-pixel lines and stroke edges lie on pixel boundaries, where the other "
+                                    "player shades the pixels on both sides by half and a picture of one sample a pixel "
+                                    "one pixel whole (two differing pixels a unit of length); the strokes of its skewed "
+                                    "placement, drawn through the skew, are about 1.6 and 3.2 pixels wide where the other "
+                                    "player's are about 3 and 2.5"},
     {"simple_shapes_winding_rule"},
 };
 
