@@ -227,7 +227,7 @@ std::vector<uint8_t> NoiseBitmapSwf(int32_t side) {
     tag(body, 9, {255, 255, 255});
     tag(body, 20, bitmap);
     tag(body, 2, shape);
-    tag(body, 26, {0x06, 1, 0, 1, 0, 0});
+    tag(body, 26, {0x06, 1, 0, 2, 0, 0});  // the shape at depth 1
     tag(body, 1, {});
     tag(body, 0, {});
     out = {'F', 'W', 'S', 8};
@@ -257,6 +257,28 @@ TEST(HostProgramTest, AScreenshotThatTimesOutWaitingForTheGraphicFailsNamingIt) 
               std::string::npos)
         << log;
     EXPECT_FALSE(std::filesystem::exists(folder.File("shot.png")));
+}
+
+// The first screenshot on a fresh cache waits for a large bitmap fill's picture (which the loader
+// first converts and writes to the cache): the graphic shows the bitmap's noise, not a placeholder.
+TEST(HostProgramTest, TheFirstScreenshotOnAFreshCacheShowsALargeBitmapFill) {
+    test::TempFolder folder;
+    const std::string sample = CopyOfSample(folder);
+    const std::vector<uint8_t> swf = NoiseBitmapSwf(4096);
+    std::ofstream(sample + "/swfs/hill.swf-ff04bab3d8901cc8.swf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(swf.data()), static_cast<std::streamsize>(swf.size()));
+    const std::string shot = folder.File("shot.png");
+    ASSERT_EQ(RunProgram(folder, "--screenshot \"" + shot + "\" --size 1280x720 --timeout 100 \"" + sample + "\""), 0)
+        << ReadLog(folder);
+    const image::ImageDataPtr picture = image::LoadImage(Path(Root::None, shot), image::ImageAllocPadding::Exact);
+    ASSERT_TRUE(picture);
+    // The graphic stands 256 x 192 pixels at (512, 504); its inside, a few pixels in from the edges.
+    std::set<uint32_t> colours;
+    for (int32_t y = 512; y < 688; ++y) {
+        for (int32_t x = 520; x < 760; ++x) colours.insert(*picture->PixelAt(x, y));
+    }
+    EXPECT_GT(colours.size(), 500u) << "the graphic shows " << colours.size() << " colours, not the bitmap's noise";
+    EXPECT_EQ(ReadLog(folder).find("ERROR"), std::string::npos) << ReadLog(folder);
 }
 
 // --info names the media the document asks for and the bundle lacks, with where it was looked for.
