@@ -15,13 +15,13 @@
 #include "viewer/kesto/NavigationController.h"
 #include "viewer/kesto/ViewModeController.h"
 #include "viewer/navigation/AnimationPlayer.h"
-#include "viewer/sound/MultiChannelAudioPlayer.h"
+#include "viewer/kesto/MultiChannelAudioPlayer.h"
 #include "viewer/navigation/NavCmdPreprocessor.h"
 #include "viewer/navigation/NavigationSystemBase.h"
 #include "viewer/navigation/ObjectIdSignal.h"
 #include "viewer/navigation/ObjectVisibility.h"
 #include "viewer/navigation/PathVideoIndex.h"
-#include "viewer/sound/StepAudioSequencer.h"
+#include "viewer/kesto/StepAudioSequencer.h"
 
 namespace talvo::common {
 class IVideoPlaybackController;

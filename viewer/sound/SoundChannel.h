@@ -1,47 +1,79 @@
 #pragma once
-// One sound of a presentation as the navigation plays it: a channel loads a media asset into a
-// player, plays it looped or once, and applies its own volume times the sound manager's master
-// volume. Channels are made and owned by the SoundManager. Until its sound is ready a channel has
-// no player: what it is asked to do waits and runs in order once the player exists.
+// The two channels the sound manager makes: SoundChannel plays through one of the host's sound
+// players, made once the sound's file is ready; NullSoundChannel is what a channel is while audio
+// is off, and plays and remembers nothing.
 
-#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
-#include "assets/refs/MediaAsset.h"
+#include "engine/media/MediaPlayer.h"
+#include "viewer/sound/ISoundChannel.h"
 
 namespace talvo::viewer {
 
-class ISoundChannel {
-public:
-    virtual ~ISoundChannel() = default;
+class SoundManager;
 
-    // Makes the player for the sound (replacing the one before).
-    virtual void Load(const MediaAsset& asset) = 0;
-    // Drops the player and forgets the asset.
-    virtual void Unload() = 0;
-    virtual void Play() = 0;
-    virtual void Pause() = 0;
-    virtual void Stop() = 0;
-    // The position is passed to the player unchanged.
-    virtual void SeekTo(int32_t position) = 0;
-    // The player's position; players that do not know it report -1. 0 without a player.
-    virtual int32_t GetPosition() = 0;
-    virtual bool IsPlaying() = 0;
-    virtual bool IsPaused() = 0;
-    virtual bool IsLooping() = 0;
-    // A player exists.
-    virtual bool IsLoaded() = 0;
-    // The player was asked to play (and not stopped since).
-    virtual bool IsReady() = 0;
-    // The channel's own volume, 0 to 1; the player gets it times the master volume.
-    virtual void SetVolume(float volume) = 0;
-    virtual float GetVolume() = 0;
-    virtual void SetLooping(bool looping) = 0;
-    // Applies channel volume x master volume again (after the master volume changed).
-    virtual void UpdateChannelVolume() = 0;
-    // The asset loaded; empty when none.
-    virtual MediaAsset GetDescriptor() = 0;
-    // Runs, in order, the operations asked for while the channel waited for its sound.
-    virtual void RunPendingOperations() {}
+class SoundChannel final : public ISoundChannel {
+public:
+    explicit SoundChannel(SoundManager& manager) : manager_(manager) {}
+
+    void Load(const MediaAsset& asset) override;
+    void Unload() override;
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    void SeekTo(int32_t position) override;
+    int32_t GetPosition() override { return player_ != nullptr ? player_->GetPosition() : 0; }
+    bool IsPlaying() override { return player_ != nullptr && player_->IsPlaying(); }
+    bool IsPaused() override { return player_ != nullptr && player_->IsPaused(); }
+    bool IsLooping() override { return player_ != nullptr && player_->IsLooping(); }
+    bool IsLoaded() override { return player_ != nullptr; }
+    bool IsReady() override { return player_ != nullptr && ready_; }
+    void SetVolume(float volume) override;
+    float GetVolume() override { return volume_; }
+    void SetLooping(bool looping) override;
+    void UpdateChannelVolume() override;
+    MediaAsset GetDescriptor() override { return descriptor_; }
+    void RunPendingOperations() override;
+
+private:
+    struct Operation {
+        std::function<void(SoundChannel&)> run;
+        bool needsPlayer = true;  // false for the step that makes the player
+    };
+
+    // Runs the operation now when there is a player, else keeps it for RunPendingOperations.
+    void RunOrQueue(Operation operation);
+    void CreatePlayer();
+
+    SoundManager& manager_;
+    MediaAsset descriptor_;
+    std::unique_ptr<MediaPlayer> player_;
+    std::vector<Operation> pending_;
+    float volume_ = 1.0f;
+    bool ready_ = false;  // asked to play and not stopped since
+};
+
+class NullSoundChannel final : public ISoundChannel {
+public:
+    void Load(const MediaAsset&) override {}
+    void Unload() override {}
+    void Play() override {}
+    void Pause() override {}
+    void Stop() override {}
+    void SeekTo(int32_t) override {}
+    int32_t GetPosition() override { return 0; }
+    bool IsPlaying() override { return false; }
+    bool IsPaused() override { return false; }
+    bool IsLooping() override { return false; }
+    bool IsLoaded() override { return false; }
+    bool IsReady() override { return false; }
+    void SetVolume(float) override {}
+    float GetVolume() override { return 0.0f; }
+    void SetLooping(bool) override {}
+    void UpdateChannelVolume() override {}
+    MediaAsset GetDescriptor() override { return {}; }
 };
 
 }  // namespace talvo::viewer

@@ -4,7 +4,7 @@
 
 #include <json/value.h>
 
-#include "viewer/sound/SoundChannel.h"
+#include "viewer/sound/ISoundChannel.h"
 
 namespace talvo::viewer {
 

@@ -9,7 +9,7 @@
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
 #include "viewer/scene/Components.h"
-#include "viewer/sound/HostSoundChannel.h"
+#include "viewer/sound/SoundChannel.h"
 #include "viewer/sound/SoundChannelState.h"
 
 namespace talvo::viewer {

@@ -18,7 +18,7 @@
 #include "assets/observers/Asset.h"
 #include "assets/refs/MediaAsset.h"
 #include "document/generated/ModelFwd.h"
-#include "viewer/sound/SoundChannel.h"
+#include "viewer/sound/ISoundChannel.h"
 
 namespace talvo::viewer {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/testing/LogLines.h"
-#include "viewer/sound/StepAudioSequencer.h"
+#include "viewer/kesto/StepAudioSequencer.h"
 #include "viewer/tests/FakeSoundChannel.h"
 
 namespace talvo::viewer::kesto {

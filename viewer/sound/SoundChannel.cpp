@@ -1,4 +1,4 @@
-#include "viewer/sound/HostSoundChannel.h"
+#include "viewer/sound/SoundChannel.h"
 
 #include <utility>
 

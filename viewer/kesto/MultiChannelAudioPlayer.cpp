@@ -1,4 +1,4 @@
-#include "viewer/sound/MultiChannelAudioPlayer.h"
+#include "viewer/kesto/MultiChannelAudioPlayer.h"
 
 namespace talvo::viewer::kesto {
 

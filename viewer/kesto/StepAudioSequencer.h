@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "viewer/sound/MultiChannelAudioPlayer.h"
+#include "viewer/kesto/MultiChannelAudioPlayer.h"
 #include "viewer/scene/PathPosition.h"
 #include "viewer/sound/PathSoundIndex.h"
 #include "viewer/scene/ZPath.h"

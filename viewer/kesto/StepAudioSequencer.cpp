@@ -1,4 +1,4 @@
-#include "viewer/sound/StepAudioSequencer.h"
+#include "viewer/kesto/StepAudioSequencer.h"
 
 #include <algorithm>
 
