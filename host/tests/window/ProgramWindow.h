@@ -129,6 +129,37 @@ public:
         }, limit);
         return last;
     }
+    // The pixels of `area` (window coordinates, inside the window), row by row; empty when the
+    // window cannot be read.
+    [[nodiscard]] std::vector<Rgb> PixelsOf(const Area& area) const {
+        int width = 0;
+        int height = 0;
+        const std::vector<Rgb> all = Grab(width, height);
+        std::vector<Rgb> pixels;
+        if (all.empty()) return pixels;
+        for (int y = std::max(0, area.y); y < std::min(height, area.y + area.height); ++y) {
+            for (int x = std::max(0, area.x); x < std::min(width, area.x + area.width); ++x) {
+                pixels.push_back(all[static_cast<size_t>(y) * width + x]);
+            }
+        }
+        return pixels;
+    }
+    // Waits until `area` has looked the same for `quiet` (however many frames a loaded machine
+    // draws meanwhile), and gives that picture; false when it still changes after `limit`.
+    bool Still(const Area& area, std::chrono::milliseconds quiet, std::chrono::milliseconds limit,
+               std::vector<Rgb>& picture) const {
+        picture = PixelsOf(area);
+        auto since = std::chrono::steady_clock::now();
+        return WaitUntil([&] {
+            std::vector<Rgb> now = PixelsOf(area);
+            if (now.empty() || now != picture) {
+                picture = std::move(now);
+                since = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - since >= quiet;
+        }, limit);
+    }
     // The bottom bar's own colour shows at its left end once the presentation is revealed.
     [[nodiscard]] bool Revealed() const {
         const auto [width, height] = Size();
