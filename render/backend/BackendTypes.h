@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "foundation/base/EnumFlags.h"
-#include "render/geometry/Primitive.h"
+#include "geometry/Primitive.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 

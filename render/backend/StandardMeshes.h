@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "foundation/types/Color.h"
-#include "render/geometry/MeshData.h"
+#include "geometry/MeshData.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 

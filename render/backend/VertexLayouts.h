@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "render/backend/RenderBackend.h"
-#include "render/geometry/VertexTypes.h"
+#include "geometry/VertexTypes.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 

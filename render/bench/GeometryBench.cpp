@@ -22,12 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "render/geometry/ContourFlattener.h"
-#include "render/geometry/GluTessellator.h"
-#include "render/geometry/PathStroker.h"
-#include "render/geometry/Shape2D.h"
-#include "render/geometry/ShapeLOD.h"
-#include "render/geometry/Tessellation.h"
+#include "geometry/ContourFlattener.h"
+#include "geometry/GluTessellator.h"
+#include "geometry/PathStroker.h"
+#include "geometry/Shape2D.h"
+#include "geometry/ShapeLOD.h"
+#include "geometry/Tessellation.h"
+#include "render/backend/GeometryNames.h"
 #include "render/bench/ThreadCpuTime.h"
 
 namespace talvo::render {

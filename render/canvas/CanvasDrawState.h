@@ -11,7 +11,8 @@
 
 #include "render/backend/PipelineStateBlock.h"
 #include "render/backend/RenderPass.h"
-#include "render/geometry/TessMesh.h"
+#include "geometry/TessMesh.h"
+#include "render/backend/GeometryNames.h"
 #include "render/scene/RenderSceneResult.h"
 
 namespace talvo::render {

@@ -21,7 +21,8 @@
 #include "render/canvas/CanvasDrawState.h"
 #include "render/canvas/ShapeDraws.h"
 #include "render/core/RendererHook.h"
-#include "render/geometry/Effects.h"
+#include "geometry/Effects.h"
+#include "render/backend/GeometryNames.h"
 #include "render/scene/ViewState.h"
 
 namespace talvo::render {

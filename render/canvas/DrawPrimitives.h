@@ -12,7 +12,8 @@
 #include "render/backend/PipelineStateBlock.h"
 #include "render/backend/PipelineTable.h"
 #include "render/backend/RenderPass.h"
-#include "render/geometry/FillStyle.h"
+#include "geometry/FillStyle.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 

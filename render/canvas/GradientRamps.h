@@ -19,8 +19,9 @@
 
 #include "foundation/base/NonCopyable.h"
 #include "render/core/RendererHook.h"
-#include "render/geometry/FillStyle.h"
-#include "render/geometry/GradientRamp.h"
+#include "geometry/FillStyle.h"
+#include "geometry/GradientRamp.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 

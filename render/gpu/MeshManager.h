@@ -26,7 +26,8 @@
 #include "foundation/base/NonCopyable.h"
 #include "foundation/clock/Clock.h"
 #include "render/gpu/BufferManager.h"
-#include "render/geometry/MeshData.h"
+#include "geometry/MeshData.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "render/geometry/FillStyle.h"
+#include "geometry/FillStyle.h"
+#include "render/backend/GeometryNames.h"
 #include "render/models/ImageResource.h"
 #include "render/models/ModelHandles.h"
 #include "render/models/ModelManager.h"

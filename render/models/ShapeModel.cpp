@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "foundation/jobs/JobSystem.h"
-#include "render/geometry/TessellatorJob.h"
+#include "geometry/TessellatorJob.h"
+#include "render/backend/GeometryNames.h"
 #include "render/models/ImageModel.h"
 
 namespace talvo::render {

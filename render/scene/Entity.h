@@ -20,7 +20,8 @@
 #include "foundation/types/Affine2D.h"
 #include "foundation/types/Bounds2D.h"
 #include "foundation/types/Color.h"
-#include "render/geometry/Effects.h"
+#include "geometry/Effects.h"
+#include "render/backend/GeometryNames.h"
 #include "render/scene/EntityKind.h"
 
 namespace talvo::render {

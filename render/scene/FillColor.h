@@ -2,7 +2,8 @@
 // Colour transforms applied to the paint of a fill, and the one colour that stands for a fill.
 
 #include "foundation/types/Color.h"
-#include "render/geometry/FillStyle.h"
+#include "geometry/FillStyle.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 

@@ -4,7 +4,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "render/geometry/ArcGeometry.h"
+#include "geometry/ArcGeometry.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 

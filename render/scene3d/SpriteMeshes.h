@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "foundation/base/NonCopyable.h"
-#include "render/geometry/MeshData.h"
+#include "geometry/MeshData.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 

@@ -1,4 +1,4 @@
-#include "render/geometry/ContourFlattener.h"
+#include "geometry/ContourFlattener.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "render/geometry/ArcGeometry.h"
-#include "render/geometry/CurveSubdivider.h"
-#include "render/geometry/Shape2D.h"
-#include "render/geometry/ShapeLOD.h"
+#include "geometry/ArcGeometry.h"
+#include "geometry/CurveSubdivider.h"
+#include "geometry/Shape2D.h"
+#include "geometry/ShapeLOD.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 namespace {

@@ -4,7 +4,8 @@
 
 #include "render/gl/testing/GLFixture.h"
 #include "foundation/types/HueColor.h"
-#include "render/geometry/FillStyle.h"
+#include "geometry/FillStyle.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render::test {
 namespace {

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/log/LogCapture.h"
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "render/models/ShapeModel.h"
 #include "render/recording/RecordingBackend.h"
 #include "render/text/GlyphShapeCache.h"

@@ -1,15 +1,16 @@
-#include "render/geometry/hittest/GeometryHitTest.h"
+#include "geometry/hittest/GeometryHitTest.h"
 
 #include <gtest/gtest.h>
 
 #include "foundation/log/LogCapture.h"
-#include "render/geometry/hittest/PointInMesh.h"
+#include "geometry/hittest/PointInMesh.h"
+#include "render/backend/GeometryNames.h"
 #include "render/tests/TestShapes.h"
 
-namespace talvo::render::hittest {
+namespace talvo::geometry::hittest {
 namespace {
 
-using testing::Grey;
+using render::testing::Grey;
 
 TessJobResult ResultOfSize(uint32_t bytes) {
     TessJobResult r(1);
@@ -165,4 +166,4 @@ TEST(ContourBasedTarget, RingsHolesAndStrokes) {
 }
 
 }  // namespace
-}  // namespace talvo::render::hittest
+}  // namespace talvo::geometry::hittest

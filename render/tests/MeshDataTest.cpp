@@ -6,7 +6,8 @@
 
 #include "foundation/log/LogCapture.h"
 #include "render/backend/StandardMeshes.h"
-#include "render/geometry/MeshData.h"
+#include "geometry/MeshData.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 namespace {

@@ -1,14 +1,15 @@
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 
-#include "render/geometry/ArcGeometry.h"
-#include "render/geometry/ContourFlattener.h"
-#include "render/geometry/SegmentBounds.h"
-#include "render/geometry/Tessellation.h"
+#include "geometry/ArcGeometry.h"
+#include "geometry/ContourFlattener.h"
+#include "geometry/SegmentBounds.h"
+#include "geometry/Tessellation.h"
+#include "render/backend/GeometryNames.h"
 #include "render/tests/TestShapes.h"
 
 namespace talvo::render {

@@ -1,4 +1,5 @@
-#include "render/geometry/ShapeLOD.h"
+#include "geometry/ShapeLOD.h"
+#include "render/backend/GeometryNames.h"
 
 #include <gtest/gtest.h>
 

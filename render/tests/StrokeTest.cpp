@@ -1,4 +1,4 @@
-#include "render/geometry/PathStroker.h"
+#include "geometry/PathStroker.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "foundation/log/LogCapture.h"
-#include "render/geometry/LineMesh.h"
+#include "geometry/LineMesh.h"
+#include "render/backend/GeometryNames.h"
 #include "render/tests/TestShapes.h"
 
 namespace talvo::render {

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "render/geometry/FillStyle.h"
-#include "render/geometry/StrokeStyle.h"
+#include "geometry/FillStyle.h"
+#include "geometry/StrokeStyle.h"
+#include "render/backend/GeometryNames.h"
 #include "render/tests/TestShapes.h"
 
 namespace talvo::render {

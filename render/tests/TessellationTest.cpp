@@ -1,12 +1,13 @@
-#include "render/geometry/Tessellation.h"
+#include "geometry/Tessellation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "render/geometry/Dashing.h"
-#include "render/geometry/ShapeLOD.h"
-#include "render/geometry/hittest/PointInMesh.h"
+#include "geometry/Dashing.h"
+#include "geometry/ShapeLOD.h"
+#include "geometry/hittest/PointInMesh.h"
+#include "render/backend/GeometryNames.h"
 #include "render/tests/TestShapes.h"
 
 namespace talvo::render {

@@ -5,8 +5,9 @@
 #include <sstream>
 #include <string>
 
-#include "render/geometry/Shape2D.h"
-#include "render/geometry/TessMesh.h"
+#include "geometry/Shape2D.h"
+#include "geometry/TessMesh.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render::testing {
 

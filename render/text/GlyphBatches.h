@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "foundation/base/NonCopyable.h"
-#include "render/geometry/MeshData.h"
-#include "render/geometry/VertexTypes.h"
+#include "geometry/MeshData.h"
+#include "geometry/VertexTypes.h"
+#include "render/backend/GeometryNames.h"
 #include "render/text/GlyphTextureCache.h"
 #include "text/layout/TextModelData.h"
 

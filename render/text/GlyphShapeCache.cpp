@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "foundation/log/Log.h"
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "render/models/ShapeModel.h"
 
 namespace talvo::render {

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "foundation/clock/Clock.h"
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "render/models/ShapeModel.h"
 #include "render/text/GlyphCaches.h"
 

@@ -15,7 +15,8 @@
 
 #include "foundation/types/Bounds2D.h"
 #include "render/core/WorkItemScheduler.h"
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "render/gpu/MeshManager.h"
 #include "render/models/ModelHandles.h"
 #include "render/models/ModelManager.h"

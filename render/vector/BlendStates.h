@@ -10,7 +10,8 @@
 #include "render/backend/BackendTypes.h"
 #include "render/backend/PipelineStateBlock.h"
 #include "render/backend/UniformBlocks.h"
-#include "render/geometry/Effects.h"
+#include "geometry/Effects.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 

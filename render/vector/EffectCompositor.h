@@ -24,7 +24,8 @@
 #include "foundation/types/IntegerGeometry.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/core/RendererHook.h"
-#include "render/geometry/Effects.h"
+#include "geometry/Effects.h"
+#include "render/backend/GeometryNames.h"
 #include "render/vector/FilterBudget.h"
 
 namespace talvo::render {

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/geometry/Effects.h"
+#include "geometry/Effects.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::render {
 

@@ -63,15 +63,15 @@ void BM_XVGJobVsRead(benchmark::State& state) {
 }
 BENCHMARK(BM_XVGJobVsRead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-std::unique_ptr<render::Shape2D> Polyline(int points) {
-    auto shape = render::Shape2D::Create();
+std::unique_ptr<geometry::Shape2D> Polyline(int points) {
+    auto shape = geometry::Shape2D::Create();
     shape->MoveTo({0.0, 0.0});
     for (int i = 1; i < points; ++i) shape->LineTo({i % 10, (i / 10) % 10});
     return shape;
 }
 
 void BM_MergeThreeShapesVsCopy(benchmark::State& state) {
-    std::vector<std::unique_ptr<render::Shape2D>> sources;
+    std::vector<std::unique_ptr<geometry::Shape2D>> sources;
     for (int i = 0; i < 3; ++i) sources.push_back(Polyline(1000));
     // The frames are made ahead, so that only the merge is timed.
     std::vector<xvg::FrameDef> frames(9);
@@ -104,7 +104,7 @@ void BM_MergeThreeShapesVsCopy(benchmark::State& state) {
             std::vector<glm::dvec2> all;
             all.reserve(3000);
             for (const auto& s : sources) {
-                for (const render::Contour& c : s->GetContours()) all.insert(all.end(), c.points.begin(), c.points.end());
+                for (const geometry::Contour& c : s->GetContours()) all.insert(all.end(), c.points.begin(), c.points.end());
             }
             benchmark::DoNotOptimize(all.data());
         });

@@ -36,7 +36,7 @@ std::string FirstButtonUrl(const swf::DEFINEBUTTON& button) {
 
 Color ColorOf(const swf::RGBA& c) { return Color(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
 
-void GradientFromSWF(const swf::GRADIENTGLOWFILTER& g, render::Filter& out) {
+void GradientFromSWF(const swf::GRADIENTGLOWFILTER& g, geometry::Filter& out) {
     const size_t count = std::min(g.colours.size(), g.ratios.size());
     std::vector<swf::GRADRECORD> records(count);
     for (size_t i = 0; i < count; ++i) records[i] = {g.ratios[i], g.colours[i]};
@@ -55,10 +55,10 @@ void GradientFromSWF(const swf::GRADIENTGLOWFILTER& g, render::Filter& out) {
 
 // Every filter kind there is; a filter that cannot be drawn as read (no colours, a kernel that
 // does not hold its size or is too large to draw) is dropped.
-std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
-    render::Filter out;
+std::optional<geometry::Filter> FilterFromSWF(const swf::FILTER& filter) {
+    geometry::Filter out;
     if (const auto* f = dynamic_cast<const swf::DROPSHADOWFILTER*>(&filter)) {
-        out.kind = render::FilterKind::DropShadow;
+        out.kind = geometry::FilterKind::DropShadow;
         out.color = ColorOf(f->colour);
         out.blurX = f->blur_x.ToFloat();
         out.blurY = f->blur_y.ToFloat();
@@ -70,12 +70,12 @@ std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
         out.hideObject = !f->composite;
         out.passes = f->passes;
     } else if (const auto* b = dynamic_cast<const swf::BLURFILTER*>(&filter)) {
-        out.kind = render::FilterKind::Blur;
+        out.kind = geometry::FilterKind::Blur;
         out.blurX = b->blur_x.ToFloat();
         out.blurY = b->blur_y.ToFloat();
         out.passes = b->passes;
     } else if (const auto* g = dynamic_cast<const swf::GLOWFILTER*>(&filter)) {
-        out.kind = render::FilterKind::Glow;
+        out.kind = geometry::FilterKind::Glow;
         out.color = ColorOf(g->colour);
         out.blurX = g->blur_x.ToFloat();
         out.blurY = g->blur_y.ToFloat();
@@ -85,7 +85,7 @@ std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
         out.hideObject = !g->composite;
         out.passes = g->passes;
     } else if (const auto* v = dynamic_cast<const swf::BEVELFILTER*>(&filter)) {
-        out.kind = render::FilterKind::Bevel;
+        out.kind = geometry::FilterKind::Bevel;
         out.color = ColorOf(v->shadow_colour);
         out.highlight = ColorOf(v->highlight_colour);
         out.blurX = v->blur_x.ToFloat();
@@ -99,11 +99,11 @@ std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
         out.onTop = v->on_top;
         out.passes = v->passes;
     } else if (const auto* m = dynamic_cast<const swf::COLORMATRIXFILTER*>(&filter)) {
-        out.kind = render::FilterKind::ColorMatrix;
+        out.kind = geometry::FilterKind::ColorMatrix;
         out.matrix = m->matrix;
     } else if (const auto* ramp = dynamic_cast<const swf::GRADIENTGLOWFILTER*>(&filter)) {
-        out.kind = filter.kind == swf::FilterKind::GradientBevel ? render::FilterKind::GradientBevel
-                                                                  : render::FilterKind::GradientGlow;
+        out.kind = filter.kind == swf::FilterKind::GradientBevel ? geometry::FilterKind::GradientBevel
+                                                                  : geometry::FilterKind::GradientGlow;
         GradientFromSWF(*ramp, out);
         if (out.stops.empty()) return std::nullopt;
     } else if (const auto* conv = dynamic_cast<const swf::CONVOLUTIONFILTER*>(&filter)) {
@@ -111,13 +111,13 @@ std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
         if (taps == 0 || conv->matrix.size() != taps) return std::nullopt;
         // Every factor is a texture read per pixel, and every instance of the placement would carry
         // the kernel: kernels beyond what is drawn are not kept.
-        if (taps > static_cast<size_t>(render::kMaxConvolutionTaps)) {
+        if (taps > static_cast<size_t>(geometry::kMaxConvolutionTaps)) {
             log::Warn("EffectsFromSWF: a convolution kernel of %d x %d is more than the %d factors drawn; the filter "
                       "is skipped",
-                      int32_t{conv->matrix_x}, int32_t{conv->matrix_y}, render::kMaxConvolutionTaps);
+                      int32_t{conv->matrix_x}, int32_t{conv->matrix_y}, geometry::kMaxConvolutionTaps);
             return std::nullopt;
         }
-        out.kind = render::FilterKind::Convolution;
+        out.kind = geometry::FilterKind::Convolution;
         out.kernelWidth = conv->matrix_x;
         out.kernelHeight = conv->matrix_y;
         out.kernel = conv->matrix;
@@ -134,12 +134,12 @@ std::optional<render::Filter> FilterFromSWF(const swf::FILTER& filter) {
 
 }  // namespace
 
-render::EntityEffects EffectsFromSWF(const std::vector<std::unique_ptr<swf::FILTER>>& filters, uint8_t blendMode) {
-    render::EntityEffects effects;
-    effects.blendMode = render::BlendModeFromCode(blendMode);
+geometry::EntityEffects EffectsFromSWF(const std::vector<std::unique_ptr<swf::FILTER>>& filters, uint8_t blendMode) {
+    geometry::EntityEffects effects;
+    effects.blendMode = geometry::BlendModeFromCode(blendMode);
     for (const std::unique_ptr<swf::FILTER>& filter : filters) {
         if (filter == nullptr) continue;
-        if (std::optional<render::Filter> f = FilterFromSWF(*filter)) effects.filters.push_back(*f);
+        if (std::optional<geometry::Filter> f = FilterFromSWF(*filter)) effects.filters.push_back(*f);
     }
     return effects;
 }
@@ -211,7 +211,7 @@ void AddButton(swf::DEFINEBUTTON& button, FrameDef& frame) {
         InstanceDef instance;
         instance.matrix = Matrix3FromSWFMatrix(record.matrix, kTwipsPerPixel);
         if (record.has_cxform) instance.colorTransform = CxformFromSWF(record.cxform);
-        instance.effects.blendMode = render::BlendModeFromCode(record.blend_mode);
+        instance.effects.blendMode = geometry::BlendModeFromCode(record.blend_mode);
         instance.characterId = record.character_id;
         instance.depth = static_cast<uint16_t>(i);
         instance.kind = ResolveKind(instance.characterId, frame, ImageLookup::Include);

@@ -17,7 +17,7 @@ Cxform CxformFromSWF(const swf::CXFORM& cxform);
 
 // The effects of a placement: its blend mode and the filters that are drawn (drop shadow, blur,
 // glow, bevel), in order; null entries and other kinds are left out.
-render::EntityEffects EffectsFromSWF(const std::vector<std::unique_ptr<swf::FILTER>>& filters, uint8_t blendMode);
+geometry::EntityEffects EffectsFromSWF(const std::vector<std::unique_ptr<swf::FILTER>>& filters, uint8_t blendMode);
 
 // The instance a placement makes, or nothing (with a warning) when its character is not defined
 // yet. Only what the first frame shows is taken: no moves or names.

@@ -11,8 +11,8 @@
 
 #include "foundation/types/Affine2D.h"
 #include "foundation/types/Color.h"
-#include "render/geometry/Effects.h"
-#include "render/geometry/Shape2D.h"
+#include "geometry/Effects.h"
+#include "geometry/Shape2D.h"
 #include "vector/model/FrameDef.h"
 
 namespace talvo::xvg {
@@ -30,7 +30,7 @@ struct XVGEntityNode {
     int32_t defId = 0;    // the shape, text, image or sprite definition; 0 for a clip group
     Affine2D transform;   // relative to the parent node
     Cxform colorTransform;
-    render::EntityEffects effects;
+    geometry::EntityEffects effects;
     std::vector<XVGEntityNode> children;  // sprites and clip groups
     // Clip groups: the index among the parent's children of the node that masks this group, -1
     // when the mask made no node.

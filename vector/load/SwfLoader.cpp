@@ -218,7 +218,7 @@ private:
         ShapeDef def;
         def.id = tag.ID;
         def.bounds = OrderedBounds(tag.shape_bounds);
-        def.shape = render::Shape2D::Create();
+        def.shape = geometry::Shape2D::Create();
         if (params_.convertContent) {
             const ShapeFillRule fillRule =
                 tag.version >= 4 && tag.fill_winding_rule ? ShapeFillRule::NonZero : ShapeFillRule::EvenOdd;
@@ -268,7 +268,7 @@ private:
         if (index < 0 || static_cast<size_t>(index) >= font.outlines.size()) return;
         ShapeDef def;
         def.id = id;
-        def.shape = render::Shape2D::Create();
+        def.shape = geometry::Shape2D::Create();
         SWFShapeExporter exporter(def.shape.get(), &frame_.images, kGlyphUnitsPerPixel);
         ConvertGlyph(font.outlines[index], exporter);
         frame_.shapes[id] = std::move(def);

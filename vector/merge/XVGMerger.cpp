@@ -45,16 +45,16 @@ bool IsSimilarity(const glm::mat3& m) {
 }
 
 // Some stroke whose width follows the placement (screen-space strokes keep theirs).
-bool HasScalingStroke(const render::Shape2D& shape) {
+bool HasScalingStroke(const geometry::Shape2D& shape) {
     return std::any_of(shape.GetStrokeStyles().begin(), shape.GetStrokeStyles().end(),
-                       [](const render::StrokeStyle& s) { return !s.screenSpace && s.width > 0.0f; });
+                       [](const geometry::StrokeStyle& s) { return !s.screenSpace && s.width > 0.0f; });
 }
 
 }  // namespace
 
-uint32_t ShapePointCount(const render::Shape2D& shape) {
+uint32_t ShapePointCount(const geometry::Shape2D& shape) {
     size_t count = 0;
-    for (const render::Contour& contour : shape.GetContours()) count += contour.points.size();
+    for (const geometry::Contour& contour : shape.GetContours()) count += contour.points.size();
     return static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX));
 }
 
@@ -188,7 +188,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         state.output.push_back(n);
         state.outputMask.push_back(mask);
         ShapeDef& def = mergedShapes_[newDefId_];
-        def.shape = render::Shape2D::Create();
+        def.shape = geometry::Shape2D::Create();
         def.id = newDefId_;
         ++newDefId_;
         merged = &def;
@@ -197,7 +197,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
     state.lastShapePoints += shapePoints;
 
     if (s.shape) {
-        std::unique_ptr<render::Shape2D> copy = --placementsLeft_[p.characterId] == 0 ? std::move(s.shape) : s.shape->Clone();
+        std::unique_ptr<geometry::Shape2D> copy = --placementsLeft_[p.characterId] == 0 ? std::move(s.shape) : s.shape->Clone();
         const glm::mat3& m = p.matrix;
         copy->Transform(m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1]);
         // A mask's colours never show: only its outline counts.

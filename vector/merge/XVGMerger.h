@@ -18,7 +18,7 @@ namespace talvo::xvg {
 inline constexpr uint32_t kMergedShapeMaxPoints = 8191;
 
 // Points stored in all contours of a shape.
-uint32_t ShapePointCount(const render::Shape2D& shape);
+uint32_t ShapePointCount(const geometry::Shape2D& shape);
 
 class XVGMerger {
 public:

@@ -15,8 +15,8 @@
 #include "foundation/path/Path.h"
 #include "foundation/types/Bounds2D.h"
 #include "foundation/types/Color.h"
-#include "render/geometry/Effects.h"
-#include "render/geometry/Shape2D.h"
+#include "geometry/Effects.h"
+#include "geometry/Shape2D.h"
 
 namespace talvo::xvg {
 
@@ -31,7 +31,7 @@ inline constexpr int32_t kMaxSpriteNesting = 64;
 inline constexpr int32_t kMaxClipNesting = 64;
 
 struct ShapeDef {
-    std::unique_ptr<render::Shape2D> shape;
+    std::unique_ptr<geometry::Shape2D> shape;
     int32_t id = 0;
     // DEFINESHAPE: the tag's bounds in twips, min and max in order; glyph shapes: empty.
     TBounds2D<float> bounds;
@@ -76,7 +76,7 @@ struct InstanceDef {
     uint16_t depth = 0;
     uint16_t clipDepth = 0;  // 0: ordinary; else a mask for the objects above it up to this depth
     InstanceKind kind = InstanceKind::None;
-    render::EntityEffects effects;  // filters and blend mode of the placement
+    geometry::EntityEffects effects;  // filters and blend mode of the placement
 };
 
 struct SpriteDef {

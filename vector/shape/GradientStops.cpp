@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "render/geometry/GradientRamp.h"
+#include "geometry/GradientRamp.h"
 
 namespace talvo::xvg {
 namespace {
 
-constexpr int32_t kRampSize = render::kGradientRampSize;
+constexpr int32_t kRampSize = geometry::kGradientRampSize;
 
 struct Blend {
     float r, g, b, a;
@@ -17,19 +17,19 @@ struct Blend {
 // A record's colour in the space its gradient blends in.
 Blend ToBlendSpace(const Color& c, bool linear) {
     if (!linear) return {c.r, c.g, c.b, c.a};
-    return {render::SrgbToLinear(c.r), render::SrgbToLinear(c.g), render::SrgbToLinear(c.b), c.a};
+    return {geometry::SrgbToLinear(c.r), geometry::SrgbToLinear(c.g), geometry::SrgbToLinear(c.b), c.a};
 }
 
 Color FromBlendSpace(const Blend& c, bool linear) {
     if (!linear) return Color(c.r, c.g, c.b, c.a);
-    return Color(render::LinearToSrgb(c.r), render::LinearToSrgb(c.g), render::LinearToSrgb(c.b), c.a);
+    return Color(geometry::LinearToSrgb(c.r), geometry::LinearToSrgb(c.g), geometry::LinearToSrgb(c.b), c.a);
 }
 
 }  // namespace
 
-std::vector<render::GradientStop> RampStops(std::span<const swf::GRADRECORD> records, bool linear) {
+std::vector<geometry::GradientStop> RampStops(std::span<const swf::GRADRECORD> records, bool linear) {
     const size_t count = records.size();
-    std::vector<render::GradientStop> stops;
+    std::vector<geometry::GradientStop> stops;
     if (count == 0) return stops;
     struct Entry {
         Blend colour;

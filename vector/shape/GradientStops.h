@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "render/geometry/FillStyle.h"
+#include "geometry/FillStyle.h"
 #include "vector/swf/Records.h"
 
 namespace talvo::xvg {
@@ -17,6 +17,6 @@ namespace talvo::xvg {
 // The ramp as stops at the ends of each record's run of entries: inside a run the blend is straight
 // in the blend space (linear light when `linear`), which the drawing reproduces between two stops.
 // Empty for no records.
-std::vector<render::GradientStop> RampStops(std::span<const swf::GRADRECORD> records, bool linear);
+std::vector<geometry::GradientStop> RampStops(std::span<const swf::GRADRECORD> records, bool linear);
 
 }  // namespace talvo::xvg

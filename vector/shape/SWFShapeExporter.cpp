@@ -20,34 +20,34 @@ const Color kMissingFill(1.0f, 0.0f, 1.0f, 1.0f);
 constexpr uint8_t kInterpolationLinearRGB = 1;
 
 // The ramp of a fill's gradient records.
-std::vector<render::GradientStop> GradientStops(const swf::GRADIENT& g) {
+std::vector<geometry::GradientStop> GradientStops(const swf::GRADIENT& g) {
     const size_t count = std::min<size_t>(g.count, g.records.size());
     const std::span<const swf::GRADRECORD> records(g.records.data(), count);
     return RampStops(records, g.interpolation == kInterpolationLinearRGB);
 }
 
-render::GradientInterpolation Interpolation(const swf::GRADIENT& g) {
-    return g.interpolation == kInterpolationLinearRGB ? render::GradientInterpolation::LinearRgb
-                                                      : render::GradientInterpolation::Srgb;
+geometry::GradientInterpolation Interpolation(const swf::GRADIENT& g) {
+    return g.interpolation == kInterpolationLinearRGB ? geometry::GradientInterpolation::LinearRgb
+                                                      : geometry::GradientInterpolation::Srgb;
 }
 
-render::GradientSpread Spread(uint8_t spread) {
-    if (spread == 0) return render::GradientSpread::Pad;
-    if (spread == 1) return render::GradientSpread::Reflect;
-    return render::GradientSpread::Repeat;
+geometry::GradientSpread Spread(uint8_t spread) {
+    if (spread == 0) return geometry::GradientSpread::Pad;
+    if (spread == 1) return geometry::GradientSpread::Reflect;
+    return geometry::GradientSpread::Repeat;
 }
 
-render::LineJoin Join(uint8_t join) {
+geometry::LineJoin Join(uint8_t join) {
     switch (join) {
-        case 0: return render::LineJoin::Round;
-        case 1: return render::LineJoin::Square;  // bevel
-        default: return render::LineJoin::Miter;
+        case 0: return geometry::LineJoin::Round;
+        case 1: return geometry::LineJoin::Square;  // bevel
+        default: return geometry::LineJoin::Miter;
     }
 }
 
 }  // namespace
 
-render::FillStyle SWFShapeExporter::ConvertFill(const swf::FILLSTYLE& fill) const {
+geometry::FillStyle SWFShapeExporter::ConvertFill(const swf::FILLSTYLE& fill) const {
     const float s = static_cast<float>(scale_);
     const glm::mat3 m = Matrix3FromSWFMatrix(fill.matrix, 1.0f);
     // The fill matrix with the scale taken out of every term but the homogeneous one.
@@ -55,20 +55,20 @@ render::FillStyle SWFShapeExporter::ConvertFill(const swf::FILLSTYLE& fill) cons
     scaled[2][2] = 1.0f;
     switch (fill.fill_type) {
         case 0x00:
-            return render::FillStyle(Color(fill.colour.ToRGBA32()));
+            return geometry::FillStyle(Color(fill.colour.ToRGBA32()));
         case 0x10: {
             const glm::vec3 start = m * glm::vec3(-kGradientHalfSize, 0.0f, 1.0f) / s;
             const glm::vec3 end = m * glm::vec3(kGradientHalfSize, 0.0f, 1.0f) / s;
-            return render::CreateLinearGradient(start.x, start.y, end.x, end.y, GradientStops(fill.gradient),
-                                                Spread(fill.gradient.spread), render::GradientUnit::Point,
+            return geometry::CreateLinearGradient(start.x, start.y, end.x, end.y, GradientStops(fill.gradient),
+                                                Spread(fill.gradient.spread), geometry::GradientUnit::Point,
                                                 Interpolation(fill.gradient));
         }
         case 0x12:
         case 0x13: {
             const float focus = fill.fill_type == 0x13 ? fill.gradient.focus_point.ToFloat() * kGradientHalfSize : 0.0f;
-            return render::CreateRadialGradient(0.0f, 0.0f, kGradientHalfSize, focus, 0.0f, scaled,
+            return geometry::CreateRadialGradient(0.0f, 0.0f, kGradientHalfSize, focus, 0.0f, scaled,
                                                 GradientStops(fill.gradient), Spread(fill.gradient.spread),
-                                                render::GradientUnit::Point, Interpolation(fill.gradient));
+                                                geometry::GradientUnit::Point, Interpolation(fill.gradient));
         }
         case 0x40:
         case 0x41:
@@ -76,23 +76,23 @@ render::FillStyle SWFShapeExporter::ConvertFill(const swf::FILLSTYLE& fill) cons
         case 0x43: {
             if (images_ == nullptr || !images_->contains(fill.bitmap_id)) {
                 log::Warn("Fill image with id: %d is missing", static_cast<int32_t>(fill.bitmap_id));
-                return render::FillStyle(kMissingFill);
+                return geometry::FillStyle(kMissingFill);
             }
             const bool clipped = fill.fill_type == 0x41 || fill.fill_type == 0x43;
-            return render::FillStyle(render::BitmapFillDef(fill.bitmap_id, nullptr,
-                                                           clipped ? render::BitmapWrapMode::Clamp : render::BitmapWrapMode::Repeat, scaled));
+            return geometry::FillStyle(geometry::BitmapFillDef(fill.bitmap_id, nullptr,
+                                                           clipped ? geometry::BitmapWrapMode::Clamp : geometry::BitmapWrapMode::Repeat, scaled));
         }
         default:
-            return render::FillStyle(kMissingFill);
+            return geometry::FillStyle(kMissingFill);
     }
 }
 
-render::StrokeStyle SWFShapeExporter::ConvertLine(const swf::LINESTYLE2& line) const {
-    const render::FillStyle fill = line.has_fill ? ConvertFill(line.fill) : render::FillStyle(Color(line.colour.ToRGBA32()));
+geometry::StrokeStyle SWFShapeExporter::ConvertLine(const swf::LINESTYLE2& line) const {
+    const geometry::FillStyle fill = line.has_fill ? ConvertFill(line.fill) : geometry::FillStyle(Color(line.colour.ToRGBA32()));
     // The file's cap codes 0 to 2 are ours; other codes draw round.
-    const auto startCap = static_cast<render::LineCap>(line.start_cap < 3 ? line.start_cap : 0);
-    const auto endCap = static_cast<render::LineCap>(line.end_cap < 3 ? line.end_cap : 0);
-    render::StrokeStyle stroke(fill, static_cast<float>(line.width / scale_), startCap, endCap, Join(line.join),
+    const auto startCap = static_cast<geometry::LineCap>(line.start_cap < 3 ? line.start_cap : 0);
+    const auto endCap = static_cast<geometry::LineCap>(line.end_cap < 3 ? line.end_cap : 0);
+    geometry::StrokeStyle stroke(fill, static_cast<float>(line.width / scale_), startCap, endCap, Join(line.join),
                                line.miter_limit / 256.0f);
     // Scaled in neither direction: as wide in pixels wherever it is drawn. A stroke kept from scaling in
     // one direction only is drawn through the transform like any other.

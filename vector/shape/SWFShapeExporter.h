@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "render/geometry/FillStyle.h"
-#include "render/geometry/Shape2D.h"
-#include "render/geometry/StrokeStyle.h"
+#include "geometry/FillStyle.h"
+#include "geometry/Shape2D.h"
+#include "geometry/StrokeStyle.h"
 #include "vector/model/FrameDef.h"
 #include "vector/shape/IShape.h"
 
@@ -24,7 +24,7 @@ enum class ShapeFillRule : uint8_t { EvenOdd, NonZero };
 class SWFShapeExporter final : public IShape {
 public:
     // `images` holds the bitmaps defined so far, for bitmap fills; may be null.
-    SWFShapeExporter(render::DrawingInterface* target, const std::unordered_map<int32_t, ImageDef>* images,
+    SWFShapeExporter(geometry::DrawingInterface* target, const std::unordered_map<int32_t, ImageDef>* images,
                      double scale, ShapeFillRule fillRule = ShapeFillRule::EvenOdd)
         : target_(target), scale_(scale), images_(images), fillRule_(fillRule) {}
 
@@ -32,7 +32,7 @@ public:
     void BeginFills() override {}
     void BeginPath() override {
         target_->ClosePath();
-        if (fillRule_ == ShapeFillRule::NonZero) target_->SetContourTag(static_cast<uint32_t>(render::WindingTag::NonZero));
+        if (fillRule_ == ShapeFillRule::NonZero) target_->SetContourTag(static_cast<uint32_t>(geometry::WindingTag::NonZero));
     }
     void SetFillStyle(const swf::FILLSTYLE& fill) override { target_->SetStyle(ConvertFill(fill)); }
     void SetLineStyle(const swf::LINESTYLE2& line) override { target_->SetStrokeStyle(ConvertLine(line)); }
@@ -44,13 +44,13 @@ public:
     void EndShape() override {}
     void EndPath() override { target_->NewContour(); }
 
-    render::FillStyle ConvertFill(const swf::FILLSTYLE& fill) const;
-    render::StrokeStyle ConvertLine(const swf::LINESTYLE2& line) const;
+    geometry::FillStyle ConvertFill(const swf::FILLSTYLE& fill) const;
+    geometry::StrokeStyle ConvertLine(const swf::LINESTYLE2& line) const;
 
 private:
     glm::dvec2 Scaled(ShapePoint p) const { return {p.x / scale_, p.y / scale_}; }
 
-    render::DrawingInterface* target_;
+    geometry::DrawingInterface* target_;
     double scale_;
     const std::unordered_map<int32_t, ImageDef>* images_;
     ShapeFillRule fillRule_;

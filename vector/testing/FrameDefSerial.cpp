@@ -59,10 +59,10 @@ bool ReadColor(Stream& stream, Color& c) {
     return ReadF(stream, c.r) && ReadF(stream, c.g) && ReadF(stream, c.b) && ReadF(stream, c.a);
 }
 
-void WriteEffects(Stream& stream, const render::EntityEffects& effects) {
+void WriteEffects(Stream& stream, const geometry::EntityEffects& effects) {
     stream.WriteU8(static_cast<uint8_t>(effects.blendMode));
     stream.WriteInt32(static_cast<int32_t>(effects.filters.size()));
-    for (const render::Filter& f : effects.filters) {
+    for (const geometry::Filter& f : effects.filters) {
         stream.WriteU8(static_cast<uint8_t>(f.kind));
         WriteColor(stream, f.color);
         WriteColor(stream, f.highlight);
@@ -70,17 +70,17 @@ void WriteEffects(Stream& stream, const render::EntityEffects& effects) {
         stream.WriteU8(static_cast<uint8_t>((f.inner ? 1 : 0) | (f.knockout ? 2 : 0) | (f.hideObject ? 4 : 0) |
                                               (f.onTop ? 8 : 0)));
         stream.WriteU8(f.passes);
-        if (f.kind == render::FilterKind::ColorMatrix) {
+        if (f.kind == geometry::FilterKind::ColorMatrix) {
             for (float v : f.matrix) stream.WriteFloat(v);
         }
-        if (f.kind == render::FilterKind::GradientGlow || f.kind == render::FilterKind::GradientBevel) {
+        if (f.kind == geometry::FilterKind::GradientGlow || f.kind == geometry::FilterKind::GradientBevel) {
             stream.WriteInt32(static_cast<int32_t>(f.stops.size()));
-            for (const render::GradientStop& stop : f.stops) {
+            for (const geometry::GradientStop& stop : f.stops) {
                 WriteColor(stream, stop.color);
                 stream.WriteFloat(stop.offset);
             }
         }
-        if (f.kind == render::FilterKind::Convolution) {
+        if (f.kind == geometry::FilterKind::Convolution) {
             stream.WriteU8(f.kernelWidth);
             stream.WriteU8(f.kernelHeight);
             const size_t taps = static_cast<size_t>(f.kernelWidth) * f.kernelHeight;
@@ -93,12 +93,12 @@ void WriteEffects(Stream& stream, const render::EntityEffects& effects) {
 }
 
 // The colours of a gradient glow or bevel.
-bool ReadFilterStops(Stream& stream, render::Filter& f) {
+bool ReadFilterStops(Stream& stream, geometry::Filter& f) {
     int32_t count = 0;
     // A stop takes 20 bytes.
     if (!ReadCount(stream, 20, count, "filter stop")) return false;
     f.stops.resize(static_cast<size_t>(count));
-    for (render::GradientStop& stop : f.stops) {
+    for (geometry::GradientStop& stop : f.stops) {
         if (!ReadColor(stream, stop.color) || !ReadF(stream, stop.offset)) return false;
     }
     return true;
@@ -106,7 +106,7 @@ bool ReadFilterStops(Stream& stream, render::Filter& f) {
 
 // A convolution's kernel and how it meets the picture; the kernel grows only as its factors are
 // read, so a short stream cannot claim a large one.
-bool ReadConvolution(Stream& stream, render::Filter& f) {
+bool ReadConvolution(Stream& stream, geometry::Filter& f) {
     uint8_t flags = 0;
     if (stream.ReadU8(f.kernelWidth) != 1 || stream.ReadU8(f.kernelHeight) != 1) return false;
     const int32_t taps = int32_t{f.kernelWidth} * f.kernelHeight;
@@ -122,32 +122,32 @@ bool ReadConvolution(Stream& stream, render::Filter& f) {
     return true;
 }
 
-bool ReadEffects(Stream& stream, render::EntityEffects& effects) {
+bool ReadEffects(Stream& stream, geometry::EntityEffects& effects) {
     uint8_t blend = 0;
     int32_t count = 0;
     // A filter takes 55 bytes.
     if (stream.ReadU8(blend) != 1 || !ReadCount(stream, 55, count, "filter")) return false;
-    effects.blendMode = render::BlendModeFromCode(blend);
-    effects.filters.assign(static_cast<size_t>(count), render::Filter{});
-    for (render::Filter& f : effects.filters) {
+    effects.blendMode = geometry::BlendModeFromCode(blend);
+    effects.filters.assign(static_cast<size_t>(count), geometry::Filter{});
+    for (geometry::Filter& f : effects.filters) {
         uint8_t kind = 0, flags = 0;
-        if (stream.ReadU8(kind) != 1 || kind > static_cast<uint8_t>(render::FilterKind::Convolution) ||
+        if (stream.ReadU8(kind) != 1 || kind > static_cast<uint8_t>(geometry::FilterKind::Convolution) ||
             !ReadColor(stream, f.color) || !ReadColor(stream, f.highlight) || !ReadF(stream, f.blurX) ||
             !ReadF(stream, f.blurY) || !ReadF(stream, f.angle) || !ReadF(stream, f.distance) ||
             !ReadF(stream, f.strength) || stream.ReadU8(flags) != 1 || stream.ReadU8(f.passes) != 1) {
             return false;
         }
-        f.kind = static_cast<render::FilterKind>(kind);
-        if (f.kind == render::FilterKind::ColorMatrix) {
+        f.kind = static_cast<geometry::FilterKind>(kind);
+        if (f.kind == geometry::FilterKind::ColorMatrix) {
             for (float& v : f.matrix) {
                 if (!ReadF(stream, v)) return false;
             }
         }
-        if ((f.kind == render::FilterKind::GradientGlow || f.kind == render::FilterKind::GradientBevel) &&
+        if ((f.kind == geometry::FilterKind::GradientGlow || f.kind == geometry::FilterKind::GradientBevel) &&
             !ReadFilterStops(stream, f)) {
             return false;
         }
-        if (f.kind == render::FilterKind::Convolution && !ReadConvolution(stream, f)) return false;
+        if (f.kind == geometry::FilterKind::Convolution && !ReadConvolution(stream, f)) return false;
         f.inner = (flags & 1) != 0;
         f.knockout = (flags & 2) != 0;
         f.hideObject = (flags & 4) != 0;
@@ -200,7 +200,7 @@ void WriteFrameDef(Stream& stream, const FrameDef& frame) {
     for (const auto& [key, shape] : frame.shapes) {
         stream.WriteInt32(key);
         stream.WriteInt32(shape.id);
-        WriteShapeDef(stream, shape.shape ? *shape.shape : render::Shape2D());
+        WriteShapeDef(stream, shape.shape ? *shape.shape : geometry::Shape2D());
         WriteBounds(stream, shape.bounds);
     }
     stream.WriteInt32(static_cast<int32_t>(frame.fonts.size()));

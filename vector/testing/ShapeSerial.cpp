@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "foundation/log/Log.h"
-#include "render/geometry/VertexTypes.h"
+#include "geometry/VertexTypes.h"
 
 namespace talvo::xvg::test {
 namespace {
@@ -91,44 +91,44 @@ bool ReadTransform(Stream& stream, Affine2D& t) {
     return true;
 }
 
-void WriteFillStyle(Stream& stream, const render::FillStyle& fill) {
+void WriteFillStyle(Stream& stream, const geometry::FillStyle& fill) {
     if (const Color* color = fill.GetColor()) {
-        stream.WriteInt32(ToBits(render::FillKind::Solid));
+        stream.WriteInt32(ToBits(geometry::FillKind::Solid));
         WriteColor(stream, *color);
-    } else if (const render::Gradient* g = fill.GetGradient()) {
-        stream.WriteInt32(ToBits(render::FillKind::Gradient));
+    } else if (const geometry::Gradient* g = fill.GetGradient()) {
+        stream.WriteInt32(ToBits(geometry::FillKind::Gradient));
         for (float f : {g->x0, g->y0, g->x1, g->y1, g->r}) stream.WriteFloat(f);
         stream.WriteInt32(ToBits(g->spread));
         stream.WriteInt32(ToBits(g->unit));
         stream.WriteInt32(ToBits(g->interpolation));
         stream.WriteInt32(static_cast<int32_t>(g->stops.size()));
-        for (const render::GradientStop& stop : g->stops) {
+        for (const geometry::GradientStop& stop : g->stops) {
             for (float f : {stop.color.r, stop.color.g, stop.color.b, stop.color.a, stop.offset}) stream.WriteFloat(f);
         }
         WriteMatrix(stream, g->matrix);
-    } else if (const render::BitmapFillDef* b = fill.GetBitmap()) {
-        stream.WriteInt32(ToBits(render::FillKind::Bitmap));
+    } else if (const geometry::BitmapFillDef* b = fill.GetBitmap()) {
+        stream.WriteInt32(ToBits(geometry::FillKind::Bitmap));
         stream.WriteInt32(static_cast<int32_t>(b->imageId));
         stream.WriteInt32(ToBits(b->wrapMode));
         WriteMatrix(stream, b->matrix);
     } else {
         log::Warn("Empty fill style!");
-        stream.WriteInt32(ToBits(render::FillKind::None));
+        stream.WriteInt32(ToBits(geometry::FillKind::None));
     }
 }
 
-bool ReadFillStyle(Stream& stream, render::FillStyle& fill) {
+bool ReadFillStyle(Stream& stream, geometry::FillStyle& fill) {
     int32_t kind = 0;
     if (!ReadI(stream, kind)) return false;
-    switch (static_cast<render::FillKind>(kind)) {
-        case render::FillKind::Solid: {
+    switch (static_cast<geometry::FillKind>(kind)) {
+        case geometry::FillKind::Solid: {
             Color color;
             if (!ReadColor(stream, color)) return false;
-            fill = render::FillStyle(color);
+            fill = geometry::FillStyle(color);
             return true;
         }
-        case render::FillKind::Gradient: {
-            render::Gradient g;
+        case geometry::FillKind::Gradient: {
+            geometry::Gradient g;
             int32_t count = 0;
             if (!ReadF(stream, g.x0) || !ReadF(stream, g.y0) || !ReadF(stream, g.x1) || !ReadF(stream, g.y1) ||
                 !ReadF(stream, g.r) || !ReadEnum(stream, g.spread) || !ReadEnum(stream, g.unit) ||
@@ -136,32 +136,32 @@ bool ReadFillStyle(Stream& stream, render::FillStyle& fill) {
                 return false;
             }
             g.stops.resize(static_cast<size_t>(count));
-            for (render::GradientStop& stop : g.stops) {
+            for (geometry::GradientStop& stop : g.stops) {
                 float v[5];
                 if (!ReadFloats(stream, v, 5)) return false;
                 stop.color = Color(v[0], v[1], v[2], v[3]);
                 stop.offset = v[4];
             }
             if (!ReadMatrix(stream, g.matrix)) return false;
-            fill = render::FillStyle(std::move(g));
+            fill = geometry::FillStyle(std::move(g));
             return true;
         }
-        case render::FillKind::Bitmap: {
-            render::BitmapFillDef b;
+        case geometry::FillKind::Bitmap: {
+            geometry::BitmapFillDef b;
             int32_t id = 0;
             if (!ReadI(stream, id) || !ReadEnum(stream, b.wrapMode) || !ReadMatrix(stream, b.matrix)) return false;
             b.imageId = static_cast<uint32_t>(id);
-            fill = render::FillStyle(b);
+            fill = geometry::FillStyle(b);
             return true;
         }
         default:
             log::Warn("Empty fill style!");
-            fill = render::FillStyle();
+            fill = geometry::FillStyle();
             return true;
     }
 }
 
-void WriteStrokeStyle(Stream& stream, const render::StrokeStyle& stroke) {
+void WriteStrokeStyle(Stream& stream, const geometry::StrokeStyle& stroke) {
     WriteFillStyle(stream, stroke.fill);
     stream.WriteFloat(stroke.width);
     stream.WriteBool(stroke.screenSpace);
@@ -174,21 +174,21 @@ void WriteStrokeStyle(Stream& stream, const render::StrokeStyle& stroke) {
     stream.WriteInt32(stroke.dash.dashPattern);
 }
 
-bool ReadStrokeStyle(Stream& stream, render::StrokeStyle& stroke) {
-    render::StrokeStyle s;
+bool ReadStrokeStyle(Stream& stream, geometry::StrokeStyle& stroke) {
+    geometry::StrokeStyle s;
     return ReadFillStyle(stream, s.fill) && ReadF(stream, s.width) && stream.ReadBool(s.screenSpace) == 1 &&
            ReadF(stream, s.miterLimit) && ReadEnum(stream, s.startCap) && ReadEnum(stream, s.endCap) &&
            ReadEnum(stream, s.join) && ReadF(stream, s.dash.dashOffset) && ReadF(stream, s.dash.dashScale) &&
            ReadI(stream, s.dash.dashPattern) && (stroke = std::move(s), true);
 }
 
-void WriteShapeDef(Stream& stream, const render::Shape2D& shape) {
+void WriteShapeDef(Stream& stream, const geometry::Shape2D& shape) {
     stream.WriteInt32(static_cast<int32_t>(shape.GetFillStyles().size()));
-    for (const render::FillStyle& fill : shape.GetFillStyles()) WriteFillStyle(stream, fill);
+    for (const geometry::FillStyle& fill : shape.GetFillStyles()) WriteFillStyle(stream, fill);
     stream.WriteInt32(static_cast<int32_t>(shape.GetStrokeStyles().size()));
-    for (const render::StrokeStyle& stroke : shape.GetStrokeStyles()) WriteStrokeStyle(stream, stroke);
+    for (const geometry::StrokeStyle& stroke : shape.GetStrokeStyles()) WriteStrokeStyle(stream, stroke);
     stream.WriteInt32(static_cast<int32_t>(shape.GetContours().size()));
-    for (const render::Contour& c : shape.GetContours()) {
+    for (const geometry::Contour& c : shape.GetContours()) {
         stream.WriteInt32(static_cast<int32_t>(c.verbs.size()));
         stream.Write(c.verbs.data(), static_cast<int32_t>(c.verbs.size()));
         stream.WriteInt32(static_cast<int32_t>(c.points.size()));
@@ -203,24 +203,24 @@ void WriteShapeDef(Stream& stream, const render::Shape2D& shape) {
     }
 }
 
-std::unique_ptr<render::Shape2D> ReadShapeDef(Stream& stream) {
-    auto shape = render::Shape2D::Create();
+std::unique_ptr<geometry::Shape2D> ReadShapeDef(Stream& stream) {
+    auto shape = geometry::Shape2D::Create();
     // Equal styles are shared in the shape's lists, so each written index is mapped to the slot
     // its style ended up in; index 0 stays "none".
     int32_t fillCount = 0;
     if (!ReadCount(stream, 4, fillCount, "fill style")) return nullptr;
     std::vector<uint32_t> fillMap{0};
     for (int32_t i = 0; i < fillCount; ++i) {
-        render::FillStyle fill;
+        geometry::FillStyle fill;
         if (!ReadFillStyle(stream, fill)) return nullptr;
         fillMap.push_back(shape->SetStyle(fill));
     }
     int32_t strokeCount = 0;
     if (!ReadCount(stream, 4, strokeCount, "stroke style")) return nullptr;
-    std::vector<render::StrokeStyle> strokes;
+    std::vector<geometry::StrokeStyle> strokes;
     std::vector<uint32_t> strokeMap{0};
     for (int32_t i = 0; i < strokeCount; ++i) {
-        render::StrokeStyle stroke;
+        geometry::StrokeStyle stroke;
         if (!ReadStrokeStyle(stream, stroke)) return nullptr;
         shape->SetStrokeStyle(stroke);
         strokeMap.push_back(shape->GetContours().back().strokeStyle);
@@ -228,10 +228,10 @@ std::unique_ptr<render::Shape2D> ReadShapeDef(Stream& stream) {
     int32_t contourCount = 0;
     if (!ReadCount(stream, 4, contourCount, "contour")) return nullptr;
     for (int32_t i = 0; i < contourCount; ++i) {
-        render::Contour c;
+        geometry::Contour c;
         int32_t verbCount = 0;
         if (!ReadCount(stream, 1, verbCount, "verb")) return nullptr;
-        c.verbs.assign(static_cast<size_t>(verbCount), render::PathVerb{});
+        c.verbs.assign(static_cast<size_t>(verbCount), geometry::PathVerb{});
         if (verbCount > 0 && stream.Read(c.verbs.data(), verbCount) != verbCount) return nullptr;
         int32_t pointCount = 0;
         if (!ReadCount(stream, 8, pointCount, "point")) return nullptr;
@@ -247,8 +247,8 @@ std::unique_ptr<render::Shape2D> ReadShapeDef(Stream& stream) {
             return nullptr;
         }
         uint64_t entries = 0;
-        for (render::PathVerb verb : c.verbs) {
-            const uint32_t n = render::VerbEntryCount(verb);
+        for (geometry::PathVerb verb : c.verbs) {
+            const uint32_t n = geometry::VerbEntryCount(verb);
             if (n == 0) {
                 log::Error("ReadShapeDef: contour %d holds the unknown path verb %d", i, ToBits(verb));
                 return nullptr;
@@ -269,7 +269,7 @@ std::unique_ptr<render::Shape2D> ReadShapeDef(Stream& stream) {
     return shape;
 }
 
-void WriteMeshData(Stream& stream, const render::MeshData& mesh) {
+void WriteMeshData(Stream& stream, const geometry::MeshData& mesh) {
     stream.WriteInt32(static_cast<int32_t>(mesh.GetVertexType()));
     stream.WriteInt32(mesh.GetVertexCount());
     stream.WriteInt32(mesh.Uses32BitIndices() ? 1 : 0);
@@ -282,14 +282,14 @@ void WriteMeshData(Stream& stream, const render::MeshData& mesh) {
     stream.Write(indices.data(), static_cast<int32_t>(indices.size()));
 }
 
-std::optional<render::MeshData> ReadMeshData(Stream& stream) {
+std::optional<geometry::MeshData> ReadMeshData(Stream& stream) {
     int32_t type = 0, vertexCount = 0, wide = 0, indexCount = 0;
     if (!ReadI(stream, type) || !ReadI(stream, vertexCount) || !ReadI(stream, wide) || !ReadI(stream, indexCount)) {
         return std::nullopt;
     }
     // Any stored number converts; an unknown one has stride 0 and is refused below.
-    const auto vertexType = static_cast<render::VertexType>(type);
-    const int32_t stride = render::GetVertexStride(vertexType);
+    const auto vertexType = static_cast<geometry::VertexType>(type);
+    const int32_t stride = geometry::GetVertexStride(vertexType);
     const int32_t indexSize = wide != 0 ? 4 : 2;
     const int64_t left = BytesRemaining(stream);
     if (stride == 0 || vertexCount < 0 || indexCount < 0 || int64_t{vertexCount} * stride > left ||
@@ -298,7 +298,7 @@ std::optional<render::MeshData> ReadMeshData(Stream& stream) {
                    vertexCount, indexCount);
         return std::nullopt;
     }
-    render::MeshData mesh(vertexType, vertexCount, indexCount, wide != 0);
+    geometry::MeshData mesh(vertexType, vertexCount, indexCount, wide != 0);
     int32_t vertexBytes = 0;
     if (!ReadCount(stream, 1, vertexBytes, "vertex byte")) return std::nullopt;
     if (vertexBytes != static_cast<int32_t>(mesh.GetVertexBytes().size()) ||

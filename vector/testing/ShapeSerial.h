@@ -18,10 +18,10 @@
 #include "foundation/fs/Stream.h"
 #include "foundation/types/Affine2D.h"
 #include "foundation/types/Color.h"
-#include "render/geometry/FillStyle.h"
-#include "render/geometry/MeshData.h"
-#include "render/geometry/Shape2D.h"
-#include "render/geometry/StrokeStyle.h"
+#include "geometry/FillStyle.h"
+#include "geometry/MeshData.h"
+#include "geometry/Shape2D.h"
+#include "geometry/StrokeStyle.h"
 
 namespace talvo::xvg::test {
 
@@ -35,17 +35,17 @@ void WriteMatrix(Stream& stream, const glm::mat3& matrix);
 void WriteTransform(Stream& stream, const Affine2D& transform);
 [[nodiscard]] bool ReadTransform(Stream& stream, Affine2D& transform);
 
-void WriteFillStyle(Stream& stream, const render::FillStyle& fill);
-[[nodiscard]] bool ReadFillStyle(Stream& stream, render::FillStyle& fill);
-void WriteStrokeStyle(Stream& stream, const render::StrokeStyle& stroke);
-[[nodiscard]] bool ReadStrokeStyle(Stream& stream, render::StrokeStyle& stroke);
+void WriteFillStyle(Stream& stream, const geometry::FillStyle& fill);
+[[nodiscard]] bool ReadFillStyle(Stream& stream, geometry::FillStyle& fill);
+void WriteStrokeStyle(Stream& stream, const geometry::StrokeStyle& stroke);
+[[nodiscard]] bool ReadStrokeStyle(Stream& stream, geometry::StrokeStyle& stroke);
 
-void WriteShapeDef(Stream& stream, const render::Shape2D& shape);
+void WriteShapeDef(Stream& stream, const geometry::Shape2D& shape);
 // Null (logged) on a short or inconsistent record.
-std::unique_ptr<render::Shape2D> ReadShapeDef(Stream& stream);
+std::unique_ptr<geometry::Shape2D> ReadShapeDef(Stream& stream);
 
-void WriteMeshData(Stream& stream, const render::MeshData& mesh);
-std::optional<render::MeshData> ReadMeshData(Stream& stream);
+void WriteMeshData(Stream& stream, const geometry::MeshData& mesh);
+std::optional<geometry::MeshData> ReadMeshData(Stream& stream);
 
 // Per key a list of ints. Reading keeps the first entry of a key and skips later ones.
 using KeyedIntLists = std::vector<std::pair<int32_t, std::vector<int32_t>>>;

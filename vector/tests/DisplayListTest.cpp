@@ -97,8 +97,8 @@ TEST(DisplayListTest, PlacementFiltersAndBlendMode) {
     p->blend_mode = 3;
     const InstanceDef instance = *InstanceFromPlacement(*p, frame);
     ASSERT_EQ(instance.effects.filters.size(), 3u);
-    const render::Filter& f = instance.effects.filters[0];
-    EXPECT_EQ(f.kind, render::FilterKind::DropShadow);
+    const geometry::Filter& f = instance.effects.filters[0];
+    EXPECT_EQ(f.kind, geometry::FilterKind::DropShadow);
     EXPECT_FLOAT_EQ(f.color.a, 128.0f / 255.0f);
     EXPECT_EQ(f.blurX, 4.0f);
     EXPECT_EQ(f.distance, 5.0f);
@@ -106,17 +106,17 @@ TEST(DisplayListTest, PlacementFiltersAndBlendMode) {
     EXPECT_TRUE(f.knockout);
     EXPECT_TRUE(f.hideObject);  // the source is not composited
     EXPECT_EQ(f.passes, 3);
-    EXPECT_EQ(instance.effects.filters[1].kind, render::FilterKind::ColorMatrix);
+    EXPECT_EQ(instance.effects.filters[1].kind, geometry::FilterKind::ColorMatrix);
     EXPECT_EQ(instance.effects.filters[1].matrix[4], 255.0f);
-    EXPECT_EQ(instance.effects.filters[2].kind, render::FilterKind::Blur);
-    EXPECT_EQ(instance.effects.blendMode, render::BlendMode::Multiply);
+    EXPECT_EQ(instance.effects.filters[2].kind, geometry::FilterKind::Blur);
+    EXPECT_EQ(instance.effects.blendMode, geometry::BlendMode::Multiply);
 
     // Version 2 carries neither; unknown blend codes are normal.
     p->version = 2;
     EXPECT_TRUE(InstanceFromPlacement(*p, frame)->effects.IsEmpty());
-    EXPECT_EQ(render::BlendModeFromCode(0), render::BlendMode::Normal);
-    EXPECT_EQ(render::BlendModeFromCode(15), render::BlendMode::Normal);
-    EXPECT_EQ(render::BlendModeFromCode(14), render::BlendMode::Hardlight);
+    EXPECT_EQ(geometry::BlendModeFromCode(0), geometry::BlendMode::Normal);
+    EXPECT_EQ(geometry::BlendModeFromCode(15), geometry::BlendMode::Normal);
+    EXPECT_EQ(geometry::BlendModeFromCode(14), geometry::BlendMode::Hardlight);
 }
 
 TEST(DisplayListTest, GradientAndConvolutionFilters) {
@@ -155,8 +155,8 @@ TEST(DisplayListTest, GradientAndConvolutionFilters) {
     EXPECT_TRUE(capture.Contains(log::LogLevel::Warn, "convolution kernel of 255 x 255"));
     ASSERT_EQ(instance.effects.filters.size(), 2u);
 
-    const render::Filter& g = instance.effects.filters[0];
-    EXPECT_EQ(g.kind, render::FilterKind::GradientBevel);
+    const geometry::Filter& g = instance.effects.filters[0];
+    EXPECT_EQ(g.kind, geometry::FilterKind::GradientBevel);
     EXPECT_EQ(g.distance, 4.0f);
     EXPECT_TRUE(g.onTop);
     EXPECT_FALSE(g.hideObject);
@@ -167,8 +167,8 @@ TEST(DisplayListTest, GradientAndConvolutionFilters) {
     EXPECT_EQ(g.stops.front().color, Color(1.0f, 1.0f, 1.0f, 1.0f));
     EXPECT_EQ(g.stops.back().offset, 1.0f);
 
-    const render::Filter& c = instance.effects.filters[1];
-    EXPECT_EQ(c.kind, render::FilterKind::Convolution);
+    const geometry::Filter& c = instance.effects.filters[1];
+    EXPECT_EQ(c.kind, geometry::FilterKind::Convolution);
     EXPECT_EQ(c.kernelWidth, 3);
     EXPECT_EQ(c.kernelHeight, 1);
     EXPECT_EQ(c.kernel, (std::vector<float>{1.0f, 2.0f, 1.0f}));

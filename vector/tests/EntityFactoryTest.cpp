@@ -31,7 +31,7 @@ FrameDef Definitions() {
     for (int32_t id : {1, 2}) {
         ShapeDef& s = frame.shapes[id];
         s.id = id;
-        s.shape = render::Shape2D::Create();
+        s.shape = geometry::Shape2D::Create();
         s.shape->AddRect({0.0, 0.0}, {10.0, 20.0});
         s.bounds = TBounds2D<float>(glm::vec2(0.0f), glm::vec2(200.0f, 400.0f));  // twips
     }

@@ -10,8 +10,8 @@ namespace talvo::xvg {
 namespace {
 
 // A closed polyline of `points` points (the move included) inside a 10-pixel square.
-std::unique_ptr<render::Shape2D> Polyline(int points) {
-    auto shape = render::Shape2D::Create();
+std::unique_ptr<geometry::Shape2D> Polyline(int points) {
+    auto shape = geometry::Shape2D::Create();
     shape->MoveTo(0.0, 0.0);
     for (int i = 1; i < points; ++i) shape->LineTo(i % 10, (i / 10) % 10);
     return shape;
@@ -64,9 +64,9 @@ TEST(MergerTest, StrokedShapesPlacedUnevenlyStayAlone) {
     AddShape(frame, 1, 10);
     AddShape(frame, 2, 10);
     AddShape(frame, 3, 10);
-    const render::StrokeStyle pen(render::FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)), 4.0f, render::LineCap::Round,
-                                  render::LineCap::Round, render::LineJoin::Round, 3.0f);
-    render::StrokeStyle hairline = pen;
+    const geometry::StrokeStyle pen(geometry::FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)), 4.0f, geometry::LineCap::Round,
+                                  geometry::LineCap::Round, geometry::LineJoin::Round, 3.0f);
+    geometry::StrokeStyle hairline = pen;
     hairline.screenSpace = true;
     hairline.width = 1.0f;
     frame.shapes[1].shape->SetStrokeStyle(pen);
@@ -142,15 +142,15 @@ TEST(MergerTest, PlacementsWithEffectsStayAlone) {
     FrameDef frame;
     AddShape(frame, 1, 10);
     auto& list = frame.displayList;
-    render::Filter glow;
-    glow.kind = render::FilterKind::Glow;
+    geometry::Filter glow;
+    glow.kind = geometry::FilterKind::Glow;
     for (uint16_t depth = 1; depth <= 4; ++depth) list.push_back(Placement(1, InstanceKind::Shape, depth));
     list[1].effects.filters.push_back(glow);
-    list[2].effects.blendMode = render::BlendMode::Screen;
+    list[2].effects.blendMode = geometry::BlendMode::Screen;
     XVGMerger(frame, kMergedShapeMaxPoints).Merge();
     ASSERT_EQ(list.size(), 4u);
-    EXPECT_EQ(list[1].effects.filters, std::vector<render::Filter>{glow});
-    EXPECT_EQ(list[2].effects.blendMode, render::BlendMode::Screen);
+    EXPECT_EQ(list[1].effects.filters, std::vector<geometry::Filter>{glow});
+    EXPECT_EQ(list[2].effects.blendMode, geometry::BlendMode::Screen);
     EXPECT_TRUE(list[3].effects.IsEmpty());
 }
 

@@ -23,7 +23,7 @@ FrameDef FrameWithShape() {
     FrameDef frame;
     ShapeDef shape;
     shape.id = 1;
-    shape.shape = render::Shape2D::Create();
+    shape.shape = geometry::Shape2D::Create();
     shape.bounds = TBounds2D<float>(glm::vec2(0, 0), glm::vec2(200, 100));
     frame.shapes[1] = std::move(shape);
     return frame;
@@ -88,7 +88,7 @@ std::vector<uint8_t> FloatBytes(std::initializer_list<float> values) {
 
 TEST(ShapeSerialTest, ValueRecordsHaveTheirLayout) {
     MemoryStream red(64, 64);
-    WriteFillStyle(red, render::FillStyle(Color(1, 0, 0, 1)));
+    WriteFillStyle(red, geometry::FillStyle(Color(1, 0, 0, 1)));
     std::vector<uint8_t> expected{0, 0, 0, 0};
     const auto floats = FloatBytes({1, 1, 0, 0});
     expected.insert(expected.end(), floats.begin(), floats.end());
@@ -100,19 +100,19 @@ TEST(ShapeSerialTest, ValueRecordsHaveTheirLayout) {
 
     log::LogCapture log;
     MemoryStream empty(64, 64);
-    WriteFillStyle(empty, render::FillStyle());
+    WriteFillStyle(empty, geometry::FillStyle());
     EXPECT_EQ(Bytes(empty), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
-    render::FillStyle back(Color(1, 1, 1, 1));
+    geometry::FillStyle back(Color(1, 1, 1, 1));
     EXPECT_TRUE(ReadFillStyle(empty, back));
-    EXPECT_EQ(back.GetKind(), render::FillKind::None);
+    EXPECT_EQ(back.GetKind(), geometry::FillKind::None);
     EXPECT_EQ(log.Messages(log::LogLevel::Warn), (std::vector<std::string>{"Empty fill style!", "Empty fill style!"}));
 
-    render::Gradient noStops;
+    geometry::Gradient noStops;
     MemoryStream gradient(128, 64);
-    WriteFillStyle(gradient, render::FillStyle(noStops));
+    WriteFillStyle(gradient, geometry::FillStyle(noStops));
     EXPECT_EQ(gradient.GetSize(), 4 + 5 * 4 + 4 * 4 + 36);
 
-    render::MeshData mesh(render::VertexType::Position2, 3, 3, false);
+    geometry::MeshData mesh(geometry::VertexType::Position2, 3, 3, false);
     for (int32_t i = 0; i < 3; ++i) mesh.SetIndex(i, static_cast<uint32_t>(2 - i));
     MemoryStream meshBytes(256, 64);
     WriteMeshData(meshBytes, mesh);
@@ -122,41 +122,41 @@ TEST(ShapeSerialTest, ValueRecordsHaveTheirLayout) {
     std::memcpy(&indexBytes, m.data() + 20 + 24, 4);
     EXPECT_EQ(wide, 0);
     EXPECT_EQ(indexBytes, 6);
-    std::optional<render::MeshData> read = ReadMeshData(meshBytes);
+    std::optional<geometry::MeshData> read = ReadMeshData(meshBytes);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->GetIndex(0), 2u);
     EXPECT_EQ(read->GetVertexCount(), 3);
 }
 
 TEST(ShapeSerialTest, ShapesRoundTripWithTheirStyles) {
-    auto shape = render::Shape2D::Create();
-    shape->SetStyle(render::FillStyle(Color(1, 0, 0, 1)));
-    shape->SetStrokeStyle(render::StrokeStyle(render::FillStyle(Color(0, 0, 1, 1)), 2.0f, render::LineCap::Butt,
-                                                   render::LineCap::Square, render::LineJoin::Miter, 4.0f));
+    auto shape = geometry::Shape2D::Create();
+    shape->SetStyle(geometry::FillStyle(Color(1, 0, 0, 1)));
+    shape->SetStrokeStyle(geometry::StrokeStyle(geometry::FillStyle(Color(0, 0, 1, 1)), 2.0f, geometry::LineCap::Butt,
+                                                   geometry::LineCap::Square, geometry::LineJoin::Miter, 4.0f));
     shape->MoveTo(0, 0);
     shape->LineTo(10, 0);
     shape->QuadTo(10, 10, 0, 10);
     shape->ClosePath();
-    shape->SetContourTag(ToBits(render::WindingTag::NonZero));
-    shape->SetStyle(render::CreateLinearGradient(0, 0, 1, 1, {{Color(1, 1, 1, 1), 0.0f}, {Color(0, 0, 0, 1), 1.0f}},
-                                                 render::GradientSpread::Reflect, render::GradientUnit::Point));
+    shape->SetContourTag(ToBits(geometry::WindingTag::NonZero));
+    shape->SetStyle(geometry::CreateLinearGradient(0, 0, 1, 1, {{Color(1, 1, 1, 1), 0.0f}, {Color(0, 0, 0, 1), 1.0f}},
+                                                 geometry::GradientSpread::Reflect, geometry::GradientUnit::Point));
     shape->AddRect(1, 1, 3, 3);
-    render::BitmapFillDef bitmap;
+    geometry::BitmapFillDef bitmap;
     bitmap.imageId = 42;
-    bitmap.wrapMode = render::BitmapWrapMode::Clamp;
+    bitmap.wrapMode = geometry::BitmapWrapMode::Clamp;
     shape->NewContour();
-    shape->SetStyle(render::FillStyle(bitmap));
+    shape->SetStyle(geometry::FillStyle(bitmap));
     shape->AddRect(5, 5, 6, 6);
 
     MemoryStream stream(4096, 4096);
     WriteShapeDef(stream, *shape);
     stream.Rewind();
-    std::unique_ptr<render::Shape2D> back = ReadShapeDef(stream);
+    std::unique_ptr<geometry::Shape2D> back = ReadShapeDef(stream);
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->GetContours().size(), shape->GetContours().size());
     for (size_t i = 0; i < shape->GetContours().size(); ++i) {
-        const render::Contour& a = shape->GetContours()[i];
-        const render::Contour& b = back->GetContours()[i];
+        const geometry::Contour& a = shape->GetContours()[i];
+        const geometry::Contour& b = back->GetContours()[i];
         EXPECT_EQ(a.verbs, b.verbs);
         EXPECT_EQ(a.points, b.points);
         EXPECT_EQ(a.closed, b.closed);
@@ -176,12 +176,12 @@ TEST(ShapeSerialTest, RepeatedStylesKeepTheirContours) {
     MemoryStream stream(1024, 1024);
     stream.WriteInt32(3);
     for (const Color& c : {Color(0, 0, 0, 1), Color(1, 0, 0, 1), Color(1, 0, 0, 1)}) {
-        WriteFillStyle(stream, render::FillStyle(c));
+        WriteFillStyle(stream, geometry::FillStyle(c));
     }
     stream.WriteInt32(0);
     stream.WriteInt32(1);
     stream.WriteInt32(2);
-    const uint8_t verbs[2] = {ToBits(render::PathVerb::Move), ToBits(render::PathVerb::Line)};
+    const uint8_t verbs[2] = {ToBits(geometry::PathVerb::Move), ToBits(geometry::PathVerb::Line)};
     stream.Write(verbs, 2);
     stream.WriteInt32(2);
     for (float f : {0.0f, 0.0f, 4.0f, 4.0f}) stream.WriteFloat(f);
@@ -190,14 +190,14 @@ TEST(ShapeSerialTest, RepeatedStylesKeepTheirContours) {
     stream.WriteInt32(0);
     stream.WriteBool(false);
     stream.Rewind();
-    std::unique_ptr<render::Shape2D> shape = ReadShapeDef(stream);
+    std::unique_ptr<geometry::Shape2D> shape = ReadShapeDef(stream);
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->GetFillStyles().size(), 2u);
-    EXPECT_EQ(shape->GetFillStyle(shape->GetContours()[0].fillStyle), render::FillStyle(Color(1, 0, 0, 1)));
+    EXPECT_EQ(shape->GetFillStyle(shape->GetContours()[0].fillStyle), geometry::FillStyle(Color(1, 0, 0, 1)));
 }
 
 TEST(ShapeSerialTest, DamagedRecordsFail) {
-    auto shape = render::Shape2D::Create();
+    auto shape = geometry::Shape2D::Create();
     shape->MoveTo(0, 0);
     shape->LineTo(1, 1);
     MemoryStream stream(1024, 1024);
@@ -216,7 +216,7 @@ TEST(ShapeSerialTest, DamagedRecordsFail) {
         EXPECT_FALSE(log.Messages(log::LogLevel::Error).empty());
     }
     // A mesh index past its vertices.
-    render::MeshData mesh(render::VertexType::Position2, 2, 1, true);
+    geometry::MeshData mesh(geometry::VertexType::Position2, 2, 1, true);
     mesh.SetIndex(0, 5);
     MemoryStream meshBytes(256, 64);
     WriteMeshData(meshBytes, mesh);
@@ -240,8 +240,8 @@ TEST(FrameDefSerialTest, RoundTripsEveryRecord) {
     frame.images[5] = ImageDef{Path(Root::None, "/tmp/bitmaps/5.png"), 64, 32};
     InstanceDef placed{Translation(5, 6), Cxform(glm::vec4(1, 0.5f, 1, 1), glm::vec4(0.1f, 0, 0, 0)), 1, 3, 9,
                        InstanceKind::Shape};
-    render::Filter shadow;
-    shadow.kind = render::FilterKind::DropShadow;
+    geometry::Filter shadow;
+    shadow.kind = geometry::FilterKind::DropShadow;
     shadow.color = Color(1.0f, 0.5f, 0.0f, 0.25f);
     shadow.blurX = 3.5f;
     shadow.angle = 0.785f;
@@ -249,15 +249,15 @@ TEST(FrameDefSerialTest, RoundTripsEveryRecord) {
     shadow.hideObject = true;
     shadow.onTop = true;
     shadow.passes = 2;
-    render::Filter matrix;
-    matrix.kind = render::FilterKind::ColorMatrix;
+    geometry::Filter matrix;
+    matrix.kind = geometry::FilterKind::ColorMatrix;
     matrix.matrix[2] = 0.5f;
     matrix.matrix[19] = -255.0f;
-    render::Filter glow;
-    glow.kind = render::FilterKind::GradientBevel;
+    geometry::Filter glow;
+    glow.kind = geometry::FilterKind::GradientBevel;
     glow.stops = {{Color(1.0f, 0.0f, 0.0f, 1.0f), 0.0f}, {Color(0.0f, 0.0f, 1.0f, 0.5f), 1.0f}};
-    render::Filter convolution;
-    convolution.kind = render::FilterKind::Convolution;
+    geometry::Filter convolution;
+    convolution.kind = geometry::FilterKind::Convolution;
     convolution.kernelWidth = 3;
     convolution.kernelHeight = 2;
     convolution.kernel = {1, 2, 3, 4, 5, 6};
@@ -266,7 +266,7 @@ TEST(FrameDefSerialTest, RoundTripsEveryRecord) {
     convolution.clamp = false;
     convolution.preserveAlpha = true;
     convolution.color = Color(0.0f, 1.0f, 0.0f, 0.5f);
-    placed.effects = render::EntityEffects{{shadow, matrix, glow, convolution}, render::BlendMode::Darken};
+    placed.effects = geometry::EntityEffects{{shadow, matrix, glow, convolution}, geometry::BlendMode::Darken};
     frame.sprites[6].displayList.push_back(placed);
     frame.displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 6, 1, 0, InstanceKind::Sprite});
     frame.width = 11000;

@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "render/geometry/GradientRamp.h"
-#include "render/geometry/Shape2D.h"
+#include "geometry/GradientRamp.h"
+#include "geometry/Shape2D.h"
 #include "vector/shape/ShapeConverter.h"
 #include "vector/shape/ShapeEdge.h"
 #include "vector/shape/SWFShapeExporter.h"
@@ -247,7 +247,7 @@ TEST(ShapeConversionTest, FillChainsDropTwoStraightEdgesButKeepCurves) {
 }
 
 TEST(ShapeConversionTest, ExporterBuildsContoursInPixels) {
-    render::Shape2D shape;
+    geometry::Shape2D shape;
     SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
     RecordList list;
     list.Move(200, 200).Style(-1, 1, 1).Square(400);
@@ -264,7 +264,7 @@ TEST(ShapeConversionTest, ExporterBuildsContoursInPixels) {
 TEST(ShapeConversionTest, FillConversion) {
     std::unordered_map<int32_t, ImageDef> images;
     images[7] = ImageDef{};
-    render::Shape2D shape;
+    geometry::Shape2D shape;
     SWFShapeExporter exporter(&shape, &images, kShapeUnitsPerPixel);
 
     swf::FILLSTYLE solid;
@@ -275,11 +275,11 @@ TEST(ShapeConversionTest, FillConversion) {
     swf::FILLSTYLE bitmap;
     bitmap.fill_type = 0x41;
     bitmap.bitmap_id = 7;
-    const render::FillStyle bitmapFill = exporter.ConvertFill(bitmap);
-    const render::BitmapFillDef* def = bitmapFill.GetBitmap();
+    const geometry::FillStyle bitmapFill = exporter.ConvertFill(bitmap);
+    const geometry::BitmapFillDef* def = bitmapFill.GetBitmap();
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->imageId, 7u);
-    EXPECT_EQ(def->wrapMode, render::BitmapWrapMode::Clamp);
+    EXPECT_EQ(def->wrapMode, geometry::BitmapWrapMode::Clamp);
 
     const Color magenta(1.0f, 0.0f, 1.0f, 1.0f);
     bitmap.bitmap_id = 8;  // not defined (yet)
@@ -294,12 +294,12 @@ TEST(ShapeConversionTest, FillConversion) {
     linear.gradient.count = 2;
     linear.gradient.records[1] = {255, {0, 0, 255, 255}};
     linear.gradient.spread = 1;
-    const render::FillStyle linearFill = exporter.ConvertFill(linear);
-    const render::Gradient* g = linearFill.GetGradient();
+    const geometry::FillStyle linearFill = exporter.ConvertFill(linear);
+    const geometry::Gradient* g = linearFill.GetGradient();
     ASSERT_NE(g, nullptr);
     EXPECT_FLOAT_EQ(g->x0, -16384.0f / 20.0f);
     EXPECT_FLOAT_EQ(g->x1, 16384.0f / 20.0f);
-    EXPECT_EQ(g->spread, render::GradientSpread::Reflect);
+    EXPECT_EQ(g->spread, geometry::GradientSpread::Reflect);
 }
 
 // Gradient records become the 256-entry ramp a SWF player builds from them in their order: each
@@ -336,7 +336,7 @@ TEST(ShapeConversionTest, GradientRecordsMakeThePlayersRamp) {
          {{101, red}, {102, green}, {103, blue}, {255, blue}}},
         {"an ordinary gradient", {{0, black}, {255, white}}, {{0, black}, {51, blend(black, white, 0, 255, 51)}, {255, white}}},
     };
-    render::Shape2D shape;
+    geometry::Shape2D shape;
     SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
     for (const Case& c : cases) {
         swf::FILLSTYLE fill;
@@ -347,9 +347,9 @@ TEST(ShapeConversionTest, GradientRecordsMakeThePlayersRamp) {
             fill.gradient.records[i] = {c.records[i].ratio, {static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
                                                              static_cast<uint8_t>(rgb[2]), 255}};
         }
-        const render::FillStyle converted = exporter.ConvertFill(fill);
+        const geometry::FillStyle converted = exporter.ConvertFill(fill);
         ASSERT_NE(converted.GetGradient(), nullptr) << c.what;
-        const render::GradientRamp ramp = render::SampleGradientRamp(*converted.GetGradient());
+        const geometry::GradientRamp ramp = geometry::SampleGradientRamp(*converted.GetGradient());
         for (const Entry& e : c.entries) {
             const Rgb drawn{ramp[4 * e.index], ramp[4 * e.index + 1], ramp[4 * e.index + 2]};
             EXPECT_EQ(drawn, e.colour) << c.what << ", entry " << e.index;
@@ -360,7 +360,7 @@ TEST(ShapeConversionTest, GradientRecordsMakeThePlayersRamp) {
 // A linear-RGB gradient keeps its interpolation: halfway from black to white in linear light is
 // much brighter than halfway in sRGB.
 TEST(ShapeConversionTest, LinearRGBGradientsBlendInLinearLight) {
-    render::Shape2D shape;
+    geometry::Shape2D shape;
     SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
     swf::FILLSTYLE fill;
     fill.fill_type = 0x12;
@@ -368,18 +368,18 @@ TEST(ShapeConversionTest, LinearRGBGradientsBlendInLinearLight) {
     fill.gradient.count = 2;
     fill.gradient.records[0] = {0, {0, 0, 0, 255}};
     fill.gradient.records[1] = {255, {255, 255, 255, 255}};
-    const render::FillStyle linear = exporter.ConvertFill(fill);
+    const geometry::FillStyle linear = exporter.ConvertFill(fill);
     ASSERT_NE(linear.GetGradient(), nullptr);
-    EXPECT_EQ(linear.GetGradient()->interpolation, render::GradientInterpolation::LinearRgb);
-    EXPECT_NEAR(render::SampleGradientRamp(*linear.GetGradient())[4 * 128], 188, 1);
+    EXPECT_EQ(linear.GetGradient()->interpolation, geometry::GradientInterpolation::LinearRgb);
+    EXPECT_NEAR(geometry::SampleGradientRamp(*linear.GetGradient())[4 * 128], 188, 1);
     fill.gradient.interpolation = 0;
-    const render::FillStyle plain = exporter.ConvertFill(fill);
-    EXPECT_EQ(plain.GetGradient()->interpolation, render::GradientInterpolation::Srgb);
-    EXPECT_NEAR(render::SampleGradientRamp(*plain.GetGradient())[4 * 128], 128, 1);
+    const geometry::FillStyle plain = exporter.ConvertFill(fill);
+    EXPECT_EQ(plain.GetGradient()->interpolation, geometry::GradientInterpolation::Srgb);
+    EXPECT_NEAR(geometry::SampleGradientRamp(*plain.GetGradient())[4 * 128], 128, 1);
 }
 
 TEST(ShapeConversionTest, LineConversion) {
-    render::Shape2D shape;
+    geometry::Shape2D shape;
     SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel);
     swf::LINESTYLE2 line;
     line.width = 60;
@@ -387,21 +387,21 @@ TEST(ShapeConversionTest, LineConversion) {
     line.end_cap = 7;
     line.join = 1;
     line.miter_limit = 3 * 256;
-    const render::StrokeStyle stroke = exporter.ConvertLine(line);
+    const geometry::StrokeStyle stroke = exporter.ConvertLine(line);
     EXPECT_FLOAT_EQ(stroke.width, 3.0f);
-    EXPECT_EQ(stroke.startCap, render::LineCap::Square);
-    EXPECT_EQ(stroke.endCap, render::LineCap::Round);
-    EXPECT_EQ(stroke.join, render::LineJoin::Square);
+    EXPECT_EQ(stroke.startCap, geometry::LineCap::Square);
+    EXPECT_EQ(stroke.endCap, geometry::LineCap::Round);
+    EXPECT_EQ(stroke.join, geometry::LineJoin::Square);
     EXPECT_FLOAT_EQ(stroke.miterLimit, 3.0f);
     line.join = 2;
-    EXPECT_EQ(exporter.ConvertLine(line).join, render::LineJoin::Miter);
+    EXPECT_EQ(exporter.ConvertLine(line).join, geometry::LineJoin::Miter);
     // Kept from scaling both ways: as wide in pixels wherever drawn. One way only: drawn through the
     // transform, its width following the other direction's scale as any stroke's does.
     EXPECT_FALSE(stroke.screenSpace);
     for (const auto& [hscale, vscale, screen] : {std::tuple{true, true, true}, {true, false, false}, {false, true, false}}) {
         line.no_hscale = hscale;
         line.no_vscale = vscale;
-        const render::StrokeStyle flagged = exporter.ConvertLine(line);
+        const geometry::StrokeStyle flagged = exporter.ConvertLine(line);
         EXPECT_EQ(flagged.screenSpace, screen) << hscale << vscale;
         EXPECT_FLOAT_EQ(flagged.width, 3.0f);
     }
@@ -410,14 +410,14 @@ TEST(ShapeConversionTest, LineConversion) {
 // DEFINESHAPE4's non-zero winding rule reaches every fill run's contour; other shapes fill even-odd.
 TEST(ShapeConversionTest, TheFillRuleTagsEveryFillRun) {
     for (const ShapeFillRule rule : {ShapeFillRule::EvenOdd, ShapeFillRule::NonZero}) {
-        render::Shape2D shape;
+        geometry::Shape2D shape;
         SWFShapeExporter exporter(&shape, nullptr, kShapeUnitsPerPixel, rule);
         RecordList list;
         list.Move(200, 200).Style(-1, 1, 0).Square(400).Move(1000, 1000).Style(-1, 2, 0).Square(400);
         ConvertShapeRecords(Fills(2), Lines(0), list.records, exporter);
-        const uint32_t expected = rule == ShapeFillRule::NonZero ? static_cast<uint32_t>(render::WindingTag::NonZero) : 0u;
+        const uint32_t expected = rule == ShapeFillRule::NonZero ? static_cast<uint32_t>(geometry::WindingTag::NonZero) : 0u;
         int32_t filled = 0;
-        for (const render::Contour& contour : shape.GetContours()) {
+        for (const geometry::Contour& contour : shape.GetContours()) {
             if (contour.IsBareMove()) continue;
             ++filled;
             EXPECT_EQ(contour.tag, expected);

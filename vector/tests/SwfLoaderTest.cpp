@@ -63,7 +63,7 @@ TEST(SwfLoaderTest, MetadataOnlyKeepsBoundsWithoutGeometry) {
     ASSERT_EQ(result.status, SwfLoadStatus::Ok);
     const ShapeDef& shape = result.frameDef.shapes.at(1);
     EXPECT_FLOAT_EQ(shape.bounds.min.y, 100.0f);
-    EXPECT_EQ(shape.shape->GetVerbCount(), render::Shape2D().GetVerbCount());
+    EXPECT_EQ(shape.shape->GetVerbCount(), geometry::Shape2D().GetVerbCount());
 }
 
 // DEFINEFONT with one glyph: a 1024-unit square filled on its right.

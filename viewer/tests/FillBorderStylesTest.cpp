@@ -5,7 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/tests/SceneDocuments.h"
 

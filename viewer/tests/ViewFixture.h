@@ -3,7 +3,8 @@
 // is uploaded), a render scene and a geometry hit test.
 
 #include "render/core/ImageResourceManager.h"
-#include "render/geometry/hittest/GeometryHitTest.h"
+#include "geometry/hittest/GeometryHitTest.h"
+#include "render/backend/GeometryNames.h"
 #include "render/gpu/BufferManager.h"
 #include "render/gpu/ImageManager.h"
 #include "render/gpu/ImageUploadQueue.h"

@@ -3,7 +3,8 @@
 #include "render/backend/PipelineStateBlock.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/canvas/DrawPrimitives.h"
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "viewer/camera/CameraFraming.h"
 #include "viewer/views/FillBorderStyles.h"
 

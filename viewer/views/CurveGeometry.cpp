@@ -6,7 +6,8 @@
 #include <numbers>
 #include <utility>
 
-#include "render/geometry/StrokeStyle.h"
+#include "geometry/StrokeStyle.h"
+#include "render/backend/GeometryNames.h"
 #include "viewer/views/FillBorderStyles.h"
 
 namespace talvo::viewer {

@@ -9,7 +9,8 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "viewer/scene/Components.h"
 
 namespace talvo::viewer {

@@ -4,8 +4,9 @@
 
 #include "foundation/types/Color.h"
 #include "foundation/types/IntegerGeometry.h"
-#include "render/geometry/FillStyle.h"
-#include "render/geometry/Shape2D.h"
+#include "geometry/FillStyle.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "viewer/scene/Components.h"
 #include "viewer/scene/Conversions.h"
 

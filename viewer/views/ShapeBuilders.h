@@ -4,7 +4,8 @@
 
 #include <memory>
 
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "viewer/scene/Components.h"
 
 namespace talvo::viewer {

@@ -5,8 +5,9 @@
 
 #include <memory>
 
-#include "render/geometry/Shape2D.h"
-#include "render/geometry/hittest/GeometryHitTest.h"
+#include "geometry/Shape2D.h"
+#include "geometry/hittest/GeometryHitTest.h"
+#include "render/backend/GeometryNames.h"
 #include "render/models/ModelHandles.h"
 #include "render/models/ModelManager.h"
 #include "render/scene/Scene.h"

@@ -1,6 +1,7 @@
 #include "viewer/views/StrokeShapes.h"
 
-#include "render/geometry/StrokeStyle.h"
+#include "geometry/StrokeStyle.h"
+#include "render/backend/GeometryNames.h"
 
 namespace talvo::viewer {
 namespace {

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "viewer/scene/Components.h"
 
 namespace talvo::viewer {

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "render/text/GlyphCaches.h"
 #include "render/text/TextModel.h"
 #include "text/unicode/Utf32.h"

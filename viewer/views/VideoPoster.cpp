@@ -5,7 +5,8 @@
 #include <glm/mat2x2.hpp>
 
 #include "assets/viewer/AssetManager.h"
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "render/models/ImageModel.h"
 
 namespace talvo::viewer {

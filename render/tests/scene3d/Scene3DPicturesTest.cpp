@@ -10,7 +10,8 @@
 
 #include "platform/GLDevice.h"
 #include "platform/GPUManager.h"
-#include "render/geometry/Shape2D.h"
+#include "geometry/Shape2D.h"
+#include "render/backend/GeometryNames.h"
 #include "render/models/ShapeModel.h"
 #include "render/tests/scene3d/Scene3DFixture.h"
 

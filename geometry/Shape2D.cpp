@@ -1,0 +1,315 @@
+#include "geometry/Shape2D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "geometry/ArcGeometry.h"
+#include "geometry/SegmentBounds.h"
+#include "geometry/ShapeTransform.h"
+
+namespace talvo::geometry {
+
+uint32_t VerbEntryCount(PathVerb verb) {
+    static constexpr uint32_t kCounts[] = {0, 1, 1, 2, 3, 3, 3, 2};
+    const auto code = static_cast<uint8_t>(verb);
+    return code < 8 ? kCounts[code] : 0;
+}
+
+bool Contour::ReadVerb(uint32_t& verbAt, uint32_t& pointAt, Step& step) const {
+    if (verbAt >= verbs.size()) return false;
+    step.verb = verbs[verbAt];
+    step.entryCount = VerbEntryCount(step.verb);
+    // A contour filled from outside may hold fewer entries than its verbs need: stop there.
+    if (static_cast<size_t>(pointAt) + step.entryCount > points.size()) return false;
+    step.entries = points.data() + pointAt;
+    ++verbAt;
+    pointAt += step.entryCount;
+    return true;
+}
+
+Shape2D::Shape2D() : contours_(1), fillStyles_{FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f))} {}
+
+std::unique_ptr<Shape2D> Shape2D::Clone() const { return std::make_unique<Shape2D>(*this); }
+
+void Shape2D::Append(std::unique_ptr<Shape2D> other) {
+    if (!other) return;
+    if (!contours_.empty() && contours_.back().IsBareMove()) contours_.pop_back();
+    std::vector<uint32_t> fillMap(other->fillStyles_.size() + 1, 0);
+    for (size_t i = 0; i < other->fillStyles_.size(); ++i) fillMap[i + 1] = FindOrAddFill(other->fillStyles_[i]);
+    std::vector<uint32_t> strokeMap(other->strokeStyles_.size() + 1, 0);
+    for (size_t i = 0; i < other->strokeStyles_.size(); ++i) {
+        strokeMap[i + 1] = FindOrAddStroke(other->strokeStyles_[i]);
+    }
+    for (Contour& c : other->contours_) {
+        c.fillStyle = c.fillStyle < fillMap.size() ? fillMap[c.fillStyle] : 0;
+        c.strokeStyle = c.strokeStyle < strokeMap.size() ? strokeMap[c.strokeStyle] : 0;
+        contours_.push_back(std::move(c));
+    }
+    boundsValid_ = false;
+}
+
+uint32_t Shape2D::CloseAndSetStyle(const FillStyle& fill) {
+    ClosePath();
+    return SetStyle(fill);
+}
+
+void Shape2D::ClosePath() {
+    NewContour();
+    Current().closed = true;
+}
+
+void Shape2D::CloseSubpathIfNeeded() {
+    Contour& c = Current();
+    if (c.closed && subpathStart_ < c.points.size() && c.points.back() != c.points[subpathStart_]) {
+        LineTo(c.points[subpathStart_]);
+    }
+}
+
+void Shape2D::NewContour() {
+    if (Current().IsBareMove()) return;
+    CloseSubpathIfNeeded();
+    boundsValid_ = false;
+    contours_.emplace_back();
+    subpathStart_ = 0;
+}
+
+void Shape2D::MoveTo(glm::dvec2 p) {
+    Contour& c = Current();
+    if (!c.verbs.empty() && c.verbs.back() == PathVerb::Move) {
+        // Consecutive moves collapse into the last one.
+        c.points.pop_back();
+        subpathStart_ = static_cast<uint32_t>(c.points.size());
+        c.points.push_back(p);
+        boundsValid_ = false;
+        return;
+    }
+    CloseSubpathIfNeeded();
+    boundsValid_ = false;
+    Contour& cur = Current();
+    cur.verbs.push_back(PathVerb::Move);
+    subpathStart_ = static_cast<uint32_t>(cur.points.size());
+    cur.points.push_back(p);
+}
+
+void Shape2D::AppendVerb(PathVerb verb, std::initializer_list<glm::dvec2> entries) {
+    Contour& c = Current();
+    c.verbs.push_back(verb);
+    c.points.insert(c.points.end(), entries);
+    boundsValid_ = false;
+}
+
+void Shape2D::LineTo(glm::dvec2 p) { AppendVerb(PathVerb::Line, {p}); }
+
+void Shape2D::QuadTo(glm::dvec2 control, glm::dvec2 p) { AppendVerb(PathVerb::Quad, {control, p}); }
+
+void Shape2D::CubicTo(glm::dvec2 control1, glm::dvec2 control2, glm::dvec2 p) {
+    AppendVerb(PathVerb::Cubic, {control1, control2, p});
+}
+
+void Shape2D::ArcTo(glm::dvec2 centre, double angleDegrees) {
+    glm::dvec2 current = Current().points.back();
+    if (angleDegrees == 0.0 || centre == current) return;
+    double theta = angleDegrees * kDegreesToRadians;
+    AppendVerb(PathVerb::Arc, {centre, glm::dvec2(theta, 0.0), RotateAbout(current, centre, theta)});
+}
+
+void Shape2D::EllipticalArcTo(glm::dvec2 radii, double rotationDegrees, uint8_t largeArc, uint8_t sweep,
+                              glm::dvec2 p) {
+    AppendVerb(PathVerb::Elliptic,
+               {radii, glm::dvec2(rotationDegrees * kPi / 180.0, PackArcFlags(largeArc != 0, sweep != 0)), p});
+}
+
+void Shape2D::AddRect(glm::dvec2 p0, glm::dvec2 p1) {
+    MoveTo(p0);
+    LineTo(glm::dvec2(p1.x, p0.y));
+    LineTo(p1);
+    LineTo(glm::dvec2(p0.x, p1.y));
+    LineTo(p0);
+}
+
+void Shape2D::AddLine(glm::dvec2 p0, glm::dvec2 p1) {
+    MoveTo(p0);
+    LineTo(p1);
+}
+
+void Shape2D::AddRoundedRect(double width, double height, double radius) {
+    double r = std::min(std::min(height, width) * 0.5, std::max(radius, 0.0));
+    AppendVerb(PathVerb::RoundedRect, {glm::dvec2(width, height), glm::dvec2(r, 0.0)});
+}
+
+namespace {
+
+// Lists up to this long are walked: an index costs more than it saves there.
+constexpr size_t kSolidFillIndexFrom = 32;
+
+}  // namespace
+
+size_t Shape2D::SolidFillIndex::KeyHash::operator()(const Key& k) const {
+    uint32_t words[4];
+    std::memcpy(words, &k, sizeof words);
+    uint64_t h = 14695981039346656037ull;
+    for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+uint32_t Shape2D::SolidFillIndex::Find(const Color& colour, const std::vector<FillStyle>& fills) {
+    // Keys compare as the colours do: -0 is +0 (adding +0 makes it so); a colour with a NaN
+    // equals nothing, so it is never indexed nor found.
+    auto key = [](const Color& c) { return Key{c.r + 0.0f, c.g + 0.0f, c.b + 0.0f, c.a + 0.0f}; };
+    auto isNaN = [](const Color& c) { return std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b) || std::isnan(c.a); };
+    for (; seen_ < fills.size(); ++seen_) {
+        const Color* solid = fills[seen_].GetColor();
+        if (solid != nullptr && !isNaN(*solid)) byColour_.try_emplace(key(*solid), static_cast<uint32_t>(seen_) + 1);
+    }
+    if (isNaN(colour)) return 0;
+    const auto found = byColour_.find(key(colour));
+    return found != byColour_.end() ? found->second : 0;
+}
+
+uint32_t Shape2D::FindOrAddFill(const FillStyle& fill) {
+    if (const Color* colour = fill.GetColor(); colour != nullptr && fillStyles_.size() >= kSolidFillIndexFrom) {
+        if (const uint32_t index = solidFills_.Find(*colour, fillStyles_); index != 0) return index;
+        fillStyles_.push_back(fill);
+        return static_cast<uint32_t>(fillStyles_.size());
+    }
+    auto it = std::find(fillStyles_.begin(), fillStyles_.end(), fill);
+    if (it != fillStyles_.end()) return static_cast<uint32_t>(it - fillStyles_.begin()) + 1;
+    fillStyles_.push_back(fill);
+    return static_cast<uint32_t>(fillStyles_.size());
+}
+
+uint32_t Shape2D::FindOrAddStroke(const StrokeStyle& stroke) {
+    auto it = std::find(strokeStyles_.begin(), strokeStyles_.end(), stroke);
+    if (it != strokeStyles_.end()) return static_cast<uint32_t>(it - strokeStyles_.begin()) + 1;
+    strokeStyles_.push_back(stroke);
+    return static_cast<uint32_t>(strokeStyles_.size());
+}
+
+uint32_t Shape2D::SetStyle(const FillStyle& fill) {
+    uint32_t index = FindOrAddFill(fill);
+    Current().fillStyle = index;
+    return index;
+}
+
+void Shape2D::SetStrokeStyle(const StrokeStyle& stroke) {
+    Current().strokeStyle = FindOrAddStroke(stroke);
+    boundsValid_ = false;
+}
+
+void Shape2D::ResetStyles() {
+    for (Contour& c : contours_) {
+        c.fillStyle = 1;
+        c.strokeStyle = 0;
+    }
+    fillStyles_.resize(1);
+    solidFills_.Clear();
+    strokeStyles_.clear();
+    boundsValid_ = false;
+}
+
+TBounds2D<float> Shape2D::GetBounds() {
+    if (boundsValid_) return bounds_;
+    TBounds2D<float> result;
+    for (const Contour& c : contours_) {
+        if (c.IsBareMove()) continue;
+        TBounds2D<float> b = ContourBounds(c);
+        if (c.strokeStyle != 0 && c.strokeStyle <= strokeStyles_.size()) {
+            const StrokeStyle& s = strokeStyles_[c.strokeStyle - 1];
+            if (!s.screenSpace) b.Inflate(s.width * 0.5f);
+        }
+        result.Extend(b.min);
+        result.Extend(b.max);
+    }
+    bounds_ = result;
+    boundsValid_ = true;
+    return result;
+}
+
+void Shape2D::Transform(double a, double b, double c, double d, double e, double f) {
+    PlaneTransform t{a, b, c, d, e, f};
+    bool roundedRect = IsRoundedRect();
+    for (size_t i = 0; i < contours_.size(); ++i) {
+        bool last = i + 1 == contours_.size();
+        if (roundedRect && !t.IsAxisAlignedUniform()) ExpandRoundedRect(contours_[i]);
+        TransformContour(contours_[i], t, roundedRect, last ? &subpathStart_ : nullptr);
+    }
+    for (FillStyle& fill : fillStyles_) fill.Transform(a, b, c, d, e, f);
+    for (StrokeStyle& s : strokeStyles_) {
+        // A screen-space stroke is as wide in pixels wherever it is drawn.
+        if (s.screenSpace) s.fill.Transform(a, b, c, d, e, f);
+        if (!(s.width > 0.0f) || s.screenSpace) continue;
+        double w = s.width / 1.4142135623730951;
+        s.width = static_cast<float>(std::sqrt(((a + b) * w) * ((a + b) * w) + ((c + d) * w) * ((c + d) * w)));
+        s.fill.Transform(a, b, c, d, e, f);
+    }
+    boundsValid_ = false;
+}
+
+bool Shape2D::HasStroke() const {
+    return std::any_of(contours_.begin(), contours_.end(), [](const Contour& c) { return c.strokeStyle != 0; });
+}
+
+uint32_t Shape2D::GetVerbCount() const {
+    size_t n = 0;
+    for (const Contour& c : contours_) n += c.verbs.size();
+    return static_cast<uint32_t>(n);
+}
+
+void Shape2D::AddContour(Contour contour) {
+    if (!Current().IsBareMove()) contours_.emplace_back();
+    Contour& c = contours_.back();
+    c.fillStyle = contour.fillStyle;
+    c.strokeStyle = contour.strokeStyle;
+    c.tag = contour.tag;
+    c.verbs = std::move(contour.verbs);
+    c.points = std::move(contour.points);
+    c.closed = contour.closed;
+    c.RewindVerbs();
+    boundsValid_ = false;
+}
+
+bool Shape2D::IsRoundedRect() const {
+    return contours_.size() == 1 && contours_[0].verbs.size() == 2 && contours_[0].verbs[0] == PathVerb::Move &&
+           contours_[0].verbs[1] == PathVerb::RoundedRect;
+}
+
+bool Shape2D::HasScreenSpaceStroke() const { return HasDashedStrokeWhere(true); }
+
+bool Shape2D::HasDashedStroke() const { return HasDashedStrokeWhere(false); }
+
+bool Shape2D::HasDashedStrokeWhere(bool screenSpaceOnly) const {
+    for (const Contour& c : contours_) {
+        if (c.strokeStyle == 0 || c.strokeStyle > strokeStyles_.size()) continue;
+        const StrokeStyle& s = strokeStyles_[c.strokeStyle - 1];
+        if (s.dash.dashPattern >= 0 && (s.screenSpace || !screenSpaceOnly)) return true;
+    }
+    return false;
+}
+
+Contour& Shape2D::Current() {
+    // A caller may have emptied the contour list; drawing starts a new contour then.
+    if (contours_.empty()) contours_.emplace_back();
+    return contours_.back();
+}
+
+bool IsCollinear(const std::vector<glm::dvec2>& points) {
+    if (points.size() < 3) return false;
+    for (size_t i = 0; i + 2 < points.size(); ++i) {
+        glm::dvec2 a = points[i], b = points[i + 1], c = points[i + 2];
+        if (!(std::fabs((c.y - a.y) * (b.x - a.x) - (b.y - a.y) * (c.x - a.x)) < 1e-30)) return false;
+    }
+    return true;
+}
+
+void Shape2D::BindBitmapFills(const std::function<BitmapFillImage*(uint32_t imageId)>& find) {
+    for (FillStyle& fill : fillStyles_) {
+        const BitmapFillDef* bitmap = fill.GetBitmap();
+        if (bitmap == nullptr) continue;
+        BitmapFillDef bound = *bitmap;
+        bound.imageModel = find(bound.imageId);
+        fill = FillStyle(bound);
+    }
+}
+
+}  // namespace talvo::geometry

@@ -1,0 +1,265 @@
+#include "geometry/Tessellation.h"
+
+#include <cmath>
+#include <memory>
+
+#include "geometry/ContourFlattener.h"
+#include "geometry/Dashing.h"
+#include "geometry/GluTessellator.h"
+#include "geometry/LineMesh.h"
+#include "geometry/PathStroker.h"
+
+namespace talvo::geometry {
+namespace {
+
+// Keeps 4(N + 1) strip vertices within 16-bit indices whatever tolerance a caller passes.
+constexpr double kMaxCornerSteps = 16383.0;
+
+// Vertices and triangle indices from the library as a mesh of positions.
+MeshData TrianglesToMesh(const std::vector<glm::dvec2>& vertices, const std::vector<uint32_t>& indices) {
+    const int32_t n = static_cast<int32_t>(vertices.size());
+    const int32_t count = static_cast<int32_t>(indices.size());
+    MeshData mesh(VertexType::Position2, n, count, count >= 65536 || n > 65536);
+    for (int32_t i = 0; i < n; ++i) {
+        *mesh.GetVertex<PositionVertex>(i) = {static_cast<float>(vertices[i].x), static_cast<float>(vertices[i].y)};
+    }
+    for (int32_t i = 0; i < count; ++i) mesh.SetIndex(i, indices[i]);
+    return mesh;
+}
+
+class Tessellator {
+public:
+    Tessellator(const Shape2D& shape, float precision, float angleTolerance, const DashPatternList& dashes)
+        : shape_(shape), angleTolerance_(angleTolerance), dashes_(dashes) {
+        stroker_.precision = precision;
+    }
+
+    TessJobResult Run() {
+        if (shape_.IsRoundedRect()) {
+            const Contour& c = shape_.GetContours()[0];
+            // A rounded rectangle without a fill has nothing to draw (its stroke is not drawn).
+            if (c.fillStyle == 0) return {};
+            AddMesh(result_, RoundedRectMesh(c, angleTolerance_), PrimitiveKind::Triangles, FillIndex(c.fillStyle));
+            // The range spans the rectangle itself, not the rounding of its strip's vertices.
+            glm::vec2 origin(c.points[0]), size(c.points[1]);
+            if (!result_.empty()) result_[0].ranges[0].bounds = TBounds2D<float>(origin, origin + size);
+            return std::move(result_);
+        }
+        if (!Glu()) return {};
+        for (const Contour& c : shape_.GetContours()) {
+            if (c.IsBareMove()) continue;
+            if (c.closed) {
+                ClosedContour(c);
+            } else {
+                OpenContour(c);
+            }
+        }
+        return std::move(result_);
+    }
+
+private:
+    int32_t FillIndex(uint32_t fillStyle) const { return static_cast<int32_t>(fillStyle) - 1; }
+    int32_t StrokeFillIndex(uint32_t strokeStyle) const {
+        return static_cast<int32_t>(shape_.GetFillStyles().size() + strokeStyle) - 1;
+    }
+    bool HasFill(const Contour& c) const { return c.fillStyle != 0 && c.fillStyle <= shape_.GetFillStyles().size(); }
+    const StrokeStyle* StrokeOf(const Contour& c) const {
+        if (c.strokeStyle == 0 || c.strokeStyle > shape_.GetStrokeStyles().size()) return nullptr;
+        return &shape_.GetStrokeStyle(c.strokeStyle);
+    }
+    // The pattern a dashed stroke is cut with; null for a solid stroke or an unknown pattern.
+    const std::vector<float>* DashLengths(const StrokeStyle& s) const {
+        if (s.dash.dashPattern < 0) return nullptr;
+        for (const DashPattern& p : dashes_) {
+            if (p.id == s.dash.dashPattern) return &p.lengths;
+        }
+        return nullptr;
+    }
+
+    // The library's tessellator: one per thread serves every shape (making one costs about as much
+    // as tessellating a glyph, and it keeps its storage), made again after a failure discarded it.
+    static std::unique_ptr<GluTessellator>& ThreadGlu() {
+        thread_local std::unique_ptr<GluTessellator> glu;
+        return glu;
+    }
+    GluTessellator* Glu() {
+        std::unique_ptr<GluTessellator>& glu = ThreadGlu();
+        if (!glu) {
+            glu = std::make_unique<GluTessellator>();
+            if (!glu->IsValid()) glu.reset();
+        }
+        return glu.get();
+    }
+
+    std::vector<Polyline> Flatten(const Contour& c) const { return FlattenContour(c, 1.0, angleTolerance_); }
+
+    // The boundary contours of the contour's fill region under its winding rule.
+    TessBoundaries ExtractBoundaries(const Contour& c) {
+        TessBoundaries out;
+        std::vector<Polyline> polylines = Flatten(c);
+        GluTessellator* glu = polylines.empty() ? nullptr : Glu();
+        if (!glu) return out;
+        for (const Polyline& p : polylines) {
+            if (!IsCollinear(p)) glu->AddContour(p.data(), p.size());
+        }
+        if (!glu->TessellateBoundaries(WindingFromTag(c.tag), out)) out = TessBoundaries();
+        return out;
+    }
+
+    void ClosedContour(const Contour& c) {
+        TessBoundaries boundaries = ExtractBoundaries(c);
+        const StrokeStyle* s = StrokeOf(c);
+        if (!s) {
+            if (HasFill(c)) FillBoundaries(boundaries, c.tag, c.fillStyle);
+            return;
+        }
+        // Screen-space dashes are drawn along the path by the GPU, so they take the path itself.
+        const bool screenDashed = s->screenSpace && s->dash.dashPattern >= 0;
+        const std::vector<float>* dash = s->screenSpace ? nullptr : DashLengths(*s);
+        std::vector<Polyline> outlines;
+        if (dash) {
+            outlines = stroker_.GetStroke(DashPolylines(Flatten(c), *dash, s->dash.dashOffset, s->dash.dashScale), *s);
+        } else if (!screenDashed) {
+            outlines = stroker_.GetStroke(boundaries, *s);
+        }
+        if (HasFill(c)) FillBoundaries(boundaries, c.tag, c.fillStyle);
+        StrokePolylines(screenDashed ? Flatten(c) : outlines, c.strokeStyle, true);
+        if (IsScalingStroke(*s)) {
+            if (dash) {
+                CentreLines(DashPolylines(Flatten(c), *dash, s->dash.dashOffset, s->dash.dashScale), c.strokeStyle, false);
+            } else {
+                StrokeStyle line = *s;
+                line.width = 0.0f;  // the boundaries themselves
+                CentreLines(stroker_.GetStroke(boundaries, line), c.strokeStyle, true);
+            }
+        }
+    }
+
+    void OpenContour(const Contour& c) {
+        const StrokeStyle* s = StrokeOf(c);
+        if (!s) return;
+        std::vector<Polyline> polylines = Flatten(c);
+        if (polylines.empty()) return;
+        if (s->screenSpace || s->width == 0.0f) {
+            StrokePolylines(polylines, c.strokeStyle, false);
+            return;
+        }
+        const std::vector<float>* dash = DashLengths(*s);
+        if (dash) polylines = DashPolylines(polylines, *dash, s->dash.dashOffset, s->dash.dashScale);
+        StrokePolylines(stroker_.GetStroke(polylines, *s), c.strokeStyle, false);
+        CentreLines(polylines, c.strokeStyle, false);
+    }
+
+    static bool IsScalingStroke(const StrokeStyle& s) { return !s.screenSpace && s.width > 0.0f; }
+
+    // The centre line of a stroke drawn through the shape's transform, as a line list beside its
+    // outline: where the transform makes the stroke narrower than a pixel, the line is drawn instead,
+    // so that a thin stroke shows one pixel wide rather than vanishing or breaking up.
+    void CentreLines(const std::vector<Polyline>& polylines, uint32_t strokeStyle, bool closed) {
+        const int32_t f = StrokeFillIndex(strokeStyle);
+        for (const Polyline& p : polylines) {
+            if (p.size() >= 2) AddMesh(result_, HairlineMesh(p, closed), PrimitiveKind::Lines, f);
+        }
+    }
+
+    void FillBoundaries(const TessBoundaries& boundaries, uint32_t tag, uint32_t fillStyle) {
+        if (boundaries.elements.empty()) return;
+        GluTessellator* glu = Glu();
+        if (!glu) return;
+        for (const TessBoundaries::Element& e : boundaries.elements) {
+            glu->AddContour(boundaries.vertices.data() + e.first, static_cast<size_t>(e.count));
+        }
+        Triangulate(WindingFromTag(tag), FillIndex(fillStyle));
+    }
+
+    // Strokes that are already outlines (or, for screen-space and hairline strokes, the lines to draw).
+    void StrokePolylines(const std::vector<Polyline>& polylines, uint32_t strokeStyle, bool closed) {
+        if (polylines.empty()) return;
+        const StrokeStyle& s = shape_.GetStrokeStyle(strokeStyle);
+        const int32_t f = StrokeFillIndex(strokeStyle);
+        if (s.screenSpace) {
+            for (const Polyline& p : polylines) AddMesh(result_, BuildNonScalingStrokeMesh(p, closed), PrimitiveKind::Triangles, f);
+            return;
+        }
+        if (s.width == 0.0f) {
+            for (const Polyline& p : polylines) AddMesh(result_, HairlineMesh(p, closed), PrimitiveKind::Lines, f);
+            return;
+        }
+        GluTessellator* glu = Glu();
+        if (!glu) return;
+        for (const Polyline& p : polylines) {
+            if (!p.empty()) glu->AddContour(p.data(), p.size());
+        }
+        Triangulate(Winding::Odd, f);
+    }
+
+    void Triangulate(Winding winding, int32_t fillIndex) {
+        std::vector<glm::dvec2> vertices;
+        std::vector<uint32_t> indices;
+        if (!ThreadGlu()->TessellateTriangles(winding, vertices, indices)) {
+            ThreadGlu().reset();  // a tessellator that failed is not trusted again
+            return;
+        }
+        AddMesh(result_, TrianglesToMesh(vertices, indices), PrimitiveKind::Triangles, fillIndex);
+    }
+
+    static MeshData HairlineMesh(const Polyline& p, bool closed) {
+        const int32_t n = static_cast<int32_t>(p.size());
+        const int32_t count = 2 * (n - 1 + (closed ? 1 : 0));
+        MeshData mesh(VertexType::Position2, n, count, n > 65536);
+        for (int32_t i = 0; i < n; ++i) {
+            *mesh.GetVertex<PositionVertex>(i) = {static_cast<float>(p[i].x), static_cast<float>(p[i].y)};
+        }
+        for (int32_t i = 0; i + 1 < n; ++i) {
+            mesh.SetIndex(2 * i, static_cast<uint32_t>(i));
+            mesh.SetIndex(2 * i + 1, static_cast<uint32_t>(i + 1));
+        }
+        if (closed && n > 0) {
+            mesh.SetIndex(count - 2, static_cast<uint32_t>(n - 1));
+            mesh.SetIndex(count - 1, 0);
+        }
+        return mesh;
+    }
+
+    const Shape2D& shape_;
+    float angleTolerance_;
+    const DashPatternList& dashes_;
+    PathStroker stroker_;
+    TessJobResult result_;
+};
+
+}  // namespace
+
+MeshData RoundedRectMesh(const Contour& contour, float angleTolerance) {
+    const float x = static_cast<float>(contour.points[0].x), y = static_cast<float>(contour.points[0].y);
+    const float w = static_cast<float>(contour.points[1].x), h = static_cast<float>(contour.points[1].y);
+    const float r = static_cast<float>(contour.points[2].x);
+    double steps = std::trunc(3.141592653589793 / static_cast<double>(angleTolerance) + 1.0);
+    const int32_t n = static_cast<int32_t>(std::fmin(std::fmax(std::isnan(steps) ? 4.0 : steps, 4.0), kMaxCornerSteps));
+    const float t = static_cast<float>((3.141592653589793 / 2.0) / n);
+    MeshData mesh(VertexType::Position2, 4 * (n + 1), 6 * (2 * n + 1), false);
+    const float c = std::cos(t), s = std::sin(t);
+    float a = 0.0f, b = r;  // (a_k, b_k) = (-r sin kt, r cos kt), advanced by rotation
+    for (int32_t k = 0; k <= n; ++k) {
+        *mesh.GetVertex<PositionVertex>(2 * k) = {x + r + a, y + h - r + b};
+        *mesh.GetVertex<PositionVertex>(2 * k + 1) = {x + w - r - a, y + h - r + b};
+        *mesh.GetVertex<PositionVertex>(2 * (n + 1 + k)) = {x + r - b, y + r + a};
+        *mesh.GetVertex<PositionVertex>(2 * (n + 1 + k) + 1) = {x + w - r + b, y + r + a};
+        const float na = a * c - b * s, nb = a * s + b * c;
+        a = na;
+        b = nb;
+    }
+    for (int32_t j = 0; j <= 2 * n; ++j) {
+        const uint16_t tri[6] = {uint16_t(2 * j), uint16_t(2 * j + 1), uint16_t(2 * j + 2),
+                                 uint16_t(2 * j + 2), uint16_t(2 * j + 1), uint16_t(2 * j + 3)};
+        for (int i = 0; i < 6; ++i) *mesh.GetIndices16(6 * j + i) = tri[i];
+    }
+    return mesh;
+}
+
+TessJobResult Tessellate(const Shape2D& shape, float precision, float angleTolerance,
+                         const DashPatternList& dashPatterns) {
+    return Tessellator(shape, precision, angleTolerance, dashPatterns).Run();
+}
+
+}  // namespace talvo::geometry

@@ -1,0 +1,43 @@
+#pragma once
+// Turns a shape into meshes for one level of detail: filled regions become triangles, strokes become
+// triangles of their offset outlines (with their centre lines as line lists beside them, drawn instead
+// where a transform makes the stroke narrower than a pixel), screen-space line meshes or plain line
+// lists, and a shape that is
+// one rounded rectangle becomes an analytic strip of triangles. Pure function of its inputs; safe to run
+// on any thread with its own shape copy.
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/Shape2D.h"
+#include "geometry/TessMesh.h"
+
+namespace talvo::geometry {
+
+struct DashPattern {
+    int32_t id = -1;
+    std::vector<float> lengths;
+};
+using DashPatternList = std::vector<DashPattern>;
+
+// The input of a shape model's tessellation job.
+struct TessellationRequest {
+    Shape2D shape;
+    float precision = 0.0f;       // stroker precision of the level
+    float angleTolerance = 0.0f;  // radians, curve flattening of the level
+    DashPatternList dashPatterns;
+};
+
+// A dashed stroke whose pattern id is not in `dashPatterns` is drawn solid (hit testing passes no
+// patterns on purpose).
+TessJobResult Tessellate(const Shape2D& shape, float precision, float angleTolerance,
+                         const DashPatternList& dashPatterns);
+inline TessJobResult Tessellate(const TessellationRequest& request) {
+    return Tessellate(request.shape, request.precision, request.angleTolerance, request.dashPatterns);
+}
+
+// The analytic strip of a [move, rounded rectangle] contour: 2(N + 1) horizontal spans with
+// N = max(trunc(pi / angleTolerance + 1), 4) corner steps.
+MeshData RoundedRectMesh(const Contour& contour, float angleTolerance);
+
+}  // namespace talvo::geometry
