@@ -15,6 +15,7 @@
 #include "platform/GLWindow.h"
 #include "platform/PlatformState.h"
 #include "platform/SDLClipboard.h"
+#include "platform/XErrors.h"
 
 namespace talvo::platform {
 namespace {
@@ -44,6 +45,7 @@ bool StartSDL(PlatformState& state) {
     KeepFrameMemoryMapped();
     // A shader cache that cannot grow faults inside the driver: off, or given its room, before it loads.
     static_cast<void>(PrepareDriverShaderCache());
+    KeepXErrorsNonFatal();
     if (SDL_InitSubSystem(kSubsystems) != 0) {
         log::Error("platform::Init: SDL could not start: %s", SDL_GetError());
         return false;
