@@ -173,16 +173,9 @@ void ClientHandler::OnPageState(int32_t state) {
             usage("pause", "button");
             playingReported_.store(false);
             break;
-        case PlayerPageState::Ended: {
-            std::vector<std::function<void()>> listeners;
-            {
-                std::lock_guard lock(listenersMutex_);
-                for (auto& [id, listener] : endedListeners_) listeners.push_back(listener);
-            }
-            for (auto& listener : listeners) listener();
-            playingReported_.store(false);
+        case PlayerPageState::Ended:
+            TellEnded();
             break;
-        }
         case PlayerPageState::VolumeChanged: usage("change_volume", "slider"); break;
         case PlayerPageState::Seeked: usage("seek", "seekbar"); break;
         case PlayerPageState::Blocked: {
@@ -208,6 +201,18 @@ void ClientHandler::OnPageFailed(const std::string& what) {
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     }
     log::Error("ClientHandler: the %s page could not play its media: %s", kindName_, reason);
+    playingReported_.store(false);
+    // A sound that cannot play is over for those that wait for its end (timed autoplay among them).
+    if (kind_ == MediaPlayerKind::Sound) TellEnded();
+}
+
+void ClientHandler::TellEnded() {
+    std::vector<std::function<void()>> listeners;
+    {
+        std::lock_guard lock(listenersMutex_);
+        for (auto& [id, listener] : endedListeners_) listeners.push_back(listener);
+    }
+    for (auto& listener : listeners) listener();
     playingReported_.store(false);
 }
 

@@ -56,7 +56,8 @@ public:
     [[nodiscard]] int32_t GetReportedPosition() const { return position_.load(); }
     [[nodiscard]] const std::string& GetKindName() const { return kindName_; }
 
-    // The page's ended notice (state Ended); listeners run on the browser's thread.
+    // The page's ended notice (state Ended, or a sound page's failure to play its file); listeners run
+    // on the browser's thread.
     int32_t AddEndedListener(std::function<void()> listener);
     void RemoveEndedListener(int32_t id);
 
@@ -72,6 +73,8 @@ protected:
     virtual void OnLoadFinished() {}
     void OnLoadFailed(const std::string& address);
     void OnPageFailed(const std::string& what);
+    // Runs the ended listeners; the page no longer says it plays.
+    void TellEnded();
     virtual void OnPageRestarted();
     // Runs the waiting commands that may run now, keeping the order of the others. Under mutex_.
     void FlushLocked();

@@ -67,6 +67,9 @@ TEST_F(BrowserPlayersTest, FlagsFollowTheCalls) {
     EXPECT_TRUE(player->IsPlaying());
     EXPECT_FALSE(player->IsPaused());
     EXPECT_EQ(page.Joined(), "volume(0.000000) play(); stop(); stop(); play(); play(); pause(); play();");
+    page.callbacks.failed("sound: error 4");
+    EXPECT_TRUE(player->HasEnded()) << "a sound whose file cannot play is over";
+    EXPECT_FALSE(player->IsPlaying());
     player->SetLooping(true);
     EXPECT_TRUE(player->IsLooping());
     EXPECT_FLOAT_EQ(player->GetVolume(), 1.0f);

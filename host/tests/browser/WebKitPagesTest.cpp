@@ -111,6 +111,38 @@ TEST(WebKitAudioPageTest, AGeneratedSoundPlaysToItsEndThroughThePooledAudioPage)
     EXPECT_EQ(notices.load(), 1);
 }
 
+// A file that does not decode never plays: its player ends, rather than saying it plays for good
+// (timed autoplay waits for the end of a step's sound).
+TEST(WebKitAudioPageTest, ASoundFileThatDoesNotDecodeEndsItsPlayer) {
+    const test::XvfbDisplay& xvfb = test::SharedXvfbDisplay();
+    if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
+    AllowNoSandboxWhereNamespacesAreMissing();
+    test::TempFolder folder;
+    std::string broken = ToneWav();
+    broken.replace(12, 4, "junk");  // no format chunk where the header says
+    const std::string sound = folder.WriteFile("media/broken.wav", broken.substr(0, 64));
+
+    std::atomic<int> started{-1};
+    std::atomic<int> notices{0};
+    WebKitPageHost pages({TALVO_SOURCE_DIR "/host/webkit/pages", "video.example", {folder.Path()}},
+                         [&started](bool ok) { started.store(ok ? 1 : 0); });
+    ASSERT_TRUE(WaitFor([&] { return started.load() >= 0; }, 30s));
+    if (started.load() == 0) GTEST_SKIP() << "GTK or WebKit did not start on the virtual display";
+
+    auto mute = std::make_shared<MuteSubject>(false);
+    BrowserMediaPlayerFactory factory(pages, nullptr, BrowserPlayerSettings{true, false, "video.example"}, mute,
+                                      [&notices] { notices.fetch_add(1); });
+    factory.Init();
+    ASSERT_TRUE(WaitFor([&] { return notices.load() > 0; }, 60s)) << "the pooled audio page never loaded";
+
+    auto player = factory.CreatePlayer(MediaPlayerKind::Sound);
+    ASSERT_NE(player, nullptr);
+    player->Load(sound);
+    player->Play();
+    EXPECT_TRUE(WaitFor([&] { return player->HasEnded(); }, 60s)) << "the page never reported the failure";
+    EXPECT_FALSE(player->IsPlaying());
+}
+
 // GTK and WebKit stay on the thread that first ran them: a host made after another one has ended
 // starts, and its page loads and says it is ready, as the first one's did.
 TEST(WebKitPageHostTest, AHostMadeAfterAnotherHasEndedLoadsItsPages) {
