@@ -20,7 +20,10 @@
 #include "platform/KeyCodes.h"
 #include "platform/SDLRunLoop.h"
 #include "platform/testing/PlatformFixture.h"
+#include "render/canvas/CanvasRenderer.h"
 #include "render/core/RenderSystemService.h"
+#include "render/core/Renderer.h"
+#include "render/vector/XVGServiceSet.h"
 #include "viewer/app/PresentationNavigation.h"
 #include "viewer/app/ViewerApp.h"
 #include "viewer/app/ViewerAppImpl.h"
@@ -55,6 +58,8 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         render::RegisterRenderSystem();
+        // The program's vector-graphics services: the sample shows a SWF file.
+        vectorGraphics = std::make_unique<render::XVGServiceSet>(render::Renderer::Get(), render::CanvasRenderer::Get());
         EngineInitParams params;
         params.foundation.data_folder = folder.File("data");
         params.foundation.cache_folder = folder.File("cache");
@@ -68,6 +73,7 @@ protected:
         app.Shutdown();
         mediaAssets.reset();
         Engine::Get().Shutdown();
+        vectorGraphics.reset();
         window.reset();
         PlatformTest::TearDown();
     }
@@ -86,6 +92,7 @@ protected:
         window->window->DispatchEvent(event);
     }
 
+    std::unique_ptr<render::XVGServiceSet> vectorGraphics;
     platform::SDLRunLoop loop;
     test::TempFolder folder;
     std::unique_ptr<mam::IMediaAssetManager> mediaAssets;

@@ -24,7 +24,10 @@
 #include "platform/EventProcedure.h"
 #include "platform/GLDevice.h"
 #include "platform/testing/PlatformFixture.h"
+#include "render/canvas/CanvasRenderer.h"
 #include "render/core/RenderSystemService.h"
+#include "render/core/Renderer.h"
+#include "render/vector/XVGServiceSet.h"
 #include "viewer/app/GraphicsApp.h"
 
 namespace talvo::host {
@@ -41,6 +44,8 @@ protected:
         if (!xvfb_->Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no window test";
         ASSERT_TRUE(platform::Init("talvo-tests"));
         render::RegisterRenderSystem();
+        // The program's vector-graphics services: the sample shows a SWF file.
+        vectorGraphics_ = std::make_unique<render::XVGServiceSet>(render::Renderer::Get(), render::CanvasRenderer::Get());
         EngineInitParams params;
         params.foundation.data_folder = folder_.File("data");
         params.foundation.cache_folder = folder_.File("cache");
@@ -80,6 +85,7 @@ protected:
             if (wrapper_->GetMediaAssetManager() != nullptr) wrapper_->GetMediaAssetManager()->Shutdown();
         }
         if (xvfb_->Available()) Engine::Get().Shutdown();
+        vectorGraphics_.reset();
         wrapper_.reset();
         window_.reset();
         if (xvfb_->Available()) platform::Shutdown();
@@ -167,6 +173,7 @@ protected:
     static bool IsBar(const platform::test::RGBA& p) { return p.r == 1 && p.g == 1 && p.b == 1; }
 
     std::unique_ptr<test::XvfbDisplay> xvfb_;
+    std::unique_ptr<render::XVGServiceSet> vectorGraphics_;
     test::TempFolder folder_;
     SimpleRunLoop loop_;
     PresentationInfo info_{std::string()};

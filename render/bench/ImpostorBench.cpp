@@ -47,17 +47,20 @@ class ImpostorPicture : public HeadlessCanvasFixture {
 public:
     void SetUp(benchmark::State& state) override {
         StartCanvas(state, "talvo-impostor-bench", Size2i(xvg::kImpostorMaxPixels, xvg::kImpostorMaxPixels));
+        vectors_ = std::make_unique<VectorDrawing>(Renderer::Get(), CanvasRenderer::Get());
     }
     void TearDown(benchmark::State&) override {
         if (ready_) {
             model_.reset();
             if (drawing_ != nullptr) Renderer::Get().DestroyRenderContext(drawing_);
         }
+        vectors_.reset();
         StopCanvas();
     }
 
 protected:
     test::ScopedXVGServices services_;
+    std::unique_ptr<VectorDrawing> vectors_;
     talvo::test::TempFolder folder_;
     ModelPtr<XVGModel> model_;
     RenderContext* drawing_ = nullptr;
@@ -90,8 +93,8 @@ BENCHMARK_DEFINE_F(ImpostorPicture, BeyondItsDrawing)(benchmark::State& state) {
     params.viewport = glm::vec4(0, 0, geometry.pixelSize.x, geometry.pixelSize.y);
     drawing_ = Renderer::Get().CreateRenderContext(Size2i(geometry.pixelSize.x, geometry.pixelSize.y),
                                                    RenderContextDesc("drawing", 1));
-    ImpostorRenderer impostors(CanvasRenderer::Get(), VectorDrawing::Get());
-    VectorDrawing::Get().SetImpostorsEnabled(false);
+    ImpostorRenderer impostors(CanvasRenderer::Get(), *vectors_);
+    vectors_->SetImpostorsEnabled(false);
     const auto draw = [&] {
         Renderer::Get().BeginFrame();
         drawing_->Clear();
@@ -126,7 +129,7 @@ BENCHMARK_DEFINE_F(ImpostorPicture, BeyondItsDrawing)(benchmark::State& state) {
         pictureMs += MsSince(start);
         ++n;
     }
-    VectorDrawing::Get().SetImpostorsEnabled(true);
+    vectors_->SetImpostorsEnabled(true);
     state.counters["picture_ms"] = pictureMs / static_cast<double>(n);
     state.counters["drawing_ms"] = drawMs / static_cast<double>(n);
     state.counters["beyond_drawing_slots"] = (pictureMs - drawMs) / static_cast<double>(n) / kSlotMs;

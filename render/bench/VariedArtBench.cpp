@@ -31,6 +31,7 @@
 #include "render/gpu/MeshManager.h"
 #include "render/scene/Scene.h"
 #include "render/scene/SceneImpl.h"
+#include "render/vector/VectorDrawing.h"
 #include "render/vector/XVGEntity.h"
 #include "render/vector/XVGModel.h"
 #include "render/vector/testing/XVGTestServices.h"
@@ -61,8 +62,14 @@ double Median(std::vector<double> values) {
 
 class VariedArtFrame : public HeadlessCanvasFixture {
 public:
-    void SetUp(benchmark::State& state) override { StartCanvas(state, "talvo-varied-art-bench", Size2i(kWidth, kHeight)); }
-    void TearDown(benchmark::State&) override { StopCanvas(); }
+    void SetUp(benchmark::State& state) override {
+        StartCanvas(state, "talvo-varied-art-bench", Size2i(kWidth, kHeight));
+        vectors_ = std::make_unique<VectorDrawing>(Renderer::Get(), CanvasRenderer::Get());
+    }
+    void TearDown(benchmark::State&) override {
+        vectors_.reset();
+        StopCanvas();
+    }
 
 protected:
     RenderSceneResult Frame(const ViewParams& view) {
@@ -82,6 +89,7 @@ protected:
     }
 
     test::ScopedXVGServices services_;
+    std::unique_ptr<VectorDrawing> vectors_;
     talvo::test::TempFolder folder_;
 };
 

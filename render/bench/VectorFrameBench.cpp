@@ -108,10 +108,14 @@ std::string OutsideCase(const char* name) {
 
 class VectorFrame : public HeadlessCanvasFixture {
 public:
-    void SetUp(benchmark::State& state) override { StartCanvas(state, "talvo-vector-bench", Size2i(kWidth, kHeight)); }
+    void SetUp(benchmark::State& state) override {
+        StartCanvas(state, "talvo-vector-bench", Size2i(kWidth, kHeight));
+        vectors_ = std::make_unique<VectorDrawing>(Renderer::Get(), CanvasRenderer::Get());
+    }
 
     void TearDown(benchmark::State&) override {
         if (ready_) model_.reset();  // before the renderer it belongs to
+        vectors_.reset();
         StopCanvas();
     }
 
@@ -235,6 +239,7 @@ protected:
     }
 
     test::ScopedXVGServices services_;
+    std::unique_ptr<VectorDrawing> vectors_;
     talvo::test::TempFolder folder_;
     ModelPtr<XVGModel> model_;
 };
@@ -276,7 +281,7 @@ BENCHMARK_DEFINE_F(VectorFrame, FilteredObjectsCase)(benchmark::State& state) {
     TBounds2D<float> stage;
     if (!ShowOutsideCase(state, "filters_drop_shadow", stage)) return;
     CanvasRenderer& canvas = CanvasRenderer::Get();
-    EffectCompositor& effects = VectorDrawing::Get().GetEffectCompositor();
+    EffectCompositor& effects = vectors_->GetEffectCompositor();
     const ViewParams view = StageView(stage);
     canvas.SetEffectDrawer(nullptr);
     Settle(view);
@@ -311,7 +316,7 @@ BENCHMARK_DEFINE_F(VectorFrame, EffectKindCase)(benchmark::State& state) {
     TBounds2D<float> stage;
     if (!ShowOutsideCase(state, "filters_drop_shadow", stage)) return;
     CanvasRenderer& canvas = CanvasRenderer::Get();
-    EffectCompositor& effects = VectorDrawing::Get().GetEffectCompositor();
+    EffectCompositor& effects = vectors_->GetEffectCompositor();
     const ViewParams view = StageView(stage);
     canvas.SetEffectDrawer(nullptr);
     Settle(view);

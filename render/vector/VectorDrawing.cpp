@@ -42,11 +42,6 @@ VectorDrawing::~VectorDrawing() {
     renderer_.RemoveHook(this);
 }
 
-VectorDrawing& VectorDrawing::Get() {
-    static VectorDrawing drawing(Renderer::Get(), CanvasRenderer::Get());
-    return drawing;
-}
-
 void VectorDrawing::OnShutdown() {
     // A renderer started again draws vector graphics again: the drawer stays installed, and keeps
     // nothing of the device.
@@ -60,9 +55,7 @@ bool VectorDrawing::DrawXVGEntity(CanvasRenderer& canvas, EntityImpl& entity, co
     XVGModelImpl* model = xvg->GetXVGModel();
     // Nothing to wait for: a file that did not load is never drawn.
     if (model == nullptr || model->HasFailed()) return false;
-    if (model->IsLoading()) {
-        if (IXVGLoader* loader = GetXVGLoader()) loader->TouchPendingRequest(model->GetSourcePath());
-    }
+    if (model->IsLoading()) model->TouchLoad();
     const VectorDrawDecision decision = DecideVectorDrawMode(*xvg, entity.GetDrawMatrix(), view, impostorsEnabled_);
     if (!decision.complete) result.contentPending = true;
     switch (decision.mode) {

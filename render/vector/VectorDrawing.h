@@ -1,8 +1,8 @@
 #pragma once
 // Vector graphics on the canvas: decides for each XVG entity whether its vector content, its
-// bitmap substitute (impostor) or nothing is drawn this frame, and draws the substitute. The
-// process-wide instance joins the renderer's frame as a hook and the canvas walk as its drawer of
-// XVG entities; it lets go of both when the renderer shuts down or it dies.
+// bitmap substitute (impostor) or nothing is drawn this frame, and draws the substitute. It joins
+// the renderer's frame as a hook and the canvas walk as its drawer of XVG entities while it lives;
+// the program's XVGServiceSet holds the one it draws with.
 
 #include <cstdint>
 
@@ -37,9 +37,6 @@ class VectorDrawing final : public IXVGEntityDrawer, public RendererHook, NonCop
 public:
     VectorDrawing(Renderer& renderer, CanvasRenderer& canvas);
     ~VectorDrawing() override;
-
-    // The process-wide instance over the process-wide renderer and canvas (made on first use).
-    static VectorDrawing& Get();
 
     // Impostors are on at start; off, an entity shows its content once the model has loaded.
     void SetImpostorsEnabled(bool enabled) { impostorsEnabled_ = enabled; }

@@ -4,7 +4,6 @@
 
 #include "render/models/ShapeModel.h"
 #include "render/scene/SceneImpl.h"
-#include "render/vector/VectorDrawing.h"
 #include "render/vector/XVGModel.h"
 
 namespace talvo::render {
@@ -125,8 +124,6 @@ void XVGEntityImpl::OnModelLoaded(bool success) {
 }
 
 XVGEntityImpl* CreateXVGEntity(SceneImpl& scene) {
-    // The canvas learns to draw vector graphics before the first entity of them exists.
-    VectorDrawing::Get();
     return static_cast<XVGEntityImpl*>(scene.AddEntity(std::make_unique<XVGEntityImpl>(&scene)));
 }
 

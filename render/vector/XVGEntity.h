@@ -74,8 +74,8 @@ private:
     XVGBuiltContent content_;
 };
 
-// A new XVG entity of the scene, the last child of its root, without a model yet. Installs the
-// canvas drawing of XVG entities (VectorDrawing) on first use.
+// A new XVG entity of the scene, the last child of its root, without a model yet. The canvas draws
+// it through the VectorDrawing of the program's XVGServiceSet.
 XVGEntityImpl* CreateXVGEntity(SceneImpl& scene);
 
 }  // namespace talvo::render

@@ -40,6 +40,10 @@ public:
 
     // Starts the load once; a model that is loading, loaded or failed is left as it is.
     void Load();
+    // A load that waits for its turn moves ahead of other jobs (the model is about to be drawn).
+    void TouchLoad() {
+        if (loader_ != nullptr) loader_->TouchPendingRequest(sourcePath_);
+    }
     // A size to show before the file is loaded; ignored once it has loaded or failed.
     void SetBounds(const TBounds2D<float>& bounds);
 

@@ -1,13 +1,11 @@
 #include "render/vector/XVGServiceSet.h"
 
-#include "render/canvas/CanvasRenderer.h"
-#include "render/vector/VectorDrawing.h"
 #include "render/vector/XVGEntityBuilder.h"
 
 namespace talvo::render {
 
-XVGServiceSet::XVGServiceSet(Renderer& renderer)
-    : loader_(renderer), bitmaps_(renderer, CanvasRenderer::Get(), VectorDrawing::Get()) {
+XVGServiceSet::XVGServiceSet(Renderer& renderer, CanvasRenderer& canvas)
+    : loader_(renderer), drawing_(renderer, canvas), bitmaps_(renderer, canvas, drawing_) {
     SetXVGLoader(&loader_);
     SetXVGEntityFactory(&BuildXVGEntityTree);
 }

@@ -1,7 +1,6 @@
 #include "render/vector/XVGServices.h"
 
 #include "render/vector/XVGEntityBuilder.h"
-#include "render/vector/XVGLoaderService.h"
 
 namespace talvo::render {
 namespace {
@@ -21,10 +20,7 @@ Services& GetServices() {
 }  // namespace
 
 void SetXVGLoader(IXVGLoader* loader) { GetServices().loader = loader; }
-IXVGLoader* GetXVGLoader() {
-    IXVGLoader* loader = GetServices().loader;
-    return loader != nullptr ? loader : &XVGLoaderService::Get();
-}
+IXVGLoader* GetXVGLoader() { return GetServices().loader; }
 void SetXVGImpostorFactory(XVGImpostorFactory factory) { GetServices().impostors = std::move(factory); }
 const XVGImpostorFactory& GetXVGImpostorFactory() { return GetServices().impostors; }
 void SetXVGEntityFactory(XVGEntityFactory factory) { GetServices().entities = std::move(factory); }

@@ -16,6 +16,7 @@
 #include "foundation/path/Path.h"
 #include "foundation/types/Bounds2D.h"
 #include "foundation/types/IntegerGeometry.h"
+#include "vector/load/XVGLoader.h"
 #include "vector/model/FrameDef.h"
 
 namespace talvo::render {
@@ -29,14 +30,11 @@ class XVGEntityImpl;
 class XVGModelImpl;
 class XVGModel;
 
-// One listener of a load: the loader calls exactly one of the three, at most once, and never after
-// Cancel. A loader that drops its requests unanswered (it shuts down or goes) says so through
-// onDropped, so that nobody keeps asking it for anything afterwards.
-struct XVGLoadListener {
-    std::function<void(std::shared_ptr<const xvg::FrameDef> frame, TBounds2D<float> bounds)> onLoaded;
-    std::function<void()> onFailed;
-    std::function<void()> onDropped;
-};
+// One listener of a load, the SWF loader's own: the loader calls exactly one of onLoaded, onFailed
+// and onDropped, at most once, and never after Cancel. A loader that drops its requests unanswered
+// (it shuts down or goes) says so through onDropped, so that nobody keeps asking it for anything
+// afterwards.
+using XVGLoadListener = xvg::XVGLoader::Listener;
 
 class IXVGLoader {
 public:
@@ -112,9 +110,10 @@ public:
     virtual LowResDrawResult DrawLowRes(XVGModel* model, Image& image, bool resume) = 0;
 };
 
-// Installed services; each setter replaces what was there (null or empty removes it). Without an
-// installed loader the process's XVGLoaderService (jobs) loads, without a factory BuildXVGEntityTree
-// builds; the impostor factory and the converter have no stand-in.
+// Installed services; each setter replaces what was there (null or empty removes it). The program
+// installs its XVGServiceSet once at start-up. Without an installed loader a model's load fails,
+// without a factory BuildXVGEntityTree builds; the impostor factory and the converter have no
+// stand-in.
 void SetXVGLoader(IXVGLoader* loader);
 IXVGLoader* GetXVGLoader();
 void SetXVGImpostorFactory(XVGImpostorFactory factory);

@@ -49,13 +49,30 @@ void XVGLoader::Prioritize(const Path& path) {
 }
 
 void XVGLoader::Clear() {
-    // Each request's handle cancels its job; its listeners leave the list as its head goes.
+    // The waiting listeners leave their requests first; each request's handle then cancels its job.
+    IntrusiveListNode waiting;
+    for (auto& [path, request] : requests_) {
+        while (request->listeners.IsLinked()) request->listeners.next->MoveBefore(&waiting);
+    }
     requests_.clear();
+    while (waiting.IsLinked()) {
+        Listener& listener = ListenerOf(waiting.next);
+        listener.Unlink();
+        if (listener.onDropped) listener.onDropped();
+    }
 }
 
 XVGLoader::RequestState XVGLoader::GetState(const Path& path) const {
     const auto found = requests_.find(path);
     return found == requests_.end() ? RequestState::Idle : found->second->state;
+}
+
+size_t XVGLoader::GetListenerCount() const {
+    size_t count = 0;
+    for (const auto& [path, request] : requests_) {
+        for (const IntrusiveListNode* node = request->listeners.next; node != &request->listeners; node = node->next) ++count;
+    }
+    return count;
 }
 
 void XVGLoader::LoadAsync(Request& request) {

@@ -3,6 +3,7 @@
 // one request: every listener that asks while its load runs waits for that load and receives the
 // same frame definition. A failed file stays failed until Clear. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,11 +22,14 @@ using SharedFrameDef = std::shared_ptr<const FrameDef>;
 
 class XVGLoader {
 public:
-    // Owned by the caller; told the outcome of its request once. Destroying it (or relinking it
-    // into another request) takes it off the list, so nothing reaches a listener that is gone.
+    // Owned by the caller; told the outcome of its request once: loaded, failed, or dropped unanswered
+    // when the loader is cleared (nothing more comes from it then). Destroying it (or relinking it
+    // into another request) takes it off the list, so nothing reaches a listener that is gone; it is
+    // off the list before it is called, so a call may ask again or let the listener go.
     struct Listener : IntrusiveListNode {
         std::function<void(const SharedFrameDef& frame, const TBounds2D<float>& bounds)> onLoaded;
         std::function<void()> onFailed;
+        std::function<void()> onDropped;
     };
 
     enum class RequestState : int32_t { Idle = 0, Loading = 1, Loaded = 2, Delivered = 3, Failed = 4 };
@@ -41,11 +45,13 @@ public:
     void Load(const Path& path, const Path& imageFolder, Listener& listener);
     // Moves the path's waiting load ahead of the jobs queued before it.
     void Prioritize(const Path& path);
-    // Drops every request: running loads are cancelled and waiting listeners unlinked uncalled.
+    // Drops every request: running loads are cancelled and waiting listeners told through onDropped.
     void Clear();
 
     // The state of the path's request; Idle when there is none.
     RequestState GetState(const Path& path) const;
+    // The listeners waiting for an answer, over every request.
+    size_t GetListenerCount() const;
 
 private:
     struct Request {

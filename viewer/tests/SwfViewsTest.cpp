@@ -16,6 +16,7 @@
 #include "render/core/ImageResourceManager.h"
 #include "render/core/Renderer.h"
 #include "render/core/testing/HeadlessRenderer.h"
+#include "render/vector/VectorDrawing.h"
 #include "render/vector/XVGEntity.h"
 #include "render/vector/testing/XVGTestServices.h"
 #include "vector/testing/SwfBuilder.h"
@@ -282,6 +283,7 @@ protected:
     void SetUp() override {
         HeadlessRendererTest::SetUp();
         jobs.Start();  // shapes are tessellated by jobs
+        drawing = std::make_unique<render::VectorDrawing>(renderer, render::CanvasRenderer::Get());
     }
     void TearDown() override {
         jobs.Settle();
@@ -289,12 +291,14 @@ protected:
         if (renderScene != nullptr) renderer.DestroyScene(renderScene);
         if (context != nullptr) renderer.DestroyRenderContext(context);
         world.reset();
+        drawing.reset();
         HeadlessRendererTest::TearDown();
         jobs.Stop();
     }
 
     talvo::testing::TestJobSystem jobs;
     render::test::ScopedXVGServices services;
+    std::unique_ptr<render::VectorDrawing> drawing;
     std::unique_ptr<SwfLayerWorld> world;
     render::Scene* renderScene = nullptr;
     render::RenderContext* context = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,12 @@ protected:
     void SetUp() override {
         CanvasTest::SetUp();
         if (HasFatalFailure()) return;
-        compositor = &VectorDrawing::Get().GetEffectCompositor();
-        compositor->ResetStatistics();
+        drawing = std::make_unique<VectorDrawing>(renderer, CanvasRenderer::Get());
+        compositor = &drawing->GetEffectCompositor();
+    }
+    void TearDown() override {
+        drawing.reset();
+        CanvasTest::TearDown();
     }
 
     // A background over the whole view and a 20 x 20 square at (20, 20) carrying `effects`.
@@ -55,6 +60,7 @@ protected:
         }
     }
 
+    std::unique_ptr<VectorDrawing> drawing;
     EffectCompositor* compositor = nullptr;
 };
 

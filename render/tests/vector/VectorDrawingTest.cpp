@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         CanvasTest::SetUp();
         if (HasFatalFailure()) return;
+        drawing = std::make_unique<VectorDrawing>(renderer, CanvasRenderer::Get());
         SetXVGLoader(&loader);
         SetXVGImpostorFactory([this](EntityImpl&, const Path&) {
             auto made = std::make_unique<FakeImpostor>();
@@ -32,6 +33,7 @@ protected:
     }
     void TearDown() override {
         models.clear();
+        drawing.reset();
         CanvasTest::TearDown();
         SetXVGImpostorFactory(nullptr);
         SetXVGLoader(nullptr);
@@ -51,6 +53,7 @@ protected:
         return entity;
     }
 
+    std::unique_ptr<VectorDrawing> drawing;
     ManualXVGLoader loader;
     FakeImpostor* impostor = nullptr;
     std::vector<ModelPtr<XVGModel>> models;

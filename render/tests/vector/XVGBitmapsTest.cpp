@@ -72,7 +72,7 @@ protected:
     void SetUp() override {
         CanvasWithJobsTest::SetUp();
         if (HasFatalFailure()) return;
-        services = std::make_unique<XVGServiceSet>(renderer);
+        services = std::make_unique<XVGServiceSet>(renderer, CanvasRenderer::Get());
     }
     void TearDown() override {
         jobs.Settle();
@@ -246,7 +246,7 @@ TEST_F(XVGBitmapsTest, ImpostorOfClippedContentMatchesItsVectors) {
     view.camera.SetOrthographic(bounds.GetCenter().x - half.x, bounds.GetCenter().x + half.x,
                                 bounds.GetCenter().y + half.y, bounds.GetCenter().y - half.y, -1, 1);
     view.viewport = glm::vec4(0, 0, size.width, size.height);
-    VectorDrawing::Get().SetImpostorsEnabled(false);
+    services->GetDrawing().SetImpostorsEnabled(false);
     RenderContextDesc desc("vectors", 1);  // multisampled as the impostor's target is
     RenderContext* context = renderer.CreateRenderContext(size, desc);
     ASSERT_NE(context, nullptr);
@@ -260,7 +260,7 @@ TEST_F(XVGBitmapsTest, ImpostorOfClippedContentMatchesItsVectors) {
         drawn = Read(*context);
         (void)jobs.Settle();
     }
-    VectorDrawing::Get().SetImpostorsEnabled(true);
+    services->GetDrawing().SetImpostorsEnabled(true);
     renderer.DestroyRenderContext(context);
     int32_t differing = 0, content = 0;
     for (int32_t y = 0; y < size.height; ++y) {

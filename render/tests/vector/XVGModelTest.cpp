@@ -11,6 +11,7 @@
 #include "render/tests/canvas/CanvasFixture.h"
 #include "render/tests/vector/VectorFakes.h"
 #include "render/text/GlyphCaches.h"
+#include "render/vector/VectorDrawing.h"
 #include "render/vector/XVGEntity.h"
 #include "render/vector/XVGModel.h"
 #include "text/fonts/FontManager.h"
@@ -68,6 +69,7 @@ protected:
         CanvasTest::SetUp();
         if (HasFatalFailure()) return;
         caches = std::make_unique<GlyphCaches>(fonts);
+        drawing = std::make_unique<VectorDrawing>(renderer, CanvasRenderer::Get());
         SetXVGLoader(&loader);
         SetXVGImpostorFactory([this](EntityImpl&, const Path& file) {
             impostorFile = file.GetString();
@@ -78,6 +80,7 @@ protected:
     }
     void TearDown() override {
         models.clear();
+        drawing.reset();
         CanvasTest::TearDown();
         SetXVGImpostorFactory(nullptr);
         SetXVGLoader(nullptr);
@@ -93,6 +96,7 @@ protected:
 
     text::FontManager fonts;
     std::unique_ptr<GlyphCaches> caches;
+    std::unique_ptr<VectorDrawing> drawing;
     ManualXVGLoader loader;
     FakeImpostor* impostor = nullptr;
     std::string impostorFile;

@@ -27,7 +27,9 @@
 #include "render/tests/ImageFiles.h"
 #include "render/tests/canvas/CanvasFixture.h"
 #include "render/text/GlyphCaches.h"
+#include "render/vector/VectorDrawing.h"
 #include "render/vector/XVGEntity.h"
+#include "render/vector/XVGLoaderService.h"
 #include "render/vector/XVGModel.h"
 #include "text/fonts/FontManager.h"
 #include "vector/io/StreamReader.h"
@@ -251,9 +253,16 @@ protected:
         CanvasWithJobsTest::SetUp();
         if (HasFatalFailure()) return;
         caches = std::make_unique<GlyphCaches>(fonts);
+        // The program's loader (through jobs) and drawing, without its bitmap substitutes.
+        loader = std::make_unique<XVGLoaderService>(renderer);
+        SetXVGLoader(loader.get());
+        drawing = std::make_unique<VectorDrawing>(renderer, CanvasRenderer::Get());
     }
     void TearDown() override {
         jobs.Settle();
+        SetXVGLoader(nullptr);
+        loader.reset();
+        drawing.reset();
         CanvasWithJobsTest::TearDown();
         caches.reset();
     }
@@ -299,6 +308,8 @@ protected:
 
     text::FontManager fonts;
     std::unique_ptr<GlyphCaches> caches;
+    std::unique_ptr<XVGLoaderService> loader;
+    std::unique_ptr<VectorDrawing> drawing;
     talvo::test::TempFolder folder;
     std::vector<ModelPtr<XVGModel>> models;
     int32_t frames = 0;

@@ -94,7 +94,7 @@ std::string CaseFile(const char* name) { return TestDataFile(std::string("swf/re
 TEST_F(XVGServiceSetTest, ModelsOfOneFileShareOneLoadAndAModelThatGoesIsNeverCalled) {
     const std::string swf = CaseFile("simple_shapes_masks");
     TALVO_REQUIRE_OUTSIDE_DATA(swf);
-    XVGServiceSet services(renderer);
+    XVGServiceSet services(renderer, CanvasRenderer::Get());
     XVGModelImpl& first = MakeModel("first", swf);
     XVGModelImpl& second = MakeModel("second", swf);
     XVGModelImpl& third = MakeModel("third", swf);
@@ -119,7 +119,7 @@ TEST_F(XVGServiceSetTest, ModelsOfOneFileShareOneLoadAndAModelThatGoesIsNeverCal
 
 TEST_F(XVGServiceSetTest, AFileThatCannotBeReadFailsEveryModelOnce) {
     const std::string bad = folder.WriteFile("not-a-swf.swf", "XYZ this is no SWF file");
-    XVGServiceSet services(renderer);
+    XVGServiceSet services(renderer, CanvasRenderer::Get());
     log::LogCapture capture;
     XVGModelImpl& first = MakeModel("first", bad);
     first.Load();
@@ -140,7 +140,7 @@ TEST_F(XVGServiceSetTest, AModelOutlivesTheServicesThatWereLoadingIt) {
     const std::string bad = folder.WriteFile("not-a-swf.swf", "XYZ this is no SWF file");
     XVGModelImpl* model = nullptr;
     {
-        XVGServiceSet services(renderer);
+        XVGServiceSet services(renderer, CanvasRenderer::Get());
         model = &MakeModel("first", bad);
         model->Load();
         EXPECT_TRUE(model->IsLoading());
@@ -150,14 +150,14 @@ TEST_F(XVGServiceSetTest, AModelOutlivesTheServicesThatWereLoadingIt) {
     ASSERT_TRUE(jobs.Settle());
     EXPECT_FALSE(model->HasFailed());
     // A later load asks the services there are then.
-    XVGServiceSet services(renderer);
+    XVGServiceSet services(renderer, CanvasRenderer::Get());
     model->Load();
     ASSERT_TRUE(jobs.Settle());
     EXPECT_TRUE(model->HasFailed());
     // A model that goes after its loader went must not reach it either.
     XVGModelImpl* orphan = nullptr;
     {
-        XVGServiceSet shortLived(renderer);
+        XVGServiceSet shortLived(renderer, CanvasRenderer::Get());
         orphan = &MakeModel("orphan", bad + ".other");
         orphan->Load();
     }
@@ -208,11 +208,10 @@ TEST_F(XVGServiceSetTest, ContentLoadedThroughJobsDrawsAsTheImmediateLoadersDoes
         }
         std::vector<RGBA> drawn;
         {
-            XVGServiceSet services(renderer);
+            XVGServiceSet services(renderer, CanvasRenderer::Get());
             // Both draw the content: the program's services would show a picture of it at this size.
-            VectorDrawing::Get().SetImpostorsEnabled(false);
+            services.GetDrawing().SetImpostorsEnabled(false);
             drawn = Draw(std::string(name) + "-program", swf, view, 200, 150);
-            VectorDrawing::Get().SetImpostorsEnabled(true);
         }
         ASSERT_EQ(drawn.size(), expected.size());
         int32_t differing = 0;
