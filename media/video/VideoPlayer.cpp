@@ -73,8 +73,8 @@ void VideoPlayer::Poll() {
             canSeek_ = outcome.canSeek;
             decoder_.DropAudioNode();
             state_ = State::Paused;
-            clockReference_ = -1;
-            frameTime_ = -1;
+            wallClock_.Reset();
+            videoClock_ = -1;
             seekNumber_ = 0;
             position_ = 0;
             if (pendingSeekMs_ >= 0) SeekTo(pendingSeekMs_);
@@ -128,9 +128,9 @@ void VideoPlayer::RemoveObserver(int32_t id) {
 
 void VideoPlayer::Close() {
     state_ = State::Closed;
-    clockReference_ = -1;
+    wallClock_.Reset();
     position_ = 0;
-    frameTime_ = -1;
+    videoClock_ = -1;
     pendingPlay_ = false;
     pendingSeekMs_ = -1;
     decoder_.Close();
@@ -148,7 +148,7 @@ MediaFormat VideoPlayer::GetInfo() {
 
 void VideoPlayer::EndOfStream() {
     // A file that did not tell its duration ends after its last frame.
-    if (duration_ <= 0) duration_ = std::max<int64_t>(frameTime_ + frameDuration_, 1);
+    if (duration_ <= 0) duration_ = std::max<int64_t>(videoClock_ + frameDuration_, 1);
     Pause();
     position_ = duration_;
 }
@@ -156,30 +156,16 @@ void VideoPlayer::EndOfStream() {
 bool VideoPlayer::Update(double time, IMediaPort* port, bool forceDraw) {
     Poll();
     if (state_ == State::Closed || state_ == State::Opening) return false;
-    const auto now = static_cast<int64_t>(time * 1000.0 * 10000.0);
-    if (clockReference_ < 0) clockReference_ = now;
-    const int64_t elapsed = now - clockReference_;
-    // Paused, the clock reference follows too, so that playing again does not jump.
-    clockReference_ = now;
-
-    // With its sound on an output device, the device's clock leads: it counts what has been heard,
-    // so the video ends when its sound has been played to the last sample. Once the sound has ended
-    // and the device is drained, the frames go on by the given times.
-    // Until the first frame after a play or seek is shown, the device may still count the old place.
-    int64_t audioClock = -1;
-    if (AudioDecoderNode* node = decoder_.GetAudioNode(); node != nullptr && !awaitingFirstFrame_) {
-        if (const AudioConnection* connection = node->GetConnection(); connection != nullptr) {
-            const int64_t clock = connection->GetClockTime();
-            if (clock >= 0 && !(decoder_.HasSoundEnded() && connection->IsDrained())) audioClock = clock;
-        }
-    }
+    // Paused, the wall clock is read too, so that playing again does not jump.
+    const int64_t elapsed = wallClock_.Advance(time);
+    const int64_t audioClock = ReadAudioClock();
     const bool audioClockLeads = audioClock >= 0;
 
     if (state_ == State::Playing) {
         if (audioClockLeads) {
             // The sound may run a little past the stated duration (an encoder's padding): it is
-            // played out, the video not ended, until the device has drained it; the given times
-            // then take the clock on to the duration, where the player pauses.
+            // played out, the video not ended, until the device has drained it; the wall clock
+            // then takes the position on to the duration, where the player pauses.
             position_ = duration_ > 0 ? std::min(audioClock, duration_ - 1) : audioClock;
         } else if (!awaitingFirstFrame_) {
             position_ += elapsed;
@@ -195,13 +181,13 @@ bool VideoPlayer::Update(double time, IMediaPort* port, bool forceDraw) {
     const int64_t target = audioClockLeads ? audioClock : position_;
 
     std::unique_ptr<VideoFrame> held;
-    while (frameTime_ < target) {
+    while (videoClock_ < target) {
         VideoQueueEntry entry = decoder_.PopVideoSample();
         if (entry.frame == nullptr && entry.flags == SampleFlags::None) {
-            // The decoder is behind. The clock waits at the newest frame rather than running on past
-            // frames that are not there yet: those would all be dropped once they came.
-            if (state_ == State::Playing && !audioClockLeads && frameTime_ >= 0) {
-                position_ = std::min(position_, frameTime_);
+            // The decoder is behind. The position waits at the video clock rather than running on
+            // past frames that are not there yet: those would all be dropped once they came.
+            if (state_ == State::Playing && !audioClockLeads && videoClock_ >= 0) {
+                position_ = std::min(position_, videoClock_);
             }
             break;
         }
@@ -212,7 +198,7 @@ bool VideoPlayer::Update(double time, IMediaPort* port, bool forceDraw) {
         }
         if (entry.frame != nullptr) {
             if (held != nullptr) decoder_.Recycle(std::move(held));
-            frameTime_ = entry.frame->time;
+            videoClock_ = entry.frame->time;
             held = std::move(entry.frame);
         }
         if (HasFlag(entry.flags, SampleFlags::EndOfStream)) {
@@ -224,15 +210,28 @@ bool VideoPlayer::Update(double time, IMediaPort* port, bool forceDraw) {
             return drawn;
         }
     }
-    // The frame in place is the one due: the clock may start.
+    // The frame in place is the one due: the position may move on.
     if (held == nullptr) {
-        if (frameTime_ >= target && frameTime_ >= 0) awaitingFirstFrame_ = false;
+        if (videoClock_ >= target && videoClock_ >= 0) awaitingFirstFrame_ = false;
         return false;
     }
     const bool drawn = Draw(*held, port);
     decoder_.Recycle(std::move(held));
     if (drawn) awaitingFirstFrame_ = false;
     return drawn;
+}
+
+int64_t VideoPlayer::ReadAudioClock() {
+    // With its sound on an output device, the device's clock leads: it counts what has been heard,
+    // so the video ends when its sound has been played to the last sample. Once the sound has ended
+    // and the device is drained, the frames go on by the wall clock.
+    // Until the first frame after a play or seek is shown, the device may still count the old place.
+    if (awaitingFirstFrame_) return -1;
+    const AudioDecoderNode* node = decoder_.GetAudioNode();
+    const AudioConnection* connection = node != nullptr ? node->GetConnection() : nullptr;
+    if (connection == nullptr) return -1;
+    const int64_t clock = connection->GetClockTime();
+    return clock >= 0 && !(decoder_.HasSoundEnded() && connection->IsDrained()) ? clock : -1;
 }
 
 bool VideoPlayer::Draw(const VideoFrame& frame, IMediaPort* port) {
@@ -282,7 +281,7 @@ void VideoPlayer::SeekTo(int32_t ms) {
     if (!canSeek_) return;
     position_ = static_cast<int64_t>(ms) * 10000;
     seekNumber_ = decoder_.SetPosition(position_);
-    frameTime_ = -1;
+    videoClock_ = -1;
     awaitingFirstFrame_ = true;
 }
 

@@ -3,10 +3,11 @@
 // thread and keeps a few RGBA frames ready there; on each Update the player hands the frame that is
 // due to the caller's media port as pixels. An open is finished (observers told, size known) by the
 // first call that looks at the player after the decoding thread has opened the file; a play or seek
-// asked for meanwhile is carried out then. The player's clock runs on the times Update is given, or
-// on the presentation clock of its sound's output connection when there is one; it starts at the
-// first frame shown after a play or seek, and it never runs on past the newest of the frames
-// decoded, so a slow decoder costs frames, never stretches of the video. It plays once: at the end it
+// asked for meanwhile is carried out then. Three clocks pace it: the wall clock (the times Update is
+// given), the audio clock (the presentation clock of its sound's output connection, which leads when
+// there is one) and the video clock (the time of the frame shown last). The position starts at the
+// first frame shown after a play or seek and never runs on past the newest of the frames decoded, so
+// a slow decoder costs frames, never stretches of the video. It plays once: at the end it
 // pauses with the position at the duration (learnt at the end of the stream when the file did not
 // tell). Main thread only; it never waits for the decoding thread.
 
@@ -19,6 +20,7 @@
 #include "engine/media/VideoPlayer.h"
 #include "media/video/MediaDecoder.h"
 #include "media/video/MediaSource.h"
+#include "media/video/WallClock.h"
 
 namespace talvo::media {
 
@@ -62,6 +64,8 @@ private:
     // Finishes an open the decoding thread has done.
     void Poll();
     bool Draw(const VideoFrame& frame, IMediaPort* port);
+    // What the sound's output device has played, while it leads the picture; -1 when it does not.
+    int64_t ReadAudioClock();
     // The end of the stream: paused at the duration, which is learnt here when the file did not tell.
     void EndOfStream();
     void NotifyObservers(bool opened);
@@ -76,12 +80,13 @@ private:
     int32_t height_ = 0;
     State state_ = State::Closed;
     bool failed_ = false;
-    int64_t clockReference_ = -1;
+    WallClock wallClock_;
     int64_t position_ = 0;
-    int64_t frameTime_ = -1;
+    // The video clock: the time of the frame shown last, -1 before the first after an open or seek.
+    int64_t videoClock_ = -1;
     // Frames decoded before the latest seek are dropped.
     uint32_t seekNumber_ = 0;
-    // The clock waits for the first frame after a play or seek.
+    // The position waits for the first frame after a play or seek.
     bool awaitingFirstFrame_ = true;
     // Asked for while the file was being opened.
     bool pendingPlay_ = false;
