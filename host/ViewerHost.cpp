@@ -23,6 +23,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/metrics/Metrics.h"
 #include "foundation/scheduler/IEngineScheduler.h"
+#include "foundation/sync/ThreadsLeftRunning.h"
 #include "host/BundleCheck.h"
 #include "host/EngineStartParams.h"
 #include "host/RenderServices.h"
@@ -251,6 +252,12 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         // the foundation holds: the process ends here instead of tearing those down under it.
         if (JobSystem::GetAbandonedWorkerCount() > 0) {
             log::Error("talvo-viewer: ending with jobs still running");
+            std::fflush(nullptr);
+            std::_Exit(exitCode < 0 ? kExitFailure : exitCode);
+        }
+        // So may a video decoder let go while inside FFmpeg (a huge frame decodes for seconds).
+        if (GetThreadsLeftRunning() > 0) {
+            log::Info("talvo-viewer: ending with a video decoder still busy");
             std::fflush(nullptr);
             std::_Exit(exitCode < 0 ? kExitFailure : exitCode);
         }

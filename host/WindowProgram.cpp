@@ -22,6 +22,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/metrics/Metrics.h"
 #include "foundation/scheduler/IEngineScheduler.h"
+#include "foundation/sync/ThreadsLeftRunning.h"
 #include "host/analytics/Vitrel.h"
 #include "host/app/GraphicsCheck.h"
 #include "host/app/SimpleRunLoop.h"
@@ -470,6 +471,15 @@ void WindowProgram::Shutdown() {
         usage_->Stop();
         std::fflush(nullptr);
         std::_Exit(kExitFailure);
+    }
+    // A video decoder let go while inside FFmpeg may still write to the log: the same, with the
+    // run's own code.
+    if (GetThreadsLeftRunning() > 0) {
+        log::Info("talvo-viewer: ending with a video decoder still busy");
+        activity_.Stop();
+        usage_->Stop();
+        std::fflush(nullptr);
+        std::_Exit(platform::GetQuitCode() < 0 ? kExitFailure : platform::GetQuitCode());
     }
     // The last active time still reaches the usage logger, which then sends what it can in its
     // bounded stop time; both go before the foundation, which takes the log with it.

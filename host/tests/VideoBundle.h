@@ -2,7 +2,7 @@
 // A topic presentation with one video file, written as a bundle for the tests that run it as the
 // program does. A page holds a grey square and the video side by side; the path's one step shows the
 // page and then zooms to the video, where the presentation may start. The clip is made by the ffmpeg
-// program: ten seconds of one plain colour, so a frame on the canvas is known by its colour.
+// program: by default ten seconds of one plain colour, so a frame on the canvas is known by its colour.
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,11 +25,17 @@ constexpr uint8_t kClipBlue = 0xFF;
 
 inline bool HasFfmpegProgram() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
 
+// The ffmpeg program's input and encoding arguments of the default clip.
+inline const char* const kBlueClip =
+    "-f lavfi -i color=c=0x1E90FF:size=160x90:rate=25:duration=10 -c:v libx264 -preset ultrafast -pix_fmt yuv420p";
+
 // The video object "v" (480 x 270 about the origin) in page "p" beside square "r"; the step targets
 // the page and its action zooms to the video. With `startOnVideo` the presentation starts at that
 // action, path position (0, 1); otherwise at the page, (0, 0). An online video (`online`) is one of
-// the video service's, by its id, and has no file.
-inline bool WriteVideoBundle(const std::string& folder, bool startOnVideo, bool online = false) {
+// the video service's, by its id, and has no file. `clip` is what the ffmpeg program makes the file
+// from (its input and encoding arguments).
+inline bool WriteVideoBundle(const std::string& folder, bool startOnVideo, bool online = false,
+                             const std::string& clip = kBlueClip) {
     namespace tz = tinyzdom2;
     tz::talvo root;
     root.SetTalvoType(tz::TalvoType(tz::TalvoType::kKesto));
@@ -75,9 +81,7 @@ inline bool WriteVideoBundle(const std::string& folder, bool startOnVideo, bool 
     if (document.SaveFile((folder + "/talvo.xml").c_str()) != tinyxml2::XML_SUCCESS) return false;
     std::ofstream(folder + "/talvo.json") << R"({ "oid": "video-test", "title": "A video on the canvas" })";
     if (online) return true;
-    const std::string command =
-        "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x1E90FF:size=160x90:rate=25:duration=10 "
-        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + folder + "/videos/blue.mp4'";
+    const std::string command = "ffmpeg -nostdin -loglevel error -y " + clip + " '" + folder + "/videos/blue.mp4'";
     return std::system(command.c_str()) == 0;
 }
 

@@ -12,12 +12,19 @@
 namespace talvo::media {
 
 AudioDecoderNode::~AudioDecoderNode() {
+    DisconnectAll();
+}
+
+void AudioDecoderNode::DisconnectAll() {
     const std::lock_guard lock(lock_);
     if (mixer_ != nullptr && queue_ != nullptr) (void)mixer_->RemoveInputQueue(queue_);
-    if (AudioConnection* connection = connection_.load(); connection != nullptr) {
+    queue_ = nullptr;
+    mixer_ = nullptr;
+    if (AudioConnection* connection = connection_.exchange(nullptr); connection != nullptr) {
         connection->StopStream();
         (void)device_->RemoveConnection(connection);
     }
+    device_ = nullptr;
 }
 
 bool AudioDecoderNode::Connect(AudioNodeImpl& downstream) {

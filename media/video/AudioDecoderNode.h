@@ -22,6 +22,9 @@ public:
     AudioDecoderNode() : AudioNodeImpl(AudioNodeKind::Decoder) {}
     // Leaves its mixer and its output device.
     ~AudioDecoderNode() override;
+    // Leaves them now: sound pushed afterwards goes nowhere (a node whose decoder is left to end
+    // on its own thread, after the audio graph may be gone).
+    void DisconnectAll();
 
     // An output device (a connection of its own) or a mixer (one at a time: a second moves the
     // queue there, logged); false for any other kind.

@@ -1,9 +1,13 @@
 #include "media/video/MediaDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "foundation/log/Log.h"
+#include "foundation/sync/ThreadsLeftRunning.h"
 
 namespace talvo::media {
 
@@ -16,244 +20,316 @@ int64_t NowMs() {
 
 }  // namespace
 
+struct MediaDecoder::Session {
+    struct TurnState {
+        std::unique_ptr<AudioSamples> heldAudio;
+        VideoQueueEntry heldVideo;
+        int64_t audioLead = 0;
+        bool soundPlaying = false;
+    };
+
+    void Run(const std::string& path, MediaSource::Options options, std::optional<AudioFormat> sound);
+    void Turn(TurnState& state, int64_t elapsedTicks);
+    void SkipToSeekPosition(TurnState& state, int64_t position);
+    void DecodeAudio(TurnState& state);
+    void DecodeVideo(TurnState& state);
+    void Wake();
+    // The thread's last step: tells a Close waiting for it, or counts a thread let go as ended.
+    void MarkEnded();
+    // Close's side: true when the thread ended within `ms`; otherwise it is counted as let go.
+    bool WaitForEndOrLetGo(int64_t ms);
+
+    std::atomic<OpenState> openState{OpenState::Opening};
+    OpenOutcome outcome;  // written by the thread before the state leaves Opening
+    std::unique_ptr<MediaSource> source;  // the thread's; the player only recycles frames into it
+    std::unique_ptr<AudioDecoderNode> audioNode;
+    bool withSound = false;  // the thread's: the node is used only when the file has sound
+    VideoFrameQueue queue;
+
+    // The player's requests.
+    std::atomic<bool> playing{false};
+    std::mutex requestMutex;  // held only to read or write the seek request, never over decoding
+    bool seekPending = false;
+    int64_t seekTicks = 0;
+    uint32_t seekNumber = 0;  // of the latest request
+    uint32_t decodedSeekNumber = 0;  // the thread's: the seek its frames follow
+
+    // Waking the thread before its 30 ms are up.
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    bool woken = false;
+
+    std::atomic<bool> soundEnded{false};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> cancel{false};  // makes FFmpeg give up a blocking open or read
+
+    std::mutex endMutex;
+    std::condition_variable endChanged;
+    bool ended = false;
+    bool letGo = false;
+};
+
 void MediaDecoder::Start(const std::string& path, const MediaSource::Options& options, std::optional<AudioFormat> sound) {
     if (thread_.joinable()) {
         log::Error("MediaDecoder::Start: the decoder is running");
         return;
     }
-    audioNode_ = sound ? std::make_unique<AudioDecoderNode>() : nullptr;
-    queue_ = std::make_unique<VideoFrameQueue>();
-    outcome_ = {};
-    openState_.store(OpenState::Opening, std::memory_order_release);
-    playing_ = false;
-    {
-        const std::lock_guard lock(requestMutex_);
-        seekPending_ = false;
-        seekNumber_ = 0;
-    }
-    decodedSeekNumber_ = 0;
-    soundEnded_ = false;
-    stop_ = false;
-    cancel_ = false;
-    woken_ = false;
-    thread_ = std::thread([this, path, options, sound] { Run(path, options, sound); });
+    session_ = std::make_shared<Session>();
+    if (sound) session_->audioNode = std::make_unique<AudioDecoderNode>();
+    // The thread holds the session as long as it runs, however long after a Close that is.
+    thread_ = std::thread([session = session_, path, options, sound] {
+        session->Run(path, options, sound);
+        session->MarkEnded();
+    });
 }
 
 void MediaDecoder::Close() {
-    stop_ = true;
-    cancel_ = true;
-    Wake();
-    if (thread_.joinable()) thread_.join();
-    audioNode_.reset();
-    DrainVideoSamples();
-    source_.reset();
-    withSound_ = false;
-    playing_ = false;
-    openState_.store(OpenState::Idle, std::memory_order_release);
+    if (session_ == nullptr) return;
+    Session& session = *session_;
+    session.stop = true;
+    session.cancel = true;
+    session.Wake();
+    if (thread_.joinable()) {
+        if (session.WaitForEndOrLetGo(kCloseWaitMs)) {
+            thread_.join();
+        } else {
+            // Nothing the thread still pushes may reach an audio graph that goes before it ends.
+            if (session.audioNode != nullptr) session.audioNode->DisconnectAll();
+            log::Warn("MediaDecoder::Close: the decoding thread is still inside FFmpeg after %d ms; it ends on its own",
+                      kCloseWaitMs);
+            thread_.detach();
+        }
+    }
+    session_.reset();
+}
+
+AudioDecoderNode* MediaDecoder::GetAudioNode() {
+    return session_ != nullptr ? session_->audioNode.get() : nullptr;
+}
+
+MediaDecoder::OpenState MediaDecoder::GetOpenState() const {
+    return session_ != nullptr ? session_->openState.load(std::memory_order_acquire) : OpenState::Idle;
+}
+
+const MediaDecoder::OpenOutcome& MediaDecoder::GetOutcome() const {
+    static const OpenOutcome none;
+    return session_ != nullptr ? session_->outcome : none;
+}
+
+bool MediaDecoder::HasSoundEnded() const {
+    return session_ != nullptr && session_->soundEnded.load(std::memory_order_acquire);
 }
 
 void MediaDecoder::DropAudioNode() {
-    if (!withSound_) audioNode_.reset();
-}
-
-void MediaDecoder::Wake() {
-    {
-        const std::lock_guard lock(wakeMutex_);
-        woken_ = true;
-    }
-    wake_.notify_one();
+    if (session_ != nullptr && !session_->withSound) session_->audioNode.reset();
 }
 
 void MediaDecoder::Play() {
-    if (playing_.exchange(true)) return;
-    Wake();
+    if (session_ == nullptr || session_->playing.exchange(true)) return;
+    session_->Wake();
 }
 
 void MediaDecoder::Pause() {
-    if (!playing_.exchange(false)) return;
-    Wake();
+    if (session_ == nullptr || !session_->playing.exchange(false)) return;
+    session_->Wake();
 }
 
 uint32_t MediaDecoder::SetPosition(int64_t ticks) {
+    if (session_ == nullptr) return 0;
     uint32_t number = 0;
     {
-        const std::lock_guard lock(requestMutex_);
-        seekPending_ = true;
-        seekTicks_ = ticks;
-        number = ++seekNumber_;
+        const std::lock_guard lock(session_->requestMutex);
+        session_->seekPending = true;
+        session_->seekTicks = ticks;
+        number = ++session_->seekNumber;
     }
-    Wake();
+    session_->Wake();
     return number;
 }
 
 VideoQueueEntry MediaDecoder::PopVideoSample() {
-    if (queue_ == nullptr) return {};
-    VideoQueueEntry entry = queue_->Pop();
-    if (entry.frame != nullptr || entry.flags != SampleFlags::None) Wake();
+    if (session_ == nullptr) return {};
+    VideoQueueEntry entry = session_->queue.Pop();
+    if (entry.frame != nullptr || entry.flags != SampleFlags::None) session_->Wake();
     return entry;
 }
 
 void MediaDecoder::Recycle(std::unique_ptr<VideoFrame> frame) {
-    if (source_ != nullptr) source_->Recycle(std::move(frame));
-}
-
-void MediaDecoder::DrainVideoSamples() {
-    if (queue_ == nullptr) return;
-    while (true) {
-        VideoQueueEntry entry = queue_->Pop();
-        if (entry.frame == nullptr && entry.flags == SampleFlags::None) break;
+    // Read once the open has ended, when the thread no longer sets the source.
+    if (session_ != nullptr && GetOpenState() == OpenState::Opened && session_->source != nullptr) {
+        session_->source->Recycle(std::move(frame));
     }
 }
 
-void MediaDecoder::Run(std::string path, MediaSource::Options options, std::optional<AudioFormat> sound) {
-    options.cancel = &cancel_;
-    OpenOutcome outcome;
-    source_ = MediaSource::Open(path, outcome.error, outcome.message, options);
-    if (source_ == nullptr) {
-        outcome_ = std::move(outcome);
-        openState_.store(OpenState::Failed, std::memory_order_release);
+void MediaDecoder::Session::Wake() {
+    {
+        const std::lock_guard lock(wakeMutex);
+        woken = true;
+    }
+    wake.notify_one();
+}
+
+void MediaDecoder::Session::MarkEnded() {
+    const std::lock_guard lock(endMutex);
+    ended = true;
+    if (letGo) NoteLeftThreadEnded();
+    endChanged.notify_all();
+}
+
+bool MediaDecoder::Session::WaitForEndOrLetGo(int64_t ms) {
+    std::unique_lock lock(endMutex);
+    if (endChanged.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ended; })) return true;
+    letGo = true;
+    NoteThreadLeftRunning();
+    return false;
+}
+
+void MediaDecoder::Session::Run(const std::string& path, MediaSource::Options options,
+                                std::optional<AudioFormat> sound) {
+    options.cancel = &cancel;
+    OpenOutcome opened;
+    source = MediaSource::Open(path, opened.error, opened.message, options);
+    if (source == nullptr) {
+        outcome = std::move(opened);
+        openState.store(OpenState::Failed, std::memory_order_release);
         return;
     }
-    withSound_ = sound.has_value() && source_->SelectAudio(*sound);
-    outcome.width = source_->GetWidth();
-    outcome.height = source_->GetHeight();
-    outcome.duration = source_->GetDuration();
-    outcome.frameDuration = source_->GetFrameDuration();
-    outcome.canSeek = source_->CanSeek();
-    outcome.withSound = withSound_;
-    outcome_ = std::move(outcome);
-    openState_.store(OpenState::Opened, std::memory_order_release);
+    withSound = sound.has_value() && audioNode != nullptr && source->SelectAudio(*sound);
+    opened.width = source->GetWidth();
+    opened.height = source->GetHeight();
+    opened.duration = source->GetDuration();
+    opened.frameDuration = source->GetFrameDuration();
+    opened.canSeek = source->CanSeek();
+    opened.withSound = withSound;
+    outcome = std::move(opened);
+    openState.store(OpenState::Opened, std::memory_order_release);
 
     TurnState state;
     int64_t previous = NowMs();
-    while (!stop_) {
+    while (!stop) {
         Turn(state, 0);
         // Until the next turn is due, or the player took a frame or gave a command.
         {
-            std::unique_lock lock(wakeMutex_);
-            wake_.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(kTurnMs),
-                             [this] { return woken_ || stop_; });
-            woken_ = false;
+            std::unique_lock lock(wakeMutex);
+            wake.wait_until(lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(kTurnMs),
+                            [this] { return woken || stop; });
+            woken = false;
         }
         const int64_t now = NowMs();
         state.audioLead = std::max<int64_t>(state.audioLead - (now - previous) * 10000, 0);
         previous = now;
     }
-    if (withSound_ && state.soundPlaying) audioNode_->Stop();
+    if (withSound && state.soundPlaying) audioNode->Stop();
 }
 
-void MediaDecoder::Turn(TurnState& state, int64_t elapsedTicks) {
+void MediaDecoder::Session::Turn(TurnState& state, int64_t elapsedTicks) {
     state.audioLead = std::max<int64_t>(state.audioLead - elapsedTicks, 0);
     bool seek = false;
-    int64_t seekTicks = 0;
-    uint32_t seekNumber = 0;
+    int64_t requestedTicks = 0;
+    uint32_t requestedNumber = 0;
     {
-        const std::lock_guard lock(requestMutex_);
-        if (seekPending_) {
+        const std::lock_guard lock(requestMutex);
+        if (seekPending) {
             seek = true;
-            seekTicks = seekTicks_;
-            seekNumber = seekNumber_;
-            seekPending_ = false;
+            requestedTicks = seekTicks;
+            requestedNumber = seekNumber;
+            seekPending = false;
         }
     }
     if (seek) {
         state.heldVideo = {};
         state.heldAudio.reset();
-        soundEnded_ = false;
-        if (source_->Seek(seekTicks)) {
-            decodedSeekNumber_ = seekNumber;
-            SkipToSeekPosition(state, seekTicks);
-        } else {
-            // The frames keep coming from where the reader is, counted as following the request.
-            decodedSeekNumber_ = seekNumber;
-        }
+        soundEnded = false;
+        // Whether or not the demuxer moves, the frames that come next count as following the request.
+        decodedSeekNumber = requestedNumber;
+        if (source->Seek(requestedTicks)) SkipToSeekPosition(state, requestedTicks);
         // The sound starts afresh: a new mixer queue, and the output clock restarts at the next sample.
-        if (withSound_ && state.soundPlaying) {
-            audioNode_->Stop();
-            audioNode_->Start();
+        if (withSound && state.soundPlaying) {
+            audioNode->Stop();
+            audioNode->Start();
             state.audioLead = 0;
         }
     }
-    const bool playing = playing_.load();
-    if (withSound_ && playing != state.soundPlaying) {
-        if (playing) {
-            audioNode_->Start();
+    const bool play = playing.load();
+    if (withSound && play != state.soundPlaying) {
+        if (play) {
+            audioNode->Start();
         } else {
-            audioNode_->Stop();
+            audioNode->Stop();
         }
-        state.soundPlaying = playing;
+        state.soundPlaying = play;
         state.audioLead = 0;
     }
-    if (withSound_ && playing) DecodeAudio(state);
+    if (withSound && play) DecodeAudio(state);
     DecodeVideo(state);
 }
 
-void MediaDecoder::SkipToSeekPosition(TurnState& state, int64_t position) {
+void MediaDecoder::Session::SkipToSeekPosition(TurnState& state, int64_t position) {
     SampleFlags flags = SampleFlags::None;
-    if (withSound_) {
+    if (withSound) {
         do {
-            if (stop_) return;
-            state.heldAudio = source_->ReadAudio(flags);
+            if (stop) return;
+            state.heldAudio = source->ReadAudio(flags);
             if (HasFlag(flags, SampleFlags::Error)) break;
         } while (!HasFlag(flags, SampleFlags::EndOfStream) &&
                  (state.heldAudio == nullptr || state.heldAudio->time < position));
     }
     flags = SampleFlags::None;
     do {
-        if (stop_) return;
-        if (state.heldVideo.frame != nullptr) source_->Recycle(std::move(state.heldVideo.frame));
-        state.heldVideo.frame = source_->ReadVideo(flags);
+        if (stop) return;
+        if (state.heldVideo.frame != nullptr) source->Recycle(std::move(state.heldVideo.frame));
+        state.heldVideo.frame = source->ReadVideo(flags);
         state.heldVideo.flags = flags;
-        state.heldVideo.seekNumber = decodedSeekNumber_;
+        state.heldVideo.seekNumber = decodedSeekNumber;
         if (HasFlag(flags, SampleFlags::Error)) break;
     } while (!HasFlag(flags, SampleFlags::EndOfStream) &&
              (state.heldVideo.frame == nullptr || state.heldVideo.frame->time < position));
 }
 
-void MediaDecoder::DecodeAudio(TurnState& state) {
-    while (state.audioLead < kAudioLeadTicks && !stop_) {
+void MediaDecoder::Session::DecodeAudio(TurnState& state) {
+    while (state.audioLead < kAudioLeadTicks && !stop) {
         SampleFlags flags = SampleFlags::None;
         if (state.heldAudio == nullptr) {
-            state.heldAudio = source_->ReadAudio(flags);
+            state.heldAudio = source->ReadAudio(flags);
             if (HasFlag(flags, SampleFlags::Error)) return;
             if (state.heldAudio == nullptr) {
                 // The end of the sound.
-                if (HasFlag(flags, SampleFlags::EndOfStream)) soundEnded_ = true;
+                if (HasFlag(flags, SampleFlags::EndOfStream)) soundEnded = true;
                 return;
             }
         }
         AudioSamples& samples = *state.heldAudio;
         // Held for a later turn while the mixer has no room: dropped sound would never come back.
-        if (!audioNode_->HasRoomFor(static_cast<int32_t>(samples.samples.size()))) return;
-        audioNode_->PushSample(samples.samples.data(), static_cast<int32_t>(samples.samples.size()), samples.time);
+        if (!audioNode->HasRoomFor(static_cast<int32_t>(samples.samples.size()))) return;
+        audioNode->PushSample(samples.samples.data(), static_cast<int32_t>(samples.samples.size()), samples.time);
         state.audioLead += samples.duration;
         state.heldAudio.reset();
         if (HasFlag(flags, SampleFlags::EndOfStream)) {
-            soundEnded_ = true;
+            soundEnded = true;
             return;
         }
     }
 }
 
-void MediaDecoder::DecodeVideo(TurnState& state) {
-    for (uint32_t free = queue_->FreeSlots(); free > 0 && !stop_; --free) {
+void MediaDecoder::Session::DecodeVideo(TurnState& state) {
+    for (uint32_t free = queue.FreeSlots(); free > 0 && !stop; --free) {
         if (state.heldVideo.frame == nullptr && state.heldVideo.flags == SampleFlags::None) {
             SampleFlags flags = SampleFlags::None;
-            state.heldVideo.frame = source_->ReadVideo(flags);
+            state.heldVideo.frame = source->ReadVideo(flags);
             state.heldVideo.flags = flags;
             if (HasFlag(flags, SampleFlags::Error)) {
                 state.heldVideo = {};
                 return;
             }
         }
-        state.heldVideo.seekNumber = decodedSeekNumber_;
+        state.heldVideo.seekNumber = decodedSeekNumber;
         const bool end = HasFlag(state.heldVideo.flags, SampleFlags::EndOfStream);
-        queue_->Push(std::move(state.heldVideo));
+        queue.Push(std::move(state.heldVideo));
         state.heldVideo = {};
         if (end) return;
         // A seek asked for meanwhile is served before more frames from the old place.
-        const std::lock_guard lock(requestMutex_);
-        if (seekPending_) return;
+        const std::lock_guard lock(requestMutex);
+        if (seekPending) return;
     }
 }
 

@@ -6,12 +6,11 @@
 // audio decoder node. The player's commands (play, pause, seek) are requests the thread carries out
 // at its next turn: the player never waits for a turn to end. Each queued frame carries the number of
 // the seek it was decoded after, so that the player can drop frames from before its latest seek.
+// Closing waits a moment at most: a thread still inside FFmpeg then (a huge frame takes seconds and
+// cannot be cancelled) is let go with everything it uses, and ends on its own.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,13 +49,15 @@ public:
     // Starts the thread, which opens `path` with the frame limits of `options` and, given a sound
     // format, selects the sound (a new audio node stands ready for it). The decoder must be closed.
     void Start(const std::string& path, const MediaSource::Options& options, std::optional<AudioFormat> sound);
-    // Cancels an open or read under way, stops and joins the thread, destroys the audio node and the
-    // source and drops the queued frames.
+    // Cancels an open or read under way and stops the thread, which is joined when it ends within a
+    // moment, else let go (its audio node disconnected first); the audio node, the source and the
+    // queued frames are then no longer the decoder's.
     void Close();
     bool IsRunning() const { return thread_.joinable(); }
 
-    OpenState GetOpenState() const { return openState_.load(std::memory_order_acquire); }
-    const OpenOutcome& GetOutcome() const { return outcome_; }
+    OpenState GetOpenState() const;
+    // Read once the state is Opened or Failed.
+    const OpenOutcome& GetOutcome() const;
     // After an open without sound: the node that stood ready goes.
     void DropAudioNode();
 
@@ -70,49 +71,19 @@ public:
     VideoQueueEntry PopVideoSample();
     // Gives a frame's buffer back to the source.
     void Recycle(std::unique_ptr<VideoFrame> frame);
-    AudioDecoderNode* GetAudioNode() { return audioNode_.get(); }
+    AudioDecoderNode* GetAudioNode();
     // The sound has been pushed to its end (since the open or the latest seek).
-    bool HasSoundEnded() const { return soundEnded_.load(std::memory_order_acquire); }
+    bool HasSoundEnded() const;
+
+    // How long Close waits for the thread to end before it lets it go.
+    static constexpr int64_t kCloseWaitMs = 100;
 
 private:
-    struct TurnState {
-        std::unique_ptr<AudioSamples> heldAudio;
-        VideoQueueEntry heldVideo;
-        int64_t audioLead = 0;
-        bool soundPlaying = false;
-    };
+    // Everything the decoding thread uses, shared by the thread and the decoder, so that a thread
+    // let go keeps it until it ends.
+    struct Session;
 
-    void Run(std::string path, MediaSource::Options options, std::optional<AudioFormat> sound);
-    void Turn(TurnState& state, int64_t elapsedTicks);
-    void SkipToSeekPosition(TurnState& state, int64_t position);
-    void DecodeAudio(TurnState& state);
-    void DecodeVideo(TurnState& state);
-    void DrainVideoSamples();
-    void Wake();
-
-    std::atomic<OpenState> openState_{OpenState::Idle};
-    OpenOutcome outcome_;  // written by the thread before the state leaves Opening
-    std::unique_ptr<MediaSource> source_;  // the thread's; the player only recycles frames into it
-    std::unique_ptr<AudioDecoderNode> audioNode_;
-    bool withSound_ = false;  // the thread's: the node is used only when the file has sound
-    std::unique_ptr<VideoFrameQueue> queue_;
-
-    // The player's requests.
-    std::atomic<bool> playing_{false};
-    std::mutex requestMutex_;  // held only to read or write the seek request, never over decoding
-    bool seekPending_ = false;
-    int64_t seekTicks_ = 0;
-    uint32_t seekNumber_ = 0;  // of the latest request
-    uint32_t decodedSeekNumber_ = 0;  // the thread's: the seek its frames follow
-
-    // Waking the thread before its 30 ms are up.
-    std::mutex wakeMutex_;
-    std::condition_variable wake_;
-    bool woken_ = false;
-
-    std::atomic<bool> soundEnded_{false};
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> cancel_{false};  // makes FFmpeg give up a blocking open or read
+    std::shared_ptr<Session> session_;
     std::thread thread_;
 };
 

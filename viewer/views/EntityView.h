@@ -9,6 +9,8 @@
 
 #include <glm/vec2.hpp>
 
+#include <string>
+
 #include "foundation/base/IntrusiveList.h"
 #include "foundation/types/Affine2D.h"
 #include "foundation/types/Bounds2D.h"
@@ -53,6 +55,12 @@ public:
     virtual bool IsAsyncLoaded() const { return false; }
     bool IsLoaded() const { return loaded_; }
     virtual bool IsReadyToRender() const { return loaded_; }
+    // Loaded, yet what the view is to show is still to come and nothing of it is drawn yet (a video
+    // asked to play whose first frame has not arrived): a complete picture waits for it as well.
+    virtual bool IsAwaitingContent() const { return false; }
+    // Words that tell a user which content the view shows (a video's file name), for messages;
+    // empty when the object's kind and id say enough.
+    virtual std::string DescribeContent() const { return {}; }
     // Content that is there at once: loading and loaded within the call.
     // (The asset manager may be null where no view needs one.)
     void Load(AssetManager* assets) override;

@@ -88,6 +88,20 @@ void OnCanvasVideoView::SetResourceMode(int frame) {
     if (Asset* asset = videoAsset_.GetAsset(); asset != nullptr) asset->SetUsedFrame(frame);
 }
 
+bool OnCanvasVideoView::IsAwaitingContent() const {
+    // Without its file the poster is all it shows.
+    if (state_ != State::Ready) return false;
+    if (playPending_) return true;
+    return videoEntity_ != nullptr && videoEntity_->IsVisible() && port_ != nullptr &&
+           !port_->GetImage()->GetImpl()->HasFrame();
+}
+
+std::string OnCanvasVideoView::DescribeContent() const {
+    if (videoPath_.empty()) return {};
+    const size_t slash = videoPath_.find_last_of('/');
+    return slash == std::string::npos ? videoPath_ : videoPath_.substr(slash + 1);
+}
+
 TBounds2D<float> OnCanvasVideoView::GetBounds() const {
     return fitted_ ? fittedBounds_ : object_->GetLocalBounds();
 }
@@ -113,7 +127,11 @@ void OnCanvasVideoView::SyncWithEntity() {
         prepared_ = false;
     }
     if (!prepared_) {
-        if (!Prepare()) return;
+        if (!Prepare()) {
+            // A play kept for a player that cannot open would be waited for in vain.
+            if (HasFailed()) playPending_ = false;
+            return;
+        }
         if (playPending_) Play();
     }
 

@@ -8,8 +8,9 @@
 // view is given a UI manager. The frames stay hidden until playback is started (by the overlay, a
 // click, or the navigation through the object), so the first frame never shows unasked. A play
 // the navigation asks for before the player is open (a presentation that starts on the video) is
-// kept and honoured once it opens; a pause or stop meanwhile drops it. While a started video has
-// no frame yet the canvas counts its picture as still to come, so a screenshot waits for it.
+// kept and honoured once it opens; a pause or stop meanwhile drops it, and so does a player that
+// fails to open. While a started video has no frame yet (its player still opening included) its
+// picture counts as still to come, so a screenshot waits for it.
 
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,11 @@ public:
     void SyncWithEntity() override;
     TBounds2D<float> GetBounds() const override;
     void SetResourceMode(int frame) override;
+    // Asked to play and without a frame yet: while its player opens, and once shown until the first
+    // frame arrives.
+    bool IsAwaitingContent() const override;
+    // The video's file name (or its address when it streams).
+    std::string DescribeContent() const override;
 
     void OnPlay() override { Play(); }
     void OnPause() override { Pause(); }

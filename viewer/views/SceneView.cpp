@@ -363,7 +363,7 @@ std::vector<const EntityView*> SceneView::VisibleViews(const Camera& camera) con
 
 bool SceneView::AreVisibleViewsLoaded(const Camera& camera) const {
     for (const EntityView* view : VisibleViews(camera)) {
-        if (!view->IsLoaded()) return false;
+        if (!view->IsLoaded() || view->IsAwaitingContent()) return false;
     }
     return true;
 }
@@ -373,13 +373,15 @@ std::vector<std::string> SceneView::DescribeIncomplete(const Camera& camera) con
     if (backgrounds_ && !backgrounds_->IsReady()) names.emplace_back("the background");
     for (const EntityView* view : VisibleViews(camera)) {
         const render::Entity* entity = view->GetRenderEntity();
-        const bool pending = entity != nullptr && std::find(canvasPending_.begin(), canvasPending_.end(),
-                                                            entity->GetImpl()) != canvasPending_.end();
-        if (!view->IsLoaded()) {
-            names.push_back(ToString(view->GetObject(), "[object]") + " (loading)");
-        } else if (pending) {
-            names.push_back(ToString(view->GetObject(), "[object]") + " (content pending)");
-        }
+        // The canvas knows only the entities below its root: a view deeper down (an object on a
+        // page) tells itself what it still waits for.
+        const bool pending = view->IsAwaitingContent() ||
+                             (entity != nullptr && std::find(canvasPending_.begin(), canvasPending_.end(),
+                                                             entity->GetImpl()) != canvasPending_.end());
+        if (view->IsLoaded() && !pending) continue;
+        std::string name = ToString(view->GetObject(), "[object]");
+        if (const std::string content = view->DescribeContent(); !content.empty()) name += " " + content;
+        names.push_back(name + (view->IsLoaded() ? " (content pending)" : " (loading)"));
     }
     return names;
 }

@@ -168,11 +168,12 @@ public:
     // Nothing is loading any more: views, background and logo.
     bool IsFullyLoaded() const;
     // The objects a complete picture through `camera` still waits for: visible ones (inside its
-    // bounds, not transparent) whose views are loading, and, for the scene's own camera, those whose
-    // content the last canvas draw found pending; named for a log line, in scene order, with the
-    // background when it is not ready. Empty when nothing is waited for.
+    // bounds, not transparent) whose views are loading or awaiting their content, and, for the scene's
+    // own camera, those whose content the last canvas draw found pending; named for a log line (with
+    // what their views say of their content), in scene order, with the background when it is not
+    // ready. Empty when nothing is waited for.
     std::vector<std::string> DescribeIncomplete(const Camera& camera) const;
-    // No visible object inside `camera`'s bounds has a view still loading.
+    // No visible object inside `camera`'s bounds has a view still loading or awaiting its content.
     bool AreVisibleViewsLoaded(const Camera& camera) const;
     const Camera& GetCamera() const { return CurrentCamera(); }
 
