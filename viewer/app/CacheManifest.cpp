@@ -1,9 +1,13 @@
 #include "viewer/app/CacheManifest.h"
 
+#include <filesystem>
+#include <optional>
+
 #include <json/value.h>
 #include <json/writer.h>
 
 #include "foundation/fs/FileSystem.h"
+#include "foundation/fs/FolderLock.h"
 #include "foundation/log/Log.h"
 #include "foundation/serial/JsonText.h"
 
@@ -66,10 +70,16 @@ void LogBuildInfo() {
 
 void IsCacheUpToDate(const Path& cacheFolder, int32_t version) {
     log::Info("Validating cache %s (version %s)", cacheFolder, version);
+    FileSystem& fs = FileSystem::Get();
+    // Programs starting at once on one cache take turns: one that found no manifest yet would
+    // otherwise delete the folder, and the manifest another is writing into it. Without a cache
+    // root that can be made the manifest cannot be written either, which its write reports.
+    const Path root(Root::None, std::filesystem::path(fs.ToNativePath(cacheFolder)).parent_path().string());
+    std::optional<FolderLock> turn;
+    if (fs.CreateDirectories(root)) turn.emplace(fs.ToNativePath(root));
     Path manifest = cacheFolder;
     manifest.Append(kCacheManifestName);
     if (ManifestMatches(manifest, version)) return;
-    FileSystem& fs = FileSystem::Get();
     if (fs.Exists(cacheFolder)) {
         log::Info("Cache directory is outdated, deleting it");
         if (!fs.DeleteFile(cacheFolder)) log::Error("IsCacheUpToDate: couldn't delete %s", cacheFolder);

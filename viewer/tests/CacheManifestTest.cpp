@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/LogCapture.h"
@@ -77,6 +80,37 @@ TEST_F(CacheManifestTest, OnlyAManifestOfThisVersionKeepsTheCache) {
             EXPECT_TRUE(errors.empty()) << errors.front();
         }
         EXPECT_EQ(capture.Contains(log::LogLevel::Info, "Cache directory is outdated, deleting it"), !c.kept);
+    }
+}
+
+// Programs started at once on a fresh cache each check it (threads here, as each process does):
+// none may take the cache for outdated because another is still writing its manifest, so nothing
+// is logged as failed and what each wrote into the cache after its check is still there.
+TEST_F(CacheManifestTest, StartsAtOnceOnAFreshCacheKeepEachOthersFiles) {
+    constexpr int kStarts = 8;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(temp.File("talvo-viewer"));
+        log::LogCapture capture;
+        std::latch ready(kStarts);
+        std::vector<std::thread> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            starts.emplace_back([&ready, i] {
+                ready.arrive_and_wait();
+                IsCacheUpToDate(ViewerCacheFolder(), kCacheVersion);
+                Path file = ViewerCacheFolder();
+                file.Append("doc" + std::to_string(i) + "/images/a.png");
+                (void)FileSystem::Get().WriteFile(file, "pixels", 6);
+            });
+        }
+        for (std::thread& start : starts) start.join();
+        const auto errors = capture.Messages(log::LogLevel::Error);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_EQ(ManifestVersion(), 12);
+        for (int i = 0; i < kStarts; ++i) {
+            EXPECT_TRUE(std::filesystem::exists(temp.File("talvo-viewer/doc" + std::to_string(i) + "/images/a.png"))) << i;
+        }
+        if (HasFailure()) break;
     }
 }
 
