@@ -178,6 +178,10 @@ public:
     // One-based; 0 must not be passed.
     const FillStyle& GetFillStyle(uint32_t index) const { return fillStyles_[index - 1]; }
     const StrokeStyle& GetStrokeStyle(uint32_t index) const { return strokeStyles_[index - 1]; }
+    void SetStrokeWidth(uint32_t index, float width) {
+        strokeStyles_[index - 1].width = width;
+        boundsValid_ = false;
+    }
     const std::vector<Contour>& GetContours() const { return contours_; }
     std::vector<Contour>& GetContours() { return contours_; }
     const std::vector<FillStyle>& GetFillStyles() const { return fillStyles_; }

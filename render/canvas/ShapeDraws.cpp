@@ -88,17 +88,16 @@ void DrawScreenSpaceStroke(const ShapeDrawContext& context, const GpuMesh& mesh,
 
 bool IsRangeDrawn(const DrawRange& range, const ShapeFill& fill, const glm::mat4& matrix, const ViewState& view) {
     if (fill.screenSpace || !(fill.width > 0.0f)) return true;
-    // The singular values of the shape-to-pixel map: the stroke's narrowest and widest on-screen width
+    // The smaller singular value of the shape-to-pixel map: the stroke's narrowest on-screen width
     // over its width in shape units.
     const glm::vec2 x = ProjectVector(glm::vec2(1.0f, 0.0f), matrix, view);
     const glm::vec2 y = ProjectVector(glm::vec2(0.0f, 1.0f), matrix, view);
     const float mean = 0.5f * (glm::dot(x, x) + glm::dot(y, y));
     const float half = 0.5f * (glm::dot(x, x) - glm::dot(y, y));
     const float spread = std::sqrt(half * half + glm::dot(x, y) * glm::dot(x, y));
-    const float widest = fill.width * std::sqrt(mean + spread);
-    const float narrowest = fill.width * std::sqrt(std::max(mean - spread, 0.0f));
-    if (range.primitive == PrimitiveKind::Lines) return !(narrowest >= 1.0f);
-    return widest >= 1.0f;
+    // One or the other, never both: where both drew, a translucent stroke would show its overlap.
+    const bool outline = fill.width * std::sqrt(std::max(mean - spread, 0.0f)) >= 1.0f;
+    return (range.primitive == PrimitiveKind::Lines) != outline;
 }
 
 int32_t FindReadyLevel(const ShapeModelImpl& model, int32_t wanted) {

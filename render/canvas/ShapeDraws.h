@@ -40,9 +40,9 @@ struct ShapeDrawContext {
 int32_t FindReadyLevel(const ShapeModelImpl& model, int32_t wanted);
 
 // Whether the range is drawn under `matrix`. A stroke drawn through the shape's transform has two
-// ranges: its outline, drawn where the stroke is at least a pixel wide on screen in some direction,
-// and its centre line, drawn one pixel wide where the stroke is narrower than a pixel in some
-// direction. Every other range is always drawn.
+// ranges, of which one is drawn: its outline where the stroke is at least a pixel wide on screen in
+// every direction, else its centre line, one pixel wide (so that no part of it vanishes). Every
+// other range is always drawn.
 bool IsRangeDrawn(const DrawRange& range, const ShapeFill& fill, const glm::mat4& matrix, const ViewState& view);
 
 // A solid or gradient fill, or a stroke whose width is in screen pixels (plain or dashed); the

@@ -32,6 +32,7 @@ void XVGEntityImpl::OnModelDestroyed() {
     // The built content draws the model's child models, which go with it.
     content_ = {};
     while (EntityImpl* child = GetFirstChild()) GetScene()->DestroyEntity(child);
+    ownModels_.clear();
 }
 
 XVGModelImpl* XVGEntityImpl::GetXVGModel() const {

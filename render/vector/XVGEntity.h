@@ -46,6 +46,9 @@ public:
     void TouchImpostor() {
         if (impostor_ != nullptr) impostor_->Touch();
     }
+    // A model the content draws that belongs to no XVG model (a shape built where it is drawn); it
+    // goes with the content.
+    void KeepModel(ModelPtr<ShapeModel> model) { ownModels_.push_back(std::move(model)); }
 
     // Where the content will show while the model loads, in the entity's units, when the owner
     // knows it better than the model's placeholder rectangle (a unit square for a SWF object
@@ -72,6 +75,7 @@ private:
     Path modelPath_{Root::Default};
     int32_t loadListenerId_ = 0;
     XVGBuiltContent content_;
+    std::vector<ModelPtr<ShapeModel>> ownModels_;
 };
 
 // A new XVG entity of the scene, the last child of its root, without a model yet. The canvas draws

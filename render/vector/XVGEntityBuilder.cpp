@@ -17,7 +17,7 @@ namespace {
 
 class Builder {
 public:
-    Builder(XVGModelImpl& model, SceneImpl& scene) : model_(model), scene_(scene) {}
+    Builder(XVGModelImpl& model, XVGEntityImpl& owner, SceneImpl& scene) : model_(model), owner_(owner), scene_(scene) {}
 
     // The node's children below `group`; returns their entities (null where a node made none).
     std::vector<EntityImpl*> AddChildren(xvg::XVGEntityNode& node, EntityGroupImpl& group) {
@@ -52,6 +52,14 @@ private:
     EntityImpl* Make(xvg::XVGEntityNode& node) {
         switch (node.kind) {
             case xvg::XVGNodeKind::Shape: {
+                if (node.ownShape != nullptr) {
+                    ModelPtr<ShapeModel> own = MakeShapeModel(GetModelManager(), GetMeshManager(), &GetMaterialManager(),
+                                                              std::move(node.ownShape), false);
+                    if (own == nullptr) return nullptr;
+                    EntityImpl* entity = scene_.CreateEntity(own->GetModelImpl());
+                    owner_.KeepModel(std::move(own));
+                    return entity;
+                }
                 ShapeModel* shape = model_.FindShapeModel(node.defId);
                 return shape != nullptr ? scene_.CreateEntity(shape->GetModelImpl()) : nullptr;
             }
@@ -75,6 +83,7 @@ private:
     }
 
     XVGModelImpl& model_;
+    XVGEntityImpl& owner_;
     SceneImpl& scene_;
     std::unordered_map<const xvg::XVGEntityNode*, EntityImpl*> entities_;
 };
@@ -95,7 +104,7 @@ XVGBuiltContent BuildXVGEntityTree(XVGModelImpl& model, XVGEntityImpl& entity, S
     const xvg::FrameDef* frame = model.GetFrameDef();
     if (frame == nullptr) return {};
     xvg::XVGEntityTree tree = xvg::CreateXVGEntities(*frame);
-    Builder builder(model, scene);
+    Builder builder(model, entity, scene);
     builder.AddChildren(tree.root, entity);
 
     // A node found by its path of child indices from the root; null where none was made.

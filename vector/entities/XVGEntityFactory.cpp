@@ -1,9 +1,13 @@
 #include "vector/entities/XVGEntityFactory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include <glm/matrix.hpp>
+
 #include "foundation/log/Log.h"
+#include "vector/entities/ShapeWhereDrawn.h"
 
 namespace talvo::xvg {
 namespace {
@@ -11,12 +15,22 @@ namespace {
 // A hostile file can nest sprites so that their placements multiply without end (a sprite placed
 // twice in each of a long chain of sprites); the tree stops growing at this limit.
 constexpr size_t kMaxNodes = 200000;
+// Shapes built where they are drawn copy their definitions' points; past this many the rest are
+// drawn through their transforms.
+constexpr size_t kMaxBuiltPoints = size_t{8} << 20;
+
+size_t PointCount(const geometry::Shape2D& shape) {
+    size_t n = 0;
+    for (const geometry::Contour& c : shape.GetContours()) n += c.points.size();
+    return n;
+}
 
 class XVGEntityFactory {
 public:
     explicit XVGEntityFactory(const FrameDef& frame) : frame_(frame) {}
 
-    void PopulateGroup(XVGEntityNode& group, const std::vector<InstanceDef>& list, bool handleMasks) {
+    void PopulateGroup(XVGEntityNode& group, const Affine2D& acc, const std::vector<InstanceDef>& list,
+                       bool handleMasks) {
         struct OpenMask {
             XVGEntityNode* group;  // null: a mask nested too deep, whose placements are left out
             int32_t maskIndex;
@@ -27,7 +41,7 @@ public:
         for (size_t i = 0; i < list.size(); ++i) {
             const InstanceDef& p = list[i];
             XVGEntityNode* parent = groups.back();
-            const bool made = parent != nullptr && CreateEntity(*parent, p, handleMasks && p.clipDepth == 0);
+            const bool made = parent != nullptr && CreateEntity(*parent, acc, p, handleMasks && p.clipDepth == 0);
             if (!handleMasks) continue;
             if (p.clipDepth != 0) {
                 XVGEntityNode* clip = nullptr;
@@ -67,7 +81,7 @@ public:
 
 private:
     // Appends the placement's node to `parent`; false when none was made.
-    bool CreateEntity(XVGEntityNode& parent, const InstanceDef& p, bool handleMasks) {
+    bool CreateEntity(XVGEntityNode& parent, const Affine2D& acc, const InstanceDef& p, bool handleMasks) {
         if (nodes_ >= kMaxNodes) {
             if (!truncated_) {
                 log::Warn("XVGEntityFactory::CreateEntity: more than %d entities; the rest are left out",
@@ -79,9 +93,9 @@ private:
         ++nodes_;
         std::optional<XVGEntityNode> node;
         switch (p.kind) {
-            case InstanceKind::Shape: node = CreateShapeEntity(p); break;
+            case InstanceKind::Shape: node = CreateShapeEntity(acc, p); break;
             case InstanceKind::Text: node = CreateTextEntity(p); break;
-            case InstanceKind::Sprite: node = CreateEntityGroup(p, handleMasks); break;
+            case InstanceKind::Sprite: node = CreateEntityGroup(acc, p, handleMasks); break;
             case InstanceKind::Image: node = CreateImageEntity(p); break;
             case InstanceKind::None: break;
         }
@@ -92,8 +106,8 @@ private:
         return true;
     }
 
-    // Drawn through its placement and the sprites around it: strokes scale and skew with them.
-    std::optional<XVGEntityNode> CreateShapeEntity(const InstanceDef& p) {
+    // `acc`: the transform of the sprites around the placement.
+    std::optional<XVGEntityNode> CreateShapeEntity(const Affine2D& acc, const InstanceDef& p) {
         const auto def = frame_.shapes.find(p.characterId);
         if (def == frame_.shapes.end()) {
             log::Warn("XVGEntityFactory::CreateShapeEntity: def ID %d not found", p.characterId);
@@ -103,6 +117,28 @@ private:
         node.kind = XVGNodeKind::Shape;
         node.defId = p.characterId;
         node.transform = AffineOf(p.matrix);
+        const geometry::Shape2D* shape = def->second.shape.get();
+        const Affine2D placed = acc * node.transform;
+        if (shape == nullptr || shape->IsEmpty() || IsSimilarity(placed.linear) || !HasScalingStroke(*shape)) {
+            return node;
+        }
+        // Neither transform may flatten the plane: the sprites' is undone, and a flat one leaves
+        // nothing to see anyway.
+        const double accDet = glm::determinant(acc.linear), placedDet = glm::determinant(placed.linear);
+        if (!std::isfinite(accDet) || accDet == 0.0 || !std::isfinite(placedDet) || placedDet == 0.0) return node;
+        const size_t points = PointCount(*shape);
+        if (builtPoints_ + points > kMaxBuiltPoints) {
+            if (!builtCut_) {
+                log::Warn("XVGEntityFactory::CreateShapeEntity: more than %d points of shapes built where they are "
+                          "drawn; the rest draw their strokes through their transforms",
+                          static_cast<int32_t>(kMaxBuiltPoints));
+            }
+            builtCut_ = true;
+            return node;
+        }
+        builtPoints_ += points;
+        node.ownShape = BuildShapeWhereDrawn(*shape, placed);
+        node.transform = acc.Inverse();
         return node;
     }
 
@@ -142,7 +178,7 @@ private:
         return node;
     }
 
-    std::optional<XVGEntityNode> CreateEntityGroup(const InstanceDef& p, bool handleMasks) {
+    std::optional<XVGEntityNode> CreateEntityGroup(const Affine2D& acc, const InstanceDef& p, bool handleMasks) {
         const auto def = frame_.sprites.find(p.characterId);
         if (def == frame_.sprites.end()) {
             log::Warn("XVGEntityFactory::CreateEntityGroup: sprite def ID %d not found", p.characterId);
@@ -165,7 +201,8 @@ private:
         node.defId = p.characterId;
         node.transform = AffineOf(p.matrix);
         spritePath_.push_back(p.characterId);
-        PopulateGroup(node, def->second.displayList, handleMasks);
+        // The sprite's own transform applies first, then those of the sprites around it.
+        PopulateGroup(node, acc * node.transform, def->second.displayList, handleMasks);
         spritePath_.pop_back();
         return node;
     }
@@ -173,10 +210,12 @@ private:
     const FrameDef& frame_;
     std::vector<int32_t> spritePath_;  // the sprites being filled, outermost first
     size_t nodes_ = 0;
+    size_t builtPoints_ = 0;  // of the shapes built where they are drawn
     int32_t openClips_ = 0;  // clip groups open along the current branch, across sprites
     bool truncated_ = false;
     bool spritesCut_ = false;
     bool clipsCut_ = false;
+    bool builtCut_ = false;
 };
 
 // The named sprites and the buttons with links, by their paths.
@@ -204,7 +243,7 @@ Affine2D AffineOf(const glm::mat3& m) {
 XVGEntityTree CreateXVGEntities(const FrameDef& frame) {
     XVGEntityTree tree;
     tree.root.kind = XVGNodeKind::Sprite;
-    XVGEntityFactory(frame).PopulateGroup(tree.root, frame.displayList, true);
+    XVGEntityFactory(frame).PopulateGroup(tree.root, Affine2D(), frame.displayList, true);
     std::vector<int32_t> path;
     for (size_t i = 0; i < tree.root.children.size(); ++i) {
         path.assign(1, static_cast<int32_t>(i));

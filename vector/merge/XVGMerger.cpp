@@ -7,6 +7,7 @@
 #include <glm/matrix.hpp>
 
 #include "foundation/log/Log.h"
+#include "vector/entities/ShapeWhereDrawn.h"
 
 namespace talvo::xvg {
 namespace {
@@ -33,22 +34,6 @@ TBounds2D<float> TransformBounds(const TBounds2D<float>& b, const glm::mat3& m) 
 
 // No skew, and the same scale on both axes.
 bool IsUniformScale(const glm::mat3& m) { return m[1][0] == 0.0f && m[0][1] == 0.0f && m[0][0] == m[1][1]; }
-
-// A rotation with the same scale on both axes (mirrored or not): a stroke baked through it keeps
-// the width it would be drawn with.
-bool IsSimilarity(const glm::mat3& m) {
-    const float a = m[0][0], b = m[0][1], c = m[1][0], d = m[1][1];
-    const float tolerance = 1e-5f * std::max({std::abs(a), std::abs(b), std::abs(c), std::abs(d)});
-    const bool rotation = std::abs(a - d) <= tolerance && std::abs(b + c) <= tolerance;
-    const bool mirrored = std::abs(a + d) <= tolerance && std::abs(b - c) <= tolerance;
-    return rotation || mirrored;
-}
-
-// Some stroke whose width follows the placement (screen-space strokes keep theirs).
-bool HasScalingStroke(const geometry::Shape2D& shape) {
-    return std::any_of(shape.GetStrokeStyles().begin(), shape.GetStrokeStyles().end(),
-                       [](const geometry::StrokeStyle& s) { return !s.screenSpace && s.width > 0.0f; });
-}
 
 }  // namespace
 
@@ -156,8 +141,9 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
     ShapeDef& s = source->second;
     const uint32_t shapePoints = s.shape ? ShapePointCount(*s.shape) : 0;
 
-    if (s.shape && p.clipDepth == 0 && !IsSimilarity(p.matrix) && HasScalingStroke(*s.shape)) {
-        // Drawn through its own placement, with its definition as it is.
+    if (s.shape && p.clipDepth == 0 && !IsSimilarity(glm::dmat2(glm::mat2(p.matrix))) && HasScalingStroke(*s.shape)) {
+        // Its strokes are built where it is drawn, through its own placement and the sprites around
+        // it (the entity factory), from its definition as it is.
         if (!mergedShapes_.contains(p.characterId)) {
             ShapeDef& kept = mergedShapes_[p.characterId];
             kept.id = s.id;

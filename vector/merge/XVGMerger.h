@@ -3,8 +3,8 @@
 // placements into one text, in every display list of a loaded frame, so that a frame of thousands
 // of small placements draws as a few. Placements merge only when they look the same under their
 // colour transform and clip mask; sprites and images pass through, and so do shapes with strokes
-// placed so that baking would change their strokes (scaled unevenly or skewed: a stroke is drawn
-// through its placement, not re-stroked in frame coordinates).
+// placed so that baking would change their strokes (scaled unevenly or skewed: the entity factory
+// builds them where they are drawn, through the placement and the sprites around it together).
 
 #include <cstdint>
 #include <unordered_map>

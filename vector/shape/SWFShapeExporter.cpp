@@ -94,9 +94,12 @@ geometry::StrokeStyle SWFShapeExporter::ConvertLine(const swf::LINESTYLE2& line)
     const auto endCap = static_cast<geometry::LineCap>(line.end_cap < 3 ? line.end_cap : 0);
     geometry::StrokeStyle stroke(fill, static_cast<float>(line.width / scale_), startCap, endCap, Join(line.join),
                                line.miter_limit / 256.0f);
-    // Scaled in neither direction: as wide in pixels wherever it is drawn. A stroke kept from scaling in
-    // one direction only is drawn through the transform like any other.
+    // Scaled in neither direction: as wide in pixels wherever it is drawn. Kept from scaling in one
+    // direction: its width follows the scale along the other only.
     stroke.screenSpace = line.no_hscale && line.no_vscale;
+    if (line.no_hscale != line.no_vscale) {
+        stroke.scaling = line.no_hscale ? geometry::StrokeScaling::VerticalOnly : geometry::StrokeScaling::HorizontalOnly;
+    }
     return stroke;
 }
 

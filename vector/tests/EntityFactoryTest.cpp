@@ -1,5 +1,5 @@
 // The entity tree of a frame: one node per placement in display-list order, sprites as groups,
-// clip masks as masked groups, and shapes drawn through the sprites around them.
+// clip masks as masked groups, and stroked shapes built where the sprites around them draw them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,23 +145,73 @@ InstanceDef SpritePlacement(int32_t id, double degrees, double sx, double sy) {
     return p;
 }
 
-// A sprite that scales unevenly or skews scales and skews the strokes of its shapes as it does
-// their outlines: the shape is drawn through it, never re-stroked where it is drawn.
-TEST(EntityFactoryTest, ShapesUnderUnevenSpritesAreDrawnThroughThem) {
+// A stroke is as wide across every direction wherever it is drawn, its width following the scale it
+// is drawn at: a stroked shape under sprites that scale unevenly or skew is built where it is drawn,
+// each stroke's width scaled by the smaller of the scales the shape's x and y axes are drawn at, or
+// by the one axis's scale that a stroke kept from scaling along the other follows. A shape without
+// strokes is drawn through the sprites.
+TEST(EntityFactoryTest, StrokedShapesUnderUnevenSpritesAreBuiltWhereDrawn) {
+    using enum geometry::StrokeScaling;
+    // Turned upright by the inner sprite, then stretched along x by the outer one: the shape's x
+    // axis is drawn 1 long, its y axis 2 long.
+    for (const auto& [scaling, width] : {std::pair{Both, 3.0f}, {HorizontalOnly, 3.0f}, {VerticalOnly, 6.0f}}) {
+        SCOPED_TRACE(static_cast<int>(scaling));
+        FrameDef frame = Definitions();
+        geometry::StrokeStyle pen(geometry::FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)), 3.0f, geometry::LineCap::Round,
+                                geometry::LineCap::Round, geometry::LineJoin::Round, 3.0f);
+        pen.scaling = scaling;
+        frame.shapes[1].shape->SetStrokeStyle(pen);
+        frame.sprites[6].displayList = {Placement(1, InstanceKind::Shape, 1), Placement(2, InstanceKind::Shape, 2)};
+        frame.sprites[7].displayList = {SpritePlacement(6, 90.0, 1.0, 1.0)};
+        frame.displayList = {SpritePlacement(7, 0.0, 2.0, 1.0)};
+        const XVGEntityTree tree = CreateXVGEntities(frame);
+        const XVGEntityNode& outer = tree.root.children[0];
+        const XVGEntityNode& inner = outer.children[0];
+        ASSERT_EQ(inner.children.size(), 2u);
+        const XVGEntityNode& stroked = inner.children[0];
+        const XVGEntityNode& plain = inner.children[1];
+
+        ASSERT_NE(stroked.ownShape, nullptr);
+        ASSERT_EQ(stroked.ownShape->GetStrokeStyles().size(), 1u);
+        EXPECT_NEAR(stroked.ownShape->GetStrokeStyles()[0].width, width, 1e-5f);
+        // Built in the frame's space: the node undoes the sprites, and the rectangle's far corner
+        // (10, 20) lies where the sprites draw it.
+        const Affine2D world = outer.transform * inner.transform * stroked.transform;
+        EXPECT_NEAR(world.linear[0][0], 1.0, 1e-6);
+        EXPECT_NEAR(world.linear[1][0], 0.0, 1e-6);
+        EXPECT_NEAR(world.linear[0][1], 0.0, 1e-6);
+        EXPECT_NEAR(world.linear[1][1], 1.0, 1e-6);
+        const TBounds2D<float> bounds = stroked.ownShape->GetBounds();
+        EXPECT_NEAR(bounds.min.x, -40.0f - width / 2, 1e-4f);
+        EXPECT_NEAR(bounds.max.y, 10.0f + width / 2, 1e-4f);
+        // The definition itself is left as it is.
+        EXPECT_EQ(frame.shapes[1].shape->GetStrokeStyles()[0].width, 3.0f);
+
+        EXPECT_EQ(plain.ownShape, nullptr);
+        EXPECT_EQ(plain.defId, 2);
+        const Affine2D drawn = outer.transform * inner.transform * plain.transform;
+        EXPECT_NEAR(drawn.linear[0][1], 1.0, 1e-6);
+        EXPECT_NEAR(drawn.linear[1][0], -2.0, 1e-6);
+    }
+}
+
+// Placed straight on the stage, a skewed stroked shape is built where it is drawn just the same
+// (the merger leaves such placements alone); evenly scaled and turned ones are drawn through their
+// placements.
+TEST(EntityFactoryTest, SkewedStrokedPlacementsAreBuiltWhereDrawn) {
     FrameDef frame = Definitions();
-    frame.sprites[6].displayList = {Placement(1, InstanceKind::Shape, 1)};
-    frame.sprites[7].displayList = {SpritePlacement(6, 90.0, 1.0, 1.0)};
-    frame.displayList = {SpritePlacement(7, 0.0, 2.0, 1.0)};
+    frame.shapes[1].shape->SetStrokeStyle(geometry::StrokeStyle(geometry::FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)), 2.0f,
+                                                              geometry::LineCap::Round, geometry::LineCap::Round,
+                                                              geometry::LineJoin::Round, 3.0f));
+    frame.displayList = {Placement(1, InstanceKind::Shape, 1), SpritePlacement(1, 30.0, 2.0, 2.0)};
+    frame.displayList[0].matrix[1][0] = 1.0f;  // x += y: the y axis is drawn sqrt(2) long
+    frame.displayList[1].kind = InstanceKind::Shape;
     const XVGEntityTree tree = CreateXVGEntities(frame);
-    const XVGEntityNode& outer = tree.root.children[0];
-    const XVGEntityNode& shape = outer.children[0].children[0];
-    EXPECT_EQ(shape.defId, 1);
-    const Affine2D world = outer.transform * outer.children[0].transform * shape.transform;
-    // Rotated by the inner sprite, then stretched along x by the outer one.
-    EXPECT_NEAR(world.linear[0][0], 0.0, 1e-6);
-    EXPECT_NEAR(world.linear[0][1], 1.0, 1e-6);
-    EXPECT_NEAR(world.linear[1][0], -2.0, 1e-6);
-    EXPECT_NEAR(world.linear[1][1], 0.0, 1e-6);
+    ASSERT_EQ(tree.root.children.size(), 2u);
+    ASSERT_NE(tree.root.children[0].ownShape, nullptr);
+    EXPECT_NEAR(tree.root.children[0].ownShape->GetStrokeStyles()[0].width, 2.0f, 1e-5f);
+    EXPECT_EQ(tree.root.children[0].transform, Affine2D());
+    EXPECT_EQ(tree.root.children[1].ownShape, nullptr);
 }
 
 }  // namespace

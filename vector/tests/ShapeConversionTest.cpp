@@ -395,14 +395,18 @@ TEST(ShapeConversionTest, LineConversion) {
     EXPECT_FLOAT_EQ(stroke.miterLimit, 3.0f);
     line.join = 2;
     EXPECT_EQ(exporter.ConvertLine(line).join, geometry::LineJoin::Miter);
-    // Kept from scaling both ways: as wide in pixels wherever drawn. One way only: drawn through the
-    // transform, its width following the other direction's scale as any stroke's does.
+    // Kept from scaling both ways: as wide in pixels wherever drawn. One way only: its width follows the
+    // other direction's scale.
     EXPECT_FALSE(stroke.screenSpace);
-    for (const auto& [hscale, vscale, screen] : {std::tuple{true, true, true}, {true, false, false}, {false, true, false}}) {
+    EXPECT_EQ(stroke.scaling, geometry::StrokeScaling::Both);
+    using enum geometry::StrokeScaling;
+    for (const auto& [hscale, vscale, screen, scaling] :
+         {std::tuple{true, true, true, Both}, {true, false, false, VerticalOnly}, {false, true, false, HorizontalOnly}}) {
         line.no_hscale = hscale;
         line.no_vscale = vscale;
         const geometry::StrokeStyle flagged = exporter.ConvertLine(line);
         EXPECT_EQ(flagged.screenSpace, screen) << hscale << vscale;
+        EXPECT_EQ(flagged.scaling, scaling) << hscale << vscale;
         EXPECT_FLOAT_EQ(flagged.width, 3.0f);
     }
 }

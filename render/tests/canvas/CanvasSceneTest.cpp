@@ -128,8 +128,9 @@ int32_t CountAbove(const std::vector<int32_t>& alphas, int32_t floor) {
 }
 
 // A stroke drawn through a transform shows at least one pixel wide in every direction: where the
-// transform makes it narrower than a pixel it is drawn as a one-pixel line (not vanishing between
-// pixel centres, not as its two outline sides), elsewhere as its outline.
+// transform makes it narrower than a pixel in some direction it is drawn as a one-pixel line (not
+// vanishing between pixel centres, not as its two outline sides), elsewhere as its outline, never
+// both.
 TEST_F(CanvasSceneTest, StrokesNarrowerThanAPixelDrawOnePixelWide) {
     constexpr int32_t kSize = 32;
     struct Case {
@@ -138,13 +139,12 @@ TEST_F(CanvasSceneTest, StrokesNarrowerThanAPixelDrawOnePixelWide) {
         glm::dvec2 scale;  // of the entity
         int32_t across;   // pixels covered across each vertical side (row 16)
         int32_t down;     // across each horizontal side (column 16)
-        // Drawn half-transparent, so that a pixel drawn twice (outline and line) shows. Where the
-        // stroke is thin one way and wide the other, both are drawn and overlap on the wide sides.
+        // Drawn half-transparent, so that a pixel drawn twice (outline and line) shows.
         bool translucent;
     };
     const Case cases[] = {
         {"a tenth of a pixel", 0.1, {1, 1}, 1, 1, true},
-        {"thin across, four pixels down", 0.4, {1, 10}, 1, 4, false},
+        {"thin across, four pixels down", 0.4, {1, 10}, 1, 1, true},
         {"two pixels both ways", 0.5, {4, 4}, 2, 2, true},
     };
     for (const Case& c : cases) {

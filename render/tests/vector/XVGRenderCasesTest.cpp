@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
+
 #include "image/codecs/ImageRegistry.h"
 #include "image/codecs/ImageWriter.h"
 #include "render/scene/SceneImpl.h"
@@ -53,13 +57,19 @@ struct Case {
     const char* name;
     // Empty: the picture must match; else why it cannot.
     const char* differs = "";
+    // A case that cannot match because the other player anti-aliases its edges: still every
+    // differing pixel must be one it shades part-way between two colours drawn beside it, so that
+    // a shape drawn too wide, too narrow or in the wrong place fails.
+    bool edgesOnly = false;
 };
 
 const Case kCases[] = {
     {"acid-bitmap-fill"},
     {"acid-chars"},
-    {"acid-clip", "along every shape's outline the other player shades the edge pixels part-way (anti-aliased), which a "
-                  "picture of one sample a pixel does not; only edge pixels differ"},
+    {"acid-clip",
+     "along every shape's outline the other player shades the edge pixels part-way (anti-aliased), which a picture of "
+     "one sample a pixel does not; only edge pixels differ",
+     true},
     {"acid-color-0"},
     {"acid-gradient"},
     {"acid-large", "the picture shows frame 500 (its sprite moves every frame); only the first frame is read"},
@@ -84,11 +94,11 @@ const Case kCases[] = {
     {"simple_shapes_layers"},
     {"simple_shapes_masks"},
     {"simple_shapes_overlaps"},
-    {"simple_shapes_strokes_scale", "its one-pixel lines and stroke edges lie on pixel boundaries, where the other "
-                                    "player shades the pixels on both sides by half and a picture of one sample a pixel "
-                                    "one pixel whole (two differing pixels a unit of length); the strokes of its skewed "
-                                    "placement, drawn through the skew, are about 1.6 and 3.2 pixels wide where the other "
-                                    "player's are about 3 and 2.5"},
+    {"simple_shapes_strokes_scale",
+     "its one-pixel lines and stroke edges lie on pixel boundaries, where the other player shades the pixels on both "
+     "sides by half and a picture of one sample a pixel one pixel whole (two differing pixels a unit of length); every "
+     "differing pixel is one it shades part-way",
+     true},
     {"simple_shapes_winding_rule"},
 };
 
@@ -170,6 +180,7 @@ bool ReadStage(const std::string& file, Stage& stage) {
 struct Comparison {
     int32_t compared = 0;
     int32_t differing = 0;
+    int32_t differingInside = 0;  // differing pixels the other player does not shade part-way
     double meanError = 0.0;  // mean absolute channel difference over the compared pixels
     int32_t maxError = 0;
 };
@@ -184,6 +195,31 @@ bool NearOneOf(const RGBA& pixel, const std::vector<RGBA>& picture, int32_t widt
     for (int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
         for (int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
             if (WorstChannelError(pixel, picture[static_cast<size_t>(ny) * width + nx]) <= kTolerance) return true;
+        }
+    }
+    return false;
+}
+
+// The other player shades `pixel` part-way (between a sixth and five sixths) from one colour drawn
+// within one pixel of (x, y) in `picture` to another: an anti-aliased edge between them.
+bool BlendsNeighbours(const RGBA& pixel, const std::vector<RGBA>& picture, int32_t width, int32_t height, int32_t x,
+                      int32_t y) {
+    std::vector<glm::vec3> around;
+    for (int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
+        for (int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+            const RGBA& p = picture[static_cast<size_t>(ny) * width + nx];
+            around.emplace_back(p.r, p.g, p.b);
+        }
+    }
+    const glm::vec3 e(pixel.r, pixel.g, pixel.b);
+    for (size_t i = 0; i < around.size(); ++i) {
+        for (size_t j = i + 1; j < around.size(); ++j) {
+            const glm::vec3 span = around[j] - around[i];
+            const float length2 = glm::dot(span, span);
+            if (length2 <= float{kTolerance * kTolerance}) continue;
+            const float t = glm::dot(e - around[i], span) / length2;
+            const glm::vec3 off = glm::abs(around[i] + t * span - e);
+            if (t >= 1.0f / 6 && t <= 5.0f / 6 && std::max({off.x, off.y, off.z}) <= kTolerance) return true;
         }
     }
     return false;
@@ -223,6 +259,7 @@ Comparison Compare(const std::vector<RGBA>& drawn, const image::ImageData& pictu
             c.maxError = std::max(c.maxError, worst);
             if (!NearOneOf(drawn[i], expected, width, height, x, y) || !NearOneOf(expected[i], drawn, width, height, x, y)) {
                 ++c.differing;
+                if (!BlendsNeighbours(expected[i], drawn, width, height, x, y)) ++c.differingInside;
                 diff[i] = RGBA{255, 0, 0, 255};
             } else {
                 const auto grey = static_cast<uint8_t>(std::min(255, worst * 4));
@@ -340,12 +377,16 @@ TEST_F(XVGRenderCasesTest, FirstFramesMatchTheOtherPlayersPictures) {
         const Comparison result = Compare(drawn, *expected, stage, diff);
         const double share = result.compared > 0 ? static_cast<double>(result.differing) / result.compared : 1.0;
         const bool matches = share <= kOutlierShare;
-        std::printf("[render case] %-38s %4dx%-4d %2d frames %5.1f s differing %6d (%5.2f%%) mean %5.2f max %3d  %s%s\n",
+        std::printf("[render case] %-38s %4dx%-4d %2d frames %5.1f s differing %6d (%5.2f%%, %d not at edges) mean %5.2f "
+                    "max %3d  %s%s\n",
                     c.name, expected->width, expected->height, frames, seconds, result.differing, 100.0 * share,
-                    result.meanError,
+                    result.differingInside, result.meanError,
                     result.maxError, matches ? "matches" : "differs", *c.differs ? (std::string(": ") + c.differs).c_str() : "");
         EXPECT_TRUE(WritePng(drawn, expected->width, expected->height, out + "/" + c.name + "-drawn.png"));
         EXPECT_TRUE(WritePng(diff, expected->width, expected->height, out + "/" + c.name + "-diff.png"));
+        if (c.edgesOnly) {
+            EXPECT_EQ(result.differingInside, 0) << "pixels differ that the other player does not shade part-way";
+        }
         if (*c.differs == '\0') {
             EXPECT_TRUE(matches) << result.differing << " of " << result.compared << " pixels differ by more than "
                                  << kTolerance << " from every neighbour";
