@@ -1,5 +1,6 @@
 #include "geometry/Tessellation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -8,6 +9,8 @@
 #include "geometry/GluTessellator.h"
 #include "geometry/LineMesh.h"
 #include "geometry/PathStroker.h"
+#include "geometry/SegmentBounds.h"
+#include "geometry/ShapeLOD.h"
 
 namespace talvo::geometry {
 namespace {
@@ -33,6 +36,12 @@ public:
         : shape_(shape), angleTolerance_(angleTolerance), dashes_(dashes) {
         stroker_.precision = precision;
     }
+    // Each contour with the detail of `level` or of the coarser level its own size selects.
+    Tessellator(const Shape2D& shape, int32_t level, const DashPatternList& dashes)
+        : Tessellator(shape, float(GetShapeLODParams(level).strokerPrecision),
+                      float(GetShapeLODParams(level).angleTolerance), dashes) {
+        level_ = std::clamp(level, 0, kShapeLODCount - 1);
+    }
 
     TessJobResult Run() {
         if (shape_.IsRoundedRect()) {
@@ -46,8 +55,12 @@ public:
             return std::move(result_);
         }
         if (!Glu()) return {};
-        for (const Contour& c : shape_.GetContours()) {
+        const std::vector<TBounds2D<float>> parts = ContourSizes();
+        const std::vector<Contour>& contours = shape_.GetContours();
+        for (size_t i = 0; i < contours.size(); ++i) {
+            const Contour& c = contours[i];
             if (c.IsBareMove()) continue;
+            if (!parts.empty()) UseDetailOf(parts[i], parts.back());
             if (c.closed) {
                 ClosedContour(c);
             } else {
@@ -89,6 +102,33 @@ private:
             if (!glu->IsValid()) glu.reset();
         }
         return glu.get();
+    }
+
+    // The level is chosen from the larger side of the shape's box on screen, and used up to the next
+    // level's threshold. Under any rotation and scale alike in x and y, a box of sides w and h shows
+    // at least min(max(w, h), (w + h) / sqrt 2) across, while a contour's box shows at most its
+    // diagonal: so the contour is at most that share of the threshold on screen.
+    std::vector<TBounds2D<float>> ContourSizes() const {
+        std::vector<TBounds2D<float>> parts;
+        if (level_ < 0 || level_ + 1 >= kShapeLODCount || shape_.GetContours().size() < 2) return parts;
+        parts.reserve(shape_.GetContours().size() + 1);
+        TBounds2D<float> all;
+        for (const Contour& c : shape_.GetContours()) {
+            parts.push_back(c.IsBareMove() ? TBounds2D<float>() : ContourBounds(c));
+            if (!parts.back().IsEmpty()) all.Extend(parts.back());
+        }
+        parts.push_back(all);
+        return parts;
+    }
+    void UseDetailOf(const TBounds2D<float>& contour, const TBounds2D<float>& shape) {
+        if (contour.IsEmpty() || shape.IsEmpty()) return;
+        const glm::dvec2 whole(shape.GetSize()), part(contour.GetSize());
+        const double least = std::min(std::max(whole.x, whole.y), (whole.x + whole.y) / std::sqrt(2.0));
+        if (!(least > 0.0)) return;
+        const double largest = std::hypot(part.x, part.y) / least * GetShapeLODParams(level_ + 1).sizeThreshold;
+        const ShapeLODParams& row = GetShapeLODParams(std::min(level_, SelectLOD(largest)));
+        angleTolerance_ = float(row.angleTolerance);
+        stroker_.precision = float(row.strokerPrecision);
     }
 
     std::vector<Polyline> Flatten(const Contour& c) const { return FlattenContour(c, 1.0, angleTolerance_); }
@@ -222,6 +262,7 @@ private:
     }
 
     const Shape2D& shape_;
+    int32_t level_ = -1;
     float angleTolerance_;
     const DashPatternList& dashes_;
     PathStroker stroker_;
@@ -260,6 +301,10 @@ MeshData RoundedRectMesh(const Contour& contour, float angleTolerance) {
 TessJobResult Tessellate(const Shape2D& shape, float precision, float angleTolerance,
                          const DashPatternList& dashPatterns) {
     return Tessellator(shape, precision, angleTolerance, dashPatterns).Run();
+}
+
+TessJobResult TessellateLevel(const Shape2D& shape, int32_t level, const DashPatternList& dashPatterns) {
+    return Tessellator(shape, level, dashPatterns).Run();
 }
 
 }  // namespace talvo::geometry

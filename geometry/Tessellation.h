@@ -26,13 +26,23 @@ struct TessellationRequest {
     float precision = 0.0f;       // stroker precision of the level
     float angleTolerance = 0.0f;  // radians, curve flattening of the level
     DashPatternList dashPatterns;
+    // The shape model's level of detail the request is for; -1 for one detail throughout.
+    int32_t level = -1;
 };
 
 // A dashed stroke whose pattern id is not in `dashPatterns` is drawn solid (hit testing passes no
 // patterns on purpose).
 TessJobResult Tessellate(const Shape2D& shape, float precision, float angleTolerance,
                          const DashPatternList& dashPatterns);
+// For a shape drawn at `level` (row `level` of the level-of-detail table): a contour much smaller
+// than the whole shape, which can never cover the pixels that chose the level, is flattened and
+// stroked with the detail of the level its own largest size on screen selects. Shapes made of many
+// small parts (merged SWF shapes spread over a stage) are thus not cut as finely as their total
+// size would have them.
+TessJobResult TessellateLevel(const Shape2D& shape, int32_t level, const DashPatternList& dashPatterns);
+
 inline TessJobResult Tessellate(const TessellationRequest& request) {
+    if (request.level >= 0) return TessellateLevel(request.shape, request.level, request.dashPatterns);
     return Tessellate(request.shape, request.precision, request.angleTolerance, request.dashPatterns);
 }
 

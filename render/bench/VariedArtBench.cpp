@@ -6,7 +6,10 @@
 // Each iteration is one pair, side by side under the same load: the program's first complete frame
 // (from a file it has not read before and an empty cache: reading, conversion, merging, the XVG
 // model and entities, tessellation, and frames up to glFinish until nothing is pending or below the
-// quality wanted) and Cairo's whole picture (up to the surface flush). Printed: both times
+// quality wanted) and Cairo's whole picture (up to the surface flush). As in the program, a job system
+// with one worker fewer than the machine has cores tessellates, and its completions run on the
+// drawing thread in what is left of each 16.67 ms slot after the frame; the "workers" counter says
+// how many there were. Printed: both times
 // (median, min, max) and "first_to_cairo" (median of the paired ratios, with its min and max);
 // "resting_slot_fraction": the median later frame while the camera rests, up to the end of
 // glFinish, as a share of the 16.67 ms slot; "memory_to_tessellated": the process' resident memory
@@ -17,11 +20,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/jobs/JobSystem.h"
+#include "foundation/scheduler/EngineScheduler.h"
 #include "foundation/testing/TempFolder.h"
 #include "platform/GL.h"
 #include "render/bench/HeadlessCanvasFixture.h"
@@ -63,13 +70,28 @@ double Median(std::vector<double> values) {
 class VariedArtFrame : public HeadlessCanvasFixture {
 public:
     void SetUp(benchmark::State& state) override {
-        StartCanvas(state, "talvo-varied-art-bench", Size2i(kWidth, kHeight));
+        if (!StartCanvas(state, "talvo-varied-art-bench", Size2i(kWidth, kHeight))) return;
         vectors_ = std::make_unique<VectorDrawing>(Renderer::Get(), CanvasRenderer::Get());
+        previousJobs_ = JobSystem::SetInstance(&jobs_);
+        JobSystemParams params;
+        params.number_of_workers = Workers();
+        jobs_.Start(&main_, params);
+        // The program draws its scene long before a file's content arrives: the first pair finds it
+        // prepared, as every later one does.
+        Frame(StageView());
     }
     void TearDown(benchmark::State&) override {
+        if (ready_) {
+            jobs_.Stop();
+            main_.Shutdown();
+            JobSystem::SetInstance(previousJobs_ == &jobs_ ? nullptr : previousJobs_);
+        }
         vectors_.reset();
         StopCanvas();
     }
+
+    // The desktop host's choice: every core but the drawing thread's.
+    static int32_t Workers() { return std::max(static_cast<int32_t>(std::thread::hardware_concurrency()) - 1, 1); }
 
 protected:
     RenderSceneResult Frame(const ViewParams& view) {
@@ -81,6 +103,15 @@ protected:
         return result;
     }
 
+    // The rest of the frame's slot, counted from `frameStart`: job completions run as they arrive,
+    // as the program's frame loop runs due tasks until the next slot begins.
+    void CompleteJobsUntilSlotEnds(double frameStart) {
+        const double end = frameStart + kSlotMs * std::max(1.0, std::ceil((NowMs() - frameStart) / kSlotMs));
+        for (double now = NowMs(); now < end; now = NowMs()) {
+            if (main_.RunDueTasks(end - now) == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    }
+
     static ViewParams StageView() {
         ViewParams view;
         view.camera.SetOrthographic(0, kWidth, kHeight, 0, -1, 1);
@@ -88,6 +119,9 @@ protected:
         return view;
     }
 
+    JobSystem jobs_;
+    EngineScheduler main_;
+    IJobSystem* previousJobs_ = nullptr;
     test::ScopedXVGServices services_;
     std::unique_ptr<VectorDrawing> vectors_;
     talvo::test::TempFolder folder_;
@@ -121,12 +155,17 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
         entity->SetModel(model);
         XVGModelImpl::FromHandle(model)->Load();
         RenderSceneResult result{.contentPending = true};
-        for (int32_t frame = 0; frame < 100000 && (result.contentPending || result.belowDesiredQuality); ++frame) {
+        for (int32_t frame = 0; frame < 100000; ++frame) {
+            const double frameStart = NowMs();
             result = Frame(view);
+            if (!result.contentPending && !result.belowDesiredQuality) break;
             if (NowMs() - start > 600000.0) break;
+            CompleteJobsUntilSlotEnds(frameStart);
         }
         const double first = NowMs() - start;
         incomplete = incomplete || result.contentPending || result.belowDesiredQuality;
+        // The camera rests once what the load queued beyond the frame (coarse levels, the impostor's) is done.
+        while (!jobs_.IsIdle() || !main_.IsIdle()) CompleteJobsUntilSlotEnds(NowMs());
 
         std::vector<double> resting;
         for (int32_t frame = 0; frame < kRestingFrames; ++frame) {
@@ -167,6 +206,7 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     state.counters["first_to_cairo_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["resting_slot_fraction"] = Median(restingMs) / kSlotMs;
     state.counters["memory_to_tessellated"] = Median(memoryRatios);
+    state.counters["workers"] = Workers();
 }
 BENCHMARK_REGISTER_F(VariedArtFrame, FirstFrameAgainstCairo)
     ->Arg(100)

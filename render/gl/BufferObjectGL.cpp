@@ -50,11 +50,13 @@ bool BufferObjectGL::CreateStorage(int32_t size, bool dynamic) {
     Release();
     NoteWrite(0, INT64_MAX);  // new storage: every byte changes
     generation_ = GLGeneration();
-    platform::TakeGLError();
     buffer_ = MakeBuffer(size, dynamic, mapped_);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-    if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
-        platform::LogGLFailure("Allocate", __LINE__, error, "Failed to create GL buffer");
+    // No glGetError here: it would wait for the driver thread to run everything queued before it,
+    // and pages are made while the frame's draws are still running there. A failed glBufferData is
+    // reported with the frame's errors; a failed mapping shows at once.
+    if (dynamic && persistentMapping_ && size > 0 && mapped_ == nullptr) {
+        platform::LogGLFailure("Allocate", __LINE__, platform::TakeGLError(), "Failed to create GL buffer");
         Release();
         return false;
     }
@@ -66,19 +68,20 @@ bool BufferObjectGL::GrowStorage(int32_t size) {
         return false;
     }
     // A new buffer beside the old, so the two never share a name; draws issued already keep
-    // reading the old storage until the driver is done with it.
-    platform::TakeGLError();
+    // reading the old storage until the driver is done with it. As in CreateStorage, nothing here
+    // waits for the driver thread.
     uint8_t* mapped = nullptr;
     const GLuint grown = MakeBuffer(size, dynamic_, mapped);
+    if (dynamic_ && persistentMapping_ && mapped == nullptr) {
+        platform::LogGLFailure("Grow", __LINE__, platform::TakeGLError(), "Failed to grow GL buffer");
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        glDeleteBuffers(1, &grown);
+        return false;
+    }
     glBindBuffer(GL_COPY_READ_BUFFER, buffer_);
     glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, size_);
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-    if (const uint32_t error = platform::TakeGLError(); error != GL_NO_ERROR) {
-        platform::LogGLFailure("Grow", __LINE__, error, "Failed to grow GL buffer");
-        glDeleteBuffers(1, &grown);
-        return false;
-    }
     glDeleteBuffers(1, &buffer_);
     buffer_ = grown;
     mapped_ = mapped;

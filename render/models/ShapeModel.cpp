@@ -56,6 +56,7 @@ TessellationRequest ShapeModelImpl::MakeRequest(int32_t level) const {
     request.precision = float(row.strokerPrecision);
     request.angleTolerance = float(row.angleTolerance);
     request.dashPatterns = BuildDashPatterns();
+    request.level = level;
     return request;
 }
 
@@ -82,9 +83,7 @@ DashPatternList ShapeModelImpl::BuildDashPatterns() const {
 
 void ShapeModelImpl::GenerateLOD(int32_t level) {
     // Made here on the main thread, the shape needs no private copy.
-    const ShapeLODParams& row = GetShapeLODParams(level);
-    TessJobResult result =
-        Tessellate(*shape_, float(row.strokerPrecision), float(row.angleTolerance), BuildDashPatterns());
+    TessJobResult result = TessellateLevel(*shape_, level, BuildDashPatterns());
     LOD& lod = lods_[level];
     lod.DestroyMeshes();
     lod.state = LODState::None;

@@ -701,6 +701,21 @@ TEST_F(GLBackendTest, AGrownBufferKeepsItsBytes) {
     EXPECT_EQ(buffer->GetBuffer(), grown);
 }
 
+// Making and growing buffer storage never asks for the GL error: the question would wait for a driver
+// thread to run everything queued before it, and pool pages are made and grown during frames. An
+// error raised before them is still there afterwards, for the frame's own check.
+TEST_F(GLBackendTest, MakingAndGrowingStorageLeaveTheErrorStateAlone) {
+    for (const bool dynamic : {false, true}) {
+        BufferObjectGL buffer(BufferKind::Vertex, true);
+        glBindBuffer(GL_ARRAY_BUFFER, 0x7fffffff);  // not a buffer name: GL_INVALID_OPERATION
+        buffer.Allocate(256, dynamic);
+        ASSERT_TRUE(buffer.HasStorage()) << dynamic;
+        EXPECT_TRUE(buffer.Grow(1024)) << dynamic;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION)) << dynamic;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << dynamic;
+    }
+}
+
 // A dynamic buffer, written straight into its mapping where the context keeps buffers mapped and
 // through a mapping per write where not, holds what was written, also after it grew.
 TEST_F(GLBackendTest, DynamicBuffersKeepTheirBytesMappedOrNot) {

@@ -250,6 +250,44 @@ TEST(Tessellate, MeshesPackIntoFewRanges) {
     EXPECT_NEAR(TriangleArea(r), 75, 1e-9);
 }
 
+// A filled and stroked disc as one contour of `s`.
+void AddDisc(Shape2D& s, double x, double y, double radius) {
+    s.NewContour();
+    s.ClosePath();
+    s.SetStyle(Grey(0.5f));
+    s.SetStrokeStyle(StrokeStyle(Grey(0), float(radius / 20), LineCap::Round, LineCap::Round, LineJoin::Round, 4));
+    s.MoveTo(x + radius, y);
+    s.ArcTo(x, y, 360);
+}
+
+int32_t VertexCount(const TessJobResult& r) {
+    int32_t count = 0;
+    for (const TessMesh& m : r) count += m.mesh.GetVertexCount();
+    return count;
+}
+
+TEST(TessellateLevel, SmallPartsOfAShapeTakeTheDetailOfTheirOwnSize) {
+    // A disc spanning the shape and one a hundredth of its size: merged SWF shapes look like this.
+    Shape2D big, small, both;
+    AddDisc(big, 0, 0, 500);
+    AddDisc(small, 600, 490, 5);
+    AddDisc(both, 0, 0, 500);
+    AddDisc(both, 600, 490, 5);
+    for (int32_t level = 0; level < kShapeLODCount; ++level) {
+        // Alone, a shape is cut as its level says.
+        EXPECT_EQ(VertexCount(TessellateLevel(big, level, {})), VertexCount(TessellateAt(big, level))) << level;
+        const TessJobResult r = TessellateLevel(both, level, {});
+        EXPECT_NEAR(TriangleArea(r), TriangleArea(TessellateAt(both, level)), 0.01 * M_PI * 505 * 505) << level;
+        EXPECT_TRUE(Covers(r, 600, 490)) << level;
+    }
+    // At level 3 (the shape's 1105 x 1000 box at most 2048 pixels across) the small disc's 10 x 10 box
+    // shows at most 14.1 / 1105 x 2048 = 26 pixels across whatever the rotation: its own level 0.
+    // Level 4 has no upper size.
+    EXPECT_EQ(VertexCount(TessellateLevel(both, 3, {})), VertexCount(TessellateAt(big, 3)) + VertexCount(TessellateAt(small, 0)));
+    EXPECT_LT(VertexCount(TessellateLevel(both, 3, {})), VertexCount(TessellateAt(both, 3)));
+    EXPECT_EQ(VertexCount(TessellateLevel(both, 4, {})), VertexCount(TessellateAt(both, 4)));
+}
+
 TEST(AddMesh, LargeMeshesSplitIntoVertexWindows) {
     const int32_t n = 70000;
     MeshData strip(VertexType::Position2, n, 3 * (n - 2), true);
