@@ -7,10 +7,16 @@
 #include <mutex>
 
 #include "foundation/log/Log.h"
+#include "foundation/sync/ThreadsLeftRunning.h"
 
 namespace talvo::host {
 
 namespace {
+
+// The video back end counts a decoding thread it had to leave running in the program's own counter.
+// Every program that loads back ends must carry that counter, even one (a test) that never reads it,
+// or the module fails to load on the missing symbol.
+[[maybe_unused]] __attribute__((used)) void (*const keepThreadsLeftRunningCounter)() = &NoteThreadLeftRunning;
 
 std::filesystem::path ProgramFolder() {
     std::error_code error;
