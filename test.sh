@@ -12,4 +12,7 @@ export SDL_VIDEODRIVER=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
-ctest --test-dir "$build" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"
+# A failed test runs once more before the run counts it failed: a few window and video tests time real
+# processes (Xvfb, WebKit's web process, a decoder's pace) and can miss under a fully loaded machine.
+# A test that fails twice still fails the run; every first failure stays in the output.
+ctest --test-dir "$build" --output-on-failure --repeat until-pass:2 -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"

@@ -80,62 +80,55 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     return done();
 }
 
-TEST(WebKitAudioPageTest, AGeneratedSoundPlaysToItsEndThroughThePooledAudioPage) {
-    const test::XvfbDisplay& xvfb = test::SharedXvfbDisplay();
-    if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
-    AllowNoSandboxWhereNamespacesAreMissing();
-    test::TempFolder folder;
+// The page host serving one temporary folder, with its pooled audio page loaded.
+class WebKitAudioPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const test::XvfbDisplay& xvfb = test::SharedXvfbDisplay();
+        if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
+        AllowNoSandboxWhereNamespacesAreMissing();
+        pages_ = std::make_unique<WebKitPageHost>(
+            WebKitPageHostSettings{TALVO_SOURCE_DIR "/host/webkit/pages", "video.example", {folder_.Path()}},
+            [this](bool ok) { started_.store(ok ? 1 : 0); });
+        ASSERT_TRUE(WaitFor([&] { return started_.load() >= 0; }, 30s));
+        if (started_.load() == 0) GTEST_SKIP() << "GTK or WebKit did not start on the virtual display";
+
+        factory_ = std::make_unique<BrowserMediaPlayerFactory>(
+            *pages_, nullptr, BrowserPlayerSettings{true, false, "video.example"}, std::make_shared<MuteSubject>(false),
+            [this] { notices_.fetch_add(1); });
+        factory_->Init();
+        ASSERT_TRUE(WaitFor([&] { return notices_.load() > 0; }, 60s)) << "the pooled audio page never loaded";
+    }
+
+    test::TempFolder folder_;
+    std::atomic<int> started_{-1};
+    std::atomic<int> notices_{0};
+    std::unique_ptr<WebKitPageHost> pages_;
+    std::unique_ptr<BrowserMediaPlayerFactory> factory_;
+};
+
+TEST_F(WebKitAudioPageTest, AGeneratedSoundPlaysToItsEndThroughThePooledAudioPage) {
     // A name with a quote, a blank and a '#': it reaches the page intact, as data.
-    const std::string sound = folder.WriteFile("media/it's a #tone.wav", ToneWav());
+    const std::string sound = folder_.WriteFile("media/it's a #tone.wav", ToneWav());
 
-    std::atomic<int> started{-1};
-    std::atomic<int> notices{0};
-    WebKitPageHost pages({TALVO_SOURCE_DIR "/host/webkit/pages", "video.example", {folder.Path()}},
-                         [&started](bool ok) { started.store(ok ? 1 : 0); });
-    ASSERT_TRUE(WaitFor([&] { return started.load() >= 0; }, 30s));
-    if (started.load() == 0) GTEST_SKIP() << "GTK or WebKit did not start on the virtual display";
-
-    auto mute = std::make_shared<MuteSubject>(false);
-    BrowserMediaPlayerFactory factory(pages, nullptr, BrowserPlayerSettings{true, false, "video.example"}, mute,
-                                      [&notices] { notices.fetch_add(1); });
-    factory.Init();
-    ASSERT_TRUE(WaitFor([&] { return notices.load() > 0; }, 60s)) << "the pooled audio page never loaded";
-
-    auto player = factory.CreatePlayer(MediaPlayerKind::Sound);
+    auto player = factory_->CreatePlayer(MediaPlayerKind::Sound);
     ASSERT_NE(player, nullptr);
     player->Load(sound);
     player->SetVolume(1.0f);
     player->Play();
     ASSERT_TRUE(WaitFor([&] { return player->HasEnded(); }, 60s)) << "the page never reported the end";
     EXPECT_GE(player->GetPosition(), 900);
-    EXPECT_EQ(notices.load(), 1);
+    EXPECT_EQ(notices_.load(), 1);
 }
 
 // A file that does not decode never plays: its player ends, rather than saying it plays for good
 // (timed autoplay waits for the end of a step's sound).
-TEST(WebKitAudioPageTest, ASoundFileThatDoesNotDecodeEndsItsPlayer) {
-    const test::XvfbDisplay& xvfb = test::SharedXvfbDisplay();
-    if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
-    AllowNoSandboxWhereNamespacesAreMissing();
-    test::TempFolder folder;
+TEST_F(WebKitAudioPageTest, ASoundFileThatDoesNotDecodeEndsItsPlayer) {
     std::string broken = ToneWav();
     broken.replace(12, 4, "junk");  // no format chunk where the header says
-    const std::string sound = folder.WriteFile("media/broken.wav", broken.substr(0, 64));
+    const std::string sound = folder_.WriteFile("media/broken.wav", broken.substr(0, 64));
 
-    std::atomic<int> started{-1};
-    std::atomic<int> notices{0};
-    WebKitPageHost pages({TALVO_SOURCE_DIR "/host/webkit/pages", "video.example", {folder.Path()}},
-                         [&started](bool ok) { started.store(ok ? 1 : 0); });
-    ASSERT_TRUE(WaitFor([&] { return started.load() >= 0; }, 30s));
-    if (started.load() == 0) GTEST_SKIP() << "GTK or WebKit did not start on the virtual display";
-
-    auto mute = std::make_shared<MuteSubject>(false);
-    BrowserMediaPlayerFactory factory(pages, nullptr, BrowserPlayerSettings{true, false, "video.example"}, mute,
-                                      [&notices] { notices.fetch_add(1); });
-    factory.Init();
-    ASSERT_TRUE(WaitFor([&] { return notices.load() > 0; }, 60s)) << "the pooled audio page never loaded";
-
-    auto player = factory.CreatePlayer(MediaPlayerKind::Sound);
+    auto player = factory_->CreatePlayer(MediaPlayerKind::Sound);
     ASSERT_NE(player, nullptr);
     player->Load(sound);
     player->Play();
@@ -143,8 +136,6 @@ TEST(WebKitAudioPageTest, ASoundFileThatDoesNotDecodeEndsItsPlayer) {
     EXPECT_FALSE(player->IsPlaying());
 }
 
-// GTK and WebKit stay on the thread that first ran them: a host made after another one has ended
-// starts, and its page loads and says it is ready, as the first one's did.
 TEST(WebKitPageHostTest, AHostMadeAfterAnotherHasEndedLoadsItsPages) {
     const test::XvfbDisplay& xvfb = test::SharedXvfbDisplay();
     if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
