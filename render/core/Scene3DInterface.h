@@ -18,7 +18,7 @@ class GIFImage;
 class IRenderImage;
 class ScaledImage;
 class ShapeModel;
-class SWFImpostorModel;
+class SwfImpostorModel;
 class TextModel;
 class UIModel;
 class VideoImage;
@@ -52,7 +52,7 @@ public:
     virtual ~IScene3D() = default;
     virtual IEntity3D* CreateEntityFromRenderImage(IRenderImage* image) = 0;
     virtual IEntity3D* CreateEntityFromScaledImage(ScaledImage* image) = 0;
-    virtual IEntity3D* CreateEntityFromSWFImpostor(SWFImpostorModel* impostor) = 0;
+    virtual IEntity3D* CreateEntityFromSWFImpostor(SwfImpostorModel* impostor) = 0;
     // Videos have no transparent pixels: their cards may take the opaque pre-pass.
     virtual IEntity3D* CreateEntityFromVideoImage(VideoImage* image) = 0;
     virtual IEntity3D* CreateEntityFromGIFImage(GIFImage* image) = 0;

@@ -36,7 +36,7 @@ public:
     void SetFixedBounds(const TBounds2D<float>& bounds);
 };
 
-class SWFImpostorModel : public RenderModel {};
+class SwfImpostorModel : public RenderModel {};
 
 // Drawn wherever a render image can be: the scaled picture's texture once it holds data.
 class ScaledImage : public RenderModel, public IRenderImage {

@@ -27,7 +27,7 @@ IEntity3D* Scene3D::CreateEntityFromScaledImage(ScaledImage* image) {
     return Add(std::make_unique<Entity3D>(image->GetImpl()));
 }
 
-IEntity3D* Scene3D::CreateEntityFromSWFImpostor(SWFImpostorModel* impostor) {
+IEntity3D* Scene3D::CreateEntityFromSWFImpostor(SwfImpostorModel* impostor) {
     if (impostor == nullptr) return nullptr;
     return Add(std::make_unique<Entity3D>(SWFImpostorImpl::FromHandle(impostor)));
 }

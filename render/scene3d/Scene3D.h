@@ -18,7 +18,7 @@ public:
 
     IEntity3D* CreateEntityFromRenderImage(IRenderImage* image) override;
     IEntity3D* CreateEntityFromScaledImage(ScaledImage* image) override;
-    IEntity3D* CreateEntityFromSWFImpostor(SWFImpostorModel* impostor) override;
+    IEntity3D* CreateEntityFromSWFImpostor(SwfImpostorModel* impostor) override;
     IEntity3D* CreateEntityFromVideoImage(VideoImage* image) override;
     IEntity3D* CreateEntityFromGIFImage(GIFImage* image) override;
     IEntity3D* CreateEntityFromDataImage(DataImage* image) override;

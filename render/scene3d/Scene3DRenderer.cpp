@@ -278,7 +278,7 @@ TextureObject* Scene3DRenderer::AcquirePictureTexture(Entity3D& entity, const Sc
         }
         case Content3DKind::SWFImpostor: {
             if (entity.GetSWFImpostor() == nullptr) return nullptr;
-            const SWFImpostorImage image = entity.GetSWFImpostor()->GetImage();
+            const SwfImpostorImage image = entity.GetSWFImpostor()->GetImage();
             if (!image.final) result_.contentPending = true;
             return image.texture;
         }

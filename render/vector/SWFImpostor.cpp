@@ -14,7 +14,7 @@ namespace talvo::render {
 SWFImpostorImpl::SWFImpostorImpl(XVGModel* xvgModel, int32_t size, int32_t lowResSize, const Path& folder)
     : RenderModelBase(ModelKind::SWFImpostor), impostorPath_(folder), xvgModel_(xvgModel), lowResSize_(lowResSize) {
     impostorPath_.Append("swf-impostor-" + XVGModelImpl::FromHandle(xvgModel)->GetName() + ".png");
-    ISWFToPNGConverter* converter = GetSWFToPNGConverter();
+    ISwfPictureSource* converter = GetSwfPictureSource();
     if (converter == nullptr) {
         log::Warn("SWFImpostorImpl: no SWF-to-PNG converter; '%s' shows its low-resolution picture only",
                   impostorPath_);
@@ -25,7 +25,7 @@ SWFImpostorImpl::SWFImpostorImpl(XVGModel* xvgModel, int32_t size, int32_t lowRe
 }
 
 SWFImpostorImpl::~SWFImpostorImpl() {
-    if (ISWFToPNGConverter* converter = GetSWFToPNGConverter()) converter->Cancel(xvgModel_);
+    if (ISwfPictureSource* converter = GetSwfPictureSource()) converter->Cancel(xvgModel_);
     ImageManager& images = GetImageManager();
     if (pngImage_ != nullptr) images.RemoveImage(pngImage_);
     if (lowResImage_ != nullptr) images.RemoveImage(lowResImage_);
@@ -41,7 +41,7 @@ void SWFImpostorImpl::OnConverted(bool success) {
     pngImage_ = GetImageManager().CreateFileImage(impostorPath_.GetString(), impostorPath_, true, ImageFlag::None);
 }
 
-SWFImpostorImage SWFImpostorImpl::GetImage() {
+SwfImpostorImage SWFImpostorImpl::GetImage() {
     XVGModelImpl* model = XVGModelImpl::FromHandle(xvgModel_);
     if (!model->IsLoaded()) return {};
     TBounds2D<float> bounds;
@@ -50,7 +50,7 @@ SWFImpostorImage SWFImpostorImpl::GetImage() {
     const float h = bounds.max.y - bounds.min.y;
     if (!(w > 0.0f) || !(h > 0.0f)) return {};
 
-    ISWFToPNGConverter* converter = GetSWFToPNGConverter();
+    ISwfPictureSource* converter = GetSwfPictureSource();
     if (pngImage_ != nullptr) {
         if (pngImage_->IsLoaded()) {
             if (TextureObject* texture = pngImage_->GetTexture()) return {texture, true};
@@ -81,7 +81,7 @@ SWFImpostorImage SWFImpostorImpl::GetImage() {
     return {lowResImage_->GetTexture(), false};
 }
 
-SWFImpostorModel* CreateSWFImpostor(ModelManager& models, XVGModel* xvgModel, int32_t size, int32_t lowResSize,
+SwfImpostorModel* CreateSWFImpostor(ModelManager& models, XVGModel* xvgModel, int32_t size, int32_t lowResSize,
                                     const Path& folder) {
     if (xvgModel == nullptr) return nullptr;
     return models.Create<SWFImpostorImpl>(xvgModel, size, lowResSize, folder);

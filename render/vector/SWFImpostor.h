@@ -18,12 +18,12 @@ class Image;
 class TextureObject;
 
 // The picture to draw now, and whether it is the final one (false: draw again later).
-struct SWFImpostorImage {
+struct SwfImpostorImage {
     TextureObject* texture = nullptr;
     bool final = false;
 };
 
-class SWFImpostorImpl final : public RenderModelBase<SWFImpostorModel> {
+class SWFImpostorImpl final : public RenderModelBase<SwfImpostorModel> {
 public:
     enum class LowResState : int32_t { NotDrawn = 0, Incomplete = 1, Complete = 2 };
 
@@ -31,12 +31,12 @@ public:
     SWFImpostorImpl(XVGModel* xvgModel, int32_t size, int32_t lowResSize, const Path& folder);
     ~SWFImpostorImpl() override;
 
-    static SWFImpostorImpl* FromHandle(SWFImpostorModel* handle) {
+    static SWFImpostorImpl* FromHandle(SwfImpostorModel* handle) {
         return static_cast<SWFImpostorImpl*>(handle->GetModelImpl());
     }
 
     // Called once a frame by the drawer.
-    SWFImpostorImage GetImage();
+    SwfImpostorImage GetImage();
 
     XVGModel* GetXVGModel() const { return xvgModel_; }
     const Path& GetImpostorPath() const { return impostorPath_; }
@@ -62,7 +62,7 @@ private:
 };
 
 // An impostor of the XVG model in `models`; the XVG model must outlive it.
-SWFImpostorModel* CreateSWFImpostor(ModelManager& models, XVGModel* xvgModel, int32_t size, int32_t lowResSize,
+SwfImpostorModel* CreateSWFImpostor(ModelManager& models, XVGModel* xvgModel, int32_t size, int32_t lowResSize,
                                     const Path& folder);
 
 }  // namespace talvo::render

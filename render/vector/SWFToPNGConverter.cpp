@@ -16,13 +16,13 @@ SWFToPNGConverter::SWFToPNGConverter(Renderer& renderer, CanvasRenderer& canvas,
     : renderer_(renderer),
       canvas_(canvas),
       drawing_(drawing),
-      converter_(std::make_unique<xvg::SwfToPngConverter<XVGModel>>(*this)) {}
+      queue_(std::make_unique<xvg::SwfPictureQueue<XVGModel>>(*this)) {}
 
 SWFToPNGConverter::~SWFToPNGConverter() { Shutdown(); }
 
 void SWFToPNGConverter::Shutdown() {
     // A new queue: requests are dropped without their callbacks, write jobs cancelled by their handles.
-    converter_ = std::make_unique<xvg::SwfToPngConverter<XVGModel>>(*this);
+    queue_ = std::make_unique<xvg::SwfPictureQueue<XVGModel>>(*this);
     entities_.clear();
     if (renderer_.IsInitialized()) {
         if (context_ != nullptr) renderer_.DestroyRenderContext(context_);
@@ -34,18 +34,18 @@ void SWFToPNGConverter::Shutdown() {
 
 void SWFToPNGConverter::Request(XVGModel* model, int32_t size, const Path& output, Callback callback) {
     if (model == nullptr) return;
-    converter_->AddRequest(*model, size, output,
+    queue_->AddRequest(*model, size, output,
                            [callback = std::move(callback)](XVGModel& m, const TBounds2D<float>& bounds, bool written) {
                                if (callback) callback(&m, bounds, written);
                            });
 }
 
 void SWFToPNGConverter::Prioritize(XVGModel* model) {
-    if (model != nullptr) converter_->Prioritize(*model);
+    if (model != nullptr) queue_->Prioritize(*model);
 }
 
 void SWFToPNGConverter::Cancel(XVGModel* model) {
-    if (model != nullptr) converter_->CancelRequest(*model);
+    if (model != nullptr) queue_->CancelRequest(*model);
 }
 
 void SWFToPNGConverter::Place(XVGModel& model) {

@@ -12,7 +12,7 @@
 
 #include "foundation/base/NonCopyable.h"
 #include "render/vector/XVGServices.h"
-#include "vector/impostor/SwfToPngConverter.h"
+#include "vector/impostor/SwfPictureQueue.h"
 
 namespace talvo::render {
 
@@ -22,30 +22,30 @@ class Renderer;
 class Scene;
 class VectorDrawing;
 
-class SWFToPNGConverter final : public ISWFToPNGConverter, public xvg::ISwfToPngRenderer<XVGModel>, NonCopyable {
+class SWFToPNGConverter final : public ISwfPictureSource, public xvg::ISwfPictureRenderer<XVGModel>, NonCopyable {
 public:
     SWFToPNGConverter(Renderer& renderer, CanvasRenderer& canvas, VectorDrawing& drawing);
     ~SWFToPNGConverter() override;
 
-    // ISWFToPNGConverter
+    // ISwfPictureSource
     void Request(XVGModel* model, int32_t size, const Path& output, Callback callback) override;
     void Prioritize(XVGModel* model) override;
     void Cancel(XVGModel* model) override;
     LowResDrawResult DrawLowRes(XVGModel* model, Image& image, bool resume) override;
 
     // The per-frame step.
-    void Frame() { converter_->Frame(); }
+    void Frame() { queue_->Frame(); }
     // Every request dropped without a call, the entities, scene and context let go.
     void Shutdown();
 
-    // ISwfToPngRenderer
+    // ISwfPictureRenderer
     void Place(XVGModel& model) override;
     void Remove(XVGModel& model) override;
     bool IsLoaded(XVGModel& model) override;
     TBounds2D<float> GetBounds(XVGModel& model) override;
     xvg::RenderOutcome Render(XVGModel& model, image::ImageData& pixels, xvg::RowOrder& order) override;
 
-    const xvg::SwfToPngConverter<XVGModel>& GetQueue() const { return *converter_; }
+    const xvg::SwfPictureQueue<XVGModel>& GetQueue() const { return *queue_; }
     RenderContext* GetContext() const { return context_; }
 
 private:
@@ -57,7 +57,7 @@ private:
     Renderer& renderer_;
     CanvasRenderer& canvas_;
     VectorDrawing& drawing_;
-    std::unique_ptr<xvg::SwfToPngConverter<XVGModel>> converter_;
+    std::unique_ptr<xvg::SwfPictureQueue<XVGModel>> queue_;
     Scene* scene_ = nullptr;
     RenderContext* context_ = nullptr;
     struct Placed {

@@ -10,11 +10,11 @@ XVGBitmapServices::XVGBitmapServices(Renderer& renderer, CanvasRenderer& canvas,
     SetXVGImpostorFactory([this](EntityImpl& owner, const Path& pngFile) -> std::unique_ptr<IXVGImpostor> {
         return std::make_unique<XVGImpostor>(owner, pngFile, generator_);
     });
-    SetSWFToPNGConverter(&converter_);
+    SetSwfPictureSource(&converter_);
 }
 
 XVGBitmapServices::~XVGBitmapServices() {
-    if (GetSWFToPNGConverter() == &converter_) SetSWFToPNGConverter(nullptr);
+    if (GetSwfPictureSource() == &converter_) SetSwfPictureSource(nullptr);
     SetXVGImpostorFactory(nullptr);
     renderer_.RemoveHook(this);
     generator_->Shutdown();

@@ -9,7 +9,7 @@ struct Services {
     IXVGLoader* loader = nullptr;
     XVGImpostorFactory impostors;
     XVGEntityFactory entities;
-    ISWFToPNGConverter* converter = nullptr;
+    ISwfPictureSource* converter = nullptr;
 };
 
 Services& GetServices() {
@@ -28,7 +28,7 @@ const XVGEntityFactory& GetXVGEntityFactory() {
     static const XVGEntityFactory standard = &BuildXVGEntityTree;
     return GetServices().entities ? GetServices().entities : standard;
 }
-void SetSWFToPNGConverter(ISWFToPNGConverter* converter) { GetServices().converter = converter; }
-ISWFToPNGConverter* GetSWFToPNGConverter() { return GetServices().converter; }
+void SetSwfPictureSource(ISwfPictureSource* converter) { GetServices().converter = converter; }
+ISwfPictureSource* GetSwfPictureSource() { return GetServices().converter; }
 
 }  // namespace talvo::render

@@ -98,10 +98,11 @@ struct LowResDrawResult {
     bool incomplete = false;  // drawn in part; call again with resume
 };
 
-class ISWFToPNGConverter {
+// Where SWF impostors get their pictures: PNG files written in turn and low-resolution drawings.
+class ISwfPictureSource {
 public:
     using Callback = std::function<void(XVGModel* model, TBounds2D<float> bounds, bool success)>;
-    virtual ~ISWFToPNGConverter() = default;
+    virtual ~ISwfPictureSource() = default;
     // Queues the model's picture at `size` pixels into `output`; starts the model's load.
     virtual void Request(XVGModel* model, int32_t size, const Path& output, Callback callback) = 0;
     virtual void Prioritize(XVGModel* model) = 0;
@@ -112,15 +113,15 @@ public:
 
 // Installed services; each setter replaces what was there (null or empty removes it). The program
 // installs its XVGServiceSet once at start-up. Without an installed loader a model's load fails,
-// without a factory BuildXVGEntityTree builds; the impostor factory and the converter have no
-// stand-in.
+// without a factory BuildXVGEntityTree builds; the impostor factory and the picture source have
+// no stand-in.
 void SetXVGLoader(IXVGLoader* loader);
 IXVGLoader* GetXVGLoader();
 void SetXVGImpostorFactory(XVGImpostorFactory factory);
 const XVGImpostorFactory& GetXVGImpostorFactory();
 void SetXVGEntityFactory(XVGEntityFactory factory);
 const XVGEntityFactory& GetXVGEntityFactory();
-void SetSWFToPNGConverter(ISWFToPNGConverter* converter);
-ISWFToPNGConverter* GetSWFToPNGConverter();
+void SetSwfPictureSource(ISwfPictureSource* converter);
+ISwfPictureSource* GetSwfPictureSource();
 
 }  // namespace talvo::render

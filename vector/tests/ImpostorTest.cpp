@@ -13,7 +13,7 @@
 #include "vector/impostor/ImpostorGenerator.h"
 #include "vector/impostor/ImpostorGeometry.h"
 #include "vector/impostor/ImpostorRequests.h"
-#include "vector/impostor/SwfToPngConverter.h"
+#include "vector/impostor/SwfPictureQueue.h"
 
 namespace talvo::xvg {
 namespace {
@@ -172,7 +172,7 @@ struct FakeModel {
     bool loaded = true;
 };
 
-struct FakeConverterRenderer final : ISwfToPngRenderer<FakeModel>, Painter {
+struct FakePictureRenderer final : ISwfPictureRenderer<FakeModel>, Painter {
     void Place(FakeModel& m) override { events.push_back("place " + m.name); }
     void Remove(FakeModel& m) override { events.push_back("remove " + m.name); }
     bool IsLoaded(FakeModel& m) override { return m.loaded; }
@@ -184,41 +184,41 @@ struct FakeConverterRenderer final : ISwfToPngRenderer<FakeModel>, Painter {
     std::vector<std::string> events;
 };
 
-class SwfToPngTest : public ::testing::Test {
+class SwfPictureQueueTest : public ::testing::Test {
 protected:
     void SetUp() override { jobs_.Start(); }
     void TearDown() override { jobs_.Stop(); }
     Path File(const std::string& name) const { return Path(Root::None, folder_.File(name)); }
     void Request(FakeModel& m, int32_t width, const std::string& file) {
-        converter_.AddRequest(m, width, File(file), [this](FakeModel& model, const TBounds2D<float>& b, bool written) {
+        queue_.AddRequest(m, width, File(file), [this](FakeModel& model, const TBounds2D<float>& b, bool written) {
             calls_.push_back(model.name + (written ? " written " : " failed ") + std::to_string(int(b.GetWidth())));
         });
     }
 
     talvo::test::TempFolder folder_;
     talvo::testing::TestJobSystem jobs_;
-    FakeConverterRenderer renderer_;
-    SwfToPngConverter<FakeModel> converter_{renderer_};
+    FakePictureRenderer renderer_;
+    SwfPictureQueue<FakeModel> queue_{renderer_};
     std::vector<std::string> calls_;
 };
 
-TEST_F(SwfToPngTest, ModelsRenderInTurnAtTheRequestedWidth) {
+TEST_F(SwfPictureQueueTest, ModelsRenderInTurnAtTheRequestedWidth) {
     FakeModel wide{"wide", Box(300, 100)}, slow{"slow", Box(10, 10), false};
     Request(slow, 64, "slow.png");
     Request(wide, 600, "wide.png");
     Request(wide, 200, "wide-small.png");
-    converter_.Frame();  // takes the first request
-    for (int i = 0; i < 3; ++i) converter_.Frame();
-    EXPECT_TRUE(converter_.HasCurrent()) << "a model still loading stays current";
-    EXPECT_EQ(converter_.PendingCount(), 2u);
+    queue_.Frame();  // takes the first request
+    for (int i = 0; i < 3; ++i) queue_.Frame();
+    EXPECT_TRUE(queue_.HasCurrent()) << "a model still loading stays current";
+    EXPECT_EQ(queue_.PendingCount(), 2u);
 
-    converter_.Prioritize(wide);  // a pending request goes first, the current one stays
+    queue_.Prioritize(wide);  // a pending request goes first, the current one stays
     slow.loaded = true;
-    converter_.Frame();
-    converter_.Frame();
-    converter_.Frame();
-    converter_.Frame();
-    converter_.Frame();
+    queue_.Frame();
+    queue_.Frame();
+    queue_.Frame();
+    queue_.Frame();
+    queue_.Frame();
     ASSERT_TRUE(jobs_.Settle());
     EXPECT_EQ(renderer_.events, (std::vector<std::string>{"place slow", "place wide", "place wide", "render slow 64x64",
                                                            "render wide 600x200", "render wide 200x66"}));
@@ -229,44 +229,44 @@ TEST_F(SwfToPngTest, ModelsRenderInTurnAtTheRequestedWidth) {
     EXPECT_EQ(*png->PixelAt(0, 0), kTopColour);
 }
 
-TEST_F(SwfToPngTest, AFailedWriteIsReportedAsFailed) {
+TEST_F(SwfPictureQueueTest, AFailedWriteIsReportedAsFailed) {
     FakeModel model{"m", Box(20, 10)}, flat{"flat", Box(20, 0)};
     folder_.WriteFile("file", "not a folder");
     Request(model, 20, "file/m.png");
     Request(flat, 20, "flat.png");
     log::LogCapture log;
-    for (int i = 0; i < 4; ++i) converter_.Frame();
+    for (int i = 0; i < 4; ++i) queue_.Frame();
     ASSERT_TRUE(jobs_.Settle());
     EXPECT_EQ(calls_, (std::vector<std::string>{"flat failed 20", "m failed 20"}));  // the write ends last
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SWFToPNGConverter::Frame: no 20x0 picture can be made for "));
 }
 
-TEST_F(SwfToPngTest, ARequestWithoutATargetFailsOnceAndTheNextGoesOn) {
+TEST_F(SwfPictureQueueTest, ARequestWithoutATargetFailsOnceAndTheNextGoesOn) {
     FakeModel a{"a", Box(20, 10)}, b{"b", Box(20, 10)};
     Request(a, 20, "a.png");
     Request(b, 20, "b.png");
     log::LogCapture log;
     renderer_.outcome = RenderOutcome::NoTarget;
-    for (int i = 0; i < 4; ++i) converter_.Frame();
+    for (int i = 0; i < 4; ++i) queue_.Frame();
     ASSERT_TRUE(jobs_.Settle());
     EXPECT_EQ(calls_, (std::vector<std::string>{"a failed 20", "b failed 20"}));
     EXPECT_EQ(renderer_.renders, 2) << "each request tried once, not every frame";
-    EXPECT_FALSE(converter_.HasCurrent());
+    EXPECT_FALSE(queue_.HasCurrent());
     EXPECT_TRUE(log.Contains(log::LogLevel::Error, "SWFToPNGConverter::Frame: couldn't create render target for "));
 }
 
-TEST_F(SwfToPngTest, CancelledRequestsAreNeverCalledBack) {
+TEST_F(SwfPictureQueueTest, CancelledRequestsAreNeverCalledBack) {
     FakeModel a{"a", Box(10, 10), false}, b{"b", Box(10, 10)};
     Request(a, 8, "a.png");
     Request(b, 8, "b.png");
-    converter_.CancelRequest(b);  // pending: gone at once
-    converter_.Frame();
-    converter_.CancelRequest(a);  // current: let go by the next step, unrendered
+    queue_.CancelRequest(b);  // pending: gone at once
+    queue_.Frame();
+    queue_.CancelRequest(a);  // current: let go by the next step, unrendered
     a.loaded = true;
-    converter_.Frame();
-    converter_.Frame();
+    queue_.Frame();
+    queue_.Frame();
     ASSERT_TRUE(jobs_.Settle());
-    EXPECT_FALSE(converter_.HasCurrent());
+    EXPECT_FALSE(queue_.HasCurrent());
     EXPECT_TRUE(calls_.empty());
     EXPECT_EQ(renderer_.events, (std::vector<std::string>{"place a", "place b", "remove b", "remove a"}));
 }

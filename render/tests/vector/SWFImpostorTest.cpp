@@ -22,13 +22,13 @@ protected:
         CanvasTest::SetUp();
         if (HasFatalFailure()) return;
         SetXVGLoader(&loader);
-        SetSWFToPNGConverter(&converter);
+        SetSwfPictureSource(&converter);
     }
     void TearDown() override {
         impostors.clear();
         models.clear();
         CanvasTest::TearDown();
-        SetSWFToPNGConverter(nullptr);
+        SetSwfPictureSource(nullptr);
         SetXVGLoader(nullptr);
     }
 
@@ -39,16 +39,16 @@ protected:
         models.push_back(GetModelManager().MakeOwned(model));
         XVGModelImpl::FromHandle(model)->Load();
         loader.Deliver(std::make_shared<xvg::FrameDef>(), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(width, height)));
-        SWFImpostorModel* impostor = CreateSWFImpostor(GetModelManager(), model, 1024, 256, Path(Root::None, folder.Path()));
+        SwfImpostorModel* impostor = CreateSWFImpostor(GetModelManager(), model, 1024, 256, Path(Root::None, folder.Path()));
         impostors.push_back(GetModelManager().MakeOwned(impostor));
         return SWFImpostorImpl::FromHandle(impostor);
     }
 
     ManualXVGLoader loader;
-    FakeConverter converter;
+    FakePictureSource converter;
     talvo::test::TempFolder folder;
     std::vector<ModelPtr<XVGModel>> models;
-    std::vector<ModelPtr<SWFImpostorModel>> impostors;
+    std::vector<ModelPtr<SwfImpostorModel>> impostors;
 };
 
 TEST_F(SWFImpostorTest, LowResolutionPictureTakesTheBoundsRatio) {
@@ -59,7 +59,7 @@ TEST_F(SWFImpostorTest, LowResolutionPictureTakesTheBoundsRatio) {
     for (const Case& c : {Case{400, 300, 192}, Case{300, 400, 341}}) {
         SCOPED_TRACE(c.height);
         SWFImpostorImpl* impostor = Make("m" + std::to_string(c.pictureHeight), c.width, c.height);
-        const SWFImpostorImage image = impostor->GetImage();
+        const SwfImpostorImage image = impostor->GetImage();
         EXPECT_FALSE(image.final);
         EXPECT_NE(image.texture, nullptr);
         ASSERT_NE(impostor->GetLowResImage(), nullptr);
@@ -73,7 +73,7 @@ TEST_F(SWFImpostorTest, LowResolutionPictureTakesTheBoundsRatio) {
 TEST_F(SWFImpostorTest, BoundsWithoutWidthGiveNothing) {
     SWFImpostorImpl* impostor = Make("flat", 0, 300);
     for (int i = 0; i < 2; ++i) {
-        const SWFImpostorImage image = impostor->GetImage();
+        const SwfImpostorImage image = impostor->GetImage();
         EXPECT_EQ(image.texture, nullptr);
         EXPECT_FALSE(image.final);
     }
@@ -97,7 +97,7 @@ TEST_F(SWFImpostorTest, DrawsUntilCompleteThenPrefersTheWrittenPngAndRemovesIt) 
     std::vector<uint8_t> pixels(8 * 6 * 4, 255);
     ASSERT_TRUE(image::WriteImage(8 * 4, pixels.data(), 4, 8, 6, Path(Root::None, png), image::ImageFileFormat::PNG, 0));
     converter.callback(converter.requested[0].model, TBounds2D<float>(), true);
-    SWFImpostorImage image = impostor->GetImage();  // asks the PNG to load; low resolution meanwhile
+    SwfImpostorImage image = impostor->GetImage();  // asks the PNG to load; low resolution meanwhile
     for (int i = 0; i < 5 && !image.final; ++i) {
         renderer.BeginFrame();
         renderer.EndFrame();

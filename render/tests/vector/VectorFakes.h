@@ -64,7 +64,7 @@ public:
     int32_t touches = 0;
 };
 
-class FakeConverter final : public ISWFToPNGConverter {
+class FakePictureSource final : public ISwfPictureSource {
 public:
     void Request(XVGModel* model, int32_t size, const Path& output, Callback done) override {
         requested.push_back({model, size, output.GetString()});

@@ -286,15 +286,15 @@ TEST_F(XVGBitmapsTest, SwfImpostorShowsItsLowResolutionPictureUntilTheConverters
     ManualXVGLoader loader;
     SetXVGLoader(&loader);
     XVGModelImpl& model = MakeModel("wide");
-    SWFImpostorModel* handle = CreateSWFImpostor(GetModelManager(), model.GetHandle(), 600, 256,
+    SwfImpostorModel* handle = CreateSWFImpostor(GetModelManager(), model.GetHandle(), 600, 256,
                                                  Path(Root::None, folder.Path()));
     ASSERT_NE(handle, nullptr);
-    ModelPtr<SWFImpostorModel> owned = GetModelManager().MakeOwned(handle);
+    ModelPtr<SwfImpostorModel> owned = GetModelManager().MakeOwned(handle);
     SWFImpostorImpl& impostor = *SWFImpostorImpl::FromHandle(handle);
     ASSERT_EQ(loader.requests.size(), 1u) << "the converter starts the model's load";
     loader.Deliver(TwoColourFrame(300.0f, 100.0f), TBounds2D<float>(glm::vec2(0.0f), glm::vec2(300.0f, 100.0f)));
 
-    const SWFImpostorImage first = impostor.GetImage();
+    const SwfImpostorImage first = impostor.GetImage();
     EXPECT_NE(first.texture, nullptr);
     EXPECT_FALSE(first.final);
     EXPECT_NE(impostor.GetLowResState(), SWFImpostorImpl::LowResState::NotDrawn);

@@ -1,8 +1,9 @@
 #pragma once
-// Renders vector-graphic models to PNG files of a requested width, one model a frame, in request
-// order: a request waits until its model has loaded and renders completely, then its pixels are
-// written on a worker and its callback learns whether the file was written. Main thread only.
-// `Model` is the render side's model type; the renderer interface does the drawing.
+// The queue of the SWF-to-PNG converter: pictures of vector-graphic models as PNG files of a
+// requested width, one model a frame, in request order. A request waits until its model has loaded
+// and renders completely, then its pixels are written on a worker and its callback learns whether
+// the file was written. Main thread only. `Model` is the render side's model type; the render side
+// draws through ISwfPictureRenderer.
 
 #include <cstdint>
 #include <functional>
@@ -22,10 +23,11 @@
 
 namespace talvo::xvg {
 
+// What the queue asks of the render side.
 template <class Model>
-class ISwfToPngRenderer {
+class ISwfPictureRenderer {
 public:
-    virtual ~ISwfToPngRenderer() = default;
+    virtual ~ISwfPictureRenderer() = default;
     // A request arrived: the model gets a hidden entity in the converter's scene and starts loading.
     virtual void Place(Model& model) = 0;
     // The model's requests are cancelled: its entity goes.
@@ -38,13 +40,13 @@ public:
 };
 
 template <class Model>
-class SwfToPngConverter {
+class SwfPictureQueue {
 public:
     using Callback = std::function<void(Model& model, const TBounds2D<float>& bounds, bool written)>;
 
-    explicit SwfToPngConverter(ISwfToPngRenderer<Model>& renderer) : renderer_(renderer) {}
-    SwfToPngConverter(const SwfToPngConverter&) = delete;
-    SwfToPngConverter& operator=(const SwfToPngConverter&) = delete;
+    explicit SwfPictureQueue(ISwfPictureRenderer<Model>& renderer) : renderer_(renderer) {}
+    SwfPictureQueue(const SwfPictureQueue&) = delete;
+    SwfPictureQueue& operator=(const SwfPictureQueue&) = delete;
 
     void AddRequest(Model& model, int32_t width, const Path& outputPath, Callback callback) {
         auto request = std::make_unique<Request>();
@@ -171,7 +173,7 @@ private:
         if (!request->cancelled && request->callback) request->callback(*request->model, request->bounds, written);
     }
 
-    ISwfToPngRenderer<Model>& renderer_;
+    ISwfPictureRenderer<Model>& renderer_;
     std::list<std::unique_ptr<Request>> pending_;
     std::unique_ptr<Request> current_;
     std::list<std::unique_ptr<Request>> writing_;
