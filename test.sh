@@ -12,6 +12,10 @@ export SDL_VIDEODRIVER=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+# With no session bus GTK's accessibility bridge forks a bus launcher from the threaded browser; under
+# AddressSanitizer that child can hang in the allocator, and the program's end waits for it. The
+# tests' virtual displays have no session bus and no screen reader to serve.
+export NO_AT_BRIDGE=1
 # A failed test runs once more before the run counts it failed: a few window and video tests time real
 # processes (Xvfb, WebKit's web process, a decoder's pace) and can miss under a fully loaded machine.
 # A test that fails twice still fails the run; every first failure stays in the output.

@@ -20,6 +20,7 @@
 #include "foundation/log/Log.h"
 #include "host/browser/ClientHandler.h"
 #include "host/browser/PageAddresses.h"
+#include "host/webkit/BrowserFatalErrors.h"
 #include "host/webkit/BrowserThread.h"
 #include "host/webkit/PageKeys.h"
 
@@ -57,6 +58,7 @@ struct WebKitPageHost::Core : std::enable_shared_from_this<WebKitPageHost::Core>
     std::atomic<unsigned long> parentWindow{0};
     std::atomic<int32_t> bottomBand{0};  // the program's bar, below a shown page
     bool failed = false;
+    bool toldStarted = false;  // `started` has run; browser thread, or before the session could run
 
     // Browser thread only.
     GMainLoop* loop = nullptr;
@@ -68,6 +70,9 @@ struct WebKitPageHost::Core : std::enable_shared_from_this<WebKitPageHost::Core>
     // Under mutex.
     void AddIdleLocked(gint priority, GSourceFunc run);
     void Run();
+    // The browser thread was given up, during this session or before it could run: the host fails
+    // from here on, its open pages say so, and its end waits for nothing.
+    void Lose();
     static gboolean Drain(gpointer data);
 };
 
@@ -445,6 +450,24 @@ gboolean WebKitPageHost::Core::Drain(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+void WebKitPageHost::Core::Lose() {
+    {
+        std::lock_guard lock(mutex);
+        accepting = false;
+        running = false;
+        failed = true;
+        tasks.clear();
+    }
+    for (const std::shared_ptr<Page>& page : pages) {
+        if (!page->closed.load() && page->callbacks.failed) page->callbacks.failed("the browser stopped");
+    }
+    if (!toldStarted) {
+        toldStarted = true;
+        if (started) started(false);
+    }
+    finished.set_value();
+}
+
 void WebKitPageHost::Core::Run() {
     {
         std::lock_guard lock(mutex);
@@ -460,6 +483,7 @@ void WebKitPageHost::Core::Run() {
         // A shown video page goes into the program's X11 window, so GTK speaks X11 wherever it can
         // (also in a Wayland session, through its X server).
         gdk_set_allowed_backends("x11,*");
+        CatchBrowserFatalErrors();
     }
     if (!gtk_init_check(nullptr, nullptr)) {
         log::Error("WebKitPageHost: GTK did not start (no display?); sounds and videos will not play");
@@ -469,6 +493,7 @@ void WebKitPageHost::Core::Run() {
             failed = true;
             tasks.clear();
         }
+        toldStarted = true;
         if (started) started(false);
         finished.set_value();
         return;
@@ -497,6 +522,7 @@ void WebKitPageHost::Core::Run() {
         if (go && !tasks.empty()) AddIdleLocked(G_PRIORITY_DEFAULT, &Core::Drain);
     }
     if (go) {
+        toldStarted = true;
         if (started) started(true);
         g_main_loop_run(loop);
     }
@@ -525,7 +551,7 @@ WebKitPageHost::WebKitPageHost(WebKitPageHostSettings settings, std::function<vo
     const std::filesystem::path pages = std::filesystem::absolute(core_->settings.pagesFolder, error);
     if (!error) core_->settings.pagesFolder = pages.lexically_normal().string();
     core_->started = std::move(started);
-    RunOnBrowserThread([core = core_] { core->Run(); });
+    RunOnBrowserThread([core = core_] { core->Run(); }, [core = core_] { core->Lose(); });
 }
 
 WebKitPageHost::~WebKitPageHost() {

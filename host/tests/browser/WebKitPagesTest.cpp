@@ -11,13 +11,16 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <glib.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +154,66 @@ TEST(WebKitPageHostTest, AHostMadeAfterAnotherHasEndedLoadsItsPages) {
         page->LoadURL(kVideoPageAddress);
         EXPECT_TRUE(WaitFor([&] { return page->IsReady(); }, 60s)) << "the " << host << " host's page never loaded";
     }
+}
+
+// WebKit ends the process with an error-level GLib message when a helper it starts dies at once
+// (on a full disk, or ended by a signal to the program's process group). Such an error on the browser
+// thread gives the browser up: a playing sound ends, the host ends at once, a later host fails to
+// start, and the program goes on. Run in a process of its own, as the browser is gone after it.
+TEST(WebKitPageHostTest, AFatalBrowserErrorStopsItsPagesNotTheProgram) {
+    const test::XvfbDisplay& xvfb = test::SharedXvfbDisplay();
+    if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no browser test";
+    AllowNoSandboxWhereNamespacesAreMissing();
+    const auto run = []() -> std::string {
+        test::TempFolder folder;
+        const std::string sound = folder.WriteFile("media/tone.wav", ToneWav());
+        std::atomic<int> started{-1};
+        std::atomic<int> notices{0};
+        auto pages = std::make_unique<WebKitPageHost>(
+            WebKitPageHostSettings{TALVO_SOURCE_DIR "/host/webkit/pages", "video.example", {folder.Path()}},
+            [&started](bool ok) { started.store(ok ? 1 : 0); });
+        if (!WaitFor([&] { return started.load() >= 0; }, 30s) || started.load() == 0) return "skip";
+        BrowserMediaPlayerFactory factory(*pages, nullptr, BrowserPlayerSettings{true, false, "video.example"},
+                                          std::make_shared<MuteSubject>(false), [&notices] { notices.fetch_add(1); });
+        factory.Init();
+        if (!WaitFor([&] { return notices.load() > 0; }, 60s)) return "the pooled audio page never loaded";
+        auto player = factory.CreatePlayer(MediaPlayerKind::Sound);
+        player->Load(sound);
+        player->Play();
+
+        // The browser's thread runs GLib's default main loop.
+        g_idle_add([](gpointer) -> gboolean { g_error("a helper process died before it was up"); }, nullptr);
+        if (!WaitFor([&] { return player->HasEnded(); }, 20s)) return "the playing sound did not end";
+        if (pages->CreatePage(MediaPlayerKind::Sound, {}) != nullptr) return "a page was made after the error";
+        const auto ending = std::chrono::steady_clock::now();
+        player.reset();
+        pages.reset();
+        if (std::chrono::steady_clock::now() - ending > 5s) return "the host's end waited for the lost browser";
+
+        std::atomic<int> again{-1};
+        WebKitPageHost later({TALVO_SOURCE_DIR "/host/webkit/pages", "video.example", {}},
+                             [&again](bool ok) { again.store(ok ? 1 : 0); });
+        if (!WaitFor([&] { return again.load() >= 0; }, 5s)) return "a later host never said whether it started";
+        if (again.load() != 0) return "a later host said it started on the lost browser";
+        return "";
+    };
+    if (std::getenv("TALVO_LOSE_THE_BROWSER_HERE") != nullptr) {
+        const std::string failure = run();
+        std::printf("outcome: %s\n", failure.empty() ? "survived" : failure.c_str());
+        std::fflush(stdout);
+        std::_Exit(failure.empty() || failure == "skip" ? 0 : 1);
+    }
+    // This test program again, in a process of its own that loses its browser.
+    test::TempFolder folder;
+    const std::string output = folder.File("output.txt");
+    const std::string command = "TALVO_LOSE_THE_BROWSER_HERE=1 /proc/" + std::to_string(::getpid()) +
+                                "/exe --gtest_filter=WebKitPageHostTest.AFatalBrowserErrorStopsItsPagesNotTheProgram >\"" +
+                                output + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    const std::string log = folder.ReadFile("output.txt");
+    if (log.find("outcome: skip") != std::string::npos) GTEST_SKIP() << "WebKit did not start: " << log;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+    EXPECT_NE(log.find("outcome: survived"), std::string::npos) << log;
 }
 
 int WindowWidth(Display* x, Window window) {
