@@ -1,6 +1,7 @@
 #include "text/layout/ParagraphView.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -10,6 +11,9 @@
 
 namespace talvo::text {
 namespace {
+
+// Glyph outlines live in a glyph space of 24 units to the em: a glyph at font size s is scaled by s / 24.
+constexpr float kGlyphSpaceEm = 24.0f;
 
 constexpr char32_t kSeparator = 0x200C;  // ZERO WIDTH NON-JOINER: no ligature or joining across a colour change
 
@@ -125,10 +129,10 @@ bool ParagraphView::HasDecoratedText() const {
 void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     lines_.clear();
     lineFirstRun_.clear();
-    const FontMetrics base = GetFontMetrics(paragraph_->GetLength() > 0
-                                                ? GetMergedStyleAt(0)
-                                                : paragraph_->GetDefaultStyle().MergedWith(defaultStyle_));
     if (GetRuns().empty()) {
+        const FontMetrics base = GetFontMetrics(paragraph_->GetLength() > 0
+                                                    ? GetMergedStyleAt(0)
+                                                    : paragraph_->GetDefaultStyle().MergedWith(defaultStyle_));
         lines_.push_back(LineInfo{.runCount = 0, .width = 0.0, .widthWithTrailing = 0.0, .ascent = base.ascent,
                                   .descent = base.descent, .lineGap = base.lineGap, .spaceCount = 0});
         lineFirstRun_.push_back(0);
@@ -139,8 +143,13 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     const double indent = GetIndent() * kIndentStep;
     const double available = wrapWidth < 0.0 ? std::numeric_limits<double>::infinity() : wrapWidth - indent;
 
+    // The position of the next break opportunity, read once per opportunity rather than once per run.
     const std::vector<int32_t>& breaks = shaped_->breaks;
     std::size_t nextBreak = 0;
+    auto nextBreakAt = [&breaks, &nextBreak] {
+        return nextBreak < breaks.size() ? std::abs(breaks[nextBreak++]) : std::numeric_limits<int32_t>::max();
+    };
+    int32_t breakAt = nextBreakAt();
 
     struct OpenLine {
         int32_t firstRun = 0;
@@ -181,32 +190,39 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         return run.length == 1 && run.start >= 0 && static_cast<uint32_t>(run.start) < textLength && text[run.start] == U' ';
     };
     int32_t h = 0;
-    auto add = [&]() {
+    // Adding a run of the unit added last cannot change the word's metrics.
+    uint32_t wordUnit = UINT32_MAX;
+    auto add = [&](bool space) {
         const TextRun& run = runs[h];
-        if (isSpace(run)) {
+        if (space) {
             word.spaces += 1;
             word.spaceWidth += run.advanceX;
         } else {
             word.width += run.advanceX;
         }
-        const RunMetrics& metrics = units[run.unit];
-        word.ascent = std::max(word.ascent, static_cast<double>(metrics.ascent));
-        word.descent = std::min(word.descent, static_cast<double>(metrics.descent));
-        word.lineGap = std::max(word.lineGap, static_cast<double>(metrics.lineGap));
+        if (run.unit != wordUnit) {
+            wordUnit = run.unit;
+            const RunMetrics& metrics = units[run.unit];
+            word.ascent = std::max(word.ascent, static_cast<double>(metrics.ascent));
+            word.descent = std::min(word.descent, static_cast<double>(metrics.descent));
+            word.lineGap = std::max(word.lineGap, static_cast<double>(metrics.lineGap));
+        }
         ++h;
     };
     while (h <= runCount) {
         bool end = true;
         bool commit = false;
+        bool space = false;
         if (h < runCount) {
             // Opportunities inside a cluster start no run: pass over them.
             const int32_t start = runs[h].start;
-            while (nextBreak < breaks.size() && std::abs(breaks[nextBreak]) < start) ++nextBreak;
-            if (nextBreak < breaks.size() && std::abs(breaks[nextBreak]) == start) {
+            while (breakAt < start) breakAt = nextBreakAt();
+            space = isSpace(runs[h]);
+            if (breakAt == start) {
                 end = false;
-                ++nextBreak;
+                breakAt = nextBreakAt();
                 commit = true;
-            } else if (h == word.firstRun || isSpace(runs[h]) || word.width + runs[h].advanceX <= available) {
+            } else if (h == word.firstRun || space || word.width + runs[h].advanceX <= available) {
                 commit = false;
             } else {
                 commit = true;  // the word alone has outgrown the line: broken before run h
@@ -215,7 +231,7 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
             commit = true;
         }
         if (!commit) {
-            add();
+            add(space);
             continue;
         }
         if (line.runCount > 0 && line.width + line.trailing + word.width > available) {
@@ -238,7 +254,8 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
             line.pendingSpaces = word.spaces;
         }
         word = OpenWord{.firstRun = h};
-        if (h < runCount) add();
+        wordUnit = UINT32_MAX;
+        if (h < runCount) add(space);
     }
 
     width_ = 0.0;
@@ -367,6 +384,73 @@ std::vector<TextSegment> ParagraphView::GetSegments() const {
         });
     }
     return segments;
+}
+
+// --- Glyph instances ---
+
+bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline, std::vector<GlyphInstance>& out) const {
+    if (line < 0 || line >= GetLineCount() || lines_[static_cast<std::size_t>(line)].runCount == 0) return false;
+    // The runs placed as VisitLineRuns places them, in one loop with the glyphs: a text makes about
+    // one run per character, so what a run costs beyond its glyphs counts.
+    const auto [first, count] = GetLineRunSpan(line);
+    const double extra = GetJustifyExtra(line);
+    const bool yAdvances = shaped_->text.anyYAdvance;
+    const TextRun* const runs = GetRuns().data();
+    const GlyphRecord* const glyphs = shaped_->text.glyphs.data();
+    const RunMetrics* const units = shaped_->text.units.data();
+    double runX = GetLineStartX(line);
+    double runY = 0.0;
+    const double baselineY = runY + baseline;  // a run's y while no glyph has a y advance
+    const CharacterStyleContainer* lastOwn = nullptr;  // pooled: neighbours mostly share one style
+    uint32_t color = 0;
+    bool decorated = false;
+    uint32_t lastUnit = UINT32_MAX;
+    float scale = 0.0f;
+    float glyphScale = 0.0f;
+    for (int32_t i = first; i < first + count; ++i) {
+        const TextRun& run = runs[i];
+        const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
+        if (own != lastOwn) {
+            lastOwn = own;
+            const CharacterStyleContainer merged = own->MergedWith(defaultStyle_);
+            color = merged.GetColor();
+            decorated = decorated || UnderlinedOrLink(merged);
+        }
+        if (run.unit != lastUnit) {
+            lastUnit = run.unit;
+            scale = units[run.unit].scale;
+            glyphScale = units[run.unit].size / kGlyphSpaceEm;
+        }
+        const GlyphRecord* glyph = glyphs + run.firstGlyph;
+        const GlyphRecord* const end = glyph + run.glyphCount;
+        double penX = runX;
+        if (!yAdvances) {
+            // Horizontal text: every pen stays on the baseline.
+            for (; glyph != end; ++glyph) {
+                out.push_back(GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + penX + originX),
+                                            .y = static_cast<float>(baselineY - glyph->yOffset * scale),
+                                            .scale = glyphScale,
+                                            .color = color,
+                                            .key = glyph->key});
+                penX += glyph->xAdvance * scale;
+            }
+        } else {
+            double penY = runY;
+            for (; glyph != end; ++glyph) {
+                out.push_back(GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + penX + originX),
+                                            .y = static_cast<float>(penY + baseline - glyph->yOffset * scale),
+                                            .scale = glyphScale,
+                                            .color = color,
+                                            .key = glyph->key});
+                penX += glyph->xAdvance * scale;
+                penY += glyph->yAdvance * scale;
+            }
+        }
+        runX += run.advanceX;
+        if (extra != 0.0 && IsSpaceRun(run)) runX += extra;
+        if (yAdvances) runY += shaped_->text.AdvanceYOf(run);
+    }
+    return decorated;
 }
 
 // --- Decorations ---

@@ -16,6 +16,7 @@
 #include "text/fonts/FontManager.h"
 #include "text/fonts/IFontRegistry.h"
 #include "text/layout/FontMetrics.h"
+#include "text/layout/TextModelData.h"
 #include "text/layout/TextRun.h"
 #include "text/layout/TextShaper.h"
 
@@ -127,6 +128,12 @@ public:
     LineMetricsInfo GetLineInfo(int32_t line) const;
     // Every line split where the style changes, in line order.
     std::vector<TextSegment> GetSegments() const;
+    // The glyphs of all runs, for sizing what is built from them.
+    std::size_t GetGlyphCount() const { return shaped_->text.glyphs.size(); }
+    // Appends the glyph instances of a line placed as GetLineRuns places its runs, the line's left
+    // edge at x `originX` and its baseline at y `baseline`, each glyph in the colour of its run's
+    // merged style. Returns whether some run of the line is underlined or a link.
+    bool AppendLineGlyphs(int32_t line, float originX, float baseline, std::vector<GlyphInstance>& out) const;
     bool IsSpaceRun(const TextRun& run) const;
 
     // Caret, hit testing and line lookup.

@@ -5,10 +5,14 @@
 #include <limits>
 #include <span>
 
+#include "foundation/base/LargeBuffer.h"
+
 namespace talvo::text {
 namespace {
 
-constexpr float kGlyphSpaceEm = 24.0f;
+// Below this a glyph table is filled page by page as it grows; from it on its pages are made present
+// in one call first, which costs far less than a fault for each of them.
+constexpr std::size_t kPrefaultedGlyphBytes = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -122,6 +126,12 @@ void TextLayout::BuildGlyphGeometry(TextModelData& data, float originX, float or
     data.bullets.clear();
     data.decorations.clear();
     data.bounds = TextBounds{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    std::size_t glyphCount = 0;
+    for (const ParagraphViewPtr& view : views_) glyphCount += view->GetGlyphCount();
+    data.glyphs.reserve(glyphCount);
+    if (const std::size_t bytes = glyphCount * sizeof(GlyphInstance); bytes >= kPrefaultedGlyphBytes) {
+        PrefaultLargeBuffer(data.glyphs.data(), 0, bytes);
+    }
     float top = originY;
     for (const ParagraphViewPtr& view : views_) {
         if (view->GetParagraph().GetListKind() == ParagraphFormat::kBullet) {
@@ -136,24 +146,7 @@ void TextLayout::BuildGlyphGeometry(TextModelData& data, float originX, float or
         for (int32_t i = 0; i < view->GetLineCount(); ++i) {
             const LineInfo line = view->GetLine(i);
             const auto baseline = static_cast<float>(top + line.ascent);
-            bool decorated = false;
-            for (const PlacedRun& placed : view->GetLineRuns(i)) {
-                const CharacterStyleContainer style = placed.style.MergedWith(view->GetDefaultStyle());
-                decorated = decorated || style.GetUnderline() || style.GetUrl();
-                const RunMetrics& metrics = view->GetRunMetrics(*placed.run);
-                double penX = placed.x;
-                double penY = placed.y;
-                for (const GlyphRecord& glyph : view->GetRunGlyphs(*placed.run)) {
-                    data.glyphs.push_back(GlyphInstance{
-                        .x = static_cast<float>(glyph.xOffset * metrics.scale + penX + originX),
-                        .y = static_cast<float>(penY + baseline - glyph.yOffset * metrics.scale),
-                        .scale = metrics.size / kGlyphSpaceEm,
-                        .color = style.GetColor(),
-                        .key = glyph.key});
-                    penX += glyph.xAdvance * metrics.scale;
-                    penY += glyph.yAdvance * metrics.scale;
-                }
-            }
+            const bool decorated = view->AppendLineGlyphs(i, originX, baseline, data.glyphs);
             for (; nextDecoration < decorations.size() && decorations[nextDecoration].lineIndex <= i; ++nextDecoration) {
                 const TextDecoration& d = decorations[nextDecoration];
                 if (decorated && d.lineIndex == i) {

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "text/tests/LayoutFixtures.h"
 #include "text/tests/StyleFixtures.h"
+#include "text/unicode/Utf32.h"
 
 namespace talvo::text {
 namespace {
@@ -82,6 +87,68 @@ TEST_F(TextLayoutTest, GlyphGeometryStacksParagraphsAndPlacesBullets) {
     ASSERT_NE(ink, nullptr);
     EXPECT_GT(ink->width, 0);
     EXPECT_DOUBLE_EQ(inkMax, 36.0 + (ink->bearingX + ink->width) * second.GetRunMetrics(second.GetRun(0)).scale);
+}
+
+// The glyph geometry is built in one pass over runs and glyphs; it must place every glyph where the
+// placed runs of the layout's own queries put it, on justified, centred, indented and mixed-style
+// lines alike, and deliver decorations for the underlined lines only.
+TEST_F(TextLayoutTest, GlyphGeometryFollowsThePlacedRuns) {
+    const std::string words = "Justified text wraps here, then e\u0301 and fi again over several lines of words";
+    std::vector<CharacterStyleContainer> styles;
+    for (std::size_t i = 0; i < Utf8ToUtf32(words).size(); ++i) {
+        CharacterStyleContainer style = test::Colored(i % 7 < 3 ? test::kRed : test::kBlue);
+        if (i >= 20 && i < 30) style.SetFontSize(36.0f);
+        if (i >= 40 && i < 52) style.SetUnderline(true);
+        styles.push_back(style);
+    }
+    const TextContent content({MakeShared<Paragraph>(words, ParagraphFormat(ParagraphAlignment::Justify, 1, 0), styles),
+                               MakeParagraph("centred line", ParagraphFormat(ParagraphAlignment::Center, 0, 1)),
+                               MakeParagraph(""),
+                               MakeParagraph("right", ParagraphFormat(ParagraphAlignment::Right, 0, 0))},
+                              260.0);
+    const TextLayout layout(fonts, nullptr, content, DefaultCharacterStyle);
+    ASSERT_GT(layout.GetParagraphLineCount(0), 3);
+    TextModelData data;
+    layout.BuildGlyphGeometry(data, 3.5f, -7.25f);
+
+    std::vector<GlyphInstance> expected;
+    std::vector<int32_t> decoratedLines;
+    float top = -7.25f;
+    for (uint32_t p = 0; p < layout.GetParagraphCount(); ++p) {
+        const ParagraphView& view = layout.GetParagraphView(p);
+        for (int32_t i = 0; i < view.GetLineCount(); ++i) {
+            const LineInfo line = view.GetLine(i);
+            const auto baseline = static_cast<float>(top + line.ascent);
+            for (const PlacedRun& placed : view.GetLineRuns(i)) {
+                const CharacterStyleContainer style = placed.style.MergedWith(DefaultCharacterStyle);
+                if (style.GetUnderline() && p == 0) decoratedLines.push_back(i);
+                const RunMetrics& metrics = view.GetRunMetrics(*placed.run);
+                double penX = placed.x;
+                for (const GlyphRecord& glyph : view.GetRunGlyphs(*placed.run)) {
+                    expected.push_back({.x = static_cast<float>(glyph.xOffset * metrics.scale + penX + 3.5f),
+                                        .y = static_cast<float>(placed.y + baseline - glyph.yOffset * metrics.scale),
+                                        .scale = metrics.size / 24.0f,
+                                        .color = style.GetColor(),
+                                        .key = glyph.key});
+                    penX += glyph.xAdvance * metrics.scale;
+                }
+            }
+            top = static_cast<float>(baseline - line.descent + line.lineGap);
+        }
+    }
+    ASSERT_EQ(data.glyphs.size(), expected.size());
+    for (std::size_t g = 0; g < expected.size(); ++g) {
+        EXPECT_EQ(data.glyphs[g].x, expected[g].x) << "glyph " << g;
+        EXPECT_EQ(data.glyphs[g].y, expected[g].y) << "glyph " << g;
+        EXPECT_EQ(data.glyphs[g].scale, expected[g].scale) << "glyph " << g;
+        EXPECT_EQ(data.glyphs[g].color, expected[g].color) << "glyph " << g;
+        EXPECT_EQ(data.glyphs[g].key, expected[g].key) << "glyph " << g;
+    }
+    ASSERT_FALSE(data.decorations.empty());
+    for (const DecorationInstance& d : data.decorations) {
+        EXPECT_NE(std::find(decoratedLines.begin(), decoratedLines.end(), d.lineIndex), decoratedLines.end());
+    }
+    ASSERT_EQ(data.bullets.size(), 1u);
 }
 
 TEST_F(TextLayoutTest, CaretAndHitTestRoundTrip) {
