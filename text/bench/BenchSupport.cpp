@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include <time.h>
 #include <utility>
 
 #include "text/fonts/DefaultFontData.h"
@@ -40,6 +42,11 @@ std::vector<Ratio>& Ratios() {
     return ratios;
 }
 
+std::vector<Ratio>& SideBySideRatios() {
+    static std::vector<Ratio> ratios;
+    return ratios;
+}
+
 std::vector<std::function<void()>>& Summaries() {
     static std::vector<std::function<void()>> summaries;
     return summaries;
@@ -62,6 +69,9 @@ public:
                 if (!run.error_occurred) {
                     times_[Key(run)][run.repetition_index] = ToMs(run.GetAdjustedRealTime(), run);
                     cpuTimes_[Key(run)][run.repetition_index] = ToMs(run.GetAdjustedCPUTime(), run);
+                    for (const auto& [name, counter] : run.counters) {
+                        counters_[Key(run) + "#" + name][run.repetition_index] = counter.value;
+                    }
                 }
                 if (run.repetitions <= 1) shown.push_back(run);
             } else if (run.aggregate_name == "median") {
@@ -69,6 +79,15 @@ public:
             }
         }
         if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    }
+
+    // A counter's value in each repetition: name is "<benchmark>#<counter>".
+    std::vector<double> Counters(const std::string& name) const {
+        std::vector<double> out;
+        if (const auto it = counters_.find(name); it != counters_.end()) {
+            for (const auto& [repetition, value] : it->second) out.push_back(value);
+        }
+        return out;
     }
 
     std::vector<double> Times(const std::string& name, bool cpu = false) const {
@@ -113,6 +132,7 @@ private:
 
     std::map<std::string, std::map<int64_t, double>> times_;
     std::map<std::string, std::map<int64_t, double>> cpuTimes_;
+    std::map<std::string, std::map<int64_t, double>> counters_;
 };
 
 RatioReporter* g_reporter = nullptr;
@@ -184,6 +204,28 @@ unsigned HarfBuzzBaseline::Shape(std::u32string_view text) {
     return hb_buffer_get_length(buffer_);
 }
 
+int64_t SideBySide::ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void SideBySide::Report(benchmark::State& state) const {
+    const double iterations = std::max<double>(1.0, static_cast<double>(state.iterations()));
+    auto ms = [iterations](int64_t ns) { return static_cast<double>(ns) / 1e6 / iterations; };
+    auto ratio = [](int64_t a, int64_t b) { return b > 0 ? static_cast<double>(a) / static_cast<double>(b) : 0.0; };
+    state.counters["ms"] = ms(measured_.wallNs);
+    state.counters["baseline_ms"] = ms(baseline_.wallNs);
+    state.counters["cpu_ms"] = ms(measured_.cpuNs);
+    state.counters["baseline_cpu_ms"] = ms(baseline_.cpuNs);
+    state.counters["ratio"] = ratio(measured_.wallNs, baseline_.wallNs);
+    state.counters["cpu_ratio"] = ratio(measured_.cpuNs, baseline_.cpuNs);
+}
+
+void AddSideBySideRatio(std::string label, std::string name, double goal) {
+    SideBySideRatios().push_back(Ratio{std::move(label), std::move(name), std::string(), goal});
+}
+
 void AddRatio(std::string label, std::string measured, std::string baseline, double goal) {
     Ratios().push_back(Ratio{std::move(label), std::move(measured), std::move(baseline), goal});
 }
@@ -221,6 +263,20 @@ int main(int argc, char** argv) {
                     ratio.label.c_str(), goal.c_str(), MedianMs(ratio.measured), MedianMs(ratio.baseline), Median(real),
                     *low, *high, real.size(), Median(reporter.Times(ratio.measured, true)),
                     Median(reporter.Times(ratio.baseline, true)), Median(cpu), *cpuLow, *cpuHigh);
+    }
+    for (const Ratio& ratio : SideBySideRatios()) {
+        const std::string goal = ratio.goal > 0.0 ? " (goal <= " + std::to_string(ratio.goal).substr(0, 4) + ")" : "";
+        std::printf("%s%s:\n", ratio.label.c_str(), goal.c_str());
+        for (const bool cpu : {false, true}) {
+            const std::string prefix = ratio.measured + "#" + (cpu ? "cpu_" : "");
+            const std::vector<double> ratios = reporter.Counters(prefix + "ratio");
+            if (ratios.empty()) continue;
+            const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+            std::printf("  %s %.2f ms against %.2f ms, ratio %.2f (range %.2f..%.2f over %zu runs)\n",
+                        cpu ? "CPU time " : "real time", Median(reporter.Counters(prefix + "ms")),
+                        Median(reporter.Counters(ratio.measured + "#baseline_" + (cpu ? "cpu_" : "") + "ms")),
+                        Median(ratios), *low, *high, ratios.size());
+        }
     }
     for (const auto& print : Summaries()) print();
     g_reporter = nullptr;

@@ -7,7 +7,9 @@
 
 #include <hb.h>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,6 +39,50 @@ private:
     hb_font_t* font_ = nullptr;
     hb_buffer_t* buffer_ = nullptr;
 };
+
+// Times two pieces of work in turn, one after the other in every iteration (which goes first
+// alternates), so that both run under the same load of a shared machine however it changes. Each
+// is timed on the wall clock and on the thread's CPU clock (which a loaded machine's preemption
+// does not stretch; page faults and system calls count).
+class SideBySide {
+public:
+    template <class Measured, class Baseline>
+    void Run(Measured&& measured, Baseline&& baseline) {
+        if (turn_++ % 2 == 0) {
+            Time(measured, measured_);
+            Time(baseline, baseline_);
+        } else {
+            Time(baseline, baseline_);
+            Time(measured, measured_);
+        }
+    }
+    // Counters per iteration: "ms" and "baseline_ms" (wall), "cpu_ms" and "baseline_cpu_ms", and
+    // "ratio" and "cpu_ratio" (measured to baseline).
+    void Report(benchmark::State& state) const;
+
+private:
+    struct Sum {
+        int64_t wallNs = 0;
+        int64_t cpuNs = 0;
+    };
+    static int64_t ThreadCpuNs();
+    template <class Work>
+    static void Time(Work&& work, Sum& sum) {
+        const int64_t cpu = ThreadCpuNs();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        sum.wallNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        sum.cpuNs += ThreadCpuNs() - cpu;
+    }
+
+    int64_t turn_ = 0;
+    Sum measured_;
+    Sum baseline_;
+};
+
+// Asks for "<label>: ratio <median> (range <min>..<max>)" of a SideBySide benchmark's repetitions,
+// on the wall clock and on the CPU clock, to be printed after the table with the median times.
+void AddSideBySideRatio(std::string label, std::string name, double goal);
 
 // Asks for "<label>: ratio <median> (range <min>..<max>)" to be printed after the table, in real
 // and in CPU time: the ratio of benchmark `measured` to benchmark `baseline`, repetition i of one

@@ -2,8 +2,10 @@
 // (and 100,000, repeating them, to show that the cost per word stays the same), wrapped at 600
 // units, in one style or in mixed styles (runs of one to six words in four styles that differ in
 // size, colour and underline), against hb_shape alone on the same shaping units with the same face:
-// the floor of any shaping layout. Also a second layout of the unchanged text (a relayout, which
-// fills lines again without shaping) and the glyph geometry of a laid-out text.
+// the floor of any shaping layout. The layout's clock covers what a text view pays for its text:
+// the layout, the glyph geometry it hands to the renderer, and freeing both. Also a second layout
+// of the unchanged text (a relayout, which fills lines again without shaping) and the glyph
+// geometry of a laid-out text alone.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include "text/bench/BenchSupport.h"
 #include "text/content/TextContent.h"
 #include "text/fonts/FontManager.h"
+#include "text/layout/TableMemory.h"
 #include "text/layout/TextLayout.h"
 #include "text/layout/TextShaper.h"
 #include "text/unicode/Utf32.h"
@@ -149,10 +152,36 @@ void BM_HbShapeLayoutFont(benchmark::State& state) {
 void BM_LayoutAndShape(benchmark::State& state) {
     const Corpus& corpus = GetCorpus(state.range(0), state.range(1) != 0);
     for (auto _ : state) {
-        TextLayout layout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle);
-        benchmark::DoNotOptimize(layout.GetHeight());
+        const TextLayout layout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle);
+        TextModelData data;
+        layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+        benchmark::DoNotOptimize(data.glyphs.data());
     }
+    // What the thread keeps for the next layout once this one is gone.
+    state.counters["kept_MiB"] = static_cast<double>(KeptTableMemory()) / (1 << 20);
     state.counters["lines"] = static_cast<double>(TextLayout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle).GetLineCount());
+}
+
+// The same two, timed in turn within every iteration: the pairs see the same load.
+void BM_LayoutSideBySideHbShape(benchmark::State& state) {
+    const Corpus& corpus = GetCorpus(state.range(0), state.range(1) != 0);
+    bench::HarfBuzzBaseline harfBuzz;
+    bench::SideBySide sides;
+    for (auto _ : state) {
+        sides.Run(
+            [&] {
+                const TextLayout layout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle);
+                TextModelData data;
+                layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+                benchmark::DoNotOptimize(data.glyphs.data());
+            },
+            [&] {
+                unsigned glyphs = 0;
+                for (const std::u32string& unit : corpus.units) glyphs += harfBuzz.Shape(unit);
+                benchmark::DoNotOptimize(glyphs);
+            });
+    }
+    sides.Report(state);
 }
 
 void BM_SecondLayout(benchmark::State& state) {
@@ -181,6 +210,7 @@ void WordArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_HbShapeAlone)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HbShapeLayoutFont)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutAndShape)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayoutSideBySideHbShape)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SecondLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlyphGeometry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -192,10 +222,11 @@ std::string Named(const char* benchmark, int64_t words, bool mixed) {
     for (const int64_t words : {kWords, kManyWords}) {
         for (const bool mixed : {false, true}) {
             const std::string label = std::to_string(words) + " words of licence text, " +
-                                      (mixed ? "mixed styles" : "one style") + ", layout and shaping against hb_shape";
+                                      (mixed ? "mixed styles" : "one style") + ", layout and glyph geometry against hb_shape";
             bench::AddRatio(label, Named("BM_LayoutAndShape", words, mixed), Named("BM_HbShapeAlone", words, mixed), 1.5);
             bench::AddRatio("  of which shaping through the layout's font", Named("BM_HbShapeLayoutFont", words, mixed),
                             Named("BM_HbShapeAlone", words, mixed), 0.0);
+            bench::AddSideBySideRatio(label + ", timed in turn", Named("BM_LayoutSideBySideHbShape", words, mixed), 1.5);
         }
     }
     bench::AddSummary([] {
