@@ -265,6 +265,7 @@ int main(int argc, char** argv) {
                     Median(reporter.Times(ratio.baseline, true)), Median(cpu), *cpuLow, *cpuHigh);
     }
     for (const Ratio& ratio : SideBySideRatios()) {
+        if (reporter.Counters(ratio.measured + "#ratio").empty()) continue;
         const std::string goal = ratio.goal > 0.0 ? " (goal <= " + std::to_string(ratio.goal).substr(0, 4) + ")" : "";
         std::printf("%s%s:\n", ratio.label.c_str(), goal.c_str());
         for (const bool cpu : {false, true}) {

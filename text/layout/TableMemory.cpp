@@ -1,5 +1,6 @@
 #include "text/layout/TableMemory.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "foundation/base/LargeBuffer.h"
@@ -12,8 +13,20 @@ struct KeptBlock {
     std::size_t bytes = 0;
 };
 
-// A block is reused for a request of at least half its size, so little of it lies idle.
 constexpr std::size_t kMaxKeptBlocks = 256;
+
+// The size of the block that serves a request: requests are rounded up to quarter steps of their
+// octave (at most a quarter of a block lies idle), and a kept block serves only requests of its own
+// size. A table is freed with the size it asked for, so its block's true size is known again and
+// what a thread keeps is counted in true bytes, however often blocks are reused.
+std::size_t BlockBytes(std::size_t bytes) {
+    if (bytes > SIZE_MAX / 4) return bytes;  // no such block exists: the heap says so
+    std::size_t octave = kRecycledTableMinBytes;
+    while (octave * 2 < bytes) octave *= 2;
+    if (bytes <= octave) return octave;
+    const std::size_t step = octave / 4;
+    return (bytes + step - 1) / step * step;
+}
 
 struct KeptBlocks {
     std::vector<KeptBlock> blocks;
@@ -37,28 +50,31 @@ KeptBlocks& ThreadKeptBlocks() {
 }  // namespace
 
 void* AllocateTableMemory(std::size_t bytes) {
-    if (bytes >= kRecycledTableMinBytes && !keptBlocksGone) {
+    if (bytes < kRecycledTableMinBytes) return AllocateLargeBuffer(bytes);
+    const std::size_t blockBytes = BlockBytes(bytes);
+    if (!keptBlocksGone) {
         KeptBlocks& kept = ThreadKeptBlocks();
         for (std::size_t i = kept.blocks.size(); i-- > 0;) {
             const KeptBlock found = kept.blocks[i];
-            if (found.bytes >= bytes && found.bytes / 2 <= bytes) {
+            if (found.bytes == blockBytes) {
                 kept.blocks.erase(kept.blocks.begin() + static_cast<std::ptrdiff_t>(i));
                 kept.bytes -= found.bytes;
                 return found.block;
             }
         }
     }
-    return AllocateLargeBuffer(bytes);
+    return AllocateLargeBuffer(blockBytes);
 }
 
 void FreeTableMemory(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
     if (bytes >= kRecycledTableMinBytes && !keptBlocksGone) {
         KeptBlocks& kept = ThreadKeptBlocks();
-        if (kept.bytes + bytes <= kRecycledTableMaxKept && kept.blocks.size() < kMaxKeptBlocks) {
+        const std::size_t blockBytes = BlockBytes(bytes);
+        if (kept.bytes + blockBytes <= kRecycledTableMaxKept && kept.blocks.size() < kMaxKeptBlocks) {
             try {
-                kept.blocks.push_back(KeptBlock{.block = block, .bytes = bytes});
-                kept.bytes += bytes;
+                kept.blocks.push_back(KeptBlock{.block = block, .bytes = blockBytes});
+                kept.bytes += blockBytes;
                 return;
             } catch (const std::bad_alloc&) {
                 // No room to remember it: the heap takes it back below.

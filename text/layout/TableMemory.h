@@ -19,7 +19,7 @@ inline constexpr std::size_t kRecycledTableMaxKept = 32 * 1024 * 1024;
 // Throws std::bad_alloc when there is no memory; `bytes` of FreeTableMemory must be the size asked.
 void* AllocateTableMemory(std::size_t bytes);
 void FreeTableMemory(void* block, std::size_t bytes) noexcept;
-// Bytes the calling thread keeps for reuse.
+// Bytes the calling thread keeps for reuse: the blocks' true sizes.
 std::size_t KeptTableMemory() noexcept;
 
 struct TableMemory {

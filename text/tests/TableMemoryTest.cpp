@@ -2,11 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace talvo::text {
 namespace {
+
+// Bytes the process holds from its allocator.
+std::size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 // A freed table block serves the next request it fits (not one of less than half its size), and a
 // thread keeps no more than its cap however much it frees. On a thread of its own, which keeps
@@ -30,6 +46,25 @@ TEST(TableMemoryTest, FreedBlocksAreReusedWithinTheCap) {
         for (void* block : blocks) FreeTableMemory(block, kBlock);
         EXPECT_LE(KeptTableMemory(), kRecycledTableMaxKept);
         EXPECT_GE(KeptTableMemory(), kRecycledTableMaxKept / 2);
+    }).join();
+}
+
+// A block reused for smaller and smaller tables still counts its true size, so the cap bounds what
+// a thread really holds (a block once counted at the size last asked of it could hold many times
+// that).
+TEST(TableMemoryTest, KeptMemoryCountsTrueBlockSizes) {
+    std::thread([] {
+        const std::size_t before = AllocatedBytes();
+        void* block = AllocateTableMemory(1 << 20);
+        FreeTableMemory(block, 1 << 20);
+        for (std::size_t bytes = (1 << 20) * 3 / 5; bytes >= kRecycledTableMinBytes; bytes = bytes * 3 / 5) {
+            void* table = AllocateTableMemory(bytes);
+            FreeTableMemory(table, bytes);
+        }
+        const std::size_t held = AllocatedBytes() - before;
+        // What the thread remembers of its blocks is its own small bookkeeping.
+        EXPECT_LE(held, KeptTableMemory() + 16 * 1024) << "holds " << held << " bytes, counts " << KeptTableMemory();
+        EXPECT_LE(KeptTableMemory(), kRecycledTableMaxKept);
     }).join();
 }
 
