@@ -7,11 +7,14 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
+#include <malloc.h>
 #include <time.h>
 #include <utility>
 
 #include "text/fonts/DefaultFontData.h"
+#include "text/layout/TableMemory.h"
 
 namespace talvo::text::bench {
 namespace {
@@ -224,6 +227,21 @@ void SideBySide::Report(benchmark::State& state) const {
 
 void AddSideBySideRatio(std::string label, std::string name, double goal) {
     SideBySideRatios().push_back(Ratio{std::move(label), std::move(name), std::string(), goal});
+}
+
+std::pair<std::size_t, std::size_t> HeldAfter(const std::function<void()>& layout) {
+    std::pair<std::size_t, std::size_t> held;
+    std::thread([&] {
+        auto allocated = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        };
+        const std::size_t before = allocated();
+        layout();
+        const std::size_t after = allocated();
+        held = {KeptTableMemory(), after > before ? after - before : 0};
+    }).join();
+    return held;
 }
 
 void AddRatio(std::string label, std::string measured, std::string baseline, double goal) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace talvo::text::bench {
@@ -90,6 +91,10 @@ void AddSideBySideRatio(std::string label, std::string name, double goal);
 // ran under about the same load).
 // A goal of 0 prints none.
 void AddRatio(std::string label, std::string measured, std::string baseline, double goal);
+// Runs `layout` on a thread of its own (which keeps nothing yet) and returns what the thread still
+// holds once the layout is gone: {the table blocks it keeps for its next layout, all bytes it holds
+// more than before (those blocks, the shaping buffer and whatever else)}.
+std::pair<std::size_t, std::size_t> HeldAfter(const std::function<void()>& layout);
 // Asks for a line of its own to be printed after the table (and the ratios).
 void AddSummary(std::function<void()> print);
 // After the run: the median real time in ms of a benchmark ("BM_Name" or "BM_Name/arg/arg"), 0

@@ -157,6 +157,15 @@ BENCHMARK(BM_OneWordLinesLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->
             std::printf("1 MB paragraph: layout %.1f ns/char, hb_shape on pieces %.1f ns/char, in one call %.1f ns/char\n",
                         layout * 1e6 / chars, pieces * 1e6 / chars, shape * 1e6 / chars);
         }
+        std::vector<ParagraphPtr> paragraphs{MakeShared<Paragraph>(Prose(), ParagraphFormat(), DefaultCharacterStyle)};
+        const TextContent content(std::move(paragraphs), kWrapWidth);
+        const auto [kept, held] = bench::HeldAfter([&] {
+            const TextLayout layout(Fonts(), nullptr, content, DefaultCharacterStyle);
+            TextModelData data;
+            layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+        });
+        std::printf("1 MB paragraph: after the layout its thread keeps %.1f MiB of table blocks and holds %.1f MiB in all\n",
+                    static_cast<double>(kept) / (1 << 20), static_cast<double>(held) / (1 << 20));
         const double lines = bench::MedianMs("BM_OneWordLinesLayout");
         if (lines > 0.0) std::printf("%d one-word lines: layout %.0f ms\n", kOneWordLines, lines);
     });

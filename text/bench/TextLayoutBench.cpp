@@ -239,6 +239,17 @@ std::string Named(const char* benchmark, int64_t words, bool mixed) {
                         many * 1e6 / kManyWords, static_cast<long long>(kManyWords),
                         (many / kManyWords) / (few / kWords));
         }
+        for (const int64_t words : {kWords, kManyWords}) {
+            const Corpus& corpus = GetCorpus(words, false);
+            const auto [kept, held] = bench::HeldAfter([&] {
+                const TextLayout layout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle);
+                TextModelData data;
+                layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+            });
+            std::printf("%lld words, one style: after the layout its thread keeps %.1f MiB of table blocks and holds %.1f MiB in all\n",
+                        static_cast<long long>(words), static_cast<double>(kept) / (1 << 20),
+                        static_cast<double>(held) / (1 << 20));
+        }
         const double first = bench::MedianMs(Named("BM_LayoutAndShape", kWords, true));
         const double second = bench::MedianMs("BM_SecondLayout");
         if (first > 0.0 && second > 0.0) {
