@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "text/unicode/LineBreak.h"
@@ -91,10 +92,16 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
     // Whether line filling must build decorations, found on this walk over the styles instead of
     // another one at every layout.
     bool underlined = UnderlinedOrLink(*nextOwn);
+    const std::span<const StyleRef> styleTable = paragraph_->StyleTable();
+    const auto tableLength = static_cast<uint32_t>(std::min<std::size_t>(length, styleTable.size()));
     for (uint32_t c = 0; c + 1 < length; ++c) {
         const CharacterStyleContainer* own = nextOwn;
+        // Pooled styles: the same object is the same style and colour, so a stretch of characters
+        // sharing one changes nothing and is passed over in one go.
+        while (c + 1 < tableLength && &styleTable[c + 1].Get() == own) ++c;
+        if (c + 1 >= length) break;
         nextOwn = paragraph_->GetStyleAt(c + 1);
-        if (own == nextOwn) continue;  // pooled styles: the same object is the same style and colour
+        if (own == nextOwn) continue;
         underlined = underlined || UnderlinedOrLink(*nextOwn);
         CharacterStyleContainer nextMerged = nextOwn->MergedWith(defaultStyle_);
         if (!SameShapingUnit(merged, nextMerged)) {

@@ -122,6 +122,16 @@ const std::array<hb_script_t, kAsciiCount>& AsciiScripts() {
     return scripts;
 }
 
+// Whether every ASCII character is Latin or of no script of its own, as Unicode has it.
+bool AsciiIsLatinOrNeutral() {
+    static const bool latin = [] {
+        const std::array<hb_script_t, kAsciiCount>& scripts = AsciiScripts();
+        return std::all_of(scripts.begin(), scripts.end(),
+                           [](hb_script_t script) { return script == HB_SCRIPT_LATIN || IsNeutralScript(script); });
+    }();
+    return latin;
+}
+
 // HarfBuzz's shapers in its order without the Graphite one, for faces that have no Graphite tables.
 const char* const* ShapersWithoutGraphite() {
     static const std::vector<const char*> shapers = [] {
@@ -361,9 +371,16 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
 
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     const std::array<hb_script_t, kAsciiCount>& ascii = AsciiScripts();
+    const bool asciiIsLatin = AsciiIsLatinOrNeutral();
     hb_script_t current = HB_SCRIPT_INVALID;
     std::size_t segmentStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t length = text.size();
+    for (std::size_t i = 0; i < length; ++i) {
+        // Under Latin, ASCII neither changes the script nor ends a segment: passed over in one go.
+        if (current == HB_SCRIPT_LATIN && asciiIsLatin) {
+            while (i < length && text[i] < kAsciiCount) ++i;
+            if (i == length) break;
+        }
         const char32_t c = text[i];
         const hb_script_t script = c < kAsciiCount ? ascii[c] : hb_unicode_script(unicode, static_cast<hb_codepoint_t>(c));
         if (IsNeutralScript(script)) continue;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ public:
         return &styles_[index < styles_.size() ? index : styles_.size() - 1].Get();
     }
     const CharacterStyleContainer& GetDefaultStyle() const { return defaultStyle_; }
+    // The characters' own style references, one per character (none for an empty string): for
+    // walks over every character that GetStyleAt would slow.
+    std::span<const StyleRef> StyleTable() const { return styles_; }
     std::vector<CharacterStyleContainer> GetStyles() const;
     // References of characters start .. start + count - 1 (the caller keeps the range inside the
     // string); for a count of 0 the style at `start`; for an empty string the default style.
