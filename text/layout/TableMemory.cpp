@@ -14,13 +14,16 @@ struct KeptBlock {
 };
 
 constexpr std::size_t kMaxKeptBlocks = 256;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 // The size of the block that serves a request: requests are rounded up to quarter steps of their
 // octave (at most a quarter of a block lies idle), and a kept block serves only requests of its own
 // size. A table is freed with the size it asked for, so its block's true size is known again and
 // what a thread keeps is counted in true bytes, however often blocks are reused.
+// Blocks of a huge page or more are whole huge pages, as the large-buffer memory makes them anyway.
 std::size_t BlockBytes(std::size_t bytes) {
     if (bytes > SIZE_MAX / 4) return bytes;  // no such block exists: the heap says so
+    if (bytes >= kHugePageBytes) return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
     std::size_t octave = kRecycledTableMinBytes;
     while (octave * 2 < bytes) octave *= 2;
     if (bytes <= octave) return octave;
@@ -71,6 +74,15 @@ void FreeTableMemory(void* block, std::size_t bytes) noexcept {
     if (bytes >= kRecycledTableMinBytes && !keptBlocksGone) {
         KeptBlocks& kept = ThreadKeptBlocks();
         const std::size_t blockBytes = BlockBytes(bytes);
+        // The blocks kept longest make room for it: the block freed last is the likeliest to be
+        // asked for again (the tables of the text laid out last), and a large block is dearest to
+        // get anew (fresh pages, cleared by the kernel).
+        while (blockBytes <= kRecycledTableMaxKept && !kept.blocks.empty() &&
+               (kept.bytes + blockBytes > kRecycledTableMaxKept || kept.blocks.size() >= kMaxKeptBlocks)) {
+            kept.bytes -= kept.blocks.front().bytes;
+            FreeLargeBuffer(kept.blocks.front().block);
+            kept.blocks.erase(kept.blocks.begin());
+        }
         if (kept.bytes + blockBytes <= kRecycledTableMaxKept && kept.blocks.size() < kMaxKeptBlocks) {
             try {
                 kept.blocks.push_back(KeptBlock{.block = block, .bytes = blockBytes});

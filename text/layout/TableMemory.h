@@ -13,8 +13,10 @@ namespace talvo::text {
 
 // Blocks below this size come from the heap directly.
 inline constexpr std::size_t kRecycledTableMinBytes = 64 * 1024;
-// What one thread keeps at most.
-inline constexpr std::size_t kRecycledTableMaxKept = 32 * 1024 * 1024;
+// What one thread keeps at most: room for both tables of a paragraph of a million characters (about
+// 56 bytes a character), so laying such a text out again takes no fresh pages for them. Only
+// paragraphs of some two thousand characters or more leave blocks behind.
+inline constexpr std::size_t kRecycledTableMaxKept = 64 * 1024 * 1024;
 
 // Throws std::bad_alloc when there is no memory; `bytes` of FreeTableMemory must be the size asked.
 void* AllocateTableMemory(std::size_t bytes);

@@ -68,6 +68,22 @@ TEST(TableMemoryTest, KeptMemoryCountsTrueBlockSizes) {
     }).join();
 }
 
+// A freed block that does not fit beside the kept ones pushes out the blocks kept longest: the tables
+// of the text laid out last are the likeliest to be asked for again.
+TEST(TableMemoryTest, TheBlockFreedLastIsKept) {
+    std::thread([] {
+        constexpr std::size_t kLarge = kRecycledTableMaxKept / 3 * 2;
+        void* older = AllocateTableMemory(kLarge);
+        void* newer = AllocateTableMemory(kLarge);
+        FreeTableMemory(older, kLarge);
+        FreeTableMemory(newer, kLarge);
+        EXPECT_LE(KeptTableMemory(), kRecycledTableMaxKept);
+        void* again = AllocateTableMemory(kLarge);
+        EXPECT_EQ(again, newer);
+        FreeTableMemory(again, kLarge);
+    }).join();
+}
+
 // Another thread's kept blocks go back to the heap when it ends (the leak check sees them if not),
 // and blocks it frees after handing them around are its own to keep.
 TEST(TableMemoryTest, AThreadsKeptBlocksEndWithIt) {
