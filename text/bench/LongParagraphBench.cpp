@@ -138,7 +138,7 @@ void BM_OneWordLinesLayout(benchmark::State& state) {
 BENCHMARK(BM_LongParagraphShapeAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LongParagraphShapePieces)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LongParagraphLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LongParagraphSideBySidePieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongParagraphSideBySidePieces)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 BENCHMARK(BM_OneWordLinesLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 [[maybe_unused]] const bool registered = [] {

@@ -162,7 +162,8 @@ void BM_LayoutAndShape(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(TextLayout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle).GetLineCount());
 }
 
-// The same two, timed in turn within every iteration: the pairs see the same load.
+// The same two, timed in turn within every iteration: the pairs see the same load. Both sides are
+// warmed first (font caches, heap), as the separate benchmarks are by their earlier iterations.
 void BM_LayoutSideBySideHbShape(benchmark::State& state) {
     const Corpus& corpus = GetCorpus(state.range(0), state.range(1) != 0);
     bench::HarfBuzzBaseline harfBuzz;
@@ -210,7 +211,7 @@ void WordArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_HbShapeAlone)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HbShapeLayoutFont)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutAndShape)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LayoutSideBySideHbShape)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayoutSideBySideHbShape)->Apply(WordArguments)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.2);
 BENCHMARK(BM_SecondLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlyphGeometry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
