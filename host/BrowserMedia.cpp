@@ -27,7 +27,8 @@ BrowserMedia::BrowserMedia(Setup setup, std::unique_ptr<MediaPlayerFactory>& fac
         eventType_ = 0;
         return;
     }
-    const PageHostSettings settings{setup.pagesFolder, setup.players.videoServiceHost, setup.mediaFolders};
+    const PageHostSettings settings{setup.pagesFolder, setup.players.videoServiceHost, setup.mediaFolders,
+                                    setup.sandboxNotesFolder};
     std::function<void(bool)> started = [this](bool ok) { Push(ok ? Notice::Started : Notice::Failed); };
     if (auto make = reinterpret_cast<MakeWindowPageHostFunction>(FindBackEndEntry(kBrowserModule, kMakeWindowPageHostEntry))) {
         pages_.reset(make(&settings, &started));

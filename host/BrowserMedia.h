@@ -33,6 +33,7 @@ public:
     struct Setup {
         std::string pagesFolder;
         std::vector<std::string> mediaFolders;
+        std::string sandboxNotesFolder;
         BrowserPlayerSettings players;
         PageUsageSink usage;
     };

@@ -289,6 +289,7 @@ void WindowProgram::StartBrowserMedia() {
     std::error_code ignored;
     std::filesystem::create_directories(viewerCache, ignored);
     setup.mediaFolders = {bundle_, viewerCache, folders_.data_folder, folders_.temp_folder};
+    setup.sandboxNotesFolder = folders_.temp_folder + "/sandbox";
     setup.players.hasBackgroundMusic = info_->has_background_music;
     setup.players.hasVoiceOver = info_->has_voice_over;
     setup.usage = [usage = usage_](const std::string& action, const std::string& object, const std::string& trigger) {

@@ -86,6 +86,10 @@ struct PageHostSettings {
     std::string videoServiceHost;
     // Folders the pages may read media from.
     std::vector<std::string> mediaFolders;
+    // A private folder for the notes the browser's sandbox keeps while the program runs, used where
+    // the user has no runtime folder and the cache folder, where they go then, takes no file (a full
+    // disk). Empty: none.
+    std::string sandboxNotesFolder;
 };
 
 // The browser lives in a module of its own that the program loads when it first needs pages; the

@@ -28,11 +28,12 @@ std::string Prefix(CacheTrouble trouble, const std::string& cache) {
 
 bool MountNamespacesWork() { return std::system("unshare -rm true >/dev/null 2>&1") == 0; }
 
-// The exit status, or 128 + the signal that ended it.
+// The exit status, or 128 + the signal that ended it. The user has no runtime folder, so the
+// browser's sandbox would keep its notes in the cache folder too.
 int RunWithCacheTrouble(const test::TempFolder& folder, CacheTrouble trouble, const std::string& command) {
     const std::string cache = folder.File("cache");
     std::filesystem::create_directories(cache);
-    const std::string line = "cd \"" + folder.Path() + "\" && XDG_DATA_HOME=\"" + folder.File("data") +
+    const std::string line = "cd \"" + folder.Path() + "\" && unset XDG_RUNTIME_DIR && XDG_DATA_HOME=\"" + folder.File("data") +
                              "\" XDG_CACHE_HOME=\"" + cache + "\" " + Prefix(trouble, cache) + command + " >>\"" +
                              folder.File("log.txt") + "\" 2>&1";
     const int status = std::system(line.c_str());
@@ -70,7 +71,14 @@ TEST_P(FullCacheDiskTest, TheWindowRunsUntilItIsClosed) {
     // Long enough for the first frames' shaders; the end is the session closing it (SIGTERM).
     const int status = RunWithCacheTrouble(folder, GetParam(),
                            "timeout --preserve-status -s TERM 15 \"" TALVO_VIEWER_PROGRAM "\" \"" + bundle + "\"");
-    EXPECT_EQ(status, 0) << folder.ReadFile("log.txt");
+    const std::string output = folder.ReadFile("log.txt");
+    EXPECT_EQ(status, 0) << output;
+    if (GetParam() == CacheTrouble::FullDisk) {
+        // The pages' sandbox keeps its notes in the program's own temporary folder instead.
+        EXPECT_EQ(output.find("No space left"), std::string::npos) << output;
+        EXPECT_NE(folder.ReadFile("data/talvo-viewer/logs/diagnostics.log").find("the browser keeps its notes in"),
+                  std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Troubles, FullCacheDiskTest,

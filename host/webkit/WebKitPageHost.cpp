@@ -22,6 +22,7 @@
 #include "host/browser/PageAddresses.h"
 #include "host/webkit/BrowserFatalErrors.h"
 #include "host/webkit/BrowserThread.h"
+#include "host/webkit/SandboxNotes.h"
 #include "host/webkit/PageKeys.h"
 
 namespace talvo::host {
@@ -374,21 +375,6 @@ void HidePage(Page& page) {
     if (page.window != nullptr) gtk_widget_hide(page.window);
 }
 
-// WebKit's sandbox leaves a folder of notes per web process ("webkit-<our pid>-<n>", under the user's
-// runtime folder, or the cache folder where there is none) that nothing removes: the end of the
-// browser removes this process's.
-void RemoveSandboxNotes() {
-    const std::string folder = std::string(g_get_user_runtime_dir()) + "/.flatpak";
-    const std::string prefix = "webkit-" + std::to_string(::getpid()) + "-";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (!entry.path().filename().string().starts_with(prefix)) continue;
-        std::error_code ignored;
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) std::filesystem::remove_all(entry.path(), ignored);
-    }
-    std::filesystem::remove(folder, error);  // only when nothing else is left in it
-}
-
 class WebKitPageView final : public PageView {
 public:
     WebKitPageView(std::shared_ptr<WebKitPageHost::Core> core, std::shared_ptr<Page> page)
@@ -484,6 +470,7 @@ void WebKitPageHost::Core::Run() {
         // (also in a Wayland session, through its X server).
         gdk_set_allowed_backends("x11,*");
         CatchBrowserFatalErrors();
+        KeepSandboxNotesWhereTheyFit(settings.sandboxNotesFolder);
     }
     if (!gtk_init_check(nullptr, nullptr)) {
         log::Error("WebKitPageHost: GTK did not start (no display?); sounds and videos will not play");
