@@ -183,6 +183,9 @@ std::optional<InstanceDef> InstanceFromPlacement(const swf::PLACEOBJECT& place, 
 }
 
 void SortByDepth(std::vector<InstanceDef>& list) {
+    // Most lists come in depth order already: no sort, and no copy of the list for one.
+    const auto byDepth = [](const InstanceDef& a, const InstanceDef& b) { return a.depth < b.depth; };
+    if (std::is_sorted(list.begin(), list.end(), byDepth)) return;
     std::stable_sort(list.begin(), list.end(),
                      [](const InstanceDef& a, const InstanceDef& b) { return a.depth < b.depth; });
 }

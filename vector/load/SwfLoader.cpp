@@ -52,6 +52,7 @@ public:
         const TBounds2D<float> stage = OrderedBounds(reader.GetFrameSize());
         frame_.width = stage.max.x - stage.min.x;
         frame_.height = stage.max.y - stage.min.y;
+        ReserveDisplayList(reader.GetLength());
         while (true) {
             if (Cancelled()) {
                 result.status = SwfLoadStatus::NotRun;
@@ -77,6 +78,15 @@ public:
     }
 
 private:
+    // Room for as many placements as the file can hold, so that a stage of thousands of them is
+    // not moved again and again as it grows. Only the room used is ever touched; the length comes
+    // from the file, so the room is capped and a longer list grows as its placements arrive.
+    void ReserveDisplayList(uint32_t fileLength) {
+        constexpr uint32_t kSmallestPlacementBytes = 5;  // tag header, flags and depth
+        constexpr uint32_t kMaxReservedPlacements = 1u << 18;
+        frame_.displayList.reserve(std::min(fileLength / kSmallestPlacementBytes, kMaxReservedPlacements));
+    }
+
     bool Cancelled() const { return params_.cancelled != nullptr && params_.cancelled->load(std::memory_order_relaxed); }
 
     SwfLoadStatus Handle(TagEntry& entry) {
@@ -92,7 +102,9 @@ private:
             case TagCode::PlaceObject2:
             case TagCode::PlaceObject3:
                 if (auto* place = dynamic_cast<PLACEOBJECT*>(&tag)) {
-                    if (auto instance = InstanceFromPlacement(*place, frame_)) frame_.displayList.push_back(*instance);
+                    if (auto instance = InstanceFromPlacement(*place, frame_)) {
+                        frame_.displayList.push_back(std::move(*instance));
+                    }
                 }
                 break;
             case TagCode::DefineButton:
@@ -223,7 +235,7 @@ private:
             const ShapeFillRule fillRule =
                 tag.version >= 4 && tag.fill_winding_rule ? ShapeFillRule::NonZero : ShapeFillRule::EvenOdd;
             SWFShapeExporter exporter(def.shape.get(), &frame_.images, kShapeUnitsPerPixel, fillRule);
-            ConvertShape(tag.shape, stream, exporter);
+            converter_.Convert(tag.shape, stream, exporter);
         }
         frame_.shapes[tag.ID] = std::move(def);
     }
@@ -270,7 +282,7 @@ private:
         def.id = id;
         def.shape = geometry::Shape2D::Create();
         SWFShapeExporter exporter(def.shape.get(), &frame_.images, kGlyphUnitsPerPixel);
-        ConvertGlyph(font.outlines[index], exporter);
+        converter_.ConvertGlyph(font.outlines[index], exporter);
         frame_.shapes[id] = std::move(def);
     }
 
@@ -278,6 +290,7 @@ private:
     FrameDef frame_;
     std::map<int32_t, LoadedFont> fonts_;
     std::vector<uint8_t> jpegTables_;
+    ShapeConverter converter_;
     int32_t nextGlyphShapeId_ = kFirstGlyphShapeId;
 };
 

@@ -1,235 +1,323 @@
 #include "vector/shape/ShapeConverter.h"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 #include "vector/io/StreamReader.h"
-#include "vector/shape/ShapeEdge.h"
 
 namespace talvo::xvg {
 namespace {
-
-using EdgeMap = std::map<int32_t, std::vector<ShapeEdge>>;
-
-struct StyleGroup {
-    EdgeMap fills;
-    EdgeMap lines;
-};
 
 // Adds in 64 bits and wraps back to 32, so hostile deltas cannot overflow.
 int32_t Offset(int32_t base, int32_t delta) {
     return static_cast<int32_t>(static_cast<uint32_t>(int64_t{base} + delta));
 }
 
-class Converter {
-public:
-    Converter(std::vector<swf::FILLSTYLE> fills, std::vector<swf::LINESTYLE2> lines)
-        : fillStyles_(std::move(fills)), lineStyles_(std::move(lines)) {}
-
-    void Add(const swf::SHAPE::RECORD& record) {
-        using Type = swf::SHAPE::RecordType;
-        switch (record.type) {
-            case Type::StraightEdge: {
-                const auto& r = static_cast<const swf::SHAPE::STRAIGHT_EDGE_RECORD&>(record);
-                const ShapePoint to{Offset(current_.x, r.x), Offset(current_.y, r.y)};
-                subPath_.push_back({EdgeKind::Straight, line_, fill1_, current_, to, {}, 0, 0});
-                current_ = to;
-                break;
-            }
-            case Type::CurvedEdge: {
-                const auto& r = static_cast<const swf::SHAPE::CURVED_EDGE_RECORD&>(record);
-                const ShapePoint control{Offset(current_.x, r.cp_x), Offset(current_.y, r.cp_y)};
-                const ShapePoint anchor{Offset(control.x, r.x), Offset(control.y, r.y)};
-                subPath_.push_back({EdgeKind::Curved, line_, fill1_, current_, anchor, control, 0, 0});
-                current_ = anchor;
-                break;
-            }
-            case Type::StyleChange:
-                ChangeStyle(static_cast<const swf::SHAPE::STYLE_RECORD&>(record));
-                break;
-            case Type::End:
-                break;
-        }
+// Draws each edge of a run, moving first when it does not start where the last one ended.
+void Draw(const ShapeEdge& e, ShapePoint& at, IShape& out) {
+    if (e.from != at) out.MoveTo(e.from);
+    if (e.kind == EdgeKind::Curved) {
+        out.CurveTo(e.control, e.to);
+    } else {
+        out.LineTo(e.to);
     }
-
-    void Finish() {
-        Flush();
-        CloseGroup();
-    }
-
-    void Emit(IShape& out, const StyleGroupObserver& observer) const {
-        for (const StyleGroup& group : groups_) {
-            out.BeginShape();
-            std::vector<swf::FILLSTYLE> usedFills;
-            std::vector<swf::LINESTYLE2> usedLines;
-            EmitFills(group.fills, out, usedFills);
-            EmitLines(group.lines, out, usedLines);
-            out.EndShape();
-            if (observer) observer(usedFills, usedLines);
-        }
-    }
-
-private:
-    void ChangeStyle(const swf::SHAPE::STYLE_RECORD& r) {
-        if (r.fill0 || r.fill1 || r.line) {
-            Flush();
-        }
-        if (r.move) current_ = {r.move_x.GetRaw(), r.move_y.GetRaw()};
-        if (r.new_styles) {
-            fillBase_ = static_cast<int32_t>(fillStyles_.size());
-            lineBase_ = static_cast<int32_t>(lineStyles_.size());
-            fillStyles_.insert(fillStyles_.end(), r.fill_styles.begin(), r.fill_styles.end());
-            lineStyles_.insert(lineStyles_.end(), r.line_styles.begin(), r.line_styles.end());
-        }
-        auto index = [](int32_t value, int32_t base) { return value == 0 ? 0 : value + base; };
-        if (r.fill0) fill0_ = index(r.fillstyle0, fillBase_);
-        if (r.fill1) fill1_ = index(r.fillstyle1, fillBase_);
-        if (r.line) line_ = index(r.linestyle, lineBase_);
-        if (r.fill0 && r.fill1 && r.line && fill0_ == 0 && fill1_ == 0 && line_ == 0) {
-            CloseGroup();
-        }
-    }
-
-    void Flush() {
-        if (fill0_ != 0) {
-            // Reversed, so that the filled area lies on the same side of every edge of the style.
-            auto& list = fillEdges_[fill0_];
-            for (auto it = subPath_.rbegin(); it != subPath_.rend(); ++it) {
-                ShapeEdge e = *it;
-                std::swap(e.from, e.to);
-                e.fillStyle = fill0_;
-                list.push_back(e);
-            }
-        }
-        if (fill1_ != 0) {
-            auto& list = fillEdges_[fill1_];
-            list.insert(list.end(), subPath_.begin(), subPath_.end());
-        }
-        if (line_ != 0) {
-            auto& list = lineEdges_[line_];
-            list.insert(list.end(), subPath_.begin(), subPath_.end());
-        }
-        subPath_.clear();
-    }
-
-    void CloseGroup() {
-        StyleGroup group;
-        for (auto& [style, edges] : fillEdges_) group.fills[style] = ChainEdges(std::move(edges), ChainRule::Fill);
-        for (auto& [style, edges] : lineEdges_) group.lines[style] = ChainEdges(std::move(edges), ChainRule::Line);
-        fillEdges_.clear();
-        lineEdges_.clear();
-        groups_.push_back(std::move(group));
-    }
-
-    // Draws each edge of a run, moving first when it does not start where the last one ended.
-    static void Draw(const ShapeEdge& e, ShapePoint& at, IShape& out) {
-        if (e.from != at) out.MoveTo(e.from);
-        if (e.kind == EdgeKind::Curved) {
-            out.CurveTo(e.control, e.to);
-        } else {
-            out.LineTo(e.to);
-        }
-        at = e.to;
-    }
-
-    void EmitFills(const EdgeMap& fills, IShape& out, std::vector<swf::FILLSTYLE>& used) const {
-        const bool any = std::any_of(fills.begin(), fills.end(), [](const auto& f) { return !f.second.empty(); });
-        if (!any) return;
-        out.BeginFills();
-        int32_t run = -1;
-        bool open = false;
-        bool drawn = false;
-        ShapePoint at;
-        for (const auto& [style, edges] : fills) {
-            for (const ShapeEdge& e : edges) {
-                if (e.fillStyle != run) {
-                    if (open) out.ClosePath();
-                    run = e.fillStyle;
-                    drawn = run >= 1 && run <= static_cast<int32_t>(fillStyles_.size());
-                    open = drawn;
-                    if (drawn) {
-                        out.BeginPath();
-                        out.SetFillStyle(fillStyles_[run - 1]);
-                        used.push_back(fillStyles_[run - 1]);
-                        at = {};
-                    }
-                }
-                if (drawn) Draw(e, at, out);
-            }
-        }
-        if (open) out.ClosePath();
-        out.EndFills();
-    }
-
-    void EmitLines(const EdgeMap& lines, IShape& out, std::vector<swf::LINESTYLE2>& used) const {
-        int32_t run = -1;
-        bool open = false;
-        bool drawn = false;
-        ShapePoint at;
-        // A style index past the list draws nothing.
-        for (const auto& [style, edges] : lines) {
-            for (const ShapeEdge& e : edges) {
-                if (e.lineStyle != run) {
-                    if (open) out.EndPath();
-                    run = e.lineStyle;
-                    drawn = run >= 1 && run <= static_cast<int32_t>(lineStyles_.size());
-                    open = drawn;
-                    if (drawn) {
-                        out.SetLineStyle(lineStyles_[run - 1]);
-                        used.push_back(lineStyles_[run - 1]);
-                        at = {};
-                    }
-                }
-                if (drawn) Draw(e, at, out);
-            }
-        }
-        if (open) out.EndPath();
-    }
-
-    std::vector<swf::FILLSTYLE> fillStyles_;
-    std::vector<swf::LINESTYLE2> lineStyles_;
-    ShapePoint current_;
-    int32_t fill0_ = 0, fill1_ = 0, line_ = 0;
-    int32_t fillBase_ = 0, lineBase_ = 0;
-    std::vector<ShapeEdge> subPath_;
-    EdgeMap fillEdges_;
-    EdgeMap lineEdges_;
-    std::vector<StyleGroup> groups_;
-};
-
-void Run(swf::SHAPE& shape, swf::SWFStream& stream, Converter& converter) {
-    swf::ShapeRecordReader records(shape, stream);
-    records.ForEach([&converter](const swf::SHAPE::RECORD& record) { converter.Add(record); });
-    converter.Finish();
+    at = e.to;
 }
 
 }  // namespace
 
+void ShapeConverter::Start(std::span<const swf::FILLSTYLE> fills, std::span<const swf::LINESTYLE2> lines, IShape& out,
+                           const StyleGroupObserver& observer) {
+    fillStyles_.assign(fills.begin(), fills.end());
+    lineStyles_.assign(lines.begin(), lines.end());
+    out_ = &out;
+    observer_ = &observer;
+    current_ = {};
+    fill0_ = fill1_ = line_ = 0;
+    fillBase_ = lineBase_ = 0;
+    subPath_.clear();
+    groupEdges_.clear();
+    styledFills_.clear();
+    styledLines_.clear();
+    keepGroups_ = false;
+    chained_.clear();
+    runs_.clear();
+    groups_.clear();
+}
+
+void ShapeConverter::Reserve(size_t edges) {
+    if (groupEdges_.capacity() >= edges) return;
+    groupEdges_.reserve(edges);
+    styledFills_.reserve(edges * 2);
+}
+
+void ShapeConverter::Read(swf::SHAPE& shape, swf::SWFStream& stream) {
+    swf::ShapeRecordReader records(shape, stream);
+    records.ForEach([this](const swf::SHAPE::RECORD& record) { Add(record); });
+    Flush();
+    CloseGroup();
+}
+
+void ShapeConverter::Add(const swf::SHAPE::RECORD& record) {
+    using Type = swf::SHAPE::RecordType;
+    switch (record.type) {
+        case Type::StraightEdge: {
+            const auto& r = static_cast<const swf::SHAPE::STRAIGHT_EDGE_RECORD&>(record);
+            const ShapePoint to{Offset(current_.x, r.x), Offset(current_.y, r.y)};
+            subPath_.push_back({EdgeKind::Straight, line_, fill1_, current_, to, {}, 0, 0});
+            current_ = to;
+            break;
+        }
+        case Type::CurvedEdge: {
+            const auto& r = static_cast<const swf::SHAPE::CURVED_EDGE_RECORD&>(record);
+            const ShapePoint control{Offset(current_.x, r.cp_x), Offset(current_.y, r.cp_y)};
+            const ShapePoint anchor{Offset(control.x, r.x), Offset(control.y, r.y)};
+            subPath_.push_back({EdgeKind::Curved, line_, fill1_, current_, anchor, control, 0, 0});
+            current_ = anchor;
+            break;
+        }
+        case Type::StyleChange:
+            ChangeStyle(static_cast<const swf::SHAPE::STYLE_RECORD&>(record));
+            break;
+        case Type::End:
+            break;
+    }
+}
+
+void ShapeConverter::ChangeStyle(const swf::SHAPE::STYLE_RECORD& r) {
+    if (r.fill0 || r.fill1 || r.line) Flush();
+    if (r.move) current_ = {r.move_x.GetRaw(), r.move_y.GetRaw()};
+    if (r.new_styles) {
+        fillBase_ = static_cast<int32_t>(fillStyles_.size());
+        lineBase_ = static_cast<int32_t>(lineStyles_.size());
+        fillStyles_.insert(fillStyles_.end(), r.fill_styles.begin(), r.fill_styles.end());
+        lineStyles_.insert(lineStyles_.end(), r.line_styles.begin(), r.line_styles.end());
+    }
+    auto index = [](int32_t value, int32_t base) { return value == 0 ? 0 : value + base; };
+    if (r.fill0) fill0_ = index(r.fillstyle0, fillBase_);
+    if (r.fill1) fill1_ = index(r.fillstyle1, fillBase_);
+    if (r.line) line_ = index(r.linestyle, lineBase_);
+    if (r.fill0 && r.fill1 && r.line && fill0_ == 0 && fill1_ == 0 && line_ == 0) CloseGroup();
+}
+
+void ShapeConverter::Flush() {
+    // Edge indices are kept with a direction bit in 32 bits: a group of more edges than that
+    // (2^31, far more than memory holds) keeps what it has.
+    constexpr size_t kMaxGroupEdges = size_t{1} << 31;
+    const bool styled = fill0_ != 0 || fill1_ != 0 || line_ != 0;
+    if (styled && groupEdges_.size() + subPath_.size() <= kMaxGroupEdges) {
+        const auto base = static_cast<uint32_t>(groupEdges_.size());
+        const auto n = static_cast<uint32_t>(subPath_.size());
+        groupEdges_.insert(groupEdges_.end(), subPath_.begin(), subPath_.end());
+        // Fill 0 lies on the right of the edges as drawn: walked backwards, it lies on the same
+        // side as every other fill of its style.
+        if (fill0_ != 0) {
+            for (uint32_t i = n; i-- > 0;) styledFills_.push_back({fill0_, ((base + i) << 1) | 1u});
+        }
+        if (fill1_ != 0) {
+            for (uint32_t i = 0; i < n; ++i) styledFills_.push_back({fill1_, (base + i) << 1});
+        }
+        if (line_ != 0) {
+            for (uint32_t i = 0; i < n; ++i) styledLines_.push_back({line_, (base + i) << 1});
+        }
+    }
+    subPath_.clear();
+}
+
+void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
+    if (styled.empty()) return;
+    const ChainRule rule = fills ? ChainRule::Fill : ChainRule::Line;
+    const auto add = [this](const StyledEdge& s) {
+        ShapeEdge& e = runEdges_.emplace_back(groupEdges_[s.edge >> 1]);
+        if ((s.edge & 1u) != 0) {
+            std::swap(e.from, e.to);
+            e.fillStyle = s.style;
+        }
+    };
+    const auto chain = [&](int32_t style) {
+        runChained_.clear();
+        ChainEdgesInto(runEdges_, rule, runChained_, scratch_);
+        if (keepGroups_) {
+            const auto begin = static_cast<uint32_t>(chained_.size());
+            chained_.insert(chained_.end(), runChained_.begin(), runChained_.end());
+            runs_.push_back({style, begin, static_cast<uint32_t>(chained_.size())});
+        } else {
+            DrawRun(fills, style, runChained_);
+        }
+    };
+    const auto byStyle = [](const StyledEdge& a, const StyledEdge& b) { return a.style < b.style; };
+    if (std::is_sorted(styled.begin(), styled.end(), byStyle)) {
+        // Most shapes: the styles come in order, each style's edges together.
+        for (auto from = styled.begin(); from != styled.end();) {
+            const int32_t style = from->style;
+            runEdges_.clear();
+            auto to = from;
+            for (; to != styled.end() && to->style == style; ++to) add(*to);
+            chain(style);
+            from = to;
+        }
+        styled.clear();
+        return;
+    }
+    // Each style's edges in the order they came, styles in ascending order, by counting: style
+    // indices lie within the styles the shape read plus 2^15.
+    int32_t lowest = styled.front().style, highest = lowest;
+    for (const StyledEdge& s : styled) {
+        lowest = std::min(lowest, s.style);
+        highest = std::max(highest, s.style);
+    }
+    std::vector<uint32_t>& ends = styleFirst_;
+    ends.assign(static_cast<size_t>(int64_t{highest} - lowest) + 1, 0);
+    for (const StyledEdge& s : styled) ++ends[s.style - lowest];
+    uint32_t total = 0;
+    for (uint32_t& count : ends) {
+        total += count;
+        count = total - count;  // the style's first place
+    }
+    std::vector<uint32_t>& order = styleOrder_;
+    order.resize(styled.size());
+    for (uint32_t i = 0; i < styled.size(); ++i) order[ends[styled[i].style - lowest]++] = i;
+    // Each style's place now ends its entries.
+    uint32_t from = 0;
+    for (size_t k = 0; k < ends.size(); ++k) {
+        if (ends[k] == from) continue;
+        runEdges_.clear();
+        for (uint32_t i = from; i < ends[k]; ++i) add(styled[order[i]]);
+        chain(static_cast<int32_t>(lowest + static_cast<int64_t>(k)));
+        from = ends[k];
+    }
+    styled.clear();
+}
+
+void ShapeConverter::CloseGroup() {
+    if (!keepGroups_) {
+        const auto past = [](const std::vector<StyledEdge>& styled, size_t count) {
+            return std::any_of(styled.begin(), styled.end(),
+                               [count](const StyledEdge& s) { return s.style > static_cast<int64_t>(count); });
+        };
+        keepGroups_ = past(styledFills_, fillStyles_.size()) || past(styledLines_, lineStyles_.size());
+    }
+    if (keepGroups_) {
+        Group& group = groups_.emplace_back();
+        group.fillBegin = static_cast<uint32_t>(runs_.size());
+        ChainStyles(styledFills_, true);
+        group.lineBegin = static_cast<uint32_t>(runs_.size());
+        ChainStyles(styledLines_, false);
+        groups_.back().end = static_cast<uint32_t>(runs_.size());
+    } else {
+        BeginGroup();
+        ChainStyles(styledFills_, true);
+        EndFills();
+        ChainStyles(styledLines_, false);
+        EndGroup();
+    }
+    groupEdges_.clear();
+}
+
+void ShapeConverter::Finish() {
+    for (const Group& group : groups_) {
+        BeginGroup();
+        for (uint32_t r = group.fillBegin; r < group.end; ++r) {
+            if (r == group.lineBegin) EndFills();
+            const StyleRun& run = runs_[r];
+            DrawRun(r < group.lineBegin, run.style,
+                    std::span<const ShapeEdge>(chained_.data() + run.begin, run.end - run.begin));
+        }
+        if (group.lineBegin == group.end) EndFills();
+        EndGroup();
+    }
+}
+
+void ShapeConverter::BeginGroup() {
+    out_->BeginShape();
+    emission_.fillsBegun = false;
+}
+
+void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges) {
+    if (edges.empty()) return;
+    ShapePoint at;
+    if (fill) {
+        if (!emission_.fillsBegun) {
+            out_->BeginFills();
+            emission_.fillsBegun = true;
+        }
+        // A style index past the list draws nothing.
+        if (style < 1 || style > static_cast<int32_t>(fillStyles_.size())) return;
+        const swf::FILLSTYLE& fillStyle = fillStyles_[style - 1];
+        out_->BeginPath();
+        out_->SetFillStyle(fillStyle);
+        if (*observer_) emission_.usedFills.push_back(fillStyle);
+        for (const ShapeEdge& e : edges) Draw(e, at, *out_);
+        out_->ClosePath();
+        return;
+    }
+    if (style < 1 || style > static_cast<int32_t>(lineStyles_.size())) return;
+    const swf::LINESTYLE2& line = lineStyles_[style - 1];
+    out_->SetLineStyle(line);
+    if (*observer_) emission_.usedLines.push_back(line);
+    for (const ShapeEdge& e : edges) Draw(e, at, *out_);
+    out_->EndPath();
+}
+
+void ShapeConverter::EndFills() {
+    if (emission_.fillsBegun) out_->EndFills();
+    emission_.fillsBegun = false;
+}
+
+void ShapeConverter::EndGroup() {
+    out_->EndShape();
+    if (*observer_) (*observer_)(emission_.usedFills, emission_.usedLines);
+    emission_.usedFills.clear();
+    emission_.usedLines.clear();
+}
+
+void ShapeConverter::Convert(swf::SHAPEWITHSTYLE& shape, swf::SWFStream& stream, IShape& out,
+                             const StyleGroupObserver& observer) {
+    Start(shape.fill_styles, shape.line_styles, out, observer);
+    // Room for as many edges as the shape's bytes can hold, so that a shape of many thousands of
+    // edges fills its lists without moving them as they grow. Capped: the length comes from the
+    // file, and a longer shape grows its lists as its edges actually arrive.
+    constexpr int64_t kMinEdgeBits = 10;
+    constexpr int64_t kMaxReservedEdges = int64_t{1} << 20;
+    const int64_t bytes = std::max<int64_t>(shape.end_position - stream.GetPosition(), 0);
+    Reserve(static_cast<size_t>(std::min(bytes * 8 / kMinEdgeBits, kMaxReservedEdges)));
+    Read(shape, stream);
+    Finish();
+}
+
+void ShapeConverter::ConvertRecords(const std::vector<swf::FILLSTYLE>& fills, const std::vector<swf::LINESTYLE2>& lines,
+                                    const std::vector<std::unique_ptr<swf::SHAPE::RECORD>>& records, IShape& out,
+                                    const StyleGroupObserver& observer) {
+    Start(fills, lines, out, observer);
+    for (const auto& record : records) Add(*record);
+    Flush();
+    CloseGroup();
+    Finish();
+}
+
+void ShapeConverter::ConvertGlyph(const std::vector<uint8_t>& outline, IShape& out) {
+    InputMemoryStream memory(outline.data(), static_cast<uint32_t>(outline.size()));
+    swf::SWFStream stream(memory);
+    swf::SHAPE shape = swf::ReadSHAPE(stream, 3, static_cast<int64_t>(outline.size()));
+    // One fill, transparent black: every edge with fill 1 is filled.
+    const swf::FILLSTYLE fill{};
+    const StyleGroupObserver none;
+    Start(std::span<const swf::FILLSTYLE>(&fill, 1), {}, out, none);
+    Read(shape, stream);
+    Finish();
+}
+
 void ConvertShape(swf::SHAPEWITHSTYLE& shape, swf::SWFStream& stream, IShape& out,
                   const StyleGroupObserver& observer) {
-    Converter converter(shape.fill_styles, shape.line_styles);
-    Run(shape, stream, converter);
-    converter.Emit(out, observer);
+    ShapeConverter().Convert(shape, stream, out, observer);
 }
 
 void ConvertShapeRecords(std::vector<swf::FILLSTYLE> fills, std::vector<swf::LINESTYLE2> lines,
                          const std::vector<std::unique_ptr<swf::SHAPE::RECORD>>& records, IShape& out,
                          const StyleGroupObserver& observer) {
-    Converter converter(std::move(fills), std::move(lines));
-    for (const auto& record : records) converter.Add(*record);
-    converter.Finish();
-    converter.Emit(out, observer);
+    ShapeConverter().ConvertRecords(fills, lines, records, out, observer);
 }
 
-void ConvertGlyph(const std::vector<uint8_t>& outline, IShape& out) {
-    InputMemoryStream memory(outline.data(), static_cast<uint32_t>(outline.size()));
-    swf::SWFStream stream(memory);
-    swf::SHAPE shape = swf::ReadSHAPE(stream, 3, static_cast<int64_t>(outline.size()));
-    // One fill, transparent black: every edge with fill 1 is filled.
-    Converter converter({swf::FILLSTYLE{}}, {});
-    Run(shape, stream, converter);
-    converter.Emit(out, {});
-}
+void ConvertGlyph(const std::vector<uint8_t>& outline, IShape& out) { ShapeConverter().ConvertGlyph(outline, out); }
 
 }  // namespace talvo::xvg

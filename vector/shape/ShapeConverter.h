@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "vector/shape/IShape.h"
+#include "vector/shape/ShapeEdge.h"
 #include "vector/swf/Records.h"
 #include "vector/swf/SWFStream.h"
 
@@ -16,6 +18,88 @@ namespace talvo::xvg {
 // Called after each style group with the fill and line styles that group used.
 using StyleGroupObserver =
     std::function<void(const std::vector<swf::FILLSTYLE>& fills, const std::vector<swf::LINESTYLE2>& lines)>;
+
+// Converts one shape after another, each reusing the room the ones before it took: a file of
+// thousands of small shapes converts without allocating for each.
+class ShapeConverter {
+public:
+    // The shape's records are pulled from `stream` until the shape ends.
+    void Convert(swf::SHAPEWITHSTYLE& shape, swf::SWFStream& stream, IShape& out, const StyleGroupObserver& observer = {});
+    void ConvertRecords(const std::vector<swf::FILLSTYLE>& fills, const std::vector<swf::LINESTYLE2>& lines,
+                        const std::vector<std::unique_ptr<swf::SHAPE::RECORD>>& records, IShape& out,
+                        const StyleGroupObserver& observer = {});
+    void ConvertGlyph(const std::vector<uint8_t>& outline, IShape& out);
+
+private:
+    // An edge of the open style group under one of its styles: the edge's index in groupEdges_
+    // times two, plus one when it is walked backwards (the edge has that fill on its left).
+    struct StyledEdge {
+        int32_t style = 0;
+        uint32_t edge = 0;
+    };
+    // One style's chained edges of a style group kept for later: chained_[begin, end).
+    struct StyleRun {
+        int32_t style = 0;
+        uint32_t begin = 0;
+        uint32_t end = 0;
+    };
+    // A kept style group's runs: fills in runs_[fillBegin, lineBegin), lines in runs_[lineBegin, end).
+    struct Group {
+        uint32_t fillBegin = 0;
+        uint32_t lineBegin = 0;
+        uint32_t end = 0;
+    };
+    // Where a group's drawing stands.
+    struct Emission {
+        bool fillsBegun = false;
+        std::vector<swf::FILLSTYLE> usedFills;
+        std::vector<swf::LINESTYLE2> usedLines;
+    };
+
+    void Start(std::span<const swf::FILLSTYLE> fills, std::span<const swf::LINESTYLE2> lines, IShape& out,
+               const StyleGroupObserver& observer);
+    void Reserve(size_t edges);
+    void Read(swf::SHAPE& shape, swf::SWFStream& stream);
+    void Add(const swf::SHAPE::RECORD& record);
+    void ChangeStyle(const swf::SHAPE::STYLE_RECORD& r);
+    void Flush();
+    void CloseGroup();
+    // Chains each style's edges in ascending style order and hands the result to DrawRun (or keeps it).
+    void ChainStyles(std::vector<StyledEdge>& styled, bool fills);
+    void Finish();
+    void BeginGroup();
+    void DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges);
+    void EndFills();
+    void EndGroup();
+
+    std::vector<swf::FILLSTYLE> fillStyles_;
+    std::vector<swf::LINESTYLE2> lineStyles_;
+    IShape* out_ = nullptr;
+    const StyleGroupObserver* observer_ = nullptr;
+    ShapePoint current_;
+    int32_t fill0_ = 0, fill1_ = 0, line_ = 0;
+    int32_t fillBase_ = 0, lineBase_ = 0;
+    std::vector<ShapeEdge> subPath_;
+    // The open group's edges, each once, and its fill and line runs over them in the order they came.
+    std::vector<ShapeEdge> groupEdges_;
+    std::vector<StyledEdge> styledFills_;
+    std::vector<StyledEdge> styledLines_;
+    // A group is drawn when it closes, unless it names a style past the lists read so far: a style
+    // record further on could still add that style, so from there on the groups are kept and drawn
+    // at the end of the shape, with the styles the whole shape has.
+    bool keepGroups_ = false;
+    std::vector<ShapeEdge> chained_;
+    std::vector<StyleRun> runs_;
+    std::vector<Group> groups_;
+    Emission emission_;
+    ChainScratch scratch_;
+    // Sorting a group's edges by style: where each style's edges start, their order, one style's
+    // edges gathered, and their chaining.
+    std::vector<uint32_t> styleFirst_;
+    std::vector<uint32_t> styleOrder_;
+    std::vector<ShapeEdge> runEdges_;
+    std::vector<ShapeEdge> runChained_;
+};
 
 // The shape's records are pulled from `stream` until the shape ends.
 void ConvertShape(swf::SHAPEWITHSTYLE& shape, swf::SWFStream& stream, IShape& out,

@@ -1,7 +1,6 @@
 #include "vector/shape/ShapeEdge.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 namespace talvo::xvg {
@@ -11,23 +10,13 @@ uint64_t PointKey(ShapePoint p) {
     return (uint64_t{static_cast<uint32_t>(p.x)} << 32) | static_cast<uint32_t>(p.y);
 }
 
-void RemoveEdge(std::vector<int32_t>& list, int32_t edge) {
-    const auto it = std::find(list.begin(), list.end(), edge);
-    if (it != list.end()) list.erase(it);
-}
-
-struct Step {
-    int32_t edge;
-    bool reversed;
-};
-
 // The longest edge list checked for being one chain already (the check is quadratic).
 constexpr size_t kSimpleChainMaxEdges = 64;
 
 // Each edge starts where the one before it ended, and no two edges start, nor end, at one point:
 // every point then has at most two edges, and the walk below would take them in this order, one
 // candidate at each point. Most paths of a shape come this way.
-bool IsSimpleChain(const std::vector<ShapeEdge>& edges) {
+bool IsSimpleChain(std::span<const ShapeEdge> edges) {
     if (edges.size() > kSimpleChainMaxEdges) return false;
     for (size_t i = 0; i + 1 < edges.size(); ++i) {
         if (edges[i].to != edges[i + 1].from) return false;
@@ -53,61 +42,118 @@ float TurnCross(ShapePoint previous, ShapePoint reached, ShapePoint other) {
 }
 
 std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule) {
-    std::erase_if(edges, [](const ShapeEdge& e) { return e.from == e.to; });
+    std::vector<ShapeEdge> out;
+    ChainScratch scratch;
+    ChainEdgesInto(edges, rule, out, scratch);
+    return out;
+}
+
+namespace {
+
+// Numbers each distinct end point in the order the edges first reach it.
+class PointNumbering {
+public:
+    PointNumbering(ChainScratch& scratch, size_t maxPoints) : keys_(scratch.slotKeys), vertexOf_(scratch.slotVertex),
+                                                              vertices_(scratch.vertices) {
+        size_t slots = 16;
+        while (slots < maxPoints * 2) slots *= 2;
+        mask_ = slots - 1;
+        keys_.resize(slots);
+        vertexOf_.assign(slots, -1);
+        vertices_.clear();
+    }
+
+    int32_t Number(ShapePoint p) {
+        const uint64_t key = PointKey(p);
+        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+        while (vertexOf_[slot] >= 0) {
+            if (keys_[slot] == key) return vertexOf_[slot];
+            slot = (slot + 1) & mask_;
+        }
+        keys_[slot] = key;
+        vertexOf_[slot] = static_cast<int32_t>(vertices_.size());
+        vertices_.push_back(p);
+        return vertexOf_[slot];
+    }
+
+private:
+    std::vector<uint64_t>& keys_;
+    std::vector<int32_t>& vertexOf_;
+    std::vector<ShapePoint>& vertices_;
+    size_t mask_ = 0;
+};
+
+}  // namespace
+
+void ChainEdgesInto(std::span<ShapeEdge> all, ChainRule rule, std::vector<ShapeEdge>& out, ChainScratch& scratch) {
+    const auto kept = std::remove_if(all.begin(), all.end(), [](const ShapeEdge& e) { return e.from == e.to; });
+    const std::span<ShapeEdge> edges(all.begin(), kept);
+    const auto n = static_cast<int32_t>(edges.size());
     if (IsSimpleChain(edges)) {
         // One path, numbered as the walk numbers its points.
-        const auto n = static_cast<int32_t>(edges.size());
         const bool closed = n > 0 && edges.back().to == edges.front().from;
-        for (int32_t i = 0; i < n; ++i) {
-            edges[i].fromVertex = i;
-            edges[i].toVertex = closed && i + 1 == n ? 0 : i + 1;
-        }
         const bool enclosesNothing = n == 1 || (n == 2 && edges[0].kind == EdgeKind::Straight &&
                                                 edges[1].kind == EdgeKind::Straight);
-        if (rule == ChainRule::Fill && enclosesNothing) edges.clear();
-        return edges;
+        if (rule == ChainRule::Fill && enclosesNothing) return;
+        for (int32_t i = 0; i < n; ++i) {
+            ShapeEdge& e = out.emplace_back(edges[i]);
+            e.fromVertex = i;
+            e.toVertex = closed && i + 1 == n ? 0 : i + 1;
+        }
+        return;
     }
 
-    std::unordered_map<uint64_t, int32_t> vertexOf;
-    std::vector<ShapePoint> vertices;
-    auto number = [&](ShapePoint p) {
-        const auto [it, added] = vertexOf.try_emplace(PointKey(p), static_cast<int32_t>(vertices.size()));
-        if (added) vertices.push_back(p);
-        return it->second;
-    };
+    PointNumbering numbering(scratch, edges.size() * 2);
     for (ShapeEdge& e : edges) {
-        e.fromVertex = number(e.from);
-        e.toVertex = number(e.to);
+        e.fromVertex = numbering.Number(e.from);
+        e.toVertex = numbering.Number(e.to);
+    }
+    const std::vector<ShapePoint>& vertices = scratch.vertices;
+
+    // The edges at each vertex in the order of the edge list: each edge at its start, then at its end.
+    std::vector<int32_t>& first = scratch.firstEdgeAt;
+    std::vector<int32_t>& unused = scratch.unusedAt;
+    std::vector<int32_t>& at = scratch.edgesAt;
+    first.assign(vertices.size() + 1, 0);
+    for (const ShapeEdge& e : edges) {
+        ++first[e.fromVertex + 1];
+        ++first[e.toVertex + 1];
+    }
+    for (size_t v = 0; v < vertices.size(); ++v) first[v + 1] += first[v];
+    unused.assign(vertices.size(), 0);
+    at.resize(static_cast<size_t>(n) * 2);
+    for (int32_t i = 0; i < n; ++i) {
+        at[first[edges[i].fromVertex] + unused[edges[i].fromVertex]++] = i;
+        at[first[edges[i].toVertex] + unused[edges[i].toVertex]++] = i;
     }
 
-    std::vector<std::vector<int32_t>> edgesAt(vertices.size());
-    for (int32_t i = 0; i < static_cast<int32_t>(edges.size()); ++i) {
-        edgesAt[edges[i].fromVertex].push_back(i);
-        edgesAt[edges[i].toVertex].push_back(i);
-    }
-
-    std::vector<bool> used(edges.size(), false);
+    std::vector<uint8_t>& used = scratch.used;
+    used.assign(static_cast<size_t>(n), 0);
     auto take = [&](int32_t i) {
-        used[i] = true;
-        RemoveEdge(edgesAt[edges[i].fromVertex], i);
-        RemoveEdge(edgesAt[edges[i].toVertex], i);
+        used[i] = 1;
+        --unused[edges[i].fromVertex];
+        --unused[edges[i].toVertex];
     };
 
-    std::vector<ShapeEdge> out;
-    out.reserve(edges.size());
-    std::vector<Step> path;
-    for (int32_t start = 0; start < static_cast<int32_t>(edges.size()); ++start) {
+    out.reserve(out.size() + static_cast<size_t>(n));
+    std::vector<int32_t>& path = scratch.pathEdges;
+    auto stepEdge = [](int32_t step) { return step >> 1; };
+    auto stepReversed = [](int32_t step) { return (step & 1) != 0; };
+    for (int32_t start = 0; start < n; ++start) {
         if (used[start]) continue;
         path.clear();
-        path.push_back({start, false});
+        path.push_back(start << 1);
         take(start);
         int32_t previous = edges[start].fromVertex;
         int32_t reached = edges[start].toVertex;
-        while (!edgesAt[reached].empty()) {
+        while (unused[reached] > 0) {
             int32_t best = -1;
             bool bestReversed = false;
             float bestCross = 0.0f;
-            for (const int32_t candidate : edgesAt[reached]) {
+            // The edges not yet taken at this point, in the order they were listed.
+            for (int32_t k = first[reached]; k < first[reached + 1]; ++k) {
+                const int32_t candidate = at[k];
+                if (used[candidate]) continue;
                 const bool reversed = edges[candidate].toVertex == reached;
                 const int32_t far = reversed ? edges[candidate].fromVertex : edges[candidate].toVertex;
                 const float cross = TurnCross(vertices[previous], vertices[reached], vertices[far]);
@@ -117,7 +163,7 @@ std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule) 
                     bestCross = cross;
                 }
             }
-            path.push_back({best, bestReversed});
+            path.push_back((best << 1) | (bestReversed ? 1 : 0));
             take(best);
             previous = reached;
             reached = bestReversed ? edges[best].fromVertex : edges[best].toVertex;
@@ -125,21 +171,19 @@ std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule) 
 
         if (rule == ChainRule::Fill) {
             if (path.size() == 1) continue;
-            if (path.size() == 2 && edges[path[0].edge].kind == EdgeKind::Straight &&
-                edges[path[1].edge].kind == EdgeKind::Straight) {
+            if (path.size() == 2 && edges[stepEdge(path[0])].kind == EdgeKind::Straight &&
+                edges[stepEdge(path[1])].kind == EdgeKind::Straight) {
                 continue;
             }
         }
-        for (const Step& step : path) {
-            ShapeEdge e = edges[step.edge];
-            if (step.reversed) {
+        for (const int32_t step : path) {
+            ShapeEdge& e = out.emplace_back(edges[stepEdge(step)]);
+            if (stepReversed(step)) {
                 std::swap(e.from, e.to);
                 std::swap(e.fromVertex, e.toVertex);
             }
-            out.push_back(e);
         }
     }
-    return out;
 }
 
 }  // namespace talvo::xvg

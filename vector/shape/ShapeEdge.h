@@ -2,6 +2,7 @@
 // One edge of a SWF shape with the styles on it, and the chaining of one style's edges into paths.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "vector/shape/IShape.h"
@@ -29,8 +30,23 @@ enum class ChainRule : uint8_t { Fill, Line };
 // so that near ties compare as they always have.
 float TurnCross(ShapePoint previous, ShapePoint reached, ShapePoint other);
 
+// The working storage of the chaining, kept by a caller that chains many edge lists so that each
+// one reuses the room of the last instead of allocating its own.
+struct ChainScratch {
+    std::vector<uint64_t> slotKeys;  // the point table: open addressing over the point keys
+    std::vector<int32_t> slotVertex;  // -1: free slot
+    std::vector<ShapePoint> vertices;
+    std::vector<int32_t> firstEdgeAt;  // edges at vertex v: edgesAt[firstEdgeAt[v] .. firstEdgeAt[v + 1])
+    std::vector<int32_t> edgesAt;
+    std::vector<int32_t> unusedAt;  // edges at each vertex not yet taken
+    std::vector<uint8_t> used;
+    std::vector<int32_t> pathEdges;  // the path being walked: edge index, negative when reversed
+};
+
 // Joins one style's edges into paths end to end, always taking the sharpest turn at a shared point,
 // and returns the edges in path order, each oriented the way it is walked. Zero-length edges go.
 std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule);
+// The same, appending the chained edges to `out`; `edges` is reordered and rewritten on the way.
+void ChainEdgesInto(std::span<ShapeEdge> edges, ChainRule rule, std::vector<ShapeEdge>& out, ChainScratch& scratch);
 
 }  // namespace talvo::xvg

@@ -185,6 +185,45 @@ TEST(ShapeConversionTest, StyleIndexPastListDrawsNothing) {
     EXPECT_EQ(Convert(list, 1, 0), (Calls{"BeginShape", "BeginFills", "EndFills", "EndShape"}));
 }
 
+TEST(ShapeConversionTest, AStyleOnlyALaterRecordBringsDrawsWithIt) {
+    // The first group names fill 2 while the shape has one fill; the new styles after it make
+    // index 2 the style of colour 77, and both groups draw with it, in their order.
+    RecordList list;
+    list.Move(5, 5).Style(-1, 2, -1).Square(10).Style(0, 0, 0);
+    auto r = std::make_unique<swf::SHAPE::STYLE_RECORD>();
+    r->new_styles = true;
+    r->fill_styles = Fills(2);
+    r->fill_styles[0].colour.r = 77;
+    r->fill1 = true;
+    r->fillstyle1 = 1;
+    list.records.push_back(std::move(r));
+    list.Move(50, 50).Square(10);
+    EXPECT_EQ(Convert(list, 1, 0),
+              (Calls{"BeginShape", "BeginFills", "BeginPath", "Fill 77", "M 5,5", "L 15,5", "L 15,15", "L 5,15",
+                     "L 5,5", "ClosePath", "EndFills", "EndShape", "BeginShape", "BeginFills", "BeginPath",
+                     "Fill 77", "M 50,50", "L 60,50", "L 60,60", "L 50,60", "L 50,50", "ClosePath", "EndFills",
+                     "EndShape"}));
+}
+
+TEST(ShapeConversionTest, OneConverterForManyShapesDrawsEachAsIfAlone) {
+    // Shapes of several groups, styles out of order, fills on both sides, lines, a shared point
+    // and a style past the list, converted one after another by one converter.
+    std::vector<RecordList> shapes(5);
+    shapes[0].Move(100, 100).Style(-1, 1, 1).Square(50).Style(0, 0, 0).Move(0, 0).Style(-1, -1, 2).Line(30, 0);
+    shapes[1].Style(0, 2, -1).Move(0, 0).Line(50, 0).Style(1, 2, -1).Line(0, 50).Style(0, 2, -1).Line(-50, 0).Line(0, -50);
+    shapes[1].Style(1, 0, -1).Move(50, 0).Line(50, 0).Line(0, 50).Line(-50, 0);
+    shapes[2].Move(0, 0).Style(-1, 1, -1).Line(40, 0).Line(0, 40).Line(-40, -40).Line(-40, 0).Line(0, -40).Line(40, 40);
+    shapes[3].Move(5, 5).Style(-1, 4, 3).Square(10);
+    shapes[4].Move(7, 7).Style(2, -1, -1).Curve(10, 0, 0, 10).Line(-10, -10);
+    ShapeConverter shared;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(i);
+        CallLog reused;
+        shared.ConvertRecords(Fills(2), Lines(2), shapes[i].records, reused);
+        EXPECT_EQ(reused.calls, Convert(shapes[i], 2, 2));
+    }
+}
+
 TEST(ShapeConversionTest, ObserverSeesStylesOfEachGroup) {
     RecordList list;
     list.Move(5, 5).Style(-1, 1, 1).Square(10).Style(0, 0, 0).Move(50, 50).Style(-1, -1, 2).Line(10, 0);
