@@ -77,7 +77,9 @@ void XVGMerger::Merge() {
     // A definition's last placement takes its shape instead of a copy: nothing reads it after.
     auto count = [this](const std::vector<InstanceDef>& list) {
         for (const InstanceDef& p : list) {
-            if (p.kind == InstanceKind::Shape) ++placementsLeft_[p.characterId];
+            if (p.kind != InstanceKind::Shape || p.characterId < 0) continue;
+            if (static_cast<size_t>(p.characterId) >= placementsLeft_.size()) placementsLeft_.resize(p.characterId + 1, 0);
+            ++placementsLeft_[p.characterId];
         }
     };
     count(frame_->displayList);
@@ -183,7 +185,9 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
     state.lastShapePoints += shapePoints;
 
     if (s.shape) {
-        std::unique_ptr<geometry::Shape2D> copy = --placementsLeft_[p.characterId] == 0 ? std::move(s.shape) : s.shape->Clone();
+        const size_t id = static_cast<size_t>(p.characterId);
+        const bool last = p.characterId >= 0 && id < placementsLeft_.size() && --placementsLeft_[id] == 0;
+        std::unique_ptr<geometry::Shape2D> copy = last ? std::move(s.shape) : s.shape->Clone();
         const glm::mat3& m = p.matrix;
         copy->Transform(m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1]);
         // A mask's colours never show: only its outline counts.

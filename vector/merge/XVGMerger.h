@@ -55,8 +55,9 @@ private:
     int32_t newDefId_ = 1;
     std::unordered_map<int32_t, ShapeDef> mergedShapes_;
     std::unordered_map<int32_t, TextDef> mergedTexts_;
-    // Shape placements of each definition not yet merged, over every display list.
-    std::unordered_map<int32_t, int32_t> placementsLeft_;
+    // Shape placements of each definition not yet merged, over every display list, by id (SWF
+    // ids are 16-bit, and glyph shapes are never placed).
+    std::vector<int32_t> placementsLeft_;
     uint32_t maxPoints_;
 };
 

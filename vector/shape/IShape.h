@@ -29,6 +29,8 @@ public:
     virtual void EndFills() = 0;
     virtual void EndShape() = 0;
     virtual void EndPath() = 0;
+    // A hint before a run's edges: how many follow and how many of them are curves.
+    virtual void ReserveEdges(uint32_t /*edges*/, uint32_t /*curves*/) {}
 };
 
 }  // namespace talvo::xvg

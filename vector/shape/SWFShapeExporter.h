@@ -26,7 +26,8 @@ public:
     // `images` holds the bitmaps defined so far, for bitmap fills; may be null.
     SWFShapeExporter(geometry::DrawingInterface* target, const std::unordered_map<int32_t, ImageDef>* images,
                      double scale, ShapeFillRule fillRule = ShapeFillRule::EvenOdd)
-        : target_(target), scale_(scale), images_(images), fillRule_(fillRule) {}
+        : target_(target), shape_(dynamic_cast<geometry::Shape2D*>(target)), scale_(scale), images_(images),
+          fillRule_(fillRule) {}
 
     void BeginShape() override {}
     void BeginFills() override {}
@@ -43,6 +44,14 @@ public:
     void EndFills() override {}
     void EndShape() override {}
     void EndPath() override { target_->NewContour(); }
+    // The contour the run goes to takes room for its verbs and points at once instead of growing
+    // a few entries at a time (one verb per edge, one point more per curve, a move and a close).
+    void ReserveEdges(uint32_t edges, uint32_t curves) override {
+        if (shape_ == nullptr || shape_->GetContours().empty()) return;
+        geometry::Contour& contour = shape_->GetContours().back();
+        contour.verbs.reserve(contour.verbs.size() + edges + 2);
+        contour.points.reserve(contour.points.size() + edges + curves + 2);
+    }
 
     geometry::FillStyle ConvertFill(const swf::FILLSTYLE& fill) const;
     geometry::StrokeStyle ConvertLine(const swf::LINESTYLE2& line) const;
@@ -51,6 +60,7 @@ private:
     glm::dvec2 Scaled(ShapePoint p) const { return {p.x / scale_, p.y / scale_}; }
 
     geometry::DrawingInterface* target_;
+    geometry::Shape2D* shape_;  // the target when it is a Shape2D
     double scale_;
     const std::unordered_map<int32_t, ImageDef>* images_;
     ShapeFillRule fillRule_;

@@ -235,6 +235,10 @@ void ShapeConverter::BeginGroup() {
 
 void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges) {
     if (edges.empty()) return;
+    const auto reserve = [this, edges] {
+        const auto curves = std::count_if(edges.begin(), edges.end(), [](const ShapeEdge& e) { return e.kind == EdgeKind::Curved; });
+        out_->ReserveEdges(static_cast<uint32_t>(edges.size()), static_cast<uint32_t>(curves));
+    };
     ShapePoint at;
     if (fill) {
         if (!emission_.fillsBegun) {
@@ -246,6 +250,7 @@ void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge
         const swf::FILLSTYLE& fillStyle = fillStyles_[style - 1];
         out_->BeginPath();
         out_->SetFillStyle(fillStyle);
+        reserve();
         if (*observer_) emission_.usedFills.push_back(fillStyle);
         for (const ShapeEdge& e : edges) Draw(e, at, *out_);
         out_->ClosePath();
@@ -254,6 +259,7 @@ void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge
     if (style < 1 || style > static_cast<int32_t>(lineStyles_.size())) return;
     const swf::LINESTYLE2& line = lineStyles_[style - 1];
     out_->SetLineStyle(line);
+    reserve();
     if (*observer_) emission_.usedLines.push_back(line);
     for (const ShapeEdge& e : edges) Draw(e, at, *out_);
     out_->EndPath();
