@@ -1,6 +1,7 @@
 #include "geometry/Shape2D.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -28,22 +29,37 @@ bool Contour::ReadVerb(uint32_t& verbAt, uint32_t& pointAt, Step& step) const {
     return true;
 }
 
-Shape2D::Shape2D() : contours_(1), fillStyles_{FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f))} {}
+Shape2D::Shape2D() {
+    // A drawn shape holds the contour it draws and the empty one after it, and the default fill
+    // and the fill it sets: room for both at once rather than a second allocation for each.
+    contours_.reserve(2);
+    contours_.emplace_back();
+    fillStyles_.reserve(2);
+    fillStyles_.emplace_back(Color(0.0f, 0.0f, 0.0f, 1.0f));
+}
 
 std::unique_ptr<Shape2D> Shape2D::Clone() const { return std::make_unique<Shape2D>(*this); }
 
 void Shape2D::Append(std::unique_ptr<Shape2D> other) {
     if (!other) return;
     if (!contours_.empty() && contours_.back().IsBareMove()) contours_.pop_back();
-    std::vector<uint32_t> fillMap(other->fillStyles_.size() + 1, 0);
+    // Style maps of the few styles most shapes have live on the stack: a merge appends thousands.
+    constexpr size_t kInlineStyles = 16;
+    std::array<uint32_t, kInlineStyles> fillInline{}, strokeInline{};
+    std::vector<uint32_t> fillHeap, strokeHeap;
+    const size_t fillCount = other->fillStyles_.size() + 1, strokeCount = other->strokeStyles_.size() + 1;
+    uint32_t* fillMap = fillInline.data();
+    if (fillCount > kInlineStyles) fillMap = (fillHeap.resize(fillCount), fillHeap.data());
+    uint32_t* strokeMap = strokeInline.data();
+    if (strokeCount > kInlineStyles) strokeMap = (strokeHeap.resize(strokeCount), strokeHeap.data());
+    fillMap[0] = strokeMap[0] = 0;
     for (size_t i = 0; i < other->fillStyles_.size(); ++i) fillMap[i + 1] = FindOrAddFill(other->fillStyles_[i]);
-    std::vector<uint32_t> strokeMap(other->strokeStyles_.size() + 1, 0);
     for (size_t i = 0; i < other->strokeStyles_.size(); ++i) {
         strokeMap[i + 1] = FindOrAddStroke(other->strokeStyles_[i]);
     }
     for (Contour& c : other->contours_) {
-        c.fillStyle = c.fillStyle < fillMap.size() ? fillMap[c.fillStyle] : 0;
-        c.strokeStyle = c.strokeStyle < strokeMap.size() ? strokeMap[c.strokeStyle] : 0;
+        c.fillStyle = c.fillStyle < fillCount ? fillMap[c.fillStyle] : 0;
+        c.strokeStyle = c.strokeStyle < strokeCount ? strokeMap[c.strokeStyle] : 0;
         contours_.push_back(std::move(c));
     }
     boundsValid_ = false;
