@@ -11,12 +11,16 @@
 #include "geometry/PathStroker.h"
 #include "geometry/SegmentBounds.h"
 #include "geometry/ShapeLOD.h"
+#include "geometry/StrokeStrip.h"
 
 namespace talvo::geometry {
 namespace {
 
 // Keeps 4(N + 1) strip vertices within 16-bit indices whatever tolerance a caller passes.
 constexpr double kMaxCornerSteps = 16383.0;
+// How far a flattened curve may stray from the true one, in pixels at the largest size on screen
+// its level of detail is drawn at.
+constexpr double kFlatteningPixels = 0.25;
 
 // Vertices and triangle indices from the library as a mesh of positions.
 MeshData TrianglesToMesh(const std::vector<glm::dvec2>& vertices, const std::vector<uint32_t>& indices) {
@@ -127,8 +131,15 @@ private:
         if (!(least > 0.0)) return;
         const double largest = std::hypot(part.x, part.y) / least * GetShapeLODParams(level_ + 1).sizeThreshold;
         const ShapeLODParams& row = GetShapeLODParams(std::min(level_, SelectLOD(largest)));
-        angleTolerance_ = float(row.angleTolerance);
+        angleTolerance_ =
+            float(std::max(row.angleTolerance, std::min(AngleForSize(largest), GetShapeLODParams(0).angleTolerance)));
         stroker_.precision = float(row.strokerPrecision);
+    }
+    // The turn per segment that keeps a round outline `size` pixels across within a quarter pixel
+    // of its chords: a circle of radius r strays r t^2 / 8 from chords turning by t. Curves flatter
+    // than that circle are held to the subdivision's distance tolerance.
+    static double AngleForSize(double size) {
+        return size > 0.0 ? std::sqrt(8.0 * kFlatteningPixels / (0.5 * size)) : GetShapeLODParams(0).angleTolerance;
     }
 
     std::vector<Polyline> Flatten(const Contour& c) const { return FlattenContour(c, 1.0, angleTolerance_); }
@@ -157,13 +168,19 @@ private:
         const bool screenDashed = s->screenSpace && s->dash.dashPattern >= 0;
         const std::vector<float>* dash = s->screenSpace ? nullptr : DashLengths(*s);
         std::vector<Polyline> outlines;
+        // An opaque round stroke is built after the fill, where an outline's triangles would go.
+        const bool strip = !dash && CanDrawAsStrip(*s, false);
         if (dash) {
             outlines = stroker_.GetStroke(DashPolylines(Flatten(c), *dash, s->dash.dashOffset, s->dash.dashScale), *s);
-        } else if (!screenDashed) {
+        } else if (!screenDashed && !strip) {
             outlines = stroker_.GetStroke(boundaries, *s);
         }
         if (HasFill(c)) FillBoundaries(boundaries, c.tag, c.fillStyle);
-        StrokePolylines(screenDashed ? Flatten(c) : outlines, c.strokeStyle, true);
+        if (strip) {
+            StrokeStrips(boundaries, *s, c.strokeStyle);
+        } else {
+            StrokePolylines(screenDashed ? Flatten(c) : outlines, c.strokeStyle, true);
+        }
         if (IsScalingStroke(*s)) {
             if (dash) {
                 CentreLines(DashPolylines(Flatten(c), *dash, s->dash.dashOffset, s->dash.dashScale), c.strokeStyle, false);
@@ -186,7 +203,16 @@ private:
         }
         const std::vector<float>* dash = DashLengths(*s);
         if (dash) polylines = DashPolylines(polylines, *dash, s->dash.dashOffset, s->dash.dashScale);
-        StrokePolylines(stroker_.GetStroke(polylines, *s), c.strokeStyle, false);
+        if (!dash && CanDrawAsStrip(*s, true)) {
+            // A path that comes back to its start is stroked round, as the offsetting treats it.
+            const int32_t f = StrokeFillIndex(c.strokeStyle);
+            for (const Polyline& p : polylines) {
+                const bool loop = p.size() > 2 && p.front() == p.back();
+                AddMesh(result_, StrokeStrip(p, s->width, angleTolerance_, loop), PrimitiveKind::Triangles, f);
+            }
+        } else {
+            StrokePolylines(stroker_.GetStroke(polylines, *s), c.strokeStyle, false);
+        }
         CentreLines(polylines, c.strokeStyle, false);
     }
 
@@ -210,6 +236,16 @@ private:
             glu->AddContour(boundaries.vertices.data() + e.first, static_cast<size_t>(e.count));
         }
         Triangulate(WindingFromTag(tag), FillIndex(fillStyle));
+    }
+
+    // An opaque round-joined stroke straight from the fill region's boundaries, with its joins as
+    // finely sampled as the contour's curves.
+    void StrokeStrips(const TessBoundaries& boundaries, const StrokeStyle& s, uint32_t strokeStyle) {
+        const int32_t f = StrokeFillIndex(strokeStyle);
+        for (const TessBoundaries::Element& e : boundaries.elements) {
+            const Polyline outline(boundaries.vertices.begin() + e.first, boundaries.vertices.begin() + e.first + e.count);
+            AddMesh(result_, StrokeStrip(outline, s.width, angleTolerance_, true), PrimitiveKind::Triangles, f);
+        }
     }
 
     // Strokes that are already outlines (or, for screen-space and hairline strokes, the lines to draw).
