@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <glm/geometric.hpp>
+
 #include "geometry/ArcGeometry.h"
 #include "geometry/Shape2D.h"
 
@@ -17,6 +19,8 @@ constexpr double kDuplicateDistance = 1e-12;
 constexpr uint64_t kMaxArcSegments = uint64_t{1} << 20;
 // A thread's scratch outline keeps its memory between contours up to this many points.
 constexpr size_t kKeptScratchPoints = size_t{1} << 16;
+// Bounds the points of one evenly cut curve (a corrupt file's coordinates of 1e300).
+constexpr int32_t kMaxEvenSteps = 4096;
 
 // The outline being built. Growing a fresh vector point by point for every contour costs
 // reallocation and fresh pages; the scratch keeps its capacity, and each finished outline is copied
@@ -25,6 +29,13 @@ Polyline& Scratch() {
     thread_local Polyline scratch;
     scratch.clear();
     return scratch;
+}
+
+// A curve whose second derivative is at most `bend` strays at most bend / (8 k^2) from the chords of
+// k equal parameter steps.
+int32_t EvenSteps(double bend, double tolerance) {
+    const double steps = std::ceil(std::sqrt(bend / (8.0 * tolerance)));
+    return steps >= 1.0 ? static_cast<int32_t>(std::min(steps, double(kMaxEvenSteps))) : 1;
 }
 
 }  // namespace
@@ -65,13 +76,21 @@ void ContourFlattener::Flatten() {
                 current = e[0];
                 break;
             case PathVerb::Quad:
-                quad_.Init(current, e[0], e[1]);
-                quad_.AppendRemaining(p);
+                if (curveTolerance_ > 0.0) {
+                    FlattenQuadEvenly(p, current, e[0], e[1]);
+                } else {
+                    quad_.Init(current, e[0], e[1]);
+                    quad_.AppendRemaining(p);
+                }
                 current = e[1];
                 break;
             case PathVerb::Cubic:
-                cubic_.Init(current, e[0], e[1], e[2]);
-                cubic_.AppendRemaining(p);
+                if (curveTolerance_ > 0.0) {
+                    FlattenCubicEvenly(p, current, e[0], e[1], e[2]);
+                } else {
+                    cubic_.Init(current, e[0], e[1], e[2]);
+                    cubic_.AppendRemaining(p);
+                }
                 current = e[2];
                 break;
             case PathVerb::Arc:
@@ -126,8 +145,32 @@ void ContourFlattener::FlattenEllipticalArc(Polyline& out, glm::dvec2 start, con
     out.push_back(e[2]);
 }
 
-std::vector<Polyline> FlattenContour(const Contour& contour, double approximationScale, double angleTolerance) {
+void ContourFlattener::FlattenQuadEvenly(Polyline& out, glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3) const {
+    const int32_t k = EvenSteps(2.0 * glm::length(p1 - 2.0 * p2 + p3), curveTolerance_);
+    if (out.empty()) out.push_back(p1);
+    for (int32_t i = 1; i < k; ++i) {
+        const double t = double(i) / k, u = 1.0 - t;
+        out.push_back(u * u * p1 + 2.0 * u * t * p2 + t * t * p3);
+    }
+    out.push_back(p3);
+}
+
+void ContourFlattener::FlattenCubicEvenly(Polyline& out, glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3,
+                                          glm::dvec2 p4) const {
+    const double bend = 6.0 * std::max(glm::length(p1 - 2.0 * p2 + p3), glm::length(p2 - 2.0 * p3 + p4));
+    const int32_t k = EvenSteps(bend, curveTolerance_);
+    if (out.empty()) out.push_back(p1);
+    for (int32_t i = 1; i < k; ++i) {
+        const double t = double(i) / k, u = 1.0 - t;
+        out.push_back(u * u * u * p1 + 3.0 * u * u * t * p2 + 3.0 * u * t * t * p3 + t * t * t * p4);
+    }
+    out.push_back(p4);
+}
+
+std::vector<Polyline> FlattenContour(const Contour& contour, double approximationScale, double angleTolerance,
+                                     double curveTolerance) {
     ContourFlattener flattener(contour, approximationScale, angleTolerance);
+    flattener.SetCurveTolerance(curveTolerance);
     flattener.Flatten();
     return std::move(flattener.Polylines());
 }

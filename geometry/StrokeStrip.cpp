@@ -15,6 +15,8 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kLeastSegment = 1e-9;
 // Keeps one corner's fan bounded whatever angle step a caller passes.
 constexpr int32_t kMostFanSteps = 64;
+// Sharper turns always get a round join: a mitre there reaches a seventh of the width past the round one.
+constexpr double kMostMitreTurn = kPi / 3.0;
 
 bool IsOpaque(const FillStyle& fill) {
     if (const Color* colour = fill.GetColor()) return colour->a >= 1.0f;
@@ -29,8 +31,8 @@ glm::dvec2 LeftNormal(glm::dvec2 d) { return {-d.y, d.x}; }
 
 class StripBuilder {
 public:
-    StripBuilder(double halfWidth, double angleStep)
-        : half_(halfWidth), cosStep_(std::cos(angleStep)), angleStep_(angleStep) {}
+    StripBuilder(double halfWidth, double angleStep, double mitreTurn)
+        : half_(halfWidth), cosMitre_(std::cos(mitreTurn)), angleStep_(angleStep) {}
 
     MeshData Build(const Polyline& polyline, bool closed) {
         Corners(polyline, closed);
@@ -54,7 +56,7 @@ public:
             }
             const glm::dvec2 in = directions_[(i + n - 1) % n], out = directions_[i];
             const double cosine = in.x * out.x + in.y * out.y;
-            if (cosine >= cosStep_) {
+            if (cosine >= cosMitre_) {
                 // A gentle turn: both segments meet at the mitred sides.
                 const glm::dvec2 bisector = LeftNormal(in) + LeftNormal(out);
                 const glm::dvec2 m = bisector * (half_ / (0.5 * (bisector.x * bisector.x + bisector.y * bisector.y)));
@@ -139,7 +141,7 @@ private:
     void Triangle(uint32_t a, uint32_t b, uint32_t c) { indices_.insert(indices_.end(), {a, b, c}); }
 
     double half_;
-    double cosStep_;
+    double cosMitre_;
     double angleStep_;
     std::vector<glm::dvec2> points_;
     std::vector<glm::dvec2> directions_;
@@ -155,9 +157,11 @@ bool CanDrawAsStrip(const StrokeStyle& stroke, bool open) {
            (!open || (stroke.startCap == LineCap::Round && stroke.endCap == LineCap::Round)) && IsOpaque(stroke.fill);
 }
 
-MeshData StrokeStrip(const Polyline& polyline, double width, double angleStep, bool closed) {
+MeshData StrokeStrip(const Polyline& polyline, double width, double angleStep, bool closed, double mitreTurn) {
     if (!(angleStep > 0.0)) angleStep = kPi / 8.0;
-    return StripBuilder(0.5 * width, std::min(angleStep, kPi / 2.0)).Build(polyline, closed);
+    angleStep = std::min(angleStep, kPi / 2.0);
+    mitreTurn = std::clamp(std::isnan(mitreTurn) ? 0.0 : mitreTurn, angleStep, kMostMitreTurn);
+    return StripBuilder(0.5 * width, angleStep, mitreTurn).Build(polyline, closed);
 }
 
 }  // namespace talvo::geometry

@@ -16,8 +16,8 @@ namespace talvo::geometry {
 bool CanDrawAsStrip(const StrokeStyle& stroke, bool open);
 
 // The stroke of `polyline`, `width` wide; when `closed`, its last point joins its first. Corners
-// turning by more than `angleStep` (radians) get round joins, and ends round caps, sampled at most
-// that angle apart. Empty for fewer than two distinct points.
-MeshData StrokeStrip(const Polyline& polyline, double width, double angleStep, bool closed);
+// turning by more than `mitreTurn` (radians; by default `angleStep`) get round joins, and ends round
+// caps, sampled at most `angleStep` apart. Empty for fewer than two distinct points.
+MeshData StrokeStrip(const Polyline& polyline, double width, double angleStep, bool closed, double mitreTurn = 0.0);
 
 }  // namespace talvo::geometry

@@ -134,6 +134,13 @@ private:
         angleTolerance_ =
             float(std::max(row.angleTolerance, std::min(AngleForSize(largest), GetShapeLODParams(0).angleTolerance)));
         stroker_.precision = float(row.strokerPrecision);
+        // Shape units per pixel where the level is drawn largest.
+        curveTolerance_ = kFlatteningPixels * least / GetShapeLODParams(level_ + 1).sizeThreshold;
+    }
+    // The sharpest turn whose mitre reaches no further than the flattening past the round join.
+    double MitreTurn(const StrokeStyle& s) const {
+        const double half = 0.5 * s.width;
+        return curveTolerance_ > 0.0 ? 2.0 * std::acos(half / (half + curveTolerance_)) : angleTolerance_;
     }
     // The turn per segment that keeps a round outline `size` pixels across within a quarter pixel
     // of its chords: a circle of radius r strays r t^2 / 8 from chords turning by t. Curves flatter
@@ -142,7 +149,7 @@ private:
         return size > 0.0 ? std::sqrt(8.0 * kFlatteningPixels / (0.5 * size)) : GetShapeLODParams(0).angleTolerance;
     }
 
-    std::vector<Polyline> Flatten(const Contour& c) const { return FlattenContour(c, 1.0, angleTolerance_); }
+    std::vector<Polyline> Flatten(const Contour& c) const { return FlattenContour(c, 1.0, angleTolerance_, curveTolerance_); }
 
     // The boundary contours of the contour's fill region under its winding rule.
     TessBoundaries ExtractBoundaries(const Contour& c) {
@@ -208,7 +215,7 @@ private:
             const int32_t f = StrokeFillIndex(c.strokeStyle);
             for (const Polyline& p : polylines) {
                 const bool loop = p.size() > 2 && p.front() == p.back();
-                AddMesh(result_, StrokeStrip(p, s->width, angleTolerance_, loop), PrimitiveKind::Triangles, f);
+                AddMesh(result_, StrokeStrip(p, s->width, angleTolerance_, loop, MitreTurn(*s)), PrimitiveKind::Triangles, f);
             }
         } else {
             StrokePolylines(stroker_.GetStroke(polylines, *s), c.strokeStyle, false);
@@ -244,7 +251,7 @@ private:
         const int32_t f = StrokeFillIndex(strokeStyle);
         for (const TessBoundaries::Element& e : boundaries.elements) {
             const Polyline outline(boundaries.vertices.begin() + e.first, boundaries.vertices.begin() + e.first + e.count);
-            AddMesh(result_, StrokeStrip(outline, s.width, angleTolerance_, true), PrimitiveKind::Triangles, f);
+            AddMesh(result_, StrokeStrip(outline, s.width, angleTolerance_, true, MitreTurn(s)), PrimitiveKind::Triangles, f);
         }
     }
 
@@ -300,6 +307,8 @@ private:
     const Shape2D& shape_;
     int32_t level_ = -1;
     float angleTolerance_;
+    // Shape units a curve's chords may stray (0: the level's subdivision decides).
+    double curveTolerance_ = 0.0;
     const DashPatternList& dashes_;
     PathStroker stroker_;
     TessJobResult result_;

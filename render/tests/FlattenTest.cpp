@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include <glm/geometric.hpp>
 
 #include "geometry/ArcGeometry.h"
 #include "geometry/CurveSubdivider.h"
@@ -239,6 +242,49 @@ TEST(ShapeLOD, Table) {
     EXPECT_EQ(GetShapeLODParams(2).angleTolerance, 8 * kDegreesToRadians);
     EXPECT_EQ(GetShapeLODParams(9).strokerPrecision, 1280.0);
     EXPECT_EQ(GetShapeLODParams(4).sizeThreshold, 2048.0f);
+}
+
+// Cut into equal steps, a curve keeps every chord within the tolerance, with no more steps than the
+// tolerance needs; numbers a corrupt file could hold give a bounded number of points.
+TEST(ContourFlattener, EvenStepsKeepChordsWithinTheTolerance) {
+    struct Case {
+        const char* name;
+        std::vector<V> points;  // start, controls, end
+        double tolerance;
+        size_t most;
+    } cases[] = {
+        {"quad", {{0, 0}, {50, 80}, {100, 0}}, 0.25, 14},
+        {"flat quad", {{0, 0}, {50, 0.1}, {100, 0}}, 0.25, 2},
+        {"cubic", {{0, 0}, {0, 60}, {100, -60}, {100, 0}}, 0.1, 41},
+        {"huge cubic", {{0, 0}, {1e300, 0}, {-1e300, 1e300}, {1, 1}}, 0.1, 4097},
+    };
+    for (const Case& c : cases) {
+        Contour contour;
+        const bool quad = c.points.size() == 3;
+        contour.verbs = {PathVerb::Move, quad ? PathVerb::Quad : PathVerb::Cubic};
+        contour.points = c.points;
+        const std::vector<Polyline> lines = FlattenContour(contour, 1.0, 0.1, c.tolerance);
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        const Polyline& line = lines[0];
+        EXPECT_LE(line.size(), c.most) << c.name;
+        if (c.points[1].x > 1e100) continue;
+        auto at = [&](double t) {
+            const double u = 1.0 - t;
+            const std::vector<V>& p = c.points;
+            return quad ? u * u * p[0] + 2.0 * u * t * p[1] + t * t * p[2]
+                        : u * u * u * p[0] + 3.0 * u * u * t * p[1] + 3.0 * u * t * t * p[2] + t * t * t * p[3];
+        };
+        const size_t steps = line.size() - 1;
+        for (size_t i = 0; i < steps; ++i) {
+            const V a = line[i], b = line[i + 1];
+            for (int32_t s = 0; s <= 16; ++s) {
+                const V q = at((double(i) + s / 16.0) / double(steps));
+                const V ab = b - a;
+                const double t = std::clamp(glm::dot(q - a, ab) / glm::dot(ab, ab), 0.0, 1.0);
+                EXPECT_LE(glm::length(q - (a + t * ab)), c.tolerance) << c.name << " step " << i;
+            }
+        }
+    }
 }
 
 }  // namespace
