@@ -30,11 +30,11 @@ constexpr std::size_t kAltStackSize = 256 * 1024;  // room for the sanitizers' h
 
 struct CrashState {
     std::mutex mutex;
-    std::string oid, lid, session_id;
+    std::string oid, lid, sessionId;
     std::string folder;
     CrashTable parameters;
     CrashTable attachments;  // name and text
-    std::string log_name, log_path;
+    std::string logName, logPath;
     bool installed = false;
     // Every published text stays alive: the handler may be reading an older one.
     std::vector<std::unique_ptr<std::string>> texts;
@@ -105,9 +105,9 @@ void PublishLocked(CrashState& state) {
     state.texts.push_back(std::move(prefix));
     state.texts.push_back(std::move(tables));
     state.texts.push_back(std::move(attachments));
-    if (!state.log_path.empty()) {
-        auto header = std::make_unique<std::string>("attachment " + AttachmentName(state.log_name) + " ");
-        auto path = std::make_unique<std::string>(state.log_path);
+    if (!state.logPath.empty()) {
+        auto header = std::make_unique<std::string>("attachment " + AttachmentName(state.logName) + " ");
+        auto path = std::make_unique<std::string>(state.logPath);
         g_log_header.store(header.get());
         g_log_path.store(path.get());
         state.texts.push_back(std::move(header));
@@ -316,13 +316,13 @@ bool InstallSignalHandlers() {
 }  // namespace
 
 bool InitCrashReporting(CrashProcessKind kind, const std::string& oid, const std::string& lid,
-                        const std::string& session_id) {
+                        const std::string& sessionId) {
     {
         CrashState& state = State();
         std::lock_guard lock(state.mutex);
         state.oid = oid;
         state.lid = lid;
-        state.session_id = session_id;
+        state.sessionId = sessionId;
     }
     return InstallCrashHandler(kind == CrashProcessKind::Main ? kCrashCategoryMain : kCrashCategoryBrowserProcess);
 }
@@ -340,7 +340,7 @@ bool InstallCrashHandler(const std::string& category) {
         {"category", category},
         {"oid", state.oid},
         {"lid", state.lid},
-        {"sessionid", state.session_id},
+        {"sessionid", state.sessionId},
         {"channel", "stable"},
         {"ver", "1.0.0.0"},
     };
@@ -364,8 +364,8 @@ void AddCrashAttachment(const std::string& name, const std::string& text) {
 void SetCrashLog(const std::string& name, const std::string& path) {
     CrashState& state = State();
     std::lock_guard lock(state.mutex);
-    state.log_name = name;
-    state.log_path = path;
+    state.logName = name;
+    state.logPath = path;
     PublishLocked(state);
 }
 

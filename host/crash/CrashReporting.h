@@ -25,7 +25,7 @@ using CrashTable = std::vector<std::pair<std::string, std::string>>;
 // Keeps the presentation's oid and lid and the session id and installs the handler with the
 // process kind's category.
 [[nodiscard]] bool InitCrashReporting(CrashProcessKind kind, const std::string& oid, const std::string& lid,
-                                      const std::string& session_id);
+                                      const std::string& sessionId);
 
 // Installs the handler (once; a later call changes the category) and sets the parameters.
 // False, logged, when a signal handler or the alternate stack could not be set.

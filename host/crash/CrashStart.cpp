@@ -40,7 +40,7 @@ bool StartCrashReporting(const CrashRun& run) {
         SetCrashReportFolder(folder);
     }
     AttachPresentationInfo(run.bundle);
-    if (!InitCrashReporting(run.kind, run.oid, run.lid, run.session_id)) {
+    if (!InitCrashReporting(run.kind, run.oid, run.lid, run.sessionId)) {
         log::Warn("talvo-viewer: crashes will not be reported");
         return false;
     }

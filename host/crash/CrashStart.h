@@ -14,7 +14,7 @@ struct CrashRun {
     std::string data_folder;
     // The bundle whose "talvo.json" goes with a report; read only where it lies inside the bundle.
     std::string bundle;
-    std::string oid, lid, session_id;
+    std::string oid, lid, sessionId;
 };
 
 // False, logged, when no handler could be installed.

@@ -145,12 +145,12 @@ int UploadCrashReports(const std::string& folder, const std::string& upload_url,
         }
         HttpRequest request;
         request.url = address;
-        request.timeout_ms = 30000;
+        request.timeoutMs = 30000;
         // What the crashed run knew, never what this one does.
-        request.form_fields = std::move(contents.parameters);
+        request.formFields = std::move(contents.parameters);
         const std::string fileName = std::filesystem::path(report).filename().string();
-        request.form_bytes.push_back({"upload_file_minidump", fileName, std::move(contents.body)});
-        for (auto& [name, bytes] : contents.attachments) request.form_bytes.push_back({name, name, std::move(bytes)});
+        request.formBytes.push_back({"upload_file_minidump", fileName, std::move(contents.body)});
+        for (auto& [name, bytes] : contents.attachments) request.formBytes.push_back({name, name, std::move(bytes)});
         const HttpReply reply = transport.Send(request, cancel);
         if (!reply.IsSuccess()) {
             log::Warn("UploadCrashReports: a crash report was not taken (%s); it is kept for the next start",

@@ -16,7 +16,7 @@ int64_t ActivityCounter::SteadyClockNanos() {
 
 void ActivityCounter::Start(Report report) {
     report_ = std::move(report);
-    last_activity_.store(clock_());
+    lastActivity_.store(clock_());
 }
 
 void ActivityCounter::Stop() {
@@ -25,10 +25,10 @@ void ActivityCounter::Stop() {
 }
 
 void ActivityCounter::Flush() {
-    const int64_t nanos = total_nanos_.exchange(0);
+    const int64_t nanos = totalNanos_.exchange(0);
     const int64_t seconds = nanos / kNanosPerSecond;
     // The part of a second not reported yet counts towards the next flush.
-    if (nanos % kNanosPerSecond != 0) total_nanos_.fetch_add(nanos % kNanosPerSecond);
+    if (nanos % kNanosPerSecond != 0) totalNanos_.fetch_add(nanos % kNanosPerSecond);
     if (seconds < 1 || !report_) return;
     report_(seconds);
 }
@@ -36,9 +36,9 @@ void ActivityCounter::Flush() {
 void ActivityCounter::RecordActivity() {
     if (busy_.exchange(true)) return;
     const int64_t now = clock_();
-    const int64_t gap = now - last_activity_.load();
-    if (gap > 0 && gap < kIdleGapNanos) total_nanos_.fetch_add(gap);
-    last_activity_.store(now);
+    const int64_t gap = now - lastActivity_.load();
+    if (gap > 0 && gap < kIdleGapNanos) totalNanos_.fetch_add(gap);
+    lastActivity_.store(now);
     busy_.store(false);
 }
 

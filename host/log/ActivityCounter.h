@@ -34,10 +34,10 @@ private:
     SteadyNanos clock_;
     Report report_;
     std::atomic<bool> busy_{false};
-    std::atomic<int64_t> last_activity_{0};
+    std::atomic<int64_t> lastActivity_{0};
     // Nanoseconds, not whole seconds per gap: events a few milliseconds apart (a moving mouse)
     // are activity too and must add up.
-    std::atomic<int64_t> total_nanos_{0};
+    std::atomic<int64_t> totalNanos_{0};
 };
 
 }  // namespace talvo::host

@@ -52,7 +52,7 @@ const char* TextLogLevelName(log::LogLevel level) {
 
 std::string CutLongValues(std::string_view message, const TextLogLimits& limits) {
     std::string out;
-    out.reserve(std::min(message.size(), limits.message_bytes + 32));
+    out.reserve(std::min(message.size(), limits.messageBytes + 32));
     size_t at = 0;
     while (at < message.size()) {
         size_t end = at;
@@ -62,18 +62,18 @@ std::string CutLongValues(std::string_view message, const TextLogLimits& limits)
         } else {
             while (end < message.size() && !IsBlank(message[end])) ++end;
             const std::string_view word = message.substr(at, end - at);
-            if (word.size() > limits.word_bytes) {
-                AppendCut(out, word, limits.word_bytes / 2);
+            if (word.size() > limits.wordBytes) {
+                AppendCut(out, word, limits.wordBytes / 2);
             } else {
                 out.append(word);
             }
         }
         at = end;
     }
-    if (out.size() > limits.message_bytes) {
+    if (out.size() > limits.messageBytes) {
         std::string whole = std::move(out);
         out.clear();
-        AppendCut(out, whole, limits.message_bytes);
+        AppendCut(out, whole, limits.messageBytes);
     }
     return out;
 }
@@ -83,16 +83,16 @@ TextLog::TextLog(const std::string& path, Clock clock, TextLogLimits limits, Run
       stream_(path, std::ios::out | std::ios::app | std::ios::binary),
       clock_(clock),
       limits_(limits),
-      run_start_(std::move(run_start)) {
+      runStart_(std::move(run_start)) {
     if (!stream_.is_open()) return;
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path_, error);
-    file_bytes_ = error ? 0 : static_cast<int64_t>(size);
+    fileBytes_ = error ? 0 : static_cast<int64_t>(size);
     std::lock_guard lock(mutex_);
-    if (file_bytes_ >= limits_.file_bytes) {
+    if (fileBytes_ >= limits_.fileBytes) {
         StartNewFileLocked();
-    } else if (run_start_) {
-        run_start_(file_bytes_);
+    } else if (runStart_) {
+        runStart_(fileBytes_);
     }
 }
 
@@ -102,7 +102,7 @@ TextLog::~TextLog() {
 }
 
 void TextLog::Write(log::LogLevel level, std::string_view category, std::string_view message) {
-    if (static_cast<int32_t>(level) < static_cast<int32_t>(min_level_)) return;
+    if (static_cast<int32_t>(level) < static_cast<int32_t>(minLevel_)) return;
     const std::string cut = CutLongValues(message, limits_);
     // Numbers of any length stand for one another.
     std::string key = std::to_string(static_cast<int32_t>(level)) + '\t' + std::string(category) + '\t';
@@ -123,8 +123,8 @@ void TextLog::Write(log::LogLevel level, std::string_view category, std::string_
     }
     if (found != alike_.end()) {
         Alike& alike = found->second;
-        if (alike.written >= limits_.alike_lines) {
-            if (++alike.left_out >= kCountEvery) WriteCountsLocked(false);
+        if (alike.written >= limits_.alikeLines) {
+            if (++alike.leftOut >= kCountEvery) WriteCountsLocked(false);
             return;
         }
         ++alike.written;
@@ -146,18 +146,18 @@ void TextLog::WriteLineLocked(log::LogLevel level, std::string_view category, st
     line += '\n';
     stream_.write(line.data(), static_cast<std::streamsize>(line.size()));
     stream_.flush();
-    file_bytes_ += static_cast<int64_t>(line.size());
-    if (file_bytes_ >= limits_.file_bytes) StartNewFileLocked();
+    fileBytes_ += static_cast<int64_t>(line.size());
+    if (fileBytes_ >= limits_.fileBytes) StartNewFileLocked();
 }
 
 // Writes the counts that reached kCountEvery, or every count when `all`.
 void TextLog::WriteCountsLocked(bool all) {
     if (!stream_.is_open()) return;
     for (auto& [key, alike] : alike_) {
-        if (alike.left_out == 0 || (!all && alike.left_out < kCountEvery)) continue;
-        const std::string text = std::to_string(alike.left_out) + " more lines like \"" + alike.start +
+        if (alike.leftOut == 0 || (!all && alike.leftOut < kCountEvery)) continue;
+        const std::string text = std::to_string(alike.leftOut) + " more lines like \"" + alike.start +
                                  "...\" were left out";
-        alike.left_out = 0;
+        alike.leftOut = 0;
         WriteLineLocked(alike.level, alike.category, text);
         if (!stream_.is_open()) return;
     }
@@ -166,18 +166,18 @@ void TextLog::WriteCountsLocked(bool all) {
 void TextLog::StartNewFileLocked() {
     stream_.close();
     std::error_code error;
-    if (limits_.kept_files <= 0) {
+    if (limits_.keptFiles <= 0) {
         std::filesystem::remove(path_, error);
     } else {
-        std::filesystem::remove(path_ + "." + std::to_string(limits_.kept_files), error);
-        for (int32_t i = limits_.kept_files - 1; i >= 1; --i) {
+        std::filesystem::remove(path_ + "." + std::to_string(limits_.keptFiles), error);
+        for (int32_t i = limits_.keptFiles - 1; i >= 1; --i) {
             std::filesystem::rename(path_ + "." + std::to_string(i), path_ + "." + std::to_string(i + 1), error);
         }
         std::filesystem::rename(path_, path_ + ".1", error);
     }
     stream_.open(path_, std::ios::out | std::ios::trunc | std::ios::binary);
-    file_bytes_ = 0;
-    if (run_start_) run_start_(0);
+    fileBytes_ = 0;
+    if (runStart_) runStart_(0);
 }
 
 namespace {

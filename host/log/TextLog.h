@@ -33,13 +33,13 @@ const char* TextLogLevelName(log::LogLevel level);
 struct TextLogLimits {
     // A file that reaches this size is set aside as "<path>.1" (an older one moves to "<path>.2" and
     // so on) and a new file is started.
-    int64_t file_bytes = 1024 * 1024;
-    int32_t kept_files = 2;
+    int64_t fileBytes = 1024 * 1024;
+    int32_t keptFiles = 2;
     // Lines alike written before the rest of them are only counted.
-    int32_t alike_lines = 10;
+    int32_t alikeLines = 10;
     // A word (a run without blanks) longer than this keeps its start only; so does a longer message.
-    size_t word_bytes = 256;
-    size_t message_bytes = 4096;
+    size_t wordBytes = 256;
+    size_t messageBytes = 4096;
 };
 
 // The message as the log writes it: over-long words and messages cut, saying how much went.
@@ -82,7 +82,7 @@ private:
         std::string category;
         std::string start;  // the message's start, as written in the count's line
         int64_t written = 0;
-        int64_t left_out = 0;
+        int64_t leftOut = 0;
     };
 
     std::mutex mutex_;
@@ -90,10 +90,10 @@ private:
     std::ofstream stream_;
     Clock clock_;
     const TextLogLimits limits_;
-    RunStartListener run_start_;
-    int64_t file_bytes_ = 0;
+    RunStartListener runStart_;
+    int64_t fileBytes_ = 0;
     std::map<std::string, Alike> alike_;
-    log::LogLevel min_level_ = log::LogLevel::Info;
+    log::LogLevel minLevel_ = log::LogLevel::Info;
 };
 
 // The engine logger's sink that copies every line into the process's text log; it does nothing

@@ -96,24 +96,24 @@ public:
         transfer.cancel = cancel;
         curl_slist* headers = nullptr;
         for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
-        if (!request.content_type.empty()) {
-            headers = curl_slist_append(headers, ("Content-Type: " + request.content_type).c_str());
+        if (!request.contentType.empty()) {
+            headers = curl_slist_append(headers, ("Content-Type: " + request.contentType).c_str());
         }
         // No "Expect: 100-continue" round trip before a body.
         headers = curl_slist_append(headers, "Expect:");
         std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, &curl_slist_free_all);
         curl_mime* mime = nullptr;
-        if (!request.form_fields.empty() || !request.form_bytes.empty()) {
+        if (!request.formFields.empty() || !request.formBytes.empty()) {
             mime = curl_mime_init(handle);
-            for (const auto& [name, value] : request.form_fields) {
+            for (const auto& [name, value] : request.formFields) {
                 curl_mimepart* part = curl_mime_addpart(mime);
                 curl_mime_name(part, name.c_str());
                 curl_mime_data(part, value.data(), value.size());
             }
-            for (const HttpRequest::FormBytes& file : request.form_bytes) {
+            for (const HttpRequest::FormBytes& file : request.formBytes) {
                 curl_mimepart* part = curl_mime_addpart(mime);
                 curl_mime_name(part, file.name.c_str());
-                curl_mime_filename(part, file.file_name.c_str());
+                curl_mime_filename(part, file.fileName.c_str());
                 curl_mime_data(part, file.bytes.data(), file.bytes.size());
             }
         }
@@ -128,8 +128,8 @@ public:
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout_ms));
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout_ms));
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutMs));
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutMs));
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         if (form) {
             curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get());

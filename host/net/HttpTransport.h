@@ -18,18 +18,18 @@ struct HttpRequest {
     // Name and value; a value holding a line break is refused by the transport.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    std::string content_type;
+    std::string contentType;
     // The whole request, connecting included.
-    int32_t timeout_ms = 3000;
+    int32_t timeoutMs = 3000;
     // A multipart form instead of `body`: (field name, text) pairs, and files given by their field
     // name, file name and bytes.
-    std::vector<std::pair<std::string, std::string>> form_fields;
+    std::vector<std::pair<std::string, std::string>> formFields;
     struct FormBytes {
         std::string name;
-        std::string file_name;
+        std::string fileName;
         std::string bytes;
     };
-    std::vector<FormBytes> form_bytes;
+    std::vector<FormBytes> formBytes;
 };
 
 struct HttpReply {

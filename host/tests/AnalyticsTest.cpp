@@ -26,9 +26,9 @@ struct AnalyticsRun {
         source.info.exporter = exporter;
         source.info.oid = oid;
         source.info.lid = "lid-9";
-        source.session_id = "s";
+        source.sessionId = "s";
         PortableLogger::Timing timing;
-        timing.pass_interval = std::chrono::milliseconds(20);
+        timing.passInterval = std::chrono::milliseconds(20);
         logger = std::make_shared<PortableLogger>(source, UsageSettings{"http://127.0.0.1:9/log/json/", ""}, transport,
                                                   timing);
         vitrel = std::make_unique<Vitrel>(source.info, logger);

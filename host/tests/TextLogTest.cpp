@@ -71,7 +71,7 @@ TEST(TextLogTest, AFullFileIsSetAsideAndTheNewestTwoKept) {
     std::vector<int64_t> starts;
     {
         // Each line is 49 bytes: "[INFO, , Wed Dec  2 22:07:04 2026] line number N\n".
-        TextLog text_log(path, &FixedTime, TextLogLimits{.file_bytes = 100, .kept_files = 2},
+        TextLog text_log(path, &FixedTime, TextLogLimits{.fileBytes = 100, .keptFiles = 2},
                          [&starts](int64_t offset) { starts.push_back(offset); });
         for (int i = 0; i < 7; ++i) text_log.WriteInfo("line number " + std::to_string(i));
     }
@@ -119,7 +119,7 @@ TEST(TextLogTest, LinesAlikeAreCountedNotRepeated) {
 }
 
 TEST(TextLogTest, LongWordsAndMessagesAreCut) {
-    const TextLogLimits limits{.word_bytes = 16, .message_bytes = 64};
+    const TextLogLimits limits{.wordBytes = 16, .messageBytes = 64};
     const struct {
         std::string message;
         std::string written;

@@ -26,15 +26,15 @@ UsageSource TestSource() {
     UsageSource source;
     source.info.oid = "oid-1";
     source.info.lid = "lid-1";
-    source.session_id = "session-1";
+    source.sessionId = "session-1";
     source.system = SystemIdentity{"6.1-x86_64", "en_US", "1234"};
     return source;
 }
 
 PortableLogger::Timing FastTiming() {
     PortableLogger::Timing timing;
-    timing.pass_interval = 20ms;
-    timing.request_timeout_ms = 1000;
+    timing.passInterval = 20ms;
+    timing.requestTimeoutMs = 1000;
     return timing;
 }
 
@@ -192,7 +192,7 @@ TEST(UsageLoggerTest, HostileTokenRepliesAreRefused) {
 TEST(UsageLoggerTest, StopWithAServiceThatNeverAnswersEndsWithinTwoSeconds) {
     test::LoopbackHttpServer server([](const test::RecordedRequest&) { return test::CannedReply{0, "", true}; });
     PortableLogger::Timing timing = FastTiming();
-    timing.request_timeout_ms = 60000;  // only the stop may end the request
+    timing.requestTimeoutMs = 60000;  // only the stop may end the request
     PortableLogger logger(TestSource(), UsageSettings{server.Url("/log/json/"), server.Url("/token")},
                           MakeCurlTransport(), timing);
     for (int i = 0; i < 50; ++i) {

@@ -87,9 +87,9 @@ void PortableLogger::Stop() {
     if (stopping_.exchange(true)) return;
     const auto start = std::chrono::steady_clock::now();
     if (thread_.joinable()) {
-        std::unique_lock lock(wake_mutex_);
+        std::unique_lock lock(wakeMutex_);
         wake_.notify_all();
-        if (!wake_.wait_for(lock, timing_.stop_budget, [this] { return finished_.load(); })) {
+        if (!wake_.wait_for(lock, timing_.stopBudget, [this] { return finished_.load(); })) {
             // The request in flight gives up, and the thread ends after it.
             cancel_.store(true);
         }
@@ -107,12 +107,12 @@ void PortableLogger::Stop() {
 void PortableLogger::UploadLoop() {
     for (;;) {
         {
-            std::unique_lock lock(wake_mutex_);
-            wake_.wait_for(lock, timing_.pass_interval, [this] { return stopping_.load(); });
+            std::unique_lock lock(wakeMutex_);
+            wake_.wait_for(lock, timing_.passInterval, [this] { return stopping_.load(); });
         }
         if (!UploadPass()) break;
     }
-    std::lock_guard lock(wake_mutex_);
+    std::lock_guard lock(wakeMutex_);
     finished_.store(true);
     wake_.notify_all();
 }
@@ -137,8 +137,8 @@ bool PortableLogger::SendBatch(const std::string& url, const std::string& method
     HttpRequest request;
     request.method = method;
     request.url = url;
-    request.timeout_ms = timing_.request_timeout_ms;
-    request.content_type = "text/plain; charset=utf-8";
+    request.timeoutMs = timing_.requestTimeoutMs;
+    request.contentType = "text/plain; charset=utf-8";
     if (!authorization.empty()) request.headers.emplace_back("authorization", authorization);
     request.body = "[";
     for (size_t i = 0; i < batch.size(); ++i) {
@@ -156,11 +156,11 @@ bool PortableLogger::SendBatch(const std::string& url, const std::string& method
 bool PortableLogger::RequestLogToken() {
     const auto now = std::chrono::steady_clock::now();
     const bool held = !token_.header.empty() && !token_.method.empty() && !token_.url.empty();
-    if (held && now - token_time_ < timing_.token_lifetime) return true;
+    if (held && now - tokenTime_ < timing_.tokenLifetime) return true;
     HttpRequest request;
     request.method = "POST";
     request.url = settings_.token_url;
-    request.timeout_ms = timing_.request_timeout_ms;
+    request.timeoutMs = timing_.requestTimeoutMs;
     const HttpReply reply = transport_->Send(request, &cancel_);
     if (!reply.IsSuccess()) return false;
     LogToken token;
@@ -170,7 +170,7 @@ bool PortableLogger::RequestLogToken() {
         return false;
     }
     token_ = std::move(token);
-    token_time_ = now;
+    tokenTime_ = now;
     return true;
 }
 

@@ -47,11 +47,11 @@ struct LogToken {
 class PortableLogger {
 public:
     struct Timing {
-        std::chrono::milliseconds pass_interval{2000};
+        std::chrono::milliseconds passInterval{2000};
         // How long Stop lets the upload thread send what is left before it cancels.
-        std::chrono::milliseconds stop_budget{1500};
-        std::chrono::seconds token_lifetime{3600};
-        int32_t request_timeout_ms = 3000;
+        std::chrono::milliseconds stopBudget{1500};
+        std::chrono::seconds tokenLifetime{3600};
+        int32_t requestTimeoutMs = 3000;
     };
     static constexpr size_t kBatchSize = 5;
 
@@ -94,9 +94,9 @@ private:
 
     // Upload thread only.
     LogToken token_;
-    std::chrono::steady_clock::time_point token_time_;
+    std::chrono::steady_clock::time_point tokenTime_;
 
-    std::mutex wake_mutex_;
+    std::mutex wakeMutex_;
     std::condition_variable wake_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> cancel_{false};

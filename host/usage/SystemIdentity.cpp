@@ -13,10 +13,10 @@ namespace talvo::host {
 
 SystemIdentity SystemIdentity::Read() {
     SystemIdentity identity;
-    identity.os_version = ReadOsVersion();
+    identity.osVersion = ReadOsVersion();
     const char* lang = std::getenv("LANG");
-    identity.os_language = LocaleLanguage(lang != nullptr ? lang : "");
-    identity.device_id = ReadDeviceId();
+    identity.osLanguage = LocaleLanguage(lang != nullptr ? lang : "");
+    identity.deviceId = ReadDeviceId();
     return identity;
 }
 

@@ -8,9 +8,9 @@
 namespace talvo::host {
 
 struct SystemIdentity {
-    std::string os_version = "none";
-    std::string os_language = "none";
-    std::string device_id = "0";
+    std::string osVersion = "none";
+    std::string osLanguage = "none";
+    std::string deviceId = "0";
 
     // Reads the running system.
     static SystemIdentity Read();

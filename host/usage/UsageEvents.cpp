@@ -42,12 +42,12 @@ std::string BuildStructuredEvent(const UsageSource& source, const std::string& a
     event["talvo_local_id"] = source.info.lid;
     event["export_id"] = source.info.export_id;
     event["exporter"] = source.info.exporter;
-    event["session_id"] = source.session_id;
-    event["os_version"] = source.system.os_version;
+    event["session_id"] = source.sessionId;
+    event["os_version"] = source.system.osVersion;
     event["app_version"] = kAppVersion;
     event["engine_version"] = kEngineVersion;
-    event["os_language"] = source.system.os_language;
-    event["device_id"] = source.system.device_id;
+    event["os_language"] = source.system.osLanguage;
+    event["device_id"] = source.system.deviceId;
     event["client_datetime"] = ClientDateTime(local_time);
     event["_action"] = action;
     event["object"] = object;
@@ -61,7 +61,7 @@ std::string BuildAnalyticsEvent(const UsageSource& source, const std::string& ev
                                 const std::string& event_name, const AnalyticsBody& body, int64_t client_time_ms) {
     Json::Value envelope(Json::objectValue);
     envelope["event_source"] = Json::Value(Json::objectValue);
-    envelope["user"]["session_id"] = source.session_id;
+    envelope["user"]["session_id"] = source.sessionId;
     Json::Value& core = envelope["core"];
     core["type"] = "Analytics";
     core["event_type"] = event_type;
@@ -71,11 +71,11 @@ std::string BuildAnalyticsEvent(const UsageSource& source, const std::string& ev
     Json::Value& platform = envelope["platform"];
     platform["type"] = "Desktop";
     platform["app_version"] = kAppVersion;
-    platform["app_language"] = source.system.os_language;
-    platform["device_id"] = source.system.device_id;
+    platform["app_language"] = source.system.osLanguage;
+    platform["device_id"] = source.system.deviceId;
     platform["network_status"] = "ONLINE";
     platform["os"] = "linux";
-    platform["os_version"] = source.system.os_version;
+    platform["os_version"] = source.system.osVersion;
 
     // The body keeps its given order, which a sorted object cannot; it is written by hand and goes
     // first, as "body" sorts before every other member.

@@ -24,7 +24,7 @@ inline constexpr const char* kEngineVersion = "1.0.0-build_1";
 // Who reports: the presentation, the session and the machine.
 struct UsageSource {
     PresentationInfo info{std::string()};
-    std::string session_id;
+    std::string sessionId;
     SystemIdentity system;
 };
 
