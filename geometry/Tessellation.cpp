@@ -41,10 +41,11 @@ public:
         stroker_.precision = precision;
     }
     // Each contour with the detail of `level` or of the coarser level its own size selects.
-    Tessellator(const Shape2D& shape, int32_t level, const DashPatternList& dashes)
+    Tessellator(const Shape2D& shape, int32_t level, const DashPatternList& dashes, bool textLevels)
         : Tessellator(shape, float(GetShapeLODParams(level).strokerPrecision),
                       float(GetShapeLODParams(level).angleTolerance), dashes) {
         level_ = std::clamp(level, 0, kShapeLODCount - 1);
+        textLevels_ = textLevels;
     }
 
     TessJobResult Run() {
@@ -134,8 +135,9 @@ private:
         angleTolerance_ =
             float(std::max(row.angleTolerance, std::min(AngleForSize(largest), GetShapeLODParams(0).angleTolerance)));
         stroker_.precision = float(row.strokerPrecision);
-        // Shape units per pixel where the level is drawn largest.
-        curveTolerance_ = kFlatteningPixels * least / GetShapeLODParams(level_ + 1).sizeThreshold;
+        // Shape units per pixel where the level is drawn largest; a glyph's box is at most its text size.
+        const ShapeLODParams& next = GetShapeLODParams(level_ + 1);
+        curveTolerance_ = kFlatteningPixels * least / (textLevels_ ? next.textSizeThreshold : next.sizeThreshold);
     }
     // The sharpest turn whose mitre reaches no further than the flattening past the round join.
     double MitreTurn(const StrokeStyle& s) const {
@@ -306,6 +308,7 @@ private:
 
     const Shape2D& shape_;
     int32_t level_ = -1;
+    bool textLevels_ = false;
     float angleTolerance_;
     // Shape units a curve's chords may stray (0: the level's subdivision decides).
     double curveTolerance_ = 0.0;
@@ -348,8 +351,9 @@ TessJobResult Tessellate(const Shape2D& shape, float precision, float angleToler
     return Tessellator(shape, precision, angleTolerance, dashPatterns).Run();
 }
 
-TessJobResult TessellateLevel(const Shape2D& shape, int32_t level, const DashPatternList& dashPatterns) {
-    return Tessellator(shape, level, dashPatterns).Run();
+TessJobResult TessellateLevel(const Shape2D& shape, int32_t level, const DashPatternList& dashPatterns,
+                              bool textLevels) {
+    return Tessellator(shape, level, dashPatterns, textLevels).Run();
 }
 
 }  // namespace talvo::geometry

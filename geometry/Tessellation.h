@@ -28,6 +28,8 @@ struct TessellationRequest {
     DashPatternList dashPatterns;
     // The shape model's level of detail the request is for; -1 for one detail throughout.
     int32_t level = -1;
+    // The level was chosen by text size (glyph shapes), whose thresholds reach further.
+    bool textLevels = false;
 };
 
 // A dashed stroke whose pattern id is not in `dashPatterns` is drawn solid (hit testing passes no
@@ -39,10 +41,14 @@ TessJobResult Tessellate(const Shape2D& shape, float precision, float angleToler
 // stroked with the detail of the level its own largest size on screen selects. Shapes made of many
 // small parts (merged SWF shapes spread over a stage) are thus not cut as finely as their total
 // size would have them.
-TessJobResult TessellateLevel(const Shape2D& shape, int32_t level, const DashPatternList& dashPatterns);
+// With `textLevels`, the level was chosen by text size, and the shape may show larger.
+TessJobResult TessellateLevel(const Shape2D& shape, int32_t level, const DashPatternList& dashPatterns,
+                              bool textLevels = false);
 
 inline TessJobResult Tessellate(const TessellationRequest& request) {
-    if (request.level >= 0) return TessellateLevel(request.shape, request.level, request.dashPatterns);
+    if (request.level >= 0) {
+        return TessellateLevel(request.shape, request.level, request.dashPatterns, request.textLevels);
+    }
     return Tessellate(request.shape, request.precision, request.angleTolerance, request.dashPatterns);
 }
 

@@ -57,6 +57,7 @@ TessellationRequest ShapeModelImpl::MakeRequest(int32_t level) const {
     request.angleTolerance = float(row.angleTolerance);
     request.dashPatterns = BuildDashPatterns();
     request.level = level;
+    request.textLevels = isGlyphShape_;
     return request;
 }
 
@@ -83,7 +84,7 @@ DashPatternList ShapeModelImpl::BuildDashPatterns() const {
 
 void ShapeModelImpl::GenerateLOD(int32_t level) {
     // Made here on the main thread, the shape needs no private copy.
-    TessJobResult result = TessellateLevel(*shape_, level, BuildDashPatterns());
+    TessJobResult result = TessellateLevel(*shape_, level, BuildDashPatterns(), isGlyphShape_);
     LOD& lod = lods_[level];
     lod.DestroyMeshes();
     lod.state = LODState::None;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "geometry/ContourFlattener.h"
 #include "geometry/Dashing.h"
 #include "geometry/ShapeLOD.h"
 #include "geometry/hittest/PointInMesh.h"
@@ -321,6 +322,47 @@ TEST(AddMesh, LargeMeshesSplitIntoVertexWindows) {
     ASSERT_EQ(lines[0].ranges.size(), 2u);
     EXPECT_EQ(lines[0].ranges[0].indexCount, 6 * 8192);
     EXPECT_EQ(lines[0].ranges[1].firstVertex, 8 * 8192);
+}
+
+}  // namespace
+}  // namespace talvo::render
+
+namespace talvo::render {
+namespace {
+
+// A disc of eight quadratic curves as one contour of `s`.
+void AddCurvedDisc(Shape2D& s, double x, double y, double r) {
+    s.NewContour();
+    s.ClosePath();
+    s.SetStyle(Grey(0.5f));
+    s.MoveTo(x + r, y);
+    const double half = M_PI / 8, reach = r / std::cos(half);
+    for (int32_t k = 0; k < 8; ++k) {
+        const double a = 2 * half * k;
+        s.QuadTo(x + reach * std::cos(a + half), y + reach * std::sin(a + half), x + r * std::cos(a + 2 * half),
+                 y + r * std::sin(a + 2 * half));
+    }
+}
+
+// Glyph shapes take their level by text size, which lets a glyph show up to three times larger than
+// a shape of the same level: their curves keep within a quarter pixel at that size.
+TEST(TessellateLevel, GlyphCurvesKeepTheirToleranceAtTheLargestTextSize) {
+    Shape2D s;
+    AddCurvedDisc(s, 0, 0, 100);
+    AddCurvedDisc(s, 300, 0, 100);
+    double exact = 0.0, perimeter = 0.0;
+    for (const Contour& c : s.GetContours()) {
+        for (const Polyline& p : FlattenContour(c, 1.0, 0.001, 1e-6)) {
+            exact += std::fabs(testing::PolygonArea(p));
+            for (size_t i = 0; i + 1 < p.size(); ++i) perimeter += glm::length(p[i + 1] - p[i]);
+        }
+    }
+    // The 500 x 200 box shows at least 495 units across; at level 2 text reaches 768 pixels.
+    const double tolerance = 0.25 * 495.0 / GetShapeLODParams(3).textSizeThreshold;
+    const double shortfall = exact - TriangleArea(TessellateLevel(s, 2, {}, true));
+    EXPECT_GT(shortfall, 0.0);
+    // A chord straying d from its curve cuts off two thirds of its length times d.
+    EXPECT_LT(shortfall, 2.0 / 3.0 * perimeter * tolerance * 1.15);
 }
 
 }  // namespace
