@@ -24,6 +24,7 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
+#include "platform/DriverMemory.h"
 #include "render/models/LoadingProxyModel.h"
 #include "render/bench/ThreadCpuTime.h"
 #include "render/scene/SceneImpl.h"
@@ -80,6 +81,11 @@ struct Canvas {
 
 // One canvas at a time: the large ones are made once for all the runs that use them.
 Canvas& GetCanvas(int entityCount) {
+    // The program keeps blocks up to 32 MiB in malloc's arenas from its start; without that, a grid
+    // built first in the process would map fresh pages for its arrays on every build and time the
+    // page faults, and the figures would depend on the order the cases run in.
+    static const bool memoryKept = (platform::KeepFrameMemoryMapped(), true);
+    static_cast<void>(memoryKept);
     static std::unique_ptr<Canvas> canvas;
     if (!canvas || canvas->entityCount != entityCount) {
         canvas.reset();
