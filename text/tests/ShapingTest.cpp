@@ -2,8 +2,6 @@
 // --cluster-level=1 --direction=ltr --no-glyph-names.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
@@ -17,26 +15,15 @@
 #include "text/layout/ParagraphView.h"
 #include "text/layout/TextLayout.h"
 #include "text/layout/TextShaper.h"
+#include "text/tests/AllocatedBytes.h"
 #include "text/tests/LayoutFixtures.h"
 #include "text/tests/StyleFixtures.h"
 #include "text/unicode/Utf32.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace talvo::text {
 namespace {
 
-// Bytes the process holds from its allocator.
-std::size_t AllocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
+using test::AllocatedBytes;
 
 // The runs as hb-shape prints glyphs: "glyph=cluster@x,y+advance", one run per "[...]". Clusters
 // are paragraph indices of the runs.

@@ -2,27 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "text/tests/AllocatedBytes.h"
 
 namespace talvo::text {
 namespace {
 
-// Bytes the process holds from its allocator.
-std::size_t AllocatedBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
+using test::AllocatedBytes;
 
 // A freed table block serves the next request it fits (not one of less than half its size), and a
 // thread keeps no more than its cap however much it frees. On a thread of its own, which keeps

@@ -165,15 +165,20 @@ TEST(ShapeConversionTest, ResetOfAllStylesStartsNewGroup) {
                             "Line 20", "M 10,50", "Q 20,60 30,50", "EndPath", "EndShape"}));
 }
 
-TEST(ShapeConversionTest, NewStylesAreNumberedAfterTheOldOnes) {
-    RecordList list;
+// A style record bringing two new fills, the first of red `red`, and taking that one as fill 1.
+void AddNewFillStyles(RecordList& list, uint8_t red) {
     auto r = std::make_unique<swf::SHAPE::STYLE_RECORD>();
     r->new_styles = true;
     r->fill_styles = Fills(2);
-    r->fill_styles[0].colour.r = 77;
+    r->fill_styles[0].colour.r = red;
     r->fill1 = true;
     r->fillstyle1 = 1;
     list.records.push_back(std::move(r));
+}
+
+TEST(ShapeConversionTest, NewStylesAreNumberedAfterTheOldOnes) {
+    RecordList list;
+    AddNewFillStyles(list, 77);
     list.Move(5, 5).Square(10);
     const Calls calls = Convert(list, 3, 0);
     EXPECT_NE(std::find(calls.begin(), calls.end(), "Fill 77"), calls.end());
@@ -190,13 +195,7 @@ TEST(ShapeConversionTest, AStyleOnlyALaterRecordBringsDrawsWithIt) {
     // index 2 the style of colour 77, and both groups draw with it, in their order.
     RecordList list;
     list.Move(5, 5).Style(-1, 2, -1).Square(10).Style(0, 0, 0);
-    auto r = std::make_unique<swf::SHAPE::STYLE_RECORD>();
-    r->new_styles = true;
-    r->fill_styles = Fills(2);
-    r->fill_styles[0].colour.r = 77;
-    r->fill1 = true;
-    r->fillstyle1 = 1;
-    list.records.push_back(std::move(r));
+    AddNewFillStyles(list, 77);
     list.Move(50, 50).Square(10);
     EXPECT_EQ(Convert(list, 1, 0),
               (Calls{"BeginShape", "BeginFills", "BeginPath", "Fill 77", "M 5,5", "L 15,5", "L 15,15", "L 5,15",
