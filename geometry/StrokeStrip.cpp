@@ -7,6 +7,8 @@
 
 #include <glm/geometric.hpp>
 
+#include "geometry/Tessellation.h"
+
 namespace talvo::geometry {
 namespace {
 
@@ -73,14 +75,7 @@ public:
             Triangle(a, a + 1, b);
             Triangle(b, a + 1, b + 1);
         }
-        const auto vertexCount = static_cast<int32_t>(vertices_.size());
-        const auto indexCount = static_cast<int32_t>(indices_.size());
-        MeshData mesh(VertexType::Position2, vertexCount, indexCount, indexCount >= 65536 || vertexCount > 65536);
-        for (int32_t i = 0; i < vertexCount; ++i) {
-            *mesh.GetVertex<PositionVertex>(i) = {static_cast<float>(vertices_[i].x), static_cast<float>(vertices_[i].y)};
-        }
-        for (int32_t i = 0; i < indexCount; ++i) mesh.SetIndex(i, indices_[i]);
-        return mesh;
+        return TrianglesToMesh(vertices_, indices_);
     }
 
 private:

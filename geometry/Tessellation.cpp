@@ -22,7 +22,8 @@ constexpr double kMaxCornerSteps = 16383.0;
 // its level of detail is drawn at.
 constexpr double kFlatteningPixels = 0.25;
 
-// Vertices and triangle indices from the library as a mesh of positions.
+}  // namespace
+
 MeshData TrianglesToMesh(const std::vector<glm::dvec2>& vertices, const std::vector<uint32_t>& indices) {
     const int32_t n = static_cast<int32_t>(vertices.size());
     const int32_t count = static_cast<int32_t>(indices.size());
@@ -33,6 +34,8 @@ MeshData TrianglesToMesh(const std::vector<glm::dvec2>& vertices, const std::vec
     for (int32_t i = 0; i < count; ++i) mesh.SetIndex(i, indices[i]);
     return mesh;
 }
+
+namespace {
 
 class Tessellator {
 public:

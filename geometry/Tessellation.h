@@ -54,6 +54,9 @@ inline TessJobResult Tessellate(const TessellationRequest& request) {
 
 // The analytic strip of a [move, rounded rectangle] contour: 2(N + 1) horizontal spans with
 // N = max(trunc(pi / angleTolerance + 1), 4) corner steps.
+// Triangles as a mesh of positions, with 32-bit indices once 16 bits cannot name every vertex.
+MeshData TrianglesToMesh(const std::vector<glm::dvec2>& vertices, const std::vector<uint32_t>& indices);
+
 MeshData RoundedRectMesh(const Contour& contour, float angleTolerance);
 
 }  // namespace talvo::geometry
