@@ -60,8 +60,12 @@ TEST_F(LargeVideoProgramTest, TheTimeOutHoldsWhileTheFirstFrameIsDecodedAndNames
     const MeasuredRun run = Screenshot("1");
     const std::string log = Log();
     EXPECT_EQ(run.exitCode, 1) << log;
-    // Start-up, a second of waiting and the end; the frame alone takes far longer.
-    EXPECT_LT(run.seconds, 12.0) << log;
+    // The program ended while the decoder was still inside the frame, so it did not wait for it.
+    EXPECT_NE(log.find("ending with a video decoder still busy"), std::string::npos) << log;
+    // Start-up, a second of waiting and the end. Under the sanitizers on a loaded machine start-up and
+    // the first draws' shader compiles alone take up to ~20 s; the probe and the decode of the frame
+    // take over a minute together.
+    EXPECT_LT(run.seconds, 30.0) << log;
     EXPECT_LT(run.peakKb, kPeakLimitKb);
     const size_t waited = log.find("timed out waiting for ");
     ASSERT_NE(waited, std::string::npos) << log;
