@@ -27,6 +27,21 @@ bool SameShapingUnit(const CharacterStyleContainer& a, const CharacterStyleConta
 
 bool UnderlinedOrLink(const CharacterStyleContainer& style) { return style.GetUnderline() || style.GetUrl(); }
 
+// Line filling gathers a paragraph's lines here and copies them out at their final count: each of
+// the view's two line lists is allocated once, at its size, instead of growing line by line (a text
+// of a few thousand paragraphs made most of its allocations there). A thread keeps its lists up to
+// a bound.
+struct LineScratch {
+    std::vector<LineInfo> lines;
+    std::vector<int32_t> firstRuns;
+};
+constexpr std::size_t kKeptScratchLines = 4096;
+
+LineScratch& ThreadLineScratch() {
+    thread_local LineScratch scratch;
+    return scratch;
+}
+
 }  // namespace
 
 ParagraphView::ParagraphView(FontManager& fontManager, IFontRegistry* fontRegistry, const Paragraph& paragraph,
@@ -92,6 +107,7 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
     // Whether line filling must build decorations, found on this walk over the styles instead of
     // another one at every layout.
     bool underlined = UnderlinedOrLink(*nextOwn);
+    bool oneStyle = true;
     const std::span<const StyleRef> styleTable = paragraph_->StyleTable();
     const auto tableLength = static_cast<uint32_t>(std::min<std::size_t>(length, styleTable.size()));
     for (uint32_t c = 0; c + 1 < length; ++c) {
@@ -102,6 +118,7 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
         if (c + 1 >= length) break;
         nextOwn = paragraph_->GetStyleAt(c + 1);
         if (own == nextOwn) continue;
+        oneStyle = false;
         underlined = underlined || UnderlinedOrLink(*nextOwn);
         CharacterStyleContainer nextMerged = nextOwn->MergedWith(defaultStyle_);
         if (!SameShapingUnit(merged, nextMerged)) {
@@ -116,6 +133,7 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
     }
     shapeUnit(length - 1);
     shaped->underlinedText = underlined;
+    shaped->oneStyle = oneStyle;
 }
 
 // --- Line filling ---
@@ -180,12 +198,17 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     } word;
 
     height_ = 0.0;
+    LineScratch& scratch = ThreadLineScratch();
+    std::vector<LineInfo>& lines = scratch.lines;
+    std::vector<int32_t>& firstRuns = scratch.firstRuns;
+    lines.clear();
+    firstRuns.clear();
     auto closeLine = [&](double width, double withTrailing) {
-        lines_.push_back(LineInfo{.runCount = line.runCount, .width = width, .widthWithTrailing = withTrailing,
-                                  .ascent = line.ascent, .descent = line.descent, .lineGap = line.lineGap,
-                                  .spaceCount = line.spaces});
-        lineFirstRun_.push_back(lineFirstRun_.empty() ? 0 : lineFirstRun_.back() + lines_[lines_.size() - 2].runCount);
-        height_ += lines_.back().Height();
+        lines.push_back(LineInfo{.runCount = line.runCount, .width = width, .widthWithTrailing = withTrailing,
+                                 .ascent = line.ascent, .descent = line.descent, .lineGap = line.lineGap,
+                                 .spaceCount = line.spaces});
+        firstRuns.push_back(firstRuns.empty() ? 0 : firstRuns.back() + lines[lines.size() - 2].runCount);
+        height_ += lines.back().Height();
     };
     const TextRun* const runs = GetRuns().data();
     const auto runCount = static_cast<int32_t>(GetRuns().size());
@@ -196,6 +219,16 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     auto isSpace = [text, textLength](const TextRun& run) {
         return run.length == 1 && run.start >= 0 && static_cast<uint32_t>(run.start) < textLength && text[run.start] == U' ';
     };
+    // A run's advance in layout units; neighbouring runs mostly share their unit and its scale.
+    uint32_t scaleUnit = UINT32_MAX;
+    double unitScale = 0.0;
+    auto advanceOf = [&](const TextRun& run) {
+        if (run.unit != scaleUnit) {
+            scaleUnit = run.unit;
+            unitScale = units[run.unit].scale;
+        }
+        return run.advance * unitScale;
+    };
     int32_t h = 0;
     // Adding a run of the unit added last cannot change the word's metrics.
     uint32_t wordUnit = UINT32_MAX;
@@ -203,9 +236,9 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         const TextRun& run = runs[h];
         if (space) {
             word.spaces += 1;
-            word.spaceWidth += run.advanceX;
+            word.spaceWidth += advanceOf(run);
         } else {
-            word.width += run.advanceX;
+            word.width += advanceOf(run);
         }
         if (run.unit != wordUnit) {
             wordUnit = run.unit;
@@ -229,7 +262,7 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
                 end = false;
                 breakAt = nextBreakAt();
                 commit = true;
-            } else if (h == word.firstRun || space || word.width + runs[h].advanceX <= available) {
+            } else if (h == word.firstRun || space || word.width + advanceOf(runs[h]) <= available) {
                 commit = false;
             } else {
                 commit = true;  // the word alone has outgrown the line: broken before run h
@@ -264,6 +297,9 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         wordUnit = UINT32_MAX;
         if (h < runCount) add(space);
     }
+    lines_.assign(lines.begin(), lines.end());
+    lineFirstRun_.assign(firstRuns.begin(), firstRuns.end());
+    if (lines.capacity() > kKeptScratchLines) scratch = LineScratch();
 
     width_ = 0.0;
     for (const LineInfo& info : lines_) {
@@ -327,10 +363,12 @@ void ParagraphView::VisitLineRuns(int32_t line, Visit&& visit) const {
     const double extra = GetJustifyExtra(line);
     const bool yAdvances = shaped_->text.anyYAdvance;
     const TextRun* const runs = GetRuns().data();
+    const RunMetrics* const units = shaped_->text.units.data();
     for (int32_t i = first; i < first + count; ++i) {
         const TextRun& run = runs[i];
-        visit(i, run, x, y);
-        x += run.advanceX;
+        const double advance = run.advance * static_cast<double>(units[run.unit].scale);
+        visit(i, run, advance, x, y);
+        x += advance;
         // Only a justified line widens its spaces: the others need not look for them.
         if (extra != 0.0 && IsSpaceRun(run)) x += extra;
         if (yAdvances) y += shaped_->text.AdvanceYOf(run);
@@ -341,13 +379,13 @@ std::vector<PlacedRun> ParagraphView::GetLineRuns(int32_t line) const {
     std::vector<PlacedRun> placed;
     const CharacterStyleContainer* lastOwn = nullptr;  // pooled: neighbours mostly share one style
     CharacterStyleContainer merged;
-    VisitLineRuns(line, [&](int32_t index, const TextRun& run, double x, double y) {
+    VisitLineRuns(line, [&](int32_t index, const TextRun& run, double advance, double x, double y) {
         const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
         if (own != lastOwn) {
             merged = own->MergedWith(defaultStyle_);
             lastOwn = own;
         }
-        placed.push_back(PlacedRun{.runIndex = index, .run = &run, .x = x, .y = y, .style = merged});
+        placed.push_back(PlacedRun{.runIndex = index, .run = &run, .advance = advance, .x = x, .y = y, .style = merged});
     });
     return placed;
 }
@@ -377,7 +415,7 @@ std::vector<TextSegment> ParagraphView::GetSegments() const {
         const CharacterStyleContainer* lastOwn = nullptr;  // pooled: the same object is the same style
         const double extra = GetJustifyExtra(line);
         double width = 0.0;
-        VisitLineRuns(line, [&](int32_t, const TextRun& run, double x, double) {
+        VisitLineRuns(line, [&](int32_t, const TextRun& run, double advance, double x, double) {
             const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
             if (own != lastOwn) {
                 lastOwn = own;
@@ -386,7 +424,7 @@ std::vector<TextSegment> ParagraphView::GetSegments() const {
                                                .charIndex = run.start,
                                                .isLink = own->MergedWith(defaultStyle_).GetUrl()});
             }
-            width += run.advanceX + (IsSpaceRun(run) ? extra : 0.0);
+            width += advance + (IsSpaceRun(run) ? extra : 0.0);
             segments.back().width = static_cast<float>(width);
         });
     }
@@ -411,17 +449,23 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
     const CharacterStyleContainer* lastOwn = nullptr;  // pooled: neighbours mostly share one style
     uint32_t color = 0;
     bool decorated = false;
+    auto takeStyle = [&](const CharacterStyleContainer* own) {
+        lastOwn = own;
+        const CharacterStyleContainer merged = own->MergedWith(defaultStyle_);
+        color = merged.GetColor();
+        decorated = decorated || UnderlinedOrLink(merged);
+    };
+    // A paragraph of one style (most are) reads no character's style: its runs all share it.
+    const bool oneStyle = shaped_->oneStyle;
+    if (oneStyle) takeStyle(paragraph_->GetStyleAt(static_cast<uint32_t>(runs[first].start)));
     uint32_t lastUnit = UINT32_MAX;
     float scale = 0.0f;
     float glyphScale = 0.0f;
     for (int32_t i = first; i < first + count; ++i) {
         const TextRun& run = runs[i];
-        const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
-        if (own != lastOwn) {
-            lastOwn = own;
-            const CharacterStyleContainer merged = own->MergedWith(defaultStyle_);
-            color = merged.GetColor();
-            decorated = decorated || UnderlinedOrLink(merged);
+        if (!oneStyle) {
+            const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
+            if (own != lastOwn) takeStyle(own);
         }
         if (run.unit != lastUnit) {
             lastUnit = run.unit;
@@ -453,7 +497,7 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
                 penY += glyph->yAdvance * scale;
             }
         }
-        runX += run.advanceX;
+        runX += run.advance * static_cast<double>(scale);
         if (extra != 0.0 && IsSpaceRun(run)) runX += extra;
         if (yAdvances) runY += shaped_->text.AdvanceYOf(run);
     }
@@ -494,7 +538,7 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged, Decorat
     };
     const CharacterStyleContainer* lastOwn = nullptr;
     bool isLink = false;  // of the current run's style
-    VisitLineRuns(line, [&](int32_t, const TextRun& run, double x, double) {
+    VisitLineRuns(line, [&](int32_t, const TextRun& run, double advance, double x, double) {
         // A run with the same pooled style as the one before cannot change the style.
         const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
         if (own != lastOwn) {
@@ -533,7 +577,7 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged, Decorat
             group->thickness = metrics.underlineThickness;
         }
         if (!piece) piece = Piece{.color = previousColor.value_or(0), .w1 = 0.0, .w2 = 0.0};
-        piece->w2 += run.advanceX + (space && justified ? extra : 0.0);
+        piece->w2 += advance + (space && justified ? extra : 0.0);
         if (!space) piece->w1 = piece->w2;
     });
     closeGroup();

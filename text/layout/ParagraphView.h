@@ -37,6 +37,7 @@ struct LineInfo {
 struct PlacedRun {
     int32_t runIndex = 0;
     const TextRun* run = nullptr;
+    double advance = 0.0;  // the run's x advance in layout units
     double x = 0.0;  // from the line's left edge
     double y = 0.0;  // from the baseline
     CharacterStyleContainer style;  // merged style of the run's first character
@@ -110,6 +111,8 @@ public:
     // The glyphs and the shaping unit's metrics of one of this view's runs.
     std::span<const GlyphRecord> GetRunGlyphs(const TextRun& run) const { return shaped_->text.GlyphsOf(run); }
     const RunMetrics& GetRunMetrics(const TextRun& run) const { return shaped_->text.MetricsOf(run); }
+    // The x advance of one of this view's runs, in layout units.
+    double GetRunAdvance(const TextRun& run) const { return shaped_->text.AdvanceXOf(run); }
     std::vector<LineInfo> GetLines() const { return lines_; }
     LineInfo GetLine(int32_t i) const { return lines_[static_cast<std::size_t>(i)]; }
     int32_t GetLineCount() const { return static_cast<int32_t>(lines_.size()); }
@@ -152,6 +155,7 @@ private:
         ShapedRuns text;
         std::vector<int32_t> breaks;  // line-break opportunities of the text
         bool underlinedText = false;  // any character's own style underlined or a link, as stored
+        bool oneStyle = true;         // every character has the same pooled style
     };
 
     void FillLines(double wrapWidth, double minWidth);
@@ -180,7 +184,8 @@ private:
     void BuildDecorations(int32_t line, MergedStyles& merged, DecorationScratch& scratch);
     // Whether any character (or the default style) is underlined or a link: asked once per layout.
     bool HasDecoratedText() const;
-    // Calls visit(run index, run, x, y) for each run of the line, placed as GetLineRuns places them.
+    // Calls visit(run index, run, advance, x, y) for each run of the line, placed as GetLineRuns
+    // places them.
     template <class Visit>
     void VisitLineRuns(int32_t line, Visit&& visit) const;
     // First character of line `line` + 1's first run: where line `line` ends.

@@ -63,10 +63,10 @@ CaretPoint ParagraphView::GetCaretPosition(uint32_t index, double yTop, bool tra
         if (index < start + static_cast<uint32_t>(p.run->length)) {
             // Through a cluster of several characters the caret moves in equal steps.
             const double offset = index > start ? static_cast<double>(index - start) : 0.0;
-            return {p.x + offset * p.run->advanceX / p.run->length, y};
+            return {p.x + offset * p.advance / p.run->length, y};
         }
     }
-    return {placed.back().x + placed.back().run->advanceX, y};
+    return {placed.back().x + placed.back().advance, y};
 }
 
 HitResult ParagraphView::HitTest(uint32_t baseIndex, CaretPoint point) const {
@@ -83,7 +83,7 @@ HitResult ParagraphView::HitTest(uint32_t baseIndex, CaretPoint point) const {
     if (hit < 0) return {baseIndex + length, false};
     const double extra = GetJustifyExtra(hit);
     for (const PlacedRun& p : GetLineRuns(hit)) {
-        const double w = p.run->advanceX + (IsSpaceRun(*p.run) ? extra : 0.0);
+        const double w = p.advance + (IsSpaceRun(*p.run) ? extra : 0.0);
         const int32_t n = p.run->length;
         for (int32_t d = 0; d < n; ++d) {
             // Each character owns an equal share of its cluster; a point goes to the nearer caret position.

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <limits>
 #include <span>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "foundation/base/LargeBuffer.h"
 
@@ -13,6 +17,19 @@ namespace {
 // Below this a glyph table is filled page by page as it grows; from it on its pages are made present
 // in one call first, which costs far less than a fault for each of them.
 constexpr std::size_t kPrefaultedGlyphBytes = std::size_t{8} << 20;
+
+// Whether the page holding the last byte of a block is in memory. A block freshly mapped or taken
+// from an arena's new top has none of its pages yet; one reused from an arena's warm memory (the
+// last layout's, as a text view rebuilt mostly gets) has them all, and making them present again
+// would walk every one of them for nothing.
+bool LastPagePresent(const void* block, std::size_t bytes) {
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0 || bytes == 0) return false;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(block) + bytes - 1) & ~(page - 1);
+    unsigned char present = 0;
+    return mincore(reinterpret_cast<void*>(last), page, &present) == 0 && (present & 1U) != 0;
+}
 
 }  // namespace
 
@@ -129,7 +146,8 @@ void TextLayout::BuildGlyphGeometry(TextModelData& data, float originX, float or
     std::size_t glyphCount = 0;
     for (const ParagraphViewPtr& view : views_) glyphCount += view->GetGlyphCount();
     data.glyphs.reserve(glyphCount);
-    if (const std::size_t bytes = glyphCount * sizeof(GlyphInstance); bytes >= kPrefaultedGlyphBytes) {
+    if (const std::size_t bytes = glyphCount * sizeof(GlyphInstance);
+        bytes >= kPrefaultedGlyphBytes && !LastPagePresent(data.glyphs.data(), bytes)) {
         PrefaultLargeBuffer(data.glyphs.data(), 0, bytes);
     }
     float top = originY;

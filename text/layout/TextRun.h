@@ -2,7 +2,8 @@
 // Shaped text: positioned glyphs (in font units) grouped into one run per glyph cluster. A long
 // paragraph makes about one run and one glyph per character, so both records are kept small: the
 // glyphs of all runs lie in one table, what a whole shaping unit shares (its scaled metrics) lies
-// once in a table of units, and the y advance that horizontal text never has is summed on demand.
+// once in a table of units, a run's advance stays in font units until it is asked for in layout
+// units, and the y advance that horizontal text never has is summed on demand.
 
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +40,11 @@ struct TextRun {
     uint32_t firstGlyph = 0;  // in the glyph table
     uint32_t glyphCount = 0;
     uint32_t unit = 0;        // in the unit table
-    double advanceX = 0.0;    // the glyphs' x advances summed in integers, times the unit's scale
+    int32_t advance = 0;      // the glyphs' x advances summed, in font units (ShapedRuns::AdvanceXOf scales it)
 };
+// Every run of a layout is read several times (line filling, placing, glyph geometry): 24 bytes
+// keep four of them in two cache lines.
+static_assert(sizeof(TextRun) == 24);
 
 // What shaping a paragraph makes: the runs in text order, the glyph table they index and the
 // metrics of each shaping unit. The two tables that grow with the text are large buffers (a long
@@ -57,6 +61,8 @@ struct ShapedRuns {
         return {glyphs.data() + run.firstGlyph, run.glyphCount};
     }
     const RunMetrics& MetricsOf(const TextRun& run) const { return units[run.unit]; }
+    // The run's x advance in layout units: its summed font units times the unit's scale.
+    double AdvanceXOf(const TextRun& run) const { return static_cast<double>(run.advance) * units[run.unit].scale; }
     // The glyphs' y advances summed in integers, times the unit's scale. Horizontal text has none,
     // so the run record keeps no room for it: it is summed when a glyph has one.
     double AdvanceYOf(const TextRun& run) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -232,6 +233,12 @@ const HarfBuzzFont* TextShaper::GetShapingFont(FaceHandle face) {
 
 namespace {
 
+// A cluster's summed advance as a run keeps it: no real font comes near the limits, a hostile one
+// is held at them.
+int32_t SaturatedAdvance(int64_t sum) {
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 // Turns the glyphs of one shaped segment into runs, one per cluster. Clusters are indices in the
 // unit's shaping text; `local` maps one to the paragraph characters before it (the separators are
 // not counted). The last run's length waits for the next cluster, which may lie in the next
@@ -240,7 +247,6 @@ template <class Local>
 void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positions, unsigned count,
                 const FontMetrics& metrics, uint32_t unit, int32_t unitStart, const std::vector<uint32_t>& separators,
                 Local&& local, ShapedRuns& out, TextRun*& pending) {
-    const double scale = metrics.scale;
     unsigned j = 0;
     while (j < count) {
         const uint32_t cluster = infos[j].cluster;
@@ -271,7 +277,7 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
                                                      .firstGlyph = firstGlyph,
                                                      .glyphCount = static_cast<uint32_t>(out.glyphs.size()) - firstGlyph,
                                                      .unit = unit,
-                                                     .advanceX = static_cast<double>(sumX) * scale});
+                                                     .advance = SaturatedAdvance(sumX)});
         if (anyY != 0) out.anyYAdvance = true;
         if (j < count) {
             run.length = local(infos[j].cluster) - first;

@@ -76,6 +76,11 @@ TEST(LineBreakTest, BreakOpportunities) {
         {U"\U0001F1E6\U0001F1E6\U0001F1E6", {-3}},
         {std::u32string{U'a', 0xD800, U'b'}, {-3}},
         {U"\u4E00\uFFFC\u4E01", {2, -3}},
+        // Words of several letters, ended by what may follow a letter.
+        {U"abc-def ghi", {4, 8, -11}},
+        {U"ab\u00E9cd1 x", {7, -8}},
+        {U"abc\ndef", {-3, -7}},
+        {U"abc\u4E00de", {3, 4, -6}},
     };
     for (const Case& c : cases) {
         const std::vector<uint32_t> codePoints(c.text.begin(), c.text.end());

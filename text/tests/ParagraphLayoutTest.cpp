@@ -34,7 +34,7 @@ protected:
     double Advance(const std::string& utf8) {
         const ParagraphView& view = Layout(utf8, -1.0);
         double sum = 0.0;
-        for (const TextRun& run : view.GetRuns()) sum += run.advanceX;
+        for (const TextRun& run : view.GetRuns()) sum += view.GetRunAdvance(run);
         return sum;
     }
     std::vector<int32_t> RunCounts(const ParagraphView& view) {
@@ -127,7 +127,7 @@ TEST_F(ParagraphLayoutTest, AlignmentIndentAndJustification) {
         EXPECT_DOUBLE_EQ(justified.GetJustifyExtra(1), 0.0);  // never the last line
         const std::vector<PlacedRun> runs = justified.GetLineRuns(0);
         EXPECT_DOUBLE_EQ(runs[4].x, inset + Advance("aaa ") + extra);                     // "b"
-        EXPECT_DOUBLE_EQ(runs[10].x + runs[10].run->advanceX, inset + w + 2 * extra);  // last "c": the edge
+        EXPECT_DOUBLE_EQ(runs[10].x + runs[10].advance, inset + w + 2 * extra);  // last "c": the edge
         EXPECT_EQ(left.GetJustifyExtra(0), 0.0);
     }
 }

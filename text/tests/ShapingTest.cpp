@@ -70,8 +70,9 @@ TEST_F(ShapingTest, LatinKerningAndLigaturesMatchHbShape) {
     Paragraph avatar("AVATAR", ParagraphFormat(), DefaultCharacterStyle);
     const ParagraphView view(manager, nullptr, avatar, -1.0, 0.0, DefaultCharacterStyle);
     EXPECT_EQ(Describe(view), "[36=0+1214]1[57=1+1214]1[36=2+1214]1[55=3+1099]1[36=4+1366]1[53=5+1479]1");
-    // advanceX is in layout units: 1214 font units at 24 / 2048.
-    EXPECT_DOUBLE_EQ(view.GetRuns()[0].advanceX, 1214 * 24.0 / 2048.0);
+    // A run keeps font units; its advance is asked for in layout units: 1214 font units at 24 / 2048.
+    EXPECT_EQ(view.GetRuns()[0].advance, 1214);
+    EXPECT_DOUBLE_EQ(view.GetRunAdvance(view.GetRuns()[0]), 1214 * 24.0 / 2048.0);
 }
 
 TEST_F(ShapingTest, RightToLeftAndComplexScriptsAreShapedLeftToRightInTextOrder) {

@@ -174,7 +174,8 @@ TEST_F(TextLayoutTest, CaretAndHitTestRoundTrip) {
 TEST_F(TextLayoutTest, LineEndsAndTrailingCarets) {
     const TextContent content({MakeParagraph("aaa bbb")}, -1.0);
     const TextLayout probe(fonts, nullptr, content, DefaultCharacterStyle);
-    const double wrap = probe.GetParagraphView(0).GetRun(0).advanceX * 3 + 1.0;  // "aaa " per line
+    const ParagraphView& probed = probe.GetParagraphView(0);
+    const double wrap = probed.GetRunAdvance(probed.GetRun(0)) * 3 + 1.0;  // "aaa " per line
     const TextContent wrapped({MakeParagraph("aaa bbb")}, wrap);
     const TextLayout layout(fonts, nullptr, wrapped, DefaultCharacterStyle);
     const ParagraphView& view = layout.GetParagraphView(0);
@@ -194,8 +195,8 @@ TEST_F(TextLayoutTest, LineEndsAndTrailingCarets) {
     // rectangles, the first running to the line end with its trailing space.
     const std::vector<FloatRect> one = layout.GetRangeRects(1, 1);
     ASSERT_EQ(one.size(), 1u);
-    EXPECT_FLOAT_EQ(one[0].x, static_cast<float>(view.GetRun(0).advanceX));
-    EXPECT_FLOAT_EQ(one[0].width, static_cast<float>(view.GetRun(1).advanceX));
+    EXPECT_FLOAT_EQ(one[0].x, static_cast<float>(view.GetRunAdvance(view.GetRun(0))));
+    EXPECT_FLOAT_EQ(one[0].width, static_cast<float>(view.GetRunAdvance(view.GetRun(1))));
     EXPECT_FLOAT_EQ(one[0].y, static_cast<float>(-view.GetLine(0).lineGap));
     const std::vector<FloatRect> all = layout.GetAllRects();
     ASSERT_EQ(all.size(), 2u);
@@ -213,9 +214,10 @@ TEST_F(TextLayoutTest, CaretInsideALigatureIsProportional) {
     const TextLayout layout(fonts, &registry, content, DefaultCharacterStyle);
     const ParagraphView& view = layout.GetParagraphView(0);
     ASSERT_EQ(view.GetRunCount(), 1);
-    EXPECT_DOUBLE_EQ(layout.GetCaretPosition(1, false).x, view.GetRun(0).advanceX / 2);
-    EXPECT_EQ(layout.HitTest({view.GetRun(0).advanceX * 0.6, 1.0}).position, 1u);
-    EXPECT_EQ(layout.HitTest({view.GetRun(0).advanceX * 0.2, 1.0}).position, 0u);
+    const double advance = view.GetRunAdvance(view.GetRun(0));
+    EXPECT_DOUBLE_EQ(layout.GetCaretPosition(1, false).x, advance / 2);
+    EXPECT_EQ(layout.HitTest({advance * 0.6, 1.0}).position, 1u);
+    EXPECT_EQ(layout.HitTest({advance * 0.2, 1.0}).position, 0u);
 }
 
 TEST_F(TextLayoutTest, RelayoutAndEditsKeepShapedViews) {

@@ -101,6 +101,9 @@ std::vector<int32_t> FindLineBreaks(std::u32string_view text) {
     auto classOf = [&direct](char32_t c) {
         return c < kDirectClassCount ? static_cast<LineBreakClass>(direct[c]) : LookUpLineBreakClass(c);
     };
+    constexpr auto kLetter = static_cast<uint8_t>(LineBreakClass::AL);
+    static_assert(kPairTable[kLetter][kLetter] != static_cast<uint8_t>(PairAction::Direct),
+                  "a letter after a letter breaks only across spaces");
     LineBreakClass prev = classOf(text[0]);
     if (IsOutsidePairTable(prev)) prev = LineBreakClass::WJ;
     LineBreakClass before = classOf(text[0]);  // the class of character i - 1
@@ -118,6 +121,11 @@ std::vector<int32_t> FindLineBreaks(std::u32string_view text) {
             prev = cur;
         }
         before = cur;
+        // After a letter, the letters that follow it neither break nor change `prev` or `before`:
+        // the rest of a word is passed over without the pair table.
+        if (cur == LineBreakClass::AL) {
+            while (i + 1 < n && text[i + 1] < kDirectClassCount && direct[text[i + 1]] == kLetter) ++i;
+        }
     }
     breaks.push_back(-static_cast<int32_t>(n));
     return breaks;
