@@ -134,6 +134,10 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
     shapeUnit(length - 1);
     shaped->underlinedText = underlined;
     shaped->oneStyle = oneStyle;
+    if (oneStyle) {
+        shaped->oneStyleColor = merged.GetColor();
+        shaped->oneStyleDecorated = UnderlinedOrLink(merged);
+    }
 }
 
 // --- Line filling ---
@@ -449,15 +453,13 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
     const CharacterStyleContainer* lastOwn = nullptr;  // pooled: neighbours mostly share one style
     uint32_t color = 0;
     bool decorated = false;
-    auto takeStyle = [&](const CharacterStyleContainer* own) {
-        lastOwn = own;
-        const CharacterStyleContainer merged = own->MergedWith(defaultStyle_);
-        color = merged.GetColor();
-        decorated = decorated || UnderlinedOrLink(merged);
-    };
-    // A paragraph of one style (most are) reads no character's style: its runs all share it.
+    // A paragraph of one style (most are) reads no character's style: its runs all share the
+    // colour found while shaping.
     const bool oneStyle = shaped_->oneStyle;
-    if (oneStyle) takeStyle(paragraph_->GetStyleAt(static_cast<uint32_t>(runs[first].start)));
+    if (oneStyle) {
+        color = shaped_->oneStyleColor;
+        decorated = shaped_->oneStyleDecorated;
+    }
     uint32_t lastUnit = UINT32_MAX;
     float scale = 0.0f;
     float glyphScale = 0.0f;
@@ -465,7 +467,12 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
         const TextRun& run = runs[i];
         if (!oneStyle) {
             const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
-            if (own != lastOwn) takeStyle(own);
+            if (own != lastOwn) {
+                lastOwn = own;
+                const CharacterStyleContainer merged = own->MergedWith(defaultStyle_);
+                color = merged.GetColor();
+                decorated = decorated || UnderlinedOrLink(merged);
+            }
         }
         if (run.unit != lastUnit) {
             lastUnit = run.unit;

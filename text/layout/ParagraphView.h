@@ -156,6 +156,9 @@ private:
         std::vector<int32_t> breaks;  // line-break opportunities of the text
         bool underlinedText = false;  // any character's own style underlined or a link, as stored
         bool oneStyle = true;         // every character has the same pooled style
+        // That style merged over the layout's default, as placing glyphs reads it (one style only).
+        uint32_t oneStyleColor = 0;
+        bool oneStyleDecorated = false;
     };
 
     void FillLines(double wrapWidth, double minWidth);
