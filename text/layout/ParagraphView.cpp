@@ -463,6 +463,7 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
     uint32_t lastUnit = UINT32_MAX;
     float scale = 0.0f;
     float glyphScale = 0.0f;
+    FaceHandle face;
     for (int32_t i = first; i < first + count; ++i) {
         const TextRun& run = runs[i];
         if (!oneStyle) {
@@ -478,6 +479,7 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
             lastUnit = run.unit;
             scale = units[run.unit].scale;
             glyphScale = units[run.unit].size / kGlyphSpaceEm;
+            face = units[run.unit].face;
         }
         const GlyphRecord* glyph = glyphs + run.firstGlyph;
         const GlyphRecord* const end = glyph + run.glyphCount;
@@ -489,19 +491,20 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
                                             .y = static_cast<float>(baselineY - glyph->yOffset * scale),
                                             .scale = glyphScale,
                                             .color = color,
-                                            .key = glyph->key});
+                                            .key = GlyphKey(face, glyph->glyph)});
                 penX += glyph->xAdvance * scale;
             }
         } else {
+            const int32_t* yAdvance = shaped_->text.yAdvances.data() + run.firstGlyph;
             double penY = runY;
             for (; glyph != end; ++glyph) {
                 out.push_back(GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + penX + originX),
                                             .y = static_cast<float>(penY + baseline - glyph->yOffset * scale),
                                             .scale = glyphScale,
                                             .color = color,
-                                            .key = glyph->key});
+                                            .key = GlyphKey(face, glyph->glyph)});
                 penX += glyph->xAdvance * scale;
-                penY += glyph->yAdvance * scale;
+                penY += *yAdvance++ * scale;
             }
         }
         runX += run.advance * static_cast<double>(scale);

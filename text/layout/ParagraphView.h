@@ -111,6 +111,7 @@ public:
     // The glyphs and the shaping unit's metrics of one of this view's runs.
     std::span<const GlyphRecord> GetRunGlyphs(const TextRun& run) const { return shaped_->text.GlyphsOf(run); }
     const RunMetrics& GetRunMetrics(const TextRun& run) const { return shaped_->text.MetricsOf(run); }
+    GlyphKey GetGlyphKey(const TextRun& run, const GlyphRecord& glyph) const { return shaped_->text.KeyOf(run, glyph); }
     // The x advance of one of this view's runs, in layout units.
     double GetRunAdvance(const TextRun& run) const { return shaped_->text.AdvanceXOf(run); }
     std::vector<LineInfo> GetLines() const { return lines_; }

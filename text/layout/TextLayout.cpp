@@ -208,8 +208,8 @@ std::pair<double, double> TextLayout::GetHorizontalInkExtent() const {
                 const std::span<const GlyphRecord> glyphs = view->GetRunGlyphs(run);
                 if (glyphs.empty() || view->IsSpaceRun(run)) continue;
                 const float scale = view->GetRunMetrics(run).scale;
-                const GlyphExtents first = InkOf(glyphs.front().key);
-                const GlyphExtents last = InkOf(glyphs.back().key);
+                const GlyphExtents first = InkOf(view->GetGlyphKey(run, glyphs.front()));
+                const GlyphExtents last = InkOf(view->GetGlyphKey(run, glyphs.back()));
                 minX = std::min(minX, placed.x + first.bearingX * scale);
                 maxX = std::max(maxX, placed.x + (last.bearingX + last.width) * scale);
             }

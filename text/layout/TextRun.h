@@ -2,8 +2,9 @@
 // Shaped text: positioned glyphs (in font units) grouped into one run per glyph cluster. A long
 // paragraph makes about one run and one glyph per character, so both records are kept small: the
 // glyphs of all runs lie in one table, what a whole shaping unit shares (its scaled metrics) lies
-// once in a table of units, a run's advance stays in font units until it is asked for in layout
-// units, and the y advance that horizontal text never has is summed on demand.
+// once in a table of units (its face among them), a run's advance stays in font units until it is
+// asked for in layout units, and the y advances that horizontal text never has lie in a table of
+// their own that only text with one fills.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,16 +16,18 @@
 
 namespace talvo::text {
 
+// One glyph of a run, in its unit's face (ShapedRuns::KeyOf names it).
 struct GlyphRecord {
-    GlyphKey key;
+    uint32_t glyph = 0;
     int32_t xAdvance = 0;
-    int32_t yAdvance = 0;
     int32_t xOffset = 0;
     int32_t yOffset = 0;
 };
+static_assert(sizeof(GlyphRecord) == 16);
 
-// The metrics of one shaping unit, scaled to its size.
+// The face and metrics of one shaping unit, scaled to its size.
 struct RunMetrics {
+    FaceHandle face;
     float scale = 0.0f;
     float size = 0.0f;
     float ascent = 0.0f;
@@ -61,18 +64,31 @@ struct ShapedRuns {
         return {glyphs.data() + run.firstGlyph, run.glyphCount};
     }
     const RunMetrics& MetricsOf(const TextRun& run) const { return units[run.unit]; }
+    // A glyph of the run as the glyph caches and the renderer know it.
+    GlyphKey KeyOf(const TextRun& run, const GlyphRecord& glyph) const { return GlyphKey(units[run.unit].face, glyph.glyph); }
     // The run's x advance in layout units: its summed font units times the unit's scale.
     double AdvanceXOf(const TextRun& run) const { return static_cast<double>(run.advance) * units[run.unit].scale; }
     // The glyphs' y advances summed in integers, times the unit's scale. Horizontal text has none,
-    // so the run record keeps no room for it: it is summed when a glyph has one.
+    // so neither record keeps room for it: it is summed when a glyph has one.
     double AdvanceYOf(const TextRun& run) const {
         if (!anyYAdvance) return 0.0;
         int64_t sum = 0;
-        for (const GlyphRecord& glyph : GlyphsOf(run)) sum += glyph.yAdvance;
+        for (uint32_t g = run.firstGlyph; g < run.firstGlyph + run.glyphCount; ++g) sum += yAdvances[g];
         return static_cast<double>(sum) * MetricsOf(run).scale;
     }
+    // Appends the y advance of the glyph appended last: nothing while every glyph's is 0, one for
+    // each glyph from the first that has one.
+    void AppendYAdvance(int32_t advance) {
+        if (!anyYAdvance) {
+            if (advance == 0) return;
+            yAdvances.assign(glyphs.size() - 1, 0);
+            anyYAdvance = true;
+        }
+        yAdvances.push_back(advance);
+    }
 
-    bool anyYAdvance = false;  // whether any glyph has a y advance
+    bool anyYAdvance = false;       // whether any glyph has a y advance
+    std::vector<int32_t> yAdvances;  // one per glyph once any glyph has one, else empty
 };
 
 }  // namespace talvo::text

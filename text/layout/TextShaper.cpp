@@ -245,7 +245,7 @@ int32_t SaturatedAdvance(int64_t sum) {
 // segment: `pending` is that run while it waits.
 template <class Local>
 void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positions, unsigned count,
-                const FontMetrics& metrics, uint32_t unit, int32_t unitStart, const std::vector<uint32_t>& separators,
+                uint32_t unit, int32_t unitStart, const std::vector<uint32_t>& separators,
                 Local&& local, ShapedRuns& out, TextRun*& pending) {
     unsigned j = 0;
     while (j < count) {
@@ -261,16 +261,14 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
         }
         const auto firstGlyph = static_cast<uint32_t>(out.glyphs.size());
         int64_t sumX = 0;
-        int32_t anyY = 0;
         for (; j < count && infos[j].cluster == cluster; ++j) {
             const hb_glyph_position_t& position = positions[j];
-            out.glyphs.push_back(GlyphRecord{.key = GlyphKey(metrics.faceId, infos[j].codepoint),
+            out.glyphs.push_back(GlyphRecord{.glyph = infos[j].codepoint,
                                              .xAdvance = position.x_advance,
-                                             .yAdvance = position.y_advance,
                                              .xOffset = position.x_offset,
                                              .yOffset = position.y_offset});
+            out.AppendYAdvance(position.y_advance);
             sumX += position.x_advance;
-            anyY |= position.y_advance;
         }
         TextRun& run = out.runs.emplace_back(TextRun{.start = unitStart + first,
                                                      .length = 0,
@@ -278,7 +276,6 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
                                                      .glyphCount = static_cast<uint32_t>(out.glyphs.size()) - firstGlyph,
                                                      .unit = unit,
                                                      .advance = SaturatedAdvance(sumX)});
-        if (anyY != 0) out.anyYAdvance = true;
         if (j < count) {
             run.length = local(infos[j].cluster) - first;
         } else {
@@ -297,7 +294,8 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
     const char* const* shapers = shapingFont->Shapers();
 
     const auto unit = static_cast<uint32_t>(out.units.size());
-    out.units.push_back(RunMetrics{.scale = metrics.scale,
+    out.units.push_back(RunMetrics{.face = metrics.faceId,
+                                   .scale = metrics.scale,
                                    .size = metrics.size,
                                    .ascent = metrics.ascent,
                                    .descent = metrics.descent,
@@ -343,9 +341,9 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         unsigned total = 0;
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &total);
         if (separators.empty()) {
-            AppendRuns(infos, positions, count, metrics, unit, unitStart, separators, same, out, pending);
+            AppendRuns(infos, positions, count, unit, unitStart, separators, same, out, pending);
         } else {
-            AppendRuns(infos, positions, count, metrics, unit, unitStart, separators, local, out, pending);
+            AppendRuns(infos, positions, count, unit, unitStart, separators, local, out, pending);
         }
     };
     auto shapeSegment = [&](std::size_t from, std::size_t to) {

@@ -35,7 +35,7 @@ std::string Describe(const ParagraphView& view) {
         for (std::size_t i = 0; i < glyphs.size(); ++i) {
             const GlyphRecord& g = glyphs[i];
             if (i > 0) out << "|";
-            out << g.key.glyph << "=" << run.start;
+            out << g.glyph << "=" << run.start;
             if (g.xOffset != 0 || g.yOffset != 0) out << "@" << g.xOffset << "," << g.yOffset;
             out << "+" << g.xAdvance;
         }
@@ -73,6 +73,22 @@ TEST_F(ShapingTest, LatinKerningAndLigaturesMatchHbShape) {
     // A run keeps font units; its advance is asked for in layout units: 1214 font units at 24 / 2048.
     EXPECT_EQ(view.GetRuns()[0].advance, 1214);
     EXPECT_DOUBLE_EQ(view.GetRunAdvance(view.GetRuns()[0]), 1214 * 24.0 / 2048.0);
+}
+
+// Horizontal text keeps no y advances; from the first glyph that has one, every glyph keeps its
+// own, and a run's y advance is the sum of its glyphs'.
+TEST(ShapedRunsTest, YAdvancesAreKeptFromTheFirstGlyphThatHasOne) {
+    ShapedRuns shaped;
+    shaped.units.push_back(RunMetrics{.scale = 0.5f});
+    for (const int32_t advance : {0, 0, 6, 0, -2}) {
+        shaped.glyphs.push_back(GlyphRecord{.glyph = 1});
+        shaped.AppendYAdvance(advance);
+        if (shaped.glyphs.size() == 2) EXPECT_FALSE(shaped.anyYAdvance);
+    }
+    ASSERT_TRUE(shaped.anyYAdvance);
+    EXPECT_EQ(shaped.yAdvances, (std::vector<int32_t>{0, 0, 6, 0, -2}));
+    EXPECT_DOUBLE_EQ(shaped.AdvanceYOf(TextRun{.firstGlyph = 0, .glyphCount = 2}), 0.0);
+    EXPECT_DOUBLE_EQ(shaped.AdvanceYOf(TextRun{.firstGlyph = 1, .glyphCount = 4}), 2.0);
 }
 
 TEST_F(ShapingTest, RightToLeftAndComplexScriptsAreShapedLeftToRightInTextOrder) {
@@ -130,7 +146,7 @@ TEST_F(ShapingTest, CorruptFontFileFallsBackToTheDefaultFaceOnce) {
     for (int layout = 0; layout < 3; ++layout) {
         const ParagraphView& view = Shape(corrupt, "abc");
         ASSERT_EQ(view.GetRunCount(), 3);
-        EXPECT_EQ(view.GetRunGlyphs(view.GetRun(0))[0].key.face, FaceHandle::Default());
+        EXPECT_EQ(view.GetRunMetrics(view.GetRun(0)).face, FaceHandle::Default());
     }
     EXPECT_EQ(capture.Messages(log::LogLevel::Error).size(), 1u);
 }
@@ -204,7 +220,7 @@ std::string GlyphList(const ParagraphView& view) {
     std::ostringstream out;
     for (const TextRun& run : view.GetRuns()) {
         for (const GlyphRecord& g : view.GetRunGlyphs(run)) {
-            out << g.key.glyph << "=" << run.start << "@" << g.xOffset << "," << g.yOffset << "+" << g.xAdvance << " ";
+            out << g.glyph << "=" << run.start << "@" << g.xOffset << "," << g.yOffset << "+" << g.xAdvance << " ";
         }
     }
     return out.str();
@@ -257,7 +273,7 @@ TEST_F(ShapingTest, LongSegmentsShapeAsOneBuffer) {
         for (std::size_t length = 0; length < 3 * TextShaper::kShapingWindow; length += pieceLength) utf8 += c.piece;
         const ParagraphView& view = Shape(c.font, utf8);
         const std::u32string text = Utf8ToUtf32(utf8);
-        const FaceHandle face = view.GetRunGlyphs(view.GetRun(0))[0].key.face;
+        const FaceHandle face = view.GetRunMetrics(view.GetRun(0)).face;
         const std::string got = GlyphList(view);
         const std::string whole = WholeGlyphList(fonts, face, text);
         const std::size_t at = std::mismatch(got.begin(), got.end(), whole.begin(), whole.end()).first - got.begin();

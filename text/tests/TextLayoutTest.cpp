@@ -83,7 +83,8 @@ TEST_F(TextLayoutTest, GlyphGeometryStacksParagraphsAndPlacesBullets) {
     EXPECT_FLOAT_EQ(static_cast<float>(inkMin), 36.0f - 24.0f - 4.8f);  // the bullet's left edge
     const ParagraphView& second = layout.GetParagraphView(1);
     const GlyphRecord& c = second.GetRunGlyphs(second.GetRun(0))[0];
-    const GlyphExtents* ink = fonts.GetFace(c.key.face)->GetGlyphExtents(c.key.glyph);
+    const GlyphKey key = second.GetGlyphKey(second.GetRun(0), c);
+    const GlyphExtents* ink = fonts.GetFace(key.face)->GetGlyphExtents(key.glyph);
     ASSERT_NE(ink, nullptr);
     EXPECT_GT(ink->width, 0);
     EXPECT_DOUBLE_EQ(inkMax, 36.0 + (ink->bearingX + ink->width) * second.GetRunMetrics(second.GetRun(0)).scale);
@@ -129,7 +130,7 @@ TEST_F(TextLayoutTest, GlyphGeometryFollowsThePlacedRuns) {
                                         .y = static_cast<float>(placed.y + baseline - glyph.yOffset * metrics.scale),
                                         .scale = metrics.size / 24.0f,
                                         .color = style.GetColor(),
-                                        .key = glyph.key});
+                                        .key = view.GetGlyphKey(*placed.run, glyph)});
                     penX += glyph.xAdvance * metrics.scale;
                 }
             }
