@@ -46,11 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         NullVisitor visitor;
         for (const TextRun& run : shaped.runs) {
             for (const GlyphRecord& glyph : shaped.GlyphsOf(run)) {
+                const GlyphKey key = shaped.KeyOf(run, glyph);
                 FloatRect bounds;
                 GlyphBitmap bitmap;
-                fonts.GetGlyphOutline(glyph.key, visitor);
-                fonts.GetGlyphBounds(glyph.key, bounds);
-                fonts.RenderGlyph(glyph.key, 17.0f, bitmap);
+                fonts.GetGlyphOutline(key, visitor);
+                fonts.GetGlyphBounds(key, bounds);
+                fonts.RenderGlyph(key, 17.0f, bitmap);
             }
         }
     }
