@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "text/fonts/FaceHandle.h"
@@ -16,14 +17,15 @@
 
 namespace talvo::text {
 
-// One glyph of a run, in its unit's face (ShapedRuns::KeyOf names it).
+// One glyph of a run, in its unit's face (ShapedRuns::KeyOf names it). Neither record has default
+// values: shaping makes room for a segment's records without writing them twice.
 struct GlyphRecord {
-    uint32_t glyph = 0;
-    int32_t xAdvance = 0;
-    int32_t xOffset = 0;
-    int32_t yOffset = 0;
+    uint32_t glyph;
+    int32_t xAdvance;
+    int32_t xOffset;
+    int32_t yOffset;
 };
-static_assert(sizeof(GlyphRecord) == 16);
+static_assert(sizeof(GlyphRecord) == 16 && std::is_trivially_default_constructible_v<GlyphRecord>);
 
 // The face and metrics of one shaping unit, scaled to its size.
 struct RunMetrics {
@@ -38,16 +40,16 @@ struct RunMetrics {
 };
 
 struct TextRun {
-    int32_t start = 0;        // paragraph index of the cluster's first character
-    int32_t length = 0;       // characters in the cluster
-    uint32_t firstGlyph = 0;  // in the glyph table
-    uint32_t glyphCount = 0;
-    uint32_t unit = 0;        // in the unit table
-    int32_t advance = 0;      // the glyphs' x advances summed, in font units (ShapedRuns::AdvanceXOf scales it)
+    int32_t start;        // paragraph index of the cluster's first character
+    int32_t length;       // characters in the cluster
+    uint32_t firstGlyph;  // in the glyph table
+    uint32_t glyphCount;
+    uint32_t unit;        // in the unit table
+    int32_t advance;      // the glyphs' x advances summed, in font units (ShapedRuns::AdvanceXOf scales it)
 };
 // Every run of a layout is read several times (line filling, placing, glyph geometry): 24 bytes
 // keep four of them in two cache lines.
-static_assert(sizeof(TextRun) == 24);
+static_assert(sizeof(TextRun) == 24 && std::is_trivially_default_constructible_v<TextRun>);
 
 // What shaping a paragraph makes: the runs in text order, the glyph table they index and the
 // metrics of each shaping unit. The two tables that grow with the text are large buffers (a long
@@ -76,12 +78,12 @@ struct ShapedRuns {
         for (uint32_t g = run.firstGlyph; g < run.firstGlyph + run.glyphCount; ++g) sum += yAdvances[g];
         return static_cast<double>(sum) * MetricsOf(run).scale;
     }
-    // Appends the y advance of the glyph appended last: nothing while every glyph's is 0, one for
-    // each glyph from the first that has one.
-    void AppendYAdvance(int32_t advance) {
+    // Records the y advance of glyph `glyph`, given in glyph order: nothing while every glyph's is
+    // 0, then one for each glyph (those before it 0).
+    void AppendYAdvance(std::size_t glyph, int32_t advance) {
         if (!anyYAdvance) {
             if (advance == 0) return;
-            yAdvances.assign(glyphs.size() - 1, 0);
+            yAdvances.assign(glyph, 0);
             anyYAdvance = true;
         }
         yAdvances.push_back(advance);

@@ -242,46 +242,63 @@ int32_t SaturatedAdvance(int64_t sum) {
 // Turns the glyphs of one shaped segment into runs, one per cluster. Clusters are indices in the
 // unit's shaping text; `local` maps one to the paragraph characters before it (the separators are
 // not counted). The last run's length waits for the next cluster, which may lie in the next
-// segment: `pending` is that run while it waits.
+// segment: `pending` is that run's index while it waits (kNoRun when none does).
+constexpr std::size_t kNoRun = SIZE_MAX;
+
 template <class Local>
 void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positions, unsigned count,
                 uint32_t unit, int32_t unitStart, const std::vector<uint32_t>& separators,
-                Local&& local, ShapedRuns& out, TextRun*& pending) {
+                Local&& local, ShapedRuns& out, std::size_t& pending) {
+    // The segment makes `count` glyphs and at most as many runs: both tables take room for them at
+    // once (new records are left as they are), are written in place and are cut to what was
+    // written, instead of checking their room at every record.
+    const std::size_t glyphBase = out.glyphs.size();
+    const std::size_t runBase = out.runs.size();
+    out.glyphs.resize(glyphBase + count);
+    out.runs.resize(runBase + count);
+    GlyphRecord* const glyphs = out.glyphs.data();
+    TextRun* const runs = out.runs.data();
+    std::size_t glyphEnd = glyphBase;
+    std::size_t runEnd = runBase;
     unsigned j = 0;
     while (j < count) {
         const uint32_t cluster = infos[j].cluster;
         const int32_t first = local(cluster);
-        if (pending != nullptr) {
-            pending->length = unitStart + first - pending->start;
-            pending = nullptr;
+        if (pending != kNoRun) {
+            runs[pending].length = unitStart + first - runs[pending].start;
+            pending = kNoRun;
         }
         if (!separators.empty() && std::binary_search(separators.begin(), separators.end(), cluster)) {
             ++j;
             continue;
         }
-        const auto firstGlyph = static_cast<uint32_t>(out.glyphs.size());
+        const std::size_t firstGlyph = glyphEnd;
         int64_t sumX = 0;
         for (; j < count && infos[j].cluster == cluster; ++j) {
             const hb_glyph_position_t& position = positions[j];
-            out.glyphs.push_back(GlyphRecord{.glyph = infos[j].codepoint,
-                                             .xAdvance = position.x_advance,
-                                             .xOffset = position.x_offset,
-                                             .yOffset = position.y_offset});
-            out.AppendYAdvance(position.y_advance);
+            glyphs[glyphEnd] = GlyphRecord{.glyph = infos[j].codepoint,
+                                           .xAdvance = position.x_advance,
+                                           .xOffset = position.x_offset,
+                                           .yOffset = position.y_offset};
+            out.AppendYAdvance(glyphEnd, position.y_advance);
+            ++glyphEnd;
             sumX += position.x_advance;
         }
-        TextRun& run = out.runs.emplace_back(TextRun{.start = unitStart + first,
-                                                     .length = 0,
-                                                     .firstGlyph = firstGlyph,
-                                                     .glyphCount = static_cast<uint32_t>(out.glyphs.size()) - firstGlyph,
-                                                     .unit = unit,
-                                                     .advance = SaturatedAdvance(sumX)});
+        TextRun& run = runs[runEnd++];
+        run = TextRun{.start = unitStart + first,
+                      .length = 0,
+                      .firstGlyph = static_cast<uint32_t>(firstGlyph),
+                      .glyphCount = static_cast<uint32_t>(glyphEnd - firstGlyph),
+                      .unit = unit,
+                      .advance = SaturatedAdvance(sumX)};
         if (j < count) {
             run.length = local(infos[j].cluster) - first;
         } else {
-            pending = &run;
+            pending = runEnd - 1;
         }
     }
+    out.glyphs.resize(glyphEnd);
+    out.runs.resize(runEnd);
 }
 
 }  // namespace
@@ -314,7 +331,7 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
                static_cast<int32_t>(std::lower_bound(separators.begin(), separators.end(), cluster) - separators.begin());
     };
     auto same = [](uint32_t cluster) { return static_cast<int32_t>(cluster); };
-    TextRun* pending = nullptr;  // stays valid: a run waits only while no other run is added
+    std::size_t pending = kNoRun;
 
     std::size_t longestItem = 0;
     // Shapes characters [begin, end) of the segment [from, to), which HarfBuzz sees as their
@@ -396,7 +413,10 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
     }
     shapeSegment(segmentStart, text.size());
     TextShaper::TrimBuffer(longestItem);
-    if (pending != nullptr) pending->length = unitStart + static_cast<int32_t>(text.size() - separators.size()) - pending->start;
+    if (pending != kNoRun) {
+        TextRun& last = out.runs[pending];
+        last.length = unitStart + static_cast<int32_t>(text.size() - separators.size()) - last.start;
+    }
 }
 
 }  // namespace talvo::text

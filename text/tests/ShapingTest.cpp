@@ -82,8 +82,10 @@ TEST(ShapedRunsTest, YAdvancesAreKeptFromTheFirstGlyphThatHasOne) {
     shaped.units.push_back(RunMetrics{.scale = 0.5f});
     for (const int32_t advance : {0, 0, 6, 0, -2}) {
         shaped.glyphs.push_back(GlyphRecord{.glyph = 1});
-        shaped.AppendYAdvance(advance);
-        if (shaped.glyphs.size() == 2) EXPECT_FALSE(shaped.anyYAdvance);
+        shaped.AppendYAdvance(shaped.glyphs.size() - 1, advance);
+        if (shaped.glyphs.size() == 2) {
+            EXPECT_FALSE(shaped.anyYAdvance);
+        }
     }
     ASSERT_TRUE(shaped.anyYAdvance);
     EXPECT_EQ(shaped.yAdvances, (std::vector<int32_t>{0, 0, 6, 0, -2}));
