@@ -35,7 +35,14 @@ struct LineScratch {
     std::vector<LineInfo> lines;
     std::vector<int32_t> firstRuns;
 };
-constexpr std::size_t kKeptScratchLines = 4096;
+constexpr std::size_t kKeptScratchLines = 4096;  // and as many decorations and merged styles
+
+// A paragraph's shaping units are gathered here and copied out at their count (a paragraph of
+// many styles makes many units).
+std::vector<RunMetrics>& ThreadUnitScratch() {
+    thread_local std::vector<RunMetrics> units;
+    return units;
+}
 
 LineScratch& ThreadLineScratch() {
     thread_local LineScratch scratch;
@@ -80,6 +87,9 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
     // Nearly one run and one glyph per character.
     shaped->text.runs.reserve(length);
     shaped->text.glyphs.reserve(length);
+    std::vector<RunMetrics>& unitScratch = ThreadUnitScratch();
+    unitScratch.clear();
+    std::swap(shaped->text.units, unitScratch);  // shaping appends its units to the scratch's room
     std::optional<TextShaper> ownShaper;
     if (sharedShaper == nullptr) ownShaper.emplace(fontManager_);
     TextShaper& shaper = sharedShaper != nullptr ? *sharedShaper : *ownShaper;
@@ -132,6 +142,9 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
         merged = std::move(nextMerged);
     }
     shapeUnit(length - 1);
+    std::swap(shaped->text.units, unitScratch);
+    shaped->text.units.assign(unitScratch.begin(), unitScratch.end());
+    if (unitScratch.capacity() > kKeptScratchLines) unitScratch = std::vector<RunMetrics>();
     shaped->underlinedText = underlined;
     shaped->oneStyle = oneStyle;
     if (oneStyle) {
@@ -146,9 +159,19 @@ void ParagraphView::LayoutLines(double wrapWidth, double minWidth) {
     FillLines(wrapWidth, minWidth);
     decorations_.clear();
     if (GetRuns().empty() || !HasDecoratedText()) return;
-    MergedStyles merged;
-    DecorationScratch scratch;
+    // The thread's lists serve every paragraph it lays out, so a text of many underlined paragraphs
+    // does not allocate them anew for each; the merged styles are keyed by pooled styles and
+    // merged over this view's default, so none is carried from one paragraph to the next.
+    thread_local MergedStyles merged;
+    thread_local DecorationScratch scratch;
+    merged.clear();
+    scratch.decorations.clear();
     for (int32_t i = 0; i < GetLineCount(); ++i) BuildDecorations(i, merged, scratch);
+    decorations_.assign(scratch.decorations.begin(), scratch.decorations.end());
+    if (merged.bucket_count() > kKeptScratchLines) merged = MergedStyles();
+    if (scratch.decorations.capacity() > kKeptScratchLines || scratch.pieces.capacity() > kKeptScratchLines) {
+        scratch = DecorationScratch();
+    }
 }
 
 bool ParagraphView::HasDecoratedText() const {
@@ -598,7 +621,7 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged, Decorat
         for (std::size_t k = g.firstPiece; k < end; ++k) {
             const Piece& p = pieces[k];
             const auto width = static_cast<float>(k + 1 == end ? p.w1 : p.w2);
-            decorations_.push_back(TextDecoration{.x = x, .yOffset = g.yOffset, .width = width, .thickness = g.thickness,
+            scratch.decorations.push_back(TextDecoration{.x = x, .yOffset = g.yOffset, .width = width, .thickness = g.thickness,
                                                   .color = p.color, .lineIndex = line, .charIndex = g.charIndex,
                                                   .isLink = g.isLink});
             x += width;

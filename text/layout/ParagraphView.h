@@ -184,6 +184,7 @@ private:
     struct DecorationScratch {
         std::vector<DecorationGroup> groups;
         std::vector<DecorationPiece> pieces;
+        std::vector<TextDecoration> decorations;  // the paragraph's, copied out at their count
     };
     void BuildDecorations(int32_t line, MergedStyles& merged, DecorationScratch& scratch);
     // Whether any character (or the default style) is underlined or a link: asked once per layout.

@@ -152,6 +152,27 @@ TEST_F(TextLayoutTest, GlyphGeometryFollowsThePlacedRuns) {
     ASSERT_EQ(data.bullets.size(), 1u);
 }
 
+// Paragraphs whose own style leaves colour and underline to the layout take them from each
+// layout's default in turn, however often the same paragraphs are laid out on one thread.
+TEST_F(TextLayoutTest, ParagraphsTakeEachLayoutsDefaultStyle) {
+    const TextContent content({MakeParagraph("one style", ParagraphFormat(), CharacterStyleContainer()),
+                               MakeParagraph("and another", ParagraphFormat(), CharacterStyleContainer())},
+                              -1.0);
+    CharacterStyleContainer underlinedRed = test::Colored(test::kRed).MergedWith(DefaultCharacterStyle);
+    underlinedRed.SetUnderline(true);
+    const CharacterStyleContainer& red = underlinedRed;
+    const CharacterStyleContainer blue = test::Colored(test::kBlue).MergedWith(DefaultCharacterStyle);
+    for (const CharacterStyleContainer* style : {&red, &blue, &red}) {
+        const TextLayout layout(fonts, nullptr, content, *style);
+        TextModelData data;
+        layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+        ASSERT_FALSE(data.glyphs.empty());
+        for (const GlyphInstance& glyph : data.glyphs) EXPECT_EQ(glyph.color, style->GetColor());
+        ASSERT_EQ(data.decorations.size(), style->GetUnderline() ? 2u : 0u);
+        for (const DecorationInstance& d : data.decorations) EXPECT_EQ(d.color, style->GetColor());
+    }
+}
+
 TEST_F(TextLayoutTest, CaretAndHitTestRoundTrip) {
     // Wrapped, aligned and justified paragraphs, one of them empty.
     auto content = TextContent({MakeParagraph("one two three four five", ParagraphFormat(ParagraphAlignment::Justify, 0, 0)),
