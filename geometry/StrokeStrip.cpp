@@ -20,15 +20,6 @@ constexpr int32_t kMostFanSteps = 64;
 // Sharper turns always get a round join: a mitre there reaches a seventh of the width past the round one.
 constexpr double kMostMitreTurn = kPi / 3.0;
 
-bool IsOpaque(const FillStyle& fill) {
-    if (const Color* colour = fill.GetColor()) return colour->a >= 1.0f;
-    if (const Gradient* gradient = fill.GetGradient()) {
-        return !gradient->stops.empty() && std::all_of(gradient->stops.begin(), gradient->stops.end(),
-                                                       [](const GradientStop& s) { return s.color.a >= 1.0f; });
-    }
-    return false;  // a bitmap may have transparent pixels
-}
-
 glm::dvec2 LeftNormal(glm::dvec2 d) { return {-d.y, d.x}; }
 
 class StripBuilder {
@@ -146,10 +137,19 @@ private:
 
 }  // namespace
 
+bool IsOpaquePaint(const FillStyle& fill) {
+    if (const Color* colour = fill.GetColor()) return colour->a >= 1.0f;
+    if (const Gradient* gradient = fill.GetGradient()) {
+        return !gradient->stops.empty() && std::all_of(gradient->stops.begin(), gradient->stops.end(),
+                                                       [](const GradientStop& s) { return s.color.a >= 1.0f; });
+    }
+    return false;  // a bitmap may have transparent pixels
+}
+
 bool CanDrawAsStrip(const StrokeStyle& stroke, bool open) {
     return stroke.width > 0.0f && std::isfinite(stroke.width) && !stroke.screenSpace && stroke.dash.dashPattern < 0 &&
            stroke.join == LineJoin::Round &&
-           (!open || (stroke.startCap == LineCap::Round && stroke.endCap == LineCap::Round)) && IsOpaque(stroke.fill);
+           (!open || (stroke.startCap == LineCap::Round && stroke.endCap == LineCap::Round)) && IsOpaquePaint(stroke.fill);
 }
 
 MeshData StrokeStrip(const Polyline& polyline, double width, double angleStep, bool closed, double mitreTurn) {

@@ -15,6 +15,9 @@ namespace talvo::geometry {
 // round-capped), offset stroke whose paint is opaque everywhere.
 bool CanDrawAsStrip(const StrokeStyle& stroke, bool open);
 
+// Whether the paint covers opaquely everywhere: a solid colour or a gradient of opaque stops.
+bool IsOpaquePaint(const FillStyle& fill);
+
 // The stroke of `polyline`, `width` wide; when `closed`, its last point joins its first. Corners
 // turning by more than `mitreTurn` (radians; by default `angleStep`) get round joins, and ends round
 // caps, sampled at most `angleStep` apart. Empty for fewer than two distinct points.

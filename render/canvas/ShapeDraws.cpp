@@ -22,6 +22,7 @@
 #include "render/scene/Projection.h"
 #include "render/scene/ViewState.h"
 #include "render/text/TextModel.h"
+#include "geometry/StrokeStrip.h"
 
 namespace talvo::render {
 
@@ -84,6 +85,37 @@ void DrawScreenSpaceStroke(const ShapeDrawContext& context, const GpuMesh& mesh,
     DrawRangeWithPipeline(context, PipelineIndex::NonScalingStrokeDashedLine, mesh, range, texture, nullptr);
 }
 
+// A stroke of opaque paint may have been built as a strip, whose quads and fans overlap where the
+// path turns sharply: opaque, that shows nothing, but drawn translucent (a fade, a colour
+// transform's alpha) the overlaps would blend twice. Such a stroke is drawn where the stencil's top
+// bit is clear and sets it, then the bit is cleared again over the same triangles, so each pixel
+// blends once and the stencil is left as it was. Not while a mask is recorded (no colour is drawn).
+bool BlendsOnce(const ShapeDrawContext& context, const ShapeFill& shapeFill, const FillStyle& drawnFill) {
+    const PipelineStateBlock& state = context.state;
+    return shapeFill.width > 0.0f && state.stencilEnable != 0 && state.writeMask != 0 &&
+           state.stencilCompare == StencilCompareCode::Equal && IsOpaquePaint(shapeFill.fill) &&
+           (context.alpha < 1.0f || !IsOpaquePaint(drawnFill));
+}
+
+PipelineStateBlock OnceMarkState(const PipelineStateBlock& entityState) {
+    PipelineStateBlock state = entityState;
+    state.stencilReadMask = 0xFF;
+    state.stencilWriteMask = 0x80;
+    state.stencilPassOp = StencilOpCode::Invert;
+    return state;
+}
+
+PipelineStateBlock OnceClearState(const PipelineStateBlock& entityState) {
+    PipelineStateBlock state = entityState;
+    state.stencilReadMask = 0x80;
+    state.stencilWriteMask = 0x80;
+    state.stencilRef = 0x80;
+    state.stencilCompare = StencilCompareCode::Equal;
+    state.stencilPassOp = StencilOpCode::Zero;
+    state.writeMask = 0;
+    return state;
+}
+
 }  // namespace
 
 bool IsRangeDrawn(const DrawRange& range, const ShapeFill& fill, const glm::mat4& matrix, const ViewState& view) {
@@ -119,18 +151,23 @@ void DrawShapeFillRange(const ShapeDrawContext& context, const GpuMesh& mesh, co
         DrawScreenSpaceStroke(context, mesh, range, shapeFill, fill);
         return;
     }
+    const bool once = BlendsOnce(context, shapeFill, fill);
+    const PipelineStateBlock state = once ? OnceMarkState(context.state) : context.state;
     if (const Gradient* gradient = fill.GetGradient()) {
-        if (!SetGradientFill(context.pass, context.matrix, range.bounds, *gradient, context.alpha, context.state)) {
+        if (!SetGradientFill(context.pass, context.matrix, range.bounds, *gradient, context.alpha, state)) {
             return;
         }
     } else {
         const Color* colour = fill.GetColor();
         if (!SetSolidFill(context.pass, context.matrix, colour != nullptr ? *colour : Color(0, 0, 0, 1), context.alpha,
-                          context.state)) {
+                          state)) {
             return;
         }
     }
     DrawMeshRange(context.pass, mesh, range);
+    if (once && SetSolidFill(context.pass, context.matrix, Color(0, 0, 0, 1), 1.0f, OnceClearState(context.state))) {
+        DrawMeshRange(context.pass, mesh, range);
+    }
 }
 
 BitmapFillSource AcquireBitmapFillSource(const ShapeFill& fill) {

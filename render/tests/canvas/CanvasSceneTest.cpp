@@ -176,6 +176,44 @@ TEST_F(CanvasSceneTest, StrokesNarrowerThanAPixelDrawOnePixelWide) {
     }
 }
 
+TEST_F(CanvasSceneTest, OpaqueStrokesDrawnTranslucentBlendEachPixelOnce) {
+    // A round-joined stroke with a sharp turn, whose pieces overlap at the turn: under a fade or a
+    // colour transform's alpha every pixel it covers takes the same half-transparent blue.
+    constexpr int32_t kSize = 32;
+    struct Case {
+        const char* name;
+        float alpha;
+        Cxform cxform;
+    };
+    const Case cases[] = {
+        {"faded", 0.5f, Cxform()},
+        {"colour transform's alpha", 1.0f, Cxform(0.5f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.DestroyScene(scene);
+        scene = renderer.CreateScene();
+        auto shape = Shape2D::Create();
+        shape->NewContour();
+        shape->MoveTo(4, 28);
+        shape->LineTo(16, 4);
+        shape->LineTo(28, 28);
+        shape->SetStrokeStyle(StrokeStyle(FillStyle(kBlue), 6.0f, LineCap::Round, LineCap::Round, LineJoin::Round, 4));
+        Entity* entity = scene->CreateEntity(MakeShape(std::move(shape)));
+        entity->SetAlpha(c.alpha);
+        entity->SetColorTransform(c.cxform);
+        const std::vector<RGBA> pixels = DrawSettled(kSize, kSize);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+        int32_t covered = 0;
+        for (const RGBA& p : pixels) {
+            if (p.a == 0) continue;
+            ++covered;
+            EXPECT_LE(static_cast<int32_t>(p.a), 130);
+        }
+        EXPECT_GT(covered, 100);
+    }
+}
+
 TEST_F(CanvasSceneTest, CulledEntitiesAreCountedAndNotDrawn) {
     RenderContext* context = MakeCanvasContext(16, 16);
     ASSERT_NE(context, nullptr);
