@@ -12,8 +12,10 @@
 // how many there were. Printed: both times
 // (median, min, max) and "first_to_cairo" (median of the paired ratios, with its min and max);
 // "resting_slot_fraction": the median later frame while the camera rests, up to the end of
-// glFinish, as a share of the 16.67 ms slot; "memory_to_tessellated": the process' resident memory
-// grown over the load and frames, as a ratio to the tessellated meshes the shapes keep resident.
+// glFinish, as a share of the 16.67 ms slot, and "resting_from_picture": the share of those frames
+// that drew the art from its picture at rest (RestingPictures.h); "memory_to_tessellated": the
+// process' resident memory grown over the load and frames, as a ratio to the tessellated meshes the
+// shapes keep resident.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -136,6 +138,7 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     cairo_t* cairo = cairo_create(surface);
     const ViewParams view = StageView();
     std::vector<double> firstMs, cairoMs, ratios, restingMs, memoryRatios;
+    int32_t restingFrames = 0, restingFromPicture = 0;
     int32_t run = 0;
     bool incomplete = false;
     for (auto _ : state) {
@@ -169,9 +172,12 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
 
         std::vector<double> resting;
         for (int32_t frame = 0; frame < kRestingFrames; ++frame) {
+            const int32_t laidBefore = vectors_->GetRestingPictures().GetStatistics().picturesLaid;
             const double frameStart = NowMs();
             Frame(view);
             resting.push_back(NowMs() - frameStart);
+            ++restingFrames;
+            if (vectors_->GetRestingPictures().GetStatistics().picturesLaid > laidBefore) ++restingFromPicture;
         }
         const double tessellated = GetMeshManager().GetResidentBytes() - meshBytesBefore;
         memoryRatios.push_back(tessellated > 0 ? static_cast<double>(ResidentBytes() - residentBefore) / tessellated : 0.0);
@@ -205,6 +211,7 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     state.counters["first_to_cairo_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["first_to_cairo_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["resting_slot_fraction"] = Median(restingMs) / kSlotMs;
+    state.counters["resting_from_picture"] = restingFrames > 0 ? static_cast<double>(restingFromPicture) / restingFrames : 0.0;
     state.counters["memory_to_tessellated"] = Median(memoryRatios);
     state.counters["workers"] = Workers();
 }

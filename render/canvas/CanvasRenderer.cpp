@@ -119,6 +119,8 @@ RenderSceneResult CanvasRenderer::RenderEntities(RenderContext& context, EntityI
                                                  const std::vector<EntityImpl*>& visibleEntities, const ViewState& view) {
     pass_ = context.GetRenderPass();
     if (pass_ == nullptr) return RenderSceneResult{};
+    RenderContext* const outerContext = walkContext_;
+    walkContext_ = &context;
     view_ = &view;
     const float noColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     pass_->Clear(noColor, ClearFlag::Stencil, 0);
@@ -137,7 +139,12 @@ RenderSceneResult CanvasRenderer::RenderEntities(RenderContext& context, EntityI
     pass_->SetViewport(0, 0, size.width, size.height);
     pass_ = nullptr;
     view_ = nullptr;
+    walkContext_ = outerContext;
     return result_;
+}
+
+bool CanvasRenderer::IsDrawingIntoWalkTarget() const {
+    return walkContext_ != nullptr && pass_ != nullptr && pass_ == walkContext_->GetRenderPass() && !recordingMask_;
 }
 
 PipelineStateBlock CanvasRenderer::DrawState() const {
@@ -178,11 +185,22 @@ void CanvasRenderer::DrawEntitySubtree(EntityImpl& entity) {
 }
 
 void CanvasRenderer::DrawEntityAndChildren(EntityImpl& entity) {
+    // A vector-graphics entity's drawer hears whether its subtree drew complete.
+    IXVGEntityDrawer* const vectors = entity.GetKind() == EntityKind::XVG ? xvgDrawer_ : nullptr;
+    const RenderSceneResult outer = result_;
+    if (vectors != nullptr) result_.contentPending = result_.belowDesiredQuality = false;
     if (DrawEntity(entity) && HasChildList(entity.GetKind())) {
         auto* group = static_cast<EntityGroupImpl*>(&entity);
         for (IntrusiveListNode* node = group->GetChildList()->next; node != group->GetChildList(); node = node->next) {
             DrawEntityTree(*EntityImpl::FromSiblingNode(node));
         }
+        if (vectors != nullptr) {
+            vectors->AfterXVGChildren(*this, entity, !result_.contentPending && !result_.belowDesiredQuality);
+        }
+    }
+    if (vectors != nullptr) {
+        result_.contentPending = result_.contentPending || outer.contentPending;
+        result_.belowDesiredQuality = result_.belowDesiredQuality || outer.belowDesiredQuality;
     }
 }
 

@@ -74,6 +74,13 @@ public:
     // whether the walk goes on to draw its children; sets `result` for what is not ready yet.
     virtual bool DrawXVGEntity(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view,
                                RenderSceneResult& result) = 0;
+    // After the children of an entity for which DrawXVGEntity said to draw them: `complete` tells
+    // whether the entity and everything below it drew at the quality wanted, with nothing pending.
+    virtual void AfterXVGChildren(CanvasRenderer& canvas, EntityImpl& entity, bool complete) {
+        (void)canvas;
+        (void)entity;
+        (void)complete;
+    }
 };
 
 // Draws the entities that carry effects (filters, a blend mode) through offscreen pictures of their
@@ -120,6 +127,10 @@ public:
     IEntityEffectDrawer* GetEffectDrawer() const { return effectDrawer_; }
     // Inside DrawWithEffects: the pass, view and draw state (masks) of the walk.
     RenderPass* GetCurrentPass() const { return pass_; }
+    // The context the walk draws into (null outside a walk), and whether the walk draws there now
+    // rather than into a picture of a subtree, and outside a mask.
+    RenderContext* GetWalkContext() const { return walkContext_; }
+    bool IsDrawingIntoWalkTarget() const;
     const ViewState* GetCurrentView() const { return view_; }
     PipelineStateBlock GetCurrentDrawState() const { return DrawState(); }
     // Inside DrawWithEffects: draws the entity (without its own effects and mask) and its subtree
@@ -203,6 +214,7 @@ private:
     bool recordingMask_ = false;
     RenderSceneResult result_;
     EntityImpl* walkRoot_ = nullptr;
+    RenderContext* walkContext_ = nullptr;
     std::vector<EntityImpl*> pendingEntities_;
     std::vector<EntityImpl*> visible_;
     std::vector<ShapeInstance> glyphShapes_;

@@ -26,6 +26,8 @@ EntityImpl::EntityImpl(SceneImpl* scene, RenderModelImpl* model, EntityKind kind
     : scene_(scene), model_(model), handle_(handle ? handle : &ownHandle_), kind_(kind) {}
 
 EntityImpl::~EntityImpl() {
+    // A parent that goes first unlinks its children: only a linked entity still has one.
+    if (parent_ != nullptr && static_cast<EntitySiblingNode*>(this)->IsLinked()) parent_->MarkContentChanged();
     if (mask_) mask_->maskedEntity_ = nullptr;
     if (maskedEntity_) maskedEntity_->mask_ = nullptr;
     static_cast<EntitySiblingNode*>(this)->Unlink();
@@ -53,11 +55,13 @@ void EntityImpl::InvalidateTransform() {
 
 void EntityImpl::SetModel(RenderModelImpl* model) {
     model_ = model;
+    MarkContentChanged();
     NotifyBoundsChanged();
 }
 
 void EntityImpl::SetTransform(const Affine2D& transform) {
     localTransform_ = transform;
+    MarkContentChanged();
     InvalidateTransform();
 }
 
@@ -65,16 +69,19 @@ void EntityImpl::SetAlpha(float alpha) {
     // A NaN never equals itself, so it always counts as a change.
     if (alpha == alpha_) return;
     alpha_ = alpha;
+    MarkContentChanged();
     InvalidateAlpha();
 }
 
 void EntityImpl::SetColorTransform(const Cxform& cxform) {
     if (cxform == colorTransform_) return;
     colorTransform_ = cxform;
+    MarkContentChanged();
     InvalidateColorTransform();
 }
 
 void EntityImpl::SetEffects(const EntityEffects& effects) {
+    MarkContentChanged();
     if (effects.IsEmpty()) {
         effects_.reset();
     } else {
@@ -83,6 +90,7 @@ void EntityImpl::SetEffects(const EntityEffects& effects) {
 }
 
 void EntityImpl::SetMask(EntityImpl* mask) {
+    MarkContentChanged();
     if (mask_) mask_->maskedEntity_ = nullptr;
     if (mask) {
         if (mask->maskedEntity_) mask->maskedEntity_->mask_ = nullptr;
@@ -91,6 +99,16 @@ void EntityImpl::SetMask(EntityImpl* mask) {
     } else {
         mask_ = nullptr;
     }
+}
+
+void EntityImpl::SetVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    MarkContentChanged();
+}
+
+void EntityImpl::MarkContentChanged() {
+    for (EntityImpl* entity = this; entity != nullptr; entity = entity->parent_) ++entity->contentRevision_;
 }
 
 void EntityImpl::UpdateWorldTransform() {
@@ -147,6 +165,7 @@ void EntityImpl::NotifyBoundsChanged() {
 
 void EntityImpl::SetParentLink(EntityGroupImpl* group) {
     parent_ = group;
+    MarkContentChanged();
     InvalidateAlpha();
     InvalidateTransform();
     InvalidateColorTransform();

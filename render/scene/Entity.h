@@ -138,7 +138,7 @@ public:
         return static_cast<EntityImpl*>(static_cast<EntityDirtyNode*>(node));
     }
 
-    virtual void SetVisible(bool visible) { visible_ = visible; }
+    void SetVisible(bool visible);
     // The model's bounds; the unit rectangle without a model or when the model's bounds are empty.
     virtual TBounds2D<float> GetBounds();
     virtual void InvalidateColorTransform();
@@ -189,6 +189,11 @@ public:
 
     // Clears the cached bounds and tells the parent and the scene.
     void NotifyBoundsChanged();
+    // Counts the changes to what this entity or anything below it draws (transform, alpha, colour,
+    // visibility, model, mask, effects, children and their order): a picture of the subtree stays
+    // good while the count holds. A change counts for the entity and each of its ancestors.
+    uint64_t GetContentRevision() const { return contentRevision_; }
+    void MarkContentChanged();
     // Hangs the entity below `group` without entering its child list, so a subtree can be drawn as
     // if it belonged there.
     void SetParentLink(EntityGroupImpl* group);
@@ -239,6 +244,7 @@ private:
 
     int32_t visibleStamp_ = 0;
     int32_t imageLevel_ = -1;
+    uint64_t contentRevision_ = 0;
     glm::mat4 drawMatrix_{1.0f};
 };
 

@@ -22,6 +22,8 @@ EntityGroupImpl::EntityGroupImpl(SceneImpl* scene, EntityKind kind, EntityGroup*
     : EntityImpl(scene, nullptr, kind, handle ? handle : &groupHandle_) {}
 
 EntityGroupImpl::~EntityGroupImpl() {
+    // Children that outlive the group have no parent to tell of their changes.
+    for (IntrusiveListNode* n = children_.next; n != &children_; n = n->next) FromSiblingNode(n)->parent_ = nullptr;
     UnlinkAll(children_);
     UnlinkAll(changedChildren_);
 }
@@ -83,7 +85,12 @@ void EntityGroupImpl::OnChildInvalidated(EntityImpl* child) {
 void EntityGroupImpl::InsertChildBefore(IntrusiveListNode* before, EntityImpl* child) {
     EntitySiblingNode* node = child;
     // Already in place (or asked to go before itself): nothing moves.
-    if (node != before && node->next != before) node->MoveBefore(before);
+    if (node != before && node->next != before) {
+        // The group it leaves draws without it (a move within this group changes the order).
+        if (child->parent_ != nullptr && node->IsLinked()) child->parent_->MarkContentChanged();
+        node->MoveBefore(before);
+        MarkContentChanged();
+    }
     if (child->parent_ == this) return;
     child->parent_ = this;
     OnChildInvalidated(child);

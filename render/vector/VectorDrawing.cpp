@@ -32,7 +32,8 @@ VectorDrawDecision DecideVectorDrawMode(XVGEntityImpl& entity, const glm::mat4& 
     return {VectorDrawMode::Impostor, false};
 }
 
-VectorDrawing::VectorDrawing(Renderer& renderer, CanvasRenderer& canvas) : renderer_(renderer), canvas_(&canvas), effects_(renderer, canvas) {
+VectorDrawing::VectorDrawing(Renderer& renderer, CanvasRenderer& canvas)
+    : renderer_(renderer), canvas_(&canvas), effects_(renderer, canvas), resting_(renderer) {
     renderer_.AddHook(this);
     canvas_->SetXVGEntityDrawer(this);
 }
@@ -46,6 +47,7 @@ void VectorDrawing::OnShutdown() {
     // A renderer started again draws vector graphics again: the drawer stays installed, and keeps
     // nothing of the device.
     impostorsEnabled_ = true;
+    resting_.Release();
 }
 
 bool VectorDrawing::DrawXVGEntity(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view,
@@ -60,11 +62,15 @@ bool VectorDrawing::DrawXVGEntity(CanvasRenderer& canvas, EntityImpl& entity, co
     if (!decision.complete) result.contentPending = true;
     switch (decision.mode) {
         case VectorDrawMode::Nothing: return false;
-        case VectorDrawMode::Vectors: return true;
+        case VectorDrawMode::Vectors: return !decision.complete || !resting_.Draw(canvas, entity, view);
         case VectorDrawMode::Impostor: break;
     }
     if (IXVGImpostor* impostor = xvg->GetImpostor()) canvas.DrawPictureQuad(entity, impostor->GetTexture(), xvg->GetImpostorRect());
     return false;
+}
+
+void VectorDrawing::AfterXVGChildren(CanvasRenderer& canvas, EntityImpl& entity, bool complete) {
+    resting_.AfterChildren(canvas, entity, complete);
 }
 
 }  // namespace talvo::render

@@ -12,6 +12,7 @@
 #include "render/canvas/CanvasRenderer.h"
 #include "render/core/RendererHook.h"
 #include "render/vector/EffectCompositor.h"
+#include "render/vector/RestingPictures.h"
 
 namespace talvo::render {
 
@@ -44,16 +45,22 @@ public:
 
     bool DrawXVGEntity(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view,
                        RenderSceneResult& result) override;
+    void AfterXVGChildren(CanvasRenderer& canvas, EntityImpl& entity, bool complete) override;
 
+    void OnBeginFrame(int32_t frameNumber) override { resting_.BeginFrame(frameNumber); }
+    void OnReleaseDeviceObjects() override { resting_.Release(); }
     void OnShutdown() override;
 
     EffectCompositor& GetEffectCompositor() { return effects_; }
+    RestingPictures& GetRestingPictures() { return resting_; }
 
 private:
     Renderer& renderer_;
     CanvasRenderer* canvas_;
     // Filters and blend modes of the content.
     EffectCompositor effects_;
+    // Content drawn complete and unchanged since the last frame comes from a picture.
+    RestingPictures resting_;
     bool impostorsEnabled_ = true;
 };
 

@@ -1,0 +1,104 @@
+#pragma once
+// Pictures of vector-graphics entities at rest. A large vector entity costs the driver in
+// proportion to its triangles every frame, though while the camera, the entity and everything below
+// it rest, each frame draws the same pixels. Once such an entity has drawn complete in one frame and
+// the next finds it unchanged, its subtree is drawn into a picture of the target pixels it covers
+// (premultiplied, as the walk draws, at the target's sample count), the picture is laid over the
+// target in place of the content, and later frames lay the picture again while nothing changed.
+//
+// Any change drops the picture: the entity's draw matrix (the camera and its placement), its world
+// alpha and colour transform, the viewport, the target or its size and content scale, anything
+// below it (EntityImpl::GetContentRevision), a frame that did not draw it, or the device.
+//
+// Memory is bounded: the pictures kept cover together at most twice the target's pixels, and at
+// most kMaxPictures are kept; an entity beyond the bound draws its content as before.
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+#include "foundation/base/NonCopyable.h"
+#include "foundation/types/Color.h"
+#include "foundation/types/IntegerGeometry.h"
+
+namespace talvo::render {
+
+class CanvasRenderer;
+class EntityImpl;
+class RenderContext;
+class Renderer;
+struct ViewState;
+
+struct RestingPictureStatistics {
+    int32_t picturesMade = 0;   // subtrees drawn into a picture
+    int32_t picturesLaid = 0;   // frames an entity was drawn from its picture (made or kept)
+    int32_t picturesDropped = 0;  // pictures let go of for a change
+    int32_t overBudget = 0;     // entities at rest drawn as content for the memory bound
+};
+
+class RestingPictures final : NonCopyable {
+public:
+    static constexpr int32_t kMaxPictures = 8;
+
+    explicit RestingPictures(Renderer& renderer) : renderer_(renderer) {}
+    ~RestingPictures() { Release(); }
+
+    // For an entity whose content the walk draws now at the quality wanted: lays its picture and
+    // returns true when it has rested since the last frame (its children are not drawn then);
+    // false: the walk draws the children, and AfterChildren follows.
+    bool Draw(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view);
+    void AfterChildren(CanvasRenderer& canvas, EntityImpl& entity, bool complete);
+
+    // Pictures not laid in the frame before `frameNumber` are let go of.
+    void BeginFrame(int32_t frameNumber);
+    // Lets every picture go (the device goes, the renderer stops).
+    void Release();
+
+    // Pixels the kept pictures cover.
+    int64_t GetKeptPixels() const;
+    const RestingPictureStatistics& GetStatistics() const { return stats_; }
+    void ResetStatistics() { stats_ = RestingPictureStatistics{}; }
+
+private:
+    // What the entity's pixels depend on.
+    struct Key {
+        const EntityImpl* entity = nullptr;
+        const RenderContext* target = nullptr;
+        Size2i targetSize;
+        float scale = 1.0f;
+        glm::vec4 viewport{0.0f};
+        glm::mat4 matrix{1.0f};
+        float alpha = 1.0f;
+        Cxform cxform;
+        uint64_t revision = 0;
+        bool operator==(const Key& other) const;
+    };
+    struct Entry {
+        Key key;
+        int32_t lastFrame = 0;
+        bool awaitingChildren = false;  // drawn as content this frame, AfterChildren to come
+        bool rested = false;            // the last frame drew it complete under this key
+        RenderContext* picture = nullptr;
+        Rect2i rect;                    // the target pixels the picture covers
+        bool ready = false;             // the picture holds the complete subtree under this key
+    };
+
+    Key MakeKey(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view) const;
+    Entry* Find(const EntityImpl& entity, const RenderContext* target);
+    // Draws the subtree into the entry's picture; false when it cannot have one.
+    bool MakePicture(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view, Entry& entry);
+    void Lay(CanvasRenderer& canvas, const Entry& entry, const ViewState& view);
+    void DropPicture(Entry& entry);
+
+    Renderer& renderer_;
+    std::vector<Entry> entries_;
+    int32_t frame_ = 0;
+    // The entity whose picture is being drawn (its own draw inside is plain content).
+    const EntityImpl* drawing_ = nullptr;
+    bool drawnComplete_ = false;
+    RestingPictureStatistics stats_;
+};
+
+}  // namespace talvo::render
