@@ -159,28 +159,58 @@ namespace {
 // Lists up to this long are walked: an index costs more than it saves there.
 constexpr size_t kSolidFillIndexFrom = 32;
 
-}  // namespace
+bool HasNaN(const Color& c) { return std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b) || std::isnan(c.a); }
 
-size_t Shape2D::SolidFillIndex::KeyHash::operator()(const Key& k) const {
+// Colours hash as they compare: -0 as +0 (adding +0 makes it so).
+uint32_t ColourHash(const Color& c) {
+    const float parts[4] = {c.r + 0.0f, c.g + 0.0f, c.b + 0.0f, c.a + 0.0f};
     uint32_t words[4];
-    std::memcpy(words, &k, sizeof words);
+    std::memcpy(words, parts, sizeof words);
     uint64_t h = 14695981039346656037ull;
     for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
-    return static_cast<size_t>(h ^ (h >> 29));
+    return static_cast<uint32_t>(h ^ (h >> 29) ^ (h >> 47));
+}
+
+}  // namespace
+
+Shape2D::SolidFillIndex::Slot& Shape2D::SolidFillIndex::Probe(const Color& colour, uint32_t hash,
+                                                              const std::vector<FillStyle>& fills) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.fill == 0) return slot;
+        if (slot.hash != hash || slot.fill > fills.size()) continue;
+        const Color* indexed = fills[slot.fill - 1].GetColor();
+        if (indexed != nullptr && *indexed == colour) return slot;
+    }
+}
+
+void Shape2D::SolidFillIndex::Grow(size_t slots) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(slots, Slot{});
+    const size_t mask = slots - 1;
+    for (const Slot& slot : old) {
+        if (slot.fill == 0) continue;
+        size_t at = slot.hash & mask;
+        while (slots_[at].fill != 0) at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
 }
 
 uint32_t Shape2D::SolidFillIndex::Find(const Color& colour, const std::vector<FillStyle>& fills) {
-    // Keys compare as the colours do: -0 is +0 (adding +0 makes it so); a colour with a NaN
-    // equals nothing, so it is never indexed nor found.
-    auto key = [](const Color& c) { return Key{c.r + 0.0f, c.g + 0.0f, c.b + 0.0f, c.a + 0.0f}; };
-    auto isNaN = [](const Color& c) { return std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b) || std::isnan(c.a); };
+    // A colour with a NaN equals nothing, so it is never indexed nor found.
     for (; seen_ < fills.size(); ++seen_) {
         const Color* solid = fills[seen_].GetColor();
-        if (solid != nullptr && !isNaN(*solid)) byColour_.try_emplace(key(*solid), static_cast<uint32_t>(seen_) + 1);
+        if (solid == nullptr || HasNaN(*solid)) continue;
+        if (2 * (used_ + 1) > slots_.size()) Grow(std::max<size_t>(64, slots_.size() * 2));
+        const uint32_t hash = ColourHash(*solid);
+        Slot& slot = Probe(*solid, hash, fills);
+        if (slot.fill != 0) continue;  // the first fill of a colour is the one found
+        slot = Slot{static_cast<uint32_t>(seen_) + 1, hash};
+        ++used_;
     }
-    if (isNaN(colour)) return 0;
-    const auto found = byColour_.find(key(colour));
-    return found != byColour_.end() ? found->second : 0;
+    if (HasNaN(colour) || slots_.empty()) return 0;
+    return Probe(colour, ColourHash(colour), fills).fill;
 }
 
 uint32_t Shape2D::FindOrAddFill(const FillStyle& fill) {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -201,7 +200,8 @@ private:
 
     // The solid fills by colour, for shapes of many colours, where finding each new fill by a walk
     // over the list would take time growing with the square of their number. Built on demand
-    // and never copied: a copy builds its own when it needs one.
+    // and never copied: a copy builds its own when it needs one. Open addressing over one array
+    // of fill indices: a shape of thousands of colours fills it without an allocation per colour.
     class SolidFillIndex {
     public:
         SolidFillIndex() = default;
@@ -214,19 +214,22 @@ private:
         // the list the index serves, of which it has taken in what it had not seen yet.
         uint32_t Find(const Color& colour, const std::vector<FillStyle>& fills);
         void Clear() {
-            byColour_.clear();
+            slots_.clear();
+            used_ = 0;
             seen_ = 0;
         }
 
     private:
-        struct Key {
-            float r, g, b, a;
-            bool operator==(const Key&) const = default;
+        struct Slot {
+            uint32_t fill = 0;  // one-based index into the fills; 0: empty
+            uint32_t hash = 0;
         };
-        struct KeyHash {
-            size_t operator()(const Key& k) const;
-        };
-        std::unordered_map<Key, uint32_t, KeyHash> byColour_;
+        // Where the colour's fill is, or the empty slot where it would go.
+        Slot& Probe(const Color& colour, uint32_t hash, const std::vector<FillStyle>& fills);
+        void Grow(size_t slots);
+
+        std::vector<Slot> slots_;  // a power of two long, at most half used
+        size_t used_ = 0;
         size_t seen_ = 0;  // fills [0, seen_) are indexed
     };
 

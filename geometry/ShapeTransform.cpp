@@ -82,6 +82,17 @@ private:
     std::vector<glm::dvec2> points_;
 };
 
+// Every verb's entries are plain points (no arcs or boxes, whose entries are not all points), and
+// the entries are exactly what the verbs need: the contour transforms point by point where it lies.
+bool HoldsOnlyPoints(const Contour& contour) {
+    size_t entries = 0;
+    for (const PathVerb verb : contour.verbs) {
+        if (verb == PathVerb::Arc || verb == PathVerb::Elliptic || verb == PathVerb::RoundedRect) return false;
+        entries += VerbEntryCount(verb);
+    }
+    return entries == contour.points.size();
+}
+
 }  // namespace
 
 bool PlaneTransform::IsSimilarity() const {
@@ -114,6 +125,12 @@ void ExpandRoundedRect(Contour& contour) {
 }
 
 void TransformContour(Contour& contour, const PlaneTransform& t, bool roundedRect, uint32_t* subpathStart) {
+    if (HoldsOnlyPoints(contour)) {
+        // Each point keeps its index, so the sub-path start stays where it is.
+        for (glm::dvec2& p : contour.points) p = t.Point(p);
+        contour.RewindVerbs();
+        return;
+    }
     ContourRewriter out(t, contour.points.size());
     glm::dvec2 current(0.0);
     uint32_t verbAt = 0, pointAt = 0;

@@ -322,6 +322,34 @@ TEST(Shape2D, TransformKeepsSimilarRoundedRectsAnalytic) {
     EXPECT_TRUE(rr.GetContours()[0].closed);
 }
 
+// Contours of plain points move point by point where they lie; one whose points do not match its
+// verbs (filled from outside) keeps only what its verbs read, as a rebuilt contour does.
+TEST(Shape2D, TransformKeepsOnlyWhatTheVerbsRead) {
+    struct Case {
+        const char* name;
+        std::vector<PathVerb> verbs;
+        std::vector<V> points, expected;
+        size_t verbsKept;
+    };
+    const std::vector<Case> cases = {
+        {"lines and curves", {PathVerb::Move, PathVerb::Line, PathVerb::Quad, PathVerb::Cubic},
+         {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {3, 2}, {3, 3}},
+         {{5, 7}, {7, 7}, {7, 9}, {9, 9}, {9, 11}, {11, 11}, {11, 13}}, 4},
+        {"a point too many", {PathVerb::Move, PathVerb::Line}, {{0, 0}, {1, 0}, {4, 4}}, {{5, 7}, {7, 7}}, 2},
+        {"a point too few", {PathVerb::Move, PathVerb::Quad}, {{0, 0}, {1, 0}}, {{5, 7}}, 1},
+    };
+    for (const Case& c : cases) {
+        Shape2D s;
+        Contour contour;
+        contour.verbs = c.verbs;
+        contour.points = c.points;
+        s.AddContour(contour);
+        s.Transform(2, 0, 0, 2, 5, 7);
+        EXPECT_EQ(s.GetContours()[0].points, c.expected) << c.name;
+        EXPECT_EQ(s.GetContours()[0].verbs.size(), c.verbsKept) << c.name;
+    }
+}
+
 TEST(Shape2D, AddContourAndCollinear) {
     Shape2D s;
     Contour c;
