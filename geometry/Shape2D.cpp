@@ -30,7 +30,7 @@ bool Contour::ReadVerb(uint32_t& verbAt, uint32_t& pointAt, Step& step) const {
 }
 
 Shape2D::Shape2D() {
-    // A drawn shape holds the contour it draws and the empty one after it, and the default fill
+    // A drawn shape holds the contour it draws and the bare one after it, and the default fill
     // and the fill it sets: room for both at once rather than a second allocation for each.
     contours_.reserve(2);
     contours_.emplace_back();
@@ -110,6 +110,12 @@ void Shape2D::MoveTo(glm::dvec2 p) {
 
 void Shape2D::AppendVerb(PathVerb verb, std::initializer_list<glm::dvec2> entries) {
     Contour& c = Current();
+    if (c.verbs.empty()) {
+        // Drawing without a move starts at the origin.
+        c.verbs.push_back(PathVerb::Move);
+        c.points.emplace_back(0.0);
+        subpathStart_ = 0;
+    }
     c.verbs.push_back(verb);
     c.points.insert(c.points.end(), entries);
     boundsValid_ = false;
@@ -124,7 +130,8 @@ void Shape2D::CubicTo(glm::dvec2 control1, glm::dvec2 control2, glm::dvec2 p) {
 }
 
 void Shape2D::ArcTo(glm::dvec2 centre, double angleDegrees) {
-    glm::dvec2 current = Current().points.back();
+    const Contour& c = Current();
+    const glm::dvec2 current = c.points.empty() ? glm::dvec2(0.0) : c.points.back();
     if (angleDegrees == 0.0 || centre == current) return;
     double theta = angleDegrees * kDegreesToRadians;
     AppendVerb(PathVerb::Arc, {centre, glm::dvec2(theta, 0.0), RotateAbout(current, centre, theta)});

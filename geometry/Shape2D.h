@@ -41,9 +41,10 @@ struct Contour {
     uint32_t tag = 0;
     uint32_t fillStyle = 1;
     uint32_t strokeStyle = 0;
-    // A new contour starts with a move to the origin, which the first MoveTo replaces.
-    std::vector<PathVerb> verbs{PathVerb::Move};
-    std::vector<glm::dvec2> points{glm::dvec2(0.0)};
+    // A new contour holds nothing (and takes no memory) until drawn into: drawing starts with a
+    // move to the origin, which a first MoveTo replaces.
+    std::vector<PathVerb> verbs;
+    std::vector<glm::dvec2> points;
     uint32_t verbCursor = 0;
     uint32_t pointCursor = 0;
 
@@ -58,8 +59,8 @@ struct Contour {
     bool ReadVerb(uint32_t& verbAt, uint32_t& pointAt, Step& step) const;
     void RewindVerbs() { verbCursor = pointCursor = 0; }
 
-    // Only the initial move: no drawable geometry, and reused by the next contour.
-    bool IsBareMove() const { return verbs.size() == 1 && verbs[0] == PathVerb::Move; }
+    // Nothing or only a move: no drawable geometry, and reused by the next contour.
+    bool IsBareMove() const { return verbs.empty() || (verbs.size() == 1 && verbs[0] == PathVerb::Move); }
 };
 
 class Shape2D;

@@ -30,12 +30,31 @@ void ExpectBounds(const B& got, float x0, float y0, float x1, float y1, float to
 TEST(Shape2D, NewShape) {
     Shape2D s;
     EXPECT_FALSE(s.IsEmpty());
-    EXPECT_EQ(s.GetVerbCount(), 1u);
+    EXPECT_EQ(s.GetVerbCount(), 0u);  // the bare contour holds nothing until drawn into
+    EXPECT_TRUE(s.GetContours()[0].IsBareMove());
     EXPECT_FALSE(s.HasStroke());
     EXPECT_EQ(s.GetBounds(), B(glm::vec2(FLT_MAX), glm::vec2(-FLT_MAX)));
     ASSERT_EQ(s.GetFillStyles().size(), 1u);
     EXPECT_EQ(s.GetFillStyle(1), FillStyle(Color(0, 0, 0, 1)));
     EXPECT_EQ(s.SetStyle(FillStyle(Color(0, 0, 0, 1))), 1u);
+
+    // Drawing without a move starts at the origin, in a new shape and after a contour ends.
+    for (const bool afterContour : {false, true}) {
+        Shape2D drawn;
+        if (afterContour) {
+            drawn.MoveTo(5, 5);
+            drawn.LineTo(6, 6);
+            drawn.NewContour();
+        }
+        drawn.LineTo(3, 4);
+        drawn.ArcTo(0, 0, 90.0);
+        const Contour& c = drawn.GetContours().back();
+        EXPECT_EQ(c.verbs, (std::vector<PathVerb>{PathVerb::Move, PathVerb::Line, PathVerb::Arc})) << afterContour;
+        ASSERT_EQ(c.points.size(), 5u);
+        EXPECT_EQ(c.points[0], V(0, 0));
+        EXPECT_EQ(c.points[1], V(3, 4));
+        EXPECT_EQ(c.points[2], V(0, 0));  // the arc's centre
+    }
 }
 
 TEST(Shape2D, MovesCollapseAndSubpathsClose) {

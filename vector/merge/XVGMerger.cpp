@@ -39,7 +39,9 @@ bool IsUniformScale(const glm::mat3& m) { return m[1][0] == 0.0f && m[0][1] == 0
 
 uint32_t ShapePointCount(const geometry::Shape2D& shape) {
     size_t count = 0;
-    for (const geometry::Contour& contour : shape.GetContours()) count += contour.points.size();
+    // A contour not drawn into counts as the one point of its move, as it always has, so that
+    // a merge's shapes group as before.
+    for (const geometry::Contour& contour : shape.GetContours()) count += std::max<size_t>(contour.points.size(), contour.verbs.empty());
     return static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX));
 }
 

@@ -17,7 +17,7 @@ namespace talvo::xvg {
 // The point budget the load job gives one merged shape.
 inline constexpr uint32_t kMergedShapeMaxPoints = 8191;
 
-// Points stored in all contours of a shape.
+// Points stored in all contours of a shape, a contour not drawn into counting as one.
 uint32_t ShapePointCount(const geometry::Shape2D& shape);
 
 class XVGMerger {
