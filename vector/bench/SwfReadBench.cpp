@@ -11,7 +11,8 @@
 // "peak_growth_kb" is how much the process's peak memory grew during the runs.
 // Diagnostics: MIN_RATIO=1 gives the best of 60 runs each; PARSE_ONLY=1 the best time reading the
 // same body stored plain (no inflation); INFLATE_ONLY=1 the inflating reader against zlib alone;
-// PROFILE_OURS=1 only reads, for a profiler.
+// PROFILE_OURS=1 only reads, for a profiler. Malloc is set as the program sets it at its start;
+// "--default_malloc" keeps glibc's own settings.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "BenchSwf.h"
@@ -270,6 +273,33 @@ void BM_LoadJobHeavyTessellationVsInflate(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadJobHeavyTessellationVsInflate)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The process's malloc as the program sets it at its start (platform's KeepFrameMemoryMapped):
+// blocks up to 32 MiB come from malloc's arenas and up to 64 MiB of free memory stays at an arena's
+// top. The load job runs in that process; without it a run times fresh mappings of the large lists
+// a load grows (a merged shape's contours) that the program keeps mapped.
+void UseTheProgramsMalloc() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// "--default_malloc" keeps glibc's own malloc settings instead of the program's.
+int main(int argc, char** argv) {
+    std::vector<char*> args;
+    bool defaultMalloc = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--default_malloc") == 0) {
+            defaultMalloc = true;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    if (!defaultMalloc) UseTheProgramsMalloc();
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
