@@ -4,9 +4,9 @@
 #include <set>
 #include <type_traits>
 
-#include "assets/paths/AssetPathGenerator.h"
 #include "document/tinyzdom2/FieldInfo.h"
 #include "document/tinyzdom2/Kinds.h"
+#include "viewer/assets/paths/AssetPathGenerator.h"
 #include "viewer/scene/Components.h"
 
 namespace talvo::host {

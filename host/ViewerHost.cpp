@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/manager/ErrorCode.h"
-#include "assets/manager/MediaAssetManager.h"
 #include "engine/Engine.h"
 #include "engine/Foundation.h"
 #include "engine/media/MediaServices.h"
@@ -33,6 +31,8 @@
 #include "host/info/PresentationInfo.h"
 #include "host/usage/SystemIdentity.h"
 #include "image/codecs/ImageWriter.h"
+#include "mam/manager/ErrorCode.h"
+#include "mam/manager/MediaAssetManager.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
 #include "viewer/app/Screenshot.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <thread>
 
-#include "assets/manager/MediaAssetManager.h"
+#include "mam/manager/MediaAssetManager.h"
 #include "engine/Engine.h"
 #include "engine/Foundation.h"
 #include "engine/media/MediaServices.h"

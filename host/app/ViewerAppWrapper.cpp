@@ -1,7 +1,7 @@
 #include "host/app/ViewerAppWrapper.h"
 
-#include "assets/manager/ErrorCode.h"
 #include "foundation/log/Log.h"
+#include "mam/manager/ErrorCode.h"
 
 namespace talvo::host {
 

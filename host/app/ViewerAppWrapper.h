@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "assets/manager/IMediaAssetManager.h"
 #include "foundation/path/Path.h"
 #include "foundation/signal/Signal.h"
 #include "host/analytics/Vitrel.h"
+#include "mam/manager/IMediaAssetManager.h"
 #include "viewer/app/ViewerApp.h"
 
 namespace talvo::host {

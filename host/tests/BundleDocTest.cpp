@@ -9,11 +9,11 @@
 #include <fstream>
 #include <string>
 
-#include "assets/refs/MediaAsset.h"
 #include "foundation/testing/TempFolder.h"
 #include "host/tests/ProgramRun.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/codecs/ImageWriter.h"
+#include "viewer/assets/refs/MediaAsset.h"
 
 namespace talvo::host {
 namespace {

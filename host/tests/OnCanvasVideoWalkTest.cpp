@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "assets/manager/MediaAssetManager.h"
 #include "engine/Engine.h"
 #include "engine/media/MediaServices.h"
 #include "foundation/testing/TempFolder.h"
 #include "host/app/MediaBackEnd.h"
 #include "host/tests/VideoBundle.h"
+#include "mam/manager/MediaAssetManager.h"
 #include "platform/SDLRunLoop.h"
 #include "platform/testing/PlatformFixture.h"
 #include "render/core/RenderSystemService.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "assets/manager/MediaAssetManager.h"
 #include "engine/Engine.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
 #include "host/info/PresentationInfo.h"
+#include "mam/manager/MediaAssetManager.h"
 #include "platform/KeyCodes.h"
 #include "platform/SDLRunLoop.h"
 #include "platform/testing/PlatformFixture.h"

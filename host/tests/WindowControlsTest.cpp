@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/manager/MediaAssetManager.h"
 #include "engine/Engine.h"
 #include "foundation/scheduler/IEngineScheduler.h"
 #include "foundation/testing/TempFolder.h"
@@ -21,6 +20,7 @@
 #include "host/app/ViewerAppWrapper.h"
 #include "host/controls/WindowControls.h"
 #include "host/tests/XvfbDisplay.h"
+#include "mam/manager/MediaAssetManager.h"
 #include "platform/EventProcedure.h"
 #include "platform/GLDevice.h"
 #include "platform/testing/PlatformFixture.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "assets/viewer/AssetManager.h"
+#include "viewer/assetmanager/AssetManager.h"
 #include "foundation/log/Log.h"
 #include "render/canvas/CanvasDrawState.h"
 #include "render/core/RenderContext.h"

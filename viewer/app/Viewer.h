@@ -11,9 +11,9 @@
 
 #include <json/value.h>
 
-#include "assets/fonts/FontRegistry.h"
-#include "assets/paths/IAssetPathGenerator.h"
-#include "assets/viewer/AssetManager.h"
+#include "viewer/assets/fonts/FontRegistry.h"
+#include "viewer/assets/paths/IAssetPathGenerator.h"
+#include "viewer/assetmanager/AssetManager.h"
 #include "foundation/path/Path.h"
 #include "foundation/types/IntegerGeometry.h"
 #include "viewer/app/LoadedPresentation.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "assets/manager/IMediaAssetManager.h"
-#include "assets/paths/IAssetPathGenerator.h"
+#include "mam/manager/IMediaAssetManager.h"
+#include "viewer/assets/paths/IAssetPathGenerator.h"
 #include "foundation/base/NonCopyable.h"
 #include "foundation/path/Path.h"
 #include "viewer/app/GraphicsApp.h"

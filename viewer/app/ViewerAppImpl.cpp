@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "assets/paths/AssetPathGenerator.h"
 #include "foundation/config/EngineConfig.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
 #include "platform/Window.h"
 #include "render/text/GlyphCaches.h"
 #include "viewer/app/CacheManifest.h"
+#include "viewer/assets/paths/AssetPathGenerator.h"
 #include "viewer/input/InputEvent.h"
 #include "viewer/navigation/PathCursor.h"
 

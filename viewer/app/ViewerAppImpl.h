@@ -9,9 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "assets/manager/IMediaAssetManager.h"
-#include "assets/paths/IAssetPathGenerator.h"
 #include "foundation/path/Path.h"
+#include "mam/manager/IMediaAssetManager.h"
 #include "platform/Events.h"
 #include "text/fonts/FontManager.h"
 #include "viewer/app/PerformanceReport.h"
@@ -22,6 +21,7 @@
 #include "viewer/app/ViewerMetrics.h"
 #include "viewer/app/ViewerOpenResult.h"
 #include "viewer/app/ViewerSettings.h"
+#include "viewer/assets/paths/IAssetPathGenerator.h"
 
 namespace talvo::platform {
 class Window;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "assets/viewer/AssetManager.h"
+#include "viewer/assetmanager/AssetManager.h"
 
 namespace talvo {
 class EngineConfig;

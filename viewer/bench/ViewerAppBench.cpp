@@ -15,13 +15,12 @@
 #include <memory>
 #include <string>
 
-#include "assets/manager/MediaAssetManager.h"
-#include "assets/paths/AssetPathGenerator.h"
 #include "document/open/Document.h"
 #include "engine/Engine.h"
 #include "foundation/clock/Clock.h"
 #include "foundation/log/Log.h"
 #include "foundation/testing/TempFolder.h"
+#include "mam/manager/MediaAssetManager.h"
 #include "platform/GLWindow.h"
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
@@ -29,6 +28,7 @@
 #include "render/core/RenderSystemService.h"
 #include "viewer/app/ViewerApp.h"
 #include "viewer/app/ViewerAppImpl.h"
+#include "viewer/assets/paths/AssetPathGenerator.h"
 
 namespace talvo::viewer {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/refs/MediaAsset.h"
+#include "viewer/assets/refs/MediaAsset.h"
 #include "viewer/sound/SoundManager.h"
 
 namespace talvo::viewer::kesto {

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "assets/refs/MediaAsset.h"
 #include "document/generated/Model_objects.h"
 #include "document/style/StyleSheet.h"
 #include "foundation/types/Bounds2D.h"
 #include "foundation/types/Color.h"
 #include "text/content/TextContent.h"
+#include "viewer/assets/refs/MediaAsset.h"
 #include "viewer/scene/Conversions.h"
 
 namespace talvo::viewer {

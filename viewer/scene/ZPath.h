@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "assets/refs/MediaAsset.h"
 #include "document/generated/Model_paths.h"
+#include "viewer/assets/refs/MediaAsset.h"
 
 namespace talvo::viewer {
 

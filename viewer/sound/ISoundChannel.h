@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "assets/refs/MediaAsset.h"
+#include "viewer/assets/refs/MediaAsset.h"
 
 namespace talvo::viewer {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "assets/viewer/AssetManager.h"
 #include "document/generated/Model.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
+#include "viewer/assetmanager/AssetManager.h"
 #include "viewer/scene/Components.h"
 #include "viewer/sound/SoundChannel.h"
 #include "viewer/sound/SoundChannelState.h"

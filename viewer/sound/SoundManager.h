@@ -15,9 +15,9 @@
 
 #include <json/value.h>
 
-#include "assets/observers/Asset.h"
-#include "assets/refs/MediaAsset.h"
 #include "document/generated/ModelFwd.h"
+#include "viewer/assets/observers/Asset.h"
+#include "viewer/assets/refs/MediaAsset.h"
 #include "viewer/sound/ISoundChannel.h"
 
 namespace talvo::viewer {

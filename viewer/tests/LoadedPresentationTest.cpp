@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/paths/AssetPathGenerator.h"
-#include "assets/viewer/AssetManager.h"
+#include "viewer/assets/paths/AssetPathGenerator.h"
+#include "viewer/assetmanager/AssetManager.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
 #include "viewer/app/LoadedPresentation.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/manager/IMediaAssetManager.h"
+#include "mam/manager/IMediaAssetManager.h"
 
 namespace talvo::viewer::testing {
 

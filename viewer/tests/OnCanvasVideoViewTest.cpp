@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/paths/AssetPathGenerator.h"
-#include "assets/viewer/AssetManager.h"
 #include "engine/RenderSystem.h"
 #include "engine/debugui/UIManager.h"
 #include "engine/media/VideoPlayer.h"
@@ -21,6 +19,8 @@
 #include "foundation/testing/TestJobSystem.h"
 #include "render/core/RenderSystemService.h"
 #include "render/core/testing/HeadlessRenderer.h"
+#include "viewer/assetmanager/AssetManager.h"
+#include "viewer/assets/paths/AssetPathGenerator.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/tests/HeldDownloads.h"
 #include "viewer/tests/NoMediaAssets.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "assets/paths/AssetPathGenerator.h"
-#include "assets/viewer/AssetManager.h"
+#include "viewer/assets/paths/AssetPathGenerator.h"
+#include "viewer/assetmanager/AssetManager.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/testing/TempFolder.h"
 #include "platform/KeyCodes.h"

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/paths/AssetPathGenerator.h"
-#include "assets/viewer/AssetManager.h"
 #include "foundation/testing/TempFolder.h"
 #include "foundation/testing/TestJobSystem.h"
 #include "render/core/ImageResourceManager.h"
@@ -20,6 +18,8 @@
 #include "render/vector/XVGEntity.h"
 #include "render/vector/testing/XVGTestServices.h"
 #include "vector/testing/SwfBuilder.h"
+#include "viewer/assetmanager/AssetManager.h"
+#include "viewer/assets/paths/AssetPathGenerator.h"
 #include "viewer/tests/NoMediaAssets.h"
 #include "viewer/tests/SceneDocuments.h"
 #include "viewer/views/BackgroundLayerStack.h"

@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/fonts/FontRegistry.h"
-#include "assets/manager/IMediaAssetManager.h"
-#include "assets/paths/AssetPathGenerator.h"
-#include "assets/viewer/AssetManager.h"
 #include "foundation/fs/Zip.h"
 #include "foundation/jobs/JobSystem.h"
 #include "foundation/log/LogCapture.h"
@@ -23,8 +19,12 @@
 #include "image/codecs/ImageWriter.h"
 #include "image/data/ImageData.h"
 #include "image/tiles/TilePaths.h"
+#include "mam/manager/IMediaAssetManager.h"
 #include "render/core/ImageResourceManager.h"
 #include "render/core/Renderer.h"
+#include "viewer/assetmanager/AssetManager.h"
+#include "viewer/assets/fonts/FontRegistry.h"
+#include "viewer/assets/paths/AssetPathGenerator.h"
 #include "viewer/tests/MipmapServiceFixture.h"
 #include "viewer/tests/NoMediaAssets.h"
 #include "viewer/tiles/TiledImageLoader.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "assets/paths/AssetPathGenerator.h"
-#include "assets/viewer/AssetManager.h"
 #include "foundation/testing/TempFolder.h"
 #include "foundation/testing/TestJobSystem.h"
 #include "render/core/testing/HeadlessRenderer.h"
+#include "viewer/assetmanager/AssetManager.h"
+#include "viewer/assets/paths/AssetPathGenerator.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/tests/HeldDownloads.h"
 #include "viewer/tests/NoMediaAssets.h"

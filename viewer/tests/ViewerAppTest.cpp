@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "assets/manager/MediaAssetManager.h"
-#include "assets/paths/AssetPathGenerator.h"
 #include "engine/Engine.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"
 #include "image/codecs/ImageRegistry.h"
+#include "mam/manager/MediaAssetManager.h"
 #include "platform/KeyCodes.h"
 #include "platform/SDLRunLoop.h"
 #include "platform/testing/PlatformFixture.h"
 #include "render/core/RenderSystemService.h"
 #include "viewer/app/Screenshot.h"
 #include "viewer/app/ViewerAppImpl.h"
+#include "viewer/assets/paths/AssetPathGenerator.h"
 
 namespace talvo::viewer {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/paths/AssetPathGenerator.h"
+#include "viewer/assets/paths/AssetPathGenerator.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/TempFolder.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "assets/manager/IMediaAssetManager.h"
-#include "assets/viewer/AssetManager.h"
+#include "mam/manager/IMediaAssetManager.h"
+#include "viewer/assetmanager/AssetManager.h"
 
 namespace talvo::viewer {
 

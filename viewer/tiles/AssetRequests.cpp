@@ -1,6 +1,6 @@
 #include "viewer/tiles/AssetRequests.h"
 
-#include "assets/viewer/AssetManager.h"
+#include "viewer/assetmanager/AssetManager.h"
 
 namespace talvo::viewer {
 

@@ -2,9 +2,9 @@
 // Asset requests through the asset manager, for views that cannot include the manager's header
 // beside the scene objects' (both name a video type in this namespace).
 
-#include "assets/fonts/FontRegistry.h"
-#include "assets/observers/Asset.h"
-#include "assets/refs/MediaAsset.h"
+#include "viewer/assets/fonts/FontRegistry.h"
+#include "viewer/assets/observers/Asset.h"
+#include "viewer/assets/refs/MediaAsset.h"
 
 namespace talvo::viewer {
 

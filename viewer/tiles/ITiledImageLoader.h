@@ -2,7 +2,7 @@
 // What image views need of a tiled-image loader: filling a tiled image with the levels of a media
 // asset, wherever they come from.
 
-#include "assets/refs/MediaAsset.h"
+#include "viewer/assets/refs/MediaAsset.h"
 
 namespace talvo::render {
 class TiledImage;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "assets/viewer/AssetManager.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/jobs/JobSystem.h"
 #include "foundation/jobs/UnzipJob.h"
@@ -12,6 +11,7 @@
 #include "image/tiles/TilePaths.h"
 #include "render/core/RendererInterface.h"
 #include "render/models/TiledImage.h"
+#include "viewer/assetmanager/AssetManager.h"
 #include "viewer/tiles/MipmapServiceEvents.h"
 
 namespace talvo::viewer {

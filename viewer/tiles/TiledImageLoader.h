@@ -14,10 +14,10 @@
 #include <variant>
 #include <vector>
 
-#include "assets/observers/Asset.h"
-#include "assets/refs/MediaAsset.h"
 #include "foundation/jobs/JobHandle.h"
 #include "foundation/path/Path.h"
+#include "viewer/assets/observers/Asset.h"
+#include "viewer/assets/refs/MediaAsset.h"
 #include "viewer/tiles/ITiledImageLoader.h"
 #include "viewer/tiles/MipmapServiceClient.h"
 #include "viewer/tiles/PackagedMipmapData.h"

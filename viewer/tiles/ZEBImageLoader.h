@@ -13,9 +13,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "assets/info/AssetInfo.h"
-#include "assets/observers/Asset.h"
 #include "foundation/path/Path.h"
+#include "mam/info/AssetInfo.h"
+#include "viewer/assets/observers/Asset.h"
 
 namespace talvo::render {
 class RendererInterface;

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "assets/info/AssetInfo.h"
-#include "assets/observers/Asset.h"
 #include "foundation/path/Path.h"
+#include "mam/info/AssetInfo.h"
+#include "viewer/assets/observers/Asset.h"
 
 namespace talvo::viewer {
 

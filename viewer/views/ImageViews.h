@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 
-#include "assets/refs/MediaAsset.h"
 #include "foundation/types/Bounds2D.h"
 #include "foundation/types/SimilarityTransform.h"
 #include "render/models/ModelHandles.h"
@@ -16,6 +15,7 @@
 #include "render/models/TiledImage.h"
 #include "render/scene/ImageEntity.h"
 #include "render/scene/Scene.h"
+#include "viewer/assets/refs/MediaAsset.h"
 #include "viewer/scene/Components.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/tiles/ITiledImageLoader.h"

@@ -15,14 +15,14 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "assets/observers/Asset.h"
-#include "assets/refs/MediaAsset.h"
 #include "document/generated/Model_media.h"
 #include "foundation/path/Path.h"
 #include "foundation/types/Bounds2D.h"
 #include "foundation/types/IntegerGeometry.h"
 #include "render/core/ImageResourceManager.h"
 #include "render/core/RenderContext.h"
+#include "viewer/assets/observers/Asset.h"
+#include "viewer/assets/refs/MediaAsset.h"
 #include "viewer/input/InputEvent.h"
 #include "viewer/views/ButtonInteraction.h"
 

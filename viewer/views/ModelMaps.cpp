@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "assets/paths/SafeNames.h"
 #include "render/vector/XVGModel.h"
+#include "viewer/assets/paths/SafeNames.h"
 
 namespace talvo::common {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "assets/viewer/AssetManager.h"
 #include "engine/media/VideoPlayer.h"
 #include "foundation/fs/FileSystem.h"
 #include "render/core/Renderer.h"
@@ -11,6 +10,7 @@
 #include "render/models/FileImage.h"
 #include "render/models/UIModel.h"
 #include "render/models/VideoImage.h"
+#include "viewer/assetmanager/AssetManager.h"
 #include "viewer/videoui/VideoOverlayLayout.h"
 #include "viewer/views/SceneView.h"
 

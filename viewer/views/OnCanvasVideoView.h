@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/observers/Asset.h"
+#include "viewer/assets/observers/Asset.h"
 #include "render/core/VideoRenderPort.h"
 #include "render/scene/EntityGroup.h"
 #include "render/scene/ImageEntity.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "assets/observers/Asset.h"
-#include "assets/refs/MediaAsset.h"
+#include "viewer/assets/observers/Asset.h"
+#include "viewer/assets/refs/MediaAsset.h"
 #include "foundation/types/Bounds2D.h"
 #include "foundation/types/SimilarityTransform.h"
 #include "render/models/ModelManager.h"

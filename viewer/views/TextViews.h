@@ -15,13 +15,13 @@
 
 #include <glm/vec2.hpp>
 
-#include "assets/fonts/FontRegistry.h"
-#include "assets/observers/Asset.h"
 #include "render/models/ModelHandles.h"
 #include "render/models/ModelManager.h"
 #include "render/scene/Scene.h"
 #include "text/layout/TextLayout.h"
 #include "text/styles/CharacterStyleContainer.h"
+#include "viewer/assets/fonts/FontRegistry.h"
+#include "viewer/assets/observers/Asset.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/views/EntityView.h"
 #include "viewer/views/ShapeViews.h"

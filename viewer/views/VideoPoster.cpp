@@ -4,10 +4,10 @@
 
 #include <glm/mat2x2.hpp>
 
-#include "assets/viewer/AssetManager.h"
 #include "geometry/Shape2D.h"
 #include "render/backend/GeometryNames.h"
 #include "render/models/ImageModel.h"
+#include "viewer/assetmanager/AssetManager.h"
 
 namespace talvo::viewer {
 

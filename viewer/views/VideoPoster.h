@@ -12,8 +12,6 @@
 #include <functional>
 #include <memory>
 
-#include "assets/observers/Asset.h"
-#include "assets/refs/MediaAsset.h"
 #include "foundation/path/Path.h"
 #include "foundation/types/Bounds2D.h"
 #include "render/models/ModelHandles.h"
@@ -21,6 +19,8 @@
 #include "render/scene/EntityGroup.h"
 #include "render/scene/ImageEntity.h"
 #include "render/scene/Scene.h"
+#include "viewer/assets/observers/Asset.h"
+#include "viewer/assets/refs/MediaAsset.h"
 #include "viewer/scene/Components.h"
 #include "viewer/views/LoadingSpinner.h"
 #include "viewer/views/ModelMaps.h"

@@ -1,7 +1,7 @@
 #include "viewer/views/VideoView.h"
 
-#include "assets/viewer/AssetManager.h"
 #include "foundation/fs/FileSystem.h"
+#include "viewer/assetmanager/AssetManager.h"
 #include "viewer/views/SceneView.h"
 
 namespace talvo::viewer {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "assets/observers/Asset.h"
+#include "viewer/assets/observers/Asset.h"
 #include "viewer/scene/SceneObjects.h"
 #include "viewer/scene/VideoSource.h"
 #include "viewer/views/EntityView.h"
