@@ -9,8 +9,9 @@ of all of them. Quoted includes are checked, and so are angle-bracket includes t
 repository (<render/gpu/MeshManager.h>); other angle-bracket includes are system headers. A forward
 declaration stands for an include: declaring a class of another target's namespace (namespace
 talvo::media { struct AudioNode; }) is held to the same rules as including the header that defines it.
-Any include or forward declaration outside the rules, a quoted include that names no file, and a source
-file outside every target are reported as <file>:<line>: <reason>; the exit status is 1 when there is any.
+Library code of a folder listed in FOLDER_NAMESPACES defines its classes in that folder's namespace.
+Any include or forward declaration outside the rules, a class defined outside its folder's namespace, a
+quoted include that names no file, and a source file outside every target are reported as <file>:<line>: <reason>; the exit status is 1 when there is any.
 
 check_layers.py --root <repository> [--generated <build>/generated] [--edges]
   --edges prints, instead, the targets each library target includes directly, as rows of the table.
@@ -29,6 +30,17 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 # namespace openings, class heads (declarations end in ';', definitions open a '{') and lone braces.
 NOISE = re.compile(r"""//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*'|^\s*#[^\n]*""",
                    re.S | re.M)
+# Folder = namespace: each class the library code of these folders defines at namespace scope lies in
+# the folder's namespace or one nested in it (a file's own anonymous namespace aside). Folders whose code
+# still spans several namespaces are not listed.
+FOLDER_NAMESPACES = {
+    "host": "talvo::host",
+    "mam": "talvo::mam",
+    "media": "talvo::media",
+    "platform": "talvo::platform",
+    "viewer/assetmanager": "talvo::viewer",
+    "viewer/assets": "talvo::viewer",
+}
 SCOPE_TOKEN = re.compile(
     r'\bnamespace\s+([\w:]+)\s*\{'  # a named namespace
     r'|\bnamespace\s*\{'  # an anonymous one
@@ -217,7 +229,27 @@ def forward_declaration_problems(root, layers, units):
     return problems
 
 
-def check(root, generated, layers):
+def namespace_problems(root, units, folder_namespaces):
+    """Classes that library code of a listed folder defines outside the folder's namespace."""
+    problems = []
+    for path, unit in units.items():
+        owner = next((folder for folder in folder_namespaces if path.startswith(folder + "/")), None)
+        if unit[0] != "library" or owner is None:
+            continue
+        expected = folder_namespaces[owner]
+        for line, namespace, name, definition in class_declarations(root, path):
+            parts = namespace.split("::") if namespace else []
+            named = "::".join(part for part in parts if part != "(anonymous)")
+            if not definition or named == expected or named.startswith(expected + "::"):
+                continue
+            if not named and parts:
+                continue  # in the file's own anonymous namespace
+            problems.append(f"{path}:{line}: {owner}/ defines {name} in {named or 'the global namespace'},"
+                            f" not in {expected}")
+    return problems
+
+
+def check(root, generated, layers, folder_namespaces=FOLDER_NAMESPACES):
     problems = []
     units = {}
     for path in source_files(root):
@@ -235,7 +267,8 @@ def check(root, generated, layers):
             elif target_unit not in allowed:
                 problems.append(f"{path}:{number}: {describe(unit)} may not include {written}"
                                 f" of {describe(target_unit)}")
-    return problems + forward_declaration_problems(root, layers, units)
+    return (problems + forward_declaration_problems(root, layers, units)
+            + namespace_problems(root, units, folder_namespaces))
 
 
 def direct_edges(root, generated, layers):

@@ -40,8 +40,8 @@ class Tree:
     def layers(self):
         return check_layers.Layers(*check_layers.read_layers(os.path.join(self.root, "cmake/layers.txt")))
 
-    def problems(self):
-        return check_layers.check(self.root, self.generated, self.layers())
+    def problems(self, folder_namespaces=None):
+        return check_layers.check(self.root, self.generated, self.layers(), folder_namespaces or {})
 
     def run(self, *arguments):
         return subprocess.run([sys.executable, "-B", check_layers.__file__, "--root", self.root,
@@ -107,6 +107,36 @@ class IncludeRules(unittest.TestCase):
             with self.subTest(path=path, text=text):
                 tree = Tree(self, dict(HEADERS, **{"mod/top/Widget.h": top, path: text}))
                 self.assertEqual(tree.problems(), [expected] if expected else [])
+
+
+class FolderNamespaces(unittest.TestCase):
+    def test_a_listed_folder_defines_its_classes_in_its_namespace(self):
+        cases = [
+            # (file, its text, expected problem or None)
+            ("mod/top/A.h", "namespace app::top {\nclass Widget {};\n}\n", None),
+            ("mod/top/A.h", "namespace app {\nnamespace top::detail { struct Part {}; }\n}\n", None),
+            ("mod/top/A.cpp", "namespace {\nstruct Local {};\n}\nnamespace app::top {}\n", None),
+            ("mod/top/A.h", "namespace app::middle {\nclass Widget;\n}\n", None),  # only declared
+            ("mod/tests/T.cpp", "namespace app::test {\nstruct Fake {};\n}\n", None),  # tests are free
+            ("mod/middle/M.h", "namespace app {\nstruct Free {};\n}\n", None),  # not listed
+            ("mod/top/A.h", "namespace app::middle {\nclass Widget {};\n}\n",
+             "mod/top/A.h:2: mod/top/ defines Widget in app::middle, not in app::top"),
+            ("mod/top/A.h", "namespace app::topper {\nclass Widget {};\n}\n",
+             "mod/top/A.h:2: mod/top/ defines Widget in app::topper, not in app::top"),
+            ("mod/top/A.h", "struct Loose {};\n",
+             "mod/top/A.h:1: mod/top/ defines Loose in the global namespace, not in app::top"),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path, text=text):
+                problems = Tree(self, dict(HEADERS, **{path: text})).problems({"mod/top": "app::top"})
+                self.assertEqual(problems, [expected] if expected else [])
+
+    def test_the_listed_folders_are_folders_of_the_table(self):
+        folders, _ = check_layers.read_layers(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                           "cmake", "layers.txt"))
+        for folder in check_layers.FOLDER_NAMESPACES:
+            with self.subTest(folder=folder):
+                self.assertTrue(any(f == folder or f.startswith(folder + "/") for f in folders.values()))
 
 
 class Table(unittest.TestCase):
