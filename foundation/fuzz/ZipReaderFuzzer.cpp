@@ -15,21 +15,7 @@
 
 #include "foundation/fs/Zip.h"
 #include "foundation/log/Log.h"
-
-namespace {
-
-// One folder for the whole run, emptied after each input.
-const std::string& ScratchFolder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm") : std::string("/tmp")) +
-                              "/talvo-zipfuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return folder;
-}
-
-}  // namespace
+#include "foundation/testing/FuzzScratchFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace talvo;
@@ -49,11 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint32_t length = 0;
             static_cast<void>(reader.ReadEntry(entries[i], length));
         }
-        const std::string out = ScratchFolder() + "/out";
+        const std::string& scratch = test::FuzzScratchFolder("zipfuzz");
+        const std::string out = scratch + "/out";
         for (const bool viaMemory : {false, true}) {
             static_cast<void>(reader.ExtractAll(Path(Root::None, out), viaMemory));
             // Nothing may land beside the destination folder.
-            for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder())) {
+            for (const auto& entry : std::filesystem::directory_iterator(scratch)) {
                 if (entry.path() != out) std::abort();
             }
             std::error_code ignored;

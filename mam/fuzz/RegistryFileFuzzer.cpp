@@ -2,8 +2,6 @@
 // arbitrary bytes as "assetRegistry.db" and, when they are accepted, runs every query on them;
 // nothing may crash or hang, whatever views, triggers or damage the file holds.
 
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,27 +10,14 @@
 #include <string>
 
 #include "foundation/log/Log.h"
+#include "foundation/testing/FuzzScratchFolder.h"
 #include "mam/info/AssetInfo.h"
 #include "mam/registry/SQLiteAssetRegistry.h"
-
-namespace {
-
-const std::string& ScratchFolder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::exists("/dev/shm") ? std::string("/dev/shm") : std::string("/tmp")) +
-                              "/talvo-registryfuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return folder;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace talvo;
     log::SetEnabled(false);
-    const std::string media = ScratchFolder() + "/media";
+    const std::string media = test::FuzzScratchFolder("registryfuzz") + "/media";
     std::error_code ignored;
     std::filesystem::remove_all(media, ignored);
     std::filesystem::create_directories(media);

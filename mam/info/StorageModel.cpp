@@ -37,6 +37,26 @@ std::string ToText(const Json::Value& value) {
     return serial::PrintJsonCompact(value) + "\n";
 }
 
+// Reads a stored document from its text: strict JSON, the storage version this program writes and a
+// body the document accepts. `what` names the document's content in the logged failure.
+template <typename StoredDocument>
+bool ReadStoredDocument(const std::string& text, const char* what, StoredDocument& document) {
+    Json::Value value;
+    if (!ParseStorageText(text, value)) {
+        log::Error("DeserializeFromString: failed to parse %s from JSON", what);
+        return false;
+    }
+    if (int32_t version = EnvelopeVersion(value); version != kAssetInfoStorageVersion) {
+        log::Error("DeserializeFromString: unsupported schema version: %s", version);
+        return false;
+    }
+    if (serial::ErrorCode code = document.Read(value); code != serial::ErrorCode::NoError) {
+        log::Error("DeserializeFromString: error deserializing %s: %s", what, serial::ErrorCodeName(code));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 storage::AssetInfoVariant AssetInfoToStorageModel(const AssetInfo& info) {
@@ -143,18 +163,8 @@ bool SerializeToString(const std::vector<AssetInfoRequestResult>& results, std::
 }
 
 bool DeserializeFromString(const std::string& text, std::unique_ptr<AssetInfo>& out) {
-    Json::Value value;
-    if (!ParseStorageText(text, value)) {
-        log::Error("DeserializeFromString: failed to parse AssetInfo from JSON");
-        return false;
-    }
-    if (int32_t version = EnvelopeVersion(value); version != kAssetInfoStorageVersion) {
-        log::Error("DeserializeFromString: unsupported schema version: %s", version);
-        return false;
-    }
     storage::AssetInfoDocument document;
-    if (serial::ErrorCode code = document.Read(value); code != serial::ErrorCode::NoError) {
-        log::Error("DeserializeFromString: error deserializing AssetInfo: %s", serial::ErrorCodeName(code));
+    if (!ReadStoredDocument(text, "AssetInfo", document)) {
         return false;
     }
     std::unique_ptr<AssetInfo> info = AssetInfoFromStorageModel(document.GetRoot()->assetInfo);
@@ -167,19 +177,8 @@ bool DeserializeFromString(const std::string& text, std::unique_ptr<AssetInfo>& 
 }
 
 bool DeserializeFromString(const std::string& text, std::vector<AssetInfoRequestResult>& out) {
-    Json::Value value;
-    if (!ParseStorageText(text, value)) {
-        log::Error("DeserializeFromString: failed to parse AssetInfoRequestResults from JSON");
-        return false;
-    }
-    if (int32_t version = EnvelopeVersion(value); version != kAssetInfoStorageVersion) {
-        log::Error("DeserializeFromString: unsupported schema version: %s", version);
-        return false;
-    }
     storage::RequestResultsDocument document;
-    if (serial::ErrorCode code = document.Read(value); code != serial::ErrorCode::NoError) {
-        log::Error("DeserializeFromString: error deserializing AssetInfoRequestResults: %s",
-                   serial::ErrorCodeName(code));
+    if (!ReadStoredDocument(text, "AssetInfoRequestResults", document)) {
         return false;
     }
     std::vector<AssetInfoRequestResult> results;
