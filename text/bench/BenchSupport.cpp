@@ -13,6 +13,7 @@
 #include <time.h>
 #include <utility>
 
+#include "foundation/base/ProgramMalloc.h"
 #include "text/fonts/DefaultFontData.h"
 #include "text/layout/TableMemory.h"
 
@@ -254,36 +255,15 @@ double MedianMs(const std::string& name) { return g_reporter != nullptr ? Median
 
 }  // namespace talvo::text::bench
 
-namespace {
-
-// The process's malloc as the program sets it at its start (platform's KeepFrameMemoryMapped):
-// blocks up to 32 MiB come from malloc's arenas and up to 64 MiB of free memory stays at an arena's
-// top. Without it a benchmark times what the program never pays: glibc sets its moving threshold to
-// the size of the large block freed last, so an equal block is mapped afresh for every layout and
-// the kernel clears its pages each time.
-void UseTheProgramsMalloc() {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-}
-
-}  // namespace
-
 // Five repetitions interleaved at random unless the command line says otherwise: each ratio pairs
-// runs made under the same load of a shared machine. "--default_malloc" keeps glibc's own malloc
-// settings instead of the program's.
+// runs made under the same load of a shared machine. Malloc is set as the program sets it at its
+// start, so a layout is not timed mapping afresh a large table the program keeps;
+// "--default_malloc" keeps glibc's own settings.
 int main(int argc, char** argv) {
     using namespace talvo::text::bench;
-    std::vector<char*> args;
-    bool defaultMalloc = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--default_malloc") == 0) {
-            defaultMalloc = true;
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    if (!defaultMalloc) UseTheProgramsMalloc();
-    std::printf("malloc: %s\n", defaultMalloc ? "glibc's defaults" : "as the program sets it (blocks up to 32 MiB from the arenas)");
+    const bool programMalloc = talvo::UseProgramMallocUnlessAsked(argc, argv);
+    std::printf("malloc: %s\n", programMalloc ? "as the program sets it (blocks up to 32 MiB from the arenas)" : "glibc's defaults");
+    std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
     if (!HasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions.data());

@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include "BenchSwf.h"
+#include "foundation/base/ProgramMalloc.h"
 #include "vector/io/StreamReader.h"
 #include "vector/load/XVGLoaderJob.h"
 #include "vector/io/ZStream.h"
@@ -273,32 +273,15 @@ void BM_LoadJobHeavyTessellationVsInflate(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadJobHeavyTessellationVsInflate)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The process's malloc as the program sets it at its start (platform's KeepFrameMemoryMapped):
-// blocks up to 32 MiB come from malloc's arenas and up to 64 MiB of free memory stays at an arena's
-// top. The load job runs in that process; without it a run times fresh mappings of the large lists
-// a load grows (a merged shape's contours) that the program keeps mapped.
-void UseTheProgramsMalloc() {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-}
-
 }  // namespace
 
-// "--default_malloc" keeps glibc's own malloc settings instead of the program's.
+// Malloc is set as the program sets it at its start: the load job runs in this process, and without
+// it a run times fresh mappings of the large lists a load grows (a merged shape's contours) that the
+// program keeps mapped. "--default_malloc" keeps glibc's own settings.
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    bool defaultMalloc = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--default_malloc") == 0) {
-            defaultMalloc = true;
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    if (!defaultMalloc) UseTheProgramsMalloc();
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    talvo::UseProgramMallocUnlessAsked(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -11,13 +11,9 @@
 #include "render/scene/EntityGroup.h"
 #include "render/scene/SceneImpl.h"
 #include "render/tests/ImageFiles.h"
-#include "render/tests/canvas/CanvasFixture.h"
-#include "render/text/GlyphCaches.h"
-#include "render/vector/VectorDrawing.h"
+#include "render/tests/vector/VectorRoadFixture.h"
 #include "render/vector/XVGEntity.h"
-#include "render/vector/XVGLoaderService.h"
 #include "render/vector/XVGModel.h"
-#include "text/fonts/FontManager.h"
 
 namespace talvo::render::test {
 namespace {
@@ -25,25 +21,18 @@ namespace {
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 240;
 
-class RestingPicturesTest : public CanvasWithJobsTest {
+class RestingPicturesTest : public VectorRoadTest {
 protected:
     void SetUp() override {
-        CanvasWithJobsTest::SetUp();
+        VectorRoadTest::SetUp();
         if (HasFatalFailure()) return;
-        caches = std::make_unique<GlyphCaches>(fonts);
-        loader = std::make_unique<XVGLoaderService>(renderer);
-        SetXVGLoader(loader.get());
-        drawing = std::make_unique<VectorDrawing>(renderer, CanvasRenderer::Get());
         pictures = &drawing->GetRestingPictures();
     }
     void TearDown() override {
         jobs.Settle();
         if (context != nullptr) renderer.DestroyRenderContext(context);
-        SetXVGLoader(nullptr);
-        loader.reset();
-        drawing.reset();
-        CanvasWithJobsTest::TearDown();
-        caches.reset();
+        context = nullptr;
+        VectorRoadTest::TearDown();
     }
 
     // The file's first frame on a white stage, its stage scaled onto the whole target.
@@ -96,14 +85,8 @@ protected:
         return differing;
     }
 
-    text::FontManager fonts;
-    std::unique_ptr<GlyphCaches> caches;
-    std::unique_ptr<XVGLoaderService> loader;
-    std::unique_ptr<VectorDrawing> drawing;
     RestingPictures* pictures = nullptr;
     RenderContext* context = nullptr;
-    talvo::test::TempFolder folder;
-    std::vector<ModelPtr<XVGModel>> models;
 };
 
 TEST_F(RestingPicturesTest, FramesAtRestEqualTheDrawnFramePixelForPixel) {

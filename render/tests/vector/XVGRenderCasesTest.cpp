@@ -29,7 +29,7 @@
 #include "image/codecs/ImageWriter.h"
 #include "render/scene/SceneImpl.h"
 #include "render/tests/ImageFiles.h"
-#include "render/tests/canvas/CanvasFixture.h"
+#include "render/tests/vector/VectorRoadFixture.h"
 #include "render/text/GlyphCaches.h"
 #include "render/vector/VectorDrawing.h"
 #include "render/vector/XVGEntity.h"
@@ -284,25 +284,8 @@ std::string OutputFolder() {
     return folder.string();
 }
 
-class XVGRenderCasesTest : public CanvasWithJobsTest {
+class XVGRenderCasesTest : public VectorRoadTest {
 protected:
-    void SetUp() override {
-        CanvasWithJobsTest::SetUp();
-        if (HasFatalFailure()) return;
-        caches = std::make_unique<GlyphCaches>(fonts);
-        // The program's loader (through jobs) and drawing, without its bitmap substitutes.
-        loader = std::make_unique<XVGLoaderService>(renderer);
-        SetXVGLoader(loader.get());
-        drawing = std::make_unique<VectorDrawing>(renderer, CanvasRenderer::Get());
-    }
-    void TearDown() override {
-        jobs.Settle();
-        SetXVGLoader(nullptr);
-        loader.reset();
-        drawing.reset();
-        CanvasWithJobsTest::TearDown();
-        caches.reset();
-    }
 
     // Draws the file's first frame over its stage, settled (at most 50 frames).
     std::vector<RGBA> DrawCase(const std::string& name, const std::string& swf, const Stage& stage) {
@@ -343,12 +326,6 @@ protected:
         return pixels;
     }
 
-    text::FontManager fonts;
-    std::unique_ptr<GlyphCaches> caches;
-    std::unique_ptr<XVGLoaderService> loader;
-    std::unique_ptr<VectorDrawing> drawing;
-    talvo::test::TempFolder folder;
-    std::vector<ModelPtr<XVGModel>> models;
     int32_t frames = 0;
 };
 
