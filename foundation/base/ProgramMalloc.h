@@ -9,8 +9,4 @@ namespace talvo {
 // pages again. Applies to every thread's arena; call before other threads start.
 void UseProgramMalloc();
 
-// For a benchmark's main: takes "--default_malloc" out of the arguments and, unless it was given,
-// sets malloc as the program does, so a run times what the program pays. Returns whether it did.
-bool UseProgramMallocUnlessAsked(int& argc, char** argv);
-
 }  // namespace talvo

@@ -8,6 +8,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "geometry/StrokeStrip.h"
 #include "render/backend/PipelineTable.h"
 #include "render/backend/UniformBlocks.h"
 #include "render/canvas/CanvasImageSources.h"
@@ -22,7 +23,6 @@
 #include "render/scene/Projection.h"
 #include "render/scene/ViewState.h"
 #include "render/text/TextModel.h"
-#include "geometry/StrokeStrip.h"
 
 namespace talvo::render {
 

@@ -261,7 +261,11 @@ double MedianMs(const std::string& name) { return g_reporter != nullptr ? Median
 // "--default_malloc" keeps glibc's own settings.
 int main(int argc, char** argv) {
     using namespace talvo::text::bench;
-    const bool programMalloc = talvo::UseProgramMallocUnlessAsked(argc, argv);
+    char** const end =
+        std::remove_if(argv, argv + argc, [](const char* arg) { return std::strcmp(arg, "--default_malloc") == 0; });
+    const bool programMalloc = end == argv + argc;
+    argc = static_cast<int>(end - argv);
+    if (programMalloc) talvo::UseProgramMalloc();
     std::printf("malloc: %s\n", programMalloc ? "as the program sets it (blocks up to 32 MiB from the arenas)" : "glibc's defaults");
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";

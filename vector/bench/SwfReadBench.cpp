@@ -279,7 +279,11 @@ BENCHMARK(BM_LoadJobHeavyTessellationVsInflate)->Unit(benchmark::kMillisecond)->
 // it a run times fresh mappings of the large lists a load grows (a merged shape's contours) that the
 // program keeps mapped. "--default_malloc" keeps glibc's own settings.
 int main(int argc, char** argv) {
-    talvo::UseProgramMallocUnlessAsked(argc, argv);
+    char** const end =
+        std::remove_if(argv, argv + argc, [](const char* arg) { return std::strcmp(arg, "--default_malloc") == 0; });
+    const bool programMalloc = end == argv + argc;
+    argc = static_cast<int>(end - argv);
+    if (programMalloc) talvo::UseProgramMalloc();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
