@@ -6,15 +6,14 @@
 #include <vector>
 
 #include "geometry/CurveSubdivider.h"
+#include "geometry/Shape2D.h"
 #include "geometry/Polyline.h"
 
 namespace talvo::geometry {
 
-struct Contour;
-
 class ContourFlattener {
 public:
-    // The contour must outlive the flattener. `angleTolerance` (radians) also sets how finely arcs are sampled.
+    // The shape the contour views (or the lists it views) must outlive the flattener. `angleTolerance` (radians) also sets how finely arcs are sampled.
     ContourFlattener(const Contour& contour, double approximationScale, double angleTolerance);
     ContourFlattener(const ContourFlattener&) = delete;
     ContourFlattener& operator=(const ContourFlattener&) = delete;
@@ -36,7 +35,7 @@ private:
     void FlattenCubicEvenly(Polyline& out, glm::dvec2 p1, glm::dvec2 p2, glm::dvec2 p3, glm::dvec2 p4) const;
 
     std::vector<Polyline> polylines_;
-    const Contour& contour_;
+    Contour contour_;  // a view: the shape it views must outlive the flattener
     double angleTolerance_;
     double curveTolerance_ = 0.0;
     QuadSubdivider quad_;

@@ -103,7 +103,7 @@ TBounds2D<double> EllipticalArcBounds(glm::dvec2 start, glm::dvec2 radii, double
 }
 
 TBounds2D<float> ContourBounds(const Contour& contour) {
-    const std::vector<glm::dvec2>& pts = contour.points;
+    const auto& pts = contour.points;
     if (pts.empty()) return TBounds2D<float>();
     TBounds2D<float> bounds{glm::vec2(pts[0])};
     glm::dvec2 current(0.0);

@@ -38,11 +38,58 @@ Shape2D::Shape2D() {
     fillStyles_.emplace_back(Color(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
+Contour Shape2D::GetContour(size_t index) const {
+    const Stored& stored = contours_[index];
+    const bool last = index + 1 == contours_.size();
+    const size_t verbEnd = last ? verbs_.size() : contours_[index + 1].verbBegin;
+    const size_t pointEnd = last ? points_.size() : contours_[index + 1].pointBegin;
+    Contour c;
+    c.closed = stored.closed;
+    c.tag = stored.tag;
+    c.fillStyle = stored.fillStyle;
+    c.strokeStyle = stored.strokeStyle;
+    c.verbs = ContourEntries<PathVerb>(verbs_.data() + stored.verbBegin, verbEnd - stored.verbBegin);
+    c.points = ContourEntries<glm::dvec2>(points_.data() + stored.pointBegin, pointEnd - stored.pointBegin);
+    return c;
+}
+
+void Shape2D::StartContour() {
+    Stored& added = contours_.emplace_back();
+    added.verbBegin = static_cast<uint32_t>(verbs_.size());
+    added.pointBegin = static_cast<uint32_t>(points_.size());
+}
+
+bool Shape2D::CurrentIsBareMove() {
+    const Stored& c = Current();
+    const size_t verbs = verbs_.size() - c.verbBegin;
+    return verbs == 0 || (verbs == 1 && verbs_.back() == PathVerb::Move);
+}
+
+namespace {
+
+// Room for `more` entries past the size, grown at least twofold when it must grow.
+template <typename T>
+void ReserveMore(std::vector<T>& list, size_t more) {
+    const size_t wanted = list.size() + more;
+    if (wanted > list.capacity()) list.reserve(std::max(wanted, list.capacity() * 2));
+}
+
+}  // namespace
+
+void Shape2D::ReservePath(size_t verbs, size_t points) {
+    ReserveMore(verbs_, verbs);
+    ReserveMore(points_, points);
+}
+
 std::unique_ptr<Shape2D> Shape2D::Clone() const { return std::make_unique<Shape2D>(*this); }
 
 void Shape2D::Append(std::unique_ptr<Shape2D> other) {
     if (!other) return;
-    if (!contours_.empty() && contours_.back().IsBareMove()) contours_.pop_back();
+    if (!contours_.empty() && CurrentIsBareMove()) {
+        verbs_.resize(contours_.back().verbBegin);
+        points_.resize(contours_.back().pointBegin);
+        contours_.pop_back();
+    }
     // Style maps of the few styles most shapes have live on the stack: a merge appends thousands.
     constexpr size_t kInlineStyles = 16;
     std::array<uint32_t, kInlineStyles> fillInline{}, strokeInline{};
@@ -57,11 +104,18 @@ void Shape2D::Append(std::unique_ptr<Shape2D> other) {
     for (size_t i = 0; i < other->strokeStyles_.size(); ++i) {
         strokeMap[i + 1] = FindOrAddStroke(other->strokeStyles_[i]);
     }
-    for (Contour& c : other->contours_) {
+    const auto verbBase = static_cast<uint32_t>(verbs_.size()), pointBase = static_cast<uint32_t>(points_.size());
+    ReserveMore(contours_, other->contours_.size());
+    for (Stored c : other->contours_) {
         c.fillStyle = c.fillStyle < fillCount ? fillMap[c.fillStyle] : 0;
         c.strokeStyle = c.strokeStyle < strokeCount ? strokeMap[c.strokeStyle] : 0;
-        contours_.push_back(std::move(c));
+        c.verbBegin += verbBase;
+        c.pointBegin += pointBase;
+        contours_.push_back(c);
     }
+    ReservePath(other->verbs_.size(), other->points_.size());
+    verbs_.insert(verbs_.end(), other->verbs_.begin(), other->verbs_.end());
+    points_.insert(points_.end(), other->points_.begin(), other->points_.end());
     boundsValid_ = false;
 }
 
@@ -76,48 +130,46 @@ void Shape2D::ClosePath() {
 }
 
 void Shape2D::CloseSubpathIfNeeded() {
-    Contour& c = Current();
-    if (c.closed && subpathStart_ < c.points.size() && c.points.back() != c.points[subpathStart_]) {
-        LineTo(c.points[subpathStart_]);
-    }
+    const Stored& c = Current();
+    const size_t start = size_t{c.pointBegin} + subpathStart_;
+    if (c.closed && start < points_.size() && points_.back() != points_[start]) LineTo(glm::dvec2(points_[start]));
 }
 
 void Shape2D::NewContour() {
-    if (Current().IsBareMove()) return;
+    if (CurrentIsBareMove()) return;
     CloseSubpathIfNeeded();
     boundsValid_ = false;
-    contours_.emplace_back();
+    StartContour();
     subpathStart_ = 0;
 }
 
 void Shape2D::MoveTo(glm::dvec2 p) {
-    Contour& c = Current();
-    if (!c.verbs.empty() && c.verbs.back() == PathVerb::Move) {
+    const Stored& c = Current();
+    if (verbs_.size() > c.verbBegin && verbs_.back() == PathVerb::Move) {
         // Consecutive moves collapse into the last one.
-        c.points.pop_back();
-        subpathStart_ = static_cast<uint32_t>(c.points.size());
-        c.points.push_back(p);
+        points_.pop_back();
+        subpathStart_ = static_cast<uint32_t>(points_.size() - c.pointBegin);
+        points_.push_back(p);
         boundsValid_ = false;
         return;
     }
     CloseSubpathIfNeeded();
     boundsValid_ = false;
-    Contour& cur = Current();
-    cur.verbs.push_back(PathVerb::Move);
-    subpathStart_ = static_cast<uint32_t>(cur.points.size());
-    cur.points.push_back(p);
+    verbs_.push_back(PathVerb::Move);
+    subpathStart_ = static_cast<uint32_t>(points_.size() - Current().pointBegin);
+    points_.push_back(p);
 }
 
 void Shape2D::AppendVerb(PathVerb verb, std::initializer_list<glm::dvec2> entries) {
-    Contour& c = Current();
-    if (c.verbs.empty()) {
+    const Stored& c = Current();
+    if (verbs_.size() == c.verbBegin) {
         // Drawing without a move starts at the origin.
-        c.verbs.push_back(PathVerb::Move);
-        c.points.emplace_back(0.0);
+        verbs_.push_back(PathVerb::Move);
+        points_.emplace_back(0.0);
         subpathStart_ = 0;
     }
-    c.verbs.push_back(verb);
-    c.points.insert(c.points.end(), entries);
+    verbs_.push_back(verb);
+    points_.insert(points_.end(), entries);
     boundsValid_ = false;
 }
 
@@ -130,8 +182,8 @@ void Shape2D::CubicTo(glm::dvec2 control1, glm::dvec2 control2, glm::dvec2 p) {
 }
 
 void Shape2D::ArcTo(glm::dvec2 centre, double angleDegrees) {
-    const Contour& c = Current();
-    const glm::dvec2 current = c.points.empty() ? glm::dvec2(0.0) : c.points.back();
+    const Stored& c = Current();
+    const glm::dvec2 current = points_.size() == c.pointBegin ? glm::dvec2(0.0) : points_.back();
     if (angleDegrees == 0.0 || centre == current) return;
     double theta = angleDegrees * kDegreesToRadians;
     AppendVerb(PathVerb::Arc, {centre, glm::dvec2(theta, 0.0), RotateAbout(current, centre, theta)});
@@ -251,7 +303,7 @@ void Shape2D::SetStrokeStyle(const StrokeStyle& stroke) {
 }
 
 void Shape2D::ResetStyles() {
-    for (Contour& c : contours_) {
+    for (Stored& c : contours_) {
         c.fillStyle = 1;
         c.strokeStyle = 0;
     }
@@ -264,7 +316,7 @@ void Shape2D::ResetStyles() {
 TBounds2D<float> Shape2D::GetBounds() {
     if (boundsValid_) return bounds_;
     TBounds2D<float> result;
-    for (const Contour& c : contours_) {
+    for (const Contour& c : GetContours()) {
         if (c.IsBareMove()) continue;
         TBounds2D<float> b = ContourBounds(c);
         if (c.strokeStyle != 0 && c.strokeStyle <= strokeStyles_.size()) {
@@ -281,12 +333,7 @@ TBounds2D<float> Shape2D::GetBounds() {
 
 void Shape2D::Transform(double a, double b, double c, double d, double e, double f) {
     PlaneTransform t{a, b, c, d, e, f};
-    bool roundedRect = IsRoundedRect();
-    for (size_t i = 0; i < contours_.size(); ++i) {
-        bool last = i + 1 == contours_.size();
-        if (roundedRect && !t.IsAxisAlignedUniform()) ExpandRoundedRect(contours_[i]);
-        TransformContour(contours_[i], t, roundedRect, last ? &subpathStart_ : nullptr);
-    }
+    TransformPath(t);
     for (FillStyle& fill : fillStyles_) fill.Transform(a, b, c, d, e, f);
     for (StrokeStyle& s : strokeStyles_) {
         // A screen-space stroke is as wide in pixels wherever it is drawn.
@@ -299,32 +346,60 @@ void Shape2D::Transform(double a, double b, double c, double d, double e, double
     boundsValid_ = false;
 }
 
+void Shape2D::TransformPath(const PlaneTransform& t) {
+    const bool roundedRect = IsRoundedRect();
+    const ContourList contours = GetContours();
+    if (!roundedRect && std::all_of(contours.begin(), contours.end(), [](const Contour& c) { return HoldsOnlyPoints(c); })) {
+        // Every entry is a point: each keeps its place, and the sub-path start with it.
+        for (glm::dvec2& p : points_) p = t.Point(p);
+        return;
+    }
+    std::vector<PathVerb> verbs;
+    std::vector<glm::dvec2> points;
+    verbs.reserve(verbs_.size());
+    points.reserve(points_.size());
+    std::vector<PathVerb> expandedVerbs;
+    std::vector<glm::dvec2> expandedPoints;
+    for (size_t i = 0; i < contours_.size(); ++i) {
+        Contour contour = GetContour(i);
+        if (roundedRect && !t.IsAxisAlignedUniform() && ExpandRoundedRect(contour, expandedVerbs, expandedPoints)) {
+            contour.verbs = expandedVerbs;
+            contour.points = expandedPoints;
+            contour.closed = contours_[i].closed = true;
+        }
+        contours_[i].verbBegin = static_cast<uint32_t>(verbs.size());
+        contours_[i].pointBegin = static_cast<uint32_t>(points.size());
+        const bool last = i + 1 == contours_.size();
+        TransformContour(contour, t, roundedRect, last ? &subpathStart_ : nullptr, verbs, points);
+    }
+    verbs_ = std::move(verbs);
+    points_ = std::move(points);
+}
+
 bool Shape2D::HasStroke() const {
-    return std::any_of(contours_.begin(), contours_.end(), [](const Contour& c) { return c.strokeStyle != 0; });
+    return std::any_of(contours_.begin(), contours_.end(), [](const Stored& c) { return c.strokeStyle != 0; });
 }
 
-uint32_t Shape2D::GetVerbCount() const {
-    size_t n = 0;
-    for (const Contour& c : contours_) n += c.verbs.size();
-    return static_cast<uint32_t>(n);
-}
-
-void Shape2D::AddContour(Contour contour) {
-    if (!Current().IsBareMove()) contours_.emplace_back();
-    Contour& c = contours_.back();
+void Shape2D::AddContour(const Contour& contour) {
+    // The contour may view this shape's own lists, which the steps below change.
+    const std::vector<PathVerb> verbs(contour.verbs.begin(), contour.verbs.end());
+    const std::vector<glm::dvec2> points(contour.points.begin(), contour.points.end());
+    if (!CurrentIsBareMove()) StartContour();
+    Stored& c = contours_.back();
     c.fillStyle = contour.fillStyle;
     c.strokeStyle = contour.strokeStyle;
     c.tag = contour.tag;
-    c.verbs = std::move(contour.verbs);
-    c.points = std::move(contour.points);
     c.closed = contour.closed;
-    c.RewindVerbs();
+    verbs_.resize(c.verbBegin);
+    points_.resize(c.pointBegin);
+    verbs_.insert(verbs_.end(), verbs.begin(), verbs.end());
+    points_.insert(points_.end(), points.begin(), points.end());
     boundsValid_ = false;
 }
 
 bool Shape2D::IsRoundedRect() const {
-    return contours_.size() == 1 && contours_[0].verbs.size() == 2 && contours_[0].verbs[0] == PathVerb::Move &&
-           contours_[0].verbs[1] == PathVerb::RoundedRect;
+    return contours_.size() == 1 && verbs_.size() == 2 && verbs_[0] == PathVerb::Move &&
+           verbs_[1] == PathVerb::RoundedRect;
 }
 
 bool Shape2D::HasScreenSpaceStroke() const { return HasDashedStrokeWhere(true); }
@@ -332,7 +407,7 @@ bool Shape2D::HasScreenSpaceStroke() const { return HasDashedStrokeWhere(true); 
 bool Shape2D::HasDashedStroke() const { return HasDashedStrokeWhere(false); }
 
 bool Shape2D::HasDashedStrokeWhere(bool screenSpaceOnly) const {
-    for (const Contour& c : contours_) {
+    for (const Stored& c : contours_) {
         if (c.strokeStyle == 0 || c.strokeStyle > strokeStyles_.size()) continue;
         const StrokeStyle& s = strokeStyles_[c.strokeStyle - 1];
         if (s.dash.dashPattern >= 0 && (s.screenSpace || !screenSpaceOnly)) return true;
@@ -340,9 +415,9 @@ bool Shape2D::HasDashedStrokeWhere(bool screenSpaceOnly) const {
     return false;
 }
 
-Contour& Shape2D::Current() {
-    // A caller may have emptied the contour list; drawing starts a new contour then.
-    if (contours_.empty()) contours_.emplace_back();
+Shape2D::Stored& Shape2D::Current() {
+    // An append of a shape without contours may have left none; drawing starts a new contour then.
+    if (contours_.empty()) StartContour();
     return contours_.back();
 }
 

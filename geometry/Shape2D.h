@@ -1,13 +1,17 @@
 #pragma once
-// The renderer's one 2D vector-path container. A shape is a list of contours; each holds its own path
-// verbs and point entries, one-based indices into the shape's de-duplicated fill and stroke style lists
-// (0: none), a closed flag and a caller's tag that the tessellation reads as the winding rule.
+// The renderer's one 2D vector-path container. A shape is a list of contours; each has path verbs
+// and point entries, one-based indices into the shape's de-duplicated fill and stroke style lists
+// (0: none), a closed flag and a caller's tag that the tessellation reads as the winding rule. The
+// verbs and points of all contours lie in one list each, a contour owning a range of both: a shape
+// of many contours takes two allocations for its geometry, not two per contour.
 // Glyph outlines, vector-graphics shapes and the shapes of views are all written through the
 // DrawingInterface, whose one implementation is Shape2D.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -36,15 +40,30 @@ uint32_t VerbEntryCount(PathVerb verb);
 // Winding rules carried in contour tags; any other tag value is even-odd.
 enum class WindingTag : uint32_t { NonZero = 1, Positive = 2, Negative = 3 };
 
+// A contour's verbs or point entries: a view into the shape that stores them, valid until the
+// shape is next changed. Compares equal to any list of the same entries.
+template <typename T>
+class ContourEntries : public std::span<const T> {
+public:
+    using std::span<const T>::span;
+    using const_iterator = typename std::span<const T>::iterator;
+    ContourEntries(const std::vector<T>& entries) : std::span<const T>(entries) {}  // NOLINT: a list reads as entries
+
+    friend bool operator==(ContourEntries a, ContourEntries b) { return std::ranges::equal(a, b); }
+};
+
+// One contour as its readers see it: its flags and styles, and views of its verbs and points.
+// Shape2D::GetContours gives one for each stored contour; a caller may also make one over lists
+// of its own, to flatten or to add to a shape.
 struct Contour {
     bool closed = false;
     uint32_t tag = 0;
     uint32_t fillStyle = 1;
     uint32_t strokeStyle = 0;
-    // A new contour holds nothing (and takes no memory) until drawn into: drawing starts with a
-    // move to the origin, which a first MoveTo replaces.
-    std::vector<PathVerb> verbs;
-    std::vector<glm::dvec2> points;
+    // A new contour holds nothing until drawn into: drawing starts with a move to the origin,
+    // which a first MoveTo replaces.
+    ContourEntries<PathVerb> verbs;
+    ContourEntries<glm::dvec2> points;
     uint32_t verbCursor = 0;
     uint32_t pointCursor = 0;
 
@@ -62,6 +81,9 @@ struct Contour {
     // Nothing or only a move: no drawable geometry, and reused by the next contour.
     bool IsBareMove() const { return verbs.empty() || (verbs.size() == 1 && verbs[0] == PathVerb::Move); }
 };
+
+class ContourList;
+struct PlaneTransform;
 
 class Shape2D;
 
@@ -161,13 +183,17 @@ public:
     void TransformLinear(double a, double b, double c, double d) override { Transform(a, b, c, d, 0.0, 0.0); }
     bool HasStroke() const override;
     bool IsEmpty() const override { return contours_.empty(); }
-    uint32_t GetVerbCount() const override;
+    uint32_t GetVerbCount() const override { return static_cast<uint32_t>(verbs_.size()); }
     void AddRoundedRect(double width, double height, double radius) override;
     const std::vector<StrokeStyle>& GetStrokeStyles() const override { return strokeStyles_; }
 
-    // Replaces the current contour (or appends one after it when it holds geometry) by `contour`,
-    // taking its styles and tag as given.
-    void AddContour(Contour contour);
+    // Replaces the current contour (or appends one after it when it holds geometry) by a copy of
+    // `contour`, taking its styles and tag as given.
+    void AddContour(const Contour& contour);
+    // Room for this many more verbs and point entries, so that a caller who knows how much it will
+    // draw fills the lists without moving them again and again. Grows the room at least twofold,
+    // so that many small hints cost no more than growing entry by entry.
+    void ReservePath(size_t verbs, size_t points);
     // Exactly one contour drawing [move, rounded rectangle].
     bool IsRoundedRect() const;
     // Some contour has a screen-space stroke with a dash pattern.
@@ -182,8 +208,12 @@ public:
         strokeStyles_[index - 1].width = width;
         boundsValid_ = false;
     }
-    const std::vector<Contour>& GetContours() const { return contours_; }
-    std::vector<Contour>& GetContours() { return contours_; }
+    // Views of the contours, in order; valid until the shape is next changed.
+    ContourList GetContours() const;
+    size_t GetContourCount() const { return contours_.size(); }
+    Contour GetContour(size_t index) const;
+    // Sets one contour's fill index as given (0: not filled), without de-duplication.
+    void SetContourFill(size_t index, uint32_t fillStyle) { contours_[index].fillStyle = fillStyle; }
     const std::vector<FillStyle>& GetFillStyles() const { return fillStyles_; }
     // Points every bitmap fill at the image model `find` gives for its image id (null leaves it
     // without one); other fills are left alone.
@@ -192,10 +222,25 @@ public:
 private:
     // Some contour's stroke has a dash pattern and, with `screenSpaceOnly`, is in screen space.
     bool HasDashedStrokeWhere(bool screenSpaceOnly) const;
-    Contour& Current();
+    // A contour as stored: its flags and styles, and where its verbs and points start; they end
+    // where the next contour's start, the last contour's at the end of the lists.
+    struct Stored {
+        bool closed = false;
+        uint32_t tag = 0;
+        uint32_t fillStyle = 1;
+        uint32_t strokeStyle = 0;
+        uint32_t verbBegin = 0;
+        uint32_t pointBegin = 0;
+    };
+
+    Stored& Current();
+    bool CurrentIsBareMove();
+    // A new, empty contour after the last one.
+    void StartContour();
     // Closes the last sub-path of a closed contour with an explicit line back to its start.
     void CloseSubpathIfNeeded();
     void AppendVerb(PathVerb verb, std::initializer_list<glm::dvec2> entries);
+    void TransformPath(const PlaneTransform& t);
     uint32_t FindOrAddFill(const FillStyle& fill);
     uint32_t FindOrAddStroke(const StrokeStyle& stroke);
 
@@ -234,14 +279,54 @@ private:
         size_t seen_ = 0;  // fills [0, seen_) are indexed
     };
 
-    std::vector<Contour> contours_;
+    std::vector<Stored> contours_;
+    std::vector<PathVerb> verbs_;
+    std::vector<glm::dvec2> points_;
     std::vector<FillStyle> fillStyles_;
     std::vector<StrokeStyle> strokeStyles_;
     SolidFillIndex solidFills_;
     TBounds2D<float> bounds_;
     bool boundsValid_ = false;
-    uint32_t subpathStart_ = 0;
+    uint32_t subpathStart_ = 0;  // into the last contour's points
 };
+
+// A shape's contours as views, for range-for and indexing.
+class ContourList {
+public:
+    class Iterator {
+    public:
+        using value_type = Contour;
+        using reference = Contour;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::input_iterator_tag;
+
+        Iterator(const Shape2D* shape, size_t index) : shape_(shape), index_(index) {}
+        Contour operator*() const { return shape_->GetContour(index_); }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const Shape2D* shape_;
+        size_t index_;
+    };
+
+    explicit ContourList(const Shape2D& shape) : shape_(&shape) {}
+    size_t size() const { return shape_->GetContourCount(); }
+    bool empty() const { return size() == 0; }
+    Contour operator[](size_t index) const { return shape_->GetContour(index); }
+    Contour front() const { return (*this)[0]; }
+    Contour back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return {shape_, 0}; }
+    Iterator end() const { return {shape_, size()}; }
+
+private:
+    const Shape2D* shape_;
+};
+
+inline ContourList Shape2D::GetContours() const { return ContourList(*this); }
 
 // True when every three consecutive points are collinear (fewer than three points: false).
 bool IsCollinear(const std::vector<glm::dvec2>& points);

@@ -42,12 +42,11 @@ EllipseParams TransformEllipse(const EllipseParams& in, const PlaneTransform& t)
     return out;
 }
 
+// Appends rewritten verbs and entries to the lists of the transformed shape.
 class ContourRewriter {
 public:
-    ContourRewriter(const PlaneTransform& t, size_t pointCount) : t_(t) {
-        verbs_.reserve(pointCount);
-        points_.reserve(pointCount);
-    }
+    ContourRewriter(const PlaneTransform& t, std::vector<PathVerb>& verbs, std::vector<glm::dvec2>& points)
+        : t_(t), verbs_(verbs), points_(points), pointBase_(points.size()) {}
 
     void Verb(PathVerb verb, std::initializer_list<glm::dvec2> entries) {
         verbs_.push_back(verb);
@@ -72,18 +71,19 @@ public:
         }
     }
 
-    size_t PointCount() const { return points_.size(); }
-    std::vector<PathVerb>& Verbs() { return verbs_; }
+    // Entries written for this contour so far.
+    size_t PointCount() const { return points_.size() - pointBase_; }
     std::vector<glm::dvec2>& Points() { return points_; }
 
 private:
     const PlaneTransform& t_;
-    std::vector<PathVerb> verbs_;
-    std::vector<glm::dvec2> points_;
+    std::vector<PathVerb>& verbs_;
+    std::vector<glm::dvec2>& points_;
+    size_t pointBase_;
 };
 
-// Every verb's entries are plain points (no arcs or boxes, whose entries are not all points), and
-// the entries are exactly what the verbs need: the contour transforms point by point where it lies.
+}  // namespace
+
 bool HoldsOnlyPoints(const Contour& contour) {
     size_t entries = 0;
     for (const PathVerb verb : contour.verbs) {
@@ -93,16 +93,14 @@ bool HoldsOnlyPoints(const Contour& contour) {
     return entries == contour.points.size();
 }
 
-}  // namespace
-
 bool PlaneTransform::IsSimilarity() const {
     double norm = a * a + b * b + c * c + d * d;
     double eps = 1e-12 * norm;
     return std::fabs(a * b + c * d) <= eps && std::fabs((a * a + c * c) - (b * b + d * d)) <= eps;
 }
 
-void ExpandRoundedRect(Contour& contour) {
-    if (contour.points.size() < 3) return;
+bool ExpandRoundedRect(const Contour& contour, std::vector<PathVerb>& verbs, std::vector<glm::dvec2>& points) {
+    if (contour.points.size() < 3) return false;
     glm::dvec2 o = contour.points[0], size = contour.points[1];
     double r = contour.points[2].x;
     Shape2D path;
@@ -117,21 +115,21 @@ void ExpandRoundedRect(Contour& contour) {
     path.LineTo(o.x, o.y + r);
     path.ArcTo(o.x + r, o.y + r, 90.0);
     path.NewContour();
-    Contour& drawn = path.GetContours().front();
-    contour.verbs = std::move(drawn.verbs);
-    contour.points = std::move(drawn.points);
-    contour.closed = true;
-    contour.RewindVerbs();
+    const Contour drawn = path.GetContours().front();
+    verbs.assign(drawn.verbs.begin(), drawn.verbs.end());
+    points.assign(drawn.points.begin(), drawn.points.end());
+    return true;
 }
 
-void TransformContour(Contour& contour, const PlaneTransform& t, bool roundedRect, uint32_t* subpathStart) {
+void TransformContour(const Contour& contour, const PlaneTransform& t, bool roundedRect, uint32_t* subpathStart,
+                      std::vector<PathVerb>& verbs, std::vector<glm::dvec2>& points) {
     if (HoldsOnlyPoints(contour)) {
         // Each point keeps its index, so the sub-path start stays where it is.
-        for (glm::dvec2& p : contour.points) p = t.Point(p);
-        contour.RewindVerbs();
+        verbs.insert(verbs.end(), contour.verbs.begin(), contour.verbs.end());
+        for (const glm::dvec2& p : contour.points) points.push_back(t.Point(p));
         return;
     }
-    ContourRewriter out(t, contour.points.size());
+    ContourRewriter out(t, verbs, points);
     glm::dvec2 current(0.0);
     uint32_t verbAt = 0, pointAt = 0;
     uint32_t newSubpathStart = subpathStart ? *subpathStart : 0;
@@ -186,9 +184,6 @@ void TransformContour(Contour& contour, const PlaneTransform& t, bool roundedRec
         if (n > 0) current = e[n - 1];
     }
     if (subpathStart) *subpathStart = newSubpathStart;
-    contour.verbs = std::move(out.Verbs());
-    contour.points = std::move(out.Points());
-    contour.RewindVerbs();
 }
 
 }  // namespace talvo::geometry

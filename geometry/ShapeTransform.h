@@ -4,6 +4,7 @@
 // transformed contour draws the transformed curve.
 
 #include <cstdint>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -24,13 +25,22 @@ struct PlaneTransform {
     bool IsAxisAlignedUniform() const { return b == 0.0 && c == 0.0 && (a == d || a == -d); }
 };
 
-// Rewrites a [move, rounded rectangle] contour as the closed path of lines and quarter arcs that it
-// stands for, so that it can take any transform.
-void ExpandRoundedRect(Contour& contour);
+enum class PathVerb : uint8_t;
 
-// Transforms the contour in place. `roundedRect`: the contour is a rounded rectangle under an
-// axis-aligned uniform transform, whose origin moves to the transformed box's lowest corner.
-// `subpathStart`, when given, is a point index of this contour kept pointing at the same entry.
-void TransformContour(Contour& contour, const PlaneTransform& t, bool roundedRect, uint32_t* subpathStart);
+// Every verb's entries are plain points (no arcs or boxes, whose entries are not all points), and
+// the entries are exactly what the verbs need: the contour transforms point by point.
+bool HoldsOnlyPoints(const Contour& contour);
+
+// The closed path of lines and quarter arcs that a [move, rounded rectangle] contour stands for,
+// so that it can take any transform, into `verbs` and `points` (replacing what they held); false,
+// with nothing written, when the contour holds too few entries.
+bool ExpandRoundedRect(const Contour& contour, std::vector<PathVerb>& verbs, std::vector<glm::dvec2>& points);
+
+// Appends the transformed contour to `verbs` and `points`. `roundedRect`: the contour is a rounded
+// rectangle under an axis-aligned uniform transform, whose origin moves to the transformed box's
+// lowest corner. `subpathStart`, when given, is a point index of this contour kept pointing at the
+// same entry.
+void TransformContour(const Contour& contour, const PlaneTransform& t, bool roundedRect, uint32_t* subpathStart,
+                      std::vector<PathVerb>& verbs, std::vector<glm::dvec2>& points);
 
 }  // namespace talvo::geometry

@@ -64,7 +64,7 @@ public:
         }
         if (!Glu()) return {};
         const std::vector<TBounds2D<float>> parts = ContourSizes();
-        const std::vector<Contour>& contours = shape_.GetContours();
+        const ContourList contours = shape_.GetContours();
         for (size_t i = 0; i < contours.size(); ++i) {
             const Contour& c = contours[i];
             if (c.IsBareMove()) continue;

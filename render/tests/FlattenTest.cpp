@@ -27,9 +27,11 @@ std::vector<Polyline> Flat(const Shape2D& s, double tolerance = 0.5, size_t cont
 }
 
 TEST(ContourFlattener, LinesSubpathsAndClosing) {
+    const std::vector<PathVerb> verbs = {PathVerb::Move, PathVerb::Line, PathVerb::Line};
+    const std::vector<V> points = {{0, 0}, {10, 0}, {10, 10}};
     Contour open;
-    open.verbs = {PathVerb::Move, PathVerb::Line, PathVerb::Line};
-    open.points = {{0, 0}, {10, 0}, {10, 10}};
+    open.verbs = verbs;
+    open.points = points;
     EXPECT_EQ(FlattenContour(open, 1.0, 0.5), (std::vector<Polyline>{{{0, 0}, {10, 0}, {10, 10}}}));
     Contour closed = open;
     closed.closed = true;
@@ -261,7 +263,8 @@ TEST(ContourFlattener, EvenStepsKeepChordsWithinTheTolerance) {
     for (const Case& c : cases) {
         Contour contour;
         const bool quad = c.points.size() == 3;
-        contour.verbs = {PathVerb::Move, quad ? PathVerb::Quad : PathVerb::Cubic};
+        const std::vector<PathVerb> verbs = {PathVerb::Move, quad ? PathVerb::Quad : PathVerb::Cubic};
+        contour.verbs = verbs;
         contour.points = c.points;
         const std::vector<Polyline> lines = FlattenContour(contour, 1.0, 0.1, c.tolerance);
         ASSERT_EQ(lines.size(), 1u) << c.name;

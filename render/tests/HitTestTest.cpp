@@ -143,7 +143,7 @@ TEST(ContourBasedTarget, RingsHolesAndStrokes) {
     frame.NewContour();
     frame.ClosePath();  // closed, stroked, not filled
     frame.AddRect(60, 0, 70, 10);
-    frame.GetContours().back().fillStyle = 0;
+    frame.SetContourFill(frame.GetContourCount() - 1, 0);
     frame.SetStrokeStyle(StrokeStyle(Grey(0), 2, LineCap::Round, LineCap::Round, LineJoin::Miter, 3));
 
     std::unique_ptr<ContourBasedTarget> t = tester.CreateContourTarget(frame, 2);

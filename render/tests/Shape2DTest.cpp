@@ -172,7 +172,7 @@ TEST(Shape2D, AppendRemapsStyles) {
     other->SetStrokeStyle(StrokeStyle(Grey(0.1f), 1, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
     other->AddRect(0, 0, 1, 1);
     other->NewContour();
-    other->GetContours().back().fillStyle = 1;  // other's default black
+    other->SetContourFill(other->GetContourCount() - 1, 1);  // other's default black
     other->AddLine(0, 0, 1, 1);
 
     Shape2D s;
@@ -369,11 +369,46 @@ TEST(Shape2D, TransformKeepsOnlyWhatTheVerbsRead) {
     }
 }
 
+// The contours of a shape lie in one list of verbs and one of points, each contour a range of them:
+// a contour rewritten into more or fewer entries (an arc under a stretch) and an append of another
+// shape must leave every other contour on its own geometry.
+TEST(Shape2D, ContoursKeepTheirOwnGeometryThroughTransformAndAppend) {
+    Shape2D s;
+    s.AddRect(0, 0, 1, 1);
+    s.NewContour();
+    s.MoveTo(2, 0);
+    s.ArcTo(0, 0, 90.0);  // to (0, 2)
+    s.NewContour();
+    s.AddLine(3, 3, 4, 4);
+    s.Transform(2, 0, 0, 1, 10, 0);  // a stretch: the circular arc becomes elliptical
+    ASSERT_EQ(s.GetContours().size(), 3u);
+    EXPECT_EQ(s.GetContours()[0].points, (std::vector<V>{{10, 0}, {12, 0}, {12, 1}, {10, 1}, {10, 0}}));
+    EXPECT_EQ(s.GetContours()[1].verbs, (std::vector<PathVerb>{PathVerb::Move, PathVerb::Elliptic}));
+    EXPECT_EQ(s.GetContours()[1].points.back(), V(10, 2));
+    EXPECT_EQ(s.GetContours()[2].points, (std::vector<V>{{16, 3}, {18, 4}}));
+
+    Shape2D target;
+    target.AddLine(-1, -1, -2, -2);
+    target.NewContour();
+    target.Append(s.Clone());
+    ASSERT_EQ(target.GetContours().size(), 4u);  // the bare contour gave way
+    EXPECT_EQ(target.GetContours()[0].points, (std::vector<V>{{-1, -1}, {-2, -2}}));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(target.GetContours()[i + 1].verbs, s.GetContours()[i].verbs) << i;
+        EXPECT_EQ(target.GetContours()[i + 1].points, s.GetContours()[i].points) << i;
+    }
+    target.LineTo(5, 5);  // drawing goes on in the last contour
+    EXPECT_EQ(target.GetContours().back().points, (std::vector<V>{{16, 3}, {18, 4}, {5, 5}}));
+    EXPECT_EQ(target.GetVerbCount(), 3 + s.GetVerbCount());
+}
+
 TEST(Shape2D, AddContourAndCollinear) {
     Shape2D s;
+    const std::vector<PathVerb> verbs = {PathVerb::Move, PathVerb::Line};
+    const std::vector<V> points = {{0, 0}, {1, 1}};
     Contour c;
-    c.verbs = {PathVerb::Move, PathVerb::Line};
-    c.points = {{0, 0}, {1, 1}};
+    c.verbs = verbs;
+    c.points = points;
     c.fillStyle = 0;
     c.strokeStyle = 0;
     c.tag = 3;

@@ -77,7 +77,7 @@ TEST(Tessellate, RoundedRectangleStrip) {
     Shape2D unfilled;
     unfilled.MoveTo(0, 0);
     unfilled.AddRoundedRect(4, 4, 1);
-    unfilled.GetContours()[0].fillStyle = 0;
+    unfilled.SetContourFill(0, 0);
     EXPECT_TRUE(TessellateAt(unfilled).empty());
 }
 

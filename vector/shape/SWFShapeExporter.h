@@ -47,10 +47,7 @@ public:
     // The contour the run goes to takes room for its verbs and points at once instead of growing
     // a few entries at a time (one verb per edge, one point more per curve, a move and a close).
     void ReserveEdges(uint32_t edges, uint32_t curves) override {
-        if (shape_ == nullptr || shape_->GetContours().empty()) return;
-        geometry::Contour& contour = shape_->GetContours().back();
-        contour.verbs.reserve(contour.verbs.size() + edges + 2);
-        contour.points.reserve(contour.points.size() + edges + curves + 2);
+        if (shape_ != nullptr) shape_->ReservePath(size_t{edges} + 2, size_t{edges} + curves + 2);
     }
 
     geometry::FillStyle ConvertFill(const swf::FILLSTYLE& fill) const;

@@ -228,15 +228,14 @@ std::unique_ptr<geometry::Shape2D> ReadShapeDef(Stream& stream) {
     int32_t contourCount = 0;
     if (!ReadCount(stream, 4, contourCount, "contour")) return nullptr;
     for (int32_t i = 0; i < contourCount; ++i) {
-        geometry::Contour c;
         int32_t verbCount = 0;
         if (!ReadCount(stream, 1, verbCount, "verb")) return nullptr;
-        c.verbs.assign(static_cast<size_t>(verbCount), geometry::PathVerb{});
-        if (verbCount > 0 && stream.Read(c.verbs.data(), verbCount) != verbCount) return nullptr;
+        std::vector<geometry::PathVerb> verbs(static_cast<size_t>(verbCount), geometry::PathVerb{});
+        if (verbCount > 0 && stream.Read(verbs.data(), verbCount) != verbCount) return nullptr;
         int32_t pointCount = 0;
         if (!ReadCount(stream, 8, pointCount, "point")) return nullptr;
-        c.points.resize(static_cast<size_t>(pointCount));
-        for (glm::dvec2& p : c.points) {
+        std::vector<glm::dvec2> points(static_cast<size_t>(pointCount));
+        for (glm::dvec2& p : points) {
             float xy[2];
             if (!ReadFloats(stream, xy, 2)) return nullptr;
             p = glm::dvec2(xy[0], xy[1]);
@@ -247,7 +246,7 @@ std::unique_ptr<geometry::Shape2D> ReadShapeDef(Stream& stream) {
             return nullptr;
         }
         uint64_t entries = 0;
-        for (geometry::PathVerb verb : c.verbs) {
+        for (geometry::PathVerb verb : verbs) {
             const uint32_t n = geometry::VerbEntryCount(verb);
             if (n == 0) {
                 log::Error("ReadShapeDef: contour %d holds the unknown path verb %d", i, ToBits(verb));
@@ -255,16 +254,19 @@ std::unique_ptr<geometry::Shape2D> ReadShapeDef(Stream& stream) {
             }
             entries += n;
         }
-        if (entries != c.points.size() || line < 0 || static_cast<size_t>(line) >= strokeMap.size() || fill < 0 ||
+        if (entries != points.size() || line < 0 || static_cast<size_t>(line) >= strokeMap.size() || fill < 0 ||
             static_cast<size_t>(fill) >= fillMap.size()) {
             log::Error("ReadShapeDef: contour %d does not match its verbs or style lists", i);
             return nullptr;
         }
+        geometry::Contour c;
+        c.verbs = verbs;
+        c.points = points;
         c.strokeStyle = strokeMap[static_cast<size_t>(line)];
         c.fillStyle = fillMap[static_cast<size_t>(fill)];
         c.tag = static_cast<uint32_t>(tag);
         c.closed = closed;
-        shape->AddContour(std::move(c));
+        shape->AddContour(c);
     }
     return shape;
 }
