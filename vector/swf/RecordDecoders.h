@@ -6,13 +6,27 @@
 // the same records by construction. For the readers in vector/swf only.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "vector/swf/Records.h"
 #include "vector/swf/SWFStream.h"
 
 namespace talvo::xvg::swf::decode {
+
+// The low `bits` (at most 8) of `value` in reverse order.
+[[gnu::always_inline]] inline uint32_t ReverseLowBits(uint32_t value, int32_t bits) {
+    static constexpr auto kReversed = [] {
+        std::array<uint8_t, 256> table{};
+        for (uint32_t v = 0; v < 256; ++v) {
+            for (uint32_t bit = 0; bit < 8; ++bit) table[v] |= static_cast<uint8_t>(((v >> bit) & 1u) << (7 - bit));
+        }
+        return table;
+    }();
+    return uint32_t{kReversed[value & 0xffu]} >> (8 - bits);
+}
 
 // The two ways a record's fields are read: from the stream, each named for its listener, or from a
 // cursor over the bytes in place (no listener). Every record below is decoded by one template over
@@ -23,6 +37,13 @@ struct StreamFields {
     int32_t SB(int32_t bits, const char* name) { return stream.ReadSB(bits, name); }
     Fixed FB(int32_t bits, const char* name) { return stream.ReadFB(bits, name); }
     bool Bool(const char* name) { return stream.ReadBool(name); }
+    // One-bit flags, one for each name (at most 8), the first read in bit 0.
+    template <size_t N>
+    uint32_t Flags(const std::array<const char*, N>& names) {
+        uint32_t flags = 0;
+        for (size_t i = 0; i < N; ++i) flags |= uint32_t{stream.ReadBool(names[i])} << i;
+        return flags;
+    }
     uint8_t UI8(const char* name) { return stream.ReadUI8(name); }
     uint16_t UI16(const char* name) { return stream.ReadUI16(name); }
     Fixed8 FIXED8(const char* name) { return stream.ReadFixed8(name); }
@@ -31,6 +52,7 @@ struct StreamFields {
     void Label(const char* name, const char* text) { stream.Label(name, text); }
     bool AtEnd() { return stream.AtEnd(); }
     uint64_t BytesLeft() { return stream.BytesLeft(); }
+    uint64_t BytesInPlace() const { return static_cast<uint64_t>(stream.ReadableInPlace()); }
 };
 
 // Past the bytes in place the cursor reads zeros and is marked overrun: what was decoded then is
@@ -44,6 +66,11 @@ struct CursorFields {
     [[gnu::always_inline]] int32_t SB(int32_t bits, const char* /*name*/) { return cursor.SB(bits); }
     [[gnu::always_inline]] Fixed FB(int32_t bits, const char* /*name*/) { return Fixed(cursor.SB(bits)); }
     [[gnu::always_inline]] bool Bool(const char* /*name*/) { return cursor.Bool(); }
+    template <size_t N>
+    [[gnu::always_inline]] uint32_t Flags(const std::array<const char*, N>& /*names*/) {
+        static_assert(N <= 8);
+        return ReverseLowBits(cursor.UB(N), N);
+    }
     [[gnu::always_inline]] uint8_t UI8(const char* /*name*/) { return cursor.UI8(); }
     [[gnu::always_inline]] uint16_t UI16(const char* /*name*/) { return cursor.UI16(); }
     [[gnu::always_inline]] Fixed8 FIXED8(const char* /*name*/) { return Fixed8(static_cast<int16_t>(cursor.UI16())); }
@@ -54,6 +81,7 @@ struct CursorFields {
     [[gnu::always_inline]] uint64_t BytesLeft() const {
         return static_cast<uint64_t>(std::max<int64_t>(end - start - cursor.BytesTaken(), 0));
     }
+    [[gnu::always_inline]] uint64_t BytesInPlace() const { return static_cast<uint64_t>(cursor.BytesAhead()); }
 };
 
 // Runs `decode` (given a CursorFields& or a StreamFields&) over the bytes in place where it can,
@@ -77,6 +105,42 @@ template <class Decode>
 
 // The decoding lambdas handed to ReadFields are inlined too.
 #define TALVO_INLINE_DECODE __attribute__((always_inline))
+
+// Appends up to `count` elements to `elements`, stopping where the data ends; `decode` is given
+// the fields and a fresh element. Where the array is read from the stream (it ran past the bytes in
+// place, or a listener wants the fields named) the elements still go over the bytes in place in
+// runs, one cursor a run, and only an element that runs past them is read from the stream: an
+// array of thousands of styles that spans several buffers costs a call per buffer instead of one
+// per field.
+template <class In, class Element, class Decode>
+[[gnu::always_inline]] inline void DecodeArray(In& in, uint32_t count, std::vector<Element>& elements, Decode&& decode) {
+    uint32_t i = 0;
+    if constexpr (std::is_same_v<In, StreamFields>) {
+        SWFStream& stream = in.stream;
+        while (i < count && !in.AtEnd()) {
+            if (const int64_t size = stream.CursorBytes(); size > 0) {
+                BitCursor cursor = stream.CursorOver(size);
+                CursorFields fields{cursor, stream.GetPosition(), stream.GetEnd()};
+                BitCursor::Mark done = cursor.GetMark();
+                while (i < count && !fields.AtEnd()) {
+                    decode(fields, elements.emplace_back());
+                    if (cursor.Overran()) {
+                        elements.pop_back();
+                        break;
+                    }
+                    done = cursor.GetMark();
+                    ++i;
+                }
+                stream.CloseCursor(done);
+                if (i == count || in.AtEnd()) break;
+            }
+            decode(in, elements.emplace_back());
+            ++i;
+        }
+    } else {
+        for (; i < count && !in.AtEnd(); ++i) decode(in, elements.emplace_back());
+    }
+}
 
 template <class In>
 class Scope {
@@ -201,11 +265,14 @@ template <class In>
 
 // Arrays stop where the data ends: every element takes at least a byte, so a count larger than
 // the rest of the body cannot make the reader build elements out of nothing. Room is made at once
-// for what the body can hold, and no more than a few hundred (a stream may have no limit).
+// for as many elements as the bytes already in hand can hold (a few hundred at least, so a stream
+// with nothing in hand reads a short array in one go), and never for more than the body holds: an
+// array of thousands of styles is not copied again and again as it grows, and the room never
+// exceeds what the bytes read would make anyway.
 template <class In>
 [[gnu::always_inline]] inline size_t ReserveFor(In& in, uint32_t count) {
-    constexpr uint64_t kMostAtOnce = 256;
-    return static_cast<size_t>(std::min<uint64_t>({count, in.BytesLeft(), kMostAtOnce}));
+    constexpr uint64_t kFewAtOnce = 256;
+    return static_cast<size_t>(std::min<uint64_t>({count, in.BytesLeft(), std::max(kFewAtOnce, in.BytesInPlace())}));
 }
 
 // Into `styles`, emptied first (its room kept).
@@ -216,7 +283,9 @@ template <class In>
     uint32_t count = in.UI8("count");
     if (count == 255 && version > 1) count = in.UI16("count (long)");
     styles.reserve(ReserveFor(in, count));
-    for (uint32_t i = 0; i < count && !in.AtEnd(); ++i) DecodeFILLSTYLE(in, version, styles.emplace_back());
+    DecodeArray(in, count, styles, [version](auto& fields, FILLSTYLE& fill) TALVO_INLINE_DECODE {
+        DecodeFILLSTYLE(fields, version, fill);
+    });
 }
 
 template <class In>
@@ -226,7 +295,9 @@ template <class In>
     uint32_t count = in.UI8("count");
     if (count == 255) count = in.UI16("count (long)");
     styles.reserve(ReserveFor(in, count));
-    for (uint32_t i = 0; i < count && !in.AtEnd(); ++i) DecodeLINESTYLE2(in, version, styles.emplace_back());
+    DecodeArray(in, count, styles, [version](auto& fields, LINESTYLE2& line) TALVO_INLINE_DECODE {
+        DecodeLINESTYLE2(fields, version, line);
+    });
 }
 
 template <class In>

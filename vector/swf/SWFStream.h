@@ -76,6 +76,8 @@ public:
         return Mark{BytesTaken(), partial == 0 ? 0 : static_cast<uint32_t>(held_ >> (64 - partial)), partial};
     }
     [[gnu::always_inline]] int64_t BytesTaken() const { return next_ - (count_ >> 3); }
+    // The window's bytes not yet taken.
+    [[gnu::always_inline]] int64_t BytesAhead() const { return std::max<int64_t>(size_ - BytesTaken(), 0); }
     // Some bit handed out lay past the window.
     [[gnu::always_inline]] bool Overran() const { return BytesTaken() > size_; }
 

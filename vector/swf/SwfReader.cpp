@@ -84,10 +84,4 @@ TagEntry SwfReader::NextTag() {
     return entry;
 }
 
-bool SwfReader::IsAtEnd() {
-    if (!stream_) return true;
-    const int64_t position = stream_->GetPosition() + (compressed_ ? 8 : 0);
-    return position >= static_cast<int64_t>(length_);
-}
-
 }  // namespace talvo::xvg::swf

@@ -42,7 +42,9 @@ public:
     TagEntry NextTag();
     // The position has reached the header's file length (counted from the file's first byte, so
     // the 8 header bytes before a compressed body count too).
-    bool IsAtEnd();
+    bool IsAtEnd() {
+        return !stream_ || stream_->GetPosition() + (compressed_ ? 8 : 0) >= static_cast<int64_t>(length_);
+    }
     // The compressed body was corrupt or ended early (its data then ends where inflation stopped).
     bool BodyFailed() const { return inflater_ != nullptr && inflater_->Failed(); }
     SWFStream& GetStream() { return *stream_; }

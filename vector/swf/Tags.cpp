@@ -30,6 +30,14 @@ constexpr std::array<const char*, 94> kTagNames{
     "DEFINESCENEANDFRAMELABELDATA", "DEFINEBINARYDATA", "DEFINEFONTNAME", "STARTSOUND2", "DEFINEBITSJPEG4",
     "DEFINEFONT4", "?", "ENABLETELEMETRY"};
 
+// The PLACEOBJECT2 flags and the further ones of PLACEOBJECT3, in the order they are read.
+constexpr std::array<const char*, 8> kPlaceFlagNames{"has_clip_actions", "has_clip_depth", "has_name",
+                                                     "has_ratio",        "has_cxform",     "has_matrix",
+                                                     "has_character_id", "has_move"};
+constexpr std::array<const char*, 7> kPlaceFlagNames3{"has_opaque_bg",    "has_visible",    "has_image",
+                                                      "has_class_name",   "has_cache_bitmap", "has_blend_mode",
+                                                      "has_filter_list"};
+
 std::unique_ptr<Tag> MakeTag(TagCode code, int32_t nesting) {
     switch (code) {
         case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4:
@@ -229,11 +237,6 @@ int32_t PLACEOBJECT::Read(SWFStream& stream) {
         }
         return 0;
     }
-    static constexpr std::array<const char*, 8> kNames{"has_clip_actions", "has_clip_depth", "has_name", "has_ratio",
-                                                       "has_cxform", "has_matrix", "has_character_id", "has_move"};
-    static constexpr std::array<const char*, 7> kNames3{"has_opaque_bg", "has_visible", "has_image",
-                                                        "has_class_name", "has_cache_bitmap", "has_blend_mode",
-                                                        "has_filter_list"};
     stream.ByteAlign();
     // The flags, the depth and, where no class name (a string) comes between, the character and
     // the matrix in one decoding; the rest from the stream.
@@ -244,15 +247,12 @@ int32_t PLACEOBJECT::Read(SWFStream& stream) {
         ID = 0;
         matrix = MATRIX();
         // The first flag read lands in bit 0.
-        for (size_t i = 0; i < kNames.size(); ++i) {
-            if (in.Bool(kNames[i])) flags |= FromBits<PlaceFlag>(static_cast<uint16_t>(1u << i));
-        }
+        uint32_t bits = in.Flags(kPlaceFlagNames);
         if (version == 3) {
             in.UB(1, nullptr);
-            for (size_t i = 0; i < kNames3.size(); ++i) {
-                if (in.Bool(kNames3[i])) flags |= FromBits<PlaceFlag>(static_cast<uint16_t>(1u << (8 + i)));
-            }
+            bits |= in.Flags(kPlaceFlagNames3) << 8;
         }
+        flags = FromBits<PlaceFlag>(static_cast<uint16_t>(bits));
         depth = in.UI16("depth");
         if (Has(PlaceFlag::HasClassName)) return;
         if (Has(PlaceFlag::HasCharacterId)) ID = in.UI16("ID");

@@ -1,6 +1,10 @@
 // Style and shape records, the tag factory and the typed tag records.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "vector/testing/SilentFieldListener.h"
 #include "vector/testing/SwfBuilder.h"
 #include "vector/swf/SwfReader.h"
@@ -338,6 +342,120 @@ TEST(RecordsTest, InPlaceReadingAgreesWithNamedReading) {
                 ASSERT_EQ(ReadBack(bytes, piece, limit, false, Pull::ForEach), named)
                     << "visited; seed " << seed << ", piece " << piece << ", limit " << limit;
                 EXPECT_GT(fast.size(), limit < 20100 ? 3000u : 6000u);
+            }
+        }
+    }
+}
+
+// A version-4 style block of `fills` fill styles and `lines` line styles of every kind, then the
+// bit counts and the marker 0xBEEF.
+std::vector<uint8_t> ManyStyles(uint32_t seed, uint32_t fills, uint32_t lines) {
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    BitWriter w;
+    const auto fill = [&w, &next] {
+        constexpr std::array<uint8_t, 6> kTypes{0x00, 0x10, 0x12, 0x13, 0x41, 0x20};
+        const uint8_t type = kTypes[next(kTypes.size())];
+        w.UI8(type);
+        if (type == 0x00) {
+            for (int32_t c = 0; c < 4; ++c) w.UI8(next(256));
+        } else if ((type & 0xf0) == 0x10) {
+            w.Matrix(static_cast<int32_t>(next(5000)), -static_cast<int32_t>(next(5000)), next(2) == 0 ? 0 : 70000);
+            const uint32_t count = next(15) + 1;
+            w.UB(next(4), 2);
+            w.UB(next(4), 2);
+            w.UB(count, 4);
+            for (uint32_t r = 0; r < 5 * count; ++r) w.UI8(next(256));
+            if (type == 0x13) w.UI16(next(65536));
+        } else if (type == 0x41) {
+            w.UI16(next(65536));
+            w.Matrix(static_cast<int32_t>(next(100)), 7);
+        }
+    };
+    w.UI8(255);
+    w.UI16(fills);
+    for (uint32_t i = 0; i < fills; ++i) fill();
+    w.UI8(255);
+    w.UI16(lines);
+    for (uint32_t i = 0; i < lines; ++i) {
+        w.UI16(next(400));
+        const bool hasFill = next(3) == 0;
+        const uint32_t join = next(3);
+        w.UB(next(4), 2);
+        w.UB(join, 2);
+        w.UB(hasFill ? 1 : 0, 1);
+        w.UB(next(8), 3);  // no_hscale, no_vscale, pixel_hint
+        w.UB(0, 5);
+        w.UB(next(2), 1);
+        w.UB(next(4), 2);
+        if (join == 2) w.UI16(next(65536));
+        if (hasFill) {
+            fill();
+        } else {
+            for (int32_t c = 0; c < 4; ++c) w.UI8(next(256));
+        }
+    }
+    w.UB(5, 4);
+    w.UB(3, 4);
+    w.UI16(0xBEEF);
+    return w.Get();
+}
+
+std::string Describe(const FILLSTYLE& f) {
+    std::string text = std::to_string(f.fill_type) + " " + std::to_string(f.colour.ToRGBA32()) + " " +
+                       std::to_string(f.bitmap_id) + " " + std::to_string(f.matrix.x_scale.GetRaw()) + " " +
+                       std::to_string(f.matrix.translate_x.GetRaw()) + " " +
+                       std::to_string(f.matrix.translate_y.GetRaw()) + " g" + std::to_string(f.gradient.spread) +
+                       std::to_string(f.gradient.interpolation) + " " + std::to_string(f.gradient.focal) + " " +
+                       std::to_string(f.gradient.focus_point.GetRaw());
+    for (uint8_t i = 0; i < f.gradient.count; ++i) {
+        text += " " + std::to_string(f.gradient.records[i].ratio) + ":" +
+                std::to_string(f.gradient.records[i].colour.ToRGBA32());
+    }
+    return text;
+}
+
+std::vector<std::string> ReadStylesBack(const std::vector<uint8_t>& bytes, uint32_t piece, uint32_t limit, bool named) {
+    test::PieceReader pieces(bytes, piece);
+    BufferedStreamReader buffered(&pieces);
+    SWFStream stream(buffered, limit);
+    test::SilentFieldListener listener;
+    if (named) stream.SetListener(&listener);
+    SHAPEWITHSTYLE shape;
+    ReadSHAPEWITHSTYLE(stream, 4, limit, shape);
+    std::vector<std::string> lines;
+    for (const FILLSTYLE& f : shape.fill_styles) lines.push_back(Describe(f));
+    for (const LINESTYLE2& l : shape.line_styles) {
+        lines.push_back(std::to_string(l.width) + " " + std::to_string(l.start_cap) + std::to_string(l.join) +
+                        std::to_string(l.end_cap) + std::to_string(l.has_fill) + std::to_string(l.no_hscale) +
+                        std::to_string(l.no_close) + " " + std::to_string(l.miter_limit) + " " +
+                        std::to_string(l.colour.ToRGBA32()) + " " + (l.has_fill ? Describe(l.fill) : ""));
+    }
+    const uint16_t marker = stream.ReadUI16();
+    lines.push_back("bits " + std::to_string(shape.fill_bits) + " " + std::to_string(shape.line_bits) + " then " +
+                    std::to_string(marker) + " at " + std::to_string(stream.GetPosition()));
+    return lines;
+}
+
+// Style arrays longer than a buffer are read in runs over the bytes in place, each element that
+// runs past them from the stream: the styles must be those the field-by-field reading gives,
+// wherever the buffers and the body's limit cut the data.
+TEST(RecordsTest, LongStyleArraysAgreeWithNamedReading) {
+    for (uint32_t seed : {1u, 2u}) {
+        const std::vector<uint8_t> bytes = ManyStyles(seed, 2000, 600);
+        ASSERT_GT(bytes.size(), 4u * BufferedStreamReader::kBufferSize);
+        const auto size = static_cast<uint32_t>(bytes.size());
+        for (uint32_t piece : {8192u, 777u, 13u}) {
+            for (uint32_t limit : {size, size - 3u, size / 2 + seed}) {
+                const std::vector<std::string> named = ReadStylesBack(bytes, piece, limit, true);
+                ASSERT_EQ(ReadStylesBack(bytes, piece, limit, false), named)
+                    << "seed " << seed << ", piece " << piece << ", limit " << limit;
+                if (limit == size) {
+                    ASSERT_EQ(named.size(), 2601u);
+                    EXPECT_EQ(named.back(), "bits 5 3 then 48879 at " + std::to_string(size));
+                }
             }
         }
     }
