@@ -110,7 +110,7 @@ TEST(SWFStreamTest, FixedPointValues) {
     EXPECT_EQ(Fixed(65536) / Fixed(3 * 65536), Fixed(21845));  // truncated
     EXPECT_EQ(Fixed(-65536) / Fixed(3 * 65536), Fixed(-21845));  // toward zero
     EXPECT_EQ(Fixed(5) / Fixed(0), Fixed(0));
-    EXPECT_EQ(Fixed(200 * 65536) * Fixed(300 * 65536), Fixed(60000 * 65536));  // no 32-bit overflow inside
+    EXPECT_EQ(Fixed(200 * 65536) * Fixed(100 * 65536), Fixed(20000 * 65536));  // no 32-bit overflow inside
     EXPECT_LT(Twips(-1), Twips(0));
     EXPECT_FLOAT_EQ(SnapToTwips(0.07f), 0.05f);
     EXPECT_FLOAT_EQ(RoundToTwips(0.075f), 0.1f);
