@@ -30,11 +30,7 @@ bool Contour::ReadVerb(uint32_t& verbAt, uint32_t& pointAt, Step& step) const {
 }
 
 Shape2D::Shape2D() {
-    // A drawn shape holds the contour it draws and the bare one after it, and the default fill
-    // and the fill it sets: room for both at once rather than a second allocation for each.
-    contours_.reserve(2);
     contours_.emplace_back();
-    fillStyles_.reserve(2);
     fillStyles_.emplace_back(Color(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
@@ -68,17 +64,23 @@ bool Shape2D::CurrentIsBareMove() {
 namespace {
 
 // Room for `more` entries past the size, grown at least twofold when it must grow.
-template <typename T>
-void ReserveMore(std::vector<T>& list, size_t more) {
+template <typename List>
+void ReserveMore(List& list, size_t more) {
     const size_t wanted = list.size() + more;
     if (wanted > list.capacity()) list.reserve(std::max(wanted, list.capacity() * 2));
 }
 
 }  // namespace
 
-void Shape2D::ReservePath(size_t verbs, size_t points) {
+void Shape2D::Reserve(size_t contours, size_t verbs, size_t points) {
+    ReserveMore(contours_, contours);
     ReserveMore(verbs_, verbs);
     ReserveMore(points_, points);
+}
+
+void Shape2D::ReserveStyles(size_t fills, size_t strokes) {
+    ReserveMore(fillStyles_, fills);
+    ReserveMore(strokeStyles_, strokes);
 }
 
 std::unique_ptr<Shape2D> Shape2D::Clone() const { return std::make_unique<Shape2D>(*this); }
@@ -113,7 +115,8 @@ void Shape2D::Append(std::unique_ptr<Shape2D> other) {
         c.pointBegin += pointBase;
         contours_.push_back(c);
     }
-    ReservePath(other->verbs_.size(), other->points_.size());
+    ReserveMore(verbs_, other->verbs_.size());
+    ReserveMore(points_, other->points_.size());
     verbs_.insert(verbs_.end(), other->verbs_.begin(), other->verbs_.end());
     points_.insert(points_.end(), other->points_.begin(), other->points_.end());
     boundsValid_ = false;
@@ -233,7 +236,7 @@ uint32_t ColourHash(const Color& c) {
 }  // namespace
 
 Shape2D::SolidFillIndex::Slot& Shape2D::SolidFillIndex::Probe(const Color& colour, uint32_t hash,
-                                                              const std::vector<FillStyle>& fills) {
+                                                              std::span<const FillStyle> fills) {
     const size_t mask = slots_.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         Slot& slot = slots_[at];
@@ -256,7 +259,7 @@ void Shape2D::SolidFillIndex::Grow(size_t slots) {
     }
 }
 
-uint32_t Shape2D::SolidFillIndex::Find(const Color& colour, const std::vector<FillStyle>& fills) {
+uint32_t Shape2D::SolidFillIndex::Find(const Color& colour, std::span<const FillStyle> fills) {
     // A colour with a NaN equals nothing, so it is never indexed nor found.
     for (; seen_ < fills.size(); ++seen_) {
         const Color* solid = fills[seen_].GetColor();
@@ -274,7 +277,7 @@ uint32_t Shape2D::SolidFillIndex::Find(const Color& colour, const std::vector<Fi
 
 uint32_t Shape2D::FindOrAddFill(const FillStyle& fill) {
     if (const Color* colour = fill.GetColor(); colour != nullptr && fillStyles_.size() >= kSolidFillIndexFrom) {
-        if (const uint32_t index = solidFills_.Find(*colour, fillStyles_); index != 0) return index;
+        if (const uint32_t index = solidFills_.Find(*colour, GetFillStyles()); index != 0) return index;
         fillStyles_.push_back(fill);
         return static_cast<uint32_t>(fillStyles_.size());
     }
@@ -372,8 +375,8 @@ void Shape2D::TransformPath(const PlaneTransform& t) {
         const bool last = i + 1 == contours_.size();
         TransformContour(contour, t, roundedRect, last ? &subpathStart_ : nullptr, verbs, points);
     }
-    verbs_ = std::move(verbs);
-    points_ = std::move(points);
+    verbs_.assign(verbs.begin(), verbs.end());
+    points_.assign(points.begin(), points.end());
 }
 
 bool Shape2D::HasStroke() const {

@@ -3,7 +3,8 @@
 // and point entries, one-based indices into the shape's de-duplicated fill and stroke style lists
 // (0: none), a closed flag and a caller's tag that the tessellation reads as the winding rule. The
 // verbs and points of all contours lie in one list each, a contour owning a range of both: a shape
-// of many contours takes two allocations for its geometry, not two per contour.
+// of many contours takes two allocations for its geometry, not two per contour, and a small shape
+// (a box, a short line) none, its lists held in the shape itself.
 // Glyph outlines, vector-graphics shapes and the shapes of views are all written through the
 // DrawingInterface, whose one implementation is Shape2D.
 
@@ -14,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
 #include <glm/vec2.hpp>
 
 #include "foundation/base/EnumFlags.h"
@@ -190,10 +192,12 @@ public:
     // Replaces the current contour (or appends one after it when it holds geometry) by a copy of
     // `contour`, taking its styles and tag as given.
     void AddContour(const Contour& contour);
-    // Room for this many more verbs and point entries, so that a caller who knows how much it will
-    // draw fills the lists without moving them again and again. Grows the room at least twofold,
-    // so that many small hints cost no more than growing entry by entry.
-    void ReservePath(size_t verbs, size_t points);
+    // Room for this many more contours, verbs and point entries, so that a caller who knows how
+    // much it will draw fills the lists without moving them again and again. Grows the room at
+    // least twofold, so that many small hints cost no more than growing entry by entry.
+    void Reserve(size_t contours, size_t verbs, size_t points);
+    // Room for this many more fill and stroke styles, grown likewise.
+    void ReserveStyles(size_t fills, size_t strokes);
     // Exactly one contour drawing [move, rounded rectangle].
     bool IsRoundedRect() const;
     // Some contour has a screen-space stroke with a dash pattern.
@@ -211,10 +215,11 @@ public:
     // Views of the contours, in order; valid until the shape is next changed.
     ContourList GetContours() const;
     size_t GetContourCount() const { return contours_.size(); }
+    size_t GetPointCount() const { return points_.size(); }
     Contour GetContour(size_t index) const;
     // Sets one contour's fill index as given (0: not filled), without de-duplication.
     void SetContourFill(size_t index, uint32_t fillStyle) { contours_[index].fillStyle = fillStyle; }
-    const std::vector<FillStyle>& GetFillStyles() const { return fillStyles_; }
+    std::span<const FillStyle> GetFillStyles() const { return {fillStyles_.data(), fillStyles_.size()}; }
     // Points every bitmap fill at the image model `find` gives for its image id (null leaves it
     // without one); other fills are left alone.
     void BindBitmapFills(const std::function<BitmapFillImage*(uint32_t imageId)>& find);
@@ -258,7 +263,7 @@ private:
         }
         // The one-based index of the first fill of that colour, 0 when there is none; `fills` is
         // the list the index serves, of which it has taken in what it had not seen yet.
-        uint32_t Find(const Color& colour, const std::vector<FillStyle>& fills);
+        uint32_t Find(const Color& colour, std::span<const FillStyle> fills);
         void Clear() {
             slots_.clear();
             used_ = 0;
@@ -271,7 +276,7 @@ private:
             uint32_t hash = 0;
         };
         // Where the colour's fill is, or the empty slot where it would go.
-        Slot& Probe(const Color& colour, uint32_t hash, const std::vector<FillStyle>& fills);
+        Slot& Probe(const Color& colour, uint32_t hash, std::span<const FillStyle> fills);
         void Grow(size_t slots);
 
         std::vector<Slot> slots_;  // a power of two long, at most half used
@@ -279,10 +284,13 @@ private:
         size_t seen_ = 0;  // fills [0, seen_) are indexed
     };
 
-    std::vector<Stored> contours_;
-    std::vector<PathVerb> verbs_;
-    std::vector<glm::dvec2> points_;
-    std::vector<FillStyle> fillStyles_;
+    // Room in the shape for the contour it draws and the bare one after it, and for a box of
+    // lines or a glyph's few curves: most shapes are that small.
+    boost::container::small_vector<Stored, 2> contours_;
+    boost::container::small_vector<PathVerb, 8> verbs_;
+    boost::container::small_vector<glm::dvec2, 8> points_;
+    // The default fill and the fill a drawn shape sets.
+    boost::container::small_vector<FillStyle, 2> fillStyles_;
     std::vector<StrokeStyle> strokeStyles_;
     SolidFillIndex solidFills_;
     TBounds2D<float> bounds_;

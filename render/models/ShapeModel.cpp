@@ -150,7 +150,7 @@ void ShapeModelImpl::StoreLODResult(TessJobResult result, int32_t level, bool de
 
 void ShapeModelImpl::BuildFills() {
     if (!fills_.empty()) return;
-    const std::vector<FillStyle>& fillStyles = shape_->GetFillStyles();
+    const std::span<const FillStyle> fillStyles = shape_->GetFillStyles();
     const std::vector<StrokeStyle>& strokeStyles = shape_->GetStrokeStyles();
     fills_.reserve(fillStyles.size() + strokeStyles.size());
     for (const FillStyle& fill : fillStyles) fills_.push_back(ShapeFill{fill});

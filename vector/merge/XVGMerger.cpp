@@ -145,7 +145,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
     ShapeDef& s = source->second;
     const uint32_t shapePoints = s.shape ? ShapePointCount(*s.shape) : 0;
 
-    if (s.shape && p.clipDepth == 0 && !IsSimilarity(glm::dmat2(glm::mat2(p.matrix))) && HasScalingStroke(*s.shape)) {
+    if (PassesThrough(p, s)) {
         // Its strokes are built where it is drawn, through its own placement and the sprites around
         // it (the entity factory), from its definition as it is.
         if (!mergedShapes_.contains(p.characterId)) {
@@ -180,6 +180,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         ShapeDef& def = mergedShapes_[newDefId_];
         def.shape = geometry::Shape2D::Create();
         def.id = newDefId_;
+        ReserveForMembers(state, index, *def.shape);
         ++newDefId_;
         merged = &def;
         state.lastShapePoints = 0;
@@ -197,6 +198,35 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         merged->shape->Append(std::move(copy));
     }
     merged->bounds.Extend(TransformBounds(s.bounds, InTwips(p.matrix)));
+}
+
+bool XVGMerger::PassesThrough(const InstanceDef& p, const ShapeDef& s) {
+    return s.shape && p.clipDepth == 0 && !IsSimilarity(glm::dmat2(glm::mat2(p.matrix))) && HasScalingStroke(*s.shape);
+}
+
+void XVGMerger::ReserveForMembers(const ListState& state, size_t first, geometry::Shape2D& merged) const {
+    // The placements from `first` on that will join: shapes that merge with the first one, up to
+    // the point budget (the first joins whatever its size). A placement not found draws nothing
+    // and leaves the run going, as ProcessShape does.
+    const std::vector<InstanceDef>& list = *state.input;
+    const InstanceDef& head = list[first];
+    uint64_t points = 0;
+    size_t contours = 0, verbs = 0, pointEntries = 0;
+    for (size_t i = first; i < list.size(); ++i) {
+        const InstanceDef& p = list[i];
+        if (p.kind != InstanceKind::Shape || !CanMerge(head, state.inputMask[first], p, state.inputMask[i])) break;
+        const auto source = frame_->shapes.find(p.characterId);
+        if (source == frame_->shapes.end()) continue;
+        const ShapeDef& s = source->second;
+        if (PassesThrough(p, s)) break;
+        if (!s.shape) continue;
+        points += ShapePointCount(*s.shape);
+        if (i > first && points > maxPoints_) break;
+        contours += s.shape->GetContourCount();
+        verbs += s.shape->GetVerbCount();
+        pointEntries += s.shape->GetPointCount();
+    }
+    merged.Reserve(contours, verbs, pointEntries);
 }
 
 void XVGMerger::ProcessText(ListState& state, const InstanceDef* previous, size_t index) {

@@ -46,6 +46,10 @@ private:
 
     void ProcessDisplayList(std::vector<InstanceDef>& list);
     void ProcessShape(ListState& state, size_t index);
+    // A stroked shape placed so that baking would change its strokes keeps its own placement.
+    static bool PassesThrough(const InstanceDef& p, const ShapeDef& s);
+    // Room in a new merged shape for the shapes of the placements that will join it.
+    void ReserveForMembers(const ListState& state, size_t first, geometry::Shape2D& merged) const;
     void ProcessText(ListState& state, const InstanceDef* previous, size_t index);
     void FlushTexts(ListState& state);
     static bool CanMerge(const InstanceDef& a, int32_t maskA, const InstanceDef& b, int32_t maskB);

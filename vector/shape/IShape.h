@@ -29,8 +29,9 @@ public:
     virtual void EndFills() = 0;
     virtual void EndShape() = 0;
     virtual void EndPath() = 0;
-    // A hint before a run's edges: how many follow and how many of them are curves.
-    virtual void ReserveEdges(uint32_t /*edges*/, uint32_t /*curves*/) {}
+    // A hint before a style group is drawn: at most how many edges its runs draw, how many of
+    // them are curves, and at most how many fill runs and line runs it has.
+    virtual void ReserveGroup(uint32_t /*edges*/, uint32_t /*curves*/, uint32_t /*fillRuns*/, uint32_t /*lineRuns*/) {}
 };
 
 }  // namespace talvo::xvg

@@ -44,10 +44,14 @@ public:
     void EndFills() override {}
     void EndShape() override {}
     void EndPath() override { target_->NewContour(); }
-    // The contour the run goes to takes room for its verbs and points at once instead of growing
-    // a few entries at a time (one verb per edge, one point more per curve, a move and a close).
-    void ReserveEdges(uint32_t edges, uint32_t curves) override {
-        if (shape_ != nullptr) shape_->ReservePath(size_t{edges} + 2, size_t{edges} + curves + 2);
+    // The shape takes room for a style group's contours, verbs, points and fills at once instead
+    // of growing a few entries at a time: a contour, a fill, a move and a closing line per run,
+    // one verb per edge and one point more per curve.
+    void ReserveGroup(uint32_t edges, uint32_t curves, uint32_t fillRuns, uint32_t lineRuns) override {
+        if (shape_ == nullptr) return;
+        const size_t runs = size_t{fillRuns} + lineRuns;
+        shape_->Reserve(runs + 1, size_t{edges} + 2 * runs, size_t{edges} + curves + 2 * runs);
+        shape_->ReserveStyles(fillRuns, lineRuns);
     }
 
     geometry::FillStyle ConvertFill(const swf::FILLSTYLE& fill) const;

@@ -205,6 +205,7 @@ void ShapeConverter::CloseGroup() {
         ChainStyles(styledLines_, false);
         groups_.back().end = static_cast<uint32_t>(runs_.size());
     } else {
+        HintGroup();
         BeginGroup();
         ChainStyles(styledFills_, true);
         EndFills();
@@ -214,8 +215,28 @@ void ShapeConverter::CloseGroup() {
     groupEdges_.clear();
 }
 
+void ShapeConverter::HintGroup() const {
+    // Each styled edge is drawn once at most, and each style the group uses makes one run.
+    const auto curves = [this](const std::vector<StyledEdge>& styled) {
+        return std::count_if(styled.begin(), styled.end(),
+                             [this](const StyledEdge& s) { return groupEdges_[s.edge >> 1].kind == EdgeKind::Curved; });
+    };
+    out_->ReserveGroup(static_cast<uint32_t>(styledFills_.size() + styledLines_.size()),
+                       static_cast<uint32_t>(curves(styledFills_) + curves(styledLines_)),
+                       static_cast<uint32_t>(std::min(styledFills_.size(), fillStyles_.size())),
+                       static_cast<uint32_t>(std::min(styledLines_.size(), lineStyles_.size())));
+}
+
 void ShapeConverter::Finish() {
     for (const Group& group : groups_) {
+        if (group.end > group.fillBegin) {
+            // The group's runs lie one after another in the chained edges.
+            const std::span<const ShapeEdge> edges(chained_.data() + runs_[group.fillBegin].begin,
+                                                   runs_[group.end - 1].end - runs_[group.fillBegin].begin);
+            const auto curves = std::count_if(edges.begin(), edges.end(), [](const ShapeEdge& e) { return e.kind == EdgeKind::Curved; });
+            out_->ReserveGroup(static_cast<uint32_t>(edges.size()), static_cast<uint32_t>(curves),
+                               group.lineBegin - group.fillBegin, group.end - group.lineBegin);
+        }
         BeginGroup();
         for (uint32_t r = group.fillBegin; r < group.end; ++r) {
             if (r == group.lineBegin) EndFills();
@@ -235,10 +256,6 @@ void ShapeConverter::BeginGroup() {
 
 void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges) {
     if (edges.empty()) return;
-    const auto reserve = [this, edges] {
-        const auto curves = std::count_if(edges.begin(), edges.end(), [](const ShapeEdge& e) { return e.kind == EdgeKind::Curved; });
-        out_->ReserveEdges(static_cast<uint32_t>(edges.size()), static_cast<uint32_t>(curves));
-    };
     ShapePoint at;
     if (fill) {
         if (!emission_.fillsBegun) {
@@ -250,7 +267,6 @@ void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge
         const swf::FILLSTYLE& fillStyle = fillStyles_[style - 1];
         out_->BeginPath();
         out_->SetFillStyle(fillStyle);
-        reserve();
         if (*observer_) emission_.usedFills.push_back(fillStyle);
         for (const ShapeEdge& e : edges) Draw(e, at, *out_);
         out_->ClosePath();
@@ -259,7 +275,6 @@ void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge
     if (style < 1 || style > static_cast<int32_t>(lineStyles_.size())) return;
     const swf::LINESTYLE2& line = lineStyles_[style - 1];
     out_->SetLineStyle(line);
-    reserve();
     if (*observer_) emission_.usedLines.push_back(line);
     for (const ShapeEdge& e : edges) Draw(e, at, *out_);
     out_->EndPath();

@@ -67,6 +67,8 @@ private:
     // Chains each style's edges in ascending style order and hands the result to DrawRun (or keeps it).
     void ChainStyles(std::vector<StyledEdge>& styled, bool fills);
     void Finish();
+    // Tells the receiver how much the open group will draw at most.
+    void HintGroup() const;
     void BeginGroup();
     void DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges);
     void EndFills();
