@@ -102,7 +102,20 @@ void Shape2D::Append(std::unique_ptr<Shape2D> other) {
     uint32_t* strokeMap = strokeInline.data();
     if (strokeCount > kInlineStyles) strokeMap = (strokeHeap.resize(strokeCount), strokeHeap.data());
     fillMap[0] = strokeMap[0] = 0;
-    for (size_t i = 0; i < other->fillStyles_.size(); ++i) fillMap[i + 1] = FindOrAddFill(other->fillStyles_[i]);
+    // Into a shape that holds only its default black, the other's fills go as they are when they
+    // are solid colours: its first is that black too, and the rest differ from it and from one
+    // another (find-or-add made them so, and transforms leave colours alone), so finding each
+    // here would append them all in order. A merge starts every merged shape this way.
+    const bool takeFills = fillStyles_.size() == 1 &&
+                           std::all_of(other->fillStyles_.begin(), other->fillStyles_.end(),
+                                       [](const FillStyle& fill) { return fill.GetColor() != nullptr; });
+    if (takeFills) {
+        for (size_t i = 0; i < other->fillStyles_.size(); ++i) fillMap[i + 1] = static_cast<uint32_t>(i + 1);
+        fillStyles_ = std::move(other->fillStyles_);
+        solidFills_.Clear();
+    } else {
+        for (size_t i = 0; i < other->fillStyles_.size(); ++i) fillMap[i + 1] = FindOrAddFill(other->fillStyles_[i]);
+    }
     for (size_t i = 0; i < other->strokeStyles_.size(); ++i) {
         strokeMap[i + 1] = FindOrAddStroke(other->strokeStyles_[i]);
     }

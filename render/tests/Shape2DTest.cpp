@@ -192,6 +192,33 @@ TEST(Shape2D, AppendRemapsStyles) {
     EXPECT_EQ(copy.GetStrokeStyles(), s.GetStrokeStyles());
 }
 
+// A merged shape starts with only its default black and takes the first member's fills in their
+// order; later members find the fills it holds instead of adding them again.
+TEST(Shape2D, AppendIntoAFreshShapeKeepsTheMembersFills) {
+    const auto member = [] {
+        auto shape = Shape2D::Create();
+        shape->SetStyle(Grey(0.5f));
+        shape->AddRect(0, 0, 1, 1);
+        shape->NewContour();
+        shape->SetStyle(Grey(0.25f));
+        shape->AddRect(2, 2, 3, 3);
+        shape->NewContour();
+        shape->SetStyle(Grey(0.0f));  // the default black: fill 1
+        shape->AddRect(4, 4, 5, 5);
+        return shape;
+    };
+    Shape2D merged;
+    merged.Append(member());
+    merged.Append(member());
+    ASSERT_EQ(merged.GetFillStyles().size(), 3u);
+    EXPECT_EQ(merged.GetFillStyle(2), Grey(0.5f));
+    EXPECT_EQ(merged.GetFillStyle(3), Grey(0.25f));
+    const std::vector<uint32_t> fills = {2, 3, 1, 2, 3, 1};
+    ASSERT_EQ(merged.GetContourCount(), fills.size());
+    for (size_t i = 0; i < fills.size(); ++i) EXPECT_EQ(merged.GetContours()[i].fillStyle, fills[i]) << i;
+    EXPECT_EQ(merged.SetStyle(Grey(0.25f)), 3u);
+}
+
 TEST(Shape2D, Bounds) {
     Shape2D line;
     line.AddLine(0, 0, 10, 0);

@@ -165,7 +165,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         state.output.back().characterId >= firstMergedId_ &&
         CanMerge(state.output.back(), state.outputMask.back(), p, mask) &&
         uint64_t{shapePoints} + state.lastShapePoints <= maxPoints_) {
-        merged = &mergedShapes_[state.output.back().characterId];
+        merged = state.lastMerged;
     }
     if (merged == nullptr) {
         InstanceDef n;
@@ -181,6 +181,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         def.shape = geometry::Shape2D::Create();
         def.id = newDefId_;
         ReserveForMembers(state, index, *def.shape);
+        state.lastMerged = &def;
         ++newDefId_;
         merged = &def;
         state.lastShapePoints = 0;

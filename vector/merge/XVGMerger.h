@@ -42,6 +42,8 @@ private:
         std::vector<int32_t> pendingMasks;
         // Points of the merged shape the last output entry places, counted as members join it.
         uint64_t lastShapePoints = 0;
+        // The merged shape made last in this list (the one a merged last output entry places).
+        ShapeDef* lastMerged = nullptr;
     };
 
     void ProcessDisplayList(std::vector<InstanceDef>& list);

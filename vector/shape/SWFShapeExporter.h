@@ -28,6 +28,10 @@ public:
                      double scale, ShapeFillRule fillRule = ShapeFillRule::EvenOdd)
         : target_(target), shape_(dynamic_cast<geometry::Shape2D*>(target)), scale_(scale), images_(images),
           fillRule_(fillRule) {}
+    // The same for a shape known to be a Shape2D, as every shape of a load is.
+    SWFShapeExporter(geometry::Shape2D* target, const std::unordered_map<int32_t, ImageDef>* images, double scale,
+                     ShapeFillRule fillRule = ShapeFillRule::EvenOdd)
+        : target_(target), shape_(target), scale_(scale), images_(images), fillRule_(fillRule) {}
 
     void BeginShape() override {}
     void BeginFills() override {}
