@@ -26,11 +26,6 @@ SWFStream::SWFStream(IStreamReader& source, uint32_t limit) : SWFStream(source) 
     end_ = LimitedEnd(source.GetPosition(), limit, kNoEnd);
 }
 
-SWFStream::SWFStream(SWFStream& parent, uint32_t limit)
-    : source_(&parent), parent_(&parent), base_(parent.base_), listener_(parent.listener_) {
-    end_ = LimitedEnd(parent.GetPosition(), limit, parent.end_);
-}
-
 
 uint64_t SWFStream::BytesLeft() {
     if (end_ == kNoEnd) return std::numeric_limits<uint64_t>::max();

@@ -147,7 +147,10 @@ public:
     explicit SWFStream(IStreamReader& source);
     SWFStream(IStreamReader& source, uint32_t limit);
     // A body inside the parent (a tag, a sprite's inner tag); takes over the parent's listener.
-    SWFStream(SWFStream& parent, uint32_t limit);
+    // Inline: one is made for every tag of a file.
+    SWFStream(SWFStream& parent, uint32_t limit)
+        : source_(&parent), parent_(&parent), base_(parent.base_), listener_(parent.listener_),
+          end_(std::min(parent.end_, parent.GetPosition() + static_cast<int64_t>(limit))) {}
     SWFStream(const SWFStream&) = delete;
     SWFStream& operator=(const SWFStream&) = delete;
 

@@ -64,6 +64,21 @@ std::unique_ptr<Tag> MakeTag(TagCode code, int32_t nesting) {
     }
 }
 
+// Opens the stream over the tag's body and hands the tag to the entry; the tag stays where it is.
+SWFStream& OpenBody(TagEntry& entry, std::unique_ptr<Tag> tag, TagCode code, uint32_t length, SWFStream& stream,
+                    std::optional<SWFStream>& body) {
+    tag->code = code;
+    tag->body_length = length;
+    tag->body_offset = stream.GetPosition();
+    entry.tag = std::move(tag);
+    body.reset();
+    SWFStream& opened = body.emplace(stream, length);
+    opened.Label("tag", SwfTagName(static_cast<uint32_t>(code)));
+    opened.Value("length", static_cast<int32_t>(length));
+    entry.stream = &opened;
+    return opened;
+}
+
 TagEntry ReadTagAt(SWFStream& stream, int32_t nesting, std::optional<SWFStream>& body, TagPool* pool) {
     const uint16_t header = stream.ReadUI16();
     // Any 10-bit code is a TagCode value; codes without a record of their own make a plain Tag.
@@ -74,18 +89,31 @@ TagEntry ReadTagAt(SWFStream& stream, int32_t nesting, std::optional<SWFStream>&
     stream.Value("header", longForm ? 6 : 2);
 
     TagEntry entry;
-    if (pool != nullptr) entry.tag = pool->Take(code);
-    if (!entry.tag) entry.tag = MakeTag(code, nesting);
     entry.pool = pool;
-    entry.tag->code = code;
-    entry.tag->body_length = length;
-    entry.tag->body_offset = stream.GetPosition();
-    body.reset();
-    entry.stream = &body.emplace(stream, length);
-    entry.stream->Label("tag", SwfTagName(static_cast<uint32_t>(code)));
-    entry.stream->Value("length", static_cast<int32_t>(length));
-    entry.tag->Read(*entry.stream);
-    return entry;
+    // Shapes and placements, which a file holds by the thousand, come from the pool and are read
+    // by their own (final) readers without a virtual call.
+    switch (code) {
+        case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4: {
+            std::unique_ptr<DEFINESHAPE> shape = pool != nullptr ? pool->TakeShape() : nullptr;
+            if (!shape) shape = std::make_unique<DEFINESHAPE>();
+            DEFINESHAPE& tag = *shape;
+            tag.Read(OpenBody(entry, std::move(shape), code, length, stream, body));
+            return entry;
+        }
+        case TagCode::PlaceObject: case TagCode::PlaceObject2: case TagCode::PlaceObject3: {
+            std::unique_ptr<PLACEOBJECT> place = pool != nullptr ? pool->TakePlacement() : nullptr;
+            if (!place) place = std::make_unique<PLACEOBJECT>();
+            PLACEOBJECT& tag = *place;
+            tag.Read(OpenBody(entry, std::move(place), code, length, stream, body));
+            return entry;
+        }
+        default: {
+            std::unique_ptr<Tag> made = MakeTag(code, nesting);
+            Tag& tag = *made;
+            tag.Read(OpenBody(entry, std::move(made), code, length, stream, body));
+            return entry;
+        }
+    }
 }
 
 void SkipTo(SWFStream& stream, int64_t position) {
@@ -133,43 +161,12 @@ TagEntry& TagEntry::operator=(TagEntry&& other) noexcept {
     return *this;
 }
 
-TagEntry::~TagEntry() {
-    if (tag && pool != nullptr) pool->Give(std::move(tag));
-}
-
 void TagEntry::SkipRest() {
     if (stream != nullptr && tag) SkipTo(*stream, tag->GetEnd());
 }
 
 TagEntry ReadTag(SWFStream& stream, std::optional<SWFStream>& body, TagPool* pool) {
     return ReadTagAt(stream, 0, body, pool);
-}
-
-std::unique_ptr<Tag> TagPool::Take(TagCode code) {
-    switch (code) {
-        case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4:
-            if (shape_) shape_->Reset();
-            return std::move(shape_);
-        case TagCode::PlaceObject: case TagCode::PlaceObject2: case TagCode::PlaceObject3:
-            if (place_) place_->Reset();
-            return std::move(place_);
-        default:
-            return nullptr;
-    }
-}
-
-void TagPool::Give(std::unique_ptr<Tag> tag) {
-    // The factory made the record of each code, so the code names its type.
-    switch (tag->code) {
-        case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4:
-            if (!shape_) shape_.reset(static_cast<DEFINESHAPE*>(tag.release()));
-            break;
-        case TagCode::PlaceObject: case TagCode::PlaceObject2: case TagCode::PlaceObject3:
-            if (!place_) place_.reset(static_cast<PLACEOBJECT*>(tag.release()));
-            break;
-        default:
-            break;
-    }
 }
 
 void DEFINESHAPE::Reset() {

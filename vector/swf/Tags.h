@@ -347,17 +347,40 @@ public:
 
 // Keeps the last tag of the kinds a file holds by the thousand (shapes and placements) for the
 // next tag of its kind, so that reading one costs no allocation: the tag is reset to a fresh one,
-// its style arrays emptied but their room kept.
+// its style arrays emptied but their room kept. Inline: it is asked twice for every such tag.
 class TagPool {
 public:
-    // A fresh tag for `code` from the pool, or null where it holds none of that kind.
-    std::unique_ptr<Tag> Take(TagCode code);
+    // A fresh tag from the pool, or null where it holds none of that kind.
+    std::unique_ptr<DEFINESHAPE> TakeShape() {
+        if (shape_) shape_->Reset();
+        return std::move(shape_);
+    }
+    std::unique_ptr<PLACEOBJECT> TakePlacement() {
+        if (place_) place_->Reset();
+        return std::move(place_);
+    }
     // Keeps the tag when its kind has room, drops it otherwise.
-    void Give(std::unique_ptr<Tag> tag);
+    void Give(std::unique_ptr<Tag> tag) {
+        // The reader made the record of each code, so the code names its type.
+        switch (tag->code) {
+            case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4:
+                if (!shape_) shape_.reset(static_cast<DEFINESHAPE*>(tag.release()));
+                break;
+            case TagCode::PlaceObject: case TagCode::PlaceObject2: case TagCode::PlaceObject3:
+                if (!place_) place_.reset(static_cast<PLACEOBJECT*>(tag.release()));
+                break;
+            default:
+                break;
+        }
+    }
 
 private:
     std::unique_ptr<DEFINESHAPE> shape_;
     std::unique_ptr<PLACEOBJECT> place_;
 };
+
+inline TagEntry::~TagEntry() {
+    if (tag && pool != nullptr) pool->Give(std::move(tag));
+}
 
 }  // namespace talvo::xvg::swf
