@@ -120,6 +120,10 @@ BufferAllocation* BufferManager::PoolAlloc(BufferKind kind, int32_t poolClass, c
     return pool == nullptr ? nullptr : pool->Alloc(data, size);
 }
 
+void BufferManager::PoolReserve(BufferKind kind, int32_t poolClass, int32_t bytes) {
+    if (BufferPool* pool = GetPool(kind, poolClass)) pool->Reserve(bytes);
+}
+
 void BufferManager::PoolFree(BufferAllocation* allocation) {
     if (allocation != nullptr) allocation->pool->Free(allocation);
 }

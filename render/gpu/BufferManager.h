@@ -51,6 +51,8 @@ public:
     BufferPool* GetPool(BufferKind kind, int32_t poolClass);
     BufferAllocation* PoolAlloc(BufferKind kind, int32_t poolClass, const void* data, int32_t size);
     static void PoolFree(BufferAllocation* allocation);
+    // BufferPool::Reserve on the pool of (kind, class).
+    void PoolReserve(BufferKind kind, int32_t poolClass, int32_t bytes);
 
     int32_t GetFrameNumber() const { return frameNumber_; }
     size_t GetFramePageCount(BufferKind kind) const;

@@ -118,10 +118,27 @@ void BufferPool::Free(BufferAllocation* block) {
     }
 }
 
+void BufferPool::Reserve(int32_t bytes) {
+    if (bytes <= 0 || freeBlocks_.next == &freeBlocks_) return;
+    const BufferAllocation* hole = FreeBlockOf(freeBlocks_.next);
+    if (hole->buffer == nullptr) return;
+    BufferAllocation reach;
+    reach.buffer = hole->buffer;
+    reach.offset = hole->offset;
+    reach.size = std::min(bytes, hole->size);
+    CoverBlock(reach);
+}
+
 BufferAllocation* BufferPool::FreeNeighbour(BufferAllocation* block, IntrusiveListNode* node) {
     if (node == &blocks_) return nullptr;
     BufferAllocation* neighbour = BlockOf(node);
     return neighbour->state == BufferAllocationState::Free && neighbour->buffer == block->buffer ? neighbour : nullptr;
+}
+
+int64_t BufferPool::GetStorageBytes() const {
+    int64_t bytes = 0;
+    for (const auto& page : pages_) bytes += page->HasStorage() ? page->GetSize() : 0;
+    return bytes;
 }
 
 std::vector<const BufferAllocation*> BufferPool::GetFreeBlocks() const {

@@ -56,11 +56,18 @@ public:
     BufferAllocation* Alloc(const void* data, int32_t size);
     // Gives the bytes back; may release a page.
     void Free(BufferAllocation* allocation);
+    // Grows the storage of the page the next allocation searches first so that it holds `bytes`
+    // more (as much of them as its free block there takes): storage made now, while the frame goes
+    // on, rather than when an upload needs it and waits while the driver makes it and copies what
+    // the page holds.
+    void Reserve(int32_t bytes);
 
     BufferKind GetKind() const { return kind_; }
     int32_t GetPageCount() const { return pageCount_; }
     int32_t GetLiveAllocationCount() const { return liveCount_; }
     int32_t GetPageBytes() const { return pageBytes_; }
+    // The storage the pool's buffers hold now (a page's grows towards its page size).
+    int64_t GetStorageBytes() const;
     int32_t GetAllocatedBytes() const { return allocatedBytes_; }
     // The free blocks from the head of the free list.
     std::vector<const BufferAllocation*> GetFreeBlocks() const;

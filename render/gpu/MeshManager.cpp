@@ -1,6 +1,7 @@
 #include "render/gpu/MeshManager.h"
 
 #include <algorithm>
+#include <array>
 
 namespace talvo::render {
 namespace {
@@ -156,6 +157,29 @@ void MeshManager::ProcessUploads(double budgetMs) {
         Upload(next.mesh, *next.data, next.poolClass);
         ++uploads;
         if (next.mesh->owner != nullptr) next.mesh->owner->OnMeshUploaded(next.mesh);
+    }
+    ReserveForNextUploads();
+}
+
+void MeshManager::ReserveForNextUploads() {
+    // The storage the next call's uploads need is made now: the driver makes it (and copies what
+    // the page holds) behind this frame's work, where an upload that found no room would wait for
+    // it, and that wait would spend the call's time budget on one upload.
+    std::array<int32_t, 2> vertexBytes{}, indexBytes{};  // per pool class
+    int64_t bytes = 0;
+    for (const PendingUpload& upload : queue_) {
+        bytes += upload.data->GetByteSize();
+        if (&upload != &queue_.front() && bytes > kUploadBytesPerCall) break;
+        const size_t slot = upload.poolClass != 0 ? 1 : 0;
+        // A part larger than a page gets a buffer of its own.
+        const auto vertices = static_cast<int64_t>(upload.data->GetVertexBytes().size());
+        const auto indices = static_cast<int64_t>(upload.data->GetIndexBytes().size());
+        if (vertices <= BufferPool::kPageSize) vertexBytes[slot] += static_cast<int32_t>(vertices);
+        if (indices <= BufferPool::kPageSize) indexBytes[slot] += static_cast<int32_t>(indices);
+    }
+    for (int32_t poolClass = 0; poolClass < 2; ++poolClass) {
+        buffers_.PoolReserve(BufferKind::Vertex, poolClass, vertexBytes[poolClass]);
+        buffers_.PoolReserve(BufferKind::Index, poolClass, indexBytes[poolClass]);
     }
 }
 

@@ -106,6 +106,8 @@ private:
     void FreeMesh(GpuMesh* mesh);
     void ReleaseList(IntrusiveListNode& list);
     void FreeAllRetired();
+    // Makes the pools' room for what the next ProcessUploads will upload.
+    void ReserveForNextUploads();
 
     BufferManager& buffers_;
     const IClock& clock_;

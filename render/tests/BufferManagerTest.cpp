@@ -178,6 +178,35 @@ TEST(BufferPoolTest, APagesStorageGrowsToReachItsBlocksAndKeepsTheirBytes) {
     EXPECT_EQ(pool.GetPageCount(), 0);
 }
 
+// Storage reserved ahead is made before the blocks that need it arrive: their upload grows
+// nothing. A pool without pages makes none ahead, and a reservation never goes beyond the page.
+TEST(BufferPoolTest, ReservedStorageIsMadeBeforeTheBlocksThatNeedIt) {
+    RecordingBackend backend;
+    BufferPool pool(BufferKind::Vertex, &backend);
+    pool.Reserve(1000);
+    EXPECT_EQ(pool.GetPageCount(), 0);
+
+    const std::vector<uint8_t> ones(100, 1), twos(200000, 2);
+    BufferAllocation* first = pool.Alloc(ones.data(), 100);
+    ASSERT_NE(first, nullptr);
+    const BufferObject* page = first->buffer;
+    pool.Reserve(200000);
+    EXPECT_EQ(page->GetSize(), 4 * BufferPool::kFirstStorageBytes);
+    BufferAllocation* second = pool.Alloc(twos.data(), 200000);
+    EXPECT_EQ(second->buffer, page);
+    EXPECT_EQ(page->GetSize(), 4 * BufferPool::kFirstStorageBytes);
+    const std::vector<uint8_t>& bytes = BytesOf(page);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.begin() + 100, 1), 100);
+    EXPECT_EQ(std::count(bytes.begin() + 100, bytes.begin() + 200100, 2), 200000);
+
+    pool.Reserve(2 * BufferPool::kPageSize);
+    EXPECT_EQ(page->GetSize(), BufferPool::kPageSize);
+    EXPECT_EQ(pool.GetPageCount(), 1);
+    pool.Free(first);
+    pool.Free(second);
+    EXPECT_EQ(pool.GetPageCount(), 0);
+}
+
 TEST(BufferPoolTest, PageSizedBlocksFillAPageAndLargerOnesGetTheirOwnBuffer) {
     RecordingBackend backend;
     BufferPool pool(BufferKind::Vertex, &backend);

@@ -173,6 +173,27 @@ TEST_F(MeshManagerTest, DeferredUploadsStopAfterFourMegabytesOnceOneIsDone) {
     EXPECT_EQ(meshes.GetResidentBytes(), 16 * kMB);
 }
 
+// Uploads left for the next frame find their storage made at the end of this one, so that none of
+// them waits there while the driver makes it.
+TEST_F(MeshManagerTest, UploadsLeftQueuedHaveTheirStorageMadeAhead) {
+    const MeshData first = MeshOfBytes(1024);
+    GpuMesh* resident = meshes.CreateMesh(first, nullptr, 0);
+    ASSERT_NE(resident->vertexAllocation, nullptr);
+    const BufferObject* page = resident->vertexAllocation->buffer;
+    EXPECT_EQ(page->GetSize(), BufferPool::kFirstStorageBytes);
+
+    const MeshData queued = MeshOfBytes(100 * 1024);
+    meshes.CreateMeshDeferred(queued, &User("1"));
+    meshes.CreateMeshDeferred(queued, &User("2"));
+    meshes.ProcessUploads(0.0);  // no time left in this frame
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(page->GetSize(), 4 * BufferPool::kFirstStorageBytes);
+
+    meshes.ProcessUploads(2.0);
+    EXPECT_EQ(journal, (std::vector<std::string>{"uploaded 1", "uploaded 2"}));
+    EXPECT_EQ(page->GetSize(), 4 * BufferPool::kFirstStorageBytes);
+}
+
 TEST_F(MeshManagerTest, DeferredUploadsStopWhenTheTimeBudgetIsSpent) {
     const MeshData data = MeshOfBytes(8);
     meshes.CreateMeshDeferred(data, &User("1"));
