@@ -15,7 +15,11 @@
 // glFinish, as a share of the 16.67 ms slot, and "resting_from_picture": the share of those frames
 // that drew the art from its picture at rest (RestingPictures.h); "memory_to_tessellated": the
 // process' resident memory grown over the load and frames, as a ratio to the tessellated meshes the
-// shapes keep resident.
+// shapes keep resident. That figure moves by tens of megabytes from pair to pair whatever the
+// art (the heap the program's malloc settings keep, the driver's own), so two more show what the
+// art itself holds while resting: "mesh_storage_to_tessellated", the storage the mesh pools hold
+// beyond the renderer's own, and "picture_to_tessellated", the colour bytes of the pictures kept at rest, each over the
+// same tessellated size.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -57,6 +61,15 @@ double NowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The storage of every mesh pool.
+int64_t MeshStorageBytes() {
+    int64_t bytes = 0;
+    for (BufferKind kind : {BufferKind::Vertex, BufferKind::Index}) {
+        for (int32_t poolClass = 0; poolClass < 2; ++poolClass) bytes += GetBufferManager().GetPool(kind, poolClass)->GetStorageBytes();
+    }
+    return bytes;
+}
+
 int64_t ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
     int64_t size = 0, resident = 0;
@@ -81,6 +94,7 @@ public:
         // The program draws its scene long before a file's content arrives: the first pair finds it
         // prepared, as every later one does.
         Frame(StageView());
+        storageBaseline_ = MeshStorageBytes();
     }
     void TearDown(benchmark::State&) override {
         if (ready_) {
@@ -127,6 +141,8 @@ protected:
     test::ScopedXVGServices services_;
     std::unique_ptr<VectorDrawing> vectors_;
     talvo::test::TempFolder folder_;
+    // The renderer's own meshes: what each pair's art adds lies above it, once the pair before has gone.
+    int64_t storageBaseline_ = 0;
 };
 
 BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& state) {
@@ -137,7 +153,7 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cairo = cairo_create(surface);
     const ViewParams view = StageView();
-    std::vector<double> firstMs, cairoMs, ratios, restingMs, memoryRatios;
+    std::vector<double> firstMs, cairoMs, ratios, restingMs, memoryRatios, storageRatios, pictureRatios;
     int32_t restingFrames = 0, restingFromPicture = 0;
     int32_t run = 0;
     bool incomplete = false;
@@ -181,6 +197,9 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
         }
         const double tessellated = GetMeshManager().GetResidentBytes() - meshBytesBefore;
         memoryRatios.push_back(tessellated > 0 ? static_cast<double>(ResidentBytes() - residentBefore) / tessellated : 0.0);
+        storageRatios.push_back(tessellated > 0 ? static_cast<double>(MeshStorageBytes() - storageBaseline_) / tessellated : 0.0);
+        const double pictureBytes = 4.0 * static_cast<double>(vectors_->GetRestingPictures().GetKeptPixels());
+        pictureRatios.push_back(tessellated > 0 ? pictureBytes / tessellated : 0.0);
 
         const double cairoStart = NowMs();
         bench::DrawVariedArtWithCairo(art, cairo);
@@ -213,6 +232,8 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     state.counters["resting_slot_fraction"] = Median(restingMs) / kSlotMs;
     state.counters["resting_from_picture"] = restingFrames > 0 ? static_cast<double>(restingFromPicture) / restingFrames : 0.0;
     state.counters["memory_to_tessellated"] = Median(memoryRatios);
+    state.counters["mesh_storage_to_tessellated"] = Median(storageRatios);
+    state.counters["picture_to_tessellated"] = Median(pictureRatios);
     state.counters["workers"] = Workers();
 }
 BENCHMARK_REGISTER_F(VariedArtFrame, FirstFrameAgainstCairo)
