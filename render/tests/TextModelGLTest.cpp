@@ -103,6 +103,51 @@ TEST_F(TextModelGLTest, ALineOfTextIsDrawnWhereTheLayoutPutsItsGlyphsAlsoAfterAD
     ExpectGlyphsWhereTheLayoutPutsThem(DrawPage(model, sizeClass), data);
 }
 
+// Geometry placed at the layout's top-left corner with an origin to add (a text view's, whose box
+// is centred once its height is known) is drawn, bounded and cut into glyph shapes and decorations
+// where the same geometry built at that origin is.
+TEST_F(TextModelGLTest, GeometryWithAnOriginIsDrawnMovedByIt) {
+    const text::TextModelData placed = LayOutLine();
+    text::TextModelData moved = test::LayOutHiLine(fonts, glm::vec2(0.0f, 0.0f));
+    moved.originX = 10.0f;
+    moved.originY = 10.0f;
+    moved.bullets = {text::BulletInstance{.centerX = 4, .centerY = 20, .radius = 3, .color = 0xFF0000FF}};
+    moved.decorations = {text::DecorationInstance{.x = 10, .y = 50, .width = 40, .thickness = 2, .color = 0x00FF00FF}};
+    ModelPtr<TextModel> placedHandle = MakeTextModel(*caches, placed, false);
+    ModelPtr<TextModel> movedHandle = MakeTextModel(*caches, moved, false);
+    TextModelImpl& reference = *GetTextModelImpl(placedHandle.get());
+    TextModelImpl& model = *GetTextModelImpl(movedHandle.get());
+
+    TBounds2D<float> expectedBounds, bounds;
+    reference.GetBounds(expectedBounds);
+    model.GetBounds(bounds);
+    EXPECT_EQ(bounds.min, expectedBounds.min);
+    EXPECT_EQ(bounds.max, expectedBounds.max);
+
+    const int32_t sizeClass = GlyphTextureCache::GetSizeClass(40.0f);
+    reference.RequestPage(sizeClass);
+    model.RequestPage(sizeClass);
+    const std::vector<RGBA> pixels = DrawPage(model, sizeClass);
+    ExpectGlyphsWhereTheLayoutPutsThem(pixels, placed);
+    EXPECT_EQ(pixels, DrawPage(reference, sizeClass));
+
+    std::vector<ShapeInstance> shapes;
+    const text::FloatRect h = InkBox(placed.glyphs[0]);
+    model.CollectGlyphShapes(TBounds2D<float>(glm::vec2(h.x, h.y), glm::vec2(h.x + 1.0f, h.y + 1.0f)), shapes);
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_EQ(shapes[0].x, placed.glyphs[0].x);
+    EXPECT_EQ(shapes[0].y, placed.glyphs[0].y);
+
+    const auto& decorations = model.GetDecorations();
+    ASSERT_EQ(decorations.size(), 2u);
+    EXPECT_EQ(decorations[0].x, 14.0f);
+    EXPECT_EQ(decorations[0].y, 30.0f);
+    TBounds2D<float> bar;
+    decorations[1].model->GetBounds(bar);
+    EXPECT_EQ(bar.min, glm::vec2(20.0f, 58.0f));
+    EXPECT_EQ(bar.max, glm::vec2(60.0f, 60.0f));
+}
+
 TEST_F(TextModelGLTest, MoreQuadsThanSixteenBitIndicesReachSplitIntoBatches) {
     const text::FaceHandle face = test::AddRectangleFace(fonts, {{2, 2}}, 6);
     text::TextModelData data;

@@ -15,12 +15,13 @@ static_assert(sizeof(GlyphVertex) == 20);
 
 }  // namespace
 
-GlyphBatchBuilder::GlyphBatchBuilder(GlyphTextureCache& cache, int32_t sizeClass, size_t glyphCount)
+GlyphBatchBuilder::GlyphBatchBuilder(GlyphTextureCache& cache, int32_t sizeClass, size_t glyphCount, glm::vec2 origin)
     : cache_(cache),
       sizeClass_(sizeClass),
       rasterSize_(GlyphTextureCache::GetRasterSize(sizeClass)),
       atlasSize_(static_cast<float>(cache.GetAtlasSize(sizeClass))),
-      reserveQuads_(static_cast<int32_t>(std::min<size_t>(glyphCount, GlyphBatch::kMaxQuads))) {}
+      reserveQuads_(static_cast<int32_t>(std::min<size_t>(glyphCount, GlyphBatch::kMaxQuads))),
+      origin_(origin) {}
 
 GlyphBatchBuilder::~GlyphBatchBuilder() { ReleaseUses(); }
 
@@ -64,10 +65,12 @@ void GlyphBatchBuilder::Add(std::span<const text::GlyphInstance> glyphs) {
 
         // Atlas pixels to model units: the glyph's em is 24 x scale units and rasterSize pixels.
         const float s = glyph.scale * 24.0f / static_cast<float>(rasterSize_);
-        const float left = glyph.x + box.x * s;
-        const float top = glyph.y - box.y * s;
-        const float right = glyph.x + (box.x + box.width) * s;
-        const float bottom = glyph.y + (box.height - box.y) * s;
+        const float x = glyph.x + origin_.x;
+        const float y = glyph.y + origin_.y;
+        const float left = x + box.x * s;
+        const float top = y - box.y * s;
+        const float right = x + (box.x + box.width) * s;
+        const float bottom = y + (box.height - box.y) * s;
         const float uMin = placement.atlasX / atlasSize_;
         const float vMin = placement.atlasY / atlasSize_;
         const float uMax = (placement.atlasX + box.width) / atlasSize_;

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "foundation/base/NonCopyable.h"
 #include "geometry/MeshData.h"
 #include "geometry/VertexTypes.h"
@@ -37,8 +39,8 @@ struct GlyphBatch {
 class GlyphBatchBuilder : NonCopyable {
 public:
     // `glyphCount` is the whole text's: a batch reserves room for it (up to a batch's limit) so
-    // that appending never reallocates.
-    GlyphBatchBuilder(GlyphTextureCache& cache, int32_t sizeClass, size_t glyphCount);
+    // that appending never reallocates. `origin` is added to every glyph's position.
+    GlyphBatchBuilder(GlyphTextureCache& cache, int32_t sizeClass, size_t glyphCount, glm::vec2 origin = {});
     // Gives back the atlas uses.
     ~GlyphBatchBuilder();
 
@@ -56,6 +58,7 @@ private:
     int32_t rasterSize_;
     float atlasSize_;
     int32_t reserveQuads_;
+    glm::vec2 origin_;
     std::vector<GlyphBatch> batches_;
     // Atlas id -> the batch still taking quads for it.
     std::unordered_map<int32_t, size_t> open_;

@@ -48,12 +48,13 @@ void TexturedBuffer::OnMeshUploaded(GpuMesh*) {
     pendingData_.reset();
 }
 
-TextModelImpl::TextModelImpl(const text::TextModelData& data, bool incremental, GlyphCaches& caches)
+TextModelImpl::TextModelImpl(text::TextModelData data, bool incremental, GlyphCaches& caches)
     : RenderModelBase<TextModel>(ModelKind::Text),
       caches_(caches),
-      bounds_(TBounds2D<float>(glm::vec2(data.bounds.minX, data.bounds.minY),
-                               glm::vec2(data.bounds.maxX, data.bounds.maxY))),
-      glyphs_(data.glyphs),
+      bounds_(TBounds2D<float>(glm::vec2(data.bounds.minX + data.originX, data.bounds.minY + data.originY),
+                               glm::vec2(data.bounds.maxX + data.originX, data.bounds.maxY + data.originY))),
+      glyphs_(std::move(data.glyphs)),
+      origin_(data.originX, data.originY),
       incremental_(incremental) {
     float largestScale = 0.0f;
     for (const text::GlyphInstance& glyph : glyphs_) largestScale = std::max(largestScale, glyph.scale);
@@ -65,15 +66,18 @@ TextModelImpl::TextModelImpl(const text::TextModelData& data, bool incremental, 
         circle->MoveTo(bullet.radius, 0.0);
         circle->ArcTo(0.0, 0.0, 360.0);
         circle->EndContour();
-        AddDecoration(std::move(circle), ShapeInstance{.x = bullet.centerX, .y = bullet.centerY, .color = bullet.color});
+        AddDecoration(std::move(circle), ShapeInstance{.x = bullet.centerX + origin_.x, .y = bullet.centerY + origin_.y,
+                                                       .color = bullet.color});
     }
     for (const text::DecorationInstance& line : data.decorations) {
+        const float x = line.x + origin_.x;
+        const float y = line.y + origin_.y;
         auto bar = Shape2D::Create();
         bar->ClosePath();
-        bar->MoveTo(line.x, line.y);
-        bar->LineTo(line.x + line.width, line.y);
-        bar->LineTo(line.x + line.width, line.y - line.thickness);
-        bar->LineTo(line.x, line.y - line.thickness);
+        bar->MoveTo(x, y);
+        bar->LineTo(x + line.width, y);
+        bar->LineTo(x + line.width, y - line.thickness);
+        bar->LineTo(x, y - line.thickness);
         bar->EndContour();
         AddDecoration(std::move(bar), ShapeInstance{.color = line.color});
     }
@@ -108,7 +112,7 @@ TextModelImpl::Page TextModelImpl::BuildBuffers(GlyphBatchBuilder& builder) cons
 }
 
 void TextModelImpl::BuildPageNow(int32_t sizeClass) {
-    GlyphBatchBuilder builder(caches_.GetTextureCache(), sizeClass, glyphs_.size());
+    GlyphBatchBuilder builder(caches_.GetTextureCache(), sizeClass, glyphs_.size(), origin_);
     builder.Add(glyphs_);
     pages_[sizeClass] = BuildBuffers(builder);
 }
@@ -130,7 +134,7 @@ void TextModelImpl::DoWork(int32_t sizeClass) {
     if (sizeClass < 0 || sizeClass >= kGlyphSizeClassCount) return;
     PageWork& work = work_[sizeClass];
     if (work.batches == nullptr) {
-        work.batches = std::make_unique<GlyphBatchBuilder>(caches_.GetTextureCache(), sizeClass, glyphs_.size());
+        work.batches = std::make_unique<GlyphBatchBuilder>(caches_.GetTextureCache(), sizeClass, glyphs_.size(), origin_);
     }
     const double start = Clock::NowMs();
     for (;;) {
@@ -191,16 +195,17 @@ void TextModelImpl::CollectGlyphShapes(const TBounds2D<float>& view, std::vector
     GlyphShapeCache& shapes = caches_.GetShapeCache();
     for (const text::GlyphInstance& glyph : glyphs_) {
         const GlyphShapeEntry& entry = shapes.GetShape(glyph.key);
+        const float x = glyph.x + origin_.x;
+        const float y = glyph.y + origin_.y;
         if (!takeAll) {
             const text::FloatRect& box = entry.bounds;
-            const float left = glyph.x + box.x * glyph.scale;
-            const float top = glyph.y - box.y * glyph.scale;
-            const float right = glyph.x + (box.x + box.width) * glyph.scale;
-            const float bottom = glyph.y + (box.height - box.y) * glyph.scale;
+            const float left = x + box.x * glyph.scale;
+            const float top = y - box.y * glyph.scale;
+            const float right = x + (box.x + box.width) * glyph.scale;
+            const float bottom = y + (box.height - box.y) * glyph.scale;
             if (right < view.min.x || left > view.max.x || bottom < view.min.y || top > view.max.y) continue;
         }
-        out.push_back(ShapeInstance{
-            .x = glyph.x, .y = glyph.y, .scale = glyph.scale, .color = glyph.color, .model = entry.model.get()});
+        out.push_back(ShapeInstance{.x = x, .y = y, .scale = glyph.scale, .color = glyph.color, .model = entry.model.get()});
     }
 }
 
@@ -224,12 +229,12 @@ TextModelImpl* GetTextModelImpl(TextModel* model) {
     return model == nullptr ? nullptr : static_cast<TextModelImpl*>(model->GetModelImpl());
 }
 
-TextModel* CreateTextModel(GlyphCaches& caches, const text::TextModelData& data, bool incremental) {
-    return GetModelManager().Create<TextModelImpl>(data, incremental, caches);
+TextModel* CreateTextModel(GlyphCaches& caches, text::TextModelData data, bool incremental) {
+    return GetModelManager().Create<TextModelImpl>(std::move(data), incremental, caches);
 }
 
-ModelPtr<TextModel> MakeTextModel(GlyphCaches& caches, const text::TextModelData& data, bool incremental) {
-    return GetModelManager().MakeOwned(CreateTextModel(caches, data, incremental));
+ModelPtr<TextModel> MakeTextModel(GlyphCaches& caches, text::TextModelData data, bool incremental) {
+    return GetModelManager().MakeOwned(CreateTextModel(caches, std::move(data), incremental));
 }
 
 }  // namespace talvo::render

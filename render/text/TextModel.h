@@ -78,8 +78,9 @@ public:
     static constexpr int32_t kGlyphsPerSlice = 100;
     static constexpr double kSliceBudgetMs = 1.0;
 
-    // `caches` must outlive the model.
-    TextModelImpl(const text::TextModelData& data, bool incremental, GlyphCaches& caches);
+    // `caches` must outlive the model. The glyphs are taken over; positions are drawn moved by the
+    // data's origin.
+    TextModelImpl(text::TextModelData data, bool incremental, GlyphCaches& caches);
     ~TextModelImpl() override;
 
     // Touches the page's meshes, which keeps drawn text at the front of the mesh eviction order.
@@ -126,7 +127,8 @@ private:
 
     GlyphCaches& caches_;
     TBounds2D<float> bounds_;
-    std::vector<text::GlyphInstance> glyphs_;
+    std::vector<text::GlyphInstance> glyphs_;  // placed at origin_
+    glm::vec2 origin_;
     float maxGlyphPixelSize_ = 24.0f;
     std::vector<ModelPtr<ShapeModel>> decorationModels_;
     std::vector<ShapeInstance> decorations_;
@@ -140,7 +142,7 @@ TextModelImpl* GetTextModelImpl(TextModel* model);
 
 // Makes a text model in the renderer's model manager; an incremental one builds page 0 at once
 // when the renderer has a back end.
-TextModel* CreateTextModel(GlyphCaches& caches, const text::TextModelData& data, bool incremental);
-ModelPtr<TextModel> MakeTextModel(GlyphCaches& caches, const text::TextModelData& data, bool incremental);
+TextModel* CreateTextModel(GlyphCaches& caches, text::TextModelData data, bool incremental);
+ModelPtr<TextModel> MakeTextModel(GlyphCaches& caches, text::TextModelData data, bool incremental);
 
 }  // namespace talvo::render

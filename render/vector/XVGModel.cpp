@@ -1,6 +1,7 @@
 #include "render/vector/XVGModel.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "foundation/format/Format.h"
 #include "foundation/log/Log.h"
@@ -237,7 +238,7 @@ void XVGModelImpl::MakeTexts() {
                 .color = glyph.color,
                 .key = text::GlyphKey(face->second, static_cast<uint32_t>(glyph.glyphIndex))});
         }
-        textModels_[id] = MakeTextModel(*glyphs_, data, true);
+        textModels_[id] = MakeTextModel(*glyphs_, std::move(data), true);
     }
 }
 

@@ -16,8 +16,15 @@
 #include "foundation/base/ProgramMalloc.h"
 #include "text/fonts/DefaultFontData.h"
 #include "text/layout/TableMemory.h"
+#include "text/layout/TextLayout.h"
 
 namespace talvo::text::bench {
+
+TextModelData LayOutForDrawing(FontManager& fonts, const TextContent& content) {
+    TextLayout layout(fonts, nullptr, content, DefaultCharacterStyle, GlyphGeometry::WhileLayingOut);
+    return layout.TakeGlyphGeometry();
+}
+
 namespace {
 
 bool IsBlank(const std::string& line) {

@@ -16,7 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "text/content/TextContent.h"
+#include "text/fonts/FontManager.h"
+#include "text/layout/TextModelData.h"
+
 namespace talvo::text::bench {
+
+// Lays the text out in the default style as a text view does for its model: the glyph geometry is
+// built while laying out and taken; the layout is gone on return.
+TextModelData LayOutForDrawing(FontManager& fonts, const TextContent& content);
 
 // The paragraphs of the licence texts in /usr/share/common-licenses (files in name order; a
 // paragraph ends at a blank line, its lines are joined with one space), as UTF-8. A sentence

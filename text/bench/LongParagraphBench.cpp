@@ -90,9 +90,7 @@ void BM_LongParagraphLayout(benchmark::State& state) {
     std::vector<ParagraphPtr> paragraphs{MakeShared<Paragraph>(Prose(), ParagraphFormat(), DefaultCharacterStyle)};
     const TextContent content(std::move(paragraphs), kWrapWidth);
     for (auto _ : state) {
-        const TextLayout layout(Fonts(), nullptr, content, DefaultCharacterStyle);
-        TextModelData data;
-        layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+        const TextModelData data = bench::LayOutForDrawing(Fonts(), content);
         benchmark::DoNotOptimize(data.glyphs.data());
     }
     state.counters["chars"] = static_cast<double>(content.GetLength());
@@ -111,9 +109,7 @@ void BM_LongParagraphSideBySidePieces(benchmark::State& state) {
     for (auto _ : state) {
         sides.Run(
             [&] {
-                const TextLayout layout(Fonts(), nullptr, content, DefaultCharacterStyle);
-                TextModelData data;
-                layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+                const TextModelData data = bench::LayOutForDrawing(Fonts(), content);
                 benchmark::DoNotOptimize(data.glyphs.data());
             },
             [&] {
@@ -160,9 +156,7 @@ BENCHMARK(BM_OneWordLinesLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->
         std::vector<ParagraphPtr> paragraphs{MakeShared<Paragraph>(Prose(), ParagraphFormat(), DefaultCharacterStyle)};
         const TextContent content(std::move(paragraphs), kWrapWidth);
         const auto [kept, held] = bench::HeldAfter([&] {
-            const TextLayout layout(Fonts(), nullptr, content, DefaultCharacterStyle);
-            TextModelData data;
-            layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+            const TextModelData data = bench::LayOutForDrawing(Fonts(), content);
         });
         std::printf("1 MB paragraph: after the layout its thread keeps %.1f MiB of table blocks and holds %.1f MiB in all\n",
                     static_cast<double>(kept) / (1 << 20), static_cast<double>(held) / (1 << 20));

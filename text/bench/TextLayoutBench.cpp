@@ -3,7 +3,8 @@
 // units, in one style or in mixed styles (runs of one to six words in four styles that differ in
 // size, colour and underline), against hb_shape alone on the same shaping units with the same face:
 // the floor of any shaping layout. The layout's clock covers what a text view pays for its text:
-// the layout, the glyph geometry it hands to the renderer, and freeing both. Also a second layout
+// the layout, the glyph geometry it hands to the renderer (built as the view has it built, paragraph
+// by paragraph while laying out), and freeing both. Also a second layout
 // of the unchanged text (a relayout, which fills lines again without shaping) and the glyph
 // geometry of a laid-out text alone.
 
@@ -152,9 +153,7 @@ void BM_HbShapeLayoutFont(benchmark::State& state) {
 void BM_LayoutAndShape(benchmark::State& state) {
     const Corpus& corpus = GetCorpus(state.range(0), state.range(1) != 0);
     for (auto _ : state) {
-        const TextLayout layout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle);
-        TextModelData data;
-        layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+        const TextModelData data = bench::LayOutForDrawing(GetFonts(), corpus.content);
         benchmark::DoNotOptimize(data.glyphs.data());
     }
     // What the thread keeps for the next layout once this one is gone.
@@ -171,9 +170,7 @@ void BM_LayoutSideBySideHbShape(benchmark::State& state) {
     for (auto _ : state) {
         sides.Run(
             [&] {
-                const TextLayout layout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle);
-                TextModelData data;
-                layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+                const TextModelData data = bench::LayOutForDrawing(GetFonts(), corpus.content);
                 benchmark::DoNotOptimize(data.glyphs.data());
             },
             [&] {
@@ -243,9 +240,7 @@ std::string Named(const char* benchmark, int64_t words, bool mixed) {
         for (const int64_t words : {kWords, kManyWords}) {
             const Corpus& corpus = GetCorpus(words, false);
             const auto [kept, held] = bench::HeldAfter([&] {
-                const TextLayout layout(GetFonts(), nullptr, corpus.content, DefaultCharacterStyle);
-                TextModelData data;
-                layout.BuildGlyphGeometry(data, 0.0f, 0.0f);
+                const TextModelData data = bench::LayOutForDrawing(GetFonts(), corpus.content);
             });
             std::printf("%lld words, one style: after the layout its thread keeps %.1f MiB of table blocks and holds %.1f MiB in all\n",
                         static_cast<long long>(words), static_cast<double>(kept) / (1 << 20),

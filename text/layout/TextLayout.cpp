@@ -34,8 +34,12 @@ bool LastPagePresent(const void* block, std::size_t bytes) {
 }  // namespace
 
 TextLayout::TextLayout(FontManager& fontManager, IFontRegistry* fontRegistry, const TextContent& content,
-                       const CharacterStyleContainer& defaultStyle)
-    : fontManager_(&fontManager), fontRegistry_(fontRegistry), content_(&content), defaultStyle_(defaultStyle) {
+                       const CharacterStyleContainer& defaultStyle, GlyphGeometry geometry)
+    : fontManager_(&fontManager),
+      fontRegistry_(fontRegistry),
+      content_(&content),
+      defaultStyle_(defaultStyle),
+      geometryMode_(geometry) {
     Build();
 }
 
@@ -47,10 +51,30 @@ ParagraphViewPtr TextLayout::MakeView(uint32_t paragraph, TextShaper& shaper) co
 void TextLayout::Build() {
     views_.clear();
     views_.reserve(content_->GetParagraphCount());
+    geometryBuilt_ = false;
+    const bool geometry = geometryMode_ == GlyphGeometry::WhileLayingOut && !RelayoutsAfterBuild();
+    // About one glyph per character.
+    if (geometry) StartGeometry(geometry_, content_->GetLength());
+    float top = 0.0f;
     // One shaper for the whole build: its HarfBuzz fonts serve every paragraph.
     TextShaper shaper(fontManager_);
-    for (uint32_t i = 0; i < content_->GetParagraphCount(); ++i) views_.push_back(MakeView(i, shaper));
+    for (uint32_t i = 0; i < content_->GetParagraphCount(); ++i) {
+        views_.push_back(MakeView(i, shaper));
+        if (geometry) top = AppendGeometry(*views_.back(), 0.0f, top, geometry_);
+    }
     ApplyAutoWidthAlignment();
+    if (geometry) {
+        geometry_.bounds = TextBounds{0.0f, 0.0f, static_cast<float>(GetWidth()), static_cast<float>(GetHeight())};
+        geometryBuilt_ = true;
+    }
+}
+
+bool TextLayout::RelayoutsAfterBuild() const {
+    if (content_->GetWidth() > 0.0) return false;
+    for (uint32_t i = 0; i < content_->GetParagraphCount(); ++i) {
+        if (content_->GetParagraph(i).GetAlignment() != ParagraphAlignment::Left) return true;
+    }
+    return false;
 }
 
 void TextLayout::SetDefaultStyle(const CharacterStyleContainer& style) {
@@ -64,6 +88,7 @@ void TextLayout::Relayout() {
 }
 
 void TextLayout::RelayoutAll(double wrapWidth, double minWidth) {
+    geometryBuilt_ = false;
     for (ParagraphViewPtr& view : views_) {
         // Shared views are never changed: fill lines on a copy, runs and all, without shaping.
         SharedPtr<ParagraphView> copy = MakeShared<ParagraphView>(*view);
@@ -78,6 +103,7 @@ void TextLayout::UpdateParagraphs(const ParagraphRange& range) {
     const auto newCount = static_cast<int64_t>(content_->GetParagraphCount());
     const int64_t first = std::min<int64_t>(range.first, newCount);
     const int64_t last = std::min<int64_t>(static_cast<int64_t>(range.first) + range.count, newCount);
+    geometryBuilt_ = false;
     std::vector<ParagraphViewPtr> views;
     views.reserve(static_cast<std::size_t>(newCount));
     TextShaper shaper(fontManager_);
@@ -138,47 +164,68 @@ BulletInstance TextLayout::GetBullet(const ParagraphView& view) const {
                           .color = style.GetColor()};
 }
 
-void TextLayout::BuildGlyphGeometry(TextModelData& data, float originX, float originY) const {
+void TextLayout::StartGeometry(TextModelData& data, std::size_t glyphs) {
     data.glyphs.clear();
     data.bullets.clear();
     data.decorations.clear();
     data.bounds = TextBounds{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
-    std::size_t glyphCount = 0;
-    for (const ParagraphViewPtr& view : views_) glyphCount += view->GetGlyphCount();
-    data.glyphs.reserve(glyphCount);
-    if (const std::size_t bytes = glyphCount * sizeof(GlyphInstance);
+    data.originX = 0.0f;
+    data.originY = 0.0f;
+    data.glyphs.reserve(glyphs);
+    if (const std::size_t bytes = glyphs * sizeof(GlyphInstance);
         bytes >= kPrefaultedGlyphBytes && !LastPagePresent(data.glyphs.data(), bytes)) {
         PrefaultLargeBuffer(data.glyphs.data(), 0, bytes);
     }
-    float top = originY;
-    for (const ParagraphViewPtr& view : views_) {
-        if (view->GetParagraph().GetListKind() == ParagraphFormat::kBullet) {
-            BulletInstance bullet = GetBullet(*view);
-            bullet.centerX += originX;
-            bullet.centerY += top;
-            data.bullets.push_back(bullet);
-        }
-        // Decorations come in line order: one cursor walks them beside the lines.
-        const std::vector<TextDecoration>& decorations = view->Decorations();
-        std::size_t nextDecoration = 0;
-        for (int32_t i = 0; i < view->GetLineCount(); ++i) {
-            const LineInfo line = view->GetLine(i);
-            const auto baseline = static_cast<float>(top + line.ascent);
-            const bool decorated = view->AppendLineGlyphs(i, originX, baseline, data.glyphs);
-            for (; nextDecoration < decorations.size() && decorations[nextDecoration].lineIndex <= i; ++nextDecoration) {
-                const TextDecoration& d = decorations[nextDecoration];
-                if (decorated && d.lineIndex == i) {
-                    data.decorations.push_back(DecorationInstance{.x = d.x + originX, .y = baseline - d.yOffset,
-                                                                  .width = d.width, .thickness = d.thickness,
-                                                                  .color = d.color, .lineIndex = d.lineIndex,
-                                                                  .charIndex = d.charIndex, .isLink = d.isLink});
-                }
-            }
-            top = static_cast<float>(baseline - line.descent + line.lineGap);
-        }
+}
+
+float TextLayout::AppendGeometry(const ParagraphView& view, float originX, float top, TextModelData& data) const {
+    if (view.GetParagraph().GetListKind() == ParagraphFormat::kBullet) {
+        BulletInstance bullet = GetBullet(view);
+        bullet.centerX += originX;
+        bullet.centerY += top;
+        data.bullets.push_back(bullet);
     }
+    // Decorations come in line order: one cursor walks them beside the lines.
+    const std::vector<TextDecoration>& decorations = view.Decorations();
+    std::size_t nextDecoration = 0;
+    for (int32_t i = 0; i < view.GetLineCount(); ++i) {
+        const LineInfo line = view.GetLine(i);
+        const auto baseline = static_cast<float>(top + line.ascent);
+        const bool decorated = view.AppendLineGlyphs(i, originX, baseline, data.glyphs);
+        for (; nextDecoration < decorations.size() && decorations[nextDecoration].lineIndex <= i; ++nextDecoration) {
+            const TextDecoration& d = decorations[nextDecoration];
+            if (decorated && d.lineIndex == i) {
+                data.decorations.push_back(DecorationInstance{.x = d.x + originX, .y = baseline - d.yOffset,
+                                                              .width = d.width, .thickness = d.thickness,
+                                                              .color = d.color, .lineIndex = d.lineIndex,
+                                                              .charIndex = d.charIndex, .isLink = d.isLink});
+            }
+        }
+        top = static_cast<float>(baseline - line.descent + line.lineGap);
+    }
+    return top;
+}
+
+void TextLayout::BuildGlyphGeometry(TextModelData& data, float originX, float originY) const {
+    std::size_t glyphCount = 0;
+    for (const ParagraphViewPtr& view : views_) glyphCount += view->GetGlyphCount();
+    StartGeometry(data, glyphCount);
+    float top = originY;
+    for (const ParagraphViewPtr& view : views_) top = AppendGeometry(*view, originX, top, data);
     data.bounds = TextBounds{originX, originY, static_cast<float>(originX + GetWidth()),
                              static_cast<float>(originY + GetHeight())};
+}
+
+TextModelData TextLayout::TakeGlyphGeometry() {
+    TextModelData data;
+    if (geometryBuilt_) {
+        geometryBuilt_ = false;
+        data = std::move(geometry_);
+        geometry_ = TextModelData();
+    } else {
+        BuildGlyphGeometry(data, 0.0f, 0.0f);
+    }
+    return data;
 }
 
 void TextLayout::BuildGlyphGeometryCentered(TextModelData& data) const {

@@ -19,11 +19,16 @@ namespace talvo::text {
 
 using ParagraphViewPtr = SharedPtr<const ParagraphView>;
 
+// When a layout builds its glyph geometry: when it is asked for, or as each paragraph is laid out,
+// while the paragraph's runs and glyphs are still in the cache (for a caller that takes it at once;
+// a long text's tables are far out of cache once the last paragraph is done).
+enum class GlyphGeometry : uint8_t { OnRequest, WhileLayingOut };
+
 class TextLayout {
 public:
     // `content` must outlive the layout (or be replaced with SetContent).
     TextLayout(FontManager& fontManager, IFontRegistry* fontRegistry, const TextContent& content,
-               const CharacterStyleContainer& defaultStyle);
+               const CharacterStyleContainer& defaultStyle, GlyphGeometry geometry = GlyphGeometry::OnRequest);
 
     void Build();
     void SetDefaultStyle(const CharacterStyleContainer& style);
@@ -47,6 +52,10 @@ public:
     // In paragraph coordinates.
     BulletInstance GetBullet(const ParagraphView& view) const;
     void BuildGlyphGeometry(TextModelData& data, float originX, float originY) const;
+    // The glyph geometry with the box's top-left corner at (0, 0) (data.origin says where it goes):
+    // the one built while laying out when nothing has changed the lines since, else built now. A
+    // second call builds it again.
+    TextModelData TakeGlyphGeometry();
     // With the box centred on the origin.
     void BuildGlyphGeometryCentered(TextModelData& data) const;
     // (min x, max x) of the ink in paragraph space; (0, 0) when nothing has ink.
@@ -65,12 +74,23 @@ private:
     float GetTopOf(uint32_t index) const;
     // A glyph's ink box in font units, kept by its face (zero when it has none).
     GlyphExtents InkOf(const GlyphKey& key) const;
+    // Whether the views are laid out again after they are all built (an automatic width shared by
+    // paragraphs not all left-aligned), which moves their lines.
+    bool RelayoutsAfterBuild() const;
+    // Empties `data` and makes room for about `glyphs` glyphs.
+    static void StartGeometry(TextModelData& data, std::size_t glyphs);
+    // Appends the geometry of one view whose top lies at `top` and returns the next view's top.
+    float AppendGeometry(const ParagraphView& view, float originX, float top, TextModelData& data) const;
 
     FontManager* fontManager_;
     IFontRegistry* fontRegistry_;
     const TextContent* content_;
     CharacterStyleContainer defaultStyle_;
     std::vector<ParagraphViewPtr> views_;
+    GlyphGeometry geometryMode_;
+    // Built while laying out and not yet taken; dropped when the lines change.
+    TextModelData geometry_;
+    bool geometryBuilt_ = false;
 };
 
 }  // namespace talvo::text

@@ -16,6 +16,8 @@ struct GlyphInstance {
     float scale = 0.0f;
     uint32_t color = 0;
     GlyphKey key;
+
+    bool operator==(const GlyphInstance&) const = default;
 };
 
 // Drawn as a filled circle.
@@ -24,6 +26,8 @@ struct BulletInstance {
     float centerY = 0.0f;
     float radius = 0.0f;
     uint32_t color = 0;
+
+    bool operator==(const BulletInstance&) const = default;
 };
 
 struct DecorationInstance {
@@ -35,6 +39,8 @@ struct DecorationInstance {
     int32_t lineIndex = 0;
     int32_t charIndex = 0;
     uint8_t isLink = 0;
+
+    bool operator==(const DecorationInstance&) const = default;
 };
 
 struct TextBounds {
@@ -42,6 +48,8 @@ struct TextBounds {
     float minY = 0.0f;
     float maxX = 0.0f;
     float maxY = 0.0f;
+
+    bool operator==(const TextBounds&) const = default;
 };
 
 struct TextModelData {
@@ -49,6 +57,11 @@ struct TextModelData {
     std::vector<BulletInstance> bullets;
     std::vector<DecorationInstance> decorations;
     TextBounds bounds;
+    // Added to every position above (glyphs, bullets, decorations, bounds) where the text is drawn:
+    // geometry built before the text's box is known (its centre depends on its finished height)
+    // is placed there without another pass over its glyphs.
+    float originX = 0.0f;
+    float originY = 0.0f;
 };
 
 }  // namespace talvo::text

@@ -152,6 +152,57 @@ TEST_F(TextLayoutTest, GlyphGeometryFollowsThePlacedRuns) {
     ASSERT_EQ(data.bullets.size(), 1u);
 }
 
+// Geometry built as each paragraph is laid out is the geometry built from the finished layout at
+// the origin, on fixed and automatic widths, justified, centred, right-aligned, underlined and
+// bulleted text; a centred paragraph in an automatic width (laid out again once all are built) and
+// a relayout after the build both get geometry of the lines as they end up.
+TEST_F(TextLayoutTest, GlyphGeometryBuiltWhileLayingOutIsTheFinishedLayoutsOwn) {
+    const std::string words = "Justified text wraps here, then e\u0301 and fi again over several lines of words";
+    std::vector<CharacterStyleContainer> styles;
+    for (std::size_t i = 0; i < Utf8ToUtf32(words).size(); ++i) {
+        CharacterStyleContainer style = test::Colored(i % 5 < 2 ? test::kRed : test::kBlue);
+        if (i >= 12 && i < 26) style.SetFontSize(30.0f);
+        if (i >= 30 && i < 47) style.SetUnderline(true);
+        styles.push_back(style);
+    }
+    const ParagraphPtr justified = MakeShared<Paragraph>(words, ParagraphFormat(ParagraphAlignment::Justify, 1, 0), styles);
+    const ParagraphPtr bulleted = MakeParagraph("a bulleted line that wraps", ParagraphFormat(ParagraphAlignment::Left, 1, 1));
+    const ParagraphPtr centred = MakeParagraph("centred", ParagraphFormat(ParagraphAlignment::Center, 0, 0));
+    const ParagraphPtr right = MakeParagraph("right", ParagraphFormat(ParagraphAlignment::Right, 0, 0));
+    const struct {
+        const char* name;
+        TextContent content;
+    } cases[] = {
+        {"fixed width", TextContent({justified, bulleted, MakeParagraph(""), centred, right}, 240.0)},
+        {"automatic width, left", TextContent({justified, MakeParagraph(""), bulleted}, -1.0)},
+        {"automatic width, centred", TextContent({justified, centred, bulleted}, -1.0)},
+    };
+    auto expectSame = [](const TextModelData& built, const TextModelData& expected) {
+        EXPECT_EQ(built.glyphs, expected.glyphs);
+        EXPECT_EQ(built.bullets, expected.bullets);
+        EXPECT_EQ(built.decorations, expected.decorations);
+        EXPECT_EQ(built.bounds, expected.bounds);
+        EXPECT_EQ(built.originX, 0.0f);
+        EXPECT_EQ(built.originY, 0.0f);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayout layout(fonts, nullptr, c.content, DefaultCharacterStyle, GlyphGeometry::WhileLayingOut);
+        TextModelData expected;
+        layout.BuildGlyphGeometry(expected, 0.0f, 0.0f);
+        ASSERT_FALSE(expected.glyphs.empty());
+        ASSERT_EQ(expected.bullets.size(), 1u);
+        expectSame(layout.TakeGlyphGeometry(), expected);
+        expectSame(layout.TakeGlyphGeometry(), expected);  // taken: built again
+
+        layout.RelayoutAll(150.0, 0.0);
+        TextModelData relaid;
+        layout.BuildGlyphGeometry(relaid, 0.0f, 0.0f);
+        EXPECT_NE(relaid.glyphs, expected.glyphs);
+        expectSame(layout.TakeGlyphGeometry(), relaid);
+    }
+}
+
 // Paragraphs whose own style leaves colour and underline to the layout take them from each
 // layout's default in turn, however often the same paragraphs are laid out on one thread.
 TEST_F(TextLayoutTest, ParagraphsTakeEachLayoutsDefaultStyle) {

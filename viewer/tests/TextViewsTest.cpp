@@ -138,6 +138,12 @@ TEST_F(TextViewsTest, AWrappedWebLinkHasOneAreaPerLineAllAnsweringWithItsText) {
     ASSERT_TRUE(view.HasLinks());
     ASSERT_GE(view.GetLinkAreas().size(), 2u);
     for (const TextLinkArea& area : view.GetLinkAreas()) EXPECT_EQ(area.url, url);
+    // The text's box is centred on the origin, as the link areas are.
+    TBounds2D<float> box;
+    view.GetTextEntity()->GetModel()->GetBounds(box);
+    EXPECT_NEAR(box.min.x, -box.max.x, 1e-3);
+    EXPECT_NEAR(box.min.y, -box.max.y, 1e-3);
+    EXPECT_NEAR(box.min.y, view.GetLinkAreas()[0].bounds.min.y, 1e-3);
     // The areas stack downwards, one line each, the first starting at the centred box's top.
     EXPECT_LE(view.GetLinkAreas()[0].bounds.max.y, view.GetLinkAreas()[1].bounds.min.y + 1e-3);
     EXPECT_LT(view.GetLinkAreas()[0].bounds.min.y, 0.0);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 
 #include "geometry/Shape2D.h"
 #include "render/backend/GeometryNames.h"
@@ -123,20 +124,24 @@ CharacterStyleContainer TextViewBase::DefaultStyle() const {
 }
 
 render::ModelPtr<render::TextModel> TextViewBase::BuildTextModel() {
-    const text::TextLayout layout(*resources_.fonts, resources_.fontRegistry, *content_, DefaultStyle());
+    // The glyphs are placed as each paragraph is laid out; the box's origin, which its finished
+    // height decides, is the model's to apply.
+    text::TextLayout layout(*resources_.fonts, resources_.fontRegistry, *content_, DefaultStyle(),
+                            text::GlyphGeometry::WhileLayingOut);
     const double w = layout.GetWidth();
     const double h = layout.GetHeight();
     links_ = FindLinks(layout, w, h);
     const float width = static_cast<float>(w);
     const float height = static_cast<float>(h);
     const glm::vec2 origin = TextGlyphOrigin(width, height, adjust_);
-    text::TextModelData data;
-    layout.BuildGlyphGeometry(data, origin.x, origin.y);
+    text::TextModelData data = layout.TakeGlyphGeometry();
+    data.originX = origin.x;
+    data.originY = origin.y;
     if (font_->displayBackground) {
         backgroundSize_ = TextBackgroundSize(width, height, static_cast<float>(font_->paddingHorizontal),
                                              static_cast<float>(font_->paddingVertical), adjust_);
     }
-    return render::MakeTextModel(*resources_.glyphs, data, true);
+    return render::MakeTextModel(*resources_.glyphs, std::move(data), true);
 }
 
 void TextViewBase::BuildBackground() {
