@@ -133,7 +133,7 @@ GlyphInfo& FaceRecord::InfoOf(uint32_t glyph) {
     return glyph < glyphTable_.size() ? glyphTable_[glyph] : glyphInfo_[glyph];
 }
 
-uint32_t FaceRecord::GetCharIndex(uint32_t codePoint) {
+uint32_t FaceRecord::LookUpCharIndex(uint32_t codePoint) {
     if (codePoint >= kCachedCharCount) return FT_Get_Char_Index(face_, codePoint);
     if (charIndexCache_.empty()) charIndexCache_.assign(kCachedCharCount, kNoGlyph);
     uint32_t& glyph = charIndexCache_[codePoint];
@@ -141,7 +141,7 @@ uint32_t FaceRecord::GetCharIndex(uint32_t codePoint) {
     return glyph;
 }
 
-const int32_t* FaceRecord::GetGlyphAdvance(uint32_t glyph) {
+const int32_t* FaceRecord::LoadGlyphAdvance(uint32_t glyph) {
     GlyphInfo& info = InfoOf(glyph);
     if (!info.advanceLoaded) {
         info.advanceLoaded = 1;

@@ -94,9 +94,18 @@ public:
     FT_Face GetFTFace() const { return face_; }
     const FaceMetrics& GetMetrics() const { return metrics_; }
     // The glyph of a character in the selected character map, 0 when there is none.
-    uint32_t GetCharIndex(uint32_t codePoint);
+    // Shaping asks for every character and glyph: what is known already is answered inline.
+    uint32_t GetCharIndex(uint32_t codePoint) {
+        if (codePoint < charIndexCache_.size() && charIndexCache_[codePoint] != kNoGlyph) return charIndexCache_[codePoint];
+        return LookUpCharIndex(codePoint);
+    }
     // Unscaled advance / ink box of a glyph; null when FreeType cannot load it (now or before).
-    const int32_t* GetGlyphAdvance(uint32_t glyph);
+    const int32_t* GetGlyphAdvance(uint32_t glyph) {
+        if (glyph < glyphTable_.size() && glyphTable_[glyph].advanceLoaded != 0) {
+            return glyphTable_[glyph].advanceError == 0 ? &glyphTable_[glyph].advance : nullptr;
+        }
+        return LoadGlyphAdvance(glyph);
+    }
     const GlyphExtents* GetGlyphExtents(uint32_t glyph);
 
     // The HarfBuzz face over this face's tables, made on first use and kept while the face lives:
@@ -112,6 +121,8 @@ private:
     std::unique_ptr<FontFileSource> source_;
     FaceMetrics metrics_;
     GlyphInfo& InfoOf(uint32_t glyph);
+    uint32_t LookUpCharIndex(uint32_t codePoint);
+    const int32_t* LoadGlyphAdvance(uint32_t glyph);
 
     // Per glyph, made on first request: a table over the face's glyph count (entries keep their
     // addresses), and a map for indices beyond it.

@@ -27,13 +27,11 @@ bool SameShapingUnit(const CharacterStyleContainer& a, const CharacterStyleConta
 
 bool UnderlinedOrLink(const CharacterStyleContainer& style) { return style.GetUnderline() || style.GetUrl(); }
 
-// Line filling gathers a paragraph's lines here and copies them out at their final count: each of
-// the view's two line lists is allocated once, at its size, instead of growing line by line (a text
-// of a few thousand paragraphs made most of its allocations there). A thread keeps its lists up to
-// a bound.
+// Line filling gathers a paragraph's lines here and copies them out at their final count: the view's
+// line list is allocated once, at its size, instead of growing line by line (a text of a few
+// thousand paragraphs made most of its allocations there). A thread keeps its list up to a bound.
 struct LineScratch {
     std::vector<LineInfo> lines;
-    std::vector<int32_t> firstRuns;
 };
 constexpr std::size_t kKeptScratchLines = 4096;  // and as many decorations and merged styles
 
@@ -180,14 +178,12 @@ bool ParagraphView::HasDecoratedText() const {
 
 void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     lines_.clear();
-    lineFirstRun_.clear();
     if (GetRuns().empty()) {
         const FontMetrics base = GetFontMetrics(paragraph_->GetLength() > 0
                                                     ? GetMergedStyleAt(0)
                                                     : paragraph_->GetDefaultStyle().MergedWith(defaultStyle_));
         lines_.push_back(LineInfo{.runCount = 0, .width = 0.0, .widthWithTrailing = 0.0, .ascent = base.ascent,
                                   .descent = base.descent, .lineGap = base.lineGap, .spaceCount = 0});
-        lineFirstRun_.push_back(0);
         height_ = lines_.back().Height();
         width_ = 0.0;
         return;
@@ -227,14 +223,12 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     height_ = 0.0;
     LineScratch& scratch = ThreadLineScratch();
     std::vector<LineInfo>& lines = scratch.lines;
-    std::vector<int32_t>& firstRuns = scratch.firstRuns;
     lines.clear();
-    firstRuns.clear();
     auto closeLine = [&](double width, double withTrailing) {
-        lines.push_back(LineInfo{.runCount = line.runCount, .width = width, .widthWithTrailing = withTrailing,
-                                 .ascent = line.ascent, .descent = line.descent, .lineGap = line.lineGap,
-                                 .spaceCount = line.spaces});
-        firstRuns.push_back(firstRuns.empty() ? 0 : firstRuns.back() + lines[lines.size() - 2].runCount);
+        const int32_t firstRun = lines.empty() ? 0 : lines.back().firstRun + lines.back().runCount;
+        lines.push_back(LineInfo{.runCount = line.runCount, .firstRun = firstRun, .width = width,
+                                 .widthWithTrailing = withTrailing, .ascent = line.ascent, .descent = line.descent,
+                                 .lineGap = line.lineGap, .spaceCount = line.spaces});
         height_ += lines.back().Height();
     };
     const TextRun* const runs = GetRuns().data();
@@ -325,7 +319,6 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         if (h < runCount) add(space);
     }
     lines_.assign(lines.begin(), lines.end());
-    lineFirstRun_.assign(firstRuns.begin(), firstRuns.end());
     if (lines.capacity() > kKeptScratchLines) scratch = LineScratch();
 
     width_ = 0.0;

@@ -24,6 +24,7 @@ namespace talvo::text {
 
 struct LineInfo {
     int32_t runCount = 0;
+    int32_t firstRun = 0;            // in the view's runs: line lookups stay constant-time
     double width = 0.0;              // without the trailing spaces of the last word
     double widthWithTrailing = 0.0;
     double ascent = 0.0;             // largest run ascent
@@ -205,7 +206,6 @@ private:
     double height_ = 0.0;
     std::shared_ptr<const ShapedText> shaped_;
     std::vector<LineInfo> lines_;
-    std::vector<int32_t> lineFirstRun_;  // first run of each line: line lookups stay constant-time
     std::vector<TextDecoration> decorations_;
 };
 

@@ -7,7 +7,7 @@ std::pair<int32_t, int32_t> ParagraphView::GetLineRunSpan(int32_t line) const {
     if (line < 0) return {0, 0};
     if (line >= GetLineCount()) return {GetRunCount(), 0};
     const auto i = static_cast<std::size_t>(line);
-    return {lineFirstRun_[i], lines_[i].runCount};
+    return {lines_[i].firstRun, lines_[i].runCount};
 }
 
 std::pair<uint32_t, uint32_t> ParagraphView::GetRunCharSpan(int32_t firstRun, int32_t runCount) const {
