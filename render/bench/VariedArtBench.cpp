@@ -19,7 +19,9 @@
 // art (the heap the program's malloc settings keep, the driver's own), so two more show what the
 // art itself holds while resting: "mesh_storage_to_tessellated", the storage the mesh pools hold
 // beyond the renderer's own, and "picture_to_tessellated", the colour bytes of the pictures kept at rest, each over the
-// same tessellated size.
+// same tessellated size. "frame_draws", "frame_gl_calls" and "frame_state_changes": what the first
+// complete frame (the last of the load) asked of the driver, median over the pairs;
+// "load_frame_draws": the median frame of the load.
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -37,6 +39,7 @@
 #include "foundation/scheduler/EngineScheduler.h"
 #include "foundation/testing/TempFolder.h"
 #include "platform/GL.h"
+#include "render/bench/GLCallCounter.h"
 #include "render/bench/HeadlessCanvasFixture.h"
 #include "render/bench/VariedArt.h"
 #include "render/canvas/CanvasRenderer.h"
@@ -154,6 +157,7 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     cairo_t* cairo = cairo_create(surface);
     const ViewParams view = StageView();
     std::vector<double> firstMs, cairoMs, ratios, restingMs, memoryRatios, storageRatios, pictureRatios;
+    std::vector<double> frameDraws, frameCalls, frameStates, loadDraws;
     int32_t restingFrames = 0, restingFromPicture = 0;
     int32_t run = 0;
     bool incomplete = false;
@@ -174,14 +178,23 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
         entity->SetModel(model);
         XVGModelImpl::FromHandle(model)->Load();
         RenderSceneResult result{.contentPending = true};
+        bench::GLCallCounts counts;
+        std::vector<double> draws;
         for (int32_t frame = 0; frame < 100000; ++frame) {
             const double frameStart = NowMs();
+            bench::ResetGLCallCounts();
             result = Frame(view);
+            counts = bench::GetGLCallCounts();
+            draws.push_back(static_cast<double>(counts.draws));
             if (!result.contentPending && !result.belowDesiredQuality) break;
             if (NowMs() - start > 600000.0) break;
             CompleteJobsUntilSlotEnds(frameStart);
         }
         const double first = NowMs() - start;
+        frameDraws.push_back(static_cast<double>(counts.draws));
+        frameCalls.push_back(static_cast<double>(counts.calls));
+        frameStates.push_back(static_cast<double>(counts.stateChanges));
+        loadDraws.push_back(Median(draws));
         incomplete = incomplete || result.contentPending || result.belowDesiredQuality;
         // The camera rests once what the load queued beyond the frame (coarse levels, the impostor's) is done.
         while (!jobs_.IsIdle() || !main_.IsIdle()) CompleteJobsUntilSlotEnds(NowMs());
@@ -235,6 +248,10 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     state.counters["mesh_storage_to_tessellated"] = Median(storageRatios);
     state.counters["picture_to_tessellated"] = Median(pictureRatios);
     state.counters["workers"] = Workers();
+    state.counters["frame_draws"] = Median(frameDraws);
+    state.counters["frame_gl_calls"] = Median(frameCalls);
+    state.counters["frame_state_changes"] = Median(frameStates);
+    state.counters["load_frame_draws"] = Median(loadDraws);
 }
 BENCHMARK_REGISTER_F(VariedArtFrame, FirstFrameAgainstCairo)
     ->Arg(100)

@@ -5,6 +5,7 @@
 
 #include "render/backend/UniformBlockRef.h"
 #include "render/gl/BufferObjectGL.h"
+#include "render/gl/FillFamily.h"
 #include "render/gl/FramebufferGL.h"
 #include "render/gl/GatheredShader.h"
 #include "render/gl/GLCodes.h"
@@ -84,10 +85,16 @@ void GLPassDevice::Init(const FrameTracker* frames) {
     glBindVertexArray(0);
     if (platform::TakeGLError() != GL_NO_ERROR) {
         gatherSupported_ = false;
+        return;
     }
+    // Its program is built on the first draw of a member.
+    fillFamily_ = CreateFillFamilyPipeline();
+    fillFamilyGathers_ = fillFamily_ != nullptr;
 }
 
 void GLPassDevice::Reset() {
+    // The lost context's programs go with it: the pipeline leaves them alone and is made again.
+    fillFamily_.reset();
     vertexArray_ = 0;
     recordBuffer_ = 0;
     indirectBuffer_ = 0;
@@ -113,6 +120,8 @@ void GLPassDevice::Release() {
         if (streamIndices_ != 0) glDeleteBuffers(1, &streamIndices_);
     }
     ring_.Release();
+    fillFamily_.reset();
+    fillFamilyGathers_ = false;
     vertexArray_ = 0;
     recordBuffer_ = 0;
     indirectBuffer_ = 0;
@@ -167,8 +176,12 @@ void GLPassDevice::UseProgram(GLuint program) {
     }
 }
 
-void GLPassDevice::ApplyPipeline(RenderPipelineState*) {
-    // The program is bound when the draws that use it are issued.
+void GLPassDevice::ApplyPipeline(RenderPipelineState* pipeline) {
+    // The program is bound when the draws that use it are issued; a run of the fill family goes on
+    // through a change to another member.
+    if (pipeline != nullptr && IsFamilyRunOpen() && GetFillFamilyMember(pipeline->GetDesc()) != FillFamilyMember::None) {
+        return;
+    }
     FlushRun();
 }
 
@@ -403,11 +416,13 @@ void GLPassDevice::Draw(const DrawCall& draw) {
     if (draw.indexed && !hasIndexBuffer_) {
         return;
     }
-    auto& pipeline = static_cast<RenderPipelineStateGL&>(*draw.pipeline);
-    if (pipeline.GetProgram() == 0) {
+    auto& ownPipeline = static_cast<RenderPipelineStateGL&>(*draw.pipeline);
+    if (ownPipeline.GetProgram() == 0) {
         return;  // the program does not build (logged when it was first asked for)
     }
+    RenderPipelineStateGL* pipeline = &RunPipelineFor(ownPipeline, draw, mode);
     RunDraw next;
+    if (pipeline == fillFamily_.get()) next.member = static_cast<int32_t>(GetFillFamilyMember(ownPipeline.GetDesc()));
     next.count = draw.count;
     next.vertexUniforms = stageUniforms_[0];
     next.pixelUniforms = stageUniforms_[1];
@@ -420,27 +435,27 @@ void GLPassDevice::Draw(const DrawCall& draw) {
     }
     RunKind kind = RunKind::Single;
     if (!run_.empty()) {
-        const bool sameRun = &pipeline == runPipeline_ && mode == runMode_ && draw.indexed == runIndexed_;
+        const bool sameRun = pipeline == runPipeline_ && mode == runMode_ && draw.indexed == runIndexed_;
         if (sameRun && mergeDraws_ && runStreams_) {
             const int32_t unit = RunTextureUnit(false);
             if (run_.size() < kMaxRunDraws && unit >= 0 && AppendToStream(next, draw, unit)) {
                 kind = RunKind::Streamed;
             }
         } else if (sameRun && mergeDraws_) {
-            kind = runGathers_ ? GatheredKind(next) : JoinedKind(next, pipeline);
+            kind = runGathers_ ? GatheredKind(next) : JoinedKind(next, *pipeline);
         }
         if (kind == RunKind::Single) {
             FlushRun();
         }
     }
     if (run_.empty()) {
-        runPipeline_ = &pipeline;
-        runMode_ = mode;
-        runIndexed_ = draw.indexed;
-        runTextures_.assign(1, slot0_);
-        // A run that cannot take this draw into its stream gathers, or merges what it shares.
-        runStreams_ = mergeDraws_ && StartsStreaming(draw, mode, pipeline) && AppendToStream(next, draw, 0);
-        runGathers_ = !runStreams_ && mergeDraws_ && StartsGathering(next, pipeline);
+        StartRun(*pipeline, draw, mode, next);
+        // The family's program draws only gathered: a draw it cannot gather starts a run of its own pipeline.
+        if (pipeline == fillFamily_.get() && !runGathers_) {
+            pipeline = &ownPipeline;
+            next.member = 0;
+            StartRun(*pipeline, draw, mode, next);
+        }
     }
     next.textureUnit = RunTextureUnit(true);
     runKind_ = kind;
@@ -448,6 +463,35 @@ void GLPassDevice::Draw(const DrawCall& draw) {
     if (!mergeDraws_) {
         FlushRun();
     }
+}
+
+void GLPassDevice::StartRun(RenderPipelineStateGL& pipeline, const DrawCall& draw, GLenum mode, const RunDraw& next) {
+    runPipeline_ = &pipeline;
+    runMode_ = mode;
+    runIndexed_ = draw.indexed;
+    runTextures_.assign(1, slot0_);
+    // A run that cannot take this draw into its stream gathers, or merges what it shares.
+    runStreams_ = mergeDraws_ && &pipeline != fillFamily_.get() && StartsStreaming(draw, mode, pipeline) &&
+                  AppendToStream(next, draw, 0);
+    runGathers_ = !runStreams_ && mergeDraws_ && StartsGathering(next, pipeline);
+}
+
+RenderPipelineStateGL& GLPassDevice::RunPipelineFor(RenderPipelineStateGL& pipeline, const DrawCall& draw, GLenum mode) {
+    if (!mergeDraws_ || !fillFamilyGathers_ || uniforms_ == nullptr ||
+        GetFillFamilyMember(pipeline.GetDesc()) == FillFamilyMember::None) {
+        return pipeline;
+    }
+    // A quad that would stream stays with its own pipeline unless a family run is open to take it:
+    // streaming costs a software rasteriser less than gathering.
+    const bool streams = mode == GL_TRIANGLES && draw.count <= StreamBuilder::kMaxDrawCount;
+    if (streams && !IsFamilyRunOpen()) {
+        return pipeline;
+    }
+    if (fillFamily_->GetGatheredProgram(blockUnit_, gatherUnits_, indexSamplers_) == 0) {
+        fillFamilyGathers_ = false;
+        return pipeline;
+    }
+    return *fillFamily_;
 }
 
 bool GLPassDevice::StartsGathering(const RunDraw& draw, RenderPipelineStateGL& pipeline) {
@@ -674,7 +718,7 @@ void GLPassDevice::IssueGathered() {
         *records++ = static_cast<GLint>(UniformBlockOffsetBytes(draw.vertexUniforms) / kUniformUnitBytes);
         *records++ = static_cast<GLint>(UniformBlockOffsetBytes(draw.pixelUniforms) / kUniformUnitBytes);
         *records++ = draw.textureUnit;
-        *records++ = 0;
+        *records++ = draw.member;
         *commands++ = static_cast<GLuint>(draw.count);
         *commands++ = 1;
         if (runIndexed_) {

@@ -31,10 +31,15 @@
 // where the context cannot keep a buffer mapped, or the ring has no room, they are handed to the
 // driver to copy (StreamUpload.h).
 //
+// The solid fill and the gradient pipelines form one family (FillFamily.h): where draws of them
+// would not stream, a gathering run takes in draws of any member, each record naming its member,
+// and is drawn with the family's program; a change of pipeline within the family then ends no run.
+//
 // Slot 0's texture is bound when the draws that sample it are issued, so that a gathering run can
 // take in draws of other textures; the other slots are bound as they are set, and bound again
 // before a draw that reads them once a run spread its textures over their units.
 
+#include <memory>
 #include <vector>
 
 #include "platform/GL.h"
@@ -117,6 +122,7 @@ private:
         uint32_t vertexUniforms = 0;
         uint32_t pixelUniforms = 0;
         int32_t textureUnit = 0;  // index into the run's textures
+        int32_t member = 0;  // FillFamilyMember in a run of the fill family
     };
     enum class RunKind { Single, SameUniforms, Instances, Gathered, Streamed };
 
@@ -130,6 +136,12 @@ private:
     RunKind JoinedKind(const RunDraw& draw, RenderPipelineStateGL& pipeline);
     // The same for a run of a pipeline with a gathered program.
     RunKind GatheredKind(const RunDraw& draw);
+    // The pipeline whose run the draw joins or starts: the fill family's for one of its members
+    // where that gathers (a run of it is open, or the draw is not a quad that would stream).
+    RenderPipelineStateGL& RunPipelineFor(RenderPipelineStateGL& pipeline, const DrawCall& draw, GLenum mode);
+    bool IsFamilyRunOpen() const { return !run_.empty() && runPipeline_ == fillFamily_.get() && fillFamily_ != nullptr; }
+    // Makes the draw the first of a new run of `pipeline`.
+    void StartRun(RenderPipelineStateGL& pipeline, const DrawCall& draw, GLenum mode, const RunDraw& next);
     // Whether a run can start gathering with this draw.
     bool StartsGathering(const RunDraw& draw, RenderPipelineStateGL& pipeline);
     // Whether a run of this pipeline and mode can be streamed.
@@ -201,6 +213,9 @@ private:
     GLuint blockTexture_ = 0;  // the buffer texture bound at blockUnit_, ~0 when not known
     GLuint recordBuffer_ = 0;
     GLuint indirectBuffer_ = 0;
+    // The fill family's pipeline (null where runs cannot gather) and whether its program builds.
+    std::unique_ptr<RenderPipelineStateGL> fillFamily_;
+    bool fillFamilyGathers_ = false;
     std::vector<GLint> records_;  // where the ring has no room
     std::vector<GLuint> commands_;
     // Streaming: the run's vertices built on the CPU and the objects they are drawn from.

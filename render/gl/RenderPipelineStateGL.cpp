@@ -149,6 +149,25 @@ std::unique_ptr<RenderPipelineStateGL> RenderPipelineStateGL::Create(const Pipel
     return std::unique_ptr<RenderPipelineStateGL>(new RenderPipelineStateGL(desc));
 }
 
+std::unique_ptr<RenderPipelineStateGL> RenderPipelineStateGL::CreateDerived(const PipelineDesc& desc,
+                                                                           const char* vertexText,
+                                                                           const char* pixelText) {
+    auto pipeline = Create(desc);
+    if (pipeline != nullptr) {
+        pipeline->vertexText_ = vertexText;
+        pipeline->pixelText_ = pixelText;
+    }
+    return pipeline;
+}
+
+const char* RenderPipelineStateGL::VertexText() const {
+    return vertexText_ != nullptr ? vertexText_ : GetVertexShaderText(GetDesc().vertexShader);
+}
+
+const char* RenderPipelineStateGL::PixelText() const {
+    return pixelText_ != nullptr ? pixelText_ : GetPixelShaderText(GetDesc().pixelShader);
+}
+
 GLuint RenderPipelineStateGL::GetProgram() {
     if (!programTried_) {
         programTried_ = true;
@@ -214,8 +233,8 @@ void RenderPipelineStateGL::MakeInstancedProgram() {
     const GLint blockSize = VertexBlockSize(program_);
     GLint maxBlockSize = 0;
     glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &maxBlockSize);
-    const char* vertexText = GetVertexShaderText(GetDesc().vertexShader);
-    const char* pixelText = GetPixelShaderText(GetDesc().pixelShader);
+    const char* vertexText = VertexText();
+    const char* pixelText = PixelText();
     if (blockSize <= 0 || vertexText == nullptr || pixelText == nullptr) return;
     const GLint count = std::min(maxBlockSize / blockSize, kMaxInstancesPerDraw);
     const std::string source = MakeInstancedVertexShader(vertexText, count);
@@ -267,8 +286,8 @@ RunProgram RenderPipelineStateGL::GetGatheredProgramFor(GLint blockUnit, int32_t
 
 RenderPipelineStateGL::LinkedGathered RenderPipelineStateGL::MakeGatheredProgram(GLint blockUnit,
                                                                                int32_t textureUnits) const {
-    const char* vertexText = GetVertexShaderText(GetDesc().vertexShader);
-    const char* pixelText = GetPixelShaderText(GetDesc().pixelShader);
+    const char* vertexText = VertexText();
+    const char* pixelText = PixelText();
     if (vertexText == nullptr || pixelText == nullptr) return {};
     const GatheredSources sources = MakeGatheredShaders(vertexText, pixelText, textureUnits, indexSamplers_);
     if (sources.vertex.empty()) return {};
@@ -310,8 +329,8 @@ RunProgram RenderPipelineStateGL::GetStreamedProgramFor(int32_t unitsUsed) {
 }
 
 GLuint RenderPipelineStateGL::MakeNarrowStreamedProgram(int32_t units) {
-    const char* vertexText = GetVertexShaderText(GetDesc().vertexShader);
-    const char* pixelText = GetPixelShaderText(GetDesc().pixelShader);
+    const char* vertexText = VertexText();
+    const char* pixelText = PixelText();
     const StreamedSources sources = MakeStreamedShaders(vertexText, pixelText, GetDesc().layout.attributeCount, units,
                                                         streamedIndexSamplers_);
     // The run's stream is laid out for the widest program before its units are known.
@@ -333,8 +352,8 @@ GLuint RenderPipelineStateGL::MakeNarrowStreamedProgram(int32_t units) {
 }
 
 void RenderPipelineStateGL::MakeStreamedProgram(int32_t textureUnits, bool indexSamplers) {
-    const char* vertexText = GetVertexShaderText(GetDesc().vertexShader);
-    const char* pixelText = GetPixelShaderText(GetDesc().pixelShader);
+    const char* vertexText = VertexText();
+    const char* pixelText = PixelText();
     if (vertexText == nullptr || pixelText == nullptr) return;
     const StreamedSources sources =
         MakeStreamedShaders(vertexText, pixelText, GetDesc().layout.attributeCount, textureUnits, indexSamplers);

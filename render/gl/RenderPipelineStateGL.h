@@ -26,6 +26,11 @@ public:
     // Null, logged, when the tables hold no such shader. The program is compiled and linked on
     // first use, so a start-up pays only for the pipelines it draws with.
     static std::unique_ptr<RenderPipelineStateGL> Create(const PipelineDesc& desc);
+    // A pipeline whose derived programs (instanced, gathered, streamed) come from these texts
+    // instead of the desc's shaders, which still name its plain program and sampler slots. The
+    // texts are constant and outlive it.
+    static std::unique_ptr<RenderPipelineStateGL> CreateDerived(const PipelineDesc& desc, const char* vertexText,
+                                                                const char* pixelText);
     ~RenderPipelineStateGL() override;
 
     // Built on the first call; 0, with the compiler's or linker's message logged once, when the
@@ -68,6 +73,8 @@ public:
 private:
     explicit RenderPipelineStateGL(const PipelineDesc& desc) : RenderPipelineState(desc) {}
     static GLuint BuildProgram(const PipelineDesc& desc);
+    const char* VertexText() const;
+    const char* PixelText() const;
     void MakeInstancedProgram();
     struct LinkedGathered {
         GLuint program = 0;  // 0: none could be made
@@ -81,6 +88,8 @@ private:
     GLuint MakeNarrowStreamedProgram(int32_t units);
 
     GLGeneration generation_;
+    const char* vertexText_ = nullptr;  // null: the desc's shader
+    const char* pixelText_ = nullptr;
     bool programTried_ = false;
     GLuint program_ = 0;
     bool instancedTried_ = false;

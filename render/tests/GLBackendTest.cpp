@@ -532,6 +532,89 @@ TEST_F(GLBackendTest, VariedDrawsMergeAndDrawTheSamePicture) {
     EXPECT_GT(colours.size(), 100u);  // a varied picture, not one colour
 }
 
+// Shapes filled solid, with two-colour linear and radial gradients and with ramp gradients (two
+// rows of two ramp textures, padded, repeated and reflected), each stroked with a solid colour, in
+// depth order: the fill pipelines alternate draw by draw. Merged they are gathered across the
+// change of pipeline into a few draws, and the picture is exactly that of the separate draws.
+// Hairlines (lines) between them end a run, as the primitive changes.
+TEST_F(GLBackendTest, MixedFillsAndGradientsGatherAcrossPipelines) {
+    // Two triangles and a third over the first: more than a quad's indices, so nothing streams.
+    BufferObject* shape = MakeVertices({0, 0, 1, 0, 1, 1, 0, 1});
+    BufferObject* indices = MakeIndices16({0, 1, 3, 3, 1, 2, 0, 1, 3, 0, 1, 2, 3, 0});
+    // Three rows: the first texture holds rows 0 and 1, the second rows 1 and 2.
+    std::vector<uint8_t> ramp(256 * 3 * 4);
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t rows[3][4] = {{uint8_t(i), uint8_t(255 - i), 40, 255},
+                                    {200, uint8_t(i), uint8_t(i / 2), 180},
+                                    {uint8_t(255 - i), 60, uint8_t(i), 255}};
+        for (int row = 0; row < 3; ++row) std::memcpy(&ramp[(row * 256 + i) * 4], rows[row], 4);
+    }
+    TextureObject* ramps[2] = {MakeTexture(256, 2, TextureFormat::RGBA8, ramp.data(), TextureFilter::Linear),
+                               MakeTexture(256, 2, TextureFormat::RGBA8, ramp.data() + 1024, TextureFilter::Linear)};
+    auto at = [](float x, float y, float w, float h) {
+        return PixelMatrix(64, 64) * glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 0.0f)) *
+               glm::scale(glm::mat4(1.0f), glm::vec3(w, h, 1.0f));
+    };
+    auto render = [&](bool merge) {
+        backend->SetMergeDraws(merge);
+        Target target = MakeTarget(64, 64, FramebufferDesc{}, kClear);
+        RenderPass& pass = *target.pass;
+        for (int i = 0; i < 48; ++i) {
+            const glm::mat4 matrix = at(float(i % 8) * 7, float(i / 8) * 9 + float(i % 3), 14, 11);
+            // The gradient's space is the unit square of the shape, turned a little with i.
+            const float turn = 0.1f * float(i % 5);
+            Block gradientVertex = Block(112).M(0, matrix).F(64, {1, turn, -turn, 1, 0.1f, -0.05f, 0.1f, 0.2f, 0.9f, 0.7f});
+            const PipelineIndex pipeline = i % 4 == 0 ? PipelineIndex::SolidFill
+                                           : i % 4 == 1 ? PipelineIndex::SimpleLinearGradient
+                                           : i % 4 == 2 ? PipelineIndex::SimpleRadialGradient
+                                                        : PipelineIndex::RampGradient;
+            if (pipeline == PipelineIndex::SolidFill) {
+                const Block pixel = Block(32).F(0, {i / 48.0f, 0.5f, 1 - i / 48.0f, 0.8f, 0.9f});
+                pass.SetUniforms(gradientVertex.Data(), 64, pixel.Data(), pixel.Size());
+            } else if (pipeline == PipelineIndex::SimpleLinearGradient) {
+                const Block pixel = Block(48).F(0, {1, 0, 0, 1, 0, i / 48.0f, 1, 0.5f, 0.2f, i % 8 == 1 ? 0.2f : 0.8f, 0.9f});
+                pass.SetUniforms(gradientVertex.Data(), 112, pixel.Data(), pixel.Size());
+            } else if (pipeline == PipelineIndex::SimpleRadialGradient) {
+                const Block pixel = Block(64)
+                                        .F(0, {0.4f, 0.5f, 0.5f, 0.5f, 0, 1, 0, 1, 1, 1, i / 48.0f, 0.6f})
+                                        .F(48, {0, 1, 0.6f, 1});
+                pass.SetUniforms(gradientVertex.Data(), 96, pixel.Data(), pixel.Size());
+            } else {
+                const Block pixel = Block(48)
+                                        .F(0, {0.2f, 0.3f, 0.8f, 0.6f, 0.5f, 0.95f, i % 8 < 4 ? 0.25f : 0.75f})
+                                        .I(28, {i % 8 == 3 ? 0 : 1, (i / 4) % 3});
+                pass.SetUniforms(gradientVertex.Data(), 96, pixel.Data(), pixel.Size());
+                pass.SetTextureAtSlot(ramps[(i / 4) % 2], 0, TextureWrap::Clamp);
+            }
+            pass.SetPipeline(pipelines.GetPipeline(pipeline), PremultipliedAlphaState);
+            pass.DrawMeshRange(shape, 0, indices, 0, false, PrimitiveKind::Triangles, 0, 0, 9);
+            // The stroke: solid, over the outline (triangles) or every seventh as a hairline.
+            const Block stroke = Block(32).F(0, {0.1f, 0.1f, i / 48.0f, 1, 1});
+            pass.SetUniforms(Block(64).M(0, at(float(i % 8) * 7, float(i / 8) * 9, 14, 2)).Data(), 64, stroke.Data(), 32);
+            pass.SetPipeline(pipelines.GetPipeline(PipelineIndex::SolidFill), PremultipliedAlphaState);
+            if (i % 7 == 6) {
+                pass.DrawMeshRange(shape, 0, indices, 0, false, PrimitiveKind::Lines, 0, 10, 4);
+            } else {
+                pass.DrawMeshRange(shape, 0, indices, 0, false, PrimitiveKind::Triangles, 0, 0, 9);
+            }
+        }
+        const int64_t before = backend->GetDrawCallCount();
+        backend->ExecuteRenderPass(pass);
+        return std::make_pair(Read(target), backend->GetDrawCallCount() - before);
+    };
+    const auto [separate, separateDraws] = render(false);
+    const auto [merged, mergedDraws] = render(true);
+    EXPECT_EQ(separateDraws, 96);
+    // Six hairlines: a run before each, the hairline itself, and the run after the last.
+    if (backend->CanGatherDraws()) EXPECT_LE(mergedDraws, 13);
+    int different = 0;
+    for (size_t i = 0; i < separate.size(); ++i) different += separate[i] != merged[i] ? 1 : 0;
+    EXPECT_EQ(different, 0);
+    std::set<uint32_t> colours;
+    for (const RGBA& pixel : separate) colours.insert(uint32_t(pixel.r) << 16 | uint32_t(pixel.g) << 8 | pixel.b);
+    EXPECT_GT(colours.size(), 200u);  // gradients drawn, not one colour per shape
+}
+
 // A run that ends after one draw is drawn with the program of longer runs of its pipeline, so the
 // driver meets one program per pipeline; and a run spreading its textures over the units leaves a
 // texture the pass set in slot 1 in place for later draws. Both draw the same picture as separate draws.
