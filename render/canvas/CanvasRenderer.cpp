@@ -134,6 +134,7 @@ RenderSceneResult CanvasRenderer::RenderEntities(RenderContext& context, EntityI
     pendingEntities_.clear();
     walkRoot_ = &root;
     DrawEntityTree(root);
+    FlushHairlines();
     walkRoot_ = nullptr;
     const Size2i size = context.GetSize();
     pass_->SetViewport(0, 0, size.width, size.height);
@@ -170,21 +171,34 @@ void CanvasRenderer::DrawEntitySubtree(EntityImpl& entity) {
     if (mask != nullptr) {
         // A mask that was culled hides what it masks.
         if (mask->GetVisibleStamp() != drawCounter_) return;
+        FlushHairlines();
         DrawMask(*mask);
     }
     const EntityEffects* effects = entity.GetEffects();
     if (effects != nullptr && effectDrawer_ != nullptr) {
+        FlushHairlines();
         effectDrawer_->DrawWithEffects(*this, entity, *effects);
     } else {
-        DrawEntityAndChildren(entity);
+        WalkEntityAndChildren(entity);
     }
     if (mask != nullptr) {
+        FlushHairlines();
         maskStack_.pop_back();
         DrawMaskCover(*mask, static_cast<int32_t>(maskStack_.size()));
     }
 }
 
 void CanvasRenderer::DrawEntityAndChildren(EntityImpl& entity) {
+    // Whoever asked records next.
+    WalkEntityAndChildren(entity);
+    FlushHairlines();
+}
+
+void CanvasRenderer::FlushHairlines() {
+    if (!hairlines_.IsEmpty() && pass_ != nullptr) hairlines_.Flush(*pass_, result_);
+}
+
+void CanvasRenderer::WalkEntityAndChildren(EntityImpl& entity) {
     // A vector-graphics entity's drawer hears whether its subtree drew complete.
     IXVGEntityDrawer* const vectors = entity.GetKind() == EntityKind::XVG ? xvgDrawer_ : nullptr;
     const RenderSceneResult outer = result_;
@@ -195,6 +209,7 @@ void CanvasRenderer::DrawEntityAndChildren(EntityImpl& entity) {
             DrawEntityTree(*EntityImpl::FromSiblingNode(node));
         }
         if (vectors != nullptr) {
+            FlushHairlines();
             vectors->AfterXVGChildren(*this, entity, !result_.contentPending && !result_.belowDesiredQuality);
         }
     }
@@ -209,6 +224,7 @@ void CanvasRenderer::DrawSubtreeInto(RenderContext& context, EntityImpl& entity,
     if (pass == nullptr || view_ == nullptr) return;
     // The walk goes on in the other pass with a mask stack of its own (the target's stencil is
     // not there) and comes back to where it was.
+    FlushHairlines();
     RenderPass* const outerPass = pass_;
     std::vector<EntityImpl*> outerMasks;
     outerMasks.swap(maskStack_);
@@ -220,7 +236,8 @@ void CanvasRenderer::DrawSubtreeInto(RenderContext& context, EntityImpl& entity,
     const glm::vec4& v = view_->viewport;
     pass_->SetViewport(static_cast<int32_t>(v.x + 0.5f) - originX, static_cast<int32_t>(v.y + 0.5f) - originY,
                        static_cast<int32_t>(v.z + 0.5f), static_cast<int32_t>(v.w + 0.5f));
-    DrawEntityAndChildren(entity);
+    WalkEntityAndChildren(entity);
+    FlushHairlines();
     const Size2i size = context.GetSize();
     pass_->SetViewport(0, 0, size.width, size.height);
     pass_ = outerPass;
@@ -256,6 +273,9 @@ void CanvasRenderer::DrawMaskCover(EntityImpl& mask, int32_t depthAfterPop) {
 
 bool CanvasRenderer::DrawEntity(EntityImpl& entity) {
     ++stats_.entitiesVisited;
+    // Only a shape's ranges are drawn past waiting hairlines.
+    RenderModelImpl* const drawn = entity.GetKind() == EntityKind::XVG ? nullptr : entity.GetModel();
+    if (drawn == nullptr || drawn->GetKind() != ModelKind::Shape) FlushHairlines();
     if (entity.GetKind() != EntityKind::Group) entity.SetDrawMatrix(ComputeDrawMatrix(entity, *view_));
     if (entity.GetKind() == EntityKind::XVG) {
         ++stats_.xvgEntities;

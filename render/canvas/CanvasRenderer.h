@@ -19,6 +19,7 @@
 #include "render/backend/PipelineTable.h"
 #include "render/canvas/BlurPasses.h"
 #include "render/canvas/CanvasDrawState.h"
+#include "render/canvas/HairlineBatch.h"
 #include "render/canvas/ShapeDraws.h"
 #include "render/core/RendererHook.h"
 #include "geometry/Effects.h"
@@ -158,6 +159,10 @@ public:
 
 private:
     void DrawEntityTree(EntityImpl& entity);
+    // DrawEntityAndChildren within the walk: hairlines may still wait when it returns.
+    void WalkEntityAndChildren(EntityImpl& entity);
+    // Draws the hairlines waiting in the batch; before anything but a shape's range is recorded.
+    void FlushHairlines();
     void DrawEntitySubtree(EntityImpl& entity);
     void DrawMask(EntityImpl& mask);
     void DrawMaskTree(EntityImpl& entity);
@@ -211,6 +216,7 @@ private:
     RenderPass* pass_ = nullptr;
     const ViewState* view_ = nullptr;
     std::vector<EntityImpl*> maskStack_;
+    HairlineBatch hairlines_;
     bool recordingMask_ = false;
     RenderSceneResult result_;
     EntityImpl* walkRoot_ = nullptr;

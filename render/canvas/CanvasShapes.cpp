@@ -63,9 +63,16 @@ void CanvasRenderer::DrawShapeEntity(EntityImpl& entity, ShapeModelImpl& model) 
             } else if (!IsRangeDrawn(range, fill, matrix, *view_)) {
                 continue;
             } else if (fill.fill.GetKind() == FillKind::Bitmap) {
+                FlushHairlines();
                 DrawBitmapFill(entity, *entry.mesh, range, fill);
             } else {
-                DrawShapeFillRange(EntityShapeContext(entity), *entry.mesh, range, fill);
+                const ShapeDrawContext context = EntityShapeContext(entity);
+                if (HairlineBatch::CanWait(range, fill, context.state)) {
+                    hairlines_.Add(context, *entry.mesh, range, fill);
+                    continue;
+                }
+                if (hairlines_.Touches(range, matrix, view_->viewport)) FlushHairlines();
+                DrawShapeFillRange(context, *entry.mesh, range, fill);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "render/canvas/testing/CanvasFixture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "foundation/log/LogCapture.h"
@@ -173,6 +174,60 @@ TEST_F(CanvasSceneTest, StrokesNarrowerThanAPixelDrawOnePixelWide) {
         if (!c.translucent) continue;
         for (const int32_t alpha : row) EXPECT_LE(alpha, 130);
         for (const int32_t alpha : column) EXPECT_LE(alpha, 130);
+    }
+}
+
+// A hairline (a stroke thinner than a pixel, drawn as lines) is drawn after later shapes whose
+// pixels it does not share, so that a row of filled and stroked shapes changes primitive once
+// instead of once a shape; a later fill over a hairline still covers it.
+TEST_F(CanvasSceneTest, HairlinesWaitOnlyPastShapesThatMissThem) {
+    constexpr int32_t kSize = 64;
+    const Color kGreen(0, 1, 0);
+    for (int k = 0; k < 4; ++k) {
+        const double x = k * 16;
+        scene->CreateEntity(MakeShape(Rect(x + 2, 2, x + 12, 12, FillStyle(kRed))));
+        // An outline on pixel centres, so that its lines cover whole pixels.
+        auto outline = Shape2D::Create();
+        outline->NewContour();
+        outline->MoveTo(x + 4.5, 4.5);
+        outline->LineTo(x + 9.5, 4.5);
+        outline->LineTo(x + 9.5, 9.5);
+        outline->LineTo(x + 4.5, 9.5);
+        outline->LineTo(x + 4.5, 4.5);
+        outline->SetStrokeStyle(StrokeStyle(FillStyle(kBlue), 0.1f, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 4));
+        scene->CreateEntity(MakeShape(std::move(outline)));
+    }
+    // Over the first shape and its hairline only.
+    scene->CreateEntity(MakeShape(Rect(0, 0, 14, 14, FillStyle(kGreen))));
+
+    RenderContext* context = MakeCanvasContext(kSize, kSize);
+    ASSERT_NE(context, nullptr);
+    RenderSceneResult result{.contentPending = true};
+    for (int32_t frame = 0; frame < 20 && (result.contentPending || result.belowDesiredQuality); ++frame) {
+        DrawScene(*context, &result);
+    }
+    // The primitives of the frame's draws in recording order.
+    renderer.BeginFrame();
+    context->Clear();
+    CanvasRenderer::Get().RenderScene(*context, *scene->GetImpl(), PixelView(kSize, kSize), false);
+    std::string primitives;
+    const RenderPass& pass = *context->GetRenderPass();
+    for (size_t at = 0; at < pass.GetSize(); at += records::kRecordSize[pass.GetData()[at]]) {
+        if (pass.GetData()[at] != static_cast<uint8_t>(records::Opcode::DrawIndexed)) continue;
+        records::DrawIndexedRecord draw;
+        std::memcpy(&draw, pass.GetData() + at, sizeof(draw));
+        primitives += static_cast<PrimitiveKind>(draw.primitive) == PrimitiveKind::Lines ? 'L' : 'T';
+    }
+    renderer.EndFrame();
+    const std::vector<RGBA> pixels = Read(*context);
+    renderer.DestroyRenderContext(context);
+    EXPECT_EQ(primitives, "TTTTLLLLT");
+    EXPECT_TRUE(Near(At(pixels, kSize, 4, 7), 0, 1, 0, 1));       // the first hairline, under the green fill
+    EXPECT_TRUE(Near(At(pixels, kSize, 12 - 2, 1), 0, 1, 0, 1));  // the green fill
+    for (int k = 1; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(Near(At(pixels, kSize, k * 16 + 4, 7), 0, 0, 1, 1));  // a hairline over its fill
+        EXPECT_TRUE(Near(At(pixels, kSize, k * 16 + 7, 7), 1, 0, 0, 1));  // the fill inside it
     }
 }
 
