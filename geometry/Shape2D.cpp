@@ -11,12 +11,6 @@
 
 namespace talvo::geometry {
 
-uint32_t VerbEntryCount(PathVerb verb) {
-    static constexpr uint32_t kCounts[] = {0, 1, 1, 2, 3, 3, 3, 2};
-    const auto code = static_cast<uint8_t>(verb);
-    return code < 8 ? kCounts[code] : 0;
-}
-
 bool Contour::ReadVerb(uint32_t& verbAt, uint32_t& pointAt, Step& step) const {
     if (verbAt >= verbs.size()) return false;
     step.verb = verbs[verbAt];
@@ -53,6 +47,12 @@ void Shape2D::StartContour() {
     Stored& added = contours_.emplace_back();
     added.verbBegin = static_cast<uint32_t>(verbs_.size());
     added.pointBegin = static_cast<uint32_t>(points_.size());
+}
+
+bool Shape2D::LastContourIsBare() const {
+    if (contours_.empty()) return true;
+    const size_t verbs = verbs_.size() - contours_.back().verbBegin;
+    return verbs == 0 || (verbs == 1 && verbs_.back() == PathVerb::Move);
 }
 
 bool Shape2D::CurrentIsBareMove() {
@@ -185,7 +185,8 @@ void Shape2D::AppendVerb(PathVerb verb, std::initializer_list<glm::dvec2> entrie
         subpathStart_ = 0;
     }
     verbs_.push_back(verb);
-    points_.insert(points_.end(), entries);
+    // One by one: a range insert of one or two points costs a move of the tail and a copy call.
+    for (const glm::dvec2& entry : entries) points_.push_back(entry);
     boundsValid_ = false;
 }
 

@@ -36,8 +36,13 @@ enum class PathVerb : uint8_t {
     RoundedRect = 7,  // (width, height); (corner radius, 0), spanning from the current point
 };
 
-// Point entries stored after a verb code (0 for unknown codes).
-uint32_t VerbEntryCount(PathVerb verb);
+// Point entries stored after a verb code (0 for unknown codes). Inline: walks over the verbs of
+// large shapes ask it for every verb.
+inline uint32_t VerbEntryCount(PathVerb verb) {
+    constexpr uint32_t kCounts[] = {0, 1, 1, 2, 3, 3, 3, 2};
+    const auto code = static_cast<uint8_t>(verb);
+    return code < 8 ? kCounts[code] : 0;
+}
 
 // Winding rules carried in contour tags; any other tag value is even-odd.
 enum class WindingTag : uint32_t { NonZero = 1, Positive = 2, Negative = 3 };
@@ -196,6 +201,9 @@ public:
     // much it will draw fills the lists without moving them again and again. Grows the room at
     // least twofold, so that many small hints cost no more than growing entry by entry.
     void Reserve(size_t contours, size_t verbs, size_t points);
+    // The last contour holds no geometry yet (or there is none), so the next contour drawn goes
+    // into it instead of after it.
+    bool LastContourIsBare() const;
     // Room for this many more fill and stroke styles, grown likewise.
     void ReserveStyles(size_t fills, size_t strokes);
     // Exactly one contour drawing [move, rounded rectangle].

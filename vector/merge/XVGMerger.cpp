@@ -110,6 +110,7 @@ void XVGMerger::ProcessDisplayList(std::vector<InstanceDef>& list) {
     state.inputMask = BuildLastMaskMap(list);
     state.output.reserve(list.size());
     state.outputMask.reserve(list.size());
+    state.sources.resize(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
         const InstanceDef& p = list[i];
         if (p.kind == InstanceKind::Text) {
@@ -137,13 +138,13 @@ void XVGMerger::ProcessDisplayList(std::vector<InstanceDef>& list) {
 void XVGMerger::ProcessShape(ListState& state, size_t index) {
     const InstanceDef& p = (*state.input)[index];
     const int32_t mask = state.inputMask[index];
-    const auto source = frame_->shapes.find(p.characterId);
-    if (source == frame_->shapes.end()) {
+    const ShapeSource& source = SourceOf(state, index);
+    if (source.def == nullptr) {
         log::Warn("XVGMerger::ProcessShape: def ID %d not found", p.characterId);
         return;
     }
-    ShapeDef& s = source->second;
-    const uint32_t shapePoints = s.shape ? ShapePointCount(*s.shape) : 0;
+    ShapeDef& s = *source.def;
+    const uint32_t shapePoints = source.points;
 
     if (PassesThrough(p, s)) {
         // Its strokes are built where it is drawn, through its own placement and the sprites around
@@ -160,6 +161,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
     }
 
     ShapeDef* merged = nullptr;
+    bool alone = false;  // the merged shape made here will hold this placement's shape only
     // Only a merged definition takes more shapes; a placement passed through keeps its own.
     if (!state.output.empty() && state.output.back().kind == InstanceKind::Shape &&
         state.output.back().characterId >= firstMergedId_ &&
@@ -180,7 +182,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         ShapeDef& def = mergedShapes_[newDefId_];
         def.shape = geometry::Shape2D::Create();
         def.id = newDefId_;
-        ReserveForMembers(state, index, *def.shape);
+        alone = ReserveForMembers(state, index, *def.shape) == 1;
         state.lastMerged = &def;
         ++newDefId_;
         merged = &def;
@@ -196,7 +198,15 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         copy->Transform(m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1]);
         // A mask's colours never show: only its outline counts.
         if (p.clipDepth != 0) copy->ResetStyles();
-        merged->shape->Append(std::move(copy));
+        // A merged shape of one member is that member's shape: appending it to an empty shape
+        // would copy it whole to the same contours and styles (its styles are distinct already,
+        // and stay so under a transform that can be undone).
+        const bool invertible = static_cast<double>(m[0][0]) * m[1][1] - static_cast<double>(m[1][0]) * m[0][1] != 0.0;
+        if (alone && invertible) {
+            merged->shape = std::move(copy);
+        } else {
+            merged->shape->Append(std::move(copy));
+        }
     }
     merged->bounds.Extend(TransformBounds(s.bounds, InTwips(p.matrix)));
 }
@@ -205,29 +215,42 @@ bool XVGMerger::PassesThrough(const InstanceDef& p, const ShapeDef& s) {
     return s.shape && p.clipDepth == 0 && !IsSimilarity(glm::dmat2(glm::mat2(p.matrix))) && HasScalingStroke(*s.shape);
 }
 
-void XVGMerger::ReserveForMembers(const ListState& state, size_t first, geometry::Shape2D& merged) const {
+const XVGMerger::ShapeSource& XVGMerger::SourceOf(ListState& state, size_t index) const {
+    ShapeSource& source = state.sources[index];
+    if (source.found) return source;
+    source.found = true;
+    const auto it = frame_->shapes.find((*state.input)[index].characterId);
+    if (it == frame_->shapes.end()) return source;
+    source.def = &it->second;
+    source.points = it->second.shape ? ShapePointCount(*it->second.shape) : 0;
+    return source;
+}
+
+size_t XVGMerger::ReserveForMembers(ListState& state, size_t first, geometry::Shape2D& merged) const {
     // The placements from `first` on that will join: shapes that merge with the first one, up to
     // the point budget (the first joins whatever its size). A placement not found draws nothing
     // and leaves the run going, as ProcessShape does.
     const std::vector<InstanceDef>& list = *state.input;
     const InstanceDef& head = list[first];
     uint64_t points = 0;
-    size_t contours = 0, verbs = 0, pointEntries = 0;
+    size_t members = 0, contours = 0, verbs = 0, pointEntries = 0;
     for (size_t i = first; i < list.size(); ++i) {
         const InstanceDef& p = list[i];
         if (p.kind != InstanceKind::Shape || !CanMerge(head, state.inputMask[first], p, state.inputMask[i])) break;
-        const auto source = frame_->shapes.find(p.characterId);
-        if (source == frame_->shapes.end()) continue;
-        const ShapeDef& s = source->second;
+        const ShapeSource& source = SourceOf(state, i);
+        if (source.def == nullptr) continue;
+        const ShapeDef& s = *source.def;
         if (PassesThrough(p, s)) break;
         if (!s.shape) continue;
-        points += ShapePointCount(*s.shape);
+        points += source.points;
         if (i > first && points > maxPoints_) break;
         contours += s.shape->GetContourCount();
         verbs += s.shape->GetVerbCount();
         pointEntries += s.shape->GetPointCount();
+        ++members;
     }
     merged.Reserve(contours, verbs, pointEntries);
+    return members;
 }
 
 void XVGMerger::ProcessText(ListState& state, const InstanceDef* previous, size_t index) {

@@ -32,6 +32,11 @@ private:
         const TextDef* textDef;
         const InstanceDef* instance;
     };
+    struct ShapeSource {
+        ShapeDef* def = nullptr;  // null: not in the frame
+        uint32_t points = 0;
+        bool found = false;  // looked up already
+    };
     struct ListState {
         const std::vector<InstanceDef>* input = nullptr;
         // Index into the input of the innermost clip mask over each input placement; -1: none.
@@ -44,14 +49,19 @@ private:
         uint64_t lastShapePoints = 0;
         // The merged shape made last in this list (the one a merged last output entry places).
         ShapeDef* lastMerged = nullptr;
+        // Each input placement's shape definition and its point count, found once: the look-ahead
+        // that sizes a merged shape and the merge itself both need them.
+        std::vector<ShapeSource> sources;
     };
 
     void ProcessDisplayList(std::vector<InstanceDef>& list);
     void ProcessShape(ListState& state, size_t index);
+    const ShapeSource& SourceOf(ListState& state, size_t index) const;
     // A stroked shape placed so that baking would change its strokes keeps its own placement.
     static bool PassesThrough(const InstanceDef& p, const ShapeDef& s);
     // Room in a new merged shape for the shapes of the placements that will join it.
-    void ReserveForMembers(const ListState& state, size_t first, geometry::Shape2D& merged) const;
+    // Returns how many placements will join it.
+    size_t ReserveForMembers(ListState& state, size_t first, geometry::Shape2D& merged) const;
     void ProcessText(ListState& state, const InstanceDef* previous, size_t index);
     void FlushTexts(ListState& state);
     static bool CanMerge(const InstanceDef& a, int32_t maskA, const InstanceDef& b, int32_t maskB);

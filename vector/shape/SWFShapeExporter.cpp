@@ -48,14 +48,14 @@ geometry::LineJoin Join(uint8_t join) {
 }  // namespace
 
 geometry::FillStyle SWFShapeExporter::ConvertFill(const swf::FILLSTYLE& fill) const {
+    // A solid fill, by far the most common, has no use for its matrix.
+    if (fill.fill_type == 0x00) return geometry::FillStyle(Color(fill.colour.ToRGBA32()));
     const float s = static_cast<float>(scale_);
     const glm::mat3 m = Matrix3FromSWFMatrix(fill.matrix, 1.0f);
     // The fill matrix with the scale taken out of every term but the homogeneous one.
     glm::mat3 scaled = m / s;
     scaled[2][2] = 1.0f;
     switch (fill.fill_type) {
-        case 0x00:
-            return geometry::FillStyle(Color(fill.colour.ToRGBA32()));
         case 0x10: {
             const glm::vec3 start = m * glm::vec3(-kGradientHalfSize, 0.0f, 1.0f) / s;
             const glm::vec3 end = m * glm::vec3(kGradientHalfSize, 0.0f, 1.0f) / s;

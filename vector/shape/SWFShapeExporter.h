@@ -50,11 +50,15 @@ public:
     void EndPath() override { target_->NewContour(); }
     // The shape takes room for a style group's contours, verbs, points and fills at once instead
     // of growing a few entries at a time: a contour, a fill, a move and a closing line per run,
-    // one verb per edge and one point more per curve.
+    // one verb per edge and one point more per curve. Each run draws into the shape's last
+    // contour when that is still bare and leaves a bare one after it, so a run takes one more
+    // contour, and the first run one more again only when the last contour holds geometry: a
+    // small shape's contours then stay inside the shape.
     void ReserveGroup(uint32_t edges, uint32_t curves, uint32_t fillRuns, uint32_t lineRuns) override {
         if (shape_ == nullptr) return;
         const size_t runs = size_t{fillRuns} + lineRuns;
-        shape_->Reserve(runs + 1, size_t{edges} + 2 * runs, size_t{edges} + curves + 2 * runs);
+        shape_->Reserve(runs + (shape_->LastContourIsBare() ? 0 : 1), size_t{edges} + 2 * runs,
+                        size_t{edges} + curves + 2 * runs);
         shape_->ReserveStyles(fillRuns, lineRuns);
     }
 

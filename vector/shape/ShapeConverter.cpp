@@ -294,7 +294,12 @@ void ShapeConverter::EndGroup() {
 
 void ShapeConverter::Convert(swf::SHAPEWITHSTYLE& shape, swf::SWFStream& stream, IShape& out,
                              const StyleGroupObserver& observer) {
-    Start(shape.fill_styles, shape.line_styles, out, observer);
+    // The shape's style lists are borrowed for the conversion and handed back as they were: a
+    // copy costs a shape of thousands of styles a good part of its conversion.
+    Start({}, {}, out, observer);
+    const size_t fills = shape.fill_styles.size(), lines = shape.line_styles.size();
+    fillStyles_.swap(shape.fill_styles);
+    lineStyles_.swap(shape.line_styles);
     // Room for as many edges as the shape's bytes can hold, so that a shape of many thousands of
     // edges fills its lists without moving them as they grow. Capped: the length comes from the
     // file, and a longer shape grows its lists as its edges actually arrive.
@@ -304,6 +309,11 @@ void ShapeConverter::Convert(swf::SHAPEWITHSTYLE& shape, swf::SWFStream& stream,
     Reserve(static_cast<size_t>(std::min(bytes * 8 / kMinEdgeBits, kMaxReservedEdges)));
     Read(shape, stream);
     Finish();
+    // Style records appended theirs after the shape's own.
+    fillStyles_.resize(fills);
+    lineStyles_.resize(lines);
+    fillStyles_.swap(shape.fill_styles);
+    lineStyles_.swap(shape.line_styles);
 }
 
 void ShapeConverter::ConvertRecords(const std::vector<swf::FILLSTYLE>& fills, const std::vector<swf::LINESTYLE2>& lines,

@@ -33,7 +33,16 @@ bool IsSimpleChain(std::span<const ShapeEdge> edges) {
 
 float TurnCross(ShapePoint previous, ShapePoint reached, ShapePoint other) {
     // Differences of 32-bit values need 33 bits and their products 66: a 32-bit product overflows
-    // past about 46,000 units, a 64-bit one past 2^31.
+    // past about 46,000 units, a 64-bit one past 2^31. Coordinates within 2^30 (all real shapes)
+    // keep the differences within 2^31 and the whole sum within 64 bits, which convert to float
+    // in one instruction and round the same way.
+    constexpr int32_t kSmall = 1 << 30;
+    const auto small = [](ShapePoint p) { return p.x > -kSmall && p.x < kSmall && p.y > -kSmall && p.y < kSmall; };
+    if (small(previous) && small(reached) && small(other)) {
+        const int64_t ax = int64_t{previous.x} - reached.x, ay = int64_t{previous.y} - reached.y;
+        const int64_t bx = int64_t{other.x} - reached.x, by = int64_t{other.y} - reached.y;
+        return static_cast<float>(ax * by - ay * bx);
+    }
     const __int128 ax = int64_t{previous.x} - reached.x;
     const __int128 ay = int64_t{previous.y} - reached.y;
     const __int128 bx = int64_t{other.x} - reached.x;
@@ -150,11 +159,18 @@ void ChainEdgesInto(std::span<ShapeEdge> all, ChainRule rule, std::vector<ShapeE
             int32_t best = -1;
             bool bestReversed = false;
             float bestCross = 0.0f;
-            // The edges not yet taken at this point, in the order they were listed.
+            // The edges not yet taken at this point, in the order they were listed. Where only one
+            // is left (a point a path only passes through) there is no turn to compare.
+            const bool choice = unused[reached] > 1;
             for (int32_t k = first[reached]; k < first[reached + 1]; ++k) {
                 const int32_t candidate = at[k];
                 if (used[candidate]) continue;
                 const bool reversed = edges[candidate].toVertex == reached;
+                if (!choice) {
+                    best = candidate;
+                    bestReversed = reversed;
+                    break;
+                }
                 const int32_t far = reversed ? edges[candidate].fromVertex : edges[candidate].toVertex;
                 const float cross = TurnCross(vertices[previous], vertices[reached], vertices[far]);
                 if (best < 0 || cross < bestCross) {

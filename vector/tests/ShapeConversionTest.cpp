@@ -266,6 +266,112 @@ TEST(ShapeConversionTest, ChainingPicksTheSharpestTurnAtLargeCoordinates) {
                                               {c + d, c + d}, {c, c}}));
 }
 
+// The chaining as its rule reads, step by step and without shortcuts, for comparison.
+std::vector<ShapeEdge> ChainByTheRule(std::vector<ShapeEdge> all, ChainRule rule) {
+    std::vector<ShapeEdge> edges;
+    for (const ShapeEdge& e : all) {
+        if (e.from != e.to) edges.push_back(e);
+    }
+    std::vector<ShapePoint> points;
+    auto number = [&points](ShapePoint p) {
+        const auto at = std::find(points.begin(), points.end(), p);
+        if (at != points.end()) return static_cast<int32_t>(at - points.begin());
+        points.push_back(p);
+        return static_cast<int32_t>(points.size() - 1);
+    };
+    for (ShapeEdge& e : edges) {
+        e.fromVertex = number(e.from);
+        e.toVertex = number(e.to);
+    }
+    std::vector<bool> used(edges.size(), false);
+    std::vector<ShapeEdge> out;
+    for (size_t start = 0; start < edges.size(); ++start) {
+        if (used[start]) continue;
+        std::vector<ShapeEdge> path{edges[start]};
+        used[start] = true;
+        int32_t previous = edges[start].fromVertex, reached = edges[start].toVertex;
+        while (true) {
+            int32_t best = -1;
+            float bestCross = 0.0f;
+            for (size_t k = 0; k < edges.size(); ++k) {
+                if (used[k] || (edges[k].fromVertex != reached && edges[k].toVertex != reached)) continue;
+                const int32_t far = edges[k].toVertex == reached ? edges[k].fromVertex : edges[k].toVertex;
+                const float cross = TurnCross(points[previous], points[reached], points[far]);
+                if (best < 0 || cross < bestCross) {
+                    best = static_cast<int32_t>(k);
+                    bestCross = cross;
+                }
+            }
+            if (best < 0) break;
+            used[best] = true;
+            ShapeEdge e = edges[best];
+            if (e.toVertex == reached) {
+                std::swap(e.from, e.to);
+                std::swap(e.fromVertex, e.toVertex);
+            }
+            path.push_back(e);
+            previous = reached;
+            reached = e.toVertex;
+        }
+        const bool enclosesNothing = path.size() == 1 || (path.size() == 2 && path[0].kind == EdgeKind::Straight &&
+                                                          path[1].kind == EdgeKind::Straight);
+        if (rule == ChainRule::Fill && enclosesNothing) continue;
+        out.insert(out.end(), path.begin(), path.end());
+    }
+    return out;
+}
+
+TEST(ShapeConversionTest, ChainingMatchesTheRuleOnMixedEdgeLists) {
+    // Outlines cut into pieces and shuffled (paths that meet nowhere, in and out of order), pieces
+    // that share points (figures of eight, touching outlines), zero-length edges, lists short and
+    // long: every road of the chaining against the rule itself, points and vertex numbers alike.
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const int outlines = 1 + static_cast<int>(next(4));
+        const int32_t grid = round % 3 == 0 ? 4 : 1000;  // a coarse grid makes outlines touch
+        std::vector<ShapeEdge> edges;
+        for (int o = 0; o < outlines; ++o) {
+            const int corners = 2 + static_cast<int>(next(round % 5 == 0 ? 40 : 6));
+            std::vector<ShapePoint> ring;
+            for (int c = 0; c < corners; ++c) {
+                ring.push_back({static_cast<int32_t>(next(grid)), static_cast<int32_t>(next(grid))});
+            }
+            for (int c = 0; c < corners; ++c) {
+                ShapeEdge e;
+                e.kind = next(3) == 0 ? EdgeKind::Curved : EdgeKind::Straight;
+                e.from = ring[c];
+                e.to = ring[(c + 1) % corners];
+                e.control = {e.from.x + 1, e.to.y + 2};
+                e.fillStyle = 1;
+                // Some edges drawn the other way round, as the far side of a fill draws them.
+                if (next(5) == 0) std::swap(e.from, e.to);
+                edges.push_back(e);
+            }
+        }
+        if (round % 2 == 1) {
+            // Shuffled by pieces of a few edges, as runs of one style come from many sub-paths.
+            for (size_t i = edges.size(); i > 1; --i) {
+                std::swap(edges[i - 1], edges[next(static_cast<uint32_t>(i))]);
+            }
+        }
+        for (const ChainRule rule : {ChainRule::Fill, ChainRule::Line}) {
+            const std::vector<ShapeEdge> chained = ChainEdges(edges, rule);
+            const std::vector<ShapeEdge> expected = ChainByTheRule(edges, rule);
+            ASSERT_EQ(chained.size(), expected.size()) << "round " << round;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(std::tie(chained[i].from, chained[i].to, chained[i].fromVertex, chained[i].toVertex),
+                          std::tie(expected[i].from, expected[i].to, expected[i].fromVertex, expected[i].toVertex))
+                    << "round " << round << ", edge " << i;
+                ASSERT_EQ(chained[i].kind, expected[i].kind);
+            }
+        }
+    }
+}
+
 TEST(ShapeConversionTest, FillChainsDropTwoStraightEdgesButKeepCurves) {
     auto edge = [](EdgeKind kind, ShapePoint a, ShapePoint b) {
         ShapeEdge e;
