@@ -185,8 +185,7 @@ void Shape2D::AppendVerb(PathVerb verb, std::initializer_list<glm::dvec2> entrie
         subpathStart_ = 0;
     }
     verbs_.push_back(verb);
-    // One by one: a range insert of one or two points costs a move of the tail and a copy call.
-    for (const glm::dvec2& entry : entries) points_.push_back(entry);
+    points_.insert(points_.end(), entries);
     boundsValid_ = false;
 }
 
