@@ -127,7 +127,7 @@ private:
 
     GlyphCaches& caches_;
     TBounds2D<float> bounds_;
-    std::vector<text::GlyphInstance> glyphs_;  // placed at origin_
+    text::GlyphInstanceList glyphs_;  // placed at origin_
     glm::vec2 origin_;
     float maxGlyphPixelSize_ = 24.0f;
     std::vector<ModelPtr<ShapeModel>> decorationModels_;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <utility>
 
@@ -221,6 +222,12 @@ int64_t SideBySide::ThreadCpuNs() {
     return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+int64_t SideBySide::ThreadPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<int64_t>(usage.ru_minflt) + static_cast<int64_t>(usage.ru_majflt);
+}
+
 void SideBySide::Report(benchmark::State& state) const {
     const double iterations = std::max<double>(1.0, static_cast<double>(state.iterations()));
     auto ms = [iterations](int64_t ns) { return static_cast<double>(ns) / 1e6 / iterations; };
@@ -231,6 +238,7 @@ void SideBySide::Report(benchmark::State& state) const {
     state.counters["baseline_cpu_ms"] = ms(baseline_.cpuNs);
     state.counters["ratio"] = ratio(measured_.wallNs, baseline_.wallNs);
     state.counters["cpu_ratio"] = ratio(measured_.cpuNs, baseline_.cpuNs);
+    state.counters["faults"] = static_cast<double>(measured_.faults) / iterations;
 }
 
 void AddSideBySideRatio(std::string label, std::string name, double goal) {
@@ -311,6 +319,10 @@ int main(int argc, char** argv) {
                         cpu ? "CPU time " : "real time", Median(reporter.Counters(prefix + "ms")),
                         Median(reporter.Counters(ratio.measured + "#baseline_" + (cpu ? "cpu_" : "") + "ms")),
                         Median(ratios), *low, *high, ratios.size());
+        }
+        if (const std::vector<double> faults = reporter.Counters(ratio.measured + "#faults"); !faults.empty()) {
+            const auto [low, high] = std::minmax_element(faults.begin(), faults.end());
+            std::printf("  page faults of the measured side per iteration %.0f (range %.0f..%.0f)\n", Median(faults), *low, *high);
         }
     }
     for (const auto& print : Summaries()) print();

@@ -65,23 +65,28 @@ public:
             Time(measured, measured_);
         }
     }
-    // Counters per iteration: "ms" and "baseline_ms" (wall), "cpu_ms" and "baseline_cpu_ms", and
-    // "ratio" and "cpu_ratio" (measured to baseline).
+    // Counters per iteration: "ms" and "baseline_ms" (wall), "cpu_ms" and "baseline_cpu_ms",
+    // "ratio" and "cpu_ratio" (measured to baseline), and "faults": the page faults the measured
+    // work took (each one dear on a virtual machine; a warm layout takes none).
     void Report(benchmark::State& state) const;
 
 private:
     struct Sum {
         int64_t wallNs = 0;
         int64_t cpuNs = 0;
+        int64_t faults = 0;
     };
     static int64_t ThreadCpuNs();
+    static int64_t ThreadPageFaults();
     template <class Work>
     static void Time(Work&& work, Sum& sum) {
+        const int64_t faults = ThreadPageFaults();
         const int64_t cpu = ThreadCpuNs();
         const auto start = std::chrono::steady_clock::now();
         work();
         sum.wallNs += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
         sum.cpuNs += ThreadCpuNs() - cpu;
+        sum.faults += ThreadPageFaults() - faults;
     }
 
     int64_t turn_ = 0;

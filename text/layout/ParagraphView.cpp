@@ -453,7 +453,7 @@ std::vector<TextSegment> ParagraphView::GetSegments() const {
 
 // --- Glyph instances ---
 
-bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline, std::vector<GlyphInstance>& out) const {
+bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline, GlyphInstanceList& out) const {
     if (line < 0 || line >= GetLineCount() || lines_[static_cast<std::size_t>(line)].runCount == 0) return false;
     // The runs placed as VisitLineRuns places them, in one loop with the glyphs: a text makes about
     // one run per character, so what a run costs beyond its glyphs counts.

@@ -138,7 +138,7 @@ public:
     // Appends the glyph instances of a line placed as GetLineRuns places its runs, the line's left
     // edge at x `originX` and its baseline at y `baseline`, each glyph in the colour of its run's
     // merged style. Returns whether some run of the line is underlined or a link.
-    bool AppendLineGlyphs(int32_t line, float originX, float baseline, std::vector<GlyphInstance>& out) const;
+    bool AppendLineGlyphs(int32_t line, float originX, float baseline, GlyphInstanceList& out) const;
     bool IsSpaceRun(const TextRun& run) const;
 
     // Caret, hit testing and line lookup.

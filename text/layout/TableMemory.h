@@ -11,17 +11,25 @@
 
 namespace talvo::text {
 
-// Blocks below this size come from the heap directly.
+// Blocks from this size up are kept one by one, the oldest pushed out when a freed block does not
+// fit under the cap.
 inline constexpr std::size_t kRecycledTableMinBytes = 64 * 1024;
-// What one thread keeps at most: room for both tables of a paragraph of a million characters (about
-// 56 bytes a character), so laying such a text out again takes no fresh pages for them. Only
-// paragraphs of some two thousand characters or more leave blocks behind.
+// What one thread keeps at most of those: room for both tables of a paragraph of a million characters
+// (about 56 bytes a character), so laying such a text out again takes no fresh pages for them.
 inline constexpr std::size_t kRecycledTableMaxKept = 64 * 1024 * 1024;
+// The tables of everyday paragraphs (a few hundred characters: from this size to the one above)
+// are cut from a region of this size that the process keeps, on huge pages, and are kept by size
+// once freed: a text of thousands of paragraphs frees them all at once, and left to the heap they
+// went back to the kernel with its top and came back as fresh pages (thousands of faults a layout,
+// several times the layout's own time on a virtual machine). Once the region is used up the heap
+// serves them. Smaller tables come from the heap directly.
+inline constexpr std::size_t kRecycledSmallTableMinBytes = 1024;
+inline constexpr std::size_t kRecycledSmallTablesMaxKept = 32 * 1024 * 1024;
 
 // Throws std::bad_alloc when there is no memory; `bytes` of FreeTableMemory must be the size asked.
 void* AllocateTableMemory(std::size_t bytes);
 void FreeTableMemory(void* block, std::size_t bytes) noexcept;
-// Bytes the calling thread keeps for reuse: the blocks' true sizes.
+// Bytes the calling thread keeps for reuse, large and small blocks: the blocks' true sizes.
 std::size_t KeptTableMemory() noexcept;
 
 struct TableMemory {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/fonts/FaceHandle.h"
+#include "text/layout/TableMemory.h"
 
 namespace talvo::text {
 
@@ -52,8 +53,12 @@ struct TextBounds {
     bool operator==(const TextBounds&) const = default;
 };
 
+// A long text's glyphs are a large table written once: it comes from the thread's kept table
+// blocks like the layout's own tables.
+using GlyphInstanceList = std::vector<GlyphInstance, TableAllocator<GlyphInstance>>;
+
 struct TextModelData {
-    std::vector<GlyphInstance> glyphs;
+    GlyphInstanceList glyphs;
     std::vector<BulletInstance> bullets;
     std::vector<DecorationInstance> decorations;
     TextBounds bounds;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "text/tests/AllocatedBytes.h"
@@ -70,6 +71,58 @@ TEST(TableMemoryTest, TheBlockFreedLastIsKept) {
         EXPECT_EQ(again, newer);
         FreeTableMemory(again, kLarge);
     }).join();
+}
+
+// The tables of everyday paragraphs (a kilobyte and up) are kept too: a block serves requests of
+// its own quarter-octave size only (a smaller one would be overrun, a much larger one would idle),
+// and no more of them are kept than their own cap, whatever the large blocks hold.
+TEST(TableMemoryTest, SmallTablesAreKeptBySize) {
+    std::thread([] {
+        void* a = AllocateTableMemory(1500);  // a block of 1,536 bytes
+        void* b = AllocateTableMemory(3000);  // 3,072
+        void* tiny = AllocateTableMemory(kRecycledSmallTableMinBytes - 1);
+        FreeTableMemory(a, 1500);
+        FreeTableMemory(b, 3000);
+        FreeTableMemory(tiny, kRecycledSmallTableMinBytes - 1);
+        EXPECT_EQ(KeptTableMemory(), 1536u + 3072u);
+        void* smaller = AllocateTableMemory(1000);
+        EXPECT_NE(smaller, a);
+        void* again = AllocateTableMemory(1300);
+        EXPECT_EQ(again, a);
+        void* larger = AllocateTableMemory(3100);
+        EXPECT_NE(larger, b);
+        EXPECT_EQ(KeptTableMemory(), 3072u);
+        const std::pair<void*, std::size_t> tables[] = {{smaller, 1000}, {again, 1300}, {larger, 3100}};
+        for (const auto& [block, bytes] : tables) FreeTableMemory(block, bytes);
+
+        constexpr std::size_t kBlock = kRecycledTableMinBytes - 1;
+        std::vector<void*> blocks;
+        for (std::size_t bytes = 0; bytes < 2 * kRecycledSmallTablesMaxKept; bytes += kBlock) {
+            blocks.push_back(AllocateTableMemory(kBlock));
+        }
+        void* large = AllocateTableMemory(kRecycledTableMinBytes);
+        for (void* block : blocks) FreeTableMemory(block, kBlock);
+        FreeTableMemory(large, kRecycledTableMinBytes);
+        EXPECT_LE(KeptTableMemory(), kRecycledSmallTablesMaxKept + kRecycledTableMinBytes);
+        EXPECT_GE(KeptTableMemory(), kRecycledSmallTablesMaxKept / 2 + kRecycledTableMinBytes);
+    }).join();
+}
+
+// A small table may be freed on another thread than its own (a text's glyphs are freed where its
+// model goes): that thread keeps it, and hands it on when it ends instead of freeing it.
+TEST(TableMemoryTest, SmallTablesPassBetweenThreads) {
+    constexpr std::size_t kBytes = 2000;
+    void* table = AllocateTableMemory(kBytes);
+    std::thread([&] {
+        FreeTableMemory(table, kBytes);
+        EXPECT_EQ(KeptTableMemory(), 2048u);
+    }).join();
+    void* again = nullptr;
+    std::thread([&] {
+        again = AllocateTableMemory(kBytes);
+        EXPECT_EQ(again, table);
+    }).join();
+    FreeTableMemory(again, kBytes);
 }
 
 // Another thread's kept blocks go back to the heap when it ends (the leak check sees them if not),
