@@ -44,6 +44,7 @@ bool OffersIndirectBaseInstance() {
 
 void GLPassDevice::Init(const FrameTracker* frames) {
     generation_ = GLGeneration();
+    fillFamilyGathers_ = false;
     frames_ = frames;
     ringOffered_ = StreamRing::IsOfferedByContext();
     ring_.Init(frames_, useRing_ && ringOffered_, ringInitialBytes_);
@@ -477,7 +478,7 @@ void GLPassDevice::StartRun(RenderPipelineStateGL& pipeline, const DrawCall& dra
 }
 
 RenderPipelineStateGL& GLPassDevice::RunPipelineFor(RenderPipelineStateGL& pipeline, const DrawCall& draw, GLenum mode) {
-    if (!mergeDraws_ || !fillFamilyGathers_ || uniforms_ == nullptr ||
+    if (!mergeDraws_ || !fillFamilyGathers_ || fillFamily_ == nullptr || uniforms_ == nullptr ||
         GetFillFamilyMember(pipeline.GetDesc()) == FillFamilyMember::None) {
         return pipeline;
     }
