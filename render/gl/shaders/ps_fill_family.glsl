@@ -4,8 +4,9 @@
 // and the ramp gradient (3) in one, each reading its own block's layout from the draw's fragment
 // units and computing exactly as its own shader does. See vs_fill_family.glsl.
 layout(std140) uniform Fragment {
-    vec4 fsu_units[4];
+    vec4 fsu_units[2];
 };
+flat in vec4 v_more_units[2];
 uniform sampler2D u_texture;
 flat in int v_member;
 in float v_offset;
@@ -15,12 +16,12 @@ void main() {
     if (v_member == 0) {
         o_color = Premultiply(fsu_units[0], fsu_units[1].x);
     } else if (v_member == 1) {
-        float weight = GradientWeight(v_offset, fsu_units[2].x, fsu_units[2].y);
-        o_color = Premultiply(mix(fsu_units[0], fsu_units[1], weight), fsu_units[2].z);
+        float weight = GradientWeight(v_offset, v_more_units[0].x, v_more_units[0].y);
+        o_color = Premultiply(mix(fsu_units[0], fsu_units[1], weight), v_more_units[0].z);
     } else if (v_member == 2) {
-        float offset = RadialOffset(v_grad_pos, fsu_units[0].xy, fsu_units[0].zw, fsu_units[3].z);
-        float weight = GradientWeight(offset, fsu_units[3].x, fsu_units[3].y);
-        o_color = Premultiply(mix(fsu_units[1], fsu_units[2], weight), fsu_units[3].w);
+        float offset = RadialOffset(v_grad_pos, fsu_units[0].xy, fsu_units[0].zw, v_more_units[1].z);
+        float weight = GradientWeight(offset, v_more_units[1].x, v_more_units[1].y);
+        o_color = Premultiply(mix(fsu_units[1], v_more_units[0], weight), v_more_units[1].w);
     } else {
         vec2 p0 = fsu_units[0].xy;
         vec2 p1 = fsu_units[0].zw;
@@ -31,7 +32,7 @@ void main() {
         } else {
             offset = RadialOffset(v_grad_pos, p0, p1, fsu_units[1].x);
         }
-        int spread = floatBitsToInt(fsu_units[2].x);
+        int spread = floatBitsToInt(v_more_units[0].x);
         if (spread == 2) {
             offset = abs(fract(offset));
         } else if (spread == 1) {
