@@ -53,6 +53,16 @@ struct StreamFields {
     bool AtEnd() { return stream.AtEnd(); }
     uint64_t BytesLeft() { return stream.BytesLeft(); }
     uint64_t BytesInPlace() const { return static_cast<uint64_t>(stream.ReadableInPlace()); }
+    // The bytes in place within the limit from the next whole byte on, for whole-byte fields read
+    // straight from memory; none (null) with a listener, which wants every field named.
+    const uint8_t* WholeBytes(int64_t& count) {
+        count = stream.CursorBytes();
+        return count > 0 ? stream.TakeInPlace(0) : nullptr;
+    }
+    void TakeWholeBytes(int64_t count) {
+        if (count > 0) stream.TakeInPlace(static_cast<uint32_t>(count));
+    }
+    void ExpectAtLeast(uint64_t /*bytes*/) {}
 };
 
 // Past the bytes in place the cursor reads zeros and is marked overrun: what was decoded then is
@@ -82,6 +92,15 @@ struct CursorFields {
         return static_cast<uint64_t>(std::max<int64_t>(end - start - cursor.BytesTaken(), 0));
     }
     [[gnu::always_inline]] uint64_t BytesInPlace() const { return static_cast<uint64_t>(cursor.BytesAhead()); }
+    [[gnu::always_inline]] const uint8_t* WholeBytes(int64_t& count) { return cursor.AlignedBytes(count); }
+    [[gnu::always_inline]] void TakeWholeBytes(int64_t count) { cursor.TakeBytes(count); }
+    // The fields ahead take at least `bytes` bytes. Where they run past the bytes in place while
+    // the body goes on beyond them, the decoding is bound to overrun and be done again from the
+    // stream: the cursor gives up at once instead of decoding them twice.
+    [[gnu::always_inline]] void ExpectAtLeast(uint64_t bytes) {
+        const uint64_t inPlace = BytesInPlace();
+        if (bytes > inPlace && BytesLeft() > inPlace) cursor.GiveUp();
+    }
 };
 
 // Runs `decode` (given a CursorFields& or a StreamFields&) over the bytes in place where it can,
@@ -275,6 +294,70 @@ template <class In>
     return static_cast<size_t>(std::min<uint64_t>({count, in.BytesLeft(), std::max(kFewAtOnce, in.BytesInPlace())}));
 }
 
+// Appends up to `count` elements as DecodeArray does, but where `run` (given how many are still
+// wanted, returning how many it appended) can read a run of them straight from the bytes in place,
+// it does; the element after a run is read the general way.
+template <class In, class Element, class Run, class Decode>
+[[gnu::always_inline]] inline void DecodeArrayInRuns(In& in, uint32_t count, std::vector<Element>& elements, Run&& run,
+                                                     Decode&& decode) {
+    uint32_t done = 0;
+    while (done < count && !in.AtEnd()) {
+        done += run(count - done);
+        if (done == count || in.AtEnd()) break;
+        const size_t before = elements.size();
+        DecodeArray(in, 1, elements, decode);
+        if (elements.size() == before) break;
+        ++done;
+    }
+}
+
+// Solid fills (a type byte of 0 and a colour) read straight from the bytes in place, up to
+// `count` of them and up to the first other style: the common style, by the thousand in some
+// shapes. How many were appended.
+template <class In>
+[[gnu::always_inline]] inline uint32_t DecodeSolidFillRun(In& in, int32_t version, uint32_t count,
+                                                          std::vector<FILLSTYLE>& styles) {
+    int64_t available = 0;
+    const uint8_t* bytes = in.WholeBytes(available);
+    if (bytes == nullptr) return 0;
+    const bool alpha = version >= 3;
+    const int64_t size = alpha ? 5 : 4;
+    uint32_t done = 0;
+    while (done < count && available >= size && bytes[0] == 0x00) {
+        FILLSTYLE& fill = styles.emplace_back();
+        fill.colour = RGBA{bytes[1], bytes[2], bytes[3], alpha ? bytes[4] : uint8_t{255}};
+        bytes += size;
+        available -= size;
+        ++done;
+    }
+    in.TakeWholeBytes(done * size);
+    return done;
+}
+
+// Line styles below version 4 (a width and a colour) read straight from the bytes in place, up
+// to `count` of them. How many were appended.
+template <class In>
+[[gnu::always_inline]] inline uint32_t DecodePlainLineRun(In& in, int32_t version, uint32_t count,
+                                                          std::vector<LINESTYLE2>& styles) {
+    if (version >= 4) return 0;
+    int64_t available = 0;
+    const uint8_t* bytes = in.WholeBytes(available);
+    if (bytes == nullptr) return 0;
+    const bool alpha = version >= 3;
+    const int64_t size = alpha ? 6 : 5;
+    uint32_t done = 0;
+    while (done < count && available >= size) {
+        LINESTYLE2& line = styles.emplace_back();
+        line.width = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        line.colour = RGBA{bytes[2], bytes[3], bytes[4], alpha ? bytes[5] : uint8_t{255}};
+        bytes += size;
+        available -= size;
+        ++done;
+    }
+    in.TakeWholeBytes(done * size);
+    return done;
+}
+
 // Into `styles`, emptied first (its room kept).
 template <class In>
 [[gnu::always_inline]] inline void DecodeFillStyleArray(In& in, int32_t version, std::vector<FILLSTYLE>& styles) {
@@ -282,10 +365,14 @@ template <class In>
     styles.clear();
     uint32_t count = in.UI8("count");
     if (count == 255 && version > 1) count = in.UI16("count (long)");
+    in.ExpectAtLeast(count);
     styles.reserve(ReserveFor(in, count));
-    DecodeArray(in, count, styles, [version](auto& fields, FILLSTYLE& fill) TALVO_INLINE_DECODE {
-        DecodeFILLSTYLE(fields, version, fill);
-    });
+    DecodeArrayInRuns(
+        in, count, styles,
+        [&in, version, &styles](uint32_t wanted) TALVO_INLINE_DECODE {
+            return DecodeSolidFillRun(in, version, wanted, styles);
+        },
+        [version](auto& fields, FILLSTYLE& fill) TALVO_INLINE_DECODE { DecodeFILLSTYLE(fields, version, fill); });
 }
 
 template <class In>
@@ -294,10 +381,14 @@ template <class In>
     styles.clear();
     uint32_t count = in.UI8("count");
     if (count == 255) count = in.UI16("count (long)");
+    in.ExpectAtLeast(count);
     styles.reserve(ReserveFor(in, count));
-    DecodeArray(in, count, styles, [version](auto& fields, LINESTYLE2& line) TALVO_INLINE_DECODE {
-        DecodeLINESTYLE2(fields, version, line);
-    });
+    DecodeArrayInRuns(
+        in, count, styles,
+        [&in, version, &styles](uint32_t wanted) TALVO_INLINE_DECODE {
+            return DecodePlainLineRun(in, version, wanted, styles);
+        },
+        [version](auto& fields, LINESTYLE2& line) TALVO_INLINE_DECODE { DecodeLINESTYLE2(fields, version, line); });
 }
 
 template <class In>

@@ -64,6 +64,28 @@ public:
         return static_cast<uint16_t>(low | (UB(8) << 8));
     }
 
+    // The window's bytes from the next whole byte on (the bits in hand passed over, as Align
+    // does), with how many there are (none once the cursor has overrun), for a decoder of
+    // whole-byte fields that reads them itself; TakeBytes then takes as many as it used.
+    [[gnu::always_inline]] const uint8_t* AlignedBytes(int64_t& count) {
+        Align();
+        const int64_t at = BytesTaken();
+        count = std::max<int64_t>(size_ - at, 0);
+        return bytes_ + at;
+    }
+    [[gnu::always_inline]] void TakeBytes(int64_t count) {
+        next_ = BytesTaken() + count;
+        held_ = 0;
+        count_ = 0;
+    }
+    // Marks the cursor overrun without reading on, for a decoder that knows its fields run past
+    // the window: what follows reads as zeros and is read again from the stream.
+    void GiveUp() {
+        next_ = size_ + 1;
+        held_ = 0;
+        count_ = 0;
+    }
+
     // Where the cursor stands: whole bytes taken (the last one perhaps in part) and the unread
     // bits of the last one.
     struct Mark {

@@ -189,6 +189,102 @@ void PLACEOBJECT::Reset() {
     ::new (static_cast<void*>(this)) PLACEOBJECT;
 }
 
+namespace {
+
+// A style array of the shape's head read from the bytes in hand: `plain` takes an element whose
+// bytes lie at the pointer it is given (reading it, the bytes it took) or declines (0); any other
+// element is decoded by `decode` from the cursor. False where the count or an element is not all
+// in hand (the general decoding then reads the shape, and stops where the data ends), and at once
+// where `count` plain elements of `plainSize` bytes would not be: such an array most likely runs
+// past the bytes in hand, and is not decoded twice.
+template <class Element, class Plain, class Decode>
+[[gnu::always_inline]] inline bool ReadHeadArray(BitCursor& cursor, decode::CursorFields& in, bool longCount,
+                                                 int64_t plainSize, std::vector<Element>& styles, Plain&& plain,
+                                                 Decode&& decode) {
+    int64_t available = 0;
+    const uint8_t* start = cursor.AlignedBytes(available);
+    if (available < 3) return false;
+    uint32_t count = start[0];
+    int64_t used = 1;
+    if (count == 255 && longCount) {
+        count = static_cast<uint32_t>(start[1] | (start[2] << 8));
+        used = 3;
+    }
+    styles.clear();
+    if (int64_t{count} * plainSize > available - used) return false;
+    if (styles.capacity() < count) styles.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (const int64_t taken = plain(start + used, available - used, styles); taken > 0) {
+            used += taken;
+            continue;
+        }
+        cursor.TakeBytes(used);
+        decode(in, styles.emplace_back());
+        if (cursor.Overran()) return false;
+        start = cursor.AlignedBytes(available);
+        used = 0;
+    }
+    cursor.TakeBytes(used);
+    return true;
+}
+
+}  // namespace
+
+// The shape's head (everything up to the records) read from the bytes in hand without naming its
+// fields, solid fills and plain line styles straight from memory. False, with nothing taken,
+// where the head does not lie whole in hand (or a listener wants the fields named): the general
+// decoding then reads it, setting again what was set here.
+bool DEFINESHAPE::ReadPlainHead(SWFStream& stream) {
+    const int64_t size = stream.CursorBytes();
+    if (size < 8) return false;
+    BitCursor cursor = stream.CursorOver(size);
+    decode::CursorFields in{cursor, stream.GetPosition(), stream.GetEnd()};
+    ID = in.UI16(nullptr);
+    shape_bounds = decode::DecodeRECT(in);
+    if (version == 4) {
+        edge_bounds = decode::DecodeRECT(in);
+        in.Align();
+        in.UB(5, nullptr);
+        fill_winding_rule = in.Bool(nullptr);
+        has_non_scaling_strokes = in.Bool(nullptr);
+        has_scaling_strokes = in.Bool(nullptr);
+    }
+    if (cursor.Overran()) return false;
+    const int32_t shapeVersion = version;
+    const bool alpha = version >= 3;
+    const auto solid = [alpha](const uint8_t* bytes, int64_t available, std::vector<FILLSTYLE>& styles) -> int64_t {
+        const int64_t size = alpha ? 5 : 4;
+        if (available < size || bytes[0] != 0x00) return 0;
+        styles.emplace_back().colour = RGBA{bytes[1], bytes[2], bytes[3], alpha ? bytes[4] : uint8_t{255}};
+        return size;
+    };
+    const bool filled = ReadHeadArray(cursor, in, version > 1, alpha ? 5 : 4, shape.fill_styles, solid,
+                                      [shapeVersion](decode::CursorFields& fields, FILLSTYLE& fill) {
+                                          decode::DecodeFILLSTYLE(fields, shapeVersion, fill);
+                                      });
+    if (!filled) return false;
+    const auto plain = [alpha, shapeVersion](const uint8_t* bytes, int64_t available,
+                                             std::vector<LINESTYLE2>& styles) -> int64_t {
+        const int64_t size = alpha ? 6 : 5;
+        if (shapeVersion == 4 || available < size) return 0;
+        LINESTYLE2& line = styles.emplace_back();
+        line.width = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        line.colour = RGBA{bytes[2], bytes[3], bytes[4], alpha ? bytes[5] : uint8_t{255}};
+        return size;
+    };
+    const bool lined = ReadHeadArray(cursor, in, true, alpha ? 6 : 5, shape.line_styles, plain,
+                                     [shapeVersion](decode::CursorFields& fields, LINESTYLE2& line) {
+                                         decode::DecodeLINESTYLE2(fields, shapeVersion, line);
+                                     });
+    if (!lined) return false;
+    decode::DecodeBitCounts(in, shape);
+    if (cursor.Overran()) return false;
+    shape.version = version;
+    shape.end_position = GetEnd();
+    stream.CloseCursor(cursor.GetMark());
+    return true;
+}
+
 int32_t DEFINESHAPE::Read(SWFStream& stream) {
     switch (code) {
         case TagCode::DefineShape: version = 1; break;
@@ -196,6 +292,7 @@ int32_t DEFINESHAPE::Read(SWFStream& stream) {
         case TagCode::DefineShape3: version = 3; break;
         default: version = 4; break;
     }
+    if (ReadPlainHead(stream)) return 0;
     // Everything up to the shape records in one decoding (the records follow in the stream).
     decode::ReadFields(stream, [this](auto& in) TALVO_INLINE_DECODE {
         ID = in.UI16("ID");
@@ -214,6 +311,37 @@ int32_t DEFINESHAPE::Read(SWFStream& stream) {
         decode::DecodeStyles(in, shape, shape.fill_styles, shape.line_styles);
     });
     return 0;
+}
+
+// A PLACEOBJECT2 that places or moves a character with at most a matrix, the kind a file holds by
+// the thousand, read straight from the bytes in hand without naming its fields. False, with
+// nothing taken, for any other placement, which the general decoding then reads (setting again
+// what was set here).
+bool PLACEOBJECT::ReadPlainPlacement(SWFStream& stream) {
+    const int64_t size = stream.CursorBytes();
+    if (size < 3) return false;
+    BitCursor cursor = stream.CursorOver(size);
+    int64_t available = 0;
+    const uint8_t* bytes = cursor.AlignedBytes(available);
+    // The flags as they lie in the byte, the first read in the top bit: anything but a move, a
+    // character and a matrix goes the general way.
+    constexpr uint32_t kMove = 0x01, kCharacter = 0x02, kMatrix = 0x04;
+    const uint32_t byte = bytes[0];
+    if ((byte & ~(kMove | kCharacter | kMatrix)) != 0) return false;
+    const int64_t head = (byte & kCharacter) != 0 ? 5 : 3;
+    if (available < head) return false;
+    flags = FromBits<PlaceFlag>(static_cast<uint16_t>(decode::ReverseLowBits(byte, 8)));
+    depth = static_cast<uint16_t>(bytes[1] | (bytes[2] << 8));
+    ID = (byte & kCharacter) != 0 ? static_cast<uint16_t>(bytes[3] | (bytes[4] << 8)) : uint16_t{0};
+    cursor.TakeBytes(head);
+    matrix = MATRIX();
+    if ((byte & kMatrix) != 0) {
+        decode::CursorFields in{cursor, stream.GetPosition(), stream.GetEnd()};
+        matrix = decode::DecodeMATRIX(in);
+        if (cursor.Overran()) return false;
+    }
+    stream.CloseCursor(cursor.GetMark());
+    return true;
 }
 
 int32_t PLACEOBJECT::Read(SWFStream& stream) {
@@ -235,6 +363,7 @@ int32_t PLACEOBJECT::Read(SWFStream& stream) {
         return 0;
     }
     stream.ByteAlign();
+    if (version == 2 && ReadPlainPlacement(stream)) return 0;
     // The flags, the depth and, where no class name (a string) comes between, the character and
     // the matrix in one decoding; the rest from the stream.
     bool headRead = false;

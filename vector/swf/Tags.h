@@ -108,6 +108,9 @@ public:
     uint16_t ID = 0;
     RECT edge_bounds;
     bool fill_winding_rule = false, has_scaling_strokes = false, has_non_scaling_strokes = false;
+
+private:
+    [[nodiscard]] bool ReadPlainHead(SWFStream& stream);
 };
 
 enum class PlaceFlag : uint16_t {
@@ -151,6 +154,9 @@ public:
     uint8_t bitmap_cache = 0;
     uint8_t visible = 1;
     std::string class_name;
+
+private:
+    [[nodiscard]] bool ReadPlainPlacement(SWFStream& stream);
 };
 
 class REMOVEOBJECT final : public Tag {

@@ -1,9 +1,12 @@
 // The outside SWF files: every one reads to the end of its first frame, plain and compressed
-// encodings of a file read alike, and the tag sequence matches an independent parser's.
+// encodings of a file read alike, and the tag sequence matches an independent parser's. Shapes and
+// placements, theirs and generated ones of every kind, decode alike in place and field by field.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -208,6 +211,124 @@ TEST(TestFilesTest, InPlaceAndNamedReadingsDecodeAlike) {
         for (size_t at = named.find(" bits "); at != std::string::npos; at = named.find(" bits ", at + 1)) ++shapes;
     }
     EXPECT_GT(shapes, 20);
+}
+
+// Shapes of every version with style arrays of every size and mix (runs of solid fills, plain
+// lines, gradients and bitmaps among them, long counts, arrays past the tag's stated end) and
+// placements of every common flag set, some cut short, one after another: a file whose tags the
+// buffers cut anywhere.
+std::vector<uint8_t> ShapesAndPlacementsOfEveryKind() {
+    uint32_t seed = 77;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    std::vector<uint8_t> tags;
+    const auto add = [&tags](const std::vector<uint8_t>& tag) { tags.insert(tags.end(), tag.begin(), tag.end()); };
+    constexpr std::array<uint16_t, 4> kShapeCodes{2, 22, 32, 83};
+    uint16_t id = 1;
+    for (int32_t round = 0; round < 3; ++round) {
+        for (int32_t version = 1; version <= 4; ++version) {
+            for (uint32_t count : {0u, 1u, 3u, 40u, 300u}) {
+                // 0: solid fills only, 1: a few others among them, 2: others only.
+                for (uint32_t mix = 0; mix < 3; ++mix) {
+                    test::BitWriter w;
+                    w.UI16(id++);
+                    w.Rect(0, static_cast<int32_t>(next(4000)), 0, static_cast<int32_t>(next(4000)));
+                    if (version == 4) {
+                        w.Rect(0, 100, 0, 100);
+                        w.UI8(next(8));
+                    }
+                    const bool alpha = version >= 3;
+                    const uint32_t fills = version == 1 ? std::min(count, 254u) : count;
+                    w.UI8(fills >= 255 ? 255 : fills);
+                    if (fills >= 255) w.UI16(fills);
+                    for (uint32_t i = 0; i < fills; ++i) {
+                        const bool solid = mix == 0 || (mix == 1 && next(5) != 0);
+                        if (solid) {
+                            w.UI8(0x00);
+                            for (int32_t c = 0; c < (alpha ? 4 : 3); ++c) w.UI8(next(256));
+                        } else if (next(2) == 0) {
+                            w.UI8(0x10);
+                            w.Matrix(static_cast<int32_t>(next(5000)), 9, 70000);
+                            w.UB(0, 4);
+                            w.UB(2, 4);
+                            for (int32_t r = 0; r < 2; ++r) {
+                                for (int32_t c = 0; c < (alpha ? 5 : 4); ++c) w.UI8(next(256));
+                            }
+                        } else {
+                            w.UI8(0x41);
+                            w.UI16(next(65536));
+                            w.Matrix(static_cast<int32_t>(next(100)), 7);
+                        }
+                    }
+                    const uint32_t lines = count / 2;
+                    w.UI8(lines >= 255 ? 255 : lines);
+                    if (lines >= 255) w.UI16(lines);
+                    for (uint32_t i = 0; i < lines; ++i) {
+                        w.UI16(next(400));
+                        if (version == 4) {
+                            w.UI8(next(4) << 6);  // a start cap, a round join, no fill
+                            w.UI8(next(8));       // no_close and an end cap
+                        }
+                        for (int32_t c = 0; c < (alpha ? 4 : 3); ++c) w.UI8(next(256));
+                    }
+                    w.UB(2, 4);
+                    w.UB(1, 4);
+                    // A move to a point, one edge and the end record.
+                    w.UB(0b001001, 6);
+                    w.UB(8, 5);
+                    w.SB(static_cast<int32_t>(next(200)), 8);
+                    w.SB(-3, 8);
+                    w.UB(1, 2);
+                    w.UB(1, 1);
+                    w.UB(0b11, 2);
+                    w.UB(6, 4);
+                    w.UB(1, 1);
+                    w.SB(100, 8);
+                    w.SB(-50, 8);
+                    w.UB(0, 6);
+                    std::vector<uint8_t> body = w.Get();
+                    // Some tags state a shorter body than they hold: their arrays run past it.
+                    if (next(4) == 0) body.resize(body.size() - 1 - next(static_cast<uint32_t>(body.size()) - 1));
+                    add(test::MakeTag(kShapeCodes[version - 1], body, next(2) == 0));
+                }
+            }
+        }
+        // PLACEOBJECT2: move, character and matrix in every combination, with a colour transform
+        // or a ratio beside them, and cut short.
+        for (uint32_t flags = 0; flags < 32; ++flags) {
+            test::BitWriter w;
+            w.UI8(flags);  // move, character, matrix, colour transform, ratio
+            w.UI16(next(1000));
+            if ((flags & 2u) != 0) w.UI16(next(1000));
+            if ((flags & 4u) != 0) w.Matrix(static_cast<int32_t>(next(100000)), -static_cast<int32_t>(next(9)), next(2) * 65536);
+            if ((flags & 8u) != 0) {
+                w.UB(1, 1);
+                w.UB(1, 1);
+                w.UB(9, 4);
+                for (int32_t t = 0; t < 8; ++t) w.SB(static_cast<int32_t>(next(256)), 9);
+            }
+            if ((flags & 16u) != 0) w.UI16(next(65536));
+            std::vector<uint8_t> body = w.Get();
+            if (next(5) == 0) body.resize(next(static_cast<uint32_t>(body.size())));
+            add(test::MakeTag(26, body));
+        }
+    }
+    return test::MakeSwf(test::Concat({tags, test::MakeTag(1, {}), test::MakeTag(0, {})}), false);
+}
+
+// The same for generated shapes and placements of every kind, whose heads are read straight from
+// the bytes in hand where they lie whole in them.
+TEST(TestFilesTest, GeneratedShapesAndPlacementsDecodeAlikeInPlaceAndNamed) {
+    const std::vector<uint8_t> file = ShapesAndPlacementsOfEveryKind();
+    const std::string named = DecodedShapesAndPlacements(file, 1u << 20, true);
+    ASSERT_NE(named.find("tag 1 "), std::string::npos);
+    EXPECT_GT(std::count(named.begin(), named.end(), '\n'), 300);
+    for (uint32_t piece : {1u << 20, 8192u, 61u, 7u}) {
+        EXPECT_EQ(DecodedShapesAndPlacements(file, piece, false), named) << "pieces of " << piece;
+        EXPECT_EQ(DecodedShapesAndPlacements(file, piece, false, true), named) << "visited, pieces of " << piece;
+    }
 }
 
 // python3-yaswfp parses every tag of the file; its sequence must begin with the first frame's.
