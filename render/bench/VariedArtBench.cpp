@@ -21,7 +21,10 @@
 // beyond the renderer's own, and "picture_to_tessellated", the colour bytes of the pictures kept at rest, each over the
 // same tessellated size. "frame_draws", "frame_gl_calls" and "frame_state_changes": what the first
 // complete frame (the last of the load) asked of the driver, median over the pairs;
-// "load_frame_draws": the median frame of the load.
+// "load_frame_draws": the median frame of the load. Where the first frame's time goes: "frames"
+// drawn until it was complete, "frames_ms" spent inside them, "loaded_ms" when the file had loaded,
+// "load_draws" the draw calls of all of them, and what the shapes hold once complete (models, levels
+// ready, vertices, indices, draw ranges and megabytes of mesh data).
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -30,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +49,7 @@
 #include "render/canvas/CanvasRenderer.h"
 #include "render/core/Renderer.h"
 #include "render/gpu/MeshManager.h"
+#include "render/models/ShapeModel.h"
 #include "render/scene/Scene.h"
 #include "render/scene/SceneImpl.h"
 #include "render/vector/VectorDrawing.h"
@@ -78,6 +83,36 @@ int64_t ResidentBytes() {
     int64_t size = 0, resident = 0;
     statm >> size >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// What the art's shape models hold on the GPU: their models, the levels ready and the bytes, vertices
+// (positions of two floats, the layout of every mesh of this art) and indices of those levels.
+struct ArtMeshes {
+    double shapes = 0, levels = 0, vertexBytes = 0, indexBytes = 0, indices = 0, ranges = 0;
+};
+
+ArtMeshes CountArtMeshes(const XVGModelImpl& model) {
+    ArtMeshes out;
+    const xvg::FrameDef* frame = model.GetFrameDef();
+    if (frame == nullptr) return out;
+    for (const auto& [id, def] : frame->shapes) {
+        ShapeModel* handle = model.FindShapeModel(id);
+        const ShapeModelImpl* shape = handle != nullptr ? handle->GetImpl() : nullptr;
+        if (shape == nullptr) continue;
+        ++out.shapes;
+        for (int32_t level = 0; level < kShapeLODCount; ++level) {
+            if (!shape->IsLODReady(level)) continue;
+            ++out.levels;
+            for (const ShapeModelImpl::LODMesh& mesh : shape->GetLOD(level).GetMeshes()) {
+                if (mesh.mesh == nullptr) continue;
+                if (mesh.mesh->vertexAllocation != nullptr) out.vertexBytes += mesh.mesh->vertexAllocation->size;
+                if (mesh.mesh->indexAllocation != nullptr) out.indexBytes += mesh.mesh->indexAllocation->size;
+                for (const DrawRange& range : mesh.ranges) out.indices += range.indexCount;
+                out.ranges += static_cast<double>(mesh.ranges.size());
+            }
+        }
+    }
+    return out;
 }
 
 double Median(std::vector<double> values) {
@@ -158,6 +193,8 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     const ViewParams view = StageView();
     std::vector<double> firstMs, cairoMs, ratios, restingMs, memoryRatios, storageRatios, pictureRatios;
     std::vector<double> frameDraws, frameCalls, frameStates, loadDraws;
+    std::vector<double> frames, frameMs, loadMs, allDraws;
+    ArtMeshes meshes;
     int32_t restingFrames = 0, restingFromPicture = 0;
     int32_t run = 0;
     bool incomplete = false;
@@ -180,12 +217,17 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
         RenderSceneResult result{.contentPending = true};
         bench::GLCallCounts counts;
         std::vector<double> draws;
+        int32_t framesDrawn = 0;
+        double inFrames = 0.0, loaded = -1.0;
         for (int32_t frame = 0; frame < 100000; ++frame) {
             const double frameStart = NowMs();
+            if (loaded < 0.0 && XVGModelImpl::FromHandle(model)->IsLoaded()) loaded = frameStart - start;
             bench::ResetGLCallCounts();
             result = Frame(view);
             counts = bench::GetGLCallCounts();
             draws.push_back(static_cast<double>(counts.draws));
+            ++framesDrawn;
+            inFrames += NowMs() - frameStart;
             if (!result.contentPending && !result.belowDesiredQuality) break;
             if (NowMs() - start > 600000.0) break;
             CompleteJobsUntilSlotEnds(frameStart);
@@ -195,6 +237,11 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
         frameCalls.push_back(static_cast<double>(counts.calls));
         frameStates.push_back(static_cast<double>(counts.stateChanges));
         loadDraws.push_back(Median(draws));
+        frames.push_back(framesDrawn);
+        frameMs.push_back(inFrames);
+        loadMs.push_back(loaded);
+        allDraws.push_back(std::accumulate(draws.begin(), draws.end(), 0.0));
+        meshes = CountArtMeshes(*XVGModelImpl::FromHandle(model));
         incomplete = incomplete || result.contentPending || result.belowDesiredQuality;
         // The camera rests once what the load queued beyond the frame (coarse levels, the impostor's) is done.
         while (!jobs_.IsIdle() || !main_.IsIdle()) CompleteJobsUntilSlotEnds(NowMs());
@@ -252,6 +299,20 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     state.counters["frame_gl_calls"] = Median(frameCalls);
     state.counters["frame_state_changes"] = Median(frameStates);
     state.counters["load_frame_draws"] = Median(loadDraws);
+    // Where the first frame's time goes: the frames drawn until it was complete, the time inside
+    // them (the rest is the load and the tessellation the frames wait for), when the file had loaded,
+    // and the draw calls of all of them.
+    state.counters["frames"] = Median(frames);
+    state.counters["frames_ms"] = Median(frameMs);
+    state.counters["loaded_ms"] = Median(loadMs);
+    state.counters["load_draws"] = Median(allDraws);
+    // What the last pair's shapes hold on the GPU once complete.
+    state.counters["shape_models"] = meshes.shapes;
+    state.counters["levels_ready"] = meshes.levels;
+    state.counters["vertices"] = meshes.vertexBytes / 8.0;
+    state.counters["indices"] = meshes.indices;
+    state.counters["mesh_mb"] = (meshes.vertexBytes + meshes.indexBytes) / (1024.0 * 1024.0);
+    state.counters["draw_ranges"] = meshes.ranges;
 }
 BENCHMARK_REGISTER_F(VariedArtFrame, FirstFrameAgainstCairo)
     ->Arg(100)
