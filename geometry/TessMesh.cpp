@@ -108,15 +108,45 @@ void AddMeshSplit(TessMesh& target, const MeshData& mesh, PrimitiveKind primitiv
 }  // namespace
 
 void AddMesh(TessJobResult& result, const MeshData& mesh, PrimitiveKind primitive, int32_t fillIndex) {
-    if (mesh.GetVertexCount() == 0 || mesh.GetIndexCount() == 0) return;
+    AddMeshKeepingVertices(result, mesh, primitive, fillIndex);
+}
+
+AddedVertices AddMeshKeepingVertices(TessJobResult& result, const MeshData& mesh, PrimitiveKind primitive,
+                                     int32_t fillIndex) {
+    if (mesh.GetVertexCount() == 0 || mesh.GetIndexCount() == 0) return {};
     if (result.empty() || result.back().mesh.GetVertexType() != mesh.GetVertexType()) {
         result.push_back(TessMesh{MeshData(mesh.GetVertexType(), 0, 0, false), {}});
     }
     if (mesh.GetIndexCount() < 65536 && mesh.GetVertexCount() <= kWindow + 1) {
+        const int32_t first = result.back().mesh.GetVertexCount();
         AddMeshRange(result.back(), mesh, primitive, fillIndex);
-    } else {
-        AddMeshSplit(result.back(), mesh, primitive, fillIndex);
+        return {static_cast<int32_t>(result.size()) - 1, first, mesh.GetVertexCount()};
     }
+    AddMeshSplit(result.back(), mesh, primitive, fillIndex);
+    return {};
+}
+
+bool AddSharedRange(TessJobResult& result, const AddedVertices& vertices, const std::vector<uint32_t>& indices,
+                    PrimitiveKind primitive, int32_t fillIndex) {
+    if (!vertices.IsValid() || vertices.mesh + 1 != static_cast<int32_t>(result.size()) || vertices.count > kWindow + 1 ||
+        indices.size() > static_cast<size_t>(kMaxRangeIndices)) {
+        return false;
+    }
+    TessMesh& target = result.back();
+    if (vertices.firstVertex + vertices.count > target.mesh.GetVertexCount()) return false;
+    TBounds2D<float> bounds;
+    for (const uint32_t index : indices) {
+        if (index >= static_cast<uint32_t>(vertices.count)) return false;
+        const PositionVertex* v = target.mesh.GetVertex<PositionVertex>(vertices.firstVertex + static_cast<int32_t>(index));
+        bounds.Extend(glm::vec2(v->x, v->y));
+    }
+    if (indices.empty()) return true;
+    MeshData& dst = target.mesh;
+    const int32_t at = dst.GetIndexCount();
+    dst.ResizeIndices(at + static_cast<int32_t>(indices.size()));
+    for (size_t i = 0; i < indices.size(); ++i) dst.SetIndex(at + static_cast<int32_t>(i), indices[i]);
+    target.ranges.push_back({primitive, vertices.firstVertex, at, static_cast<int32_t>(indices.size()), fillIndex, bounds});
+    return true;
 }
 
 }  // namespace talvo::geometry

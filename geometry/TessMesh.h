@@ -34,4 +34,23 @@ using TessJobResult = std::vector<TessMesh>;
 // it is too large for one range.
 void AddMesh(TessJobResult& result, const MeshData& mesh, PrimitiveKind primitive, int32_t fillIndex);
 
+// Where a mesh's vertices went, for ranges that draw them again: the result's mesh and the first
+// vertex there. Not `IsValid` when the mesh was split or added nothing.
+struct AddedVertices {
+    int32_t mesh = -1;
+    int32_t firstVertex = 0;
+    int32_t count = 0;
+    bool IsValid() const { return mesh >= 0; }
+};
+
+// As AddMesh, also saying where the vertices went when they lie in one piece.
+AddedVertices AddMeshKeepingVertices(TessJobResult& result, const MeshData& mesh, PrimitiveKind primitive,
+                                     int32_t fillIndex);
+
+// A range over vertices added before (`indices` relative to their first vertex, each below their
+// count): no vertex is added. False, and nothing added, when they no longer lie in the result's last
+// mesh or an index is out of reach; the caller then adds the primitives with vertices of their own.
+[[nodiscard]] bool AddSharedRange(TessJobResult& result, const AddedVertices& vertices, const std::vector<uint32_t>& indices,
+                                  PrimitiveKind primitive, int32_t fillIndex);
+
 }  // namespace talvo::geometry

@@ -235,19 +235,72 @@ private:
     // so that a thin stroke shows one pixel wide rather than vanishing or breaking up.
     void CentreLines(const std::vector<Polyline>& polylines, uint32_t strokeStyle, bool closed) {
         const int32_t f = StrokeFillIndex(strokeStyle);
+        if (SharedCentreLines(polylines, f, closed)) return;
         for (const Polyline& p : polylines) {
             if (p.size() >= 2) AddMesh(result_, HairlineMesh(p, closed), PrimitiveKind::Lines, f);
         }
     }
 
     void FillBoundaries(const TessBoundaries& boundaries, uint32_t tag, uint32_t fillStyle) {
+        lastFill_.vertices = {};
         if (boundaries.elements.empty()) return;
         GluTessellator* glu = Glu();
         if (!glu) return;
         for (const TessBoundaries::Element& e : boundaries.elements) {
             glu->AddContour(boundaries.vertices.data() + e.first, static_cast<size_t>(e.count));
         }
-        Triangulate(WindingFromTag(tag), FillIndex(fillStyle));
+        if (!HasScalingStroke()) {
+            Triangulate(WindingFromTag(tag), FillIndex(fillStyle));
+            return;
+        }
+        std::vector<glm::dvec2> vertices;
+        std::vector<uint32_t> indices;
+        if (!ThreadGlu()->TessellateTriangles(WindingFromTag(tag), vertices, indices)) {
+            ThreadGlu().reset();  // a tessellator that failed is not trusted again
+            return;
+        }
+        lastFill_.vertices =
+            AddMeshKeepingVertices(result_, TrianglesToMesh(vertices, indices), PrimitiveKind::Triangles, FillIndex(fillStyle));
+        if (!lastFill_.vertices.IsValid()) return;
+        lastFill_.points.clear();
+        lastFill_.points.reserve(vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i) lastFill_.points.emplace_back(vertices[i], static_cast<uint32_t>(i));
+        std::sort(lastFill_.points.begin(), lastFill_.points.end(), PointOrder);
+    }
+
+    // The vertices of the last fill added, by position, for the centre lines of the stroke that
+    // follows it: a stroke along the fill's edge (a SWF shape's line run after its fill run, or the
+    // stroke of a filled contour) goes through the very points the fill's triangles have, so its
+    // line draws those instead of copies of its own.
+    struct FillVertices {
+        AddedVertices vertices;
+        std::vector<std::pair<glm::dvec2, uint32_t>> points;  // sorted by position
+    };
+    static bool PointOrder(const std::pair<glm::dvec2, uint32_t>& a, const std::pair<glm::dvec2, uint32_t>& b) {
+        return a.first.x < b.first.x || (a.first.x == b.first.x && a.first.y < b.first.y);
+    }
+    bool HasScalingStroke() const {
+        return std::any_of(shape_.GetStrokeStyles().begin(), shape_.GetStrokeStyles().end(), IsScalingStroke);
+    }
+    // The line list of `polylines` over the last fill's vertices; false (nothing added) unless every
+    // point is one of them.
+    bool SharedCentreLines(const std::vector<Polyline>& polylines, int32_t fillIndex, bool closed) {
+        if (!lastFill_.vertices.IsValid()) return false;
+        std::vector<uint32_t> indices;
+        std::vector<uint32_t> at;
+        for (const Polyline& p : polylines) {
+            if (p.size() < 2) continue;
+            at.clear();
+            for (const glm::dvec2& point : p) {
+                const std::pair<glm::dvec2, uint32_t> key(point, 0);
+                const auto found = std::lower_bound(lastFill_.points.begin(), lastFill_.points.end(), key, PointOrder);
+                if (found == lastFill_.points.end() || found->first != point) return false;
+                at.push_back(found->second);
+            }
+            for (size_t i = 0; i + 1 < at.size(); ++i) indices.insert(indices.end(), {at[i], at[i + 1]});
+            if (closed) indices.insert(indices.end(), {at.back(), at.front()});
+        }
+        return AddSharedRange(result_, lastFill_.vertices, indices, PrimitiveKind::Lines, fillIndex);
     }
 
     // An opaque round-joined stroke straight from the fill region's boundaries, with its joins as
@@ -318,6 +371,7 @@ private:
     const DashPatternList& dashes_;
     PathStroker stroker_;
     TessJobResult result_;
+    FillVertices lastFill_;
 };
 
 }  // namespace

@@ -134,6 +134,78 @@ TEST(Tessellate, FillsWithHolesAndStrokes) {
     }
 }
 
+// The segments of the style's line-list ranges as pairs of positions, in order.
+std::vector<std::pair<glm::vec2, glm::vec2>> LinePositions(const TessJobResult& r, int32_t fillIndex) {
+    std::vector<std::pair<glm::vec2, glm::vec2>> out;
+    for (const TessMesh& m : r) {
+        for (const DrawRange& range : m.ranges) {
+            if (range.primitive != PrimitiveKind::Lines || range.fillIndex != fillIndex) continue;
+            for (int32_t i = range.firstIndex; i + 1 < range.firstIndex + range.indexCount; i += 2) {
+                const auto at = [&](int32_t k) {
+                    const PositionVertex* v = m.mesh.GetVertex<PositionVertex>(range.firstVertex + int32_t(m.mesh.GetIndex(k)));
+                    return glm::vec2(v->x, v->y);
+                };
+                out.emplace_back(at(i), at(i + 1));
+            }
+        }
+    }
+    return out;
+}
+
+int32_t VertexCount(const TessJobResult& r) {
+    int32_t n = 0;
+    for (const TessMesh& m : r) n += m.mesh.GetVertexCount();
+    return n;
+}
+
+TEST(Tessellate, CentreLinesDrawTheFillsVerticesWhereTheStrokeFollowsTheFill) {
+    // As a SWF shape comes: a closed fill run of curves, then the line run along the same edges as an
+    // open path; round joins of an opaque paint (a strip). Beside it, a line run that follows no fill.
+    const auto outline = [](Shape2D& s, double dx) {
+        s.MoveTo(dx + 10, 0);
+        s.QuadTo(dx + 10, 10, dx, 10);
+        s.QuadTo(dx - 10, 10, dx - 10, 0);
+        s.QuadTo(dx - 10, -10, dx, -10);
+        s.QuadTo(dx + 10, -10, dx + 10, 0);
+    };
+    const StrokeStyle round(Grey(0), 0.5f, LineCap::Round, LineCap::Round, LineJoin::Round, 4);
+    const auto build = [&](bool fill, bool stroke) {
+        Shape2D s;
+        if (fill) {
+            s.ClosePath();
+            s.SetStyle(Grey(0.5f));
+            outline(s, 0);
+            s.EndContour();
+        }
+        if (stroke) {
+            s.NewContour();
+            s.SetStrokeStyle(round);
+            outline(s, 0);
+            s.NewContour();
+            s.SetStrokeStyle(round);
+            outline(s, 40);  // no fill along this one
+            s.NewContour();
+        }
+        return s;
+    };
+    const Shape2D both = build(true, true), fillOnly = build(true, false), strokeOnly = build(false, true);
+    for (int lod = 0; lod < kShapeLODCount; ++lod) {
+        const TessJobResult r = TessellateAt(both, lod), fills = TessellateAt(fillOnly, lod), strokes = TessellateAt(strokeOnly, lod);
+        // Stroke style 1 follows the fill styles, which the fill adds one to.
+        const int32_t strokeIndex = int32_t(both.GetFillStyles().size());
+        const int32_t strokeOnlyIndex = int32_t(strokeOnly.GetFillStyles().size());
+        // The same lines at the same places as a stroke drawn without the fill, and the same fill.
+        const auto lines = LinePositions(r, strokeIndex);
+        ASSERT_FALSE(lines.empty()) << lod;
+        EXPECT_EQ(lines, LinePositions(strokes, strokeOnlyIndex)) << lod;
+        EXPECT_NEAR(TriangleArea(r, 1), TriangleArea(fills, 1), 1e-6) << lod;
+        EXPECT_NEAR(TriangleArea(r, strokeIndex), TriangleArea(strokes, strokeOnlyIndex), 1e-6) << lod;
+        // The line along the fill adds no vertex; the other keeps one per point (its end is its start).
+        const int32_t ownPoints = int32_t(lines.size() / 2);
+        EXPECT_EQ(VertexCount(r), VertexCount(fills) + VertexCount(strokes) - ownPoints - 1) << lod;
+    }
+}
+
 TEST(Tessellate, CurvedOutlinesCoverTheirArea) {
     // A circle of radius 10 from four cubic quarter arcs, and a glyph-like ring (circle with a hole).
     const double k = 0.5522847498 * 10;
