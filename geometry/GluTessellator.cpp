@@ -15,7 +15,6 @@ struct GluTessellator::Output {
     std::vector<glm::dvec2>* vertices;
     std::vector<uint32_t>* indices;           // triangles
     std::vector<TessBoundaries::Element>* elements;  // boundaries
-    std::vector<int32_t>* emitted = nullptr;          // triangles: each queued vertex's output index
 };
 
 namespace {
@@ -126,10 +125,6 @@ bool GluTessellator::Run(Winding winding, bool boundaryOnly, Output& out) {
         begin = end;
     }
     gluTessEndPolygon(tess_);
-    if (out.emitted != nullptr) {
-        out.emitted->reserve(vertices_.size());
-        for (const Vertex& v : vertices_) out.emitted->push_back(v.out);
-    }
     return !Forget() && !out.failed;
 }
 
@@ -144,15 +139,13 @@ bool GluTessellator::TessellateBoundaries(Winding winding, TessBoundaries& bound
 }
 
 bool GluTessellator::TessellateTriangles(Winding winding, std::vector<glm::dvec2>& vertices,
-                                         std::vector<uint32_t>& indices, std::vector<int32_t>* emitted) {
+                                         std::vector<uint32_t>& indices) {
     vertices.clear();
     indices.clear();
-    if (emitted != nullptr) emitted->clear();
     if (!tess_) return Forget();
     Output out{};
     out.vertices = &vertices;
     out.indices = &indices;
-    out.emitted = emitted;
     return Run(winding, false, out);
 }
 

@@ -35,10 +35,7 @@ public:
 
     // Tessellates the queued contours and forgets them. False when the library reports an error.
     [[nodiscard]] bool TessellateBoundaries(Winding winding, TessBoundaries& out);
-    // With `emitted`, also where each queued vertex landed in `vertices`, in the order the vertices
-    // were queued (-1 for one the triangles do not use), so that other primitives can share them.
-    [[nodiscard]] bool TessellateTriangles(Winding winding, std::vector<glm::dvec2>& vertices, std::vector<uint32_t>& indices,
-                                           std::vector<int32_t>* emitted = nullptr);
+    [[nodiscard]] bool TessellateTriangles(Winding winding, std::vector<glm::dvec2>& vertices, std::vector<uint32_t>& indices);
 
     struct Vertex {
         double coords[3];

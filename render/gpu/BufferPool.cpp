@@ -121,12 +121,14 @@ void BufferPool::Free(BufferAllocation* block) {
 void BufferPool::Reserve(int32_t bytes) {
     if (bytes <= 0 || freeBlocks_.next == &freeBlocks_) return;
     const BufferAllocation* hole = FreeBlockOf(freeBlocks_.next);
-    if (hole->buffer == nullptr) return;
-    BufferAllocation reach;
-    reach.buffer = hole->buffer;
-    reach.offset = hole->offset;
-    reach.size = std::min(bytes, hole->size);
-    CoverBlock(reach);
+    if (hole->buffer == nullptr || !hole->buffer->HasStorage()) return;
+    // The bytes asked for are known: storage made to measure, in steps of the first storage, leaves
+    // a page at rest holding little more than its blocks, where doubling would leave up to half of
+    // it unused.
+    const int64_t end = int64_t{hole->offset} + std::min(bytes, hole->size);
+    const int64_t step = kFirstStorageBytes;
+    const auto storage = static_cast<int32_t>(std::min<int64_t>((end + step - 1) / step * step, kPageSize));
+    if (storage > hole->buffer->GetSize()) (void)hole->buffer->Grow(storage);  // a failure is logged by the back end
 }
 
 BufferAllocation* BufferPool::FreeNeighbour(BufferAllocation* block, IntrusiveListNode* node) {

@@ -3,7 +3,7 @@
 // free list; anything larger gets a buffer of its own. Freed neighbours coalesce and a page whose
 // blocks are all free is released. A page's storage starts at 64 KB and doubles as blocks reach
 // further into the page: drivers fill new storage as they make it, and most documents use a small
-// part of their first pages.
+// part of their first pages. Storage reserved for uploads known ahead is made to measure instead.
 //
 // The free list keeps the blocks' order (searches start where the last one succeeded, so it is a
 // ring in block order); a freed block finds its place in it through an ordered index of the free
@@ -57,9 +57,9 @@ public:
     // Gives the bytes back; may release a page.
     void Free(BufferAllocation* allocation);
     // Grows the storage of the page the next allocation searches first so that it holds `bytes`
-    // more (as much of them as its free block there takes): storage made now, while the frame goes
-    // on, rather than when an upload needs it and waits while the driver makes it and copies what
-    // the page holds.
+    // more (as much of them as its free block there takes), rounded up to a multiple of the first
+    // storage: storage made now, while the frame goes on, rather than when an upload needs it and
+    // waits while the driver makes it and copies what the page holds.
     void Reserve(int32_t bytes);
 
     BufferKind GetKind() const { return kind_; }

@@ -144,6 +144,9 @@ void MeshManager::ProcessEvictions() {
 
 void MeshManager::ProcessUploads(double budgetMs) {
     const double start = clock_.NowMs();
+    // Uploads queued since the last call found no storage made for them: it is made at once, to
+    // measure, where each upload reaching past the storage would double it.
+    ReserveForNextUploads();
     int64_t bytes = 0;
     int32_t uploads = 0;
     while (!queue_.empty()) {

@@ -194,6 +194,23 @@ TEST_F(MeshManagerTest, UploadsLeftQueuedHaveTheirStorageMadeAhead) {
     EXPECT_EQ(page->GetSize(), 4 * BufferPool::kFirstStorageBytes);
 }
 
+// Uploads queued during the frame, with no storage made ahead, get storage to measure (in steps of
+// the first storage) rather than doubled as each reaches past it: a page at rest holds little more
+// than its meshes.
+TEST_F(MeshManagerTest, UploadsQueuedDuringTheFrameGetStorageToMeasure) {
+    const MeshData first = MeshOfBytes(1024);
+    GpuMesh* resident = meshes.CreateMesh(first, nullptr, 0);
+    ASSERT_NE(resident->vertexAllocation, nullptr);
+    const BufferObject* page = resident->vertexAllocation->buffer;
+    const MeshData queued = MeshOfBytes(300 * 1024);
+    for (const char* name : {"1", "2", "3", "4"}) meshes.CreateMeshDeferred(queued, &User(name));
+    meshes.ProcessUploads(2.0);
+    EXPECT_EQ(journal.size(), 4u);
+    const int32_t used = 1024 + 4 * 300 * 1024;
+    const int32_t step = BufferPool::kFirstStorageBytes;
+    EXPECT_EQ(page->GetSize(), (used + step - 1) / step * step);
+}
+
 TEST_F(MeshManagerTest, DeferredUploadsStopWhenTheTimeBudgetIsSpent) {
     const MeshData data = MeshOfBytes(8);
     meshes.CreateMeshDeferred(data, &User("1"));

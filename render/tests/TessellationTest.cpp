@@ -134,6 +134,12 @@ TEST(Tessellate, FillsWithHolesAndStrokes) {
     }
 }
 
+int32_t VertexCount(const TessJobResult& r) {
+    int32_t count = 0;
+    for (const TessMesh& m : r) count += m.mesh.GetVertexCount();
+    return count;
+}
+
 // The segments of the style's line-list ranges as pairs of positions, in order.
 std::vector<std::pair<glm::vec2, glm::vec2>> LinePositions(const TessJobResult& r, int32_t fillIndex) {
     std::vector<std::pair<glm::vec2, glm::vec2>> out;
@@ -150,12 +156,6 @@ std::vector<std::pair<glm::vec2, glm::vec2>> LinePositions(const TessJobResult& 
         }
     }
     return out;
-}
-
-int32_t VertexCount(const TessJobResult& r) {
-    int32_t n = 0;
-    for (const TessMesh& m : r) n += m.mesh.GetVertexCount();
-    return n;
 }
 
 TEST(Tessellate, CentreLinesDrawTheFillsVerticesWhereTheStrokeFollowsTheFill) {
@@ -331,12 +331,6 @@ void AddDisc(Shape2D& s, double x, double y, double radius) {
     s.SetStrokeStyle(StrokeStyle(Grey(0), float(radius / 20), LineCap::Round, LineCap::Round, LineJoin::Round, 4));
     s.MoveTo(x + radius, y);
     s.ArcTo(x, y, 360);
-}
-
-int32_t VertexCount(const TessJobResult& r) {
-    int32_t count = 0;
-    for (const TessMesh& m : r) count += m.mesh.GetVertexCount();
-    return count;
 }
 
 TEST(TessellateLevel, SmallPartsOfAShapeTakeTheDetailOfTheirOwnSize) {
