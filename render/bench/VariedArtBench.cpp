@@ -18,8 +18,11 @@
 // shapes keep resident. That figure moves by tens of megabytes from pair to pair whatever the
 // art (the heap the program's malloc settings keep, the driver's own), so two more show what the
 // art itself holds while resting: "mesh_storage_to_tessellated", the storage the mesh pools hold
-// beyond the renderer's own, and "picture_to_tessellated", the colour bytes of the pictures kept at rest, each over the
-// same tessellated size. "frame_draws", "frame_gl_calls" and "frame_state_changes": what the first
+// beyond the renderer's own, and "picture_to_tessellated", the bytes the pictures kept at rest hold
+// (their colour: nothing else stays), each over the same tessellated size, and
+// "rest_memory_to_tessellated": what the art holds at rest, those two and the impostor's picture
+// once loaded. The shapes keep no CPU copy of a mesh once it is uploaded (but for dashed strokes in
+// screen space, which this art has none of), so nothing else of theirs grows with the art. "frame_draws", "frame_gl_calls" and "frame_state_changes": what the first
 // complete frame (the last of the load) asked of the driver, median over the pairs;
 // "load_frame_draws": the median frame of the load. Where the first frame's time goes: "frames"
 // drawn until it was complete, "frames_ms" spent inside them, "loaded_ms" when the file had loaded,
@@ -191,7 +194,7 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cairo = cairo_create(surface);
     const ViewParams view = StageView();
-    std::vector<double> firstMs, cairoMs, ratios, restingMs, memoryRatios, storageRatios, pictureRatios;
+    std::vector<double> firstMs, cairoMs, ratios, restingMs, memoryRatios, storageRatios, pictureRatios, restRatios;
     std::vector<double> frameDraws, frameCalls, frameStates, loadDraws;
     std::vector<double> frames, frameMs, loadMs, allDraws;
     ArtMeshes meshes;
@@ -257,9 +260,13 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
         }
         const double tessellated = GetMeshManager().GetResidentBytes() - meshBytesBefore;
         memoryRatios.push_back(tessellated > 0 ? static_cast<double>(ResidentBytes() - residentBefore) / tessellated : 0.0);
-        storageRatios.push_back(tessellated > 0 ? static_cast<double>(MeshStorageBytes() - storageBaseline_) / tessellated : 0.0);
-        const double pictureBytes = 4.0 * static_cast<double>(vectors_->GetRestingPictures().GetKeptPixels());
+        const double storageBytes = static_cast<double>(MeshStorageBytes() - storageBaseline_);
+        const double pictureBytes = static_cast<double>(vectors_->GetRestingPictures().GetKeptBytes());
         pictureRatios.push_back(tessellated > 0 ? pictureBytes / tessellated : 0.0);
+        const Size2i impostor = entity->IsImpostorLoaded() ? entity->GetImpostor()->GetBitmapSize() : Size2i();
+        const double impostorBytes = 4.0 * impostor.width * impostor.height;
+        restRatios.push_back(tessellated > 0 ? (storageBytes + pictureBytes + impostorBytes) / tessellated : 0.0);
+        storageRatios.push_back(tessellated > 0 ? storageBytes / tessellated : 0.0);
 
         const double cairoStart = NowMs();
         bench::DrawVariedArtWithCairo(art, cairo);
@@ -294,6 +301,7 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     state.counters["memory_to_tessellated"] = Median(memoryRatios);
     state.counters["mesh_storage_to_tessellated"] = Median(storageRatios);
     state.counters["picture_to_tessellated"] = Median(pictureRatios);
+    state.counters["rest_memory_to_tessellated"] = Median(restRatios);
     state.counters["workers"] = Workers();
     state.counters["frame_draws"] = Median(frameDraws);
     state.counters["frame_gl_calls"] = Median(frameCalls);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/backend/RenderBackend.h"
 #include "render/backend/UniformBlocks.h"
 #include "render/canvas/CanvasRenderer.h"
 #include "render/canvas/DrawPrimitives.h"
@@ -47,6 +48,8 @@ Rect2i CoveredPixels(EntityImpl& entity, const ViewState& view) {
 }
 
 }  // namespace
+
+RestingPictures::~RestingPictures() { Release(); }
 
 bool RestingPictures::Key::operator==(const Key& other) const {
     return entity == other.entity && target == other.target && targetSize == other.targetSize && scale == other.scale &&
@@ -138,24 +141,34 @@ bool RestingPictures::MakePicture(CanvasRenderer& canvas, EntityImpl& entity, co
         ++stats_.overBudget;
         return false;
     }
-    if (entry.picture == nullptr) {
-        RenderContextDesc desc;
-        desc.name = "Resting picture";
-        desc.stencil = true;
-        desc.depth = true;
-        desc.multisampleLevel = canvas.GetWalkContext()->GetDesc().multisampleLevel;
-        entry.picture = renderer_.CreateRenderContext(Size2i(rect.width, rect.height), desc);
-        if (entry.picture == nullptr) return false;
-    } else if (entry.picture->GetSize() != Size2i(rect.width, rect.height)) {
-        entry.picture->SetSize(Size2i(rect.width, rect.height));
+    // The walk's draws may need depth and stencil while the picture is drawn, never after: the
+    // colour alone is kept, and the target goes as soon as it has been copied.
+    RenderContextDesc desc;
+    desc.name = "Resting picture";
+    desc.stencil = true;
+    desc.depth = true;
+    desc.multisampleLevel = canvas.GetWalkContext()->GetDesc().multisampleLevel;
+    RenderContext* target = renderer_.CreateRenderContext(Size2i(rect.width, rect.height), desc);
+    if (target == nullptr) return false;
+    RenderBackend* backend = renderer_.GetBackend();
+    std::unique_ptr<TextureObject> picture =
+        backend != nullptr ? backend->CreateTexture(rect.width, rect.height, TextureFormat::RGBA8Alt,
+                                                    TextureFilter::Linear, nullptr, false)
+                           : nullptr;
+    if (picture == nullptr || picture->GetNativeTexture() == 0) {
+        renderer_.DestroyRenderContext(target);
+        return false;
     }
-    entry.picture->SetScale(canvas.GetWalkContext()->GetScale());
-    entry.rect = rect;
+    target->SetScale(canvas.GetWalkContext()->GetScale());
     drawing_ = &entity;
     drawnComplete_ = false;
-    canvas.DrawSubtreeInto(*entry.picture, entity, rect.x, rect.y);
+    canvas.DrawSubtreeInto(*target, entity, rect.x, rect.y);
     drawing_ = nullptr;
-    entry.picture->Submit();
+    target->Submit();
+    target->CopyToTexture(*picture, Rect2i(0, 0, rect.width, rect.height));
+    renderer_.DestroyRenderContext(target);
+    entry.picture = std::move(picture);
+    entry.rect = rect;
     // A picture drawn short of complete (something was let go of meanwhile) is laid this frame
     // only, as the content would have been drawn.
     entry.ready = drawnComplete_;
@@ -167,7 +180,7 @@ void RestingPictures::Lay(CanvasRenderer& canvas, const Entry& entry, const View
     RenderPass* pass = canvas.GetCurrentPass();
     if (pass == nullptr) return;
     const glm::vec4& v = view.viewport;
-    const Size2i size = entry.picture->GetSize();
+    const Size2i size(entry.rect.width, entry.rect.height);
     TexturedVertexBlock vertex{};
     RenderContext::RectMatrix(static_cast<float>(entry.rect.x) - v.x, static_cast<float>(entry.rect.y) - v.y,
                               static_cast<float>(size.width), static_cast<float>(size.height), 1.0f,
@@ -175,12 +188,11 @@ void RestingPictures::Lay(CanvasRenderer& canvas, const Entry& entry, const View
     vertex.s[0] = 1.0f;
     vertex.t[1] = 1.0f;
     pass->SetUniforms(&vertex, sizeof(vertex), &kIdentity, sizeof(kIdentity));
-    DrawTexturedUnitQuad(*pass, PipelineIndex::Texture2D, entry.picture->GetColorTexture(), canvas.GetCurrentDrawState());
+    DrawTexturedUnitQuad(*pass, PipelineIndex::Texture2D, entry.picture.get(), canvas.GetCurrentDrawState());
 }
 
 void RestingPictures::DropPicture(Entry& entry) {
-    if (entry.picture != nullptr && renderer_.IsInitialized()) renderer_.DestroyRenderContext(entry.picture);
-    entry.picture = nullptr;
+    entry.picture.reset();
     entry.ready = false;
 }
 

@@ -10,10 +10,15 @@
 // alpha and colour transform, the viewport, the target or its size and content scale, anything
 // below it (EntityImpl::GetContentRevision), a frame that did not draw it, or the device.
 //
+// A picture keeps its colour only: it is drawn into a render target of its own (with the depth and
+// stencil the walk's draws may need), copied into a plain texture and the target let go of at once,
+// so what rests costs four bytes a pixel.
+//
 // Memory is bounded: the pictures kept cover together at most twice the target's pixels, and at
 // most kMaxPictures are kept; an entity beyond the bound draws its content as before.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -29,6 +34,7 @@ class CanvasRenderer;
 class EntityImpl;
 class RenderContext;
 class Renderer;
+class TextureObject;
 struct ViewState;
 
 struct RestingPictureStatistics {
@@ -43,7 +49,7 @@ public:
     static constexpr int32_t kMaxPictures = 8;
 
     explicit RestingPictures(Renderer& renderer) : renderer_(renderer) {}
-    ~RestingPictures() { Release(); }
+    ~RestingPictures();
 
     // For an entity whose content the walk draws now at the quality wanted: lays its picture and
     // returns true when it has rested since the last frame (its children are not drawn then);
@@ -56,8 +62,9 @@ public:
     // Lets every picture go (the device goes, the renderer stops).
     void Release();
 
-    // Pixels the kept pictures cover.
+    // Pixels the kept pictures cover, and the bytes they hold.
     int64_t GetKeptPixels() const;
+    int64_t GetKeptBytes() const { return 4 * GetKeptPixels(); }
     const RestingPictureStatistics& GetStatistics() const { return stats_; }
     void ResetStatistics() { stats_ = RestingPictureStatistics{}; }
 
@@ -80,7 +87,7 @@ private:
         int32_t lastFrame = 0;
         bool awaitingChildren = false;  // drawn as content this frame, AfterChildren to come
         bool rested = false;            // the last frame drew it complete under this key
-        RenderContext* picture = nullptr;
+        std::unique_ptr<TextureObject> picture;  // the colour of `rect`, premultiplied
         Rect2i rect;                    // the target pixels the picture covers
         bool ready = false;             // the picture holds the complete subtree under this key
     };

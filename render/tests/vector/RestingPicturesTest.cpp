@@ -104,8 +104,12 @@ TEST_F(RestingPicturesTest, FramesAtRestEqualTheDrawnFramePixelForPixel) {
         const std::vector<RGBA> drawn = Settle(View(0.0f));
         EXPECT_EQ(pictures->GetStatistics().picturesLaid, 0);
         CanvasRenderer::Get().ResetStatistics();
+        const size_t targets = renderer.GetRenderContexts().size();
         const std::vector<RGBA> made = Frame(View(0.0f));
         const std::vector<RGBA> kept = Frame(View(0.0f));
+        // What rests is the picture's colour: the target it was drawn in (with its depth and
+        // stencil) is gone.
+        EXPECT_EQ(renderer.GetRenderContexts().size(), targets);
         EXPECT_EQ(pictures->GetStatistics().picturesMade, 1);
         EXPECT_EQ(pictures->GetStatistics().picturesLaid, 2);
         EXPECT_EQ(DifferingPixels(made, drawn), 0);
