@@ -242,50 +242,47 @@ private:
     }
 
     void FillBoundaries(const TessBoundaries& boundaries, uint32_t tag, uint32_t fillStyle) {
+        // The lists keep their storage from fill to fill: the positions trade places with the
+        // triangulation's own list.
         lastFill_.vertices = {};
+        lastFill_.points.clear();
         if (boundaries.elements.empty()) return;
         GluTessellator* glu = Glu();
         if (!glu) return;
         for (const TessBoundaries::Element& e : boundaries.elements) {
             glu->AddContour(boundaries.vertices.data() + e.first, static_cast<size_t>(e.count));
         }
-        if (!HasScalingStroke()) {
-            Triangulate(WindingFromTag(tag), FillIndex(fillStyle));
-            return;
-        }
-        std::vector<glm::dvec2> vertices;
-        std::vector<uint32_t> indices;
-        if (!ThreadGlu()->TessellateTriangles(WindingFromTag(tag), vertices, indices)) {
-            ThreadGlu().reset();  // a tessellator that failed is not trusted again
-            return;
-        }
-        lastFill_.vertices =
-            AddMeshKeepingVertices(result_, TrianglesToMesh(vertices, indices), PrimitiveKind::Triangles, FillIndex(fillStyle));
-        if (!lastFill_.vertices.IsValid()) return;
-        lastFill_.points.clear();
-        lastFill_.points.reserve(vertices.size());
-        for (size_t i = 0; i < vertices.size(); ++i) lastFill_.points.emplace_back(vertices[i], static_cast<uint32_t>(i));
-        std::sort(lastFill_.points.begin(), lastFill_.points.end(), PointOrder);
+        lastFill_.vertices = Triangulate(WindingFromTag(tag), FillIndex(fillStyle));
+        if (lastFill_.vertices.IsValid()) lastFill_.positions.swap(triangleVertices_);
     }
 
     // The vertices of the last fill added, by position, for the centre lines of the stroke that
     // follows it: a stroke along the fill's edge (a SWF shape's line run after its fill run, or the
     // stroke of a filled contour) goes through the very points the fill's triangles have, so its
     // line draws those instead of copies of its own.
+    // Most fills have no such stroke (glyphs, fills on their own), so the points are sorted only
+    // once a stroke asks for them.
     struct FillVertices {
         AddedVertices vertices;
-        std::vector<std::pair<glm::dvec2, uint32_t>> points;  // sorted by position
+        std::vector<glm::dvec2> positions;  // of the fill's vertices, in their order
+        std::vector<std::pair<glm::dvec2, uint32_t>> points;  // sorted by position; empty until asked
     };
     static bool PointOrder(const std::pair<glm::dvec2, uint32_t>& a, const std::pair<glm::dvec2, uint32_t>& b) {
         return a.first.x < b.first.x || (a.first.x == b.first.x && a.first.y < b.first.y);
     }
-    bool HasScalingStroke() const {
-        return std::any_of(shape_.GetStrokeStyles().begin(), shape_.GetStrokeStyles().end(), IsScalingStroke);
+    void SortFillPoints() {
+        if (!lastFill_.points.empty()) return;
+        lastFill_.points.reserve(lastFill_.positions.size());
+        for (size_t i = 0; i < lastFill_.positions.size(); ++i) {
+            lastFill_.points.emplace_back(lastFill_.positions[i], static_cast<uint32_t>(i));
+        }
+        std::sort(lastFill_.points.begin(), lastFill_.points.end(), PointOrder);
     }
     // The line list of `polylines` over the last fill's vertices; false (nothing added) unless every
     // point is one of them.
     bool SharedCentreLines(const std::vector<Polyline>& polylines, int32_t fillIndex, bool closed) {
         if (!lastFill_.vertices.IsValid()) return false;
+        SortFillPoints();
         std::vector<uint32_t> indices;
         std::vector<uint32_t> at;
         for (const Polyline& p : polylines) {
@@ -334,14 +331,16 @@ private:
         Triangulate(Winding::Odd, f);
     }
 
-    void Triangulate(Winding winding, int32_t fillIndex) {
-        std::vector<glm::dvec2> vertices;
-        std::vector<uint32_t> indices;
-        if (!ThreadGlu()->TessellateTriangles(winding, vertices, indices)) {
+    // Triangulates the contours given to the tessellator and adds the triangles; their vertices stay
+    // in triangleVertices_ until the next call, and where they went in the result is returned
+    // (nothing on failure).
+    AddedVertices Triangulate(Winding winding, int32_t fillIndex) {
+        if (!ThreadGlu()->TessellateTriangles(winding, triangleVertices_, triangleIndices_)) {
             ThreadGlu().reset();  // a tessellator that failed is not trusted again
-            return;
+            return {};
         }
-        AddMesh(result_, TrianglesToMesh(vertices, indices), PrimitiveKind::Triangles, fillIndex);
+        return AddMeshKeepingVertices(result_, TrianglesToMesh(triangleVertices_, triangleIndices_),
+                                      PrimitiveKind::Triangles, fillIndex);
     }
 
     static MeshData HairlineMesh(const Polyline& p, bool closed) {
@@ -372,6 +371,8 @@ private:
     PathStroker stroker_;
     TessJobResult result_;
     FillVertices lastFill_;
+    std::vector<glm::dvec2> triangleVertices_;
+    std::vector<uint32_t> triangleIndices_;
 };
 
 }  // namespace
