@@ -1,6 +1,7 @@
 #include "vector/shape/ShapeConverter.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "vector/io/StreamReader.h"
@@ -127,22 +128,34 @@ void ShapeConverter::Flush() {
 void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
     if (styled.empty()) return;
     const ChainRule rule = fills ? ChainRule::Fill : ChainRule::Line;
-    const auto add = [this](const StyledEdge& s) {
-        ShapeEdge& e = runEdges_.emplace_back(groupEdges_[s.edge >> 1]);
-        if ((s.edge & 1u) != 0) {
-            std::swap(e.from, e.to);
-            e.fillStyle = s.style;
-        }
+    // The edge as its style walks it, numbered by its place in the style's list.
+    const auto link = [this](uint32_t ref) {
+        const ShapeEdge& e = groupEdges_[ref >> 1];
+        const bool back = (ref & 1u) != 0;
+        return ChainLink{back ? e.to : e.from, back ? e.from : e.to, e.control, 0, e.kind == EdgeKind::Curved ? 1u : 0u};
     };
-    const auto chain = [&](int32_t style) {
-        runChained_.clear();
-        ChainEdgesInto(runEdges_, rule, runChained_, scratch_);
+    const auto zeroLength = [this](const StyledEdge& s) {
+        const ShapeEdge& e = groupEdges_[s.edge >> 1];
+        return e.from == e.to;
+    };
+    const auto chain = [&](int32_t style, std::span<ChainLink> links) {
+        for (uint32_t i = 0; i < links.size(); ++i) links[i].ref = i << 1;
+        runSteps_.clear();
+        ChainLinks(links, rule, runSteps_, scratch_);
         if (keepGroups_) {
             const auto begin = static_cast<uint32_t>(chained_.size());
-            chained_.insert(chained_.end(), runChained_.begin(), runChained_.end());
+            for (const uint32_t step : runSteps_) {
+                const ChainLink& l = links[step >> 1];
+                const bool back = (step & 1u) != 0;
+                ShapeEdge& e = chained_.emplace_back();
+                e.kind = l.curved != 0 ? EdgeKind::Curved : EdgeKind::Straight;
+                e.from = back ? l.to : l.from;
+                e.to = back ? l.from : l.to;
+                e.control = l.control;
+            }
             runs_.push_back({style, begin, static_cast<uint32_t>(chained_.size())});
         } else {
-            DrawRun(fills, style, runChained_);
+            DrawSteps(fills, style, links, runSteps_);
         }
     };
     const auto byStyle = [](const StyledEdge& a, const StyledEdge& b) { return a.style < b.style; };
@@ -150,17 +163,22 @@ void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
         // Most shapes: the styles come in order, each style's edges together.
         for (auto from = styled.begin(); from != styled.end();) {
             const int32_t style = from->style;
-            runEdges_.clear();
+            runLinks_.clear();
             auto to = from;
-            for (; to != styled.end() && to->style == style; ++to) add(*to);
-            chain(style);
+            for (; to != styled.end() && to->style == style; ++to) {
+                if (!zeroLength(*to)) runLinks_.push_back(link(to->edge));
+            }
+            chain(style, runLinks_);
             from = to;
         }
         styled.clear();
         return;
     }
     // Each style's edges in the order they came, styles in ascending order, by counting: style
-    // indices lie within the styles the shape read plus 2^15.
+    // indices lie within the styles the shape read plus 2^15. The links are placed straight into
+    // their style's span while the edges are read in the order they were drawn, so that each
+    // style's chaining finds its links together instead of fetching its edges from all over the
+    // group. Zero-length edges are left out.
     int32_t lowest = styled.front().style, highest = lowest;
     for (const StyledEdge& s : styled) {
         lowest = std::min(lowest, s.style);
@@ -168,22 +186,27 @@ void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
     }
     std::vector<uint32_t>& ends = styleFirst_;
     ends.assign(static_cast<size_t>(int64_t{highest} - lowest) + 1, 0);
-    for (const StyledEdge& s : styled) ++ends[s.style - lowest];
+    for (const StyledEdge& s : styled) {
+        if (!zeroLength(s)) ++ends[s.style - lowest];
+    }
     uint32_t total = 0;
     for (uint32_t& count : ends) {
         total += count;
         count = total - count;  // the style's first place
     }
-    std::vector<uint32_t>& order = styleOrder_;
-    order.resize(styled.size());
-    for (uint32_t i = 0; i < styled.size(); ++i) order[ends[styled[i].style - lowest]++] = i;
-    // Each style's place now ends its entries.
+    if (sortedRoom_ < total) {
+        sortedLinks_.reset(static_cast<ChainLink*>(::operator new(total * sizeof(ChainLink))));
+        sortedRoom_ = total;
+    }
+    ChainLink* const sorted = sortedLinks_.get();
+    for (const StyledEdge& s : styled) {
+        if (!zeroLength(s)) new (sorted + ends[s.style - lowest]++) ChainLink(link(s.edge));
+    }
+    // Each style's place now ends its links.
     uint32_t from = 0;
     for (size_t k = 0; k < ends.size(); ++k) {
         if (ends[k] == from) continue;
-        runEdges_.clear();
-        for (uint32_t i = from; i < ends[k]; ++i) add(styled[order[i]]);
-        chain(static_cast<int32_t>(lowest + static_cast<int64_t>(k)));
+        chain(static_cast<int32_t>(lowest + static_cast<int64_t>(k)), std::span<ChainLink>(sorted + from, ends[k] - from));
         from = ends[k];
     }
     styled.clear();
@@ -254,30 +277,60 @@ void ShapeConverter::BeginGroup() {
     emission_.fillsBegun = false;
 }
 
-void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges) {
-    if (edges.empty()) return;
-    ShapePoint at;
+bool ShapeConverter::BeginRun(bool fill, int32_t style) {
     if (fill) {
         if (!emission_.fillsBegun) {
             out_->BeginFills();
             emission_.fillsBegun = true;
         }
         // A style index past the list draws nothing.
-        if (style < 1 || style > static_cast<int32_t>(fillStyles_.size())) return;
+        if (style < 1 || style > static_cast<int32_t>(fillStyles_.size())) return false;
         const swf::FILLSTYLE& fillStyle = fillStyles_[style - 1];
         out_->BeginPath();
         out_->SetFillStyle(fillStyle);
         if (*observer_) emission_.usedFills.push_back(fillStyle);
-        for (const ShapeEdge& e : edges) Draw(e, at, *out_);
-        out_->ClosePath();
-        return;
+        return true;
     }
-    if (style < 1 || style > static_cast<int32_t>(lineStyles_.size())) return;
+    if (style < 1 || style > static_cast<int32_t>(lineStyles_.size())) return false;
     const swf::LINESTYLE2& line = lineStyles_[style - 1];
     out_->SetLineStyle(line);
     if (*observer_) emission_.usedLines.push_back(line);
+    return true;
+}
+
+void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges) {
+    if (edges.empty() || !BeginRun(fill, style)) return;
+    ShapePoint at;
     for (const ShapeEdge& e : edges) Draw(e, at, *out_);
-    out_->EndPath();
+    if (fill) {
+        out_->ClosePath();
+    } else {
+        out_->EndPath();
+    }
+}
+
+void ShapeConverter::DrawSteps(bool fill, int32_t style, std::span<const ChainLink> links,
+                               std::span<const uint32_t> steps) {
+    if (steps.empty() || !BeginRun(fill, style)) return;
+    ShapePoint at;
+    for (const uint32_t step : steps) {
+        const ChainLink& l = links[step >> 1];
+        const bool back = (step & 1u) != 0;
+        const ShapePoint from = back ? l.to : l.from;
+        const ShapePoint to = back ? l.from : l.to;
+        if (from != at) out_->MoveTo(from);
+        if (l.curved != 0) {
+            out_->CurveTo(l.control, to);
+        } else {
+            out_->LineTo(to);
+        }
+        at = to;
+    }
+    if (fill) {
+        out_->ClosePath();
+    } else {
+        out_->EndPath();
+    }
 }
 
 void ShapeConverter::EndFills() {

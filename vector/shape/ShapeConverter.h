@@ -71,6 +71,11 @@ private:
     void HintGroup() const;
     void BeginGroup();
     void DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges);
+    // The same for a style's links chained as steps (a link's place times two, plus one when it is
+    // walked backwards).
+    void DrawSteps(bool fill, int32_t style, std::span<const ChainLink> links, std::span<const uint32_t> steps);
+    // Starts a run; false when its style is past the lists, and the run draws nothing.
+    bool BeginRun(bool fill, int32_t style);
     void EndFills();
     void EndGroup();
 
@@ -95,12 +100,17 @@ private:
     std::vector<Group> groups_;
     Emission emission_;
     ChainScratch scratch_;
-    // Sorting a group's edges by style: where each style's edges start, their order, one style's
-    // edges gathered, and their chaining.
+    // Sorting a group's edges by style: where each style's edges start, the styles' links in
+    // style order, and a style's chaining. The sorted links' room is taken without being filled
+    // first (every link placed in it is written whole): filling it cost as much as placing them.
+    struct FreeRoom {
+        void operator()(ChainLink* links) const { ::operator delete(links); }
+    };
     std::vector<uint32_t> styleFirst_;
-    std::vector<uint32_t> styleOrder_;
-    std::vector<ShapeEdge> runEdges_;
-    std::vector<ShapeEdge> runChained_;
+    std::vector<ChainLink> runLinks_;
+    std::unique_ptr<ChainLink, FreeRoom> sortedLinks_;
+    size_t sortedRoom_ = 0;
+    std::vector<uint32_t> runSteps_;
 };
 
 // The shape's records are pulled from `stream` until the shape ends.

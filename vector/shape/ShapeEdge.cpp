@@ -10,20 +10,155 @@ uint64_t PointKey(ShapePoint p) {
     return (uint64_t{static_cast<uint32_t>(p.x)} << 32) | static_cast<uint32_t>(p.y);
 }
 
-// The longest edge list checked for being one chain already (the check is quadratic).
-constexpr size_t kSimpleChainMaxEdges = 64;
+// A fill path of one edge, or of two straight ones, encloses nothing.
+// `first` and `second` are the path's first two links, if it has them.
+bool EnclosesNothing(size_t length, const ChainLink& first, const ChainLink& second) {
+    return length == 1 || (length == 2 && first.curved == 0 && second.curved == 0);
+}
 
-// Each edge starts where the one before it ended, and no two edges start, nor end, at one point:
-// every point then has at most two edges, and the walk below would take them in this order, one
-// candidate at each point. Most paths of a shape come this way.
-bool IsSimpleChain(std::span<const ShapeEdge> edges) {
-    if (edges.size() > kSimpleChainMaxEdges) return false;
-    for (size_t i = 0; i + 1 < edges.size(); ++i) {
-        if (edges[i].to != edges[i + 1].from) return false;
+// Makes the point table ready for up to `keys` keys, a quarter full at most, and returns the mask
+// of its slots.
+size_t StartPointTable(ChainScratch& scratch, size_t keys) {
+    size_t slotCount = 16;
+    while (slotCount < keys * 4) slotCount *= 2;
+    if (scratch.slots.size() < slotCount) scratch.slots.resize(slotCount);
+    if (++scratch.stamp == 0) {
+        // Stamps wrapped around: old slots could pass for new ones.
+        for (ChainScratch::Slot& slot : scratch.slots) slot.stamp = 0;
+        scratch.stamp = 1;
     }
-    for (size_t i = 0; i < edges.size(); ++i) {
-        for (size_t j = i + 1; j < edges.size(); ++j) {
-            if (edges[i].from == edges[j].from || edges[i].to == edges[j].to) return false;
+    return slotCount - 1;
+}
+
+// Finds `key` in the point table, or takes a slot for it with `value`; returns the value found, or
+// `value` when the key is new.
+int32_t FindOrAdd(ChainScratch& scratch, size_t mask, uint64_t key, int32_t value) {
+    ChainScratch::Slot* const slots = scratch.slots.data();
+    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (slots[slot].stamp == scratch.stamp) {
+        if (slots[slot].key == key) return slots[slot].vertex;
+        slot = (slot + 1) & mask;
+    }
+    slots[slot] = {key, scratch.stamp, value};
+    return value;
+}
+
+// Numbers each distinct end point in the order the links first reach it, start then end, into
+// scratch.linkVertex and scratch.vertices.
+void NumberPoints(std::span<const ChainLink> links, ChainScratch& scratch) {
+    const size_t mask = StartPointTable(scratch, links.size() * 2);
+    scratch.vertices.clear();
+    scratch.linkVertex.resize(links.size() * 2);
+    int32_t* vertexOut = scratch.linkVertex.data();
+    auto number = [&](ShapePoint p) {
+        const auto fresh = static_cast<int32_t>(scratch.vertices.size());
+        const int32_t vertex = FindOrAdd(scratch, mask, PointKey(p), fresh);
+        if (vertex == fresh) scratch.vertices.push_back(p);
+        return vertex;
+    };
+    for (const ChainLink& link : links) {
+        *vertexOut++ = number(link.from);
+        *vertexOut++ = number(link.to);
+    }
+}
+
+// The longest list whose ends are compared pair by pair; longer ones go through the point table.
+constexpr size_t kPairwiseMaxLinks = 24;
+
+// Chains a list in which no two links start at one point and no two end at one: every point then
+// has one link in and one out at most, so the walk never has a turn to choose and follows each
+// link with the one that starts where it ends, forwards. Most lists of a shape are of this kind.
+// The list comes in pieces, runs of links each starting where the one before ended: a walk takes
+// a piece whole and goes on with the piece that starts where it ended. False, with `steps`
+// untouched, when two links share a start or an end.
+bool ChainOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps, ChainScratch& scratch) {
+    const size_t n = links.size();
+    const bool small = n <= kPairwiseMaxLinks;
+    // Short lists keep their pieces on the stack.
+    int32_t smallStarts[kPairwiseMaxLinks + 1], smallEndOf[kPairwiseMaxLinks], smallNext[kPairwiseMaxLinks];
+    uint8_t smallUsed[kPairwiseMaxLinks];
+    if (!small) {
+        scratch.pieceStart.resize(n + 1);
+        scratch.pieceEndedBy.resize(n);
+        scratch.pieceNext.resize(n);
+        scratch.used.resize(n);
+    }
+    int32_t* const starts = small ? smallStarts : scratch.pieceStart.data();  // the pieces' first links, then n
+    int32_t* const endOf = small ? smallEndOf : scratch.pieceEndedBy.data();  // the piece a link ends, or -1
+    int32_t* const next = small ? smallNext : scratch.pieceNext.data();  // -1: the path ends with the piece
+    uint8_t* const used = small ? smallUsed : scratch.used.data();
+
+    size_t pieces = 1;
+    starts[0] = 0;
+    for (size_t k = 1; k < n; ++k) {
+        endOf[k - 1] = -1;
+        if (links[k - 1].to != links[k].from) {
+            endOf[k - 1] = static_cast<int32_t>(pieces - 1);
+            starts[pieces++] = static_cast<int32_t>(k);
+        }
+    }
+    endOf[n - 1] = static_cast<int32_t>(pieces - 1);
+    starts[pieces] = static_cast<int32_t>(n);
+    for (size_t p = 0; p < pieces; ++p) {
+        next[p] = -1;
+        used[p] = 0;
+    }
+
+    // The links' starts are the pieces' starts and the ends of the links inside pieces: the ends
+    // must all differ, and each piece's start from the others and from every end but a piece's
+    // last, which it follows.
+    if (small) {
+        uint64_t ends[kPairwiseMaxLinks];
+        bool clash = false;
+        for (size_t i = 0; i < n; ++i) {
+            ends[i] = PointKey(links[i].to);
+            for (size_t j = 0; j < i; ++j) clash |= ends[j] == ends[i];
+        }
+        for (size_t p = 0; p < pieces && !clash; ++p) {
+            const uint64_t start = PointKey(links[starts[p]].from);
+            for (size_t q = 0; q < p; ++q) clash |= PointKey(links[starts[q]].from) == start;
+            for (size_t j = 0; j < n; ++j) {
+                if (ends[j] != start) continue;
+                if (endOf[j] < 0) {
+                    clash = true;
+                } else {
+                    next[endOf[j]] = static_cast<int32_t>(p);
+                }
+            }
+        }
+        if (clash) return false;
+    } else {
+        const size_t mask = StartPointTable(scratch, n + pieces);
+        // Ends are stored as their link, starts of pieces as -2 - the piece.
+        for (size_t k = 0; k < n; ++k) {
+            if (FindOrAdd(scratch, mask, PointKey(links[k].to), static_cast<int32_t>(k)) != static_cast<int32_t>(k)) {
+                return false;
+            }
+        }
+        for (size_t p = 0; p < pieces; ++p) {
+            const int32_t tag = -2 - static_cast<int32_t>(p);
+            const int32_t found = FindOrAdd(scratch, mask, PointKey(links[starts[p]].from), tag);
+            if (found == tag) continue;
+            // Another piece's start, or an end inside a piece, or a piece's end another start follows.
+            if (found < 0 || endOf[found] < 0 || next[endOf[found]] >= 0) return false;
+            next[endOf[found]] = static_cast<int32_t>(p);
+        }
+    }
+
+    steps.reserve(steps.size() + n);
+    for (size_t p = 0; p < pieces; ++p) {
+        if (used[p]) continue;
+        const size_t pathBegin = steps.size();
+        int32_t second = -1;  // the path's second link
+        for (int32_t q = static_cast<int32_t>(p); q >= 0 && !used[q]; q = next[q]) {
+            used[q] = 1;
+            if (second < 0 && steps.size() > pathBegin) second = starts[q];
+            for (int32_t k = starts[q]; k < starts[q + 1]; ++k) steps.push_back(links[k].ref);
+            if (second < 0 && starts[q + 1] - starts[q] > 1) second = starts[q] + 1;
+        }
+        const size_t length = steps.size() - pathBegin;
+        if (rule == ChainRule::Fill && EnclosesNothing(length, links[starts[p]], links[second < 0 ? starts[p] : second])) {
+            steps.resize(pathBegin);
         }
     }
     return true;
@@ -51,127 +186,95 @@ float TurnCross(ShapePoint previous, ShapePoint reached, ShapePoint other) {
 }
 
 std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule) {
-    std::vector<ShapeEdge> out;
+    std::vector<ChainLink> links;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const ShapeEdge& e = edges[i];
+        if (e.from != e.to) {
+            links.push_back({e.from, e.to, e.control, static_cast<uint32_t>(i) << 1, e.kind == EdgeKind::Curved ? 1u : 0u});
+        }
+    }
+    std::vector<uint32_t> steps;
     ChainScratch scratch;
-    ChainEdgesInto(edges, rule, out, scratch);
+    ChainLinks(links, rule, steps, scratch);
+    // The points numbered in the order the kept edges first reach them.
+    std::vector<ShapePoint> points;
+    for (const ChainLink& link : links) {
+        for (const ShapePoint p : {link.from, link.to}) {
+            if (std::find(points.begin(), points.end(), p) == points.end()) points.push_back(p);
+        }
+    }
+    auto vertexOf = [&points](ShapePoint p) {
+        return static_cast<int32_t>(std::find(points.begin(), points.end(), p) - points.begin());
+    };
+    std::vector<ShapeEdge> out;
+    out.reserve(steps.size());
+    for (const uint32_t step : steps) {
+        ShapeEdge& e = out.emplace_back(edges[step >> 1]);
+        if ((step & 1u) != 0) std::swap(e.from, e.to);
+        e.fromVertex = vertexOf(e.from);
+        e.toVertex = vertexOf(e.to);
+    }
     return out;
 }
 
-namespace {
+void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps, ChainScratch& scratch) {
+    const auto n = static_cast<int32_t>(links.size());
+    if (n == 0) return;
+    if (ChainOneWay(links, rule, steps, scratch)) return;
 
-// Numbers each distinct end point in the order the edges first reach it.
-class PointNumbering {
-public:
-    PointNumbering(ChainScratch& scratch, size_t maxPoints) : keys_(scratch.slotKeys), vertexOf_(scratch.slotVertex),
-                                                              vertices_(scratch.vertices) {
-        size_t slots = 16;
-        while (slots < maxPoints * 2) slots *= 2;
-        mask_ = slots - 1;
-        keys_.resize(slots);
-        vertexOf_.assign(slots, -1);
-        vertices_.clear();
-    }
+    NumberPoints(links, scratch);
+    const int32_t* const vertexOf = scratch.linkVertex.data();
+    const ShapePoint* const vertices = scratch.vertices.data();
+    const size_t vertexCount = scratch.vertices.size();
 
-    int32_t Number(ShapePoint p) {
-        const uint64_t key = PointKey(p);
-        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
-        while (vertexOf_[slot] >= 0) {
-            if (keys_[slot] == key) return vertexOf_[slot];
-            slot = (slot + 1) & mask_;
-        }
-        keys_[slot] = key;
-        vertexOf_[slot] = static_cast<int32_t>(vertices_.size());
-        vertices_.push_back(p);
-        return vertexOf_[slot];
-    }
-
-private:
-    std::vector<uint64_t>& keys_;
-    std::vector<int32_t>& vertexOf_;
-    std::vector<ShapePoint>& vertices_;
-    size_t mask_ = 0;
-};
-
-}  // namespace
-
-void ChainEdgesInto(std::span<ShapeEdge> all, ChainRule rule, std::vector<ShapeEdge>& out, ChainScratch& scratch) {
-    const auto kept = std::remove_if(all.begin(), all.end(), [](const ShapeEdge& e) { return e.from == e.to; });
-    const std::span<ShapeEdge> edges(all.begin(), kept);
-    const auto n = static_cast<int32_t>(edges.size());
-    if (IsSimpleChain(edges)) {
-        // One path, numbered as the walk numbers its points.
-        const bool closed = n > 0 && edges.back().to == edges.front().from;
-        const bool enclosesNothing = n == 1 || (n == 2 && edges[0].kind == EdgeKind::Straight &&
-                                                edges[1].kind == EdgeKind::Straight);
-        if (rule == ChainRule::Fill && enclosesNothing) return;
-        for (int32_t i = 0; i < n; ++i) {
-            ShapeEdge& e = out.emplace_back(edges[i]);
-            e.fromVertex = i;
-            e.toVertex = closed && i + 1 == n ? 0 : i + 1;
-        }
-        return;
-    }
-
-    PointNumbering numbering(scratch, edges.size() * 2);
-    for (ShapeEdge& e : edges) {
-        e.fromVertex = numbering.Number(e.from);
-        e.toVertex = numbering.Number(e.to);
-    }
-    const std::vector<ShapePoint>& vertices = scratch.vertices;
-
-    // The edges at each vertex in the order of the edge list: each edge at its start, then at its end.
-    std::vector<int32_t>& first = scratch.firstEdgeAt;
+    // The links at each vertex in the order of the list: each link at its start, then at its end.
+    std::vector<int32_t>& first = scratch.firstAt;
     std::vector<int32_t>& unused = scratch.unusedAt;
-    std::vector<int32_t>& at = scratch.edgesAt;
-    first.assign(vertices.size() + 1, 0);
-    for (const ShapeEdge& e : edges) {
-        ++first[e.fromVertex + 1];
-        ++first[e.toVertex + 1];
-    }
-    for (size_t v = 0; v < vertices.size(); ++v) first[v + 1] += first[v];
-    unused.assign(vertices.size(), 0);
+    std::vector<int32_t>& at = scratch.at;
+    first.assign(vertexCount + 1, 0);
+    for (int32_t k = 0; k < 2 * n; ++k) ++first[vertexOf[k] + 1];
+    for (size_t v = 0; v < vertexCount; ++v) first[v + 1] += first[v];
+    unused.assign(vertexCount, 0);
     at.resize(static_cast<size_t>(n) * 2);
-    for (int32_t i = 0; i < n; ++i) {
-        at[first[edges[i].fromVertex] + unused[edges[i].fromVertex]++] = i;
-        at[first[edges[i].toVertex] + unused[edges[i].toVertex]++] = i;
+    for (int32_t k = 0; k < 2 * n; ++k) {
+        const int32_t v = vertexOf[k];
+        at[first[v] + unused[v]++] = k >> 1;
     }
 
     std::vector<uint8_t>& used = scratch.used;
     used.assign(static_cast<size_t>(n), 0);
     auto take = [&](int32_t i) {
         used[i] = 1;
-        --unused[edges[i].fromVertex];
-        --unused[edges[i].toVertex];
+        --unused[vertexOf[2 * i]];
+        --unused[vertexOf[2 * i + 1]];
     };
 
-    out.reserve(out.size() + static_cast<size_t>(n));
-    std::vector<int32_t>& path = scratch.pathEdges;
-    auto stepEdge = [](int32_t step) { return step >> 1; };
-    auto stepReversed = [](int32_t step) { return (step & 1) != 0; };
+    // A path is written to `steps` as it is walked, as indices into the links with bit 0 set when
+    // walked backwards, and turned into the links' refs once it is kept.
     for (int32_t start = 0; start < n; ++start) {
         if (used[start]) continue;
-        path.clear();
-        path.push_back(start << 1);
+        const size_t pathBegin = steps.size();
+        steps.push_back(static_cast<uint32_t>(start) << 1);
         take(start);
-        int32_t previous = edges[start].fromVertex;
-        int32_t reached = edges[start].toVertex;
+        int32_t previous = vertexOf[2 * start];
+        int32_t reached = vertexOf[2 * start + 1];
         while (unused[reached] > 0) {
             int32_t best = -1;
             bool bestReversed = false;
             float bestCross = 0.0f;
-            // The edges not yet taken at this point, in the order they were listed. Where only one
+            // The links not yet taken at this point, in the order they were listed. Where only one
             // is left (a point a path only passes through) there is no turn to compare.
             const bool choice = unused[reached] > 1;
             for (int32_t k = first[reached]; k < first[reached + 1]; ++k) {
                 const int32_t candidate = at[k];
                 if (used[candidate]) continue;
-                const bool reversed = edges[candidate].toVertex == reached;
+                const bool reversed = vertexOf[2 * candidate + 1] == reached;
                 if (!choice) {
                     best = candidate;
                     bestReversed = reversed;
                     break;
                 }
-                const int32_t far = reversed ? edges[candidate].fromVertex : edges[candidate].toVertex;
+                const int32_t far = vertexOf[2 * candidate + (reversed ? 0 : 1)];
                 const float cross = TurnCross(vertices[previous], vertices[reached], vertices[far]);
                 if (best < 0 || cross < bestCross) {
                     best = candidate;
@@ -179,26 +282,20 @@ void ChainEdgesInto(std::span<ShapeEdge> all, ChainRule rule, std::vector<ShapeE
                     bestCross = cross;
                 }
             }
-            path.push_back((best << 1) | (bestReversed ? 1 : 0));
+            steps.push_back((static_cast<uint32_t>(best) << 1) | (bestReversed ? 1u : 0u));
             take(best);
             previous = reached;
-            reached = bestReversed ? edges[best].fromVertex : edges[best].toVertex;
+            reached = vertexOf[2 * best + (bestReversed ? 0 : 1)];
         }
 
-        if (rule == ChainRule::Fill) {
-            if (path.size() == 1) continue;
-            if (path.size() == 2 && edges[stepEdge(path[0])].kind == EdgeKind::Straight &&
-                edges[stepEdge(path[1])].kind == EdgeKind::Straight) {
-                continue;
-            }
+        uint32_t* const path = steps.data() + pathBegin;
+        const size_t length = steps.size() - pathBegin;
+        if (rule == ChainRule::Fill &&
+            EnclosesNothing(length, links[path[0] >> 1], links[path[length > 1 ? 1 : 0] >> 1])) {
+            steps.resize(pathBegin);
+            continue;
         }
-        for (const int32_t step : path) {
-            ShapeEdge& e = out.emplace_back(edges[stepEdge(step)]);
-            if (stepReversed(step)) {
-                std::swap(e.from, e.to);
-                std::swap(e.fromVertex, e.toVertex);
-            }
-        }
+        for (size_t i = 0; i < length; ++i) path[i] = links[path[i] >> 1].ref ^ (path[i] & 1u);
     }
 }
 

@@ -30,23 +30,48 @@ enum class ChainRule : uint8_t { Fill, Line };
 // so that near ties compare as they always have.
 float TurnCross(ShapePoint previous, ShapePoint reached, ShapePoint other);
 
+// One edge as the chaining takes it: its ends in the direction it is listed, its control point
+// (which the chaining ignores), whether it is curved, and the caller's reference to it, an even
+// number or with bit 0 set as the caller chooses.
+struct ChainLink {
+    ShapePoint from;
+    ShapePoint to;
+    ShapePoint control;
+    uint32_t ref = 0;
+    uint32_t curved = 0;  // 1: curved
+};
+
 // The working storage of the chaining, kept by a caller that chains many edge lists so that each
 // one reuses the room of the last instead of allocating its own.
 struct ChainScratch {
-    std::vector<uint64_t> slotKeys;  // the point table: open addressing over the point keys
-    std::vector<int32_t> slotVertex;  // -1: free slot
+    // The point table: open addressing over the point keys. A slot is taken only when it carries
+    // the current list's stamp, so a new list starts without clearing the table.
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t stamp = 0;
+        int32_t vertex = 0;
+    };
+    std::vector<Slot> slots;
+    uint32_t stamp = 0;
     std::vector<ShapePoint> vertices;
-    std::vector<int32_t> firstEdgeAt;  // edges at vertex v: edgesAt[firstEdgeAt[v] .. firstEdgeAt[v + 1])
-    std::vector<int32_t> edgesAt;
-    std::vector<int32_t> unusedAt;  // edges at each vertex not yet taken
+    std::vector<int32_t> linkVertex;  // the vertices of link k: [2k] its start, [2k + 1] its end
+    std::vector<int32_t> firstAt;  // links at vertex v: at[firstAt[v] .. firstAt[v + 1])
+    std::vector<int32_t> at;
+    std::vector<int32_t> unusedAt;  // links at each vertex not yet taken
     std::vector<uint8_t> used;
-    std::vector<int32_t> pathEdges;  // the path being walked: edge index, negative when reversed
+    // Lists whose points each start one link and end one at most, walked by pieces: runs of links
+    // each starting where the one before ended.
+    std::vector<int32_t> pieceStart;
+    std::vector<int32_t> pieceEndedBy;
+    std::vector<int32_t> pieceNext;
 };
 
 // Joins one style's edges into paths end to end, always taking the sharpest turn at a shared point,
 // and returns the edges in path order, each oriented the way it is walked. Zero-length edges go.
 std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule);
-// The same, appending the chained edges to `out`; `edges` is reordered and rewritten on the way.
-void ChainEdgesInto(std::span<ShapeEdge> edges, ChainRule rule, std::vector<ShapeEdge>& out, ChainScratch& scratch);
+
+// The same over links, none of zero length: appends the paths' links to `steps` in path order, each
+// as its ref, with bit 0 flipped where the link is walked from its end to its start.
+void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps, ChainScratch& scratch);
 
 }  // namespace talvo::xvg

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "geometry/GradientRamp.h"
@@ -367,6 +368,51 @@ TEST(ShapeConversionTest, ChainingMatchesTheRuleOnMixedEdgeLists) {
                           std::tie(expected[i].from, expected[i].to, expected[i].fromVertex, expected[i].toVertex))
                     << "round " << round << ", edge " << i;
                 ASSERT_EQ(chained[i].kind, expected[i].kind);
+            }
+        }
+    }
+}
+
+TEST(ShapeConversionTest, ChainingMatchesTheRuleWherePiecesMeet) {
+    // Lists whose runs of joined edges meet where a short cut would go wrong: two runs starting at
+    // one point, a run starting or ending inside another, a run leading back into its own middle.
+    // Each short, and behind a long closed ring (longer lists are checked another way).
+    auto edge = [](ShapePoint a, ShapePoint b) {
+        ShapeEdge e;
+        e.from = a;
+        e.to = b;
+        e.fillStyle = 1;
+        return e;
+    };
+    using Points = std::vector<ShapePoint>;
+    // Runs of points, each run joined edge to edge.
+    const std::vector<std::pair<const char*, std::vector<Points>>> cases{
+        {"two runs from one point", {{{0, 0}, {10, 0}, {10, 10}}, {{0, 0}, {0, 10}, {10, 10}}}},
+        {"a run from inside another", {{{0, 0}, {10, 0}, {20, 0}, {20, 10}}, {{10, 0}, {10, 10}, {0, 0}}}},
+        {"a run into the middle of another", {{{0, 0}, {10, 0}, {20, 0}, {20, 10}}, {{10, 10}, {0, 10}, {10, 0}}}},
+        {"a run back into its own middle", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {10, 0}, {20, 0}}}},
+        {"two runs into one point", {{{0, 0}, {10, 0}, {10, 10}}, {{20, 20}, {20, 10}, {10, 10}}}},
+        {"runs joined out of order", {{{10, 10}, {0, 10}, {0, 0}}, {{0, 0}, {10, 0}, {10, 10}}}},
+    };
+    for (const auto& [name, runs] : cases) {
+        for (const bool behindRing : {false, true}) {
+            std::vector<ShapeEdge> edges;
+            if (behindRing) {
+                for (int32_t i = 0; i < 30; ++i) edges.push_back(edge({1000 + i, 1000}, {1001 + i, 1000}));
+                edges.push_back(edge({1030, 1000}, {1000, 1000}));
+            }
+            for (const Points& run : runs) {
+                for (size_t i = 0; i + 1 < run.size(); ++i) edges.push_back(edge(run[i], run[i + 1]));
+            }
+            for (const ChainRule rule : {ChainRule::Fill, ChainRule::Line}) {
+                const std::vector<ShapeEdge> chained = ChainEdges(edges, rule);
+                const std::vector<ShapeEdge> expected = ChainByTheRule(edges, rule);
+                ASSERT_EQ(chained.size(), expected.size()) << name;
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    EXPECT_EQ(std::tie(chained[i].from, chained[i].to, chained[i].fromVertex, chained[i].toVertex),
+                              std::tie(expected[i].from, expected[i].to, expected[i].fromVertex, expected[i].toVertex))
+                        << name << (behindRing ? ", behind a ring" : "") << ", edge " << i;
+                }
             }
         }
     }
