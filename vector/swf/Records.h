@@ -348,6 +348,12 @@ template <class Visit>
         visit(static_cast<const SHAPE::RECORD&>(style));
     }
     open.SeekBits(at);
+    // Past the shape's last whole byte no record is read (as Next has it): the shape ends here,
+    // most often with the bits of an END record in its last byte.
+    if (at > 8 * (shape_.end_position - cursorStart_ - 1)) {
+        Close();
+        return UncheckedStop::Finished;
+    }
     return UncheckedStop::NearEnd;
 }
 
