@@ -103,6 +103,50 @@ struct CursorFields {
     }
 };
 
+// Bit fields read at a bit count from bytes in memory without a check or a held word: each field
+// reads the 8 bytes at its first bit. For a caller that knows the bytes run on well past the fields
+// it reads (kPeekMargin bytes past the first field's byte for a record of up to 32 bytes) and
+// checks once they are decoded whether they lay in its window (`at` at most 8 times its size).
+struct PeekFields {
+    static constexpr int64_t kPeekMargin = 64;
+    const uint8_t* bytes;
+    int64_t at = 0;  // in bits from `bytes`
+    [[gnu::always_inline]] uint32_t UB(int32_t bits, const char* /*name*/) {
+        if (bits <= 0) return 0;
+        bits = std::min(bits, 32);
+        const auto value = static_cast<uint32_t>((BitCursor::PeekBits(bytes, at) >> 1) >> (63 - bits));
+        at += bits;
+        return value;
+    }
+    [[gnu::always_inline]] int32_t SB(int32_t bits, const char* /*name*/) {
+        if (bits <= 0) return 0;
+        bits = std::min(bits, 32);
+        const auto value = static_cast<int32_t>((static_cast<int64_t>(BitCursor::PeekBits(bytes, at)) >> 1) >> (63 - bits));
+        at += bits;
+        return value;
+    }
+    [[gnu::always_inline]] Fixed FB(int32_t bits, const char* name) { return Fixed(SB(bits, name)); }
+    [[gnu::always_inline]] bool Bool(const char* /*name*/) {
+        const bool value = static_cast<int64_t>(BitCursor::PeekBits(bytes, at)) < 0;
+        ++at;
+        return value;
+    }
+    [[gnu::always_inline]] void Align() { at = (at + 7) & ~int64_t{7}; }
+    [[gnu::always_inline]] void Group(const char* /*name*/, bool /*begin*/) {}
+    [[gnu::always_inline]] void Label(const char* /*name*/, const char* /*text*/) {}
+    // The next whole byte's place, the bits in hand passed over.
+    [[gnu::always_inline]] int64_t AlignedByte() {
+        Align();
+        return at >> 3;
+    }
+    // Where a BitCursor over the same bytes would stand now (for SWFStream::CloseCursor).
+    [[gnu::always_inline]] BitCursor::Mark GetMark() const {
+        const auto partial = static_cast<int32_t>(-at & 7);
+        const int64_t taken = (at + 7) >> 3;
+        return BitCursor::Mark{taken, partial == 0 ? 0u : bytes[taken - 1] & ((1u << partial) - 1u), partial};
+    }
+};
+
 // Runs `decode` (given a CursorFields& or a StreamFields&) over the bytes in place where it can,
 // else, or where the fields run past them, over the stream. `decode` must write everything it
 // sets each time, since a decoding over the bytes in place may be dropped and done again. The

@@ -230,6 +230,79 @@ template <class Element, class Plain, class Decode>
 
 }  // namespace
 
+// The head of a shape of solid fills and plain lines alone (most shapes), field by field straight
+// from memory where the bytes in hand run on well past its bit fields. False where it is not such a
+// head or not all in the `window` bytes of the tag in hand; ReadPlainHead then reads it.
+bool DEFINESHAPE::ReadSolidHead(SWFStream& stream, int64_t window) {
+    if (stream.ReadableInPlace() < decode::PeekFields::kPeekMargin) return false;
+    const BitCursor cursor = stream.CursorOver(window);
+    if (cursor.BitsTaken() != 0) return false;
+    const uint8_t* const bytes = cursor.Bytes();
+    decode::PeekFields in{bytes, 16};
+    ID = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    shape_bounds = decode::DecodeRECT(in);
+    if (version == 4) {
+        edge_bounds = decode::DecodeRECT(in);
+        in.Align();
+        in.UB(5, nullptr);
+        fill_winding_rule = in.Bool(nullptr);
+        has_non_scaling_strokes = in.Bool(nullptr);
+        has_scaling_strokes = in.Bool(nullptr);
+    }
+    int64_t at = in.AlignedByte();
+    const bool alpha = version >= 3;
+    // A style array's count at `at` (the long form where `longCount`), 0 where it is not in the
+    // window, and the bytes its count took.
+    const auto count = [&](bool longCount, int64_t& used) -> uint32_t {
+        if (at + 1 > window) return used = 0;
+        used = 1;
+        uint32_t n = bytes[at];
+        if (n == 255 && longCount) {
+            if (at + 3 > window) return used = 0;
+            n = static_cast<uint32_t>(bytes[at + 1] | (bytes[at + 2] << 8));
+            used = 3;
+        }
+        return n;
+    };
+    int64_t used = 0;
+    const uint32_t fills = count(version > 1, used);
+    const int64_t fillSize = alpha ? 5 : 4;
+    if (used == 0 || at + used + int64_t{fills} * fillSize > window) return false;
+    const int64_t fillsAt = at + used;
+    for (uint32_t i = 0; i < fills; ++i) {
+        if (bytes[fillsAt + i * fillSize] != 0x00) return false;
+    }
+    at = fillsAt + int64_t{fills} * fillSize;
+    const uint32_t lines = count(true, used);
+    // Lines are plain below version 4 only.
+    const int64_t lineSize = alpha ? 6 : 5;
+    if (used == 0 || (version == 4 && lines > 0)) return false;
+    const int64_t linesAt = at + used;
+    if (linesAt + int64_t{lines} * lineSize + 1 > window) return false;
+    at = fillsAt;
+    std::vector<FILLSTYLE>& fillStyles = shape.fill_styles;
+    fillStyles.clear();
+    fillStyles.resize(fills);
+    for (uint32_t i = 0; i < fills; ++i, at += fillSize) {
+        fillStyles[i].colour = RGBA{bytes[at + 1], bytes[at + 2], bytes[at + 3], alpha ? bytes[at + 4] : uint8_t{255}};
+    }
+    at = linesAt;
+    std::vector<LINESTYLE2>& lineStyles = shape.line_styles;
+    lineStyles.clear();
+    lineStyles.resize(lines);
+    for (uint32_t i = 0; i < lines; ++i, at += lineSize) {
+        LINESTYLE2& line = lineStyles[i];
+        line.width = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+        line.colour = RGBA{bytes[at + 2], bytes[at + 3], bytes[at + 4], alpha ? bytes[at + 5] : uint8_t{255}};
+    }
+    shape.fill_bits = static_cast<uint8_t>(bytes[at] >> 4);
+    shape.line_bits = static_cast<uint8_t>(bytes[at] & 15u);
+    shape.version = version;
+    shape.end_position = GetEnd();
+    stream.CloseCursor(BitCursor::Mark{at + 1, 0, 0});
+    return true;
+}
+
 // The shape's head (everything up to the records) read from the bytes in hand without naming its
 // fields, solid fills and plain line styles straight from memory. False, with nothing taken,
 // where the head does not lie whole in hand (or a listener wants the fields named): the general
@@ -237,6 +310,7 @@ template <class Element, class Plain, class Decode>
 bool DEFINESHAPE::ReadPlainHead(SWFStream& stream) {
     const int64_t size = stream.CursorBytes();
     if (size < 8) return false;
+    if (ReadSolidHead(stream, size)) return true;
     BitCursor cursor = stream.CursorOver(size);
     decode::CursorFields in{cursor, stream.GetPosition(), stream.GetEnd()};
     ID = in.UI16(nullptr);
@@ -333,8 +407,16 @@ bool PLACEOBJECT::ReadPlainPlacement(SWFStream& stream) {
     flags = FromBits<PlaceFlag>(static_cast<uint16_t>(decode::ReverseLowBits(byte, 8)));
     depth = static_cast<uint16_t>(bytes[1] | (bytes[2] << 8));
     ID = (byte & kCharacter) != 0 ? static_cast<uint16_t>(bytes[3] | (bytes[4] << 8)) : uint16_t{0};
-    cursor.TakeBytes(head);
     matrix = MATRIX();
+    if ((byte & kMatrix) != 0 && stream.ReadableInPlace() >= decode::PeekFields::kPeekMargin && cursor.BitsTaken() == 0) {
+        // Where the bytes in hand run on well past it, the matrix is read straight from memory.
+        decode::PeekFields in{bytes, head * 8};
+        matrix = decode::DecodeMATRIX(in);
+        if (in.at > size * 8) return false;
+        stream.CloseCursor(in.GetMark());
+        return true;
+    }
+    cursor.TakeBytes(head);
     if ((byte & kMatrix) != 0) {
         decode::CursorFields in{cursor, stream.GetPosition(), stream.GetEnd()};
         matrix = decode::DecodeMATRIX(in);
