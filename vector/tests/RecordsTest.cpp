@@ -704,6 +704,177 @@ TEST(RecordsTest, ReusedTagsReadAsFresh) {
     EXPECT_EQ(kept[4], "26 0 6 0 0 0 0 1 ");
 }
 
+// Shapes and placements of every head the reader takes straight from the bytes in hand and of some
+// it leaves to the general reading: every shape version, bounds of every width, no, few and
+// hundreds of solid fills (a gradient among them now and then), plain lines and version-4 lines,
+// placements that move, place with a matrix of every part, or carry a name.
+std::vector<uint8_t> ManyHeads(uint32_t seed) {
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    auto signedIn = [&next](int32_t bits) { return static_cast<int32_t>(next(1u << bits)) - (1 << (bits - 1)); };
+    auto rect = [&](BitWriter& w) {
+        const auto bits = static_cast<int32_t>(next(31) + 1);
+        w.Rect(signedIn(bits), signedIn(bits), signedIn(bits), signedIn(bits), bits);
+    };
+    std::vector<uint8_t> tags;
+    for (uint16_t id = 1; id <= 1500; ++id) {
+        BitWriter w;
+        if (next(3) == 0) {
+            const uint32_t form = next(4);  // move; character and matrix; the same with a name; a move with a matrix
+            const bool character = form == 1 || form == 2, matrix = form != 0;
+            w.UB(0, 2);
+            w.UB(form == 2 ? 1 : 0, 1);  // has_name
+            w.UB(0, 2);
+            w.UB(matrix ? 1 : 0, 1);
+            w.UB(character ? 1 : 0, 1);
+            w.UB(1, 1);  // has_move
+            w.UI16(id);
+            if (character) w.UI16(id - 1u);
+            if (matrix) {
+                w.Align();
+                for (int32_t part = 0; part < 2; ++part) {
+                    const bool present = next(2) == 0;
+                    w.UB(present ? 1 : 0, 1);
+                    if (!present) continue;
+                    const auto bits = static_cast<int32_t>(next(31) + 1);
+                    w.UB(static_cast<uint32_t>(bits), 5);
+                    w.SB(signedIn(bits), bits);
+                    w.SB(signedIn(bits), bits);
+                }
+                const auto bits = static_cast<int32_t>(next(32));
+                w.UB(static_cast<uint32_t>(bits), 5);
+                if (bits > 0) {
+                    w.SB(signedIn(bits), bits);
+                    w.SB(signedIn(bits), bits);
+                }
+            }
+            if (form == 2) w.String("n" + std::to_string(id));
+            tags = test::Concat({tags, test::MakeTag(26, w.Get(), next(2) == 0)});
+            continue;
+        }
+        constexpr std::array<uint16_t, 4> kCodes{2, 22, 32, 83};
+        const uint32_t version = next(4) + 1;
+        const bool alpha = version >= 3;
+        w.UI16(id);
+        rect(w);
+        if (version == 4) {
+            rect(w);
+            w.UI8(next(8));
+        }
+        constexpr std::array<uint32_t, 5> kFills{0, 1, 2, 3, 300};
+        const uint32_t fills = version == 1 ? next(4) : kFills[next(5)];
+        if (fills >= 255) {
+            w.UI8(255);
+            w.UI16(fills);
+        } else {
+            w.UI8(fills);
+        }
+        for (uint32_t i = 0; i < fills; ++i) {
+            if (next(12) == 0) {
+                w.UI8(0x10);
+                w.Matrix(signedIn(10), signedIn(10));
+                w.UB(0, 4);
+                w.UB(1, 4);
+                w.UI8(next(256));
+                for (uint32_t c = 0; c < (alpha ? 4u : 3u); ++c) w.UI8(next(256));
+            } else {
+                w.UI8(0);
+                for (uint32_t c = 0; c < (alpha ? 4u : 3u); ++c) w.UI8(next(256));
+            }
+        }
+        const uint32_t lines = next(3);
+        w.UI8(lines);
+        for (uint32_t i = 0; i < lines; ++i) {
+            w.UI16(next(400));
+            if (version == 4) w.UI16(next(4) << 12);  // caps; joins other than miter; no fill
+            for (uint32_t c = 0; c < (alpha ? 4u : 3u); ++c) w.UI8(next(256));
+        }
+        const auto fillBits = static_cast<int32_t>(next(16)), lineBits = static_cast<int32_t>(next(16));
+        w.UB(static_cast<uint32_t>(fillBits), 4);
+        w.UB(static_cast<uint32_t>(lineBits), 4);
+        w.UB(0b01011, 6);  // style change: fill1, line and a move
+        const auto moveBits = static_cast<int32_t>(next(31) + 1);
+        w.UB(static_cast<uint32_t>(moveBits), 5);
+        w.SB(signedIn(moveBits), moveBits);
+        w.SB(signedIn(moveBits), moveBits);
+        w.UB(next(1u << fillBits), fillBits);
+        w.UB(next(1u << lineBits), lineBits);
+        for (uint32_t e = next(4); e > 0; --e) {
+            const auto bits = static_cast<int32_t>(next(16) + 2);
+            w.UB(0b111, 3);
+            w.UB(static_cast<uint32_t>(bits - 2), 4);
+            w.SB(signedIn(bits), bits);
+            w.SB(signedIn(bits), bits);
+        }
+        w.UB(0, 6);
+        tags = test::Concat({tags, test::MakeTag(kCodes[version - 1], w.Get(), next(2) == 0)});
+    }
+    return test::Concat({tags, test::MakeTag(1, {}), test::MakeTag(0, {})});
+}
+
+// Every field of the shapes, their records and the placements of a file, one line a tag.
+std::vector<std::string> ReadHeadsBack(const std::vector<uint8_t>& file, uint32_t piece, bool named) {
+    test::PieceReader pieces(file, piece);
+    test::SilentFieldListener listener;
+    SwfReader reader = OpenSwfReader(pieces, named ? &listener : nullptr);
+    std::vector<std::string> lines;
+    while (true) {
+        TagEntry entry = reader.NextTag();
+        std::string line = DescribeTag(*entry.tag) + " @" + std::to_string(entry.tag->body_offset);
+        auto add = [&line](int64_t v) { line += " " + std::to_string(v); };
+        if (auto* shape = dynamic_cast<DEFINESHAPE*>(entry.tag.get())) {
+            for (const RECT& r : {shape->shape_bounds, shape->edge_bounds}) {
+                for (Twips t : {r.xmin, r.xmax, r.ymin, r.ymax}) add(t.GetRaw());
+            }
+            add(shape->has_non_scaling_strokes);
+            add(shape->shape.line_bits);
+            for (const FILLSTYLE& fill : shape->shape.fill_styles) add(fill.matrix.translate_y.GetRaw());
+            for (const LINESTYLE2& l : shape->shape.line_styles) add(l.width * 16 + l.start_cap * 4 + l.join);
+            ShapeRecordReader records(shape->shape, *entry.stream);
+            records.ForEach([&add](const SHAPE::RECORD& r) {
+                add(static_cast<int64_t>(r.type));
+                if (r.type == SHAPE::RecordType::StyleChange) {
+                    const auto& s = static_cast<const SHAPE::STYLE_RECORD&>(r);
+                    for (int64_t v : {s.move_x.GetRaw(), s.move_y.GetRaw(), s.fillstyle1, s.linestyle}) add(v);
+                } else if (r.type == SHAPE::RecordType::StraightEdge) {
+                    add(static_cast<const SHAPE::STRAIGHT_EDGE_RECORD&>(r).x);
+                    add(static_cast<const SHAPE::STRAIGHT_EDGE_RECORD&>(r).y);
+                }
+            });
+        }
+        if (const auto* place = dynamic_cast<const PLACEOBJECT*>(entry.tag.get())) {
+            const MATRIX& m = place->matrix;
+            for (int64_t v : {m.x_scale.GetRaw(), m.y_scale.GetRaw(), m.rotate_skew0.GetRaw(), m.rotate_skew1.GetRaw(),
+                              m.translate_y.GetRaw()}) {
+                add(v);
+            }
+        }
+        lines.push_back(line);
+        if (entry.tag->code == TagCode::End || entry.tag->code == TagCode::ShowFrame || reader.IsAtEnd()) break;
+    }
+    return lines;
+}
+
+// Shape heads and placements that lie whole in the bytes in hand are read straight from memory; the
+// tags must be those the field-by-field reading gives, wherever the source's pieces and the
+// inflater's buffers cut them.
+TEST(RecordsTest, HeadsInHandAgreeWithNamedReading) {
+    for (uint32_t seed : {1u, 2u}) {
+        const std::vector<uint8_t> tags = ManyHeads(seed);
+        for (bool compressed : {false, true}) {
+            const std::vector<uint8_t> file = test::MakeSwf(tags, compressed);
+            const std::vector<std::string> named = ReadHeadsBack(file, static_cast<uint32_t>(file.size()), true);
+            ASSERT_GT(named.size(), 1500u);
+            for (uint32_t piece : {static_cast<uint32_t>(file.size()), 4093u, 61u}) {
+                ASSERT_EQ(ReadHeadsBack(file, piece, false), named)
+                    << "seed " << seed << (compressed ? ", compressed" : ", plain") << ", piece " << piece;
+            }
+        }
+    }
+}
+
 TEST(RecordsTest, FontsTextsSpritesAndButtons) {
     BitWriter font1;
     font1.UI16(4);
