@@ -87,6 +87,45 @@ std::unique_ptr<Shape2D> Shape2D::Clone() const { return std::make_unique<Shape2
 
 void Shape2D::Append(std::unique_ptr<Shape2D> other) {
     if (!other) return;
+    AppendParts({other->fillStyles_.data(), other->fillStyles_.size()}, &other->fillStyles_, other->strokeStyles_, *other, nullptr);
+}
+
+bool Shape2D::AppendTransformed(const Shape2D& other, double a, double b, double c, double d, double e, double f) {
+    if (other.IsRoundedRect()) return false;
+    for (size_t i = 0; i < other.contours_.size(); ++i) {
+        const Stored& stored = other.contours_[i];
+        const bool last = i + 1 == other.contours_.size();
+        const size_t verbEnd = last ? other.verbs_.size() : other.contours_[i + 1].verbBegin;
+        const size_t pointEnd = last ? other.points_.size() : other.contours_[i + 1].pointBegin;
+        size_t entries = 0;
+        for (size_t v = stored.verbBegin; v < verbEnd; ++v) {
+            const PathVerb verb = other.verbs_[v];
+            if (verb == PathVerb::Arc || verb == PathVerb::Elliptic || verb == PathVerb::RoundedRect) return false;
+            entries += VerbEntryCount(verb);
+        }
+        if (entries != pointEnd - stored.pointBegin) return false;
+    }
+    // Solid colours stay as they are under a transform: those are taken from the other shape.
+    FillList fills;
+    const bool solid = std::all_of(other.fillStyles_.begin(), other.fillStyles_.end(),
+                                   [](const FillStyle& fill) { return fill.GetColor() != nullptr; });
+    if (!solid) {
+        fills.assign(other.fillStyles_.begin(), other.fillStyles_.end());
+        for (FillStyle& fill : fills) fill.Transform(a, b, c, d, e, f);
+    }
+    std::vector<StrokeStyle> strokes(other.strokeStyles_);
+    for (StrokeStyle& stroke : strokes) TransformStroke(stroke, a, b, c, d, e, f);
+    const PlaneTransform t{a, b, c, d, e, f};
+    if (solid) {
+        AppendParts({other.fillStyles_.data(), other.fillStyles_.size()}, nullptr, strokes, other, &t);
+    } else {
+        AppendParts({fills.data(), fills.size()}, &fills, strokes, other, &t);
+    }
+    return true;
+}
+
+void Shape2D::AppendParts(std::span<const FillStyle> fills, FillList* movableFills, std::span<const StrokeStyle> strokes,
+                          const Shape2D& other, const PlaneTransform* transform) {
     if (!contours_.empty() && CurrentIsBareMove()) {
         verbs_.resize(contours_.back().verbBegin);
         points_.resize(contours_.back().pointBegin);
@@ -96,7 +135,7 @@ void Shape2D::Append(std::unique_ptr<Shape2D> other) {
     constexpr size_t kInlineStyles = 16;
     std::array<uint32_t, kInlineStyles> fillInline{}, strokeInline{};
     std::vector<uint32_t> fillHeap, strokeHeap;
-    const size_t fillCount = other->fillStyles_.size() + 1, strokeCount = other->strokeStyles_.size() + 1;
+    const size_t fillCount = fills.size() + 1, strokeCount = strokes.size() + 1;
     uint32_t* fillMap = fillInline.data();
     if (fillCount > kInlineStyles) fillMap = (fillHeap.resize(fillCount), fillHeap.data());
     uint32_t* strokeMap = strokeInline.data();
@@ -106,32 +145,41 @@ void Shape2D::Append(std::unique_ptr<Shape2D> other) {
     // are solid colours: its first is that black too, and the rest differ from it and from one
     // another (find-or-add made them so, and transforms leave colours alone), so finding each
     // here would append them all in order. A merge starts every merged shape this way.
-    const bool takeFills = fillStyles_.size() == 1 &&
-                           std::all_of(other->fillStyles_.begin(), other->fillStyles_.end(),
-                                       [](const FillStyle& fill) { return fill.GetColor() != nullptr; });
+    const bool takeFills = fillStyles_.size() == 1 && std::all_of(fills.begin(), fills.end(), [](const FillStyle& fill) {
+                               return fill.GetColor() != nullptr;
+                           });
     if (takeFills) {
-        for (size_t i = 0; i < other->fillStyles_.size(); ++i) fillMap[i + 1] = static_cast<uint32_t>(i + 1);
-        fillStyles_ = std::move(other->fillStyles_);
+        for (size_t i = 0; i < fills.size(); ++i) fillMap[i + 1] = static_cast<uint32_t>(i + 1);
+        if (movableFills != nullptr) {
+            fillStyles_ = std::move(*movableFills);
+        } else {
+            fillStyles_.assign(fills.begin(), fills.end());
+        }
         solidFills_.Clear();
     } else {
-        for (size_t i = 0; i < other->fillStyles_.size(); ++i) fillMap[i + 1] = FindOrAddFill(other->fillStyles_[i]);
+        for (size_t i = 0; i < fills.size(); ++i) fillMap[i + 1] = FindOrAddFill(fills[i]);
     }
-    for (size_t i = 0; i < other->strokeStyles_.size(); ++i) {
-        strokeMap[i + 1] = FindOrAddStroke(other->strokeStyles_[i]);
-    }
+    for (size_t i = 0; i < strokes.size(); ++i) strokeMap[i + 1] = FindOrAddStroke(strokes[i]);
     const auto verbBase = static_cast<uint32_t>(verbs_.size()), pointBase = static_cast<uint32_t>(points_.size());
-    ReserveMore(contours_, other->contours_.size());
-    for (Stored c : other->contours_) {
+    ReserveMore(contours_, other.contours_.size());
+    for (Stored c : other.contours_) {
         c.fillStyle = c.fillStyle < fillCount ? fillMap[c.fillStyle] : 0;
         c.strokeStyle = c.strokeStyle < strokeCount ? strokeMap[c.strokeStyle] : 0;
         c.verbBegin += verbBase;
         c.pointBegin += pointBase;
         contours_.push_back(c);
     }
-    ReserveMore(verbs_, other->verbs_.size());
-    ReserveMore(points_, other->points_.size());
-    verbs_.insert(verbs_.end(), other->verbs_.begin(), other->verbs_.end());
-    points_.insert(points_.end(), other->points_.begin(), other->points_.end());
+    ReserveMore(verbs_, other.verbs_.size());
+    ReserveMore(points_, other.points_.size());
+    verbs_.insert(verbs_.end(), other.verbs_.begin(), other.verbs_.end());
+    if (transform == nullptr) {
+        points_.insert(points_.end(), other.points_.begin(), other.points_.end());
+    } else {
+        const size_t at = points_.size();
+        points_.resize(at + other.points_.size());
+        glm::dvec2* to = points_.data() + at;
+        for (const glm::dvec2& p : other.points_) *to++ = transform->Point(p);
+    }
     boundsValid_ = false;
 }
 
@@ -187,6 +235,16 @@ void Shape2D::AppendVerb(PathVerb verb, std::initializer_list<glm::dvec2> entrie
     verbs_.push_back(verb);
     points_.insert(points_.end(), entries);
     boundsValid_ = false;
+}
+
+Shape2D::SubpathRoom Shape2D::StartSubpath(size_t verbs, size_t points) {
+    const Stored& c = Current();
+    subpathStart_ = static_cast<uint32_t>(points_.size() - c.pointBegin);
+    boundsValid_ = false;
+    const size_t verbAt = verbs_.size(), pointAt = points_.size();
+    verbs_.resize(verbAt + verbs);
+    points_.resize(pointAt + points);
+    return {verbs_.data() + verbAt, points_.data() + pointAt};
 }
 
 void Shape2D::LineTo(glm::dvec2 p) { AppendVerb(PathVerb::Line, {p}); }
@@ -294,8 +352,16 @@ uint32_t Shape2D::FindOrAddFill(const FillStyle& fill) {
         fillStyles_.push_back(fill);
         return static_cast<uint32_t>(fillStyles_.size());
     }
-    auto it = std::find(fillStyles_.begin(), fillStyles_.end(), fill);
-    if (it != fillStyles_.end()) return static_cast<uint32_t>(it - fillStyles_.begin()) + 1;
+    if (const Color* colour = fill.GetColor()) {
+        // Colours compared as colours: the fill's own comparison goes through its kinds each time.
+        for (size_t i = 0; i < fillStyles_.size(); ++i) {
+            const Color* held = fillStyles_[i].GetColor();
+            if (held != nullptr && *held == *colour) return static_cast<uint32_t>(i) + 1;
+        }
+    } else {
+        auto it = std::find(fillStyles_.begin(), fillStyles_.end(), fill);
+        if (it != fillStyles_.end()) return static_cast<uint32_t>(it - fillStyles_.begin()) + 1;
+    }
     fillStyles_.push_back(fill);
     return static_cast<uint32_t>(fillStyles_.size());
 }
@@ -351,15 +417,17 @@ void Shape2D::Transform(double a, double b, double c, double d, double e, double
     PlaneTransform t{a, b, c, d, e, f};
     TransformPath(t);
     for (FillStyle& fill : fillStyles_) fill.Transform(a, b, c, d, e, f);
-    for (StrokeStyle& s : strokeStyles_) {
-        // A screen-space stroke is as wide in pixels wherever it is drawn.
-        if (s.screenSpace) s.fill.Transform(a, b, c, d, e, f);
-        if (!(s.width > 0.0f) || s.screenSpace) continue;
-        double w = s.width / 1.4142135623730951;
-        s.width = static_cast<float>(std::sqrt(((a + b) * w) * ((a + b) * w) + ((c + d) * w) * ((c + d) * w)));
-        s.fill.Transform(a, b, c, d, e, f);
-    }
+    for (StrokeStyle& s : strokeStyles_) TransformStroke(s, a, b, c, d, e, f);
     boundsValid_ = false;
+}
+
+void Shape2D::TransformStroke(StrokeStyle& s, double a, double b, double c, double d, double e, double f) {
+    // A screen-space stroke is as wide in pixels wherever it is drawn.
+    if (s.screenSpace) s.fill.Transform(a, b, c, d, e, f);
+    if (!(s.width > 0.0f) || s.screenSpace) return;
+    double w = s.width / 1.4142135623730951;
+    s.width = static_cast<float>(std::sqrt(((a + b) * w) * ((a + b) * w) + ((c + d) * w) * ((c + d) * w)));
+    s.fill.Transform(a, b, c, d, e, f);
 }
 
 void Shape2D::TransformPath(const PlaneTransform& t) {

@@ -194,9 +194,24 @@ public:
     void AddRoundedRect(double width, double height, double radius) override;
     const std::vector<StrokeStyle>& GetStrokeStyles() const override { return strokeStyles_; }
 
+    // The current contour holds no verb yet (or there is none).
+    bool CurrentContourIsEmpty() const { return contours_.empty() || verbs_.size() == contours_.back().verbBegin; }
+    // Room at the end of the current contour, which must hold no verb yet, for one sub-path of
+    // `verbs` verbs (a move first) and `points` point entries, for a caller that writes them all
+    // as the moves and drawing calls would have stored them: a run drawn without a call per verb.
+    struct SubpathRoom {
+        PathVerb* verbs;
+        glm::dvec2* points;
+    };
+    SubpathRoom StartSubpath(size_t verbs, size_t points);
     // Replaces the current contour (or appends one after it when it holds geometry) by a copy of
     // `contour`, taking its styles and tag as given.
     void AddContour(const Contour& contour);
+    // Appends `other` as a copy of it transformed by x' = a x + b y + e, y' = c x + d y + f would
+    // be appended, leaving `other` as it is: a merge of many placed shapes writes each placement's
+    // points once. Only for shapes whose entries are all points; false, with nothing done, for
+    // others (arcs, rounded rectangles).
+    bool AppendTransformed(const Shape2D& other, double a, double b, double c, double d, double e, double f);
     // Room for this many more contours, verbs and point entries, so that a caller who knows how
     // much it will draw fills the lists without moving them again and again. Grows the room at
     // least twofold, so that many small hints cost no more than growing entry by entry.
@@ -245,6 +260,14 @@ private:
         uint32_t verbBegin = 0;
         uint32_t pointBegin = 0;
     };
+
+    using FillList = boost::container::small_vector<FillStyle, 2>;
+    // Appends the other shape's contours with these styles (its own, or transformed copies of
+    // them) in place of its own, its points transformed when a transform is given.
+    // `movableFills`, when given, holds `fills` and may be taken.
+    void AppendParts(std::span<const FillStyle> fills, FillList* movableFills, std::span<const StrokeStyle> strokes,
+                     const Shape2D& other, const PlaneTransform* transform);
+    static void TransformStroke(StrokeStyle& stroke, double a, double b, double c, double d, double e, double f);
 
     Stored& Current();
     bool CurrentIsBareMove();
@@ -298,7 +321,7 @@ private:
     boost::container::small_vector<PathVerb, 8> verbs_;
     boost::container::small_vector<glm::dvec2, 8> points_;
     // The default fill and the fill a drawn shape sets.
-    boost::container::small_vector<FillStyle, 2> fillStyles_;
+    FillList fillStyles_;
     std::vector<StrokeStyle> strokeStyles_;
     SolidFillIndex solidFills_;
     TBounds2D<float> bounds_;

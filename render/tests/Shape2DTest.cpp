@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <tuple>
 
 #include "geometry/ArcGeometry.h"
 #include "geometry/ContourFlattener.h"
@@ -217,6 +219,68 @@ TEST(Shape2D, AppendIntoAFreshShapeKeepsTheMembersFills) {
     ASSERT_EQ(merged.GetContourCount(), fills.size());
     for (size_t i = 0; i < fills.size(); ++i) EXPECT_EQ(merged.GetContours()[i].fillStyle, fills[i]) << i;
     EXPECT_EQ(merged.SetStyle(Grey(0.25f)), 3u);
+}
+
+// Appending a member placed by a transform must give what transforming a copy of it and
+// appending that gives, into a fresh shape and into one holding fills and strokes already.
+TEST(Shape2D, AppendTransformedIsTransformThenAppend) {
+    const auto member = [](bool gradient) {
+        auto shape = Shape2D::Create();
+        shape->SetStyle(gradient ? CreateLinearGradient(0, 0, 4, 0, {{Color(1, 0, 0, 1), 0.0f}, {Color(0, 0, 1, 1), 1.0f}},
+                                                        GradientSpread::Pad, GradientUnit::Point)
+                                 : Grey(0.5f));
+        shape->AddRect(0, 0, 4, 2);
+        shape->NewContour();
+        shape->SetStrokeStyle(StrokeStyle(Grey(0.1f), 2, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
+        shape->MoveTo(1, 1);
+        shape->QuadTo(2, 3, 3, 1);
+        shape->CubicTo(3, 0, 2, -1, 1, 0);
+        return shape;
+    };
+    const auto target = [](bool holdsStyles) {
+        auto shape = Shape2D::Create();
+        if (holdsStyles) {
+            shape->SetStyle(Grey(0.5f));
+            shape->SetStrokeStyle(StrokeStyle(Grey(0.3f), 1, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
+            shape->AddRect(-3, -3, -1, -1);
+            shape->NewContour();
+        }
+        return shape;
+    };
+    const double m[6] = {0.5, -1.25, 2.0, 0.75, 10.0, -3.0};
+    for (const bool gradient : {false, true}) {
+        for (const bool holdsStyles : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "gradient " << gradient << ", target with styles " << holdsStyles);
+            auto expected = target(holdsStyles);
+            auto placed = member(gradient);
+            placed->Transform(m[0], m[1], m[2], m[3], m[4], m[5]);
+            expected->Append(std::move(placed));
+            auto got = target(holdsStyles);
+            const auto source = member(gradient);
+            ASSERT_TRUE(got->AppendTransformed(*source, m[0], m[1], m[2], m[3], m[4], m[5]));
+            ASSERT_EQ(got->GetContourCount(), expected->GetContourCount());
+            for (size_t i = 0; i < got->GetContourCount(); ++i) {
+                const Contour a = got->GetContour(i), b = expected->GetContour(i);
+                EXPECT_EQ(a.verbs, b.verbs) << i;
+                EXPECT_EQ(a.points, b.points) << i;
+                EXPECT_EQ(std::tie(a.fillStyle, a.strokeStyle, a.closed, a.tag),
+                          std::tie(b.fillStyle, b.strokeStyle, b.closed, b.tag)) << i;
+            }
+            EXPECT_TRUE(std::ranges::equal(got->GetFillStyles(), expected->GetFillStyles()));
+            EXPECT_EQ(got->GetStrokeStyles(), expected->GetStrokeStyles());
+            EXPECT_EQ(got->GetBounds(), expected->GetBounds());
+            // The source is left as it was.
+            EXPECT_EQ(source->GetContour(0).points, member(gradient)->GetContour(0).points);
+        }
+    }
+
+    // An arc's entries are not all points: such a shape is left to the copy and its transform.
+    auto arc = Shape2D::Create();
+    arc->MoveTo(2, 0);
+    arc->ArcTo(0, 0, 90.0);
+    auto untouched = target(true);
+    EXPECT_FALSE(untouched->AppendTransformed(*arc, m[0], m[1], m[2], m[3], m[4], m[5]));
+    EXPECT_EQ(untouched->GetContourCount(), target(true)->GetContourCount());
 }
 
 TEST(Shape2D, Bounds) {

@@ -193,8 +193,16 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
     if (s.shape) {
         const size_t id = static_cast<size_t>(p.characterId);
         const bool last = p.characterId >= 0 && id < placementsLeft_.size() && --placementsLeft_[id] == 0;
-        std::unique_ptr<geometry::Shape2D> copy = last ? std::move(s.shape) : s.shape->Clone();
         const glm::mat3& m = p.matrix;
+        // A member joining others is written into the merged shape where it is placed, without a
+        // placed copy of its own first.
+        if (!alone && p.clipDepth == 0 &&
+            merged->shape->AppendTransformed(*s.shape, m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1])) {
+            if (last) s.shape.reset();
+            merged->bounds.Extend(TransformBounds(s.bounds, InTwips(p.matrix)));
+            return;
+        }
+        std::unique_ptr<geometry::Shape2D> copy = last ? std::move(s.shape) : s.shape->Clone();
         copy->Transform(m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1]);
         // A mask's colours never show: only its outline counts.
         if (p.clipDepth != 0) copy->ResetStyles();

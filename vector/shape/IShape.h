@@ -3,10 +3,13 @@
 // the shape's own integer units (twips for shapes, font units for glyphs), absolute.
 
 #include <cstdint>
+#include <span>
 
 #include "vector/swf/Records.h"
 
 namespace talvo::xvg {
+
+struct ShapeEdge;
 
 struct ShapePoint {
     int32_t x = 0;
@@ -29,6 +32,9 @@ public:
     virtual void EndFills() = 0;
     virtual void EndShape() = 0;
     virtual void EndPath() = 0;
+    // Draws a run's edges in order from the origin: a move wherever an edge does not start where
+    // the last one ended, then a line or a curve for each. A receiver may write them at once.
+    virtual void DrawEdges(std::span<const ShapeEdge> edges);
     // A hint before a style group is drawn: at most how many edges its runs draw, how many of
     // them are curves, and at most how many fill runs and line runs it has.
     virtual void ReserveGroup(uint32_t /*edges*/, uint32_t /*curves*/, uint32_t /*fillRuns*/, uint32_t /*lineRuns*/) {}

@@ -7,6 +7,7 @@
 
 #include "foundation/log/Log.h"
 #include "vector/shape/GradientStops.h"
+#include "vector/shape/ShapeEdge.h"
 #include "vector/swf/Conversions.h"
 
 namespace talvo::xvg {
@@ -84,6 +85,37 @@ geometry::FillStyle SWFShapeExporter::ConvertFill(const swf::FILLSTYLE& fill) co
         }
         default:
             return geometry::FillStyle(kMissingFill);
+    }
+}
+
+void SWFShapeExporter::DrawEdges(std::span<const ShapeEdge> edges) {
+    if (shape_ == nullptr || edges.empty() || !shape_->CurrentContourIsEmpty()) {
+        IShape::DrawEdges(edges);
+        return;
+    }
+    size_t curves = 0;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        if (i > 0 && edges[i].from != edges[i - 1].to) {
+            IShape::DrawEdges(edges);
+            return;
+        }
+        curves += edges[i].kind == EdgeKind::Curved ? 1 : 0;
+    }
+    // A move to the first point (the origin's too: drawing from an empty contour starts there),
+    // then a verb per edge with its control point and end point.
+    const geometry::Shape2D::SubpathRoom room = shape_->StartSubpath(edges.size() + 1, edges.size() + curves + 1);
+    geometry::PathVerb* verb = room.verbs;
+    glm::dvec2* point = room.points;
+    *verb++ = geometry::PathVerb::Move;
+    *point++ = Scaled(edges.front().from);
+    for (const ShapeEdge& e : edges) {
+        if (e.kind == EdgeKind::Curved) {
+            *verb++ = geometry::PathVerb::Quad;
+            *point++ = Scaled(e.control);
+        } else {
+            *verb++ = geometry::PathVerb::Line;
+        }
+        *point++ = Scaled(e.to);
     }
 }
 

@@ -48,6 +48,9 @@ public:
     void EndFills() override {}
     void EndShape() override {}
     void EndPath() override { target_->NewContour(); }
+    // A run of joined edges into a contour that holds nothing yet is written straight into the
+    // shape's lists; any other run goes edge by edge.
+    void DrawEdges(std::span<const ShapeEdge> edges) override;
     // The shape takes room for a style group's contours, verbs, points and fills at once instead
     // of growing a few entries at a time: a contour, a fill, a move and a closing line per run,
     // one verb per edge and one point more per curve. Each run draws into the shape's last

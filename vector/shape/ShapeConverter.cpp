@@ -14,18 +14,20 @@ int32_t Offset(int32_t base, int32_t delta) {
     return static_cast<int32_t>(static_cast<uint32_t>(int64_t{base} + delta));
 }
 
-// Draws each edge of a run, moving first when it does not start where the last one ended.
-void Draw(const ShapeEdge& e, ShapePoint& at, IShape& out) {
-    if (e.from != at) out.MoveTo(e.from);
-    if (e.kind == EdgeKind::Curved) {
-        out.CurveTo(e.control, e.to);
-    } else {
-        out.LineTo(e.to);
-    }
-    at = e.to;
-}
-
 }  // namespace
+
+void IShape::DrawEdges(std::span<const ShapeEdge> edges) {
+    ShapePoint at;
+    for (const ShapeEdge& e : edges) {
+        if (e.from != at) MoveTo(e.from);
+        if (e.kind == EdgeKind::Curved) {
+            CurveTo(e.control, e.to);
+        } else {
+            LineTo(e.to);
+        }
+        at = e.to;
+    }
+}
 
 void ShapeConverter::Start(std::span<const swf::FILLSTYLE> fills, std::span<const swf::LINESTYLE2> lines, IShape& out,
                            const StyleGroupObserver& observer) {
@@ -227,7 +229,7 @@ void ShapeConverter::CloseGroup() {
         group.lineBegin = static_cast<uint32_t>(runs_.size());
         ChainStyles(styledLines_, false);
         groups_.back().end = static_cast<uint32_t>(runs_.size());
-    } else {
+    } else if (!DrawSinglePathGroup()) {
         HintGroup();
         BeginGroup();
         ChainStyles(styledFills_, true);
@@ -236,6 +238,40 @@ void ShapeConverter::CloseGroup() {
         EndGroup();
     }
     groupEdges_.clear();
+}
+
+bool ShapeConverter::DrawSinglePathGroup() {
+    // A group of one path drawn with one fill on its left and at most one line: chaining would
+    // hand its edges back as they came (one path, each point reached once), so they are drawn as
+    // they lie. Paths of one or two edges, zero-length edges, fills on the right, and paths too
+    // long for the chaining to check are left to the chaining, which treats them specially.
+    constexpr size_t kMaxEdges = 64;
+    const size_t n = groupEdges_.size();
+    if (n < 3 || n > kMaxEdges || styledFills_.size() != n || (!styledLines_.empty() && styledLines_.size() != n)) {
+        return false;
+    }
+    const int32_t fill = styledFills_.front().style;
+    const int32_t line = styledLines_.empty() ? 0 : styledLines_.front().style;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (styledFills_[i].style != fill || styledFills_[i].edge != i << 1) return false;
+        if (line != 0 && (styledLines_[i].style != line || styledLines_[i].edge != i << 1)) return false;
+        const ShapeEdge& e = groupEdges_[i];
+        if (e.from == e.to || (i + 1 < n && e.to != groupEdges_[i + 1].from)) return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            if (groupEdges_[i].from == groupEdges_[j].from || groupEdges_[i].to == groupEdges_[j].to) return false;
+        }
+    }
+    HintGroup();
+    BeginGroup();
+    DrawRun(true, fill, groupEdges_);
+    EndFills();
+    if (line != 0) DrawRun(false, line, groupEdges_);
+    EndGroup();
+    styledFills_.clear();
+    styledLines_.clear();
+    return true;
 }
 
 void ShapeConverter::HintGroup() const {
@@ -300,8 +336,7 @@ bool ShapeConverter::BeginRun(bool fill, int32_t style) {
 
 void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges) {
     if (edges.empty() || !BeginRun(fill, style)) return;
-    ShapePoint at;
-    for (const ShapeEdge& e : edges) Draw(e, at, *out_);
+    out_->DrawEdges(edges);
     if (fill) {
         out_->ClosePath();
     } else {

@@ -64,6 +64,9 @@ private:
     void ChangeStyle(const swf::SHAPE::STYLE_RECORD& r);
     void Flush();
     void CloseGroup();
+    // Draws the open group without chaining when it is one path of one fill and at most one line
+    // that chaining would leave as it is; false (nothing drawn) otherwise.
+    bool DrawSinglePathGroup();
     // Chains each style's edges in ascending style order and hands the result to DrawRun (or keeps it).
     void ChainStyles(std::vector<StyledEdge>& styled, bool fills);
     void Finish();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -221,6 +222,29 @@ TEST(ShapeConversionTest, OneConverterForManyShapesDrawsEachAsIfAlone) {
         CallLog reused;
         shared.ConvertRecords(Fills(2), Lines(2), shapes[i].records, reused);
         EXPECT_EQ(reused.calls, Convert(shapes[i], 2, 2));
+    }
+}
+
+TEST(ShapeConversionTest, OnePathGroupsDrawAsTheChainingWould) {
+    // Each path once as it is and once with a zero-length edge after it, which the chaining drops
+    // but which keeps the group from being drawn straight from its edges: both must draw the same.
+    const std::vector<std::function<void(RecordList&)>> paths = {
+        [](RecordList& l) { l.Move(100, 100).Style(-1, 1, -1).Square(50); },
+        [](RecordList& l) { l.Move(100, 100).Style(-1, 2, 1).Square(50); },
+        [](RecordList& l) { l.Style(-1, 1, 2).Curve(20, 0, 0, 20).Line(-20, 0).Line(0, -20); },
+        [](RecordList& l) { l.Move(5, 5).Style(-1, 1, -1).Line(30, 0).Line(0, 30).Line(-10, 10); },
+        // Through one point twice, and lines of their own over a fill's path.
+        [](RecordList& l) { l.Move(0, 0).Style(-1, 1, -1).Line(40, 0).Line(0, 40).Line(-40, -40).Line(-40, 0).Line(0, -40).Line(40, 40); },
+        [](RecordList& l) { l.Move(0, 0).Style(-1, 1, 1).Line(40, 0).Line(0, 40).Style(-1, -1, 2).Line(-40, -40); },
+        [](RecordList& l) { l.Move(7, 7).Style(-1, 1, -1).Line(10, 0).Line(0, 10).Style(-1, 2, -1).Line(-10, -10); },
+    };
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(i);
+        RecordList plain, padded;
+        paths[i](plain);
+        paths[i](padded);
+        padded.Line(0, 0);
+        EXPECT_EQ(Convert(plain, 2, 2), Convert(padded, 2, 2));
     }
 }
 
@@ -449,6 +473,56 @@ TEST(ShapeConversionTest, ExporterBuildsContoursInPixels) {
     EXPECT_TRUE(shape.HasStroke());
     ASSERT_FALSE(shape.GetStrokeStyles().empty());
     EXPECT_FLOAT_EQ(shape.GetStrokeStyles().back().width, 1.0f);
+}
+
+// Hands every call on to an exporter but draws each run edge by edge, as a receiver that does not
+// write runs at once does.
+struct EdgeByEdge final : IShape {
+    SWFShapeExporter& to;
+    explicit EdgeByEdge(SWFShapeExporter& exporter) : to(exporter) {}
+    void BeginShape() override { to.BeginShape(); }
+    void BeginFills() override { to.BeginFills(); }
+    void BeginPath() override { to.BeginPath(); }
+    void SetFillStyle(const swf::FILLSTYLE& f) override { to.SetFillStyle(f); }
+    void SetLineStyle(const swf::LINESTYLE2& l) override { to.SetLineStyle(l); }
+    void MoveTo(ShapePoint p) override { to.MoveTo(p); }
+    void CurveTo(ShapePoint c, ShapePoint p) override { to.CurveTo(c, p); }
+    void LineTo(ShapePoint p) override { to.LineTo(p); }
+    void ClosePath() override { to.ClosePath(); }
+    void EndFills() override { to.EndFills(); }
+    void EndShape() override { to.EndShape(); }
+    void EndPath() override { to.EndPath(); }
+    void ReserveGroup(uint32_t edges, uint32_t curves, uint32_t fills, uint32_t lines) override {
+        to.ReserveGroup(edges, curves, fills, lines);
+    }
+};
+
+TEST(ShapeConversionTest, ExporterWritesRunsAsDrawnEdgeByEdge) {
+    // Runs from the origin and from elsewhere, curves, lines over fills, paths through a point
+    // twice, several groups, and a run with a gap in it.
+    std::vector<RecordList> shapes(5);
+    shapes[0].Style(-1, 1, -1).Square(50);
+    shapes[1].Move(100, 100).Style(-1, 2, 1).Curve(20, 0, 0, 20).Line(-20, 0).Line(0, -20);
+    shapes[2].Move(0, 0).Style(-1, 1, 2).Line(40, 0).Line(0, 40).Line(-40, -40).Line(-40, 0).Line(0, -40).Line(40, 40);
+    shapes[3].Move(5, 5).Style(-1, 1, 1).Square(10).Style(0, 0, 0).Move(50, 50).Style(-1, -1, 2).Line(10, 0).Curve(5, 5, 5, 5);
+    shapes[4].Move(7, 7).Style(-1, 1, 1).Line(10, 0).Line(0, 10).Move(40, 40).Line(10, 0).Line(0, 10).Line(-10, -10);
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(i);
+        geometry::Shape2D direct, byEdge;
+        SWFShapeExporter directExporter(&direct, nullptr, kShapeUnitsPerPixel, ShapeFillRule::NonZero);
+        SWFShapeExporter byEdgeExporter(&byEdge, nullptr, kShapeUnitsPerPixel, ShapeFillRule::NonZero);
+        EdgeByEdge forward(byEdgeExporter);
+        ConvertShapeRecords(Fills(2), Lines(2), shapes[i].records, directExporter);
+        ConvertShapeRecords(Fills(2), Lines(2), shapes[i].records, forward);
+        ASSERT_EQ(direct.GetContourCount(), byEdge.GetContourCount());
+        for (size_t c = 0; c < direct.GetContourCount(); ++c) {
+            const geometry::Contour a = direct.GetContour(c), b = byEdge.GetContour(c);
+            EXPECT_EQ(a.verbs, b.verbs) << c;
+            EXPECT_EQ(a.points, b.points) << c;
+            EXPECT_EQ(std::tie(a.fillStyle, a.strokeStyle, a.closed, a.tag),
+                      std::tie(b.fillStyle, b.strokeStyle, b.closed, b.tag)) << c;
+        }
+    }
 }
 
 TEST(ShapeConversionTest, FillConversion) {
