@@ -130,24 +130,20 @@ void ShapeConverter::Flush() {
 void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
     if (styled.empty()) return;
     const ChainRule rule = fills ? ChainRule::Fill : ChainRule::Line;
-    // The edge as its style walks it, numbered by its place in the style's list.
-    const auto link = [this](uint32_t ref) {
-        const ShapeEdge& e = groupEdges_[ref >> 1];
-        const bool back = (ref & 1u) != 0;
-        return ChainLink{back ? e.to : e.from, back ? e.from : e.to, e.control, 0, e.kind == EdgeKind::Curved ? 1u : 0u};
+    // The edge as its style walks it, known by its place among the links (`ref`, times two).
+    const auto link = [this](uint32_t edge, uint32_t ref) {
+        const ShapeEdge& e = groupEdges_[edge >> 1];
+        const bool back = (edge & 1u) != 0;
+        return ChainLink{back ? e.to : e.from, back ? e.from : e.to, e.control, ref, e.kind == EdgeKind::Curved ? 1u : 0u};
     };
-    const auto zeroLength = [this](const StyledEdge& s) {
-        const ShapeEdge& e = groupEdges_[s.edge >> 1];
-        return e.from == e.to;
-    };
-    const auto chain = [&](int32_t style, std::span<ChainLink> links) {
-        for (uint32_t i = 0; i < links.size(); ++i) links[i].ref = i << 1;
+    // Chains one style's links, which lie among `all`, and draws them or keeps them.
+    const auto chain = [&](int32_t style, const ChainLink* all, std::span<const ChainLink> links) {
         runSteps_.clear();
         ChainLinks(links, rule, runSteps_, scratch_);
         if (keepGroups_) {
             const auto begin = static_cast<uint32_t>(chained_.size());
             for (const uint32_t step : runSteps_) {
-                const ChainLink& l = links[step >> 1];
+                const ChainLink& l = all[step >> 1];
                 const bool back = (step & 1u) != 0;
                 ShapeEdge& e = chained_.emplace_back();
                 e.kind = l.curved != 0 ? EdgeKind::Curved : EdgeKind::Straight;
@@ -157,20 +153,22 @@ void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
             }
             runs_.push_back({style, begin, static_cast<uint32_t>(chained_.size())});
         } else {
-            DrawSteps(fills, style, links, runSteps_);
+            DrawSteps(fills, style, all, runSteps_);
         }
     };
     const auto byStyle = [](const StyledEdge& a, const StyledEdge& b) { return a.style < b.style; };
     if (std::is_sorted(styled.begin(), styled.end(), byStyle)) {
-        // Most shapes: the styles come in order, each style's edges together.
+        // Most shapes: the styles come in order, each style's edges together. Zero-length edges
+        // are left out.
         for (auto from = styled.begin(); from != styled.end();) {
             const int32_t style = from->style;
             runLinks_.clear();
             auto to = from;
             for (; to != styled.end() && to->style == style; ++to) {
-                if (!zeroLength(*to)) runLinks_.push_back(link(to->edge));
+                const ShapeEdge& e = groupEdges_[to->edge >> 1];
+                if (e.from != e.to) runLinks_.push_back(link(to->edge, static_cast<uint32_t>(runLinks_.size()) << 1));
             }
-            chain(style, runLinks_);
+            chain(style, runLinks_.data(), runLinks_);
             from = to;
         }
         styled.clear();
@@ -180,7 +178,7 @@ void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
     // indices lie within the styles the shape read plus 2^15. The links are placed straight into
     // their style's span while the edges are read in the order they were drawn, so that each
     // style's chaining finds its links together instead of fetching its edges from all over the
-    // group. Zero-length edges are left out.
+    // group.
     int32_t lowest = styled.front().style, highest = lowest;
     for (const StyledEdge& s : styled) {
         lowest = std::min(lowest, s.style);
@@ -188,9 +186,7 @@ void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
     }
     std::vector<uint32_t>& ends = styleFirst_;
     ends.assign(static_cast<size_t>(int64_t{highest} - lowest) + 1, 0);
-    for (const StyledEdge& s : styled) {
-        if (!zeroLength(s)) ++ends[s.style - lowest];
-    }
+    for (const StyledEdge& s : styled) ++ends[s.style - lowest];
     uint32_t total = 0;
     for (uint32_t& count : ends) {
         total += count;
@@ -201,14 +197,30 @@ void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
         sortedRoom_ = total;
     }
     ChainLink* const sorted = sortedLinks_.get();
+    bool zeroLength = false;
     for (const StyledEdge& s : styled) {
-        if (!zeroLength(s)) new (sorted + ends[s.style - lowest]++) ChainLink(link(s.edge));
+        const uint32_t place = ends[s.style - lowest]++;
+        const ChainLink& l = *new (sorted + place) ChainLink(link(s.edge, place << 1));
+        zeroLength |= l.from == l.to;
     }
     // Each style's place now ends its links.
     uint32_t from = 0;
     for (size_t k = 0; k < ends.size(); ++k) {
         if (ends[k] == from) continue;
-        chain(static_cast<int32_t>(lowest + static_cast<int64_t>(k)), std::span<ChainLink>(sorted + from, ends[k] - from));
+        ChainLink* const first = sorted + from;
+        ChainLink* last = sorted + ends[k];
+        if (zeroLength) {
+            // Rare: zero-length edges are left out, and the links that stay renumbered.
+            ChainLink* kept = first;
+            for (ChainLink* l = first; l != last; ++l) {
+                if (l->from == l->to) continue;
+                *kept = *l;
+                kept->ref = static_cast<uint32_t>(kept - sorted) << 1;
+                ++kept;
+            }
+            last = kept;
+        }
+        chain(static_cast<int32_t>(lowest + static_cast<int64_t>(k)), sorted, std::span<const ChainLink>(first, last));
         from = ends[k];
     }
     styled.clear();
@@ -344,8 +356,7 @@ void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge
     }
 }
 
-void ShapeConverter::DrawSteps(bool fill, int32_t style, std::span<const ChainLink> links,
-                               std::span<const uint32_t> steps) {
+void ShapeConverter::DrawSteps(bool fill, int32_t style, const ChainLink* links, std::span<const uint32_t> steps) {
     if (steps.empty() || !BeginRun(fill, style)) return;
     ShapePoint at;
     for (const uint32_t step : steps) {

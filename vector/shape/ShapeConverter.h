@@ -74,9 +74,9 @@ private:
     void HintGroup() const;
     void BeginGroup();
     void DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges);
-    // The same for a style's links chained as steps (a link's place times two, plus one when it is
-    // walked backwards).
-    void DrawSteps(bool fill, int32_t style, std::span<const ChainLink> links, std::span<const uint32_t> steps);
+    // The same for links chained as steps: a link's place in `links` times two, plus one when it is
+    // walked backwards.
+    void DrawSteps(bool fill, int32_t style, const ChainLink* links, std::span<const uint32_t> steps);
     // Starts a run; false when its style is past the lists, and the run draws nothing.
     bool BeginRun(bool fill, int32_t style);
     void EndFills();

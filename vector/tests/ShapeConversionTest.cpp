@@ -158,6 +158,17 @@ TEST(ShapeConversionTest, ZeroLengthCurveIsDropped) {
     EXPECT_EQ(Convert(list, 0, 1), (Calls{"BeginShape", "EndShape"}));
 }
 
+TEST(ShapeConversionTest, ZeroLengthEdgesDrawNothingWhereverTheyLie) {
+    // A square with fills on both sides and a line, with and without zero-length edges between its
+    // sides: fill 2 on the right lists its edges before fill 1 does, so the styles come out of order.
+    RecordList with, without;
+    with.Move(0, 0).Style(2, 1, 1).Line(100, 0).Line(0, 0).Line(0, 100).Curve(0, 0, 0, 0).Line(-100, 0).Line(0, -100);
+    without.Move(0, 0).Style(2, 1, 1).Square(100);
+    const Calls expected = Convert(without, 2, 1);
+    EXPECT_EQ(Convert(with, 2, 1), expected);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), "ClosePath"), 2);
+}
+
 TEST(ShapeConversionTest, ResetOfAllStylesStartsNewGroup) {
     RecordList list;
     list.Move(10, 10).Style(-1, -1, 1).Line(100, 0);
