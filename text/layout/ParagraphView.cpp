@@ -99,6 +99,7 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
     // Shapes the unit that ends with character `last`.
     auto shapeUnit = [&](uint32_t last) {
         const FontMetrics metrics = GetFontMetrics(merged);
+        const std::size_t unitCount = shaped->text.units.size();
         if (separators.empty()) {
             // The unit is a stretch of the paragraph's own text: no copy.
             ShapeUnit(shaper, metrics, static_cast<int32_t>(unitStart),
@@ -106,6 +107,16 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
         } else {
             shaping.append(text, segmentStart, last + 1 - segmentStart);
             ShapeUnit(shaper, metrics, static_cast<int32_t>(unitStart), shaping, separators, shaped->text);
+        }
+        if (shaped->text.units.size() > unitCount) {
+            // The unit's characters share their shaping attributes, underline and link among them,
+            // and without a separator their colour too: placing glyphs and underlining read them
+            // here instead of each run's style.
+            RunMetrics& unit = shaped->text.units.back();
+            unit.endRun = static_cast<uint32_t>(shaped->text.runs.size());
+            unit.color = merged.GetColor();
+            unit.oneColor = separators.empty();
+            unit.decorated = UnderlinedOrLink(merged);
         }
         shaping.clear();
         separators.clear();
@@ -131,7 +142,9 @@ void ParagraphView::Shape(TextShaper* sharedShaper) {
         CharacterStyleContainer nextMerged = nextOwn->MergedWith(defaultStyle_);
         if (!SameShapingUnit(merged, nextMerged)) {
             shapeUnit(c);
-        } else if (own->GetColor() != nextOwn->GetColor()) {
+        } else if (merged.GetColor() != nextMerged.GetColor()) {
+            // Drawn colours, not the styles' own: a style without a colour of its own draws in the
+            // default style's.
             shaping.append(text, segmentStart, c + 1 - segmentStart);
             separators.push_back(static_cast<uint32_t>(shaping.size()));
             shaping.push_back(kSeparator);
@@ -480,9 +493,27 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
     float scale = 0.0f;
     float glyphScale = 0.0f;
     FaceHandle face;
+    // Whether the runs' colour is their unit's (all of one style's, and most units of many styles)
+    // or each run's own style's.
+    bool unitColor = oneStyle;
     for (int32_t i = first; i < first + count; ++i) {
         const TextRun& run = runs[i];
-        if (!oneStyle) {
+        if (run.unit != lastUnit) {
+            lastUnit = run.unit;
+            const RunMetrics& unit = units[run.unit];
+            scale = unit.scale;
+            glyphScale = unit.size / kGlyphSpaceEm;
+            face = unit.face;
+            if (!oneStyle) {
+                unitColor = unit.oneColor;
+                if (unitColor) {
+                    color = unit.color;
+                    decorated = decorated || unit.decorated;
+                    lastOwn = nullptr;
+                }
+            }
+        }
+        if (!unitColor) {
             const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
             if (own != lastOwn) {
                 lastOwn = own;
@@ -490,12 +521,6 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
                 color = merged.GetColor();
                 decorated = decorated || UnderlinedOrLink(merged);
             }
-        }
-        if (run.unit != lastUnit) {
-            lastUnit = run.unit;
-            scale = units[run.unit].scale;
-            glyphScale = units[run.unit].size / kGlyphSpaceEm;
-            face = units[run.unit].face;
         }
         const GlyphRecord* glyph = glyphs + run.firstGlyph;
         const GlyphRecord* const end = glyph + run.glyphCount;
@@ -564,7 +589,8 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged, Decorat
     };
     const CharacterStyleContainer* lastOwn = nullptr;
     bool isLink = false;  // of the current run's style
-    VisitLineRuns(line, [&](int32_t, const TextRun& run, double advance, double x, double) {
+    // Takes the style of the run's first character: groups and pieces open and close here.
+    auto takeStyle = [&](const TextRun& run) {
         // A run with the same pooled style as the one before cannot change the style.
         const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
         if (own != lastOwn) {
@@ -589,6 +615,9 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged, Decorat
                 previousStyle = &style;
             }
         }
+    };
+    // Adds the run, placed at x, to the open group.
+    auto place = [&](const TextRun& run, double advance, double x) {
         if (!inGroup) return;
         const bool space = IsSpaceRun(run);
         if (space && !group) return;  // leading spaces get no underline
@@ -605,7 +634,59 @@ void ParagraphView::BuildDecorations(int32_t line, MergedStyles& merged, Decorat
         if (!piece) piece = Piece{.color = previousColor.value_or(0), .w1 = 0.0, .w2 = 0.0};
         piece->w2 += advance + (space && justified ? extra : 0.0);
         if (!space) piece->w1 = piece->w2;
-    });
+    };
+    // The runs placed as VisitLineRuns places them. The first run of a unit that is neither
+    // underlined nor a link closes the open group; the unit's other runs on the line can neither
+    // open one nor add to one, so only their advances are summed (text of a few underlined words
+    // among many plain ones no longer reads every run's style). The characters of an underlined
+    // unit of one colour draw alike: after its first run, its others only add to the group.
+    if (line >= 0 && line < GetLineCount() && lines_[static_cast<std::size_t>(line)].runCount > 0) {
+        const auto [first, count] = GetLineRunSpan(line);
+        const int32_t end = first + count;
+        const double placingExtra = GetJustifyExtra(line);
+        const TextRun* const runs = GetRuns().data();
+        const RunMetrics* const units = shaped_->text.units.data();
+        double x = GetLineStartX(line);
+        for (int32_t i = first; i < end;) {
+            const RunMetrics& unit = units[runs[i].unit];
+            const auto scale = static_cast<double>(unit.scale);
+            const double advance = runs[i].advance * scale;
+            takeStyle(runs[i]);
+            place(runs[i], advance, x);
+            x += advance;
+            if (placingExtra != 0.0 && IsSpaceRun(runs[i])) x += placingExtra;
+            ++i;
+            const int32_t stop = std::min<int32_t>(end, static_cast<int32_t>(unit.endRun));
+            if (unit.decorated) {
+                if (!unit.oneColor) continue;
+                for (; i < stop; ++i) {
+                    const double runAdvance = runs[i].advance * scale;
+                    place(runs[i], runAdvance, x);
+                    x += runAdvance;
+                    if (placingExtra != 0.0 && IsSpaceRun(runs[i])) x += placingExtra;
+                }
+                lastOwn = nullptr;
+                continue;
+            }
+            if (placingExtra == 0.0) {
+                // Whole font units summed, then scaled once: one multiple of the unit's scale, as
+                // the run by run sum gives it, without a floating-point add waiting on the last.
+                int64_t fontUnits = 0;
+                for (; i < stop; ++i) {
+                    fontUnits += runs[i].advance;
+                    // One add a run: vectorised, the strided reads go through the stack and stall.
+                    asm("" : "+r"(fontUnits));
+                }
+                x += static_cast<double>(fontUnits) * scale;
+            } else {
+                for (; i < stop; ++i) {
+                    x += runs[i].advance * scale;
+                    if (IsSpaceRun(runs[i])) x += placingExtra;
+                }
+            }
+            lastOwn = nullptr;
+        }
+    }
     closeGroup();
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const Group& g = groups[i];

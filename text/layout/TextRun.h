@@ -37,6 +37,12 @@ struct RunMetrics {
     float lineGap = 0.0f;
     float underlinePosition = 0.0f;
     float underlineThickness = 0.0f;
+    // Filled in by the paragraph that shapes the unit: one past its last run in the run table (its
+    // runs follow the unit before it), and what its characters' merged styles say.
+    uint32_t endRun = 0;
+    uint32_t color = 0;      // the characters' colour, when they share one
+    bool oneColor = false;   // whether they do (else a run's colour is its first character's)
+    bool decorated = false;  // underlined or a link (the characters of a unit share both)
 };
 
 struct TextRun {

@@ -260,15 +260,19 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
     TextRun* const runs = out.runs.data();
     std::size_t glyphEnd = glyphBase;
     std::size_t runEnd = runBase;
+    // Kept in registers for the loop: horizontal text never touches the y advances' table.
+    bool yAdvances = out.anyYAdvance;
+    const bool anySeparator = !separators.empty();
+    std::size_t waiting = pending;
     unsigned j = 0;
     while (j < count) {
         const uint32_t cluster = infos[j].cluster;
         const int32_t first = local(cluster);
-        if (pending != kNoRun) {
-            runs[pending].length = unitStart + first - runs[pending].start;
-            pending = kNoRun;
+        if (waiting != kNoRun) {
+            runs[waiting].length = unitStart + first - runs[waiting].start;
+            waiting = kNoRun;
         }
-        if (!separators.empty() && std::binary_search(separators.begin(), separators.end(), cluster)) {
+        if (anySeparator && std::binary_search(separators.begin(), separators.end(), cluster)) {
             ++j;
             continue;
         }
@@ -280,7 +284,10 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
                                            .xAdvance = position.x_advance,
                                            .xOffset = position.x_offset,
                                            .yOffset = position.y_offset};
-            out.AppendYAdvance(glyphEnd, position.y_advance);
+            if (yAdvances || position.y_advance != 0) {
+                out.AppendYAdvance(glyphEnd, position.y_advance);
+                yAdvances = true;
+            }
             ++glyphEnd;
             sumX += position.x_advance;
         }
@@ -294,9 +301,10 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
         if (j < count) {
             run.length = local(infos[j].cluster) - first;
         } else {
-            pending = runEnd - 1;
+            waiting = runEnd - 1;
         }
     }
+    pending = waiting;
     out.glyphs.resize(glyphEnd);
     out.runs.resize(runEnd);
 }
@@ -347,8 +355,11 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
         unsigned count = 0;
         hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        // Clusters index the unit's shaping text.
-        for (unsigned j = 0; j < count; ++j) infos[j].cluster = static_cast<uint32_t>(begin + j);
+        // Clusters index the unit's shaping text: HarfBuzz numbers them from the text it was
+        // given, which is that text only for the unit's first segment.
+        if (from != 0) {
+            for (unsigned j = 0; j < count; ++j) infos[j].cluster = static_cast<uint32_t>(begin + j);
+        }
         // As hb_shape: the fallback shaper at the end of either list always succeeds.
         hb_shape_full(font, buffer, features, featureCount, shapers);
         longestItem = std::max(longestItem, end - begin);

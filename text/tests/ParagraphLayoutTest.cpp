@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "text/content/Paragraph.h"
 #include "text/layout/FontMetrics.h"
@@ -198,6 +200,44 @@ TEST_F(ParagraphLayoutTest, UnderlinesSkipLeadingAndTrailingSpacesAndSplitByColo
     EXPECT_EQ(lines[2].charIndex, 9);
     EXPECT_FLOAT_EQ(lines[2].x, static_cast<float>(Advance("ab cd ef ")));
     EXPECT_FLOAT_EQ(lines[2].width, static_cast<float>(Advance("gh")));
+}
+
+// Underlines start where their first run is placed, after plain runs of other sizes, on wrapped,
+// justified, centred and indented lines alike.
+TEST_F(ParagraphLayoutTest, UnderlinesStartWhereTheirRunsArePlaced) {
+    const std::string words = "plain words then underlined ones, bigger plain words and underlined again at the end";
+    std::vector<CharacterStyleContainer> styles;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        CharacterStyleContainer style = DefaultCharacterStyle;
+        if (i % 23 < 9) style.SetUnderline(true);
+        if (i % 17 < 5) style.SetFontSize(32.0f);
+        if (i % 11 < 4) style.SetColor(test::kRed);
+        styles.push_back(style);
+    }
+    for (const ParagraphAlignment alignment : {ParagraphAlignment::Left, ParagraphAlignment::Justify,
+                                               ParagraphAlignment::Center, ParagraphAlignment::Right}) {
+        SCOPED_TRACE(static_cast<int>(alignment));
+        paragraphs.emplace_back(words, ParagraphFormat(alignment, 1, 0), styles);
+        const ParagraphView view(fonts, nullptr, paragraphs.back(), 300.0, 0.0, DefaultCharacterStyle);
+        ASSERT_GT(view.GetLineCount(), 2);
+        const std::vector<TextDecoration> decorations = view.GetDecorations();
+        ASSERT_GT(decorations.size(), 4u);
+        for (std::size_t i = 0; i < decorations.size(); ++i) {
+            const TextDecoration& d = decorations[i];
+            SCOPED_TRACE(d.charIndex);
+            if (i > 0 && decorations[i - 1].charIndex == d.charIndex && decorations[i - 1].lineIndex == d.lineIndex) {
+                // The next colour's piece of the same group.
+                EXPECT_FLOAT_EQ(d.x, decorations[i - 1].x + decorations[i - 1].width);
+                continue;
+            }
+            const std::vector<PlacedRun> runs = view.GetLineRuns(d.lineIndex);
+            const auto first = std::find_if(runs.begin(), runs.end(),
+                                            [&d](const PlacedRun& placed) { return placed.run->start == d.charIndex; });
+            ASSERT_NE(first, runs.end());
+            EXPECT_FLOAT_EQ(d.x, static_cast<float>(first->x));
+            EXPECT_TRUE(first->style.MergedWith(DefaultCharacterStyle).GetUnderline());
+        }
+    }
 }
 
 TEST_F(ParagraphLayoutTest, LineInfoCountsCharactersOfEachLine) {

@@ -179,6 +179,31 @@ TEST_F(ShapingTest, ColourChangesSplitContextWithoutRunsOrIndexShifts) {
     EXPECT_EQ(Describe(view), "[82=0+605]1[73=1+344]1[1967=2+602]2[70=4+480]1[72=5+564]1");
 }
 
+// Context is split where the drawn colour changes, not the styles' own: a style without a colour
+// draws in the layout's default, though it holds the same value as an explicit black.
+TEST_F(ShapingTest, DrawnColourChangesSplitContext) {
+    TALVO_REQUIRE_FONT(test::kNotoSans);
+    const CharacterStyleContainer face = test::FontStyle("Face");
+    registry.Add(FontFaceId("Face", 0, 0), test::kNotoSans);
+    const CharacterStyleContainer black = test::Colored(0x000000FF).MergedWith(face);
+    ASSERT_EQ(face.GetColor(), black.GetColor());
+    const CharacterStyleContainer redDefault = test::Colored(test::kRed).MergedWith(DefaultCharacterStyle);
+    paragraphs.emplace_back("office", ParagraphFormat(), std::vector<CharacterStyleContainer>{face, face, black, black, black, black});
+    const ParagraphView view(fonts, &registry, paragraphs.back(), -1.0, 0.0, redDefault);
+    EXPECT_EQ(Describe(view), "[82=0+605]1[73=1+344]1[1967=2+602]2[70=4+480]1[72=5+564]1");
+    GlyphInstanceList glyphs;
+    view.AppendLineGlyphs(0, 0.0f, 0.0f, glyphs);
+    std::vector<uint32_t> colors;
+    for (const GlyphInstance& glyph : glyphs) colors.push_back(glyph.color);
+    EXPECT_EQ(colors, (std::vector<uint32_t>{test::kRed, test::kRed, 0x000000FF, 0x000000FF, 0x000000FF}));
+
+    // Styles of their own colours that draw alike are one context: the ffi ligature stays.
+    const CharacterStyleContainer red = test::Colored(test::kRed).MergedWith(face);
+    paragraphs.emplace_back("office", ParagraphFormat(), std::vector<CharacterStyleContainer>{face, face, red, red, red, red});
+    const ParagraphView same(fonts, &registry, paragraphs.back(), -1.0, 0.0, redDefault);
+    EXPECT_EQ(Describe(same), "[82=0+605]1[1969=1+946]3[70=4+480]1[72=5+564]1");
+}
+
 // Each script segment and each unit reaches HarfBuzz with its explicit length: U+0000 does not cut
 // a unit short, and a segment never takes in the text after it.
 TEST_F(ShapingTest, SegmentsAndUnitsAreShapedExactly) {
