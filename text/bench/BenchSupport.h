@@ -52,11 +52,18 @@ private:
 // Times two pieces of work in turn, one after the other in every iteration (which goes first
 // alternates), so that both run under the same load of a shared machine however it changes. Each
 // is timed on the wall clock and on the thread's CPU clock (which a loaded machine's preemption
-// does not stretch; page faults and system calls count).
+// does not stretch; page faults and system calls count). Before the first timed pair each runs
+// once untimed: the benchmark library's warm-up time does not run iterations with repetitions
+// interleaved, so the first repetition of a process timed a cold first layout (its first
+// allocations, glyph advances and shaping plans) as one of its pairs.
 class SideBySide {
 public:
     template <class Measured, class Baseline>
     void Run(Measured&& measured, Baseline&& baseline) {
+        if (turn_ == 0) {
+            measured();
+            baseline();
+        }
         if (turn_++ % 2 == 0) {
             Time(measured, measured_);
             Time(baseline, baseline_);
