@@ -362,10 +362,20 @@ bool FontManager::RenderGlyph(const GlyphKey& key, float pixelSize, GlyphBitmap&
     FT_Face face = record->GetFTFace();
     FT_GlyphSlot slot = face->glyph;
     const auto height = static_cast<FT_F26Dot6>(pixelSize * 64.0f);
-    if (FT_Set_Char_Size(face, 0, height, 0, 0) != 0 || FT_Load_Glyph(face, key.glyph, FT_LOAD_NO_HINTING) != 0 ||
-        FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->format != FT_GLYPH_FORMAT_BITMAP) {
+    if (FT_Set_Char_Size(face, 0, height, 0, 0) != 0 || FT_Load_Glyph(face, key.glyph, FT_LOAD_NO_HINTING) != 0) {
         return true;
     }
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        // Fonts come from documents: an outline of a few points can span tens of thousands of
+        // pixels, a raster FreeType would clear byte by byte for every glyph drawn.
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        if (((box.xMax - box.xMin) >> 6) > kMaxRasterSide || ((box.yMax - box.yMin) >> 6) > kMaxRasterSide) {
+            log::Error("FontManager: glyph %u is too large to render", key.glyph);
+            return true;
+        }
+    }
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->format != FT_GLYPH_FORMAT_BITMAP) return true;
     const FT_Bitmap& source = slot->bitmap;
     // Embedded bitmaps may come in other pixel modes or padded rows: callers get 8-bit rows of the
     // bitmap's width, so anything else is converted into the record's own buffer.

@@ -124,6 +124,20 @@ TEST(FontManagerTest, OutlineAndBoundsShareTheGlyphSpace) {
     EXPECT_FALSE(fonts.GetGlyphOutline(GlyphKey(FaceHandle::Default(), 999999), outline));
 }
 
+// A font from a document whose outlines span some 19,000 by 11,000 pixels at 17 pixels to the em:
+// an empty bitmap and an error instead of a raster of hundreds of megabytes for each glyph.
+TEST(FontManagerTest, HugeOutlinesAreNotRendered) {
+    FontManager fonts;
+    const FaceHandle face = fonts.LoadFontFile(NativePath(TALVO_SOURCE_DIR "/text/tests/data/huge-outlines.ttf"));
+    ASSERT_TRUE(face.IsValid());
+    log::LogCapture capture;
+    GlyphBitmap bitmap;
+    EXPECT_TRUE(fonts.RenderGlyph(GlyphKey(face, 0), 17.0f, bitmap));
+    EXPECT_EQ(bitmap.pixels, nullptr);
+    EXPECT_EQ(bitmap.width, 0);
+    test::ExpectLines(capture.Messages(log::LogLevel::Error), {"FontManager: glyph 0 is too large to render"});
+}
+
 TEST(FontManagerTest, GlyphMapFacesRenderTheirOutlines) {
     FontManager fonts;
     GlyphOutline square;  // 10 x 10 units standing on the baseline, y down
