@@ -366,16 +366,13 @@ template <class In>
     if (bytes == nullptr) return 0;
     const bool alpha = version >= 3;
     const int64_t size = alpha ? 5 : 4;
-    // The run is measured first and its styles made at once: a style is some 120 bytes, and a
-    // shape may hold thousands of them.
     uint32_t done = 0;
-    while (done < count && available - int64_t{done} * size >= size && bytes[done * size] == 0x00) ++done;
-    if (done == 0) return 0;
-    const size_t first = styles.size();
-    styles.resize(first + done);
-    FILLSTYLE* fill = styles.data() + first;
-    for (uint32_t i = 0; i < done; ++i, bytes += size) {
-        fill[i].colour = RGBA{bytes[1], bytes[2], bytes[3], alpha ? bytes[4] : uint8_t{255}};
+    while (done < count && available >= size && bytes[0] == 0x00) {
+        FILLSTYLE& fill = styles.emplace_back();
+        fill.colour = RGBA{bytes[1], bytes[2], bytes[3], alpha ? bytes[4] : uint8_t{255}};
+        bytes += size;
+        available -= size;
+        ++done;
     }
     in.TakeWholeBytes(done * size);
     return done;

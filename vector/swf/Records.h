@@ -235,70 +235,62 @@ void ShapeRecordReader::ForEach(Visit&& visit) {
 template <class Visit>
 [[gnu::always_inline]] inline ShapeRecordReader::UncheckedStop ShapeRecordReader::DecodeUnchecked(
     BitCursor& open, int64_t last, Visit& visit) {
-    // The place is a bit count kept in a register; each record reads the 8 bytes at its first bit
-    // (and once more for a curve's anchor, a move's second number and the style indices), which
-    // hold at least 57 of its bits. A record takes at most 118 bits and starts no later than `last`
-    // bytes in, kUncheckedMargin or more before the end of the readable bytes, so no read leaves
-    // them; whether the record lay in the window is checked once it is decoded. A record that ran
-    // past the window is left to Next, which reads it again from the stream.
-    const uint8_t* const bytes = open.Bytes();
-    const int64_t windowBits = open.Size() * 8;
-    const int64_t lastBit = last * 8;
+    // Decoded with a copy, whose fields stay in registers; written back where the run stops.
+    BitCursor cursor = open;
     const int32_t fillBits = shape_.fill_bits;
     const int32_t lineBits = shape_.line_bits;
-    // `bits` (1 to 32) from the top of `word`, sign-extended; 0 to 32 unsigned; 0 to 32 signed,
-    // where 0 bits read as 0.
-    const auto top = [](uint64_t word, int32_t bits) { return static_cast<int32_t>(static_cast<int64_t>(word) >> (64 - bits)); };
-    const auto topUnsigned = [](uint64_t word, int32_t bits) { return static_cast<int32_t>((word >> 1) >> (63 - bits)); };
-    const auto topOrZero = [](uint64_t word, int32_t bits) {
-        const auto value = static_cast<int32_t>((static_cast<int64_t>(word) >> 1) >> (63 - bits));
-        return bits == 0 ? 0 : value;
-    };
-    int64_t at = open.BitsTaken();
-    // The cursor still holds bits of the byte before its window (a record read from the stream
-    // ended inside a byte): Next reads the record they begin.
-    if (at < 0) return UncheckedStop::NearEnd;
-    while (at <= lastBit) {
-        const uint64_t head = BitCursor::PeekBits(bytes, at);
-        const auto bits = static_cast<int32_t>((head >> 58) & 15u) + 2;
-        if (static_cast<int64_t>(head) < 0) {
+    while (cursor.BytesTaken() <= last) {
+        // A record takes at most 118 bits; no field is longer than 32. The first 56 held hold the
+        // head and what follows it up to the second number of an edge; top-ups come before the
+        // fields that could run past what is held. A record that ran past the window is left to
+        // Next, which reads it again from the stream.
+        const BitCursor before = cursor;
+        cursor.TopUp();
+        const uint64_t head = cursor.Held();
+        if ((head >> 63) != 0) {
+            const auto bits = static_cast<int32_t>((head >> 58) & 15u) + 2;
             if (((head >> 62) & 1u) != 0) {
                 SHAPE::STRAIGHT_EDGE_RECORD& edge = slots_.straight;
-                int64_t next;
                 if (((head >> 57) & 1u) != 0) {
-                    edge.x = top(head << 7, bits);
-                    edge.y = top(head << (7 + bits), bits);
-                    next = at + 7 + 2 * bits;
+                    cursor.Skip(7);
+                    edge.x = cursor.Signed(bits);
+                    edge.y = cursor.Signed(bits);
                 } else {
                     const bool vertical = ((head >> 56) & 1u) != 0;
-                    const int32_t delta = top(head << 8, bits);
+                    cursor.Skip(8);
+                    const int32_t delta = cursor.Signed(bits);
                     edge.x = vertical ? 0 : delta;
                     edge.y = vertical ? delta : 0;
-                    next = at + 8 + bits;
                 }
-                if (next > windowBits) break;
-                at = next;
+                if (cursor.Overran()) {
+                    cursor = before;
+                    break;
+                }
                 visit(static_cast<const SHAPE::RECORD&>(edge));
             } else {
                 SHAPE::CURVED_EDGE_RECORD& curve = slots_.curved;
-                curve.cp_x = top(head << 6, bits);
-                curve.cp_y = top(head << (6 + bits), bits);
-                const int64_t anchorAt = at + 6 + 2 * bits;
-                const uint64_t anchor = BitCursor::PeekBits(bytes, anchorAt);
-                curve.x = top(anchor, bits);
-                curve.y = top(anchor << bits, bits);
-                const int64_t next = anchorAt + 2 * bits;
-                if (next > windowBits) break;
-                at = next;
+                cursor.Skip(6);
+                curve.cp_x = cursor.Signed(bits);
+                curve.cp_y = cursor.Signed(bits);
+                cursor.TopUp();
+                curve.x = cursor.Signed(bits);
+                curve.y = cursor.Signed(bits);
+                if (cursor.Overran()) {
+                    cursor = before;
+                    break;
+                }
                 visit(static_cast<const SHAPE::RECORD&>(curve));
             }
             continue;
         }
         const auto flags = static_cast<uint32_t>(head >> 58) & 31u;
-        int64_t next = at + 6;
+        cursor.Skip(6);
         if (flags == 0) {
-            if (next > windowBits) break;
-            open.SeekBits(next);
+            if (cursor.Overran()) {
+                cursor = before;
+                break;
+            }
+            open = cursor;
             shape_.finished = true;
             Close();
             visit(static_cast<const SHAPE::RECORD&>(slots_.end));
@@ -312,33 +304,22 @@ template <class Visit>
         style.move = (flags & 0x01) != 0;
         style.move_x = style.move_y = Twips();
         if (style.move) {
-            const auto moveBits = static_cast<int32_t>((head >> 53) & 31u);
-            next += 5;
-            style.move_x = Twips(topOrZero(BitCursor::PeekBits(bytes, next), moveBits));
-            next += moveBits;
-            style.move_y = Twips(topOrZero(BitCursor::PeekBits(bytes, next), moveBits));
-            next += moveBits;
+            const auto moveBits = static_cast<int32_t>(cursor.Unsigned(5));
+            style.move_x = Twips(cursor.SignedOrZero(moveBits));
+            cursor.TopUp();
+            style.move_y = Twips(cursor.SignedOrZero(moveBits));
         }
-        uint64_t indices = BitCursor::PeekBits(bytes, next);
-        style.fillstyle0 = style.fillstyle1 = style.linestyle = 0;
-        if (style.fill0) {
-            style.fillstyle0 = topUnsigned(indices, fillBits);
-            indices <<= fillBits;
-            next += fillBits;
+        cursor.TopUp();
+        style.fillstyle0 = style.fill0 ? static_cast<int32_t>(cursor.Unsigned(fillBits)) : 0;
+        style.fillstyle1 = style.fill1 ? static_cast<int32_t>(cursor.Unsigned(fillBits)) : 0;
+        cursor.TopUp();
+        style.linestyle = style.line ? static_cast<int32_t>(cursor.Unsigned(lineBits)) : 0;
+        if (cursor.Overran()) {
+            cursor = before;
+            break;
         }
-        if (style.fill1) {
-            style.fillstyle1 = topUnsigned(indices, fillBits);
-            indices <<= fillBits;
-            next += fillBits;
-        }
-        if (style.line) {
-            style.linestyle = topUnsigned(indices, lineBits);
-            next += lineBits;
-        }
-        if (next > windowBits) break;
-        at = next;
         if (style.new_styles) {
-            open.SeekBits(at);
+            open = cursor;
             ReadNewStyles();
             visit(static_cast<const SHAPE::RECORD&>(style));
             return UncheckedStop::NewStyles;
@@ -347,13 +328,7 @@ template <class Visit>
         style.line_styles.clear();
         visit(static_cast<const SHAPE::RECORD&>(style));
     }
-    open.SeekBits(at);
-    // Past the shape's last whole byte no record is read (as Next has it): the shape ends here,
-    // most often with the bits of an END record in its last byte.
-    if (at > 8 * (shape_.end_position - cursorStart_ - 1)) {
-        Close();
-        return UncheckedStop::Finished;
-    }
+    open = cursor;
     return UncheckedStop::NearEnd;
 }
 

@@ -140,23 +140,11 @@ public:
         return bits == 0 ? 0 : value;
     }
 
-    // For a decoder that keeps its place as a bit count in a register and reads the bytes itself
-    // (a run of shape records): the window, where the cursor stands in bits from its start, and a
-    // way back to a place (at most 8 * Size() bits, where nothing has overrun).
+    // For a decoder that keeps its place as a bit count and reads the bytes itself (a head or a
+    // placement lying whole in hand): the window, and where the cursor stands in bits from its
+    // start (negative while it holds bits of the byte before the window).
     [[gnu::always_inline]] const uint8_t* Bytes() const { return bytes_; }
-    [[gnu::always_inline]] int64_t Size() const { return size_; }
     [[gnu::always_inline]] int64_t BitsTaken() const { return next_ * 8 - count_; }
-    [[gnu::always_inline]] void SeekBits(int64_t bits) {
-        next_ = bits >> 3;
-        const auto partial = static_cast<int32_t>(bits & 7);
-        held_ = 0;
-        count_ = 0;
-        if (partial != 0) {
-            held_ = uint64_t{bytes_[next_]} << (56 + partial);
-            count_ = 8 - partial;
-            ++next_;
-        }
-    }
     // The 64 bits from bit `at` of `bytes` on, the first in the top bit; at least the first 57 are
     // the data's (the rest may be too). Reads the 8 bytes from at / 8 without a check.
     [[gnu::always_inline]] static uint64_t PeekBits(const uint8_t* bytes, int64_t at) {
