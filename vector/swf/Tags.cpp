@@ -228,6 +228,20 @@ template <class Element, class Plain, class Decode>
     return true;
 }
 
+// The shape's bounds and, in version 4, its edge bounds and stroke flags: the same fields whether
+// read from memory or through the cursor.
+template <class In>
+[[gnu::always_inline]] inline void ReadBoundsAndFlags(DEFINESHAPE& shape, In& in) {
+    shape.shape_bounds = decode::DecodeRECT(in);
+    if (shape.version != 4) return;
+    shape.edge_bounds = decode::DecodeRECT(in);
+    in.Align();
+    in.UB(5, nullptr);
+    shape.fill_winding_rule = in.Bool(nullptr);
+    shape.has_non_scaling_strokes = in.Bool(nullptr);
+    shape.has_scaling_strokes = in.Bool(nullptr);
+}
+
 }  // namespace
 
 // The head of a shape of solid fills and plain lines alone (most shapes), field by field straight
@@ -240,15 +254,7 @@ bool DEFINESHAPE::ReadSolidHead(SWFStream& stream, int64_t window) {
     const uint8_t* const bytes = cursor.Bytes();
     decode::PeekFields in{bytes, 16};
     ID = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-    shape_bounds = decode::DecodeRECT(in);
-    if (version == 4) {
-        edge_bounds = decode::DecodeRECT(in);
-        in.Align();
-        in.UB(5, nullptr);
-        fill_winding_rule = in.Bool(nullptr);
-        has_non_scaling_strokes = in.Bool(nullptr);
-        has_scaling_strokes = in.Bool(nullptr);
-    }
+    ReadBoundsAndFlags(*this, in);
     int64_t at = in.AlignedByte();
     const bool alpha = version >= 3;
     // A style array's count at `at` (the long form where `longCount`), 0 where it is not in the
@@ -314,15 +320,7 @@ bool DEFINESHAPE::ReadPlainHead(SWFStream& stream) {
     BitCursor cursor = stream.CursorOver(size);
     decode::CursorFields in{cursor, stream.GetPosition(), stream.GetEnd()};
     ID = in.UI16(nullptr);
-    shape_bounds = decode::DecodeRECT(in);
-    if (version == 4) {
-        edge_bounds = decode::DecodeRECT(in);
-        in.Align();
-        in.UB(5, nullptr);
-        fill_winding_rule = in.Bool(nullptr);
-        has_non_scaling_strokes = in.Bool(nullptr);
-        has_scaling_strokes = in.Bool(nullptr);
-    }
+    ReadBoundsAndFlags(*this, in);
     if (cursor.Overran()) return false;
     const int32_t shapeVersion = version;
     const bool alpha = version >= 3;
