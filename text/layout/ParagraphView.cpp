@@ -266,13 +266,14 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     int32_t h = 0;
     // Adding a run of the unit added last cannot change the word's metrics.
     uint32_t wordUnit = UINT32_MAX;
-    auto add = [&](bool space) {
+    // Adds run h, whose advance is `advance`.
+    auto add = [&](bool space, double advance) {
         const TextRun& run = runs[h];
         if (space) {
             word.spaces += 1;
-            word.spaceWidth += advanceOf(run);
+            word.spaceWidth += advance;
         } else {
-            word.width += advanceOf(run);
+            word.width += advance;
         }
         if (run.unit != wordUnit) {
             wordUnit = run.unit;
@@ -287,16 +288,18 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         bool end = true;
         bool commit = false;
         bool space = false;
+        double advance = 0.0;  // of run h, found once for the test and the sum
         if (h < runCount) {
             // Opportunities inside a cluster start no run: pass over them.
             const int32_t start = runs[h].start;
             while (breakAt < start) breakAt = nextBreakAt();
             space = isSpace(runs[h]);
+            advance = advanceOf(runs[h]);
             if (breakAt == start) {
                 end = false;
                 breakAt = nextBreakAt();
                 commit = true;
-            } else if (h == word.firstRun || space || word.width + advanceOf(runs[h]) <= available) {
+            } else if (h == word.firstRun || space || word.width + advance <= available) {
                 commit = false;
             } else {
                 commit = true;  // the word alone has outgrown the line: broken before run h
@@ -305,7 +308,7 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
             commit = true;
         }
         if (!commit) {
-            add(space);
+            add(space, advance);
             continue;
         }
         if (line.runCount > 0 && line.width + line.trailing + word.width > available) {
@@ -329,7 +332,7 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         }
         word = OpenWord{.firstRun = h};
         wordUnit = UINT32_MAX;
-        if (h < runCount) add(space);
+        if (h < runCount) add(space, advance);
     }
     lines_.assign(lines.begin(), lines.end());
     if (lines.capacity() > kKeptScratchLines) scratch = LineScratch();
@@ -491,17 +494,27 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
     }
     uint32_t lastUnit = UINT32_MAX;
     float scale = 0.0f;
+    double runScale = 0.0;  // the same, widened once per unit for the runs' advances
     float glyphScale = 0.0f;
     FaceHandle face;
     // Whether the runs' colour is their unit's (all of one style's, and most units of many styles)
     // or each run's own style's.
     bool unitColor = oneStyle;
+    const bool justified = extra != 0.0;
+    // The line's glyphs are written in place into room made for all of them at once: a line has
+    // about one glyph per run, and room checked glyph by glyph cost as much as the glyph.
+    std::size_t lineGlyphs = 0;
+    for (int32_t i = first; i < first + count; ++i) lineGlyphs += runs[i].glyphCount;
+    const std::size_t base = out.size();
+    out.resize(base + lineGlyphs);
+    GlyphInstance* written = out.data() + base;
     for (int32_t i = first; i < first + count; ++i) {
         const TextRun& run = runs[i];
         if (run.unit != lastUnit) {
             lastUnit = run.unit;
             const RunMetrics& unit = units[run.unit];
             scale = unit.scale;
+            runScale = static_cast<double>(scale);
             glyphScale = unit.size / kGlyphSpaceEm;
             face = unit.face;
             if (!oneStyle) {
@@ -528,28 +541,28 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
         if (!yAdvances) {
             // Horizontal text: every pen stays on the baseline.
             for (; glyph != end; ++glyph) {
-                out.push_back(GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + penX + originX),
-                                            .y = static_cast<float>(baselineY - glyph->yOffset * scale),
-                                            .scale = glyphScale,
-                                            .color = color,
-                                            .key = GlyphKey(face, glyph->glyph)});
+                *written++ = GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + penX + originX),
+                                           .y = static_cast<float>(baselineY - glyph->yOffset * scale),
+                                           .scale = glyphScale,
+                                           .color = color,
+                                           .key = GlyphKey(face, glyph->glyph)};
                 penX += glyph->xAdvance * scale;
             }
         } else {
             const int32_t* yAdvance = shaped_->text.yAdvances.data() + run.firstGlyph;
             double penY = runY;
             for (; glyph != end; ++glyph) {
-                out.push_back(GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + penX + originX),
-                                            .y = static_cast<float>(penY + baseline - glyph->yOffset * scale),
-                                            .scale = glyphScale,
-                                            .color = color,
-                                            .key = GlyphKey(face, glyph->glyph)});
+                *written++ = GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + penX + originX),
+                                           .y = static_cast<float>(penY + baseline - glyph->yOffset * scale),
+                                           .scale = glyphScale,
+                                           .color = color,
+                                           .key = GlyphKey(face, glyph->glyph)};
                 penX += glyph->xAdvance * scale;
                 penY += *yAdvance++ * scale;
             }
         }
-        runX += run.advance * static_cast<double>(scale);
-        if (extra != 0.0 && IsSpaceRun(run)) runX += extra;
+        runX += run.advance * runScale;
+        if (justified && IsSpaceRun(run)) runX += extra;
         if (yAdvances) runY += shaped_->text.AdvanceYOf(run);
     }
     return decorated;

@@ -309,6 +309,59 @@ void AppendRuns(const hb_glyph_info_t* infos, const hb_glyph_position_t* positio
     out.runs.resize(runEnd);
 }
 
+// AppendRuns for a segment of a unit without separators, which is most text: clusters are the
+// unit's own character indices. One pass over the glyphs, which opens a run where the cluster
+// changes, instead of a loop per cluster that looks its glyphs up again; the same runs and glyphs.
+void AppendRunsOfOwnText(const hb_glyph_info_t* infos, const hb_glyph_position_t* positions, unsigned count,
+                         uint32_t unit, int32_t unitStart, ShapedRuns& out, std::size_t& pending) {
+    if (count == 0) return;
+    const std::size_t glyphBase = out.glyphs.size();
+    const std::size_t runBase = out.runs.size();
+    out.glyphs.resize(glyphBase + count);
+    out.runs.resize(runBase + count);
+    GlyphRecord* const glyphs = out.glyphs.data() + glyphBase;
+    TextRun* const runs = out.runs.data();
+    uint32_t cluster = infos[0].cluster;
+    if (pending != kNoRun) runs[pending].length = unitStart + static_cast<int32_t>(cluster) - runs[pending].start;
+    std::size_t runEnd = runBase;
+    unsigned runFirst = 0;  // the open run's first glyph in the segment
+    int64_t sumX = 0;
+    int32_t anyYAdvance = 0;  // the y advances or'ed: horizontal text has none
+    for (unsigned j = 0; j < count; ++j) {
+        const uint32_t next = infos[j].cluster;
+        if (next != cluster) {
+            runs[runEnd++] = TextRun{.start = unitStart + static_cast<int32_t>(cluster),
+                                     .length = static_cast<int32_t>(next) - static_cast<int32_t>(cluster),
+                                     .firstGlyph = static_cast<uint32_t>(glyphBase + runFirst),
+                                     .glyphCount = j - runFirst,
+                                     .unit = unit,
+                                     .advance = SaturatedAdvance(sumX)};
+            cluster = next;
+            runFirst = j;
+            sumX = 0;
+        }
+        const hb_glyph_position_t& position = positions[j];
+        glyphs[j] = GlyphRecord{.glyph = infos[j].codepoint,
+                                .xAdvance = position.x_advance,
+                                .xOffset = position.x_offset,
+                                .yOffset = position.y_offset};
+        sumX += position.x_advance;
+        anyYAdvance |= position.y_advance;
+    }
+    // The last run's length waits for the next cluster, which may lie in the next segment.
+    runs[runEnd++] = TextRun{.start = unitStart + static_cast<int32_t>(cluster),
+                             .length = 0,
+                             .firstGlyph = static_cast<uint32_t>(glyphBase + runFirst),
+                             .glyphCount = count - runFirst,
+                             .unit = unit,
+                             .advance = SaturatedAdvance(sumX)};
+    pending = runEnd - 1;
+    out.runs.resize(runEnd);
+    if (out.anyYAdvance || anyYAdvance != 0) {
+        for (unsigned j = 0; j < count; ++j) out.AppendYAdvance(glyphBase + j, positions[j].y_advance);
+    }
+}
+
 }  // namespace
 
 void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart, std::u32string_view text,
@@ -338,7 +391,6 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         return static_cast<int32_t>(cluster) -
                static_cast<int32_t>(std::lower_bound(separators.begin(), separators.end(), cluster) - separators.begin());
     };
-    auto same = [](uint32_t cluster) { return static_cast<int32_t>(cluster); };
     std::size_t pending = kNoRun;
 
     std::size_t longestItem = 0;
@@ -369,7 +421,7 @@ void ShapeUnit(TextShaper& shaper, const FontMetrics& metrics, int32_t unitStart
         unsigned total = 0;
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &total);
         if (separators.empty()) {
-            AppendRuns(infos, positions, count, unit, unitStart, separators, same, out, pending);
+            AppendRunsOfOwnText(infos, positions, count, unit, unitStart, out, pending);
         } else {
             AppendRuns(infos, positions, count, unit, unitStart, separators, local, out, pending);
         }
