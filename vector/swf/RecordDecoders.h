@@ -355,21 +355,17 @@ template <class In, class Element, class Run, class Decode>
     }
 }
 
-// Solid fills (a type byte of 0 and a colour) read straight from the bytes in place, up to
-// `count` of them and up to the first other style: the common style, by the thousand in some
-// shapes. How many were appended.
-template <class In>
-[[gnu::always_inline]] inline uint32_t DecodeSolidFillRun(In& in, int32_t version, uint32_t count,
-                                                          std::vector<FILLSTYLE>& styles) {
+// Elements of `size` whole bytes each read straight from the bytes in place, up to `count` of
+// them: `read` appends the element whose bytes it is given, or declines (false) where they are
+// not of the plain kind, which ends the run. How many were appended.
+template <class In, class Element, class Read>
+[[gnu::always_inline]] inline uint32_t DecodeWholeByteRun(In& in, uint32_t count, int64_t size,
+                                                          std::vector<Element>& styles, Read&& read) {
     int64_t available = 0;
     const uint8_t* bytes = in.WholeBytes(available);
     if (bytes == nullptr) return 0;
-    const bool alpha = version >= 3;
-    const int64_t size = alpha ? 5 : 4;
     uint32_t done = 0;
-    while (done < count && available >= size && bytes[0] == 0x00) {
-        FILLSTYLE& fill = styles.emplace_back();
-        fill.colour = RGBA{bytes[1], bytes[2], bytes[3], alpha ? bytes[4] : uint8_t{255}};
+    while (done < count && available >= size && read(bytes, styles)) {
         bytes += size;
         available -= size;
         ++done;
@@ -378,28 +374,33 @@ template <class In>
     return done;
 }
 
-// Line styles below version 4 (a width and a colour) read straight from the bytes in place, up
-// to `count` of them. How many were appended.
+// Solid fills (a type byte of 0 and a colour), the common style, by the thousand in some shapes,
+// up to the first other style.
+template <class In>
+[[gnu::always_inline]] inline uint32_t DecodeSolidFillRun(In& in, int32_t version, uint32_t count,
+                                                          std::vector<FILLSTYLE>& styles) {
+    const bool alpha = version >= 3;
+    return DecodeWholeByteRun(in, count, alpha ? 5 : 4, styles,
+                              [alpha](const uint8_t* bytes, std::vector<FILLSTYLE>& out) TALVO_INLINE_DECODE {
+                                  if (bytes[0] != 0x00) return false;
+                                  out.emplace_back().colour = RGBA{bytes[1], bytes[2], bytes[3], alpha ? bytes[4] : uint8_t{255}};
+                                  return true;
+                              });
+}
+
+// Line styles below version 4 (a width and a colour).
 template <class In>
 [[gnu::always_inline]] inline uint32_t DecodePlainLineRun(In& in, int32_t version, uint32_t count,
                                                           std::vector<LINESTYLE2>& styles) {
     if (version >= 4) return 0;
-    int64_t available = 0;
-    const uint8_t* bytes = in.WholeBytes(available);
-    if (bytes == nullptr) return 0;
     const bool alpha = version >= 3;
-    const int64_t size = alpha ? 6 : 5;
-    uint32_t done = 0;
-    while (done < count && available >= size) {
-        LINESTYLE2& line = styles.emplace_back();
-        line.width = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-        line.colour = RGBA{bytes[2], bytes[3], bytes[4], alpha ? bytes[5] : uint8_t{255}};
-        bytes += size;
-        available -= size;
-        ++done;
-    }
-    in.TakeWholeBytes(done * size);
-    return done;
+    return DecodeWholeByteRun(in, count, alpha ? 6 : 5, styles,
+                              [alpha](const uint8_t* bytes, std::vector<LINESTYLE2>& out) TALVO_INLINE_DECODE {
+                                  LINESTYLE2& line = out.emplace_back();
+                                  line.width = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+                                  line.colour = RGBA{bytes[2], bytes[3], bytes[4], alpha ? bytes[5] : uint8_t{255}};
+                                  return true;
+                              });
 }
 
 // Into `styles`, emptied first (its room kept).
