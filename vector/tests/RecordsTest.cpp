@@ -189,6 +189,28 @@ TEST(RecordsTest, ShapeRecordsToEndAndNoFurther) {
     EXPECT_EQ(shape.NextRecord(s.stream), nullptr);
 }
 
+// A MATRIX with its scale and its rotation each there or not, every part 1 to 31 bits wide (the
+// translation also 0 where `emptyTranslation`), the values from `value(bits)`.
+template <class Next, class Value>
+void WriteMatrix(BitWriter& w, Next& next, Value& value, bool emptyTranslation) {
+    w.Align();
+    for (int32_t part = 0; part < 2; ++part) {
+        const bool present = next(2) == 0;
+        w.UB(present ? 1 : 0, 1);
+        if (!present) continue;
+        const auto bits = static_cast<int32_t>(next(31) + 1);
+        w.UB(static_cast<uint32_t>(bits), 5);
+        w.SB(value(bits), bits);
+        w.SB(value(bits), bits);
+    }
+    const auto bits = static_cast<int32_t>(emptyTranslation ? next(32) : next(31) + 1);
+    w.UB(static_cast<uint32_t>(bits), 5);
+    if (bits > 0) {
+        w.SB(value(bits), bits);
+        w.SB(value(bits), bits);
+    }
+}
+
 // Several buffers' worth of shape records of every kind and width (new styles among them), then
 // RECTs and MATRIXes; the last record is cut by the body's limit.
 std::vector<uint8_t> ManyRecords(uint32_t seed) {
@@ -250,20 +272,7 @@ std::vector<uint8_t> ManyRecords(uint32_t seed) {
         if (next(2) == 0) {
             w.Rect(signedIn(20), signedIn(20), signedIn(20), signedIn(20), static_cast<int32_t>(next(31) + 1));
         } else {
-            w.Align();
-            for (int32_t part = 0; part < 2; ++part) {
-                const bool present = next(2) == 0;
-                w.UB(present ? 1 : 0, 1);
-                if (!present) continue;
-                const auto bits = static_cast<int32_t>(next(31) + 1);
-                w.UB(static_cast<uint32_t>(bits), 5);
-                w.SB(signedIn(bits), bits);
-                w.SB(signedIn(bits), bits);
-            }
-            const auto bits = static_cast<int32_t>(next(31) + 1);
-            w.UB(static_cast<uint32_t>(bits), 5);
-            w.SB(signedIn(bits), bits);
-            w.SB(signedIn(bits), bits);
+            WriteMatrix(w, next, signedIn, false);
         }
     }
     return w.Get();
@@ -733,22 +742,7 @@ std::vector<uint8_t> ManyHeads(uint32_t seed) {
             w.UI16(id);
             if (character) w.UI16(id - 1u);
             if (matrix) {
-                w.Align();
-                for (int32_t part = 0; part < 2; ++part) {
-                    const bool present = next(2) == 0;
-                    w.UB(present ? 1 : 0, 1);
-                    if (!present) continue;
-                    const auto bits = static_cast<int32_t>(next(31) + 1);
-                    w.UB(static_cast<uint32_t>(bits), 5);
-                    w.SB(signedIn(bits), bits);
-                    w.SB(signedIn(bits), bits);
-                }
-                const auto bits = static_cast<int32_t>(next(32));
-                w.UB(static_cast<uint32_t>(bits), 5);
-                if (bits > 0) {
-                    w.SB(signedIn(bits), bits);
-                    w.SB(signedIn(bits), bits);
-                }
+                WriteMatrix(w, next, signedIn, true);
             }
             if (form == 2) w.String("n" + std::to_string(id));
             tags = test::Concat({tags, test::MakeTag(26, w.Get(), next(2) == 0)});
