@@ -242,8 +242,18 @@ Shape2D::SubpathRoom Shape2D::StartSubpath(size_t verbs, size_t points) {
     subpathStart_ = static_cast<uint32_t>(points_.size() - c.pointBegin);
     boundsValid_ = false;
     const size_t verbAt = verbs_.size(), pointAt = points_.size();
-    verbs_.resize(verbAt + verbs);
-    points_.resize(pointAt + points);
+    // Left unset: the caller writes every entry.
+    verbs_.resize(verbAt + verbs, boost::container::default_init);
+    points_.resize(pointAt + points, boost::container::default_init);
+    return {verbs_.data() + verbAt, points_.data() + pointAt};
+}
+
+Shape2D::SubpathRoom Shape2D::ContinueSubpath(size_t verbs, size_t points) {
+    boundsValid_ = false;
+    const size_t verbAt = verbs_.size(), pointAt = points_.size();
+    // Left unset: the caller writes every entry.
+    verbs_.resize(verbAt + verbs, boost::container::default_init);
+    points_.resize(pointAt + points, boost::container::default_init);
     return {verbs_.data() + verbAt, points_.data() + pointAt};
 }
 
@@ -435,6 +445,13 @@ void Shape2D::TransformPath(const PlaneTransform& t) {
     const ContourList contours = GetContours();
     if (!roundedRect && std::all_of(contours.begin(), contours.end(), [](const Contour& c) { return HoldsOnlyPoints(c); })) {
         // Every entry is a point: each keeps its place, and the sub-path start with it.
+        if (t.a == 1.0 && t.b == 0.0 && t.c == 0.0 && t.d == 1.0 && t.e == 0.0 && t.f == 0.0 && !std::signbit(t.e) &&
+            !std::signbit(t.f)) {
+            // The identity (a shape placed as it is defined): the products and sums give each
+            // finite coordinate back, a zero as +0, which adding +0 gives without them.
+            for (glm::dvec2& p : points_) p += glm::dvec2(0.0);
+            return;
+        }
         for (glm::dvec2& p : points_) p = t.Point(p);
         return;
     }

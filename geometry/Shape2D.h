@@ -204,6 +204,10 @@ public:
         glm::dvec2* points;
     };
     SubpathRoom StartSubpath(size_t verbs, size_t points);
+    // Room after the current contour's last verb, which must exist, for `verbs` more verbs that
+    // continue its sub-path (no move among them) and their `points` point entries, written as the
+    // drawing calls would have stored them.
+    SubpathRoom ContinueSubpath(size_t verbs, size_t points);
     // Replaces the current contour (or appends one after it when it holds geometry) by a copy of
     // `contour`, taking its styles and tag as given.
     void AddContour(const Contour& contour);

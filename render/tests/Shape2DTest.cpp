@@ -361,6 +361,29 @@ TEST(Shape2D, TransformScalesStrokesAndMovesFills) {
     ExpectBounds(s.GetBounds(), -2, -2, 24, 4);
 }
 
+TEST(Shape2D, TransformsNearTheIdentityGiveWhatTheFormulaGives) {
+    // Each point as x' = a x + b y + e, y' = c x + d y + f gives it, to the sign of a zero: the
+    // identity's shortcut must agree, and zeros of other signs in the transform take the formula.
+    const V points[] = {V(-0.0, 3.5), V(0.0, -0.0), V(1e300, -7.25), V(-2.0, 0.1), V(-0.0, -0.0)};
+    const double transforms[][6] = {{1, 0, 0, 1, 0, 0}, {1, -0.0, 0, 1, 0, 0}, {1, 0, 0, 1, -0.0, -0.0},
+                                    {1, 0, -0.0, 1, 0, -0.0}, {1, 0, 0, 1, 0, 1e-300}};
+    for (const auto& t : transforms) {
+        Shape2D s;
+        s.MoveTo(points[0]);
+        for (size_t i = 1; i < std::size(points); ++i) s.LineTo(points[i]);
+        s.Transform(t[0], t[1], t[2], t[3], t[4], t[5]);
+        const Contour c = s.GetContours()[0];
+        ASSERT_EQ(c.points.size(), std::size(points));
+        for (size_t i = 0; i < std::size(points); ++i) {
+            const V p = points[i];
+            const V want(t[0] * p.x + t[1] * p.y + t[4], t[2] * p.x + t[3] * p.y + t[5]);
+            EXPECT_EQ(c.points[i], want) << i;
+            EXPECT_EQ(std::signbit(c.points[i].x), std::signbit(want.x)) << i;
+            EXPECT_EQ(std::signbit(c.points[i].y), std::signbit(want.y)) << i;
+        }
+    }
+}
+
 // Flattened points of the transformed shape, mapped back, must lie on the original curve.
 double MaxDistanceFromCircle(const Shape2D& shape, double a, double b, double c, double d, double e, double f,
                              glm::dvec2 centre, double radius) {

@@ -93,29 +93,36 @@ void SWFShapeExporter::DrawEdges(std::span<const ShapeEdge> edges) {
         IShape::DrawEdges(edges);
         return;
     }
-    size_t curves = 0;
-    for (size_t i = 0; i < edges.size(); ++i) {
-        if (i > 0 && edges[i].from != edges[i - 1].to) {
-            IShape::DrawEdges(edges);
-            return;
+    // Each piece of joined edges is written at once, a verb per edge with its control point and end
+    // point. The first follows a move to its start (the origin's too: drawing from an empty contour
+    // starts there); each later one follows the move that an edge drawn away from the last one's
+    // end makes, through the shape, which closes the sub-path before it where a fill asks for that.
+    for (size_t first = 0; first < edges.size();) {
+        size_t end = first + 1;
+        size_t curves = edges[first].kind == EdgeKind::Curved ? 1 : 0;
+        for (; end < edges.size() && edges[end].from == edges[end - 1].to; ++end) {
+            curves += edges[end].kind == EdgeKind::Curved ? 1 : 0;
         }
-        curves += edges[i].kind == EdgeKind::Curved ? 1 : 0;
-    }
-    // A move to the first point (the origin's too: drawing from an empty contour starts there),
-    // then a verb per edge with its control point and end point.
-    const geometry::Shape2D::SubpathRoom room = shape_->StartSubpath(edges.size() + 1, edges.size() + curves + 1);
-    geometry::PathVerb* verb = room.verbs;
-    glm::dvec2* point = room.points;
-    *verb++ = geometry::PathVerb::Move;
-    *point++ = Scaled(edges.front().from);
-    for (const ShapeEdge& e : edges) {
-        if (e.kind == EdgeKind::Curved) {
-            *verb++ = geometry::PathVerb::Quad;
-            *point++ = Scaled(e.control);
+        const size_t count = end - first;
+        geometry::Shape2D::SubpathRoom room{};
+        if (first == 0) {
+            room = shape_->StartSubpath(count + 1, count + curves + 1);
+            *room.verbs++ = geometry::PathVerb::Move;
+            *room.points++ = Scaled(edges.front().from);
         } else {
-            *verb++ = geometry::PathVerb::Line;
+            shape_->MoveTo(Scaled(edges[first].from));
+            room = shape_->ContinueSubpath(count, count + curves);
         }
-        *point++ = Scaled(e.to);
+        for (const ShapeEdge& e : edges.subspan(first, count)) {
+            if (e.kind == EdgeKind::Curved) {
+                *room.verbs++ = geometry::PathVerb::Quad;
+                *room.points++ = Scaled(e.control);
+            } else {
+                *room.verbs++ = geometry::PathVerb::Line;
+            }
+            *room.points++ = Scaled(e.to);
+        }
+        first = end;
     }
 }
 

@@ -48,8 +48,8 @@ public:
     void EndFills() override {}
     void EndShape() override {}
     void EndPath() override { target_->NewContour(); }
-    // A run of joined edges into a contour that holds nothing yet is written straight into the
-    // shape's lists; any other run goes edge by edge.
+    // A run into a contour that holds nothing yet is written straight into the shape's lists,
+    // piece of joined edges by piece; any other run goes edge by edge.
     void DrawEdges(std::span<const ShapeEdge> edges) override;
     // The shape takes room for a style group's contours, verbs, points and fills at once instead
     // of growing a few entries at a time: a contour, a fill, a move and a closing line per run,
