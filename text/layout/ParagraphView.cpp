@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "text/unicode/LineBreak.h"
 
@@ -250,8 +251,9 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
     // IsSpaceRun with the text at hand: asked twice for every run.
     const char32_t* const text = paragraph_->GetText().data();
     const uint32_t textLength = paragraph_->GetLength();
+    // (A negative start is out of range as an unsigned index too.)
     auto isSpace = [text, textLength](const TextRun& run) {
-        return run.length == 1 && run.start >= 0 && static_cast<uint32_t>(run.start) < textLength && text[run.start] == U' ';
+        return run.length == 1 && static_cast<uint32_t>(run.start) < textLength && text[run.start] == U' ';
     };
     // A run's advance in layout units; neighbouring runs mostly share their unit and its scale.
     uint32_t scaleUnit = UINT32_MAX;
@@ -285,6 +287,16 @@ void ParagraphView::FillLines(double wrapWidth, double minWidth) {
         ++h;
     };
     while (h <= runCount) {
+        // Runs before the next break opportunity join the open word while it fits the line: the
+        // step below in a loop of its own, which keeps the word's sums in registers. It stops at
+        // an opportunity and where the word outgrows the line, which the step below then handles.
+        while (h < runCount && runs[h].start < breakAt) {
+            const TextRun& run = runs[h];
+            const double advance = advanceOf(run);
+            const bool space = isSpace(run);
+            if (!space && h != word.firstRun && !(word.width + advance <= available)) break;
+            add(space, advance);
+        }
         bool end = true;
         bool commit = false;
         bool space = false;
@@ -500,7 +512,6 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
     // Whether the runs' colour is their unit's (all of one style's, and most units of many styles)
     // or each run's own style's.
     bool unitColor = oneStyle;
-    const bool justified = extra != 0.0;
     // The line's glyphs are written in place into room made for all of them at once: a line has
     // about one glyph per run, and room checked glyph by glyph cost as much as the glyph.
     std::size_t lineGlyphs = 0;
@@ -508,62 +519,88 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
     const std::size_t base = out.size();
     out.resize(base + lineGlyphs);
     GlyphInstance* written = out.data() + base;
-    for (int32_t i = first; i < first + count; ++i) {
-        const TextRun& run = runs[i];
-        if (run.unit != lastUnit) {
-            lastUnit = run.unit;
-            const RunMetrics& unit = units[run.unit];
-            scale = unit.scale;
-            runScale = static_cast<double>(scale);
-            glyphScale = unit.size / kGlyphSpaceEm;
-            face = unit.face;
-            if (!oneStyle) {
-                unitColor = unit.oneColor;
-                if (unitColor) {
-                    color = unit.color;
-                    decorated = decorated || unit.decorated;
-                    lastOwn = nullptr;
+    // One loop for each of horizontal or not and justified or not, which a line does not change.
+    auto placeRuns = [&](auto horizontal, auto justifiedLine) {
+        for (int32_t i = first; i < first + count; ++i) {
+            const TextRun& run = runs[i];
+            if (run.unit != lastUnit) {
+                lastUnit = run.unit;
+                const RunMetrics& unit = units[run.unit];
+                scale = unit.scale;
+                runScale = static_cast<double>(scale);
+                glyphScale = unit.size / kGlyphSpaceEm;
+                face = unit.face;
+                if (!oneStyle) {
+                    unitColor = unit.oneColor;
+                    if (unitColor) {
+                        color = unit.color;
+                        decorated = decorated || unit.decorated;
+                        lastOwn = nullptr;
+                    }
                 }
             }
-        }
-        if (!unitColor) {
-            const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
-            if (own != lastOwn) {
-                lastOwn = own;
-                const CharacterStyleContainer merged = own->MergedWith(defaultStyle_);
-                color = merged.GetColor();
-                decorated = decorated || UnderlinedOrLink(merged);
+            if (!unitColor) {
+                const CharacterStyleContainer* own = paragraph_->GetStyleAt(static_cast<uint32_t>(run.start));
+                if (own != lastOwn) {
+                    lastOwn = own;
+                    const CharacterStyleContainer merged = own->MergedWith(defaultStyle_);
+                    color = merged.GetColor();
+                    decorated = decorated || UnderlinedOrLink(merged);
+                }
             }
-        }
-        const GlyphRecord* glyph = glyphs + run.firstGlyph;
-        const GlyphRecord* const end = glyph + run.glyphCount;
-        double penX = runX;
-        if (!yAdvances) {
-            // Horizontal text: every pen stays on the baseline.
-            for (; glyph != end; ++glyph) {
-                *written++ = GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + penX + originX),
-                                           .y = static_cast<float>(baselineY - glyph->yOffset * scale),
-                                           .scale = glyphScale,
-                                           .color = color,
-                                           .key = GlyphKey(face, glyph->glyph)};
-                penX += glyph->xAdvance * scale;
+            const GlyphRecord* glyph = glyphs + run.firstGlyph;
+            if constexpr (decltype(horizontal)::value) {
+                // Horizontal text: every pen stays on the baseline. Most runs have one glyph, at the
+                // run's own pen.
+                if (run.glyphCount == 1) {
+                    *written++ = GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + runX + originX),
+                                               .y = static_cast<float>(baselineY - glyph->yOffset * scale),
+                                               .scale = glyphScale,
+                                               .color = color,
+                                               .key = GlyphKey(face, glyph->glyph)};
+                } else {
+                    double penX = runX;
+                    for (const GlyphRecord* const end = glyph + run.glyphCount; glyph != end; ++glyph) {
+                        *written++ = GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + penX + originX),
+                                                   .y = static_cast<float>(baselineY - glyph->yOffset * scale),
+                                                   .scale = glyphScale,
+                                                   .color = color,
+                                                   .key = GlyphKey(face, glyph->glyph)};
+                        penX += glyph->xAdvance * scale;
+                    }
+                }
+            } else {
+                const int32_t* yAdvance = shaped_->text.yAdvances.data() + run.firstGlyph;
+                double penX = runX;
+                double penY = runY;
+                for (const GlyphRecord* const end = glyph + run.glyphCount; glyph != end; ++glyph) {
+                    *written++ = GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + penX + originX),
+                                               .y = static_cast<float>(penY + baseline - glyph->yOffset * scale),
+                                               .scale = glyphScale,
+                                               .color = color,
+                                               .key = GlyphKey(face, glyph->glyph)};
+                    penX += glyph->xAdvance * scale;
+                    penY += *yAdvance++ * scale;
+                }
             }
+            runX += run.advance * runScale;
+            if constexpr (decltype(justifiedLine)::value) {
+                if (IsSpaceRun(run)) runX += extra;
+            }
+            if constexpr (!decltype(horizontal)::value) runY += shaped_->text.AdvanceYOf(run);
+        }
+    };
+    const bool justified = extra != 0.0;
+    if (!yAdvances) {
+        if (justified) {
+            placeRuns(std::true_type{}, std::true_type{});
         } else {
-            const int32_t* yAdvance = shaped_->text.yAdvances.data() + run.firstGlyph;
-            double penY = runY;
-            for (; glyph != end; ++glyph) {
-                *written++ = GlyphInstance{.x = static_cast<float>(glyph->xOffset * scale + penX + originX),
-                                           .y = static_cast<float>(penY + baseline - glyph->yOffset * scale),
-                                           .scale = glyphScale,
-                                           .color = color,
-                                           .key = GlyphKey(face, glyph->glyph)};
-                penX += glyph->xAdvance * scale;
-                penY += *yAdvance++ * scale;
-            }
+            placeRuns(std::true_type{}, std::false_type{});
         }
-        runX += run.advance * runScale;
-        if (justified && IsSpaceRun(run)) runX += extra;
-        if (yAdvances) runY += shaped_->text.AdvanceYOf(run);
+    } else if (justified) {
+        placeRuns(std::false_type{}, std::true_type{});
+    } else {
+        placeRuns(std::false_type{}, std::false_type{});
     }
     return decorated;
 }
