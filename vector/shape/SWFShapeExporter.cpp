@@ -88,33 +88,35 @@ geometry::FillStyle SWFShapeExporter::ConvertFill(const swf::FILLSTYLE& fill) co
     }
 }
 
-void SWFShapeExporter::DrawEdges(std::span<const ShapeEdge> edges) {
-    if (shape_ == nullptr || edges.empty() || !shape_->CurrentContourIsEmpty()) {
-        IShape::DrawEdges(edges);
-        return;
-    }
+template <typename EdgeAt>
+void SWFShapeExporter::WritePieces(size_t count, EdgeAt edgeAt) {
     // Each piece of joined edges is written at once, a verb per edge with its control point and end
     // point. The first follows a move to its start (the origin's too: drawing from an empty contour
     // starts there); each later one follows the move that an edge drawn away from the last one's
     // end makes, through the shape, which closes the sub-path before it where a fill asks for that.
-    for (size_t first = 0; first < edges.size();) {
+    for (size_t first = 0; first < count;) {
+        const WalkedEdge head = edgeAt(first);
         size_t end = first + 1;
-        size_t curves = edges[first].kind == EdgeKind::Curved ? 1 : 0;
-        for (; end < edges.size() && edges[end].from == edges[end - 1].to; ++end) {
-            curves += edges[end].kind == EdgeKind::Curved ? 1 : 0;
+        size_t curves = head.curved ? 1 : 0;
+        for (ShapePoint at = head.to; end < count; ++end) {
+            const WalkedEdge e = edgeAt(end);
+            if (e.from != at) break;
+            curves += e.curved ? 1 : 0;
+            at = e.to;
         }
-        const size_t count = end - first;
+        const size_t edges = end - first;
         geometry::Shape2D::SubpathRoom room{};
         if (first == 0) {
-            room = shape_->StartSubpath(count + 1, count + curves + 1);
+            room = shape_->StartSubpath(edges + 1, edges + curves + 1);
             *room.verbs++ = geometry::PathVerb::Move;
-            *room.points++ = Scaled(edges.front().from);
+            *room.points++ = Scaled(head.from);
         } else {
-            shape_->MoveTo(Scaled(edges[first].from));
-            room = shape_->ContinueSubpath(count, count + curves);
+            shape_->MoveTo(Scaled(head.from));
+            room = shape_->ContinueSubpath(edges, edges + curves);
         }
-        for (const ShapeEdge& e : edges.subspan(first, count)) {
-            if (e.kind == EdgeKind::Curved) {
+        for (size_t k = first; k < end; ++k) {
+            const WalkedEdge e = edgeAt(k);
+            if (e.curved) {
                 *room.verbs++ = geometry::PathVerb::Quad;
                 *room.points++ = Scaled(e.control);
             } else {
@@ -124,6 +126,29 @@ void SWFShapeExporter::DrawEdges(std::span<const ShapeEdge> edges) {
         }
         first = end;
     }
+}
+
+void SWFShapeExporter::DrawEdges(std::span<const ShapeEdge> edges) {
+    if (shape_ == nullptr || edges.empty() || !shape_->CurrentContourIsEmpty()) {
+        IShape::DrawEdges(edges);
+        return;
+    }
+    WritePieces(edges.size(), [edges](size_t k) {
+        const ShapeEdge& e = edges[k];
+        return WalkedEdge{e.from, e.to, e.control, e.kind == EdgeKind::Curved};
+    });
+}
+
+void SWFShapeExporter::DrawSteps(const ChainLink* links, std::span<const uint32_t> steps) {
+    if (shape_ == nullptr || steps.empty() || !shape_->CurrentContourIsEmpty()) {
+        IShape::DrawSteps(links, steps);
+        return;
+    }
+    WritePieces(steps.size(), [links, steps](size_t k) {
+        const ChainLink& l = links[steps[k] >> 1];
+        const bool back = (steps[k] & 1u) != 0;
+        return WalkedEdge{back ? l.to : l.from, back ? l.from : l.to, l.control, l.curved != 0};
+    });
 }
 
 geometry::StrokeStyle SWFShapeExporter::ConvertLine(const swf::LINESTYLE2& line) const {

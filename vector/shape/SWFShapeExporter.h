@@ -51,6 +51,7 @@ public:
     // A run into a contour that holds nothing yet is written straight into the shape's lists,
     // piece of joined edges by piece; any other run goes edge by edge.
     void DrawEdges(std::span<const ShapeEdge> edges) override;
+    void DrawSteps(const ChainLink* links, std::span<const uint32_t> steps) override;
     // The shape takes room for a style group's contours, verbs, points and fills at once instead
     // of growing a few entries at a time: a contour, a fill, a move and a closing line per run,
     // one verb per edge and one point more per curve. Each run draws into the shape's last
@@ -69,6 +70,16 @@ public:
     geometry::StrokeStyle ConvertLine(const swf::LINESTYLE2& line) const;
 
 private:
+    // An edge in the direction a run walks it.
+    struct WalkedEdge {
+        ShapePoint from;
+        ShapePoint to;
+        ShapePoint control;
+        bool curved;
+    };
+    // Writes a run of `count` edges, `edgeAt(k)` giving the k-th, into a contour that holds nothing yet.
+    template <typename EdgeAt>
+    void WritePieces(size_t count, EdgeAt edgeAt);
     glm::dvec2 Scaled(ShapePoint p) const { return {p.x / scale_, p.y / scale_}; }
 
     geometry::DrawingInterface* target_;

@@ -29,6 +29,23 @@ void IShape::DrawEdges(std::span<const ShapeEdge> edges) {
     }
 }
 
+void IShape::DrawSteps(const ChainLink* links, std::span<const uint32_t> steps) {
+    ShapePoint at;
+    for (const uint32_t step : steps) {
+        const ChainLink& l = links[step >> 1];
+        const bool back = (step & 1u) != 0;
+        const ShapePoint from = back ? l.to : l.from;
+        const ShapePoint to = back ? l.from : l.to;
+        if (from != at) MoveTo(from);
+        if (l.curved != 0) {
+            CurveTo(l.control, to);
+        } else {
+            LineTo(to);
+        }
+        at = to;
+    }
+}
+
 void ShapeConverter::Start(std::span<const swf::FILLSTYLE> fills, std::span<const swf::LINESTYLE2> lines, IShape& out,
                            const StyleGroupObserver& observer) {
     fillStyles_.assign(fills.begin(), fills.end());
@@ -358,19 +375,7 @@ void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge
 
 void ShapeConverter::DrawSteps(bool fill, int32_t style, const ChainLink* links, std::span<const uint32_t> steps) {
     if (steps.empty() || !BeginRun(fill, style)) return;
-    // The steps as the edges they walk, so that the receiver takes the run at once.
-    stepEdges_.resize(steps.size());
-    ShapeEdge* e = stepEdges_.data();
-    for (const uint32_t step : steps) {
-        const ChainLink& l = links[step >> 1];
-        const bool back = (step & 1u) != 0;
-        e->kind = l.curved != 0 ? EdgeKind::Curved : EdgeKind::Straight;
-        e->from = back ? l.to : l.from;
-        e->to = back ? l.from : l.to;
-        e->control = l.control;
-        ++e;
-    }
-    out_->DrawEdges(stepEdges_);
+    out_->DrawSteps(links, steps);
     if (fill) {
         out_->ClosePath();
     } else {

@@ -114,7 +114,6 @@ private:
     std::unique_ptr<ChainLink, FreeRoom> sortedLinks_;
     size_t sortedRoom_ = 0;
     std::vector<uint32_t> runSteps_;
-    std::vector<ShapeEdge> stepEdges_;
 };
 
 // The shape's records are pulled from `stream` until the shape ends.
