@@ -32,6 +32,16 @@ TBounds2D<float> TransformBounds(const TBounds2D<float>& b, const glm::mat3& m) 
     return out;
 }
 
+// Placed as defined: the identity, over a shape whose styles a transform leaves alone (solid
+// fills, no strokes). A shape the loader converted holds moves, lines and curves at whole source
+// units divided out, never a -0 that a transform would make +0: transforming it changes nothing.
+bool PlacedAsDefined(const glm::mat3& m, const geometry::Shape2D& shape) {
+    return m[0][0] == 1.0f && m[1][1] == 1.0f && m[1][0] == 0.0f && m[0][1] == 0.0f && m[2][0] == 0.0f &&
+           m[2][1] == 0.0f && shape.GetStrokeStyles().empty() &&
+           std::all_of(shape.GetFillStyles().begin(), shape.GetFillStyles().end(),
+                       [](const geometry::FillStyle& fill) { return fill.GetColor() != nullptr; });
+}
+
 // No skew, and the same scale on both axes.
 bool IsUniformScale(const glm::mat3& m) { return m[1][0] == 0.0f && m[0][1] == 0.0f && m[0][0] == m[1][1]; }
 
@@ -203,7 +213,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
             return;
         }
         std::unique_ptr<geometry::Shape2D> copy = last ? std::move(s.shape) : s.shape->Clone();
-        copy->Transform(m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1]);
+        if (!PlacedAsDefined(m, *copy)) copy->Transform(m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1]);
         // A mask's colours never show: only its outline counts.
         if (p.clipDepth != 0) copy->ResetStyles();
         // A merged shape of one member is that member's shape: appending it to an empty shape

@@ -1,6 +1,7 @@
 // Runs of shape and text placements baked into merged definitions, within colour and mask bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/log/LogCapture.h"
@@ -54,6 +55,57 @@ TEST(MergerTest, ThreeShapesBecomeOne) {
     EXPECT_FLOAT_EQ(def.bounds.min.x, 200.0f);
     EXPECT_FLOAT_EQ(def.bounds.max.x, 800.0f);
     EXPECT_FLOAT_EQ(def.shape->GetBounds().max.x, 39.0f);  // geometry baked into frame coordinates
+}
+
+TEST(MergerTest, AShapePlacedAloneIsItsDefinitionTransformed) {
+    // Solid fills alone, a stroke, a gradient; placed as defined, with a -0 translation, and moved.
+    // A placement that changes nothing may skip the transform, but the result must be the same.
+    const auto make = [](int kind) {
+        auto shape = Polyline(7);
+        if (kind == 1) {
+            shape->SetStrokeStyle(geometry::StrokeStyle(geometry::FillStyle(Color(0.0f, 0.0f, 1.0f, 1.0f)), 3.0f,
+                                                        geometry::LineCap::Round, geometry::LineCap::Round,
+                                                        geometry::LineJoin::Round, 4.0f));
+        }
+        if (kind == 2) {
+            shape->SetStyle(geometry::CreateLinearGradient(0.0f, 0.0f, 7.0f, 3.0f, {{Color(1.0f, 0.0f, 0.0f, 1.0f), 0.0f}},
+                                                           geometry::GradientSpread::Pad, geometry::GradientUnit::Point,
+                                                           geometry::GradientInterpolation::Srgb));
+        } else {
+            shape->SetStyle(geometry::FillStyle(Color(0.0f, 1.0f, 0.0f, 1.0f)));
+        }
+        return shape;
+    };
+    glm::mat3 moved(1.0f), negativeZero(1.0f);
+    moved[2][0] = 3.5f;
+    negativeZero[2][0] = negativeZero[2][1] = -0.0f;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const glm::mat3& m : {glm::mat3(1.0f), negativeZero, moved}) {
+            SCOPED_TRACE(::testing::Message() << "shape " << kind << ", x " << m[2][0]);
+            FrameDef frame;
+            AddShape(frame, 1, 7);
+            frame.shapes.at(1).shape = make(kind);
+            frame.displayList.push_back(Placement(1, InstanceKind::Shape, 1));
+            frame.displayList.back().matrix = m;
+            XVGMerger(frame, kMergedShapeMaxPoints).Merge();
+            ASSERT_EQ(frame.shapes.size(), 1u);
+            const geometry::Shape2D& got = *frame.shapes.begin()->second.shape;
+            auto want = make(kind);
+            want->Transform(m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1]);
+            ASSERT_EQ(got.GetContourCount(), want->GetContourCount());
+            for (size_t c = 0; c < got.GetContourCount(); ++c) {
+                const geometry::Contour a = got.GetContour(c), b = want->GetContour(c);
+                EXPECT_EQ(a.verbs, b.verbs) << c;
+                ASSERT_EQ(a.points.size(), b.points.size()) << c;
+                for (size_t i = 0; i < a.points.size(); ++i) {
+                    EXPECT_EQ(a.points[i], b.points[i]) << c << " " << i;
+                    EXPECT_EQ(std::signbit(a.points[i].x), std::signbit(b.points[i].x)) << c << " " << i;
+                }
+            }
+            EXPECT_TRUE(std::ranges::equal(got.GetFillStyles(), want->GetFillStyles()));
+            EXPECT_EQ(got.GetStrokeStyles(), want->GetStrokeStyles());
+        }
+    }
 }
 
 // A stroke baked into frame coordinates would keep its width where its placement stretches or
