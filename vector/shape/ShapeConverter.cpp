@@ -59,6 +59,7 @@ void ShapeConverter::Start(std::span<const swf::FILLSTYLE> fills, std::span<cons
     groupEdges_.clear();
     styledFills_.clear();
     styledLines_.clear();
+    styledCurves_ = 0;
     keepGroups_ = false;
     chained_.clear();
     runs_.clear();
@@ -129,6 +130,10 @@ void ShapeConverter::Flush() {
         const auto base = static_cast<uint32_t>(groupEdges_.size());
         const auto n = static_cast<uint32_t>(subPath_.size());
         groupEdges_.insert(groupEdges_.end(), subPath_.begin(), subPath_.end());
+        // The group's hint counts each curve once for every style it is drawn with.
+        const auto curves = static_cast<size_t>(std::count_if(
+            subPath_.begin(), subPath_.end(), [](const ShapeEdge& e) { return e.kind == EdgeKind::Curved; }));
+        styledCurves_ += curves * ((fill0_ != 0 ? 1 : 0) + (fill1_ != 0 ? 1 : 0) + (line_ != 0 ? 1 : 0));
         // Fill 0 lies on the right of the edges as drawn: walked backwards, it lies on the same
         // side as every other fill of its style.
         if (fill0_ != 0) {
@@ -267,6 +272,7 @@ void ShapeConverter::CloseGroup() {
         EndGroup();
     }
     groupEdges_.clear();
+    styledCurves_ = 0;
 }
 
 bool ShapeConverter::DrawSinglePathGroup() {
@@ -305,12 +311,8 @@ bool ShapeConverter::DrawSinglePathGroup() {
 
 void ShapeConverter::HintGroup() const {
     // Each styled edge is drawn once at most, and each style the group uses makes one run.
-    const auto curves = [this](const std::vector<StyledEdge>& styled) {
-        return std::count_if(styled.begin(), styled.end(),
-                             [this](const StyledEdge& s) { return groupEdges_[s.edge >> 1].kind == EdgeKind::Curved; });
-    };
     out_->ReserveGroup(static_cast<uint32_t>(styledFills_.size() + styledLines_.size()),
-                       static_cast<uint32_t>(curves(styledFills_) + curves(styledLines_)),
+                       static_cast<uint32_t>(styledCurves_),
                        static_cast<uint32_t>(std::min(styledFills_.size(), fillStyles_.size())),
                        static_cast<uint32_t>(std::min(styledLines_.size(), lineStyles_.size())));
 }

@@ -94,6 +94,8 @@ private:
     std::vector<ShapeEdge> groupEdges_;
     std::vector<StyledEdge> styledFills_;
     std::vector<StyledEdge> styledLines_;
+    // The curves among the styled edges of both lists, counted as sub-paths join the group.
+    size_t styledCurves_ = 0;
     // A group is drawn when it closes, unless it names a style past the lists read so far: a style
     // record further on could still add that style, so from there on the groups are kept and drawn
     // at the end of the shape, with the styles the whole shape has.
