@@ -48,7 +48,18 @@ bool BufferObject::Grow(int32_t size) {
         return false;
     }
     if (size <= size_) return true;
-    if (!GrowStorage(size)) return false;
+    if (!ResizeStorage(size)) return false;
+    size_ = size;
+    return true;
+}
+
+bool BufferObject::Shrink(int32_t size) {
+    if (!HasStorage() || size < 0) {
+        log::Error("BufferObject::Shrink: no storage to shrink to %d bytes", size);
+        return false;
+    }
+    if (size >= size_) return true;
+    if (!ResizeStorage(size)) return false;
     size_ = size;
     return true;
 }

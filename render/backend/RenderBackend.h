@@ -119,6 +119,9 @@ public:
     // present one. False (logged) without storage or when the new storage cannot be made: the old
     // one then stays.
     [[nodiscard]] bool Grow(int32_t size);
+    // Smaller storage that keeps the first `size` bytes; nothing for a size not below the present
+    // one. False (logged) as for Grow.
+    [[nodiscard]] bool Shrink(int32_t size);
     virtual bool HasStorage() const = 0;
 
     BufferKind GetKind() const { return kind_; }
@@ -129,8 +132,9 @@ protected:
     // False (logged) when the storage cannot be made; the buffer then has none.
     [[nodiscard]] virtual bool CreateStorage(int32_t size, bool dynamic) = 0;
     virtual void WriteStorage(int32_t offset, int32_t length, const void* bytes) = 0;
-    // New storage of `size` bytes, more than GetSize(), that starts with the old storage's bytes.
-    [[nodiscard]] virtual bool GrowStorage(int32_t size) = 0;
+    // New storage of `size` bytes (more or fewer than GetSize()) that starts with as many of the
+    // old storage's bytes as it holds.
+    [[nodiscard]] virtual bool ResizeStorage(int32_t size) = 0;
 
     BufferKind kind_;
     int32_t size_ = 0;

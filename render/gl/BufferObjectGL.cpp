@@ -63,7 +63,7 @@ bool BufferObjectGL::CreateStorage(int32_t size, bool dynamic) {
     return true;
 }
 
-bool BufferObjectGL::GrowStorage(int32_t size) {
+bool BufferObjectGL::ResizeStorage(int32_t size) {
     if (buffer_ == 0 || !generation_.IsCurrent()) {
         return false;
     }
@@ -73,13 +73,14 @@ bool BufferObjectGL::GrowStorage(int32_t size) {
     uint8_t* mapped = nullptr;
     const GLuint grown = MakeBuffer(size, dynamic_, mapped);
     if (dynamic_ && persistentMapping_ && mapped == nullptr) {
-        platform::LogGLFailure("Grow", __LINE__, platform::TakeGLError(), "Failed to grow GL buffer");
+        platform::LogGLFailure("Resize", __LINE__, platform::TakeGLError(), "Failed to resize GL buffer");
         glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
         glDeleteBuffers(1, &grown);
         return false;
     }
     glBindBuffer(GL_COPY_READ_BUFFER, buffer_);
-    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, size_);
+    const int32_t kept = size < size_ ? size : size_;
+    if (kept > 0) glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, kept);
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     glDeleteBuffers(1, &buffer_);

@@ -36,7 +36,7 @@ public:
 private:
     [[nodiscard]] bool CreateStorage(int32_t size, bool dynamic) override;
     void WriteStorage(int32_t offset, int32_t length, const void* bytes) override;
-    [[nodiscard]] bool GrowStorage(int32_t size) override;
+    [[nodiscard]] bool ResizeStorage(int32_t size) override;
     void Release();
     // A new buffer of `size` bytes, left bound to the copy-write target; a dynamic one is mapped
     // whole into `mapped` where persistent mapping is offered. GL errors are left to the caller.

@@ -115,7 +115,21 @@ void BufferPool::Free(BufferAllocation* block) {
     if (!sameBuffer(block->BufferBlockLink::prev) && !sameBuffer(block->BufferBlockLink::next)) {
         DestroyPage(block->buffer, kPageSize);
         DestroyBlock(block);
+    } else if (!sameBuffer(block->BufferBlockLink::next)) {
+        ShrinkToBlocks(*block);
     }
+}
+
+void BufferPool::ShrinkToBlocks(const BufferAllocation& tail) {
+    BufferObject& buffer = *tail.buffer;
+    if (!buffer.HasStorage()) return;
+    // Storage left behind by blocks freed at the page's end (a document's meshes let go of while a
+    // picture of them rests, a page's worth of art gone) would stay made, unused, for as long as a
+    // block in front of it lives. It goes once it is more than the blocks in front of it hold, so a
+    // page that fills and empties repeatedly copies its content only as often as its storage halves.
+    const int32_t step = kFirstStorageBytes;
+    const int32_t needed = std::max((tail.offset + step - 1) / step * step, step);
+    if (buffer.GetSize() > 2 * needed) (void)buffer.Shrink(needed);  // a failure is logged by the back end
 }
 
 void BufferPool::Reserve(int32_t bytes) {

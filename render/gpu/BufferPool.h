@@ -3,7 +3,8 @@
 // free list; anything larger gets a buffer of its own. Freed neighbours coalesce and a page whose
 // blocks are all free is released. A page's storage starts at 64 KB and doubles as blocks reach
 // further into the page: drivers fill new storage as they make it, and most documents use a small
-// part of their first pages. Storage reserved for uploads known ahead is made to measure instead.
+// part of their first pages. Storage reserved for uploads known ahead is made to measure instead,
+// and storage past the last live block of a page is given back once it is most of the page's.
 //
 // The free list keeps the blocks' order (searches start where the last one succeeded, so it is a
 // ring in block order); a freed block finds its place in it through an ordered index of the free
@@ -77,6 +78,8 @@ private:
     BufferObject* CreatePage(int32_t size, int32_t storage);
     // Grows the storage of the block's page, by doublings, to reach the block's end.
     void CoverBlock(const BufferAllocation& block);
+    // Gives back the storage of the page's free tail `tail` where it holds more than its blocks.
+    void ShrinkToBlocks(const BufferAllocation& tail);
     void DestroyPage(BufferObject* buffer, int32_t capacity);
     // The neighbour of `block` in the block list when it is a free block of the same buffer.
     BufferAllocation* FreeNeighbour(BufferAllocation* block, IntrusiveListNode* node);

@@ -61,7 +61,7 @@ void RecordingBuffer::WriteStorage(int32_t offset, int32_t length, const void* b
     std::memcpy(bytes_.data() + offset, bytes, static_cast<size_t>(length));
 }
 
-bool RecordingBuffer::GrowStorage(int32_t size) {
+bool RecordingBuffer::ResizeStorage(int32_t size) {
     bytes_.resize(static_cast<size_t>(size), 0);
     return true;
 }

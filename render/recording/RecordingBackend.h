@@ -88,7 +88,7 @@ public:
 private:
     [[nodiscard]] bool CreateStorage(int32_t size, bool dynamic) override;
     void WriteStorage(int32_t offset, int32_t length, const void* bytes) override;
-    [[nodiscard]] bool GrowStorage(int32_t size) override;
+    [[nodiscard]] bool ResizeStorage(int32_t size) override;
 
     std::vector<uint8_t> bytes_;
     bool hasStorage_ = false;

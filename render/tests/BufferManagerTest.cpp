@@ -207,6 +207,38 @@ TEST(BufferPoolTest, ReservedStorageIsMadeBeforeTheBlocksThatNeedIt) {
     EXPECT_EQ(pool.GetPageCount(), 0);
 }
 
+// Storage past a page's last live block is given back once it is most of the page's, keeping the
+// live blocks' bytes; a block freed short of that, or in front of a live one, leaves it as it is.
+TEST(BufferPoolTest, StorageFreedAtAPagesEndIsGivenBack) {
+    RecordingBackend backend;
+    BufferPool pool(BufferKind::Vertex, &backend);
+    const std::vector<uint8_t> ones(100, 1), twos(500000, 2), threes(100000, 3);
+    BufferAllocation* first = pool.Alloc(ones.data(), 100);
+    BufferAllocation* second = pool.Alloc(twos.data(), 500000);
+    BufferAllocation* third = pool.Alloc(threes.data(), 100000);
+    ASSERT_NE(third, nullptr);
+    const BufferObject* page = first->buffer;
+    ASSERT_EQ(page->GetSize(), 16 * BufferPool::kFirstStorageBytes);
+
+    pool.Free(third);  // the rest still holds more than half of the storage
+    EXPECT_EQ(page->GetSize(), 16 * BufferPool::kFirstStorageBytes);
+    third = pool.Alloc(threes.data(), 100000);
+    pool.Free(second);  // a hole in front of a live block
+    EXPECT_EQ(page->GetSize(), 16 * BufferPool::kFirstStorageBytes);
+    pool.Free(third);
+    EXPECT_EQ(page->GetSize(), BufferPool::kFirstStorageBytes);
+    EXPECT_EQ(pool.GetStorageBytes(), BufferPool::kFirstStorageBytes);
+    EXPECT_EQ(std::count(BytesOf(page).begin(), BytesOf(page).begin() + 100, 1), 100);
+
+    // The page grows again for the next blocks.
+    second = pool.Alloc(twos.data(), 500000);
+    EXPECT_EQ(second->buffer, page);
+    EXPECT_EQ(std::count(BytesOf(page).begin() + 100, BytesOf(page).begin() + 500100, 2), 500000);
+    pool.Free(first);
+    pool.Free(second);
+    EXPECT_EQ(pool.GetPageCount(), 0);
+}
+
 TEST(BufferPoolTest, PageSizedBlocksFillAPageAndLargerOnesGetTheirOwnBuffer) {
     RecordingBackend backend;
     BufferPool pool(BufferKind::Vertex, &backend);

@@ -759,8 +759,9 @@ TEST_F(GLBackendTest, BuffersTellWhetherAWriteReachedARange) {
 }
 
 // Grown storage starts with the bytes the buffer held, under a new buffer name, and counts as a
-// write to every byte; a size not above the present one changes nothing.
-TEST_F(GLBackendTest, AGrownBufferKeepsItsBytes) {
+// write to every byte; a size not above the present one changes nothing. Shrunk storage keeps the
+// bytes that fit.
+TEST_F(GLBackendTest, AGrownOrShrunkBufferKeepsItsBytes) {
     std::vector<float> floats(16);
     for (size_t i = 0; i < floats.size(); ++i) floats[i] = float(i) + 0.5f;
     auto* buffer = static_cast<BufferObjectGL*>(MakeVertices(floats));
@@ -782,6 +783,17 @@ TEST_F(GLBackendTest, AGrownBufferKeepsItsBytes) {
     EXPECT_TRUE(buffer->Grow(1024));
     EXPECT_EQ(buffer->GetSize(), 4096);
     EXPECT_EQ(buffer->GetBuffer(), grown);
+
+    // Shrunk, it keeps the bytes that still fit; a size not below the present one changes nothing.
+    ASSERT_TRUE(buffer->Shrink(32));
+    EXPECT_EQ(buffer->GetSize(), 32);
+    std::vector<float> kept(8);
+    ASSERT_TRUE(buffer->ReadBack(0, 32, kept.data()));
+    EXPECT_EQ(kept, std::vector<float>(floats.begin(), floats.begin() + 8));
+    const GLuint shrunk = buffer->GetBuffer();
+    EXPECT_TRUE(buffer->Shrink(64));
+    EXPECT_EQ(buffer->GetBuffer(), shrunk);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // Making and growing buffer storage never asks for the GL error: the question would wait for a driver
