@@ -21,7 +21,11 @@
 // beyond the renderer's own, and "picture_to_tessellated", the bytes the pictures kept at rest hold
 // (their colour: nothing else stays), each over the same tessellated size, and
 // "rest_memory_to_tessellated": what the art holds at rest, those two and the impostor's picture
-// once loaded. The shapes keep no CPU copy of a mesh once it is uploaded (but for dashed strokes in
+// once loaded, all over the meshes' size once the art is complete and before it rests (where the
+// picture outweighs the meshes, they are given back while it rests). "after_move_frames" and
+// "after_move_ms": after the rest, the camera moves four pixels; the frames until the art is complete
+// again and the time from the move to the end of that frame (jobs completing in each slot's rest), and
+// "after_move_stand_ins" the frames of those that laid the last picture moved meanwhile. The shapes keep no CPU copy of a mesh once it is uploaded (but for dashed strokes in
 // screen space, which this art has none of), so nothing else of theirs grows with the art. "frame_draws", "frame_gl_calls" and "frame_state_changes": what the first
 // complete frame (the last of the load) asked of the driver, median over the pairs;
 // "load_frame_draws": the median frame of the load. Where the first frame's time goes: "frames"
@@ -169,6 +173,13 @@ protected:
         }
     }
 
+    // The stage seen four pixels further right.
+    static ViewParams MovedView(const ViewParams& view) {
+        ViewParams moved = view;
+        moved.camera.SetOrthographic(4, kWidth + 4, kHeight, 0, -1, 1);
+        return moved;
+    }
+
     static ViewParams StageView() {
         ViewParams view;
         view.camera.SetOrthographic(0, kWidth, kHeight, 0, -1, 1);
@@ -197,6 +208,7 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     std::vector<double> firstMs, cairoMs, ratios, restingMs, memoryRatios, storageRatios, pictureRatios, restRatios;
     std::vector<double> frameDraws, frameCalls, frameStates, loadDraws;
     std::vector<double> frames, frameMs, loadMs, allDraws;
+    std::vector<double> afterMoveMs, afterMoveFrames, afterMoveStandIns;
     ArtMeshes meshes;
     int32_t restingFrames = 0, restingFromPicture = 0;
     int32_t run = 0;
@@ -248,6 +260,8 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
         incomplete = incomplete || result.contentPending || result.belowDesiredQuality;
         // The camera rests once what the load queued beyond the frame (coarse levels, the impostor's) is done.
         while (!jobs_.IsIdle() || !main_.IsIdle()) CompleteJobsUntilSlotEnds(NowMs());
+        // The tessellated size: what the shapes' meshes take once complete, before anything rests.
+        const double tessellated = GetMeshManager().GetResidentBytes() - meshBytesBefore;
 
         std::vector<double> resting;
         for (int32_t frame = 0; frame < kRestingFrames; ++frame) {
@@ -258,7 +272,6 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
             ++restingFrames;
             if (vectors_->GetRestingPictures().GetStatistics().picturesLaid > laidBefore) ++restingFromPicture;
         }
-        const double tessellated = GetMeshManager().GetResidentBytes() - meshBytesBefore;
         memoryRatios.push_back(tessellated > 0 ? static_cast<double>(ResidentBytes() - residentBefore) / tessellated : 0.0);
         const double storageBytes = static_cast<double>(MeshStorageBytes() - storageBaseline_);
         const double pictureBytes = static_cast<double>(vectors_->GetRestingPictures().GetKeptBytes());
@@ -267,6 +280,23 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
         const double impostorBytes = 4.0 * impostor.width * impostor.height;
         restRatios.push_back(tessellated > 0 ? (storageBytes + pictureBytes + impostorBytes) / tessellated : 0.0);
         storageRatios.push_back(tessellated > 0 ? storageBytes / tessellated : 0.0);
+
+        // A small move of the camera after the rest: the frames until the art is complete again at
+        // the new place, and the time from the move to the end of that frame.
+        const ViewParams moved = MovedView(view);
+        const int32_t standInsBefore = vectors_->GetRestingPictures().GetStatistics().standInsLaid;
+        const double moveStart = NowMs();
+        int32_t moveFrames = 0;
+        for (RenderSceneResult after{.contentPending = true};
+             (after.contentPending || after.belowDesiredQuality) && NowMs() - moveStart < 600000.0;) {
+            const double frameStart = NowMs();
+            after = Frame(moved);
+            ++moveFrames;
+            if (after.contentPending || after.belowDesiredQuality) CompleteJobsUntilSlotEnds(frameStart);
+        }
+        afterMoveMs.push_back(NowMs() - moveStart);
+        afterMoveFrames.push_back(moveFrames);
+        afterMoveStandIns.push_back(vectors_->GetRestingPictures().GetStatistics().standInsLaid - standInsBefore);
 
         const double cairoStart = NowMs();
         bench::DrawVariedArtWithCairo(art, cairo);
@@ -302,6 +332,10 @@ BENCHMARK_DEFINE_F(VariedArtFrame, FirstFrameAgainstCairo)(benchmark::State& sta
     state.counters["mesh_storage_to_tessellated"] = Median(storageRatios);
     state.counters["picture_to_tessellated"] = Median(pictureRatios);
     state.counters["rest_memory_to_tessellated"] = Median(restRatios);
+    state.counters["after_move_frames"] = Median(afterMoveFrames);
+    state.counters["after_move_ms"] = Median(afterMoveMs);
+    state.counters["after_move_ms_max"] = *std::max_element(afterMoveMs.begin(), afterMoveMs.end());
+    state.counters["after_move_stand_ins"] = Median(afterMoveStandIns);
     state.counters["workers"] = Workers();
     state.counters["frame_draws"] = Median(frameDraws);
     state.counters["frame_gl_calls"] = Median(frameCalls);

@@ -26,6 +26,9 @@ bool Overlaps(const TBounds2D<float>& a, const TBounds2D<float>& b) {
 }  // namespace
 
 void CanvasRenderer::DrawShapeEntity(EntityImpl& entity, ShapeModelImpl& model) {
+    // A picture at rest over this model's entity gives its meshes back only where nothing else
+    // draws them (RestingPictures).
+    model.NoteDrawn(Renderer::Get().GetFrameNumber());
     const glm::mat4& matrix = entity.GetDrawMatrix();
     TBounds2D<float> bounds;
     model.GetBounds(bounds);

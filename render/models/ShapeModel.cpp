@@ -33,6 +33,18 @@ bool ShapeModelImpl::HasReadyLOD() const {
     return false;
 }
 
+int64_t ShapeModelImpl::GetMeshBytes() const {
+    int64_t bytes = 0;
+    for (const LOD& lod : lods_) {
+        for (const LODMesh& m : lod.meshes) {
+            if (m.mesh == nullptr) continue;
+            if (m.mesh->vertexAllocation != nullptr) bytes += m.mesh->vertexAllocation->size;
+            if (m.mesh->indexAllocation != nullptr) bytes += m.mesh->indexAllocation->size;
+        }
+    }
+    return bytes;
+}
+
 void ShapeModelImpl::EnsureLOD(int32_t level) {
     if (!IsLODReady(level)) GenerateLOD(level);
 }

@@ -101,6 +101,8 @@ public:
 
     bool IsLODReady(int32_t level) const { return lods_[level].state == LODState::Ready; }
     bool HasReadyLOD() const;
+    // The bytes the levels' GPU meshes take in the mesh pools.
+    int64_t GetMeshBytes() const;
     const LOD& GetLOD(int32_t level) const { return lods_[level]; }
     void EnsureLOD(int32_t level);
     void RequestLODIfNotReady(int32_t level);
@@ -114,6 +116,9 @@ public:
     // No bound check: the index comes from a draw range.
     const ShapeFill& GetFill(int32_t index) const { return fills_[index]; }
     bool IsGlyphShape() const { return isGlyphShape_; }
+    // The renderer frame that last drew the model (anywhere); -1 before the first.
+    void NoteDrawn(int32_t frame) { lastDrawnFrame_ = frame; }
+    int32_t GetLastDrawnFrame() const { return lastDrawnFrame_; }
 
     // The binding of a bitmap fill: the one of its image whose matrix equals the fill's, else a new one.
     const BitmapFillBinding* GetBitmapFillBinding(const BitmapFillDef& fill);
@@ -153,6 +158,7 @@ private:
     std::vector<ShapeFill> fills_;
     std::unordered_map<uint32_t, std::vector<std::unique_ptr<BitmapFillBinding>>> bitmapFillBindings_;
     bool isGlyphShape_;
+    int32_t lastDrawnFrame_ = -1;
     float strokeScaleRatio_ = 1.0f;
     bool hasDashedStroke_;
     bool hasDashedScreenSpaceStroke_;

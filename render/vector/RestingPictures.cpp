@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat3x3.hpp>
 
 #include "render/backend/RenderBackend.h"
 #include "render/backend/UniformBlocks.h"
@@ -9,7 +13,9 @@
 #include "render/canvas/DrawPrimitives.h"
 #include "render/core/RenderContext.h"
 #include "render/core/Renderer.h"
+#include "render/models/ShapeModel.h"
 #include "render/scene/Entity.h"
+#include "render/scene/EntityGroup.h"
 #include "render/scene/ViewState.h"
 
 namespace talvo::render {
@@ -45,6 +51,27 @@ Rect2i CoveredPixels(EntityImpl& entity, const ViewState& view) {
     if (!(x1 > x0 && y1 > y0)) return {};
     return Rect2i(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
                   static_cast<int32_t>(y1 - y0));
+}
+
+// How a draw matrix takes the entity's plane (local x, y) to clip x, y and w.
+glm::dmat3 PlaneToClip(const glm::mat4& m) {
+    return glm::dmat3(glm::dvec3(m[0][0], m[0][1], m[0][3]), glm::dvec3(m[1][0], m[1][1], m[1][3]),
+                      glm::dvec3(m[3][0], m[3][1], m[3][3]));
+}
+
+// The shape models drawn under `entity`, each once; glyph shapes are shared by all text and left out.
+void CollectShapeModels(EntityImpl& entity, std::unordered_set<ShapeModelImpl*>& models) {
+    if (!HasChildList(entity.GetKind())) return;
+    auto& group = static_cast<EntityGroupImpl&>(entity);
+    for (IntrusiveListNode* node = group.GetChildList()->next; node != group.GetChildList(); node = node->next) {
+        EntityImpl& child = *EntityImpl::FromSiblingNode(node);
+        RenderModelImpl* model = child.GetModel();
+        if (model != nullptr && model->GetKind() == ModelKind::Shape) {
+            auto* shape = static_cast<ShapeModelImpl*>(model);
+            if (!shape->IsGlyphShape()) models.insert(shape);
+        }
+        CollectShapeModels(child, models);
+    }
 }
 
 }  // namespace
@@ -83,6 +110,7 @@ int64_t RestingPictures::GetKeptPixels() const {
     int64_t pixels = 0;
     for (const Entry& entry : entries_) {
         if (entry.picture != nullptr) pixels += int64_t{entry.rect.width} * entry.rect.height;
+        if (entry.standIn != nullptr) pixels += int64_t{entry.standInRect.width} * entry.standInRect.height;
     }
     return pixels;
 }
@@ -99,19 +127,34 @@ bool RestingPictures::Draw(CanvasRenderer& canvas, EntityImpl& entity, const Vie
         entry->key = key;
     } else if (!(entry->key == key)) {
         if (entry->picture != nullptr) ++stats_.picturesDropped;
+        KeepStandIn(*entry, key);
         DropPicture(*entry);
         entry->key = key;
         entry->rested = false;
     }
     entry->lastFrame = frame_;
+    if (entry->standIn != nullptr) {
+        // The children are walked, which asks for their levels; AfterChildren cuts what they drew
+        // and lays the stand-in unless they drew complete.
+        RenderPass* pass = canvas.GetCurrentPass();
+        entry->standInMark = pass != nullptr ? pass->GetSize() : 0;
+        entry->awaitingChildren = true;
+        return false;
+    }
     bool laid = entry->ready;
     if (!laid && entry->rested) {
         laid = MakePicture(canvas, entity, view, *entry);
         if (laid) ++stats_.picturesMade;
     }
     if (laid) {
-        Lay(canvas, *entry, view);
+        Lay(canvas, entry->picture.get(), entry->rect, view.viewport, glm::mat4(1.0f));
         ++stats_.picturesLaid;
+        if (entry->ready && entry->releaseFrame >= 0 && frame_ >= entry->releaseFrame) {
+            entry->releaseFrame = -1;
+            entry->meshesReleased =
+                ReleaseOutweighedMeshes(entity, 4 * int64_t{entry->rect.width} * entry->rect.height);
+            if (entry->meshesReleased) ++stats_.meshesReleased;
+        }
         return true;
     }
     entry->awaitingChildren = true;
@@ -127,6 +170,64 @@ void RestingPictures::AfterChildren(CanvasRenderer& canvas, EntityImpl& entity, 
     if (entry == nullptr || !entry->awaitingChildren) return;
     entry->awaitingChildren = false;
     entry->rested = complete;
+    if (entry->standIn == nullptr) return;
+    if (complete) {
+        entry->standIn.reset();
+        return;
+    }
+    RenderPass* pass = canvas.GetCurrentPass();
+    if (pass == nullptr) return;
+    pass->Truncate(entry->standInMark);
+    // Clip space under the stand-in's matrix to clip space under the entity's present one.
+    const glm::dmat3 change =
+        PlaneToClip(entry->key.matrix) * glm::inverse(PlaneToClip(entry->standInKey.matrix));
+    // The quad's x, y and w carried over; its depth stays on the near plane it is drawn at.
+    glm::mat4 carried(0.0f);
+    for (int32_t column = 0; column < 3; ++column) {
+        const glm::dvec3& c = change[column];
+        carried[column == 2 ? 3 : column] = glm::vec4(float(c.x), float(c.y), float(-c.z), float(c.z));
+    }
+    Lay(canvas, entry->standIn.get(), entry->standInRect, entry->key.viewport, carried);
+    ++stats_.standInsLaid;
+}
+
+void RestingPictures::KeepStandIn(Entry& entry, const Key& key) {
+    Key sameButMatrix = key;
+    if (entry.standIn == nullptr && entry.ready && entry.meshesReleased && entry.picture != nullptr) {
+        sameButMatrix.matrix = entry.key.matrix;
+        if (sameButMatrix == entry.key && std::abs(glm::determinant(PlaneToClip(entry.key.matrix))) > 1e-12) {
+            entry.standIn = std::move(entry.picture);
+            entry.standInRect = entry.rect;
+            entry.standInKey = entry.key;
+        }
+        return;
+    }
+    if (entry.standIn == nullptr) return;
+    sameButMatrix.matrix = entry.standInKey.matrix;
+    if (!(sameButMatrix == entry.standInKey)) entry.standIn.reset();
+}
+
+// Meshes are cheap to make again, and the picture is what keeps a resting frame within its slot.
+// Keeping both holds the meshes' size plus the picture's: where the picture is the larger, that is
+// over twice what the art's meshes take, and the meshes go while the picture rests (they are made
+// again, as jobs, once it is dropped). Where the meshes are the larger (much art under a picture of
+// one screen), they stay: the picture adds less than they do, and making them again would take
+// seconds after every move.
+// A shape drawn in the last whole frame or in this one was drawn by something other than this
+// subtree, which only its picture showed then: it keeps its meshes.
+bool RestingPictures::ReleaseOutweighedMeshes(EntityImpl& entity, int64_t pictureBytes) const {
+    std::unordered_set<ShapeModelImpl*> models;
+    CollectShapeModels(entity, models);
+    int64_t meshBytes = 0;
+    for (const ShapeModelImpl* model : models) meshBytes += model->GetMeshBytes();
+    if (meshBytes == 0 || pictureBytes <= meshBytes) return false;
+    bool released = false;
+    for (ShapeModelImpl* model : models) {
+        if (model->GetLastDrawnFrame() >= frame_ - 1) continue;
+        released = released || model->GetMeshBytes() > 0;
+        model->ReleaseGPUResources();
+    }
+    return released;
 }
 
 bool RestingPictures::MakePicture(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view, Entry& entry) {
@@ -173,22 +274,29 @@ bool RestingPictures::MakePicture(CanvasRenderer& canvas, EntityImpl& entity, co
     // only, as the content would have been drawn.
     entry.ready = drawnComplete_;
     if (!entry.ready) entry.rested = false;
+    // The frame after next: by then a whole frame has gone by without the subtree drawn, and a
+    // shape that something else drew in it (the same file shown twice) is seen to be in use.
+    entry.meshesReleased = false;
+    entry.releaseFrame = frame_ + 2;
     return true;
 }
 
-void RestingPictures::Lay(CanvasRenderer& canvas, const Entry& entry, const ViewState& view) {
+void RestingPictures::Lay(CanvasRenderer& canvas, TextureObject* picture, const Rect2i& rect, const glm::vec4& v,
+                          const glm::mat4& change) {
     RenderPass* pass = canvas.GetCurrentPass();
     if (pass == nullptr) return;
-    const glm::vec4& v = view.viewport;
-    const Size2i size(entry.rect.width, entry.rect.height);
     TexturedVertexBlock vertex{};
-    RenderContext::RectMatrix(static_cast<float>(entry.rect.x) - v.x, static_cast<float>(entry.rect.y) - v.y,
-                              static_cast<float>(size.width), static_cast<float>(size.height), 1.0f,
+    RenderContext::RectMatrix(static_cast<float>(rect.x) - v.x, static_cast<float>(rect.y) - v.y,
+                              static_cast<float>(rect.width), static_cast<float>(rect.height), 1.0f,
                               Size2i(static_cast<int32_t>(v.z + 0.5f), static_cast<int32_t>(v.w + 0.5f)), vertex.matrix);
+    if (change != glm::mat4(1.0f)) {
+        const glm::mat4 carried = change * glm::make_mat4(vertex.matrix);
+        std::copy_n(glm::value_ptr(carried), 16, vertex.matrix);
+    }
     vertex.s[0] = 1.0f;
     vertex.t[1] = 1.0f;
     pass->SetUniforms(&vertex, sizeof(vertex), &kIdentity, sizeof(kIdentity));
-    DrawTexturedUnitQuad(*pass, PipelineIndex::Texture2D, entry.picture.get(), canvas.GetCurrentDrawState());
+    DrawTexturedUnitQuad(*pass, PipelineIndex::Texture2D, picture, canvas.GetCurrentDrawState());
 }
 
 void RestingPictures::DropPicture(Entry& entry) {
@@ -210,7 +318,10 @@ void RestingPictures::BeginFrame(int32_t frameNumber) {
 }
 
 void RestingPictures::Release() {
-    for (Entry& entry : entries_) DropPicture(entry);
+    for (Entry& entry : entries_) {
+        DropPicture(entry);
+        entry.standIn.reset();
+    }
     entries_.clear();
 }
 

@@ -16,6 +16,13 @@
 //
 // Memory is bounded: the pictures kept cover together at most twice the target's pixels, and at
 // most kMaxPictures are kept; an entity beyond the bound draws its content as before.
+//
+// While a picture rests, the meshes of the shapes under it are not drawn. Where the picture is the
+// larger of the two, the shapes give their meshes back (ReleaseOutweighedMeshes says why). When
+// such a picture is dropped because the entity's draw matrix moved, it stays as a stand-in: the
+// shapes are asked for their levels again, and until they draw complete the frame lays the last
+// picture carried by the change of the draw matrix instead of the part of the art that is ready
+// (the frame still says it is below the quality wanted).
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +49,8 @@ struct RestingPictureStatistics {
     int32_t picturesLaid = 0;   // frames an entity was drawn from its picture (made or kept)
     int32_t picturesDropped = 0;  // pictures let go of for a change
     int32_t overBudget = 0;     // entities at rest drawn as content for the memory bound
+    int32_t meshesReleased = 0;  // pictures at rest for which the shapes gave their meshes back
+    int32_t standInsLaid = 0;   // frames a moved entity was drawn from its last picture meanwhile
 };
 
 class RestingPictures final : NonCopyable {
@@ -63,7 +72,7 @@ public:
     void Release();
 
     // Pixels the kept pictures cover, and the bytes they hold.
-    int64_t GetKeptPixels() const;
+    int64_t GetKeptPixels() const;  // stand-ins included
     int64_t GetKeptBytes() const { return 4 * GetKeptPixels(); }
     const RestingPictureStatistics& GetStatistics() const { return stats_; }
     void ResetStatistics() { stats_ = RestingPictureStatistics{}; }
@@ -90,14 +99,28 @@ private:
         std::unique_ptr<TextureObject> picture;  // the colour of `rect`, premultiplied
         Rect2i rect;                    // the target pixels the picture covers
         bool ready = false;             // the picture holds the complete subtree under this key
+        bool meshesReleased = false;    // the shapes under it gave their meshes back for the picture
+        int32_t releaseFrame = -1;      // the frame that gives them back, once the picture has rested
+        // The last picture, under the key it was drawn with, while the shapes make their meshes again.
+        std::unique_ptr<TextureObject> standIn;
+        Rect2i standInRect;
+        Key standInKey;
+        size_t standInMark = 0;         // the walk's pass before the children, cut back to it
     };
 
     Key MakeKey(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view) const;
     Entry* Find(const EntityImpl& entity, const RenderContext* target);
     // Draws the subtree into the entry's picture; false when it cannot have one.
     bool MakePicture(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view, Entry& entry);
-    void Lay(CanvasRenderer& canvas, const Entry& entry, const ViewState& view);
+    // Lays `picture` over `rect` of the viewport, carried by `change` (clip space to clip space).
+    static void Lay(CanvasRenderer& canvas, TextureObject* picture, const Rect2i& rect, const glm::vec4& viewport,
+                    const glm::mat4& change);
     void DropPicture(Entry& entry);
+    // Keeps the dropped picture of `entry` as its stand-in where its shapes gave their meshes back
+    // and only the draw matrix changed; lets go of a stand-in the new key does not suit.
+    void KeepStandIn(Entry& entry, const Key& key);
+    // The rule for the meshes under a picture at rest; true when they were given back.
+    bool ReleaseOutweighedMeshes(EntityImpl& entity, int64_t pictureBytes) const;
 
     Renderer& renderer_;
     std::vector<Entry> entries_;

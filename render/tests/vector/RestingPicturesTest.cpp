@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/models/ShapeModel.h"
 #include "render/scene/EntityGroup.h"
 #include "render/scene/SceneImpl.h"
 #include "render/tests/ImageFiles.h"
@@ -85,9 +86,118 @@ protected:
         return differing;
     }
 
+    // The shape models drawn under `entity`.
+    static void ShapeModelsUnder(EntityImpl& entity, std::vector<const ShapeModelImpl*>& out) {
+        if (!HasChildList(entity.GetKind())) return;
+        auto& group = static_cast<EntityGroupImpl&>(entity);
+        for (IntrusiveListNode* node = group.GetChildList()->next; node != group.GetChildList(); node = node->next) {
+            EntityImpl& child = *EntityImpl::FromSiblingNode(node);
+            if (child.GetModel() != nullptr && child.GetModel()->GetKind() == ModelKind::Shape) {
+                out.push_back(static_cast<const ShapeModelImpl*>(child.GetModel()));
+            }
+            ShapeModelsUnder(child, out);
+        }
+    }
+    static int32_t ModelsWithMeshes(const std::vector<const ShapeModelImpl*>& models) {
+        int32_t with = 0;
+        for (const ShapeModelImpl* model : models) with += model->GetMeshBytes() > 0 ? 1 : 0;
+        return with;
+    }
+
     RestingPictures* pictures = nullptr;
     RenderContext* context = nullptr;
 };
+
+// Small art under a picture of the whole target: the picture outweighs the meshes, so they go while
+// it rests. A move lays the last picture moved (the frame saying it is below the quality wanted)
+// until the shapes have made their meshes again; the art then draws complete, and back where it
+// was, pixel for pixel as before.
+TEST_F(RestingPicturesTest, MeshesGoWhileThePictureRestsAndComeBackAfterAMove) {
+    const std::string swf = TestDataFile("swf/render/simple_shapes_overlaps/test.swf");
+    TALVO_REQUIRE_OUTSIDE_DATA(swf);
+    XVGEntityImpl* entity = Load(swf);
+    ASSERT_NE(context, nullptr);
+    const std::vector<RGBA> drawn = Settle(View(0.0f));
+    std::vector<const ShapeModelImpl*> models;
+    ShapeModelsUnder(*entity, models);
+    ASSERT_FALSE(models.empty());
+    ASSERT_EQ(ModelsWithMeshes(models), static_cast<int32_t>(models.size()));
+    const int32_t residentDrawn = GetMeshManager().GetResidentBytes();
+
+    // The picture is made, then laid; the frame after gives the meshes back.
+    pictures->ResetStatistics();
+    EXPECT_EQ(DifferingPixels(Frame(View(0.0f)), drawn), 0);
+    EXPECT_EQ(DifferingPixels(Frame(View(0.0f)), drawn), 0);
+    EXPECT_EQ(ModelsWithMeshes(models), static_cast<int32_t>(models.size()));
+    EXPECT_EQ(DifferingPixels(Frame(View(0.0f)), drawn), 0);
+    EXPECT_EQ(pictures->GetStatistics().meshesReleased, 1);
+    EXPECT_EQ(ModelsWithMeshes(models), 0);
+    EXPECT_LT(GetMeshManager().GetResidentBytes(), residentDrawn);
+    EXPECT_EQ(DifferingPixels(Frame(View(0.0f)), drawn), 0);
+
+    // Eight pixels to the right (550 units over 320 pixels).
+    const float dx = 8.0f * 550.0f / 320.0f;
+    RenderSceneResult result;
+    const std::vector<RGBA> meanwhile = Frame(View(dx), &result);
+    EXPECT_TRUE(result.belowDesiredQuality || result.contentPending);
+    EXPECT_EQ(pictures->GetStatistics().standInsLaid, 1);
+    const std::vector<RGBA> moved = Settle(View(dx));
+    EXPECT_EQ(ModelsWithMeshes(models), static_cast<int32_t>(models.size()));
+    // The stand-in shows the art where it moved to: it differs from the complete frame only in the
+    // strip the old picture did not cover, far less than the art left where it was.
+    const int32_t unmoved = DifferingPixels(drawn, moved);
+    EXPECT_LE(DifferingPixels(meanwhile, moved), 9 * kHeight);
+    EXPECT_LT(DifferingPixels(meanwhile, moved), unmoved / 2) << unmoved;
+
+    EXPECT_EQ(DifferingPixels(Settle(View(0.0f)), drawn), 0);
+    for (int32_t frame = 0; frame < 3; ++frame) EXPECT_EQ(DifferingPixels(Frame(View(0.0f)), drawn), 0);
+    EXPECT_EQ(ModelsWithMeshes(models), 0);
+}
+
+// The meshes stay while an entity is drawn from them: a camera that never rests, the same file
+// shown a second time and moving while the first rests, and art whose meshes outweigh its picture
+// (seen small, the picture covers a few pixels).
+TEST_F(RestingPicturesTest, MeshesStayWhileTheyAreDrawnOrOutweighThePicture) {
+    const std::string swf = TestDataFile("swf/render/simple_shapes_overlaps/test.swf");
+    TALVO_REQUIRE_OUTSIDE_DATA(swf);
+    XVGEntityImpl* entity = Load(swf);
+    ASSERT_NE(context, nullptr);
+    (void)Settle(View(0.0f));
+    std::vector<const ShapeModelImpl*> models;
+    ShapeModelsUnder(*entity, models);
+    ASSERT_FALSE(models.empty());
+    pictures->ResetStatistics();
+    for (int32_t frame = 1; frame <= 6; ++frame) {
+        RenderSceneResult result;
+        (void)Frame(View(static_cast<float>(frame)), &result);
+        (void)jobs.Settle();
+        EXPECT_EQ(ModelsWithMeshes(models), static_cast<int32_t>(models.size())) << frame;
+    }
+    EXPECT_EQ(pictures->GetStatistics().picturesMade, 0);
+
+    XVGEntityImpl* second = CreateXVGEntity(*scene->GetImpl());
+    second->SetModel(VectorRoadTest::models.back().get());
+    (void)Settle(View(0.0f));
+    for (int32_t frame = 1; frame <= 6; ++frame) {
+        second->SetTransform(Affine2D::FromTranslationScaleRotation({frame, 0.0}, {1.0, 1.0}, 0.0));
+        RenderSceneResult result;
+        (void)Frame(View(0.0f), &result);
+        EXPECT_FALSE(result.belowDesiredQuality || result.contentPending) << frame;
+        EXPECT_EQ(ModelsWithMeshes(models), static_cast<int32_t>(models.size())) << frame;
+    }
+    EXPECT_GE(pictures->GetStatistics().picturesLaid, 4);
+    scene->GetImpl()->DestroyEntity(second);
+    pictures->ResetStatistics();
+
+    ViewParams far;
+    far.camera.SetOrthographic(0.0f, 550.0f * 20.0f, 400.0f * 20.0f, 0.0f, -1, 1);
+    far.viewport = glm::vec4(0, 0, kWidth, kHeight);
+    (void)Settle(far);
+    for (int32_t frame = 0; frame < 4; ++frame) (void)Frame(far);
+    EXPECT_EQ(pictures->GetStatistics().picturesMade, 1);
+    EXPECT_EQ(pictures->GetStatistics().meshesReleased, 0);
+    EXPECT_EQ(ModelsWithMeshes(models), static_cast<int32_t>(models.size()));
+}
 
 TEST_F(RestingPicturesTest, FramesAtRestEqualTheDrawnFramePixelForPixel) {
     // Gradients, overlapping shapes and strokes, and a file with masks.
@@ -149,10 +259,12 @@ TEST_F(RestingPicturesTest, ChangesDropThePicture) {
         SCOPED_TRACE(c.name);
         c.change();
         pictures->ResetStatistics();
-        const std::vector<RGBA> changed = Frame(View(c.dx));
+        (void)Frame(View(c.dx));
         EXPECT_EQ(pictures->GetStatistics().picturesDropped, 1);
         EXPECT_EQ(pictures->GetStatistics().picturesLaid, 0);
-        // At rest again: the new picture shows the change as the content did.
+        // The shapes gave their meshes back while the picture rested: the content is complete once
+        // they are made again. At rest again, the new picture shows the change as the content did.
+        const std::vector<RGBA> changed = Settle(View(c.dx));
         const std::vector<RGBA> made = Frame(View(c.dx));
         EXPECT_EQ(pictures->GetStatistics().picturesMade, 1);
         EXPECT_EQ(DifferingPixels(made, changed), 0);
