@@ -356,16 +356,17 @@ template <class In, class Element, class Run, class Decode>
 }
 
 // Elements of `size` whole bytes each read straight from the bytes in place, up to `count` of
-// them: `read` appends the element whose bytes it is given, or declines (false) where they are
-// not of the plain kind, which ends the run. How many were appended.
-template <class In, class Element, class Read>
+// them and up to the first whose bytes `plain` declines: `read` sets a new element from its bytes.
+// How many were appended.
+template <class In, class Element, class Plain, class Read>
 [[gnu::always_inline]] inline uint32_t DecodeWholeByteRun(In& in, uint32_t count, int64_t size,
-                                                          std::vector<Element>& styles, Read&& read) {
+                                                          std::vector<Element>& styles, Plain&& plain, Read&& read) {
     int64_t available = 0;
     const uint8_t* bytes = in.WholeBytes(available);
     if (bytes == nullptr) return 0;
     uint32_t done = 0;
-    while (done < count && available >= size && read(bytes, styles)) {
+    while (done < count && available >= size && plain(bytes)) {
+        read(bytes, styles.emplace_back());
         bytes += size;
         available -= size;
         ++done;
@@ -380,12 +381,11 @@ template <class In>
 [[gnu::always_inline]] inline uint32_t DecodeSolidFillRun(In& in, int32_t version, uint32_t count,
                                                           std::vector<FILLSTYLE>& styles) {
     const bool alpha = version >= 3;
-    return DecodeWholeByteRun(in, count, alpha ? 5 : 4, styles,
-                              [alpha](const uint8_t* bytes, std::vector<FILLSTYLE>& out) TALVO_INLINE_DECODE {
-                                  if (bytes[0] != 0x00) return false;
-                                  out.emplace_back().colour = RGBA{bytes[1], bytes[2], bytes[3], alpha ? bytes[4] : uint8_t{255}};
-                                  return true;
-                              });
+    return DecodeWholeByteRun(
+        in, count, alpha ? 5 : 4, styles, [](const uint8_t* bytes) TALVO_INLINE_DECODE { return bytes[0] == 0x00; },
+        [alpha](const uint8_t* bytes, FILLSTYLE& fill) TALVO_INLINE_DECODE {
+            fill.colour = RGBA{bytes[1], bytes[2], bytes[3], alpha ? bytes[4] : uint8_t{255}};
+        });
 }
 
 // Line styles below version 4 (a width and a colour).
@@ -394,13 +394,12 @@ template <class In>
                                                           std::vector<LINESTYLE2>& styles) {
     if (version >= 4) return 0;
     const bool alpha = version >= 3;
-    return DecodeWholeByteRun(in, count, alpha ? 6 : 5, styles,
-                              [alpha](const uint8_t* bytes, std::vector<LINESTYLE2>& out) TALVO_INLINE_DECODE {
-                                  LINESTYLE2& line = out.emplace_back();
-                                  line.width = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-                                  line.colour = RGBA{bytes[2], bytes[3], bytes[4], alpha ? bytes[5] : uint8_t{255}};
-                                  return true;
-                              });
+    return DecodeWholeByteRun(
+        in, count, alpha ? 6 : 5, styles, [](const uint8_t* /*bytes*/) TALVO_INLINE_DECODE { return true; },
+        [alpha](const uint8_t* bytes, LINESTYLE2& line) TALVO_INLINE_DECODE {
+            line.width = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+            line.colour = RGBA{bytes[2], bytes[3], bytes[4], alpha ? bytes[5] : uint8_t{255}};
+        });
 }
 
 // Into `styles`, emptied first (its room kept).
