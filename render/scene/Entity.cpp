@@ -61,7 +61,7 @@ void EntityImpl::SetModel(RenderModelImpl* model) {
 
 void EntityImpl::SetTransform(const Affine2D& transform) {
     localTransform_ = transform;
-    MarkContentChanged();
+    MarkAncestorsChanged();
     InvalidateTransform();
 }
 
@@ -69,14 +69,14 @@ void EntityImpl::SetAlpha(float alpha) {
     // A NaN never equals itself, so it always counts as a change.
     if (alpha == alpha_) return;
     alpha_ = alpha;
-    MarkContentChanged();
+    MarkAncestorsChanged();
     InvalidateAlpha();
 }
 
 void EntityImpl::SetColorTransform(const Cxform& cxform) {
     if (cxform == colorTransform_) return;
     colorTransform_ = cxform;
-    MarkContentChanged();
+    MarkAncestorsChanged();
     InvalidateColorTransform();
 }
 
@@ -109,6 +109,10 @@ void EntityImpl::SetVisible(bool visible) {
 
 void EntityImpl::MarkContentChanged() {
     for (EntityImpl* entity = this; entity != nullptr; entity = entity->parent_) ++entity->contentRevision_;
+}
+
+void EntityImpl::MarkAncestorsChanged() {
+    if (parent_ != nullptr) parent_->MarkContentChanged();
 }
 
 void EntityImpl::UpdateWorldTransform() {

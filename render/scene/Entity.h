@@ -191,9 +191,12 @@ public:
     void NotifyBoundsChanged();
     // Counts the changes to what this entity or anything below it draws (transform, alpha, colour,
     // visibility, model, mask, effects, children and their order): a picture of the subtree stays
-    // good while the count holds. A change counts for the entity and each of its ancestors.
+    // good while the count holds, along with the entity's world matrix, alpha and colour transform.
+    // A change counts for the entity and each of its ancestors; the entity's own transform, alpha
+    // and colour transform count for its ancestors only, since they show in those three.
     uint64_t GetContentRevision() const { return contentRevision_; }
     void MarkContentChanged();
+    void MarkAncestorsChanged();
     // Hangs the entity below `group` without entering its child list, so a subtree can be drawn as
     // if it belonged there.
     void SetParentLink(EntityGroupImpl* group);

@@ -187,24 +187,32 @@ void RestingPictures::AfterChildren(CanvasRenderer& canvas, EntityImpl& entity, 
         const glm::dvec3& c = change[column];
         carried[column == 2 ? 3 : column] = glm::vec4(float(c.x), float(c.y), float(-c.z), float(c.z));
     }
-    Lay(canvas, entry->standIn.get(), entry->standInRect, entry->key.viewport, carried);
+    // The picture holds the art premultiplied under the alpha it was drawn with.
+    const float fade = entry->key.alpha / entry->standInKey.alpha;
+    Lay(canvas, entry->standIn.get(), entry->standInRect, entry->key.viewport, carried, fade);
     ++stats_.standInsLaid;
 }
 
 void RestingPictures::KeepStandIn(Entry& entry, const Key& key) {
-    Key sameButMatrix = key;
+    // A move and a fade (often both at once, as a step leaves the art) are what a stand-in can show:
+    // the picture carried by the change of matrix and laid at the new alpha. Any other change
+    // (content, colour transform, viewport, target) makes it wrong.
+    const auto suits = [&key](const Key& was) {
+        Key sameButMoveAndFade = key;
+        sameButMoveAndFade.matrix = was.matrix;
+        sameButMoveAndFade.alpha = was.alpha;
+        return sameButMoveAndFade == was;
+    };
     if (entry.standIn == nullptr && entry.ready && entry.meshesReleased && entry.picture != nullptr) {
-        sameButMatrix.matrix = entry.key.matrix;
-        if (sameButMatrix == entry.key && std::abs(glm::determinant(PlaneToClip(entry.key.matrix))) > 1e-12) {
+        if (suits(entry.key) && entry.key.alpha > 0.0f &&
+            std::abs(glm::determinant(PlaneToClip(entry.key.matrix))) > 1e-12) {
             entry.standIn = std::move(entry.picture);
             entry.standInRect = entry.rect;
             entry.standInKey = entry.key;
         }
         return;
     }
-    if (entry.standIn == nullptr) return;
-    sameButMatrix.matrix = entry.standInKey.matrix;
-    if (!(sameButMatrix == entry.standInKey)) entry.standIn.reset();
+    if (entry.standIn != nullptr && !suits(entry.standInKey)) entry.standIn.reset();
 }
 
 // Meshes are cheap to make again, and the picture is what keeps a resting frame within its slot.
@@ -282,7 +290,7 @@ bool RestingPictures::MakePicture(CanvasRenderer& canvas, EntityImpl& entity, co
 }
 
 void RestingPictures::Lay(CanvasRenderer& canvas, TextureObject* picture, const Rect2i& rect, const glm::vec4& v,
-                          const glm::mat4& change) {
+                          const glm::mat4& change, float fade) {
     RenderPass* pass = canvas.GetCurrentPass();
     if (pass == nullptr) return;
     TexturedVertexBlock vertex{};
@@ -295,7 +303,9 @@ void RestingPictures::Lay(CanvasRenderer& canvas, TextureObject* picture, const 
     }
     vertex.s[0] = 1.0f;
     vertex.t[1] = 1.0f;
-    pass->SetUniforms(&vertex, sizeof(vertex), &kIdentity, sizeof(kIdentity));
+    ColorTransformBlock color = kIdentity;
+    color.scale[3] = fade;  // premultiplied: the whole texel scales
+    pass->SetUniforms(&vertex, sizeof(vertex), &color, sizeof(color));
     DrawTexturedUnitQuad(*pass, PipelineIndex::Texture2D, picture, canvas.GetCurrentDrawState());
 }
 

@@ -19,10 +19,10 @@
 //
 // While a picture rests, the meshes of the shapes under it are not drawn. Where the picture is the
 // larger of the two, the shapes give their meshes back (ReleaseOutweighedMeshes says why). When
-// such a picture is dropped because the entity's draw matrix moved, it stays as a stand-in: the
-// shapes are asked for their levels again, and until they draw complete the frame lays the last
-// picture carried by the change of the draw matrix instead of the part of the art that is ready
-// (the frame still says it is below the quality wanted).
+// such a picture is dropped because the entity's draw matrix or its alpha changed, it stays as a
+// stand-in: the shapes are asked for their levels again, and until they draw complete the frame
+// lays the last picture carried by the change of the draw matrix, at the new alpha, instead of the
+// part of the art that is ready (the frame still says it is below the quality wanted).
 
 #include <cstdint>
 #include <memory>
@@ -112,12 +112,13 @@ private:
     Entry* Find(const EntityImpl& entity, const RenderContext* target);
     // Draws the subtree into the entry's picture; false when it cannot have one.
     bool MakePicture(CanvasRenderer& canvas, EntityImpl& entity, const ViewState& view, Entry& entry);
-    // Lays `picture` over `rect` of the viewport, carried by `change` (clip space to clip space).
+    // Lays `picture` over `rect` of the viewport, carried by `change` (clip space to clip space),
+    // its premultiplied texels times `fade`.
     static void Lay(CanvasRenderer& canvas, TextureObject* picture, const Rect2i& rect, const glm::vec4& viewport,
-                    const glm::mat4& change);
+                    const glm::mat4& change, float fade = 1.0f);
     void DropPicture(Entry& entry);
     // Keeps the dropped picture of `entry` as its stand-in where its shapes gave their meshes back
-    // and only the draw matrix changed; lets go of a stand-in the new key does not suit.
+    // and only the draw matrix or the alpha changed; lets go of a stand-in the new key does not suit.
     void KeepStandIn(Entry& entry, const Key& key);
     // The rule for the meshes under a picture at rest; true when they were given back.
     bool ReleaseOutweighedMeshes(EntityImpl& entity, int64_t pictureBytes) const;

@@ -3,6 +3,8 @@
 // headless: the frames drawn from the picture equal the frame drawn from the content pixel for
 // pixel, and a moved camera, a changed part of the content or a changed alpha drops the picture.
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +88,16 @@ protected:
         return differing;
     }
 
+    // The sum over the pixels of how far each channel lies apart.
+    static int64_t Distance(const std::vector<RGBA>& a, const std::vector<RGBA>& b) {
+        int64_t distance = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            distance += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g) + std::abs(a[i].b - b[i].b) +
+                        std::abs(a[i].a - b[i].a);
+        }
+        return distance;
+    }
+
     // The shape models drawn under `entity`.
     static void ShapeModelsUnder(EntityImpl& entity, std::vector<const ShapeModelImpl*>& out) {
         if (!HasChildList(entity.GetKind())) return;
@@ -152,6 +164,30 @@ TEST_F(RestingPicturesTest, MeshesGoWhileThePictureRestsAndComeBackAfterAMove) {
     EXPECT_EQ(DifferingPixels(Settle(View(0.0f)), drawn), 0);
     for (int32_t frame = 0; frame < 3; ++frame) EXPECT_EQ(DifferingPixels(Frame(View(0.0f)), drawn), 0);
     EXPECT_EQ(ModelsWithMeshes(models), 0);
+}
+
+// A step that leaves the art often fades it as the camera moves: the stand-in is laid at the new
+// alpha rather than the art showing only the shapes whose meshes are back.
+TEST_F(RestingPicturesTest, AFadeWhileMovingLaysTheStandInAtTheNewAlpha) {
+    const std::string swf = TestDataFile("swf/render/simple_shapes_overlaps/test.swf");
+    TALVO_REQUIRE_OUTSIDE_DATA(swf);
+    XVGEntityImpl* entity = Load(swf);
+    ASSERT_NE(context, nullptr);
+    const std::vector<RGBA> drawn = Settle(View(0.0f));
+    pictures->ResetStatistics();
+    for (int32_t frame = 0; frame < 3; ++frame) (void)Frame(View(0.0f));
+    ASSERT_EQ(pictures->GetStatistics().meshesReleased, 1);
+
+    entity->SetAlpha(0.5f);
+    const float dx = 8.0f * 550.0f / 320.0f;
+    RenderSceneResult result;
+    const std::vector<RGBA> meanwhile = Frame(View(dx), &result);
+    EXPECT_TRUE(result.belowDesiredQuality || result.contentPending);
+    EXPECT_EQ(pictures->GetStatistics().standInsLaid, 1);
+    const std::vector<RGBA> faded = Settle(View(dx));
+    // Where shapes overlap, half of each differs from half of the whole; elsewhere the stand-in
+    // shows what the faded art does, far nearer than the art before the fade.
+    EXPECT_LT(4 * Distance(meanwhile, faded), Distance(drawn, faded));
 }
 
 // The meshes stay while an entity is drawn from them: a camera that never rests, the same file
