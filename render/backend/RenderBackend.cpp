@@ -42,23 +42,16 @@ void BufferObject::Allocate(int32_t size, bool dynamic) {
     dynamic_ = created && dynamic;
 }
 
-bool BufferObject::Grow(int32_t size) {
-    if (!HasStorage()) {
-        log::Error("BufferObject::Grow: no storage to grow to %d bytes", size);
-        return false;
-    }
-    if (size <= size_) return true;
-    if (!ResizeStorage(size)) return false;
-    size_ = size;
-    return true;
-}
+bool BufferObject::Grow(int32_t size) { return Resize("grow", size, size > size_); }
 
-bool BufferObject::Shrink(int32_t size) {
-    if (!HasStorage() || size < 0) {
-        log::Error("BufferObject::Shrink: no storage to shrink to %d bytes", size);
+bool BufferObject::Shrink(int32_t size) { return Resize("shrink", size, size < size_); }
+
+bool BufferObject::Resize(const char* verb, int32_t size, bool needed) {
+    if (!HasStorage() || (needed && size < 0)) {
+        log::Error("BufferObject: no storage to %s to %d bytes", verb, size);
         return false;
     }
-    if (size >= size_) return true;
+    if (!needed) return true;
     if (!ResizeStorage(size)) return false;
     size_ = size;
     return true;

@@ -135,6 +135,8 @@ protected:
     // New storage of `size` bytes (more or fewer than GetSize()) that starts with as many of the
     // old storage's bytes as it holds.
     [[nodiscard]] virtual bool ResizeStorage(int32_t size) = 0;
+    // Grow and Shrink: new storage of `size` bytes where `needed`, nothing otherwise.
+    [[nodiscard]] bool Resize(const char* verb, int32_t size, bool needed);
 
     BufferKind kind_;
     int32_t size_ = 0;
