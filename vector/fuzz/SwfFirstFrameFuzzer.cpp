@@ -1,7 +1,8 @@
 // libFuzzer target: the whole first-frame read of an SWF file (header, tags, every record inside
 // them, bitmap data, inflated alpha planes and lossless pixels) on arbitrary bytes. A plain file is
 // also read again with its body compressed, and a compressed one with its body inflated: both
-// encodings of one file must read the same.
+// encodings of one file must read the same. The file is also read through a source that hides its
+// memory, as a file on disk is read, in buffers of its own: both roads must read the same.
 
 #include <zlib.h>
 
@@ -20,6 +21,12 @@ using talvo::xvg::test::FirstFrameSummary;
 
 FirstFrameSummary Read(const uint8_t* data, size_t size) {
     InputMemoryStream source(data, static_cast<uint32_t>(size));
+    return talvo::xvg::test::ReadFirstFrame(source, true);
+}
+
+FirstFrameSummary ReadBuffered(const uint8_t* data, size_t size) {
+    InputMemoryStream memory(data, static_cast<uint32_t>(size));
+    talvo::xvg::SubStream source(&memory, 0);
     return talvo::xvg::test::ReadFirstFrame(source, true);
 }
 
@@ -81,6 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FirstFrameSummary first = Read(data, size);
+    if (!Same(first, ReadBuffered(data, size))) __builtin_trap();
     const std::vector<uint8_t> twin = Recode(data, size);
     if (!twin.empty()) {
         const FirstFrameSummary second = Read(twin.data(), twin.size());

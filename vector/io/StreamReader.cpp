@@ -5,6 +5,17 @@
 
 namespace talvo::xvg {
 
+namespace {
+
+// A memory source is lent out in pieces whose counts fit the buffer's int32 counts.
+constexpr uint32_t kMostBorrowed = 1u << 30;
+
+}  // namespace
+
+BufferedStreamReader::BufferedStreamReader(IStreamReader* source, int32_t capacity)
+    : source_(source), buffer_(static_cast<std::size_t>(capacity)), heldBytes_(buffer_.data()),
+      memory_(dynamic_cast<InputMemoryStream*>(source)) {}
+
 int32_t BufferedStreamReader::Read(void* buffer, uint32_t length) {
     if (length == 0) return 0;
     // Counts stay below 2^31 so the result fits its type.
@@ -12,9 +23,25 @@ int32_t BufferedStreamReader::Read(void* buffer, uint32_t length) {
     uint32_t delivered = 0;
     auto* out = static_cast<uint8_t*>(buffer);
     while (delivered < wanted) {
-        if (position_ == held_ && !RefillIfEmpty()) break;
+        if (position_ == held_) {
+            if (out != nullptr && wanted - delivered >= kDirectReadBytes) {
+                // A long read skips the buffer: one copy fewer, and an inflater writes its output
+                // in place in larger pieces.
+                deliveredBefore_ += held_;
+                position_ = 0;
+                held_ = 0;
+                const int32_t got = ReadPast(out + delivered, wanted - delivered);
+                if (got > 0) {
+                    deliveredBefore_ += got;
+                    delivered += static_cast<uint32_t>(got);
+                    continue;
+                }
+                if (got == 0) break;
+            }
+            if (!RefillIfEmpty()) break;
+        }
         const uint32_t take = std::min<uint32_t>(static_cast<uint32_t>(held_ - position_), wanted - delivered);
-        if (out != nullptr) std::memcpy(out + delivered, buffer_.data() + position_, take);
+        if (out != nullptr) std::memcpy(out + delivered, heldBytes_ + position_, take);
         position_ += static_cast<int32_t>(take);
         delivered += take;
     }
@@ -32,9 +59,26 @@ bool BufferedStreamReader::RefillIfEmpty() {
 }
 
 int32_t BufferedStreamReader::Refill() {
+    if (memory_ != nullptr) {
+        uint32_t count = 0;
+        heldBytes_ = memory_->Borrow(kMostBorrowed, count);
+        return static_cast<int32_t>(count);
+    }
     if (source_ == nullptr) return 0;
     // A source's read error counts as the end of its data.
     return std::max(source_->Read(buffer_.data(), static_cast<uint32_t>(buffer_.size())), 0);
+}
+
+int32_t BufferedStreamReader::ReadPast(uint8_t* out, uint32_t length) {
+    if (memory_ != nullptr) {
+        uint32_t count = 0;
+        const uint8_t* bytes = memory_->Borrow(length, count);
+        if (count > 0) std::memcpy(out, bytes, count);
+        return static_cast<int32_t>(count);
+    }
+    if (source_ == nullptr) return 0;
+    // A source's read error counts as the end of its data, as in Refill.
+    return std::max(source_->Read(out, length), 0);
 }
 
 int32_t InputMemoryStream::Read(void* buffer, uint32_t length) {

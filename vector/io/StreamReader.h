@@ -7,11 +7,14 @@
 // Positions are 64-bit here: a hostile header or tag length must not overflow a position, and a
 // long inflated body must not wrap one.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace talvo::xvg {
+
+class InputMemoryStream;
 
 class IStreamReader {
 public:
@@ -22,21 +25,25 @@ public:
 };
 
 // Delivers its source's bytes through a buffer (8192 bytes unless told). Its position is the
-// number of bytes it has delivered since it was made.
+// number of bytes it has delivered since it was made. Over bytes in memory (InputMemoryStream) it
+// holds no copy: the source's own bytes are its buffer. A read of kDirectReadBytes or more that
+// finds the buffer used up goes straight into the caller's memory (ReadPast).
 class BufferedStreamReader : public IStreamReader {
 public:
     static constexpr int32_t kBufferSize = 8192;
+    static constexpr uint32_t kDirectReadBytes = 32768;
 
     // `capacity`: the buffer's size in bytes (made once, with the reader).
-    explicit BufferedStreamReader(IStreamReader* source, int32_t capacity = kBufferSize)
-        : source_(source), buffer_(static_cast<std::size_t>(capacity)) {}
+    explicit BufferedStreamReader(IStreamReader* source, int32_t capacity = kBufferSize);
+    BufferedStreamReader(const BufferedStreamReader&) = delete;
+    BufferedStreamReader& operator=(const BufferedStreamReader&) = delete;
     // Final, so that readers holding a BufferedStreamReader* ask for it without a virtual call.
     int64_t GetPosition() final { return deliveredBefore_ + position_; }
     int32_t Read(void* buffer, uint32_t length) override;
 
     // The unread part of the buffer, for readers that take bytes in place (the SWF stream's fast
     // path, the inflater's input). Consume advances past bytes taken that way.
-    const uint8_t* Unread() const { return buffer_.data() + position_; }
+    const uint8_t* Unread() const { return heldBytes_ + position_; }
     int32_t UnreadCount() const { return held_ - position_; }
     void Consume(int32_t count) { position_ += count; }
     // Starts the next buffer when the current one is used up; false when the source gives nothing.
@@ -45,12 +52,20 @@ public:
 protected:
     // Fills buffer_ from the start; bytes placed there.
     virtual int32_t Refill();
+    // Up to `length` bytes (at least kDirectReadBytes) of what Refill would give next, straight
+    // into `out`; -1 where the reader makes its bytes only through its buffer.
+    virtual int32_t ReadPast(uint8_t* out, uint32_t length);
 
     IStreamReader* source_;
     int32_t position_ = 0;
     int64_t deliveredBefore_ = 0;
     int32_t held_ = 0;
     std::vector<uint8_t> buffer_;
+
+private:
+    // Where the held bytes lie: buffer_, or the memory source's own bytes.
+    const uint8_t* heldBytes_;
+    InputMemoryStream* memory_ = nullptr;
 };
 
 // A reader over bytes someone else keeps alive. A read that runs past the end zero-fills the whole
@@ -60,6 +75,14 @@ public:
     InputMemoryStream(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
     int64_t GetPosition() override { return position_; }
     int32_t Read(void* buffer, uint32_t length) override;
+    // The next bytes in place (at most `most`), taken: a buffered reader over memory reads them
+    // where they lie.
+    const uint8_t* Borrow(uint32_t most, uint32_t& count) {
+        count = std::min(most, size_ - position_);
+        const uint8_t* bytes = data_ + position_;
+        position_ += count;
+        return bytes;
+    }
 
 private:
     const uint8_t* data_;

@@ -22,11 +22,15 @@ ZStreamReader::~ZStreamReader() {
     if (state_) inflateEnd(&state_->z);
 }
 
-int32_t ZStreamReader::Refill() {
+int32_t ZStreamReader::Refill() { return Inflate(buffer_.data(), kInflatedBufferSize); }
+
+int32_t ZStreamReader::ReadPast(uint8_t* out, uint32_t length) { return Inflate(out, length); }
+
+int32_t ZStreamReader::Inflate(uint8_t* out, uint32_t length) {
     if (compressed_ == nullptr || ended_) return 0;
     z_stream& z = state_->z;
-    z.next_out = buffer_.data();
-    z.avail_out = kInflatedBufferSize;
+    z.next_out = out;
+    z.avail_out = static_cast<uInt>(length);
     while (z.avail_out > 0) {
         if (compressed_->UnreadCount() == 0 && !compressed_->RefillIfEmpty()) {
             // The compressed data ran out before the end of the zlib stream.
@@ -51,7 +55,7 @@ int32_t ZStreamReader::Refill() {
             break;
         }
     }
-    return kInflatedBufferSize - static_cast<int32_t>(z.avail_out);
+    return static_cast<int32_t>(length - z.avail_out);
 }
 
 struct ZStreamWriter::State {

@@ -27,8 +27,12 @@ public:
 
 protected:
     int32_t Refill() override;
+    int32_t ReadPast(uint8_t* out, uint32_t length) override;
 
 private:
+    // Inflates up to `length` bytes into `out`; the bytes placed there.
+    int32_t Inflate(uint8_t* out, uint32_t length);
+
     BufferedStreamReader* compressed_;
     struct State;
     std::unique_ptr<State> state_;

@@ -28,6 +28,8 @@ public:
 
 protected:
     explicit BitmapStream(IStreamReader* source) : BufferedStreamReader(source) {}
+    // Pixels are made only through the buffer (Refill).
+    int32_t ReadPast(uint8_t* /*out*/, uint32_t /*length*/) override { return -1; }
 
     uint16_t width_ = 0;
     uint16_t height_ = 0;

@@ -131,16 +131,19 @@ int32_t Tag::Read(SWFStream& /*stream*/) { return 0; }
 
 std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length) {
     // Address space for up to 64 MiB is reserved at once (pages are only touched as bytes
-    // arrive); the bytes come in pieces through a small buffer, so a length the data does not hold
-    // costs nothing more, and no byte is written twice.
+    // arrive). The bytes are read straight into the vector a piece at a time, so a length the data
+    // does not hold costs no more than one piece; a piece small enough to stay in cache while it
+    // is cleared and then filled, and large enough that an inflater fills it in one call.
     constexpr uint64_t kReserveCap = uint64_t{64} << 20;
+    constexpr uint64_t kPiece = uint64_t{128} << 10;
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(std::min(length, kReserveCap)));
-    std::array<uint8_t, 8192> piece;
     while (bytes.size() < length) {
-        const auto want = static_cast<uint32_t>(std::min<uint64_t>(length - bytes.size(), piece.size()));
-        const int32_t got = std::max(reader.Read(piece.data(), want), 0);
-        bytes.insert(bytes.end(), piece.begin(), piece.begin() + got);
+        const size_t had = bytes.size();
+        const auto want = static_cast<uint32_t>(std::min<uint64_t>(length - had, kPiece));
+        bytes.resize(had + want);
+        const int32_t got = std::max(reader.Read(bytes.data() + had, want), 0);
+        bytes.resize(had + static_cast<size_t>(got));
         if (got < static_cast<int32_t>(want)) break;
     }
     return bytes;

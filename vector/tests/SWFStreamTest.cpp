@@ -1,8 +1,11 @@
 // The SWF primitive reads, the reader chain under them and the fixed-point types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "vector/testing/SwfBuilder.h"
@@ -145,6 +148,45 @@ TEST(ZStreamTest, InflatesPieceByPieceAndReportsCorruptData) {
     ZStreamReader junkInflater(&junkFile);
     EXPECT_EQ(junkInflater.Read(partial.data(), 100), 0);
     EXPECT_TRUE(junkInflater.Failed());
+}
+
+// Short reads come through the buffer, long ones go past it into the caller's memory, and a
+// reader over memory lends the source's own bytes: whichever way, every read delivers the next
+// bytes and the position counts exactly what was delivered or skipped.
+TEST(ZStreamTest, LongAndShortReadsDeliverTheSameBytesOverEverySource) {
+    std::vector<uint8_t> plain(300000);
+    for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>((i * 13) ^ (i >> 7));
+    const std::vector<uint8_t> packed = test::Deflate(plain);
+    // Read sizes in turn; a negative one skips that many bytes (no buffer).
+    const std::vector<int32_t> reads{1, 70000, 3, 40000, -50000, 8191, -5, 32768, 200000};
+    for (bool inflating : {false, true}) {
+        const std::vector<uint8_t>& stored = inflating ? packed : plain;
+        for (uint32_t piece : {0u, 17u, 65536u}) {  // 0: an InputMemoryStream
+            SCOPED_TRACE(testing::Message() << (inflating ? "inflating" : "plain") << ", piece " << piece);
+            InputMemoryStream memory(stored.data(), static_cast<uint32_t>(stored.size()));
+            test::PieceReader pieces(stored, piece);
+            BufferedStreamReader file(piece == 0 ? static_cast<IStreamReader*>(&memory) : &pieces);
+            std::optional<ZStreamReader> inflater;
+            if (inflating) inflater.emplace(&file);
+            IStreamReader& reader = inflating ? static_cast<IStreamReader&>(*inflater) : file;
+            size_t at = 0;
+            for (const int32_t read : reads) {
+                const auto length = static_cast<uint32_t>(std::abs(read));
+                const size_t expected = std::min<size_t>(length, plain.size() - at);
+                std::vector<uint8_t> out(length, 0xEE);
+                const int32_t got = reader.Read(read < 0 ? nullptr : out.data(), length);
+                ASSERT_EQ(got, static_cast<int32_t>(expected)) << "read of " << read << " at " << at;
+                if (read > 0) {
+                    EXPECT_TRUE(std::equal(out.begin(), out.begin() + got, plain.begin() + static_cast<std::ptrdiff_t>(at)))
+                        << "read of " << read << " at " << at;
+                }
+                at += static_cast<size_t>(got);
+                ASSERT_EQ(reader.GetPosition(), static_cast<int64_t>(at)) << "after a read of " << read;
+            }
+            EXPECT_EQ(at, plain.size());
+            if (inflating) EXPECT_FALSE(inflater->Failed());
+        }
+    }
 }
 
 class VectorWriter final : public IStreamWriter {
