@@ -55,10 +55,11 @@ void ShapeConverter::Start(std::span<const swf::FILLSTYLE> fills, std::span<cons
     current_ = {};
     fill0_ = fill1_ = line_ = 0;
     fillBase_ = lineBase_ = 0;
-    subPath_.clear();
     groupEdges_.clear();
+    subPathBegin_ = subPathCurves_ = 0;
     styledFills_.clear();
     styledLines_.clear();
+    styledFillEdges_ = styledLineEdges_ = 0;
     styledCurves_ = 0;
     keepGroups_ = false;
     chained_.clear();
@@ -69,7 +70,6 @@ void ShapeConverter::Start(std::span<const swf::FILLSTYLE> fills, std::span<cons
 void ShapeConverter::Reserve(size_t edges) {
     if (groupEdges_.capacity() >= edges) return;
     groupEdges_.reserve(edges);
-    styledFills_.reserve(edges * 2);
 }
 
 void ShapeConverter::Read(swf::SHAPE& shape, swf::SWFStream& stream) {
@@ -85,7 +85,7 @@ void ShapeConverter::Add(const swf::SHAPE::RECORD& record) {
         case Type::StraightEdge: {
             const auto& r = static_cast<const swf::SHAPE::STRAIGHT_EDGE_RECORD&>(record);
             const ShapePoint to{Offset(current_.x, r.x), Offset(current_.y, r.y)};
-            subPath_.push_back({EdgeKind::Straight, line_, fill1_, current_, to, {}, 0, 0});
+            groupEdges_.push_back({EdgeKind::Straight, line_, fill1_, current_, to, {}, 0, 0});
             current_ = to;
             break;
         }
@@ -93,7 +93,8 @@ void ShapeConverter::Add(const swf::SHAPE::RECORD& record) {
             const auto& r = static_cast<const swf::SHAPE::CURVED_EDGE_RECORD&>(record);
             const ShapePoint control{Offset(current_.x, r.cp_x), Offset(current_.y, r.cp_y)};
             const ShapePoint anchor{Offset(control.x, r.x), Offset(control.y, r.y)};
-            subPath_.push_back({EdgeKind::Curved, line_, fill1_, current_, anchor, control, 0, 0});
+            groupEdges_.push_back({EdgeKind::Curved, line_, fill1_, current_, anchor, control, 0, 0});
+            ++subPathCurves_;
             current_ = anchor;
             break;
         }
@@ -122,41 +123,57 @@ void ShapeConverter::ChangeStyle(const swf::SHAPE::STYLE_RECORD& r) {
 }
 
 void ShapeConverter::Flush() {
-    // Edge indices are kept with a direction bit in 32 bits: a group of more edges than that
-    // (2^31, far more than memory holds) keeps what it has.
+    // The sub-path's edges already lie at the end of the group's: they stay when a style takes
+    // them, and go otherwise. Edge indices are kept in 32 bits with a bit to spare: a group of
+    // more edges than that (2^31, far more than memory holds) keeps what it has.
     constexpr size_t kMaxGroupEdges = size_t{1} << 31;
     const bool styled = fill0_ != 0 || fill1_ != 0 || line_ != 0;
-    if (styled && groupEdges_.size() + subPath_.size() <= kMaxGroupEdges) {
-        const auto base = static_cast<uint32_t>(groupEdges_.size());
-        const auto n = static_cast<uint32_t>(subPath_.size());
-        groupEdges_.insert(groupEdges_.end(), subPath_.begin(), subPath_.end());
-        // The group's hint counts each curve once for every style it is drawn with.
-        const auto curves = static_cast<size_t>(std::count_if(
-            subPath_.begin(), subPath_.end(), [](const ShapeEdge& e) { return e.kind == EdgeKind::Curved; }));
-        styledCurves_ += curves * ((fill0_ != 0 ? 1 : 0) + (fill1_ != 0 ? 1 : 0) + (line_ != 0 ? 1 : 0));
-        // Fill 0 lies on the right of the edges as drawn: walked backwards, it lies on the same
-        // side as every other fill of its style.
-        if (fill0_ != 0) {
-            for (uint32_t i = n; i-- > 0;) styledFills_.push_back({fill0_, ((base + i) << 1) | 1u});
-        }
-        if (fill1_ != 0) {
-            for (uint32_t i = 0; i < n; ++i) styledFills_.push_back({fill1_, (base + i) << 1});
-        }
-        if (line_ != 0) {
-            for (uint32_t i = 0; i < n; ++i) styledLines_.push_back({line_, (base + i) << 1});
-        }
+    const size_t end = groupEdges_.size();
+    const size_t curves = std::exchange(subPathCurves_, 0);
+    if (!styled || end > kMaxGroupEdges) {
+        groupEdges_.resize(subPathBegin_);
+        return;
     }
-    subPath_.clear();
+    if (end == subPathBegin_) return;
+    const auto first = static_cast<uint32_t>(subPathBegin_);
+    const auto n = static_cast<uint32_t>(end - subPathBegin_);
+    // The group's hint counts each curve once for every style it is drawn with.
+    styledCurves_ += curves * ((fill0_ != 0 ? 1 : 0) + (fill1_ != 0 ? 1 : 0) + (line_ != 0 ? 1 : 0));
+    // Fill 0 lies on the right of the edges as drawn: walked backwards, it lies on the same side
+    // as every other fill of its style.
+    if (fill0_ != 0) {
+        styledFills_.push_back({fill0_, first, n, 1});
+        styledFillEdges_ += n;
+    }
+    if (fill1_ != 0) {
+        styledFills_.push_back({fill1_, first, n, 0});
+        styledFillEdges_ += n;
+    }
+    if (line_ != 0) {
+        styledLines_.push_back({line_, first, n, 0});
+        styledLineEdges_ += n;
+    }
+    subPathBegin_ = end;
 }
 
-void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
+void ShapeConverter::ChainStyles(std::vector<StyledSpan>& styled, bool fills) {
     if (styled.empty()) return;
     const ChainRule rule = fills ? ChainRule::Fill : ChainRule::Line;
-    // The edge as its style walks it, known by its place among the links (`ref`, times two).
-    const auto link = [this](uint32_t edge, uint32_t ref) {
-        const ShapeEdge& e = groupEdges_[edge >> 1];
-        const bool back = (edge & 1u) != 0;
-        return ChainLink{back ? e.to : e.from, back ? e.from : e.to, e.control, ref, e.kind == EdgeKind::Curved ? 1u : 0u};
+    // Hands a span's edges as its style walks them to `place`, each with its place among the
+    // links (`ref`, times two) counted on from `ref`.
+    const auto walk = [this](const StyledSpan& s, uint32_t ref, auto place) {
+        const ShapeEdge* const edges = groupEdges_.data() + s.first;
+        if (s.back != 0) {
+            for (uint32_t i = s.count; i-- > 0; ref += 2) {
+                const ShapeEdge& e = edges[i];
+                place(ChainLink{e.to, e.from, e.control, ref, e.kind == EdgeKind::Curved ? 1u : 0u});
+            }
+        } else {
+            for (uint32_t i = 0; i < s.count; ++i, ref += 2) {
+                const ShapeEdge& e = edges[i];
+                place(ChainLink{e.from, e.to, e.control, ref, e.kind == EdgeKind::Curved ? 1u : 0u});
+            }
+        }
     };
     // Chains one style's links, which lie among `all`, and draws them or keeps them.
     const auto chain = [&](int32_t style, const ChainLink* all, std::span<const ChainLink> links) {
@@ -178,19 +195,21 @@ void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
             DrawSteps(fills, style, all, runSteps_);
         }
     };
-    const auto byStyle = [](const StyledEdge& a, const StyledEdge& b) { return a.style < b.style; };
+    const auto byStyle = [](const StyledSpan& a, const StyledSpan& b) { return a.style < b.style; };
     if (std::is_sorted(styled.begin(), styled.end(), byStyle)) {
         // Most shapes: the styles come in order, each style's edges together. Zero-length edges
         // are left out.
         for (auto from = styled.begin(); from != styled.end();) {
-            const int32_t style = from->style;
+            const auto to = std::find_if(from, styled.end(), [style = from->style](const StyledSpan& s) { return s.style != style; });
             runLinks_.clear();
-            auto to = from;
-            for (; to != styled.end() && to->style == style; ++to) {
-                const ShapeEdge& e = groupEdges_[to->edge >> 1];
-                if (e.from != e.to) runLinks_.push_back(link(to->edge, static_cast<uint32_t>(runLinks_.size()) << 1));
+            for (auto s = from; s != to; ++s) {
+                walk(*s, 0, [this](const ChainLink& l) {
+                    if (l.from == l.to) return;
+                    ChainLink& kept = runLinks_.emplace_back(l);
+                    kept.ref = static_cast<uint32_t>(runLinks_.size() - 1) << 1;
+                });
             }
-            chain(style, runLinks_.data(), runLinks_);
+            chain(from->style, runLinks_.data(), runLinks_);
             from = to;
         }
         styled.clear();
@@ -198,17 +217,16 @@ void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
     }
     // Each style's edges in the order they came, styles in ascending order, by counting: style
     // indices lie within the styles the shape read plus 2^15. The links are placed straight into
-    // their style's span while the edges are read in the order they were drawn, so that each
-    // style's chaining finds its links together instead of fetching its edges from all over the
-    // group.
+    // their style's span, a sub-path's edges at a time, so that each style's chaining finds its
+    // links together instead of fetching its edges from all over the group.
     int32_t lowest = styled.front().style, highest = lowest;
-    for (const StyledEdge& s : styled) {
+    for (const StyledSpan& s : styled) {
         lowest = std::min(lowest, s.style);
         highest = std::max(highest, s.style);
     }
     std::vector<uint32_t>& ends = styleFirst_;
     ends.assign(static_cast<size_t>(int64_t{highest} - lowest) + 1, 0);
-    for (const StyledEdge& s : styled) ++ends[s.style - lowest];
+    for (const StyledSpan& s : styled) ends[s.style - lowest] += s.count;
     uint32_t total = 0;
     for (uint32_t& count : ends) {
         total += count;
@@ -220,10 +238,14 @@ void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
     }
     ChainLink* const sorted = sortedLinks_.get();
     bool zeroLength = false;
-    for (const StyledEdge& s : styled) {
-        const uint32_t place = ends[s.style - lowest]++;
-        const ChainLink& l = *new (sorted + place) ChainLink(link(s.edge, place << 1));
-        zeroLength |= l.from == l.to;
+    for (const StyledSpan& s : styled) {
+        uint32_t& place = ends[s.style - lowest];
+        ChainLink* to = sorted + place;
+        walk(s, place << 1, [&to, &zeroLength](const ChainLink& l) {
+            zeroLength |= l.from == l.to;
+            new (to++) ChainLink(l);
+        });
+        place += s.count;
     }
     // Each style's place now ends its links.
     uint32_t from = 0;
@@ -250,9 +272,9 @@ void ShapeConverter::ChainStyles(std::vector<StyledEdge>& styled, bool fills) {
 
 void ShapeConverter::CloseGroup() {
     if (!keepGroups_) {
-        const auto past = [](const std::vector<StyledEdge>& styled, size_t count) {
+        const auto past = [](const std::vector<StyledSpan>& styled, size_t count) {
             return std::any_of(styled.begin(), styled.end(),
-                               [count](const StyledEdge& s) { return s.style > static_cast<int64_t>(count); });
+                               [count](const StyledSpan& s) { return s.style > static_cast<int64_t>(count); });
         };
         keepGroups_ = past(styledFills_, fillStyles_.size()) || past(styledLines_, lineStyles_.size());
     }
@@ -272,6 +294,8 @@ void ShapeConverter::CloseGroup() {
         EndGroup();
     }
     groupEdges_.clear();
+    subPathBegin_ = 0;
+    styledFillEdges_ = styledLineEdges_ = 0;
     styledCurves_ = 0;
 }
 
@@ -282,14 +306,22 @@ bool ShapeConverter::DrawSinglePathGroup() {
     // long for the chaining to check are left to the chaining, which treats them specially.
     constexpr size_t kMaxEdges = 64;
     const size_t n = groupEdges_.size();
-    if (n < 3 || n > kMaxEdges || styledFills_.size() != n || (!styledLines_.empty() && styledLines_.size() != n)) {
+    if (n < 3 || n > kMaxEdges || styledFillEdges_ != n || (styledLineEdges_ != 0 && styledLineEdges_ != n)) {
         return false;
     }
+    // Every edge once, in the order drawn, under one style.
+    const auto inOrder = [](const std::vector<StyledSpan>& spans, int32_t style) {
+        uint32_t next = 0;
+        for (const StyledSpan& s : spans) {
+            if (s.style != style || s.back != 0 || s.first != next) return false;
+            next += s.count;
+        }
+        return true;
+    };
     const int32_t fill = styledFills_.front().style;
     const int32_t line = styledLines_.empty() ? 0 : styledLines_.front().style;
+    if (!inOrder(styledFills_, fill) || (line != 0 && !inOrder(styledLines_, line))) return false;
     for (uint32_t i = 0; i < n; ++i) {
-        if (styledFills_[i].style != fill || styledFills_[i].edge != i << 1) return false;
-        if (line != 0 && (styledLines_[i].style != line || styledLines_[i].edge != i << 1)) return false;
         const ShapeEdge& e = groupEdges_[i];
         if (e.from == e.to || (i + 1 < n && e.to != groupEdges_[i + 1].from)) return false;
     }
@@ -311,10 +343,10 @@ bool ShapeConverter::DrawSinglePathGroup() {
 
 void ShapeConverter::HintGroup() const {
     // Each styled edge is drawn once at most, and each style the group uses makes one run.
-    out_->ReserveGroup(static_cast<uint32_t>(styledFills_.size() + styledLines_.size()),
+    out_->ReserveGroup(static_cast<uint32_t>(styledFillEdges_ + styledLineEdges_),
                        static_cast<uint32_t>(styledCurves_),
-                       static_cast<uint32_t>(std::min(styledFills_.size(), fillStyles_.size())),
-                       static_cast<uint32_t>(std::min(styledLines_.size(), lineStyles_.size())));
+                       static_cast<uint32_t>(std::min(styledFillEdges_, fillStyles_.size())),
+                       static_cast<uint32_t>(std::min(styledLineEdges_, lineStyles_.size())));
 }
 
 void ShapeConverter::Finish() {

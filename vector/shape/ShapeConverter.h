@@ -31,11 +31,14 @@ public:
     void ConvertGlyph(const std::vector<uint8_t>& outline, IShape& out);
 
 private:
-    // An edge of the open style group under one of its styles: the edge's index in groupEdges_
-    // times two, plus one when it is walked backwards (the edge has that fill on its left).
-    struct StyledEdge {
+    // Edges of the open style group under one of its styles, as a sub-path gave them:
+    // groupEdges_[first, first + count), walked backwards from the last when `back` is set (the
+    // edges have that fill on their right).
+    struct StyledSpan {
         int32_t style = 0;
-        uint32_t edge = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;
+        uint32_t back = 0;
     };
     // One style's chained edges of a style group kept for later: chained_[begin, end).
     struct StyleRun {
@@ -68,7 +71,7 @@ private:
     // that chaining would leave as it is; false (nothing drawn) otherwise.
     bool DrawSinglePathGroup();
     // Chains each style's edges in ascending style order and hands the result to DrawRun (or keeps it).
-    void ChainStyles(std::vector<StyledEdge>& styled, bool fills);
+    void ChainStyles(std::vector<StyledSpan>& styled, bool fills);
     void Finish();
     // Tells the receiver how much the open group will draw at most.
     void HintGroup() const;
@@ -89,11 +92,16 @@ private:
     ShapePoint current_;
     int32_t fill0_ = 0, fill1_ = 0, line_ = 0;
     int32_t fillBase_ = 0, lineBase_ = 0;
-    std::vector<ShapeEdge> subPath_;
-    // The open group's edges, each once, and its fill and line runs over them in the order they came.
+    // The open group's edges, each once, the open sub-path's last from subPathBegin_ on (with
+    // subPathCurves_ curves among them), and its
+    // fill and line runs over them in the order they came, with the number of edges each list holds.
     std::vector<ShapeEdge> groupEdges_;
-    std::vector<StyledEdge> styledFills_;
-    std::vector<StyledEdge> styledLines_;
+    size_t subPathBegin_ = 0;
+    size_t subPathCurves_ = 0;
+    std::vector<StyledSpan> styledFills_;
+    std::vector<StyledSpan> styledLines_;
+    size_t styledFillEdges_ = 0;
+    size_t styledLineEdges_ = 0;
     // The curves among the styled edges of both lists, counted as sub-paths join the group.
     size_t styledCurves_ = 0;
     // A group is drawn when it closes, unless it names a style past the lists read so far: a style

@@ -30,11 +30,14 @@ size_t StartPointTable(ChainScratch& scratch, size_t keys) {
     return slotCount - 1;
 }
 
+// The slot where the search for `key` starts.
+size_t HomeSlot(uint64_t key, size_t mask) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+
 // Finds `key` in the point table, or takes a slot for it with `value`; returns the value found, or
 // `value` when the key is new.
 int32_t FindOrAdd(ChainScratch& scratch, size_t mask, uint64_t key, int32_t value) {
     ChainScratch::Slot* const slots = scratch.slots.data();
-    size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    size_t slot = HomeSlot(key, mask);
     while (slots[slot].stamp == scratch.stamp) {
         if (slots[slot].key == key) return slots[slot].vertex;
         slot = (slot + 1) & mask;
@@ -62,8 +65,12 @@ void NumberPoints(std::span<const ChainLink> links, ChainScratch& scratch) {
     }
 }
 
-// The longest list whose ends are compared pair by pair; longer ones go through the point table.
-constexpr size_t kPairwiseMaxLinks = 24;
+// The longest list whose ends are compared pair by pair; longer ones go through the point table,
+// which costs less from about eight links on (the pairs grow with the square of the length).
+constexpr size_t kPairwiseMaxLinks = 8;
+
+// A point table of this many slots or more outgrows the nearest cache.
+constexpr size_t kFarTableSlots = 4096;
 
 // Chains a list in which no two links start at one point and no two end at one: every point then
 // has one link in and one out at most, so the walk never has a turn to choose and follows each
@@ -129,13 +136,20 @@ bool ChainOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<u
         if (clash) return false;
     } else {
         const size_t mask = StartPointTable(scratch, n + pieces);
+        // A long list's table outgrows the nearer caches and its slots are met in no order: each
+        // slot is then fetched a few keys before it is needed.
+        const ChainScratch::Slot* const slots = scratch.slots.data();
+        const size_t ahead = mask + 1 >= kFarTableSlots ? 8 : 0;
+        const auto fetch = [slots, mask](ShapePoint p) { __builtin_prefetch(slots + HomeSlot(PointKey(p), mask)); };
         // Ends are stored as their link, starts of pieces as -2 - the piece.
         for (size_t k = 0; k < n; ++k) {
+            if (ahead != 0 && k + ahead < n) fetch(links[k + ahead].to);
             if (FindOrAdd(scratch, mask, PointKey(links[k].to), static_cast<int32_t>(k)) != static_cast<int32_t>(k)) {
                 return false;
             }
         }
         for (size_t p = 0; p < pieces; ++p) {
+            if (ahead != 0 && p + ahead < pieces) fetch(links[starts[p + ahead]].from);
             const int32_t tag = -2 - static_cast<int32_t>(p);
             const int32_t found = FindOrAdd(scratch, mask, PointKey(links[starts[p]].from), tag);
             if (found == tag) continue;
