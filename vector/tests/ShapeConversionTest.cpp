@@ -248,6 +248,11 @@ TEST(ShapeConversionTest, OnePathGroupsDrawAsTheChainingWould) {
         [](RecordList& l) { l.Move(0, 0).Style(-1, 1, -1).Line(40, 0).Line(0, 40).Line(-40, -40).Line(-40, 0).Line(0, -40).Line(40, 40); },
         [](RecordList& l) { l.Move(0, 0).Style(-1, 1, 1).Line(40, 0).Line(0, 40).Style(-1, -1, 2).Line(-40, -40); },
         [](RecordList& l) { l.Move(7, 7).Style(-1, 1, -1).Line(10, 0).Line(0, 10).Style(-1, 2, -1).Line(-10, -10); },
+        // One path whose fill is set again between its edges, and one whose line changes under one fill.
+        [](RecordList& l) { l.Move(7, 7).Style(-1, 1, -1).Line(10, 0).Style(-1, 1, -1).Line(0, 10).Line(-10, -10); },
+        [](RecordList& l) { l.Move(7, 7).Style(-1, 1, 1).Line(10, 0).Style(-1, 1, 2).Line(0, 10).Style(-1, 1, 1).Line(-10, -10); },
+        // Fill 0 on one sub-path of a path and fill 1 on the rest.
+        [](RecordList& l) { l.Move(7, 7).Style(-1, 1, -1).Line(10, 0).Line(0, 10).Style(1, 0, -1).Line(-10, -10); },
     };
     for (size_t i = 0; i < paths.size(); ++i) {
         SCOPED_TRACE(i);
