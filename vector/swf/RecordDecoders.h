@@ -132,6 +132,19 @@ struct PeekFields {
         return value;
     }
     [[gnu::always_inline]] void Align() { at = (at + 7) & ~int64_t{7}; }
+    [[gnu::always_inline]] uint8_t UI8(const char* /*name*/) {
+        Align();
+        const uint8_t value = bytes[at >> 3];
+        at += 8;
+        return value;
+    }
+    [[gnu::always_inline]] uint16_t UI16(const char* /*name*/) {
+        Align();
+        const auto value = static_cast<uint16_t>(bytes[at >> 3] | (bytes[(at >> 3) + 1] << 8));
+        at += 16;
+        return value;
+    }
+    [[gnu::always_inline]] Fixed8 FIXED8(const char* name) { return Fixed8(static_cast<int16_t>(UI16(name))); }
     [[gnu::always_inline]] void Group(const char* /*name*/, bool /*begin*/) {}
     [[gnu::always_inline]] void Label(const char* /*name*/, const char* /*text*/) {}
     // The next whole byte's place, the bits in hand passed over.

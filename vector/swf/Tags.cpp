@@ -247,11 +247,19 @@ template <class In>
 
 }  // namespace
 
-// The head of a shape of solid fills and plain lines alone (most shapes), field by field straight
-// from memory where the bytes in hand run on well past its bit fields. False where it is not such a
-// head or not all in the `window` bytes of the tag in hand; ReadPlainHead then reads it.
-bool DEFINESHAPE::ReadSolidHead(SWFStream& stream, int64_t window) {
-    if (stream.ReadableInPlace() < decode::PeekFields::kPeekMargin) return false;
+// The longest fill or line style in bytes (a focal gradient's or a line's filled with one: a type,
+// a matrix of up to 26 bytes, 15 gradient records, a focus; a line's width, flags and miter limit
+// before its fill).
+constexpr int64_t kLongestStyleBytes = 112;
+
+// The shape's head field by field straight from memory, where the bytes in hand run on well past
+// its bit fields: solid fills and plain lines from their bytes, any other style read by the same
+// decoders as the general reading, each where the bytes in hand hold the longest style from its
+// start and the peeks past it. False where a style or the head is not all in the `window` bytes of
+// the tag in hand; ReadPlainHead then reads it, setting again what was set here.
+bool DEFINESHAPE::ReadHeadInPlace(SWFStream& stream, int64_t window) {
+    const int64_t readable = stream.ReadableInPlace();
+    if (readable < decode::PeekFields::kPeekMargin) return false;
     const BitCursor cursor = stream.CursorOver(window);
     if (cursor.BitsTaken() != 0) return false;
     const uint8_t* const bytes = cursor.Bytes();
@@ -273,42 +281,81 @@ bool DEFINESHAPE::ReadSolidHead(SWFStream& stream, int64_t window) {
         }
         return n;
     };
+    // Where the last style ended, in bits: a style ending with a matrix (a bitmap fill) may end
+    // inside a byte, and the bit counts after the last line style follow there.
+    int64_t endBit = 0;
+    // A style other than the plain ones is decoded from memory where the readable bytes hold the
+    // longest one from its start; `at` then moves past it (the next style starts on a whole
+    // byte), and it must lie in the window.
+    const auto decoded = [&](auto&& decode) {
+        if (at + kLongestStyleBytes + 8 > readable) return false;
+        decode::PeekFields style{bytes, at * 8};
+        decode(style);
+        endBit = style.at;
+        at = style.AlignedByte();
+        return at <= window;
+    };
     int64_t used = 0;
     const uint32_t fills = count(version > 1, used);
+    at += used;
+    // A count of styles the window cannot hold, were they all solid, most likely runs past the
+    // bytes in hand: such an array is read the general way at once, not decoded twice.
     const int64_t fillSize = alpha ? 5 : 4;
-    if (used == 0 || at + used + int64_t{fills} * fillSize > window) return false;
-    const int64_t fillsAt = at + used;
-    for (uint32_t i = 0; i < fills; ++i) {
-        if (bytes[fillsAt + i * fillSize] != 0x00) return false;
-    }
-    at = fillsAt + int64_t{fills} * fillSize;
-    const uint32_t lines = count(true, used);
-    // Lines are plain below version 4 only.
-    const int64_t lineSize = alpha ? 6 : 5;
-    if (used == 0 || (version == 4 && lines > 0)) return false;
-    const int64_t linesAt = at + used;
-    if (linesAt + int64_t{lines} * lineSize + 1 > window) return false;
-    at = fillsAt;
+    if (used == 0 || at + int64_t{fills} * fillSize > window) return false;
     std::vector<FILLSTYLE>& fillStyles = shape.fill_styles;
     fillStyles.clear();
     fillStyles.resize(fills);
-    for (uint32_t i = 0; i < fills; ++i, at += fillSize) {
-        fillStyles[i].colour = RGBA{bytes[at + 1], bytes[at + 2], bytes[at + 3], alpha ? bytes[at + 4] : uint8_t{255}};
+    for (uint32_t i = 0; i < fills; ++i) {
+        FILLSTYLE& fill = fillStyles[i];
+        if (at >= window) return false;
+        if (bytes[at] == 0x00) {
+            if (at + fillSize > window) return false;
+            fill.colour = RGBA{bytes[at + 1], bytes[at + 2], bytes[at + 3], alpha ? bytes[at + 4] : uint8_t{255}};
+            at += fillSize;
+        } else if (!decoded([&](decode::PeekFields& style) { decode::DecodeFILLSTYLE(style, version, fill); })) {
+            return false;
+        }
     }
-    at = linesAt;
+    const uint32_t lines = count(true, used);
+    at += used;
+    endBit = at * 8;
+    // Lines are plain below version 4.
+    const int64_t lineSize = alpha ? 6 : 5;
+    if (used == 0 || at + int64_t{lines} * lineSize > window) return false;
     std::vector<LINESTYLE2>& lineStyles = shape.line_styles;
     lineStyles.clear();
     lineStyles.resize(lines);
-    for (uint32_t i = 0; i < lines; ++i, at += lineSize) {
+    for (uint32_t i = 0; i < lines; ++i) {
         LINESTYLE2& line = lineStyles[i];
+        if (version == 4) {
+            if (at >= window ||
+                !decoded([&](decode::PeekFields& style) { decode::DecodeLINESTYLE2(style, version, line); })) {
+                return false;
+            }
+            continue;
+        }
+        if (at + lineSize > window) return false;
         line.width = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
         line.colour = RGBA{bytes[at + 2], bytes[at + 3], bytes[at + 4], alpha ? bytes[at + 5] : uint8_t{255}};
+        at += lineSize;
+        endBit = at * 8;
     }
-    shape.fill_bits = static_cast<uint8_t>(bytes[at] >> 4);
-    shape.line_bits = static_cast<uint8_t>(bytes[at] & 15u);
+    BitCursor::Mark end{(endBit >> 3) + 1, 0, 0};
+    if ((endBit & 7) == 0) {
+        at = endBit >> 3;
+        if (at + 1 > window) return false;
+        shape.fill_bits = static_cast<uint8_t>(bytes[at] >> 4);
+        shape.line_bits = static_cast<uint8_t>(bytes[at] & 15u);
+    } else {
+        if ((endBit >> 3) + 8 > readable) return false;
+        decode::PeekFields counts{bytes, endBit};
+        decode::DecodeBitCounts(counts, shape);
+        if (counts.at > window * 8) return false;
+        end = counts.GetMark();
+    }
     shape.version = version;
     shape.end_position = GetEnd();
-    stream.CloseCursor(BitCursor::Mark{at + 1, 0, 0});
+    stream.CloseCursor(end);
     return true;
 }
 
@@ -319,7 +366,7 @@ bool DEFINESHAPE::ReadSolidHead(SWFStream& stream, int64_t window) {
 bool DEFINESHAPE::ReadPlainHead(SWFStream& stream) {
     const int64_t size = stream.CursorBytes();
     if (size < 8) return false;
-    if (ReadSolidHead(stream, size)) return true;
+    if (ReadHeadInPlace(stream, size)) return true;
     BitCursor cursor = stream.CursorOver(size);
     decode::CursorFields in{cursor, stream.GetPosition(), stream.GetEnd()};
     ID = in.UI16(nullptr);

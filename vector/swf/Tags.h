@@ -111,7 +111,7 @@ public:
 
 private:
     [[nodiscard]] bool ReadPlainHead(SWFStream& stream);
-    [[nodiscard]] bool ReadSolidHead(SWFStream& stream, int64_t window);
+    [[nodiscard]] bool ReadHeadInPlace(SWFStream& stream, int64_t window);
 };
 
 enum class PlaceFlag : uint16_t {

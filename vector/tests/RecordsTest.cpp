@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -765,24 +766,66 @@ std::vector<uint8_t> ManyHeads(uint32_t seed) {
         } else {
             w.UI8(fills);
         }
-        for (uint32_t i = 0; i < fills; ++i) {
-            if (next(12) == 0) {
-                w.UI8(0x10);
-                w.Matrix(signedIn(10), signedIn(10));
-                w.UB(0, 4);
-                w.UB(1, 4);
-                w.UI8(next(256));
-                for (uint32_t c = 0; c < (alpha ? 4u : 3u); ++c) w.UI8(next(256));
-            } else {
-                w.UI8(0);
-                for (uint32_t c = 0; c < (alpha ? 4u : 3u); ++c) w.UI8(next(256));
+        // Mostly solid fills; now and then a linear, radial or focal gradient, a bitmap fill or
+        // a type of no known kind (its type byte alone). A bitmap fill ends inside a byte: where
+        // it fills the last line, the bit counts follow in that byte.
+        const auto fill = [&](BitWriter& out, bool withAlpha) {
+            const auto colour = [&] {
+                for (uint32_t c = 0; c < (withAlpha ? 4u : 3u); ++c) out.UI8(next(256));
+            };
+            switch (next(16)) {
+                case 0: case 1: case 2: {
+                    constexpr std::array<uint8_t, 3> kGradients{0x10, 0x12, 0x13};
+                    const uint8_t type = kGradients[next(3)];
+                    out.UI8(type);
+                    WriteMatrix(out, next, signedIn, true);
+                    const uint32_t records = next(16);
+                    out.Align();
+                    out.UB(next(4), 2);
+                    out.UB(next(4), 2);
+                    out.UB(records, 4);
+                    for (uint32_t r = 0; r < records; ++r) {
+                        out.UI8(next(256));
+                        colour();
+                    }
+                    if (type == 0x13) out.UI16(next(65536));
+                    break;
+                }
+                case 3:
+                    out.UI8(0x40 + next(4));
+                    out.UI16(next(65536));
+                    WriteMatrix(out, next, signedIn, true);
+                    break;
+                case 4:
+                    out.UI8(0x20 + next(16));
+                    break;
+                default:
+                    out.UI8(0);
+                    colour();
+                    break;
             }
-        }
+        };
+        for (uint32_t i = 0; i < fills; ++i) fill(w, alpha);
         const uint32_t lines = next(3);
         w.UI8(lines);
         for (uint32_t i = 0; i < lines; ++i) {
             w.UI16(next(400));
-            if (version == 4) w.UI16(next(4) << 12);  // caps; joins other than miter; no fill
+            if (version == 4) {
+                // Caps, any join (a miter limit after a miter join), a fill now and then.
+                const uint32_t join = next(4), filled = next(3) == 0 ? 1u : 0u;
+                w.UB(next(4), 2);
+                w.UB(join, 2);
+                w.UB(filled, 1);
+                w.UB(next(8), 3);
+                w.UB(0, 5);
+                w.UB(next(2), 1);
+                w.UB(next(4), 2);
+                if (join == 2) w.UI16(next(65536));
+                if (filled != 0) {
+                    fill(w, true);
+                    continue;
+                }
+            }
             for (uint32_t c = 0; c < (alpha ? 4u : 3u); ++c) w.UI8(next(256));
         }
         const auto fillBits = static_cast<int32_t>(next(16)), lineBits = static_cast<int32_t>(next(16));
@@ -824,8 +867,30 @@ std::vector<std::string> ReadHeadsBack(const std::vector<uint8_t>& file, uint32_
             }
             add(shape->has_non_scaling_strokes);
             add(shape->shape.line_bits);
-            for (const FILLSTYLE& fill : shape->shape.fill_styles) add(fill.matrix.translate_y.GetRaw());
-            for (const LINESTYLE2& l : shape->shape.line_styles) add(l.width * 16 + l.start_cap * 4 + l.join);
+            const auto addFill = [&add](const FILLSTYLE& fill) {
+                const MATRIX& m = fill.matrix;
+                for (int64_t v : std::initializer_list<int64_t>{fill.fill_type, fill.colour.ToRGBA32(), m.x_scale.GetRaw(),
+                                  m.y_scale.GetRaw(), m.rotate_skew0.GetRaw(), m.rotate_skew1.GetRaw(),
+                                  m.translate_x.GetRaw(), m.translate_y.GetRaw(), fill.bitmap_id}) {
+                    add(v);
+                }
+                const GRADIENT& g = fill.gradient;
+                for (int64_t v : std::initializer_list<int64_t>{g.spread, g.interpolation, g.count, g.focal,
+                                                                g.focus_point.GetRaw()}) {
+                    add(v);
+                }
+                for (const GRADRECORD& r : g.records) add(r.ratio * (int64_t{1} << 32) + r.colour.ToRGBA32());
+            };
+            for (const FILLSTYLE& fill : shape->shape.fill_styles) addFill(fill);
+            for (const LINESTYLE2& l : shape->shape.line_styles) {
+                add(l.width * 16 + l.start_cap * 4 + l.join);
+                for (int64_t v : std::initializer_list<int64_t>{l.end_cap, l.has_fill, l.no_hscale, l.no_vscale,
+                                                                l.pixel_hint, l.no_close, l.miter_limit,
+                                                                l.colour.ToRGBA32()}) {
+                    add(v);
+                }
+                addFill(l.fill);
+            }
             ShapeRecordReader records(shape->shape, *entry.stream);
             records.ForEach([&add](const SHAPE::RECORD& r) {
                 add(static_cast<int64_t>(r.type));
