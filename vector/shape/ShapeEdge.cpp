@@ -159,22 +159,27 @@ bool ChainOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<u
         }
     }
 
-    steps.reserve(steps.size() + n);
+    // The paths take n steps at most: room for them all, given back at the end for the paths dropped.
+    const size_t stepsBegin = steps.size();
+    steps.resize(stepsBegin + n);
+    uint32_t* const out = steps.data();
+    size_t end = stepsBegin;
     for (size_t p = 0; p < pieces; ++p) {
         if (used[p]) continue;
-        const size_t pathBegin = steps.size();
+        const size_t pathBegin = end;
         int32_t second = -1;  // the path's second link
         for (int32_t q = static_cast<int32_t>(p); q >= 0 && !used[q]; q = next[q]) {
             used[q] = 1;
-            if (second < 0 && steps.size() > pathBegin) second = starts[q];
-            for (int32_t k = starts[q]; k < starts[q + 1]; ++k) steps.push_back(links[k].ref);
+            if (second < 0 && end > pathBegin) second = starts[q];
+            for (int32_t k = starts[q]; k < starts[q + 1]; ++k) out[end++] = links[k].ref;
             if (second < 0 && starts[q + 1] - starts[q] > 1) second = starts[q] + 1;
         }
-        const size_t length = steps.size() - pathBegin;
+        const size_t length = end - pathBegin;
         if (rule == ChainRule::Fill && EnclosesNothing(length, links[starts[p]], links[second < 0 ? starts[p] : second])) {
-            steps.resize(pathBegin);
+            end = pathBegin;
         }
     }
+    steps.resize(end);
     return true;
 }
 
