@@ -43,6 +43,17 @@ Contour Shape2D::GetContour(size_t index) const {
     return c;
 }
 
+size_t Shape2D::GetPointCountWithBareContours() const {
+    size_t count = 0;
+    for (size_t i = 0; i < contours_.size(); ++i) {
+        const bool last = i + 1 == contours_.size();
+        const size_t verbEnd = last ? verbs_.size() : contours_[i + 1].verbBegin;
+        const size_t pointEnd = last ? points_.size() : contours_[i + 1].pointBegin;
+        count += std::max<size_t>(pointEnd - contours_[i].pointBegin, verbEnd == contours_[i].verbBegin);
+    }
+    return count;
+}
+
 void Shape2D::StartContour() {
     Stored& added = contours_.emplace_back();
     added.verbBegin = static_cast<uint32_t>(verbs_.size());
@@ -133,7 +144,8 @@ void Shape2D::AppendParts(std::span<const FillStyle> fills, FillList* movableFil
     }
     // Style maps of the few styles most shapes have live on the stack: a merge appends thousands.
     constexpr size_t kInlineStyles = 16;
-    std::array<uint32_t, kInlineStyles> fillInline{}, strokeInline{};
+    // Only the entries for the styles present are set, and only those are read.
+    std::array<uint32_t, kInlineStyles> fillInline, strokeInline;  // NOLINT: set below as far as read
     std::vector<uint32_t> fillHeap, strokeHeap;
     const size_t fillCount = fills.size() + 1, strokeCount = strokes.size() + 1;
     uint32_t* fillMap = fillInline.data();
@@ -161,23 +173,28 @@ void Shape2D::AppendParts(std::span<const FillStyle> fills, FillList* movableFil
     }
     for (size_t i = 0; i < strokes.size(); ++i) strokeMap[i + 1] = FindOrAddStroke(strokes[i]);
     const auto verbBase = static_cast<uint32_t>(verbs_.size()), pointBase = static_cast<uint32_t>(points_.size());
+    // Each list grows once to its new length, left unset, and every new entry is written: a merge
+    // appends thousands of shapes of a few entries each.
     ReserveMore(contours_, other.contours_.size());
+    const size_t contourAt = contours_.size();
+    contours_.resize(contourAt + other.contours_.size(), boost::container::default_init);
+    Stored* toContour = contours_.data() + contourAt;
     for (Stored c : other.contours_) {
         c.fillStyle = c.fillStyle < fillCount ? fillMap[c.fillStyle] : 0;
         c.strokeStyle = c.strokeStyle < strokeCount ? strokeMap[c.strokeStyle] : 0;
         c.verbBegin += verbBase;
         c.pointBegin += pointBase;
-        contours_.push_back(c);
+        *toContour++ = c;
     }
     ReserveMore(verbs_, other.verbs_.size());
     ReserveMore(points_, other.points_.size());
-    verbs_.insert(verbs_.end(), other.verbs_.begin(), other.verbs_.end());
+    verbs_.resize(verbBase + other.verbs_.size(), boost::container::default_init);
+    if (!other.verbs_.empty()) std::memcpy(verbs_.data() + verbBase, other.verbs_.data(), other.verbs_.size() * sizeof(PathVerb));
+    points_.resize(pointBase + other.points_.size(), boost::container::default_init);
+    glm::dvec2* to = points_.data() + pointBase;
     if (transform == nullptr) {
-        points_.insert(points_.end(), other.points_.begin(), other.points_.end());
+        std::copy(other.points_.begin(), other.points_.end(), to);
     } else {
-        const size_t at = points_.size();
-        points_.resize(at + other.points_.size());
-        glm::dvec2* to = points_.data() + at;
         for (const glm::dvec2& p : other.points_) *to++ = transform->Point(p);
     }
     boundsValid_ = false;

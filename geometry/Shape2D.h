@@ -243,6 +243,8 @@ public:
     ContourList GetContours() const;
     size_t GetContourCount() const { return contours_.size(); }
     size_t GetPointCount() const { return points_.size(); }
+    // The point entries of every contour, a contour holding no verb counting as one entry at least.
+    size_t GetPointCountWithBareContours() const;
     Contour GetContour(size_t index) const;
     // Sets one contour's fill index as given (0: not filled), without de-duplication.
     void SetContourFill(size_t index, uint32_t fillStyle) { contours_[index].fillStyle = fillStyle; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "foundation/fs/FileSystem.h"
@@ -99,6 +101,15 @@ private:
 
     bool Cancelled() const { return params_.cancelled != nullptr && params_.cancelled->load(std::memory_order_relaxed); }
 
+    // The tag as the record its code stands for. The reader makes that record for the code, so the
+    // check is one comparison of types (every record class is final) rather than a search of the
+    // class tree for each of a file's thousands of tags.
+    template <class Record>
+    static Record* As(Tag& tag) {
+        static_assert(std::is_final_v<Record>, "an exact type check stands for a cast only for final classes");
+        return typeid(tag) == typeid(Record) ? static_cast<Record*>(&tag) : nullptr;
+    }
+
     SwfLoadStatus Handle(TagEntry& entry) {
         Tag& tag = *entry.tag;
         switch (tag.code) {
@@ -106,12 +117,12 @@ private:
             case TagCode::DefineShape2:
             case TagCode::DefineShape3:
             case TagCode::DefineShape4:
-                if (auto* shape = dynamic_cast<DEFINESHAPE*>(&tag)) AddShape(*shape, *entry.stream);
+                if (auto* shape = As<DEFINESHAPE>(tag)) AddShape(*shape, *entry.stream);
                 break;
             case TagCode::PlaceObject:
             case TagCode::PlaceObject2:
             case TagCode::PlaceObject3:
-                if (auto* place = dynamic_cast<PLACEOBJECT*>(&tag)) {
+                if (auto* place = As<PLACEOBJECT>(tag)) {
                     if (auto instance = InstanceFromPlacement(*place, frame_)) {
                         frame_.displayList.push_back(std::move(*instance));
                     }
@@ -119,36 +130,36 @@ private:
                 break;
             case TagCode::DefineButton:
             case TagCode::DefineButton2:
-                if (auto* button = dynamic_cast<DEFINEBUTTON*>(&tag)) AddButton(*button, frame_);
+                if (auto* button = As<DEFINEBUTTON>(tag)) AddButton(*button, frame_);
                 break;
             case TagCode::DefineSprite:
-                if (auto* sprite = dynamic_cast<DEFINESPRITE*>(&tag)) AddSprite(*sprite, frame_);
+                if (auto* sprite = As<DEFINESPRITE>(tag)) AddSprite(*sprite, frame_);
                 break;
             case TagCode::DefineFont:
             case TagCode::DefineFont2:
             case TagCode::DefineFont3:
-                if (auto* font = dynamic_cast<DEFINEFONT*>(&tag)) {
+                if (auto* font = As<DEFINEFONT>(tag)) {
                     fonts_[font->ID] = LoadedFont{std::move(font->glyph_shapes), font->version};
                 }
                 break;
             case TagCode::DefineText:
             case TagCode::DefineText2:
-                if (auto* text = dynamic_cast<DEFINETEXT*>(&tag)) AddText(*text);
+                if (auto* text = As<DEFINETEXT>(tag)) AddText(*text);
                 break;
             case TagCode::JPEGTables:
-                if (auto* tables = dynamic_cast<JPEGTABLES*>(&tag)) jpegTables_ = tables->ReadData(*entry.stream);
+                if (auto* tables = As<JPEGTABLES>(tag)) jpegTables_ = tables->ReadData(*entry.stream);
                 break;
             case TagCode::DefineBits:
-                if (auto* bits = dynamic_cast<DEFINEBITS*>(&tag)) return AddJpegBits(*bits, *entry.stream);
+                if (auto* bits = As<DEFINEBITS>(tag)) return AddJpegBits(*bits, *entry.stream);
                 break;
             case TagCode::DefineBitsJPEG2:
             case TagCode::DefineBitsJPEG3:
             case TagCode::DefineBitsJPEG4:
-                if (auto* jpeg = dynamic_cast<DEFINEBITSJPEG*>(&tag)) return AddJpeg(*jpeg, *entry.stream);
+                if (auto* jpeg = As<DEFINEBITSJPEG>(tag)) return AddJpeg(*jpeg, *entry.stream);
                 break;
             case TagCode::DefineBitsLossless:
             case TagCode::DefineBitsLossless2:
-                if (auto* lossless = dynamic_cast<DEFINEBITSLOSSLESS*>(&tag)) return AddLossless(*lossless, *entry.stream);
+                if (auto* lossless = As<DEFINEBITSLOSSLESS>(tag)) return AddLossless(*lossless, *entry.stream);
                 break;
             default:
                 break;

@@ -48,11 +48,9 @@ bool IsUniformScale(const glm::mat3& m) { return m[1][0] == 0.0f && m[0][1] == 0
 }  // namespace
 
 uint32_t ShapePointCount(const geometry::Shape2D& shape) {
-    size_t count = 0;
     // A contour not drawn into counts as the one point of its move, as it always has, so that
     // a merge's shapes group as before.
-    for (const geometry::Contour& contour : shape.GetContours()) count += std::max<size_t>(contour.points.size(), contour.verbs.empty());
-    return static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX));
+    return static_cast<uint32_t>(std::min<size_t>(shape.GetPointCountWithBareContours(), UINT32_MAX));
 }
 
 std::vector<int32_t> BuildLastMaskMap(const std::vector<InstanceDef>& list) {
@@ -230,7 +228,8 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
 }
 
 bool XVGMerger::PassesThrough(const InstanceDef& p, const ShapeDef& s) {
-    return s.shape && p.clipDepth == 0 && !IsSimilarity(glm::dmat2(glm::mat2(p.matrix))) && HasScalingStroke(*s.shape);
+    // The strokes first: most shapes have none, and the matrix test is the dearer one.
+    return s.shape && p.clipDepth == 0 && HasScalingStroke(*s.shape) && !IsSimilarity(glm::dmat2(glm::mat2(p.matrix)));
 }
 
 const XVGMerger::ShapeSource& XVGMerger::SourceOf(ListState& state, size_t index) const {

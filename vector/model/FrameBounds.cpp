@@ -1,5 +1,6 @@
 #include "vector/model/FrameBounds.h"
 
+#include <algorithm>
 #include <array>
 
 #include "foundation/log/Log.h"
@@ -16,16 +17,51 @@ struct Walk {
     bool cut = false;  // a sprite lay deeper than the nesting limit
 };
 
+// The local bounds of a placed shape, text or image in twips; empty when it has none or is not
+// found.
+TBounds2D<float> LocalBounds(const FrameDef& frame, const InstanceDef& entry, const ShapeDef* shape) {
+    switch (entry.kind) {
+        case InstanceKind::Shape:
+            return shape != nullptr ? shape->bounds : TBounds2D<float>();
+        case InstanceKind::Text: {
+            auto it = frame.texts.find(entry.characterId);
+            return it != frame.texts.end() ? it->second.bounds : TBounds2D<float>();
+        }
+        case InstanceKind::Image: {
+            auto it = frame.images.find(entry.characterId);
+            if (it == frame.images.end()) return {};
+            return TBounds2D<float>(glm::vec2(0.0f), glm::vec2(static_cast<float>(it->second.width) * 20.0f,
+                                                               static_cast<float>(it->second.height) * 20.0f));
+        }
+        default:
+            return {};
+    }
+}
+
+// Shapes are looked up a batch ahead of their use: the look-ups do not depend on one another, so
+// their cache misses (a table of thousands of definitions is far larger than the caches) overlap
+// instead of coming one after another.
+constexpr size_t kLookAhead = 32;
+
 // Sprites placing sprites (a chain, or a cycle in a hostile file) are followed kMaxSpriteNesting
 // deep; deeper placements add nothing.
 void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vector<InstanceDef>& list,
                 TBounds2D<float>& bounds, int32_t depth, Walk& walk) {
-    for (const InstanceDef& entry : list) {
-        if (--walk.budget < 0) return;
-        const glm::mat3 world = parent * entry.matrix;
-        TBounds2D<float> local;
-        switch (entry.kind) {
-            case InstanceKind::Sprite: {
+    std::array<const ShapeDef*, kLookAhead> shapes{};
+    for (size_t first = 0; first < list.size(); first += kLookAhead) {
+        const size_t count = std::min(kLookAhead, list.size() - first);
+        for (size_t k = 0; k < count; ++k) {
+            const InstanceDef& entry = list[first + k];
+            shapes[k] = nullptr;
+            if (entry.kind != InstanceKind::Shape) continue;
+            const auto it = frame.shapes.find(entry.characterId);
+            if (it != frame.shapes.end()) shapes[k] = &it->second;
+        }
+        for (size_t k = 0; k < count; ++k) {
+            const InstanceDef& entry = list[first + k];
+            if (--walk.budget < 0) return;
+            const glm::mat3 world = parent * entry.matrix;
+            if (entry.kind == InstanceKind::Sprite) {
                 auto it = frame.sprites.find(entry.characterId);
                 if (it == frame.sprites.end()) continue;
                 if (depth >= kMaxSpriteNesting) {
@@ -35,33 +71,14 @@ void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vecto
                 Accumulate(frame, world, it->second.displayList, bounds, depth + 1, walk);
                 continue;
             }
-            case InstanceKind::Shape: {
-                auto it = frame.shapes.find(entry.characterId);
-                if (it != frame.shapes.end()) local = it->second.bounds;
-                break;
-            }
-            case InstanceKind::Text: {
-                auto it = frame.texts.find(entry.characterId);
-                if (it != frame.texts.end()) local = it->second.bounds;
-                break;
-            }
-            case InstanceKind::Image: {
-                auto it = frame.images.find(entry.characterId);
-                if (it != frame.images.end()) {
-                    local = TBounds2D<float>(glm::vec2(0.0f), glm::vec2(static_cast<float>(it->second.width) * 20.0f,
-                                                                        static_cast<float>(it->second.height) * 20.0f));
-                }
-                break;
-            }
-            default:
-                continue;
+            const TBounds2D<float> local = LocalBounds(frame, entry, shapes[k]);
+            if (local.IsEmpty()) continue;
+            // Entry matrices carry pixel translations; the bounds are twips.
+            glm::mat3 twips = world;
+            twips[2][0] *= 20.0f;
+            twips[2][1] *= 20.0f;
+            bounds.Extend(TransformRect(local, twips));
         }
-        if (local.IsEmpty()) continue;
-        // Entry matrices carry pixel translations; the bounds are twips.
-        glm::mat3 twips = world;
-        twips[2][0] *= 20.0f;
-        twips[2][1] *= 20.0f;
-        bounds.Extend(TransformRect(local, twips));
     }
 }
 
