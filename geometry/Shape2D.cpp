@@ -369,14 +369,33 @@ uint32_t Shape2D::SolidFillIndex::Find(const Color& colour, std::span<const Fill
         slot = Slot{static_cast<uint32_t>(seen_) + 1, hash};
         ++used_;
     }
-    if (HasNaN(colour) || slots_.empty()) return 0;
-    return Probe(colour, ColourHash(colour), fills).fill;
+    missed_ = kNoSlot;
+    if (HasNaN(colour)) return 0;
+    // Room for the fill a miss is followed by, made before the probe so the slot found stays put.
+    if (2 * (used_ + 1) > slots_.size()) Grow(std::max<size_t>(64, slots_.size() * 2));
+    const uint32_t hash = ColourHash(colour);
+    Slot& slot = Probe(colour, hash, fills);
+    if (slot.fill == 0) {
+        missed_ = static_cast<size_t>(&slot - slots_.data());
+        missedHash_ = hash;
+    }
+    return slot.fill;
+}
+
+void Shape2D::SolidFillIndex::AddMissed(size_t fillCount) {
+    // Anything else appended since is taken in by the next Find, in order.
+    if (missed_ == kNoSlot || fillCount != seen_ + 1) return;
+    slots_[missed_] = Slot{static_cast<uint32_t>(fillCount), missedHash_};
+    ++used_;
+    seen_ = fillCount;
+    missed_ = kNoSlot;
 }
 
 uint32_t Shape2D::FindOrAddFill(const FillStyle& fill) {
     if (const Color* colour = fill.GetColor(); colour != nullptr && fillStyles_.size() >= kSolidFillIndexFrom) {
         if (const uint32_t index = solidFills_.Find(*colour, GetFillStyles()); index != 0) return index;
         fillStyles_.push_back(fill);
+        solidFills_.AddMissed(fillStyles_.size());
         return static_cast<uint32_t>(fillStyles_.size());
     }
     if (const Color* colour = fill.GetColor()) {

@@ -301,10 +301,14 @@ private:
         // The one-based index of the first fill of that colour, 0 when there is none; `fills` is
         // the list the index serves, of which it has taken in what it had not seen yet.
         uint32_t Find(const Color& colour, std::span<const FillStyle> fills);
+        // The fill of the colour the last Find missed, just appended as the `fillCount`th: it
+        // takes the slot that Find stopped at, instead of being hashed and probed again.
+        void AddMissed(size_t fillCount);
         void Clear() {
             slots_.clear();
             used_ = 0;
             seen_ = 0;
+            missed_ = kNoSlot;
         }
 
     private:
@@ -316,9 +320,14 @@ private:
         Slot& Probe(const Color& colour, uint32_t hash, std::span<const FillStyle> fills);
         void Grow(size_t slots);
 
+        static constexpr size_t kNoSlot = SIZE_MAX;
+
         std::vector<Slot> slots_;  // a power of two long, at most half used
         size_t used_ = 0;
         size_t seen_ = 0;  // fills [0, seen_) are indexed
+        // The empty slot where the colour the last Find missed would go, and its hash.
+        size_t missed_ = kNoSlot;
+        uint32_t missedHash_ = 0;
     };
 
     // Room in the shape for the contour it draws and the bare one after it, and for a box of
