@@ -10,8 +10,8 @@ struct ZStreamReader::State {
     z_stream z{};
 };
 
-ZStreamReader::ZStreamReader(BufferedStreamReader* source)
-    : BufferedStreamReader(nullptr, kInflatedBufferSize), compressed_(source), state_(std::make_unique<State>()) {
+ZStreamReader::ZStreamReader(BufferedStreamReader* source, int32_t capacity)
+    : BufferedStreamReader(nullptr, capacity), compressed_(source), state_(std::make_unique<State>()) {
     if (inflateInit(&state_->z) != Z_OK) {
         compressed_ = nullptr;
         state_.reset();
@@ -22,7 +22,7 @@ ZStreamReader::~ZStreamReader() {
     if (state_) inflateEnd(&state_->z);
 }
 
-int32_t ZStreamReader::Refill() { return Inflate(buffer_.data(), kInflatedBufferSize); }
+int32_t ZStreamReader::Refill() { return Inflate(buffer_.data(), static_cast<uint32_t>(buffer_.size())); }
 
 int32_t ZStreamReader::ReadPast(uint8_t* out, uint32_t length) { return Inflate(out, length); }
 

@@ -16,8 +16,13 @@ public:
     // cost, and zlib copies what it produced into its window once per call.
     static constexpr int32_t kInflatedBufferSize = 65536;
 
-    // When zlib cannot be set up the reader drops its source and delivers nothing.
-    explicit ZStreamReader(BufferedStreamReader* source);
+    // A whole SWF body is inflated into a larger buffer: a shape's head of thousands of styles
+    // then lies in one buffer, and zlib copies into its window once per 256 KiB.
+    static constexpr int32_t kBodyBufferSize = 262144;
+
+    // When zlib cannot be set up the reader drops its source and delivers nothing. `capacity`:
+    // the inflated buffer's size in bytes.
+    explicit ZStreamReader(BufferedStreamReader* source, int32_t capacity = kInflatedBufferSize);
     ~ZStreamReader() override;
     ZStreamReader(const ZStreamReader&) = delete;
     ZStreamReader& operator=(const ZStreamReader&) = delete;

@@ -51,7 +51,7 @@ SwfReader OpenSwfReader(IStreamReader& source, IFieldListener* listener) {
         return reader;
     }
     if (reader.kind_ == SwfKind::Zlib) {
-        reader.inflater_ = std::make_unique<ZStreamReader>(reader.fileReader_.get());
+        reader.inflater_ = std::make_unique<ZStreamReader>(reader.fileReader_.get(), ZStreamReader::kBodyBufferSize);
         reader.stream_ = std::make_unique<SWFStream>(*reader.inflater_);
         reader.compressed_ = true;
     }
