@@ -1,6 +1,7 @@
 // Frame bounds, and the byte encoding of shapes, meshes and frame definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/fs/MemoryStream.h"
@@ -66,6 +67,37 @@ TEST(FrameBoundsTest, PlacedShapesSpritesAndImages) {
     loop.sprites[7].displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 1, 2, 0, InstanceKind::Shape});
     loop.displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 7, 1, 0, InstanceKind::Sprite});
     EXPECT_EQ(ComputeFrameBounds(loop).max, glm::vec2(10, 5));
+}
+
+// Shapes are looked up ahead of their use in batches: a list much longer than a batch, with
+// placements of missing ids, sprites and shapes of differing sizes among them, must give each
+// placement its own shape's bounds, the tail after the last whole batch included.
+TEST(FrameBoundsTest, LongListsBoundEveryPlacementByItsOwnShape) {
+    FrameDef frame;
+    for (int32_t id = 1; id <= 100; ++id) {
+        // 1 px wide and `id` px tall (bounds are twips).
+        frame.shapes[id].bounds = TBounds2D<float>(glm::vec2(0, 0), glm::vec2(20, 20.0f * static_cast<float>(id)));
+    }
+    frame.sprites[500].displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 3, 1, 0, InstanceKind::Shape});
+    float maxY = 0.0f, minY = 0.0f, maxX = 0.0f;
+    for (int32_t i = 1; i <= 99; ++i) {
+        const auto depth = static_cast<uint16_t>(i);
+        const float x = static_cast<float>(i);
+        if (i % 7 == 0) {
+            frame.displayList.push_back(InstanceDef{Translation(1000, 1000), {}, 4000 + i, depth, 0, InstanceKind::Shape});
+        } else if (i % 11 == 0) {
+            frame.displayList.push_back(InstanceDef{Translation(x, -x), {}, 500, depth, 0, InstanceKind::Sprite});
+            minY = std::min(minY, -x);  // the sprite's shape 3 is 3 px tall from there
+            maxX = std::max(maxX, x + 1.0f);
+        } else {
+            frame.displayList.push_back(InstanceDef{Translation(x, 0), {}, i, depth, 0, InstanceKind::Shape});
+            maxY = std::max(maxY, static_cast<float>(i));
+            maxX = std::max(maxX, x + 1.0f);
+        }
+    }
+    const TBounds2D<float> b = ComputeFrameBounds(frame);
+    EXPECT_EQ(b.min, glm::vec2(1, minY));
+    EXPECT_EQ(b.max, glm::vec2(maxX, maxY));
 }
 
 std::vector<uint8_t> Bytes(MemoryStream& s) {
