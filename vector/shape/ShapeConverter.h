@@ -92,9 +92,9 @@ private:
     ShapePoint current_;
     int32_t fill0_ = 0, fill1_ = 0, line_ = 0;
     int32_t fillBase_ = 0, lineBase_ = 0;
-    // The open group's edges, each once, the open sub-path's last from subPathBegin_ on (with
-    // subPathCurves_ curves among them), and its
-    // fill and line runs over them in the order they came, with the number of edges each list holds.
+    // The open group's edges, each once: the open sub-path's are the last, from subPathBegin_ on
+    // (subPathCurves_ curves among them). Then its fill and line runs over them in the order they
+    // came, with the number of edges each list holds.
     std::vector<ShapeEdge> groupEdges_;
     size_t subPathBegin_ = 0;
     size_t subPathCurves_ = 0;

@@ -38,6 +38,11 @@ protected:
         VectorRoadTest::TearDown();
     }
 
+    // Overlapping shapes: most of the tests' art.
+    static std::string OverlapsFile() { return TestDataFile("swf/render/simple_shapes_overlaps/test.swf"); }
+    // A camera move of eight pixels to the right (the stage's 550 units over 320 pixels).
+    static constexpr float kEightPixelsRight = 8.0f * 550.0f / 320.0f;
+
     // The file's first frame on a white stage, its stage scaled onto the whole target.
     XVGEntityImpl* Load(const std::string& swf) {
         scene->CreateEntity(MakeShape(Rect(-1000, -1000, 1000, 1000, FillStyle(Color(1.0f, 1.0f, 1.0f)))));
@@ -125,7 +130,7 @@ protected:
 // until the shapes have made their meshes again; the art then draws complete, and back where it
 // was, pixel for pixel as before.
 TEST_F(RestingPicturesTest, MeshesGoWhileThePictureRestsAndComeBackAfterAMove) {
-    const std::string swf = TestDataFile("swf/render/simple_shapes_overlaps/test.swf");
+    const std::string swf = OverlapsFile();
     TALVO_REQUIRE_OUTSIDE_DATA(swf);
     XVGEntityImpl* entity = Load(swf);
     ASSERT_NE(context, nullptr);
@@ -147,8 +152,7 @@ TEST_F(RestingPicturesTest, MeshesGoWhileThePictureRestsAndComeBackAfterAMove) {
     EXPECT_LT(GetMeshManager().GetResidentBytes(), residentDrawn);
     EXPECT_EQ(DifferingPixels(Frame(View(0.0f)), drawn), 0);
 
-    // Eight pixels to the right (550 units over 320 pixels).
-    const float dx = 8.0f * 550.0f / 320.0f;
+    const float dx = kEightPixelsRight;
     RenderSceneResult result;
     const std::vector<RGBA> meanwhile = Frame(View(dx), &result);
     EXPECT_TRUE(result.belowDesiredQuality || result.contentPending);
@@ -169,7 +173,7 @@ TEST_F(RestingPicturesTest, MeshesGoWhileThePictureRestsAndComeBackAfterAMove) {
 // A step that leaves the art often fades it as the camera moves: the stand-in is laid at the new
 // alpha rather than the art showing only the shapes whose meshes are back.
 TEST_F(RestingPicturesTest, AFadeWhileMovingLaysTheStandInAtTheNewAlpha) {
-    const std::string swf = TestDataFile("swf/render/simple_shapes_overlaps/test.swf");
+    const std::string swf = OverlapsFile();
     TALVO_REQUIRE_OUTSIDE_DATA(swf);
     XVGEntityImpl* entity = Load(swf);
     ASSERT_NE(context, nullptr);
@@ -179,7 +183,7 @@ TEST_F(RestingPicturesTest, AFadeWhileMovingLaysTheStandInAtTheNewAlpha) {
     ASSERT_EQ(pictures->GetStatistics().meshesReleased, 1);
 
     entity->SetAlpha(0.5f);
-    const float dx = 8.0f * 550.0f / 320.0f;
+    const float dx = kEightPixelsRight;
     RenderSceneResult result;
     const std::vector<RGBA> meanwhile = Frame(View(dx), &result);
     EXPECT_TRUE(result.belowDesiredQuality || result.contentPending);
@@ -194,7 +198,7 @@ TEST_F(RestingPicturesTest, AFadeWhileMovingLaysTheStandInAtTheNewAlpha) {
 // shown a second time and moving while the first rests, and art whose meshes outweigh its picture
 // (seen small, the picture covers a few pixels).
 TEST_F(RestingPicturesTest, MeshesStayWhileTheyAreDrawnOrOutweighThePicture) {
-    const std::string swf = TestDataFile("swf/render/simple_shapes_overlaps/test.swf");
+    const std::string swf = OverlapsFile();
     TALVO_REQUIRE_OUTSIDE_DATA(swf);
     XVGEntityImpl* entity = Load(swf);
     ASSERT_NE(context, nullptr);
@@ -271,7 +275,7 @@ TEST_F(RestingPicturesTest, FramesAtRestEqualTheDrawnFramePixelForPixel) {
 }
 
 TEST_F(RestingPicturesTest, ChangesDropThePicture) {
-    const std::string swf = TestDataFile("swf/render/simple_shapes_overlaps/test.swf");
+    const std::string swf = OverlapsFile();
     TALVO_REQUIRE_OUTSIDE_DATA(swf);
     XVGEntityImpl* entity = Load(swf);
     ASSERT_NE(context, nullptr);
