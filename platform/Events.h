@@ -54,6 +54,9 @@ struct MouseEvent {
     int32_t wheelX, wheelY;  // 120 per notch, positive away from the user
     uint8_t buttons;         // kMouseButton* bits
     uint8_t clicks;          // 1, or 2 for the second press of a double click
+
+    // Field by field: the two bytes of padding at the end are not part of the event.
+    bool operator==(const MouseEvent&) const = default;
 };
 
 struct Event {

@@ -29,7 +29,7 @@ bool operator==(const Event& a, const Event& b) {
         case EventType::MouseLeave:
             return true;
         default:
-            return std::memcmp(&a.mouse, &b.mouse, sizeof(MouseEvent)) == 0;
+            return a.mouse == b.mouse;
     }
 }
 
