@@ -11,6 +11,7 @@ namespace talvo::xvg {
 
 struct ShapeEdge;
 struct ChainLink;
+struct ChainPath;
 
 struct ShapePoint {
     int32_t x = 0;
@@ -37,8 +38,9 @@ public:
     // the last one ended, then a line or a curve for each. A receiver may write them at once.
     virtual void DrawEdges(std::span<const ShapeEdge> edges);
     // The same for a chained run given as steps over links: a link's place times two, plus one
-    // where it is walked from its end to its start.
-    virtual void DrawSteps(const ChainLink* links, std::span<const uint32_t> steps);
+    // where it is walked from its end to its start. `paths` splits the steps into their paths, in
+    // order: a receiver may draw a path at once instead of looking for where it ends.
+    virtual void DrawSteps(const ChainLink* links, std::span<const uint32_t> steps, std::span<const ChainPath> paths);
     // A hint before a style group is drawn: at most how many edges its runs draw, how many of
     // them are curves, and at most how many fill runs and line runs it has.
     virtual void ReserveGroup(uint32_t /*edges*/, uint32_t /*curves*/, uint32_t /*fillRuns*/, uint32_t /*lineRuns*/) {}

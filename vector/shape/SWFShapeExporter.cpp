@@ -139,16 +139,42 @@ void SWFShapeExporter::DrawEdges(std::span<const ShapeEdge> edges) {
     });
 }
 
-void SWFShapeExporter::DrawSteps(const ChainLink* links, std::span<const uint32_t> steps) {
+void SWFShapeExporter::DrawSteps(const ChainLink* links, std::span<const uint32_t> steps,
+                                 std::span<const ChainPath> paths) {
     if (shape_ == nullptr || steps.empty() || !shape_->CurrentContourIsEmpty()) {
-        IShape::DrawSteps(links, steps);
+        IShape::DrawSteps(links, steps, paths);
         return;
     }
-    WritePieces(steps.size(), [links, steps](size_t k) {
-        const ChainLink& l = links[steps[k] >> 1];
-        const bool back = (steps[k] & 1u) != 0;
-        return WalkedEdge{back ? l.to : l.from, back ? l.from : l.to, l.control, l.curved != 0};
-    });
+    // A chaining's paths are its pieces of joined edges: each path's steps join, and a path never
+    // starts where the one before it ended (the walk would have gone on from there). So each is
+    // written as WritePieces writes a piece, without looking for where it ends.
+    const uint32_t* step = steps.data();
+    for (size_t p = 0; p < paths.size(); ++p) {
+        const size_t count = paths[p].steps;
+        const size_t curves = paths[p].curves;
+        const ChainLink& head = links[step[0] >> 1];
+        const ShapePoint start = (step[0] & 1u) != 0 ? head.to : head.from;
+        geometry::Shape2D::SubpathRoom room{};
+        if (p == 0) {
+            room = shape_->StartSubpath(count + 1, count + curves + 1);
+            *room.verbs++ = geometry::PathVerb::Move;
+            *room.points++ = Scaled(start);
+        } else {
+            shape_->MoveTo(Scaled(start));
+            room = shape_->ContinueSubpath(count, count + curves);
+        }
+        for (size_t k = 0; k < count; ++k) {
+            const ChainLink& l = links[step[k] >> 1];
+            if (l.curved != 0) {
+                *room.verbs++ = geometry::PathVerb::Quad;
+                *room.points++ = Scaled(l.control);
+            } else {
+                *room.verbs++ = geometry::PathVerb::Line;
+            }
+            *room.points++ = Scaled((step[k] & 1u) != 0 ? l.from : l.to);
+        }
+        step += count;
+    }
 }
 
 geometry::StrokeStyle SWFShapeExporter::ConvertLine(const swf::LINESTYLE2& line) const {

@@ -51,7 +51,8 @@ public:
     // A run into a contour that holds nothing yet is written straight into the shape's lists,
     // piece of joined edges by piece; any other run goes edge by edge.
     void DrawEdges(std::span<const ShapeEdge> edges) override;
-    void DrawSteps(const ChainLink* links, std::span<const uint32_t> steps) override;
+    // A chained run into a contour that holds nothing yet is written path by path likewise.
+    void DrawSteps(const ChainLink* links, std::span<const uint32_t> steps, std::span<const ChainPath> paths) override;
     // The shape takes room for a style group's contours, verbs, points and fills at once instead
     // of growing a few entries at a time: a contour, a fill, a move and a closing line per run,
     // one verb per edge and one point more per curve. Each run draws into the shape's last

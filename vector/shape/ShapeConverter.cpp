@@ -29,7 +29,7 @@ void IShape::DrawEdges(std::span<const ShapeEdge> edges) {
     }
 }
 
-void IShape::DrawSteps(const ChainLink* links, std::span<const uint32_t> steps) {
+void IShape::DrawSteps(const ChainLink* links, std::span<const uint32_t> steps, std::span<const ChainPath> /*paths*/) {
     ShapePoint at;
     for (const uint32_t step : steps) {
         const ChainLink& l = links[step >> 1];
@@ -178,7 +178,8 @@ void ShapeConverter::ChainStyles(std::vector<StyledSpan>& styled, bool fills) {
     // Chains one style's links, which lie among `all`, and draws them or keeps them.
     const auto chain = [&](int32_t style, const ChainLink* all, std::span<const ChainLink> links) {
         runSteps_.clear();
-        ChainLinks(links, rule, runSteps_, scratch_);
+        runPaths_.clear();
+        ChainLinks(links, rule, runSteps_, runPaths_, scratch_);
         if (keepGroups_) {
             const auto begin = static_cast<uint32_t>(chained_.size());
             for (const uint32_t step : runSteps_) {
@@ -409,7 +410,7 @@ void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge
 
 void ShapeConverter::DrawSteps(bool fill, int32_t style, const ChainLink* links, std::span<const uint32_t> steps) {
     if (steps.empty() || !BeginRun(fill, style)) return;
-    out_->DrawSteps(links, steps);
+    out_->DrawSteps(links, steps, runPaths_);
     if (fill) {
         out_->ClosePath();
     } else {

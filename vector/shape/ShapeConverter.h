@@ -78,7 +78,7 @@ private:
     void BeginGroup();
     void DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges);
     // The same for links chained as steps: a link's place in `links` times two, plus one when it is
-    // walked backwards.
+    // walked backwards; the steps' paths are in runPaths_.
     void DrawSteps(bool fill, int32_t style, const ChainLink* links, std::span<const uint32_t> steps);
     // Starts a run; false when its style is past the lists, and the run draws nothing.
     bool BeginRun(bool fill, int32_t style);
@@ -124,6 +124,7 @@ private:
     std::unique_ptr<ChainLink, FreeRoom> sortedLinks_;
     size_t sortedRoom_ = 0;
     std::vector<uint32_t> runSteps_;
+    std::vector<ChainPath> runPaths_;
 };
 
 // The shape's records are pulled from `stream` until the shape ends.

@@ -78,7 +78,8 @@ constexpr size_t kFarTableSlots = 4096;
 // The list comes in pieces, runs of links each starting where the one before ended: a walk takes
 // a piece whole and goes on with the piece that starts where it ended. False, with `steps`
 // untouched, when two links share a start or an end.
-bool ChainOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps, ChainScratch& scratch) {
+bool ChainOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps,
+                 std::vector<ChainPath>& paths, ChainScratch& scratch) {
     const size_t n = links.size();
     const bool small = n <= kPairwiseMaxLinks;
     // Short lists keep their pieces on the stack.
@@ -168,15 +169,21 @@ bool ChainOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<u
         if (used[p]) continue;
         const size_t pathBegin = end;
         int32_t second = -1;  // the path's second link
+        uint32_t curves = 0;
         for (int32_t q = static_cast<int32_t>(p); q >= 0 && !used[q]; q = next[q]) {
             used[q] = 1;
             if (second < 0 && end > pathBegin) second = starts[q];
-            for (int32_t k = starts[q]; k < starts[q + 1]; ++k) out[end++] = links[k].ref;
+            for (int32_t k = starts[q]; k < starts[q + 1]; ++k) {
+                out[end++] = links[k].ref;
+                curves += links[k].curved;
+            }
             if (second < 0 && starts[q + 1] - starts[q] > 1) second = starts[q] + 1;
         }
         const size_t length = end - pathBegin;
         if (rule == ChainRule::Fill && EnclosesNothing(length, links[starts[p]], links[second < 0 ? starts[p] : second])) {
             end = pathBegin;
+        } else {
+            paths.push_back({static_cast<uint32_t>(length), curves});
         }
     }
     steps.resize(end);
@@ -213,8 +220,9 @@ std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule) 
         }
     }
     std::vector<uint32_t> steps;
+    std::vector<ChainPath> paths;
     ChainScratch scratch;
-    ChainLinks(links, rule, steps, scratch);
+    ChainLinks(links, rule, steps, paths, scratch);
     // The points numbered in the order the kept edges first reach them.
     std::vector<ShapePoint> points;
     for (const ChainLink& link : links) {
@@ -236,10 +244,11 @@ std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule) 
     return out;
 }
 
-void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps, ChainScratch& scratch) {
+void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps,
+                std::vector<ChainPath>& paths, ChainScratch& scratch) {
     const auto n = static_cast<int32_t>(links.size());
     if (n == 0) return;
-    if (ChainOneWay(links, rule, steps, scratch)) return;
+    if (ChainOneWay(links, rule, steps, paths, scratch)) return;
 
     NumberPoints(links, scratch);
     const int32_t* const vertexOf = scratch.linkVertex.data();
@@ -314,7 +323,13 @@ void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<ui
             steps.resize(pathBegin);
             continue;
         }
-        for (size_t i = 0; i < length; ++i) path[i] = links[path[i] >> 1].ref ^ (path[i] & 1u);
+        uint32_t curves = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const ChainLink& link = links[path[i] >> 1];
+            curves += link.curved;
+            path[i] = link.ref ^ (path[i] & 1u);
+        }
+        paths.push_back({static_cast<uint32_t>(length), curves});
     }
 }
 

@@ -41,6 +41,13 @@ struct ChainLink {
     uint32_t curved = 0;  // 1: curved
 };
 
+// One path of a chaining's steps: how many steps it takes, each starting where the one before it
+// ended, and how many of them are curved. Each path starts away from where the one before ended.
+struct ChainPath {
+    uint32_t steps = 0;
+    uint32_t curves = 0;
+};
+
 // The working storage of the chaining, kept by a caller that chains many edge lists so that each
 // one reuses the room of the last instead of allocating its own.
 struct ChainScratch {
@@ -71,7 +78,9 @@ struct ChainScratch {
 std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule);
 
 // The same over links, none of zero length: appends the paths' links to `steps` in path order, each
-// as its ref, with bit 0 flipped where the link is walked from its end to its start.
-void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps, ChainScratch& scratch);
+// as its ref, with bit 0 flipped where the link is walked from its end to its start, and each path
+// to `paths`.
+void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps,
+                std::vector<ChainPath>& paths, ChainScratch& scratch);
 
 }  // namespace talvo::xvg

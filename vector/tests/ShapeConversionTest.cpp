@@ -516,8 +516,8 @@ struct EdgeByEdge final : IShape {
 TEST(ShapeConversionTest, ExporterWritesRunsAsDrawnEdgeByEdge) {
     // Runs from the origin and from elsewhere, curves, lines over fills, paths through a point
     // twice, several groups, and runs with gaps in them: a fill's open path before a gap is closed
-    // by a line back to its start.
-    std::vector<RecordList> shapes(7);
+    // by a line back to its start; a fill path that encloses nothing between two that are kept.
+    std::vector<RecordList> shapes(8);
     shapes[0].Style(-1, 1, -1).Square(50);
     shapes[1].Move(100, 100).Style(-1, 2, 1).Curve(20, 0, 0, 20).Line(-20, 0).Line(0, -20);
     shapes[2].Move(0, 0).Style(-1, 1, 2).Line(40, 0).Line(0, 40).Line(-40, -40).Line(-40, 0).Line(0, -40).Line(40, 40);
@@ -525,6 +525,7 @@ TEST(ShapeConversionTest, ExporterWritesRunsAsDrawnEdgeByEdge) {
     shapes[4].Move(7, 7).Style(-1, 1, 1).Line(10, 0).Line(0, 10).Move(40, 40).Line(10, 0).Line(0, 10).Line(-10, -10);
     shapes[5].Move(7, 7).Style(-1, 1, -1).Line(10, 0).Line(0, 10).Line(-4, 3).Move(40, 40).Square(10).Move(0, 0).Curve(3, 0, 3, 3).Line(0, 6).Line(-6, -9);
     shapes[6].Move(3, 3).Style(-1, 2, 1).Curve(10, 0, 0, 10).Line(-5, 0).Move(60, 0).Curve(0, 8, 8, 0).Line(0, -8).Line(-8, 0);
+    shapes[7].Move(0, 0).Style(-1, 1, -1).Square(10).Move(30, 0).Line(5, 0).Line(-5, 0).Move(50, 0).Square(10);
     for (size_t i = 0; i < shapes.size(); ++i) {
         SCOPED_TRACE(i);
         geometry::Shape2D direct, byEdge;
