@@ -48,6 +48,9 @@ public:
     void Consume(int32_t count) { position_ += count; }
     // Starts the next buffer when the current one is used up; false when the source gives nothing.
     bool RefillIfEmpty();
+    // Over bytes in memory: every byte still to come, in place, taken at once. False, nothing taken,
+    // for any other source.
+    bool TakeAllInPlace(const uint8_t*& bytes, uint32_t& count);
 
 protected:
     // Fills buffer_ from the start; bytes placed there.
@@ -83,6 +86,7 @@ public:
         position_ += count;
         return bytes;
     }
+    uint32_t Remaining() const { return size_ - position_; }
 
 private:
     const uint8_t* data_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "foundation/log/Log.h"
 #include "vector/display/DisplayLists.h"
 #include "vector/io/CoreReaderAdapter.h"
+#include "vector/io/StreamReader.h"
 #include "vector/io/ZStream.h"
 #include "vector/load/BitmapFiles.h"
 #include "vector/shape/ShapeConverter.h"
@@ -327,6 +329,21 @@ SwfLoadResult LoadSwf(const SwfLoadParams& params, const Path& swfFile) {
     if (!file) {
         log::Error("SWFLoader::Load Could not open %s", swfFile.GetString());
         return {};
+    }
+    // A file up to this size is read whole first: a compressed body is then inflated in one call
+    // and every tag is read where it lies. A larger one is read piece by piece.
+    constexpr int64_t kMostBytesReadWhole = 64 << 20;
+    const int64_t size = file->GetSize();
+    if (size > 0 && size <= kMostBytesReadWhole) {
+        auto bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+        int64_t got = 0;
+        while (got < size) {
+            const int32_t read = file->Read(bytes.get() + got, static_cast<int32_t>(size - got));
+            if (read <= 0) break;  // a read error ends the data, as it does for a file read piece by piece
+            got += read;
+        }
+        InputMemoryStream memory(bytes.get(), static_cast<uint32_t>(got));
+        return LoadSwf(params, memory);
     }
     CoreReaderAdapter<File> reader(*file);
     return LoadSwf(params, reader);

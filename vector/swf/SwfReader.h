@@ -2,12 +2,15 @@
 // One pass over one SWF file: recognises the signature, puts an inflater in front of a "CWS" body,
 // reads the frame header and hands out the tags one at a time. Nothing is read ahead: a tag is
 // parsed when it is asked for, and what its reader left unread is passed over by the next call.
-// Neither the file nor its inflated body is ever held whole.
+// A compressed file that lies in memory has its body inflated whole in one call, the header's
+// length permitting (see WholeInflate.h); any other body is inflated piece by piece as it is read,
+// and the file is never held whole.
 
 #include <cstdint>
 #include <memory>
 
 #include "vector/io/StreamReader.h"
+#include "vector/io/WholeInflate.h"
 #include "vector/io/ZStream.h"
 #include "vector/swf/Records.h"
 #include "vector/swf/SWFStream.h"
@@ -52,7 +55,15 @@ public:
 private:
     friend SwfReader OpenSwfReader(IStreamReader& source, IFieldListener* listener);
 
+    // The body's reader for a compressed file: over the body inflated whole where the file lies in
+    // memory and the body inflates cleanly, else an inflater reading the compressed bytes.
+    BufferedStreamReader& OpenCompressedBody();
+
     std::unique_ptr<BufferedStreamReader> fileReader_;
+    // A compressed file in memory: its compressed bytes, or its body inflated whole, read in place.
+    InflatedBytes body_;
+    std::unique_ptr<InputMemoryStream> bodyBytes_;
+    std::unique_ptr<BufferedStreamReader> bodyReader_;
     std::unique_ptr<ZStreamReader> inflater_;
     std::unique_ptr<SWFStream> stream_;
     // Where the entries NextTag hands out keep their body streams and return their tags: moved
