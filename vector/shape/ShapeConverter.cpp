@@ -72,14 +72,8 @@ void ShapeConverter::Reserve(size_t edges) {
     groupEdges_.reserve(edges);
 }
 
-void ShapeConverter::Read(swf::SHAPE& shape, swf::SWFStream& stream) {
-    swf::ShapeRecordReader records(shape, stream);
-    records.ForEach([this](const swf::SHAPE::RECORD& record) { Add(record); });
-    Flush();
-    CloseGroup();
-}
-
-void ShapeConverter::Add(const swf::SHAPE::RECORD& record) {
+// Inlined where records are visited: a shape of many small sub-paths calls it for every record.
+[[gnu::always_inline]] inline void ShapeConverter::Add(const swf::SHAPE::RECORD& record) {
     using Type = swf::SHAPE::RecordType;
     switch (record.type) {
         case Type::StraightEdge: {
@@ -106,6 +100,14 @@ void ShapeConverter::Add(const swf::SHAPE::RECORD& record) {
     }
 }
 
+void ShapeConverter::Read(swf::SHAPE& shape, swf::SWFStream& stream) {
+    swf::ShapeRecordReader records(shape, stream);
+    // Inlined into the reader's decoding loop, with Add.
+    records.ForEach([this](const swf::SHAPE::RECORD& record) __attribute__((always_inline)) { Add(record); });
+    Flush();
+    CloseGroup();
+}
+
 void ShapeConverter::ChangeStyle(const swf::SHAPE::STYLE_RECORD& r) {
     if (r.fill0 || r.fill1 || r.line) Flush();
     if (r.move) current_ = {r.move_x.GetRaw(), r.move_y.GetRaw()};
@@ -123,18 +125,18 @@ void ShapeConverter::ChangeStyle(const swf::SHAPE::STYLE_RECORD& r) {
 }
 
 void ShapeConverter::Flush() {
+    // A style record straight after another, or after a move, brings no edges (nor curves).
+    const size_t end = groupEdges_.size();
+    if (end == subPathBegin_) return;
     // The sub-path's edges already lie at the end of the group's: they stay when a style takes
     // them, and go otherwise. Edge indices are kept in 32 bits with a bit to spare: a group of
     // more edges than that (2^31, far more than memory holds) keeps what it has.
     constexpr size_t kMaxGroupEdges = size_t{1} << 31;
-    const bool styled = fill0_ != 0 || fill1_ != 0 || line_ != 0;
-    const size_t end = groupEdges_.size();
     const size_t curves = std::exchange(subPathCurves_, 0);
-    if (!styled || end > kMaxGroupEdges) {
+    if ((fill0_ == 0 && fill1_ == 0 && line_ == 0) || end > kMaxGroupEdges) {
         groupEdges_.resize(subPathBegin_);
         return;
     }
-    if (end == subPathBegin_) return;
     const auto first = static_cast<uint32_t>(subPathBegin_);
     const auto n = static_cast<uint32_t>(end - subPathBegin_);
     // The group's hint counts each curve once for every style it is drawn with.
