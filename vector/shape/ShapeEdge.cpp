@@ -96,21 +96,23 @@ bool ChainOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<u
     int32_t* const next = small ? smallNext : scratch.pieceNext.data();  // -1: the path ends with the piece
     uint8_t* const used = small ? smallUsed : scratch.used.data();
 
+    // Each piece is made ready as it is found: a loop of its own over a list this short would be
+    // turned into calls to fill memory.
     size_t pieces = 1;
     starts[0] = 0;
+    next[0] = -1;
+    used[0] = 0;
     for (size_t k = 1; k < n; ++k) {
         endOf[k - 1] = -1;
         if (links[k - 1].to != links[k].from) {
             endOf[k - 1] = static_cast<int32_t>(pieces - 1);
+            next[pieces] = -1;
+            used[pieces] = 0;
             starts[pieces++] = static_cast<int32_t>(k);
         }
     }
     endOf[n - 1] = static_cast<int32_t>(pieces - 1);
     starts[pieces] = static_cast<int32_t>(n);
-    for (size_t p = 0; p < pieces; ++p) {
-        next[p] = -1;
-        used[p] = 0;
-    }
 
     // The links' starts are the pieces' starts and the ends of the links inside pieces: the ends
     // must all differ, and each piece's start from the others and from every end but a piece's
