@@ -9,6 +9,11 @@
 namespace talvo::xvg {
 namespace {
 
+// A point as one number, for comparing many.
+uint64_t PointKey(ShapePoint p) {
+    return (uint64_t{static_cast<uint32_t>(p.x)} << 32) | static_cast<uint32_t>(p.y);
+}
+
 // Adds in 64 bits and wraps back to 32, so hostile deltas cannot overflow.
 int32_t Offset(int32_t base, int32_t delta) {
     return static_cast<int32_t>(static_cast<uint32_t>(int64_t{base} + delta));
@@ -324,15 +329,24 @@ bool ShapeConverter::DrawSinglePathGroup() {
     const int32_t fill = styledFills_.front().style;
     const int32_t line = styledLines_.empty() ? 0 : styledLines_.front().style;
     if (!inOrder(styledFills_, fill) || (line != 0 && !inOrder(styledLines_, line))) return false;
-    for (uint32_t i = 0; i < n; ++i) {
-        const ShapeEdge& e = groupEdges_[i];
-        if (e.from == e.to || (i + 1 < n && e.to != groupEdges_[i + 1].from)) return false;
-    }
+    // The points compared as one number each.
+    uint64_t ends[kMaxEdges];
+    const ShapeEdge* const edges = groupEdges_.data();
     for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j) {
-            if (groupEdges_[i].from == groupEdges_[j].from || groupEdges_[i].to == groupEdges_[j].to) return false;
-        }
+        const ShapeEdge& e = edges[i];
+        if (e.from == e.to || (i + 1 < n && e.to != edges[i + 1].from)) return false;
+        ends[i] = PointKey(e.to);
     }
+    // Each point reached once: no two edges end at one point, and none starts where another
+    // starts. As each edge starts where the one before it ended, the starts differ once the ends
+    // do and the first edge's start is not the end of any edge but the last.
+    const uint64_t start = PointKey(edges[0].from);
+    bool repeated = false;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        repeated |= ends[i] == start;
+        for (size_t j = i + 1; j < n; ++j) repeated |= ends[i] == ends[j];
+    }
+    if (repeated) return false;
     HintGroup();
     BeginGroup();
     DrawRun(true, fill, groupEdges_);
