@@ -273,18 +273,7 @@ BitCursor* ShapeRecordReader::OpenUncheckedRun(int64_t& lastUncheckedStart) {
     return &*cursor_;
 }
 
-void ShapeRecordReader::OpenCursor() {
-    cursor_ = stream_.OpenCursor(kCursorMinimum);
-    if (!cursor_) return;
-    cursorStart_ = stream_.GetPosition();
-    cursorReadable_ = stream_.ReadableInPlace();
-}
-
-void ShapeRecordReader::Close() {
-    if (!cursor_) return;
-    stream_.CloseCursor(cursor_->GetMark());
-    cursor_.reset();
-}
+void ShapeRecordReader::OpenCursor() { cursor_ = stream_.OpenCursorAt(kCursorMinimum, cursorStart_, cursorReadable_); }
 
 // Kept out of line: inlined, its style decoding crowds the record loop out of its registers.
 [[gnu::noinline]] void ShapeRecordReader::ReadNewStyles() {

@@ -201,7 +201,11 @@ private:
     template <class Visit>
     UncheckedStop DecodeUnchecked(BitCursor& open, int64_t last, Visit& visit);
     // Gives the stream back the bytes the cursor used.
-    void Close();
+    void Close() {
+        if (!cursor_) return;
+        stream_.CloseCursor(cursor_->GetMark());
+        cursor_.reset();
+    }
     const SHAPE::RECORD* NextFromStream();
     void ReadNewStyles();
 
@@ -222,7 +226,14 @@ void ShapeRecordReader::ForEach(Visit&& visit) {
             switch (DecodeUnchecked(*open, last, visit)) {
                 case UncheckedStop::Finished: return;
                 case UncheckedStop::NewStyles: continue;  // the styles were read from the stream
-                case UncheckedStop::NearEnd: break;
+                case UncheckedStop::NearEnd:
+                    // At the shape's end (its last record may end inside the last byte): Next
+                    // would find nothing more.
+                    if (cursorStart_ + open->BytesTaken() >= shape_.end_position) {
+                        Close();
+                        return;
+                    }
+                    break;
             }
         }
         // Near the end of the bytes in place or of the shape, or without a cursor.

@@ -212,6 +212,18 @@ public:
         if (size < bytes) return std::nullopt;
         return CursorOver(size);
     }
+    // As OpenCursor, also giving the stream's position and the bytes in place that may be looked
+    // at (ReadableInPlace), each found once: a shape's record reader opens one for every shape.
+    std::optional<BitCursor> OpenCursorAt(int64_t bytes, int64_t& position, int64_t& readable) const {
+        if (listener_ != nullptr || shortRead_ || base_ == nullptr) return std::nullopt;
+        const int64_t held = base_->UnreadCount();
+        const int64_t at = base_->GetPosition();
+        const int64_t size = end_ == std::numeric_limits<int64_t>::max() ? held : std::min(held, end_ - at);
+        if (size < bytes) return std::nullopt;
+        position = at;
+        readable = held;
+        return BitCursor(base_->Unread(), size, pending_, pendingCount_);
+    }
     // The bytes in place a cursor may cover: none with a listener, nor after a short read (the
     // stream's AtEnd then stays true).
     int64_t CursorBytes() const { return listener_ == nullptr && !shortRead_ ? InPlaceCount() : 0; }

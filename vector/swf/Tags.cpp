@@ -65,16 +65,19 @@ std::unique_ptr<Tag> MakeTag(TagCode code, int32_t nesting) {
 }
 
 // Opens the stream over the tag's body and hands the tag to the entry; the tag stays where it is.
-SWFStream& OpenBody(TagEntry& entry, std::unique_ptr<Tag> tag, TagCode code, uint32_t length, SWFStream& stream,
-                    std::optional<SWFStream>& body) {
+// Inlined into the tag reader: it runs for every tag of a file.
+[[gnu::always_inline]] inline SWFStream& OpenBody(TagEntry& entry, Tag* tag, TagCode code, uint32_t length,
+                                                  SWFStream& stream, std::optional<SWFStream>& body) {
     tag->code = code;
     tag->body_length = length;
     tag->body_offset = stream.GetPosition();
-    entry.tag = std::move(tag);
+    entry.tag.reset(tag);
     body.reset();
     SWFStream& opened = body.emplace(stream, length);
-    opened.Label("tag", SwfTagName(static_cast<uint32_t>(code)));
-    opened.Value("length", static_cast<int32_t>(length));
+    if (opened.GetListener() != nullptr) {
+        opened.Label("tag", SwfTagName(static_cast<uint32_t>(code)));
+        opened.Value("length", static_cast<int32_t>(length));
+    }
     entry.stream = &opened;
     return opened;
 }
@@ -97,20 +100,20 @@ TagEntry ReadTagAt(SWFStream& stream, int32_t nesting, std::optional<SWFStream>&
             std::unique_ptr<DEFINESHAPE> shape = pool != nullptr ? pool->TakeShape() : nullptr;
             if (!shape) shape = std::make_unique<DEFINESHAPE>();
             DEFINESHAPE& tag = *shape;
-            tag.Read(OpenBody(entry, std::move(shape), code, length, stream, body));
+            tag.Read(OpenBody(entry, shape.release(), code, length, stream, body));
             return entry;
         }
         case TagCode::PlaceObject: case TagCode::PlaceObject2: case TagCode::PlaceObject3: {
             std::unique_ptr<PLACEOBJECT> place = pool != nullptr ? pool->TakePlacement() : nullptr;
             if (!place) place = std::make_unique<PLACEOBJECT>();
             PLACEOBJECT& tag = *place;
-            tag.Read(OpenBody(entry, std::move(place), code, length, stream, body));
+            tag.Read(OpenBody(entry, place.release(), code, length, stream, body));
             return entry;
         }
         default: {
             std::unique_ptr<Tag> made = MakeTag(code, nesting);
             Tag& tag = *made;
-            tag.Read(OpenBody(entry, std::move(made), code, length, stream, body));
+            tag.Read(OpenBody(entry, made.release(), code, length, stream, body));
             return entry;
         }
     }
@@ -257,7 +260,7 @@ constexpr int64_t kLongestStyleBytes = 112;
 // decoders as the general reading, each where the bytes in hand hold the longest style from its
 // start and the peeks past it. False where a style or the head is not all in the `window` bytes of
 // the tag in hand; ReadPlainHead then reads it, setting again what was set here.
-bool DEFINESHAPE::ReadHeadInPlace(SWFStream& stream, int64_t window) {
+[[gnu::always_inline]] inline bool DEFINESHAPE::ReadHeadInPlace(SWFStream& stream, int64_t window) {
     const int64_t readable = stream.ReadableInPlace();
     if (readable < decode::PeekFields::kPeekMargin) return false;
     const BitCursor cursor = stream.CursorOver(window);
@@ -366,7 +369,6 @@ bool DEFINESHAPE::ReadHeadInPlace(SWFStream& stream, int64_t window) {
 bool DEFINESHAPE::ReadPlainHead(SWFStream& stream) {
     const int64_t size = stream.CursorBytes();
     if (size < 8) return false;
-    if (ReadHeadInPlace(stream, size)) return true;
     BitCursor cursor = stream.CursorOver(size);
     decode::CursorFields in{cursor, stream.GetPosition(), stream.GetEnd()};
     ID = in.UI16(nullptr);
@@ -414,6 +416,8 @@ int32_t DEFINESHAPE::Read(SWFStream& stream) {
         case TagCode::DefineShape3: version = 3; break;
         default: version = 4; break;
     }
+    // Most heads lie whole in the bytes in hand, well before their end: read there first.
+    if (const int64_t size = stream.CursorBytes(); size >= 8 && ReadHeadInPlace(stream, size)) return 0;
     if (ReadPlainHead(stream)) return 0;
     // Everything up to the shape records in one decoding (the records follow in the stream).
     decode::ReadFields(stream, [this](auto& in) TALVO_INLINE_DECODE {
@@ -439,7 +443,7 @@ int32_t DEFINESHAPE::Read(SWFStream& stream) {
 // the thousand, read straight from the bytes in hand without naming its fields. False, with
 // nothing taken, for any other placement, which the general decoding then reads (setting again
 // what was set here).
-bool PLACEOBJECT::ReadPlainPlacement(SWFStream& stream) {
+[[gnu::always_inline]] inline bool PLACEOBJECT::ReadPlainPlacement(SWFStream& stream) {
     const int64_t size = stream.CursorBytes();
     if (size < 3) return false;
     BitCursor cursor = stream.CursorOver(size);
