@@ -100,11 +100,6 @@ int32_t SWFStream::ReadData(void* buffer, uint32_t length, const char* name) {
     return static_cast<int32_t>(total);
 }
 
-void SWFStream::ByteAlign() {
-    DropBits();
-    if (listener_ != nullptr) listener_->OnAlign();
-}
-
 uint32_t SWFStream::ReadBitsSlow(int32_t wanted) {
     uint64_t bitsHeld = pending_;
     int32_t count = pendingCount_;

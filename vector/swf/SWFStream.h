@@ -204,7 +204,11 @@ public:
     // A read came up short, or the limit is reached: nothing more of substance can follow.
     bool AtEnd();
 
-    void ByteAlign();
+    // Inline: every placement and most records start with one.
+    void ByteAlign() {
+        DropBits();
+        if (listener_ != nullptr) listener_->OnAlign();
+    }
     // A cursor over the bytes that lie in place within the limit (at least `bytes` of them), when
     // no listener wants the fields named. Nothing else reads the stream until CloseCursor.
     std::optional<BitCursor> OpenCursor(int64_t bytes) {

@@ -82,7 +82,9 @@ std::unique_ptr<Tag> MakeTag(TagCode code, int32_t nesting) {
     return opened;
 }
 
-TagEntry ReadTagAt(SWFStream& stream, int32_t nesting, std::optional<SWFStream>& body, TagPool* pool) {
+// Inlined into both its callers (the file's tags and a sprite's): a file holds thousands of tags.
+[[gnu::always_inline]] inline TagEntry ReadTagAt(SWFStream& stream, int32_t nesting, std::optional<SWFStream>& body,
+                                                 TagPool* pool) {
     const uint16_t header = stream.ReadUI16();
     // Any 10-bit code is a TagCode value; codes without a record of their own make a plain Tag.
     const auto code = static_cast<TagCode>(header >> 6);
