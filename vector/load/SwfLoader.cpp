@@ -57,7 +57,6 @@ public:
         frame_.width = stage.max.x - stage.min.x;
         frame_.height = stage.max.y - stage.min.y;
         ReserveDisplayList(reader.GetLength());
-        ReserveShapes(reader.GetLength());
         while (true) {
             if (Cancelled()) {
                 result.status = SwfLoadStatus::NotRun;
@@ -90,15 +89,6 @@ private:
         constexpr uint32_t kSmallestPlacementBytes = 5;  // tag header, flags and depth
         constexpr uint32_t kMaxReservedPlacements = 1u << 18;
         frame_.displayList.reserve(std::min(fileLength / kSmallestPlacementBytes, kMaxReservedPlacements));
-    }
-
-    // Room in the shape table for as many definitions as the file can hold, capped at the 16-bit
-    // ids a file can give: a table of thousands of shapes is not rehashed again and again as it
-    // grows. Only the buckets are made (8 bytes each); the merge replaces the table.
-    void ReserveShapes(uint32_t fileLength) {
-        constexpr uint32_t kSmallestShapeBytes = 9;  // tag header, id, empty bounds, style counts, end
-        constexpr uint32_t kMaxReservedShapes = 1u << 16;
-        frame_.shapes.reserve(std::min(fileLength / kSmallestShapeBytes, kMaxReservedShapes));
     }
 
     bool Cancelled() const { return params_.cancelled != nullptr && params_.cancelled->load(std::memory_order_relaxed); }

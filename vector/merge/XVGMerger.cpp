@@ -236,10 +236,9 @@ const XVGMerger::ShapeSource& XVGMerger::SourceOf(ListState& state, size_t index
     ShapeSource& source = state.sources[index];
     if (source.found) return source;
     source.found = true;
-    const auto it = frame_->shapes.find((*state.input)[index].characterId);
-    if (it == frame_->shapes.end()) return source;
-    source.def = &it->second;
-    source.points = it->second.shape ? ShapePointCount(*it->second.shape) : 0;
+    source.def = frame_->shapes.Find((*state.input)[index].characterId);
+    if (source.def == nullptr) return source;
+    source.points = source.def->shape ? ShapePointCount(*source.def->shape) : 0;
     return source;
 }
 

@@ -69,7 +69,7 @@ private:
     FrameDef* frame_;
     int32_t firstMergedId_ = 1;
     int32_t newDefId_ = 1;
-    std::unordered_map<int32_t, ShapeDef> mergedShapes_;
+    ShapeTable mergedShapes_;
     std::unordered_map<int32_t, TextDef> mergedTexts_;
     // Shape placements of each definition not yet merged, over every display list, by id (SWF
     // ids are 16-bit, and glyph shapes are never placed).

@@ -52,10 +52,7 @@ void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vecto
         const size_t count = std::min(kLookAhead, list.size() - first);
         for (size_t k = 0; k < count; ++k) {
             const InstanceDef& entry = list[first + k];
-            shapes[k] = nullptr;
-            if (entry.kind != InstanceKind::Shape) continue;
-            const auto it = frame.shapes.find(entry.characterId);
-            if (it != frame.shapes.end()) shapes[k] = &it->second;
+            shapes[k] = entry.kind == InstanceKind::Shape ? frame.shapes.Find(entry.characterId) : nullptr;
         }
         for (size_t k = 0; k < count; ++k) {
             const InstanceDef& entry = list[first + k];

@@ -17,6 +17,7 @@
 #include "foundation/types/Color.h"
 #include "geometry/Effects.h"
 #include "geometry/Shape2D.h"
+#include "vector/model/ShapeTable.h"
 
 namespace talvo::xvg {
 
@@ -29,13 +30,6 @@ inline constexpr int32_t kFirstGlyphShapeId = 0x10000;
 // The mask limit stays below the 127 nested masks the canvas's stencil can count.
 inline constexpr int32_t kMaxSpriteNesting = 64;
 inline constexpr int32_t kMaxClipNesting = 64;
-
-struct ShapeDef {
-    std::unique_ptr<geometry::Shape2D> shape;
-    int32_t id = 0;
-    // DEFINESHAPE: the tag's bounds in twips, min and max in order; glyph shapes: empty.
-    TBounds2D<float> bounds;
-};
 
 struct FontDef {
     // Glyph index to the id of the shape holding its outline (which may not exist when the font
@@ -92,7 +86,7 @@ struct FrameDef {
     FrameDef(const FrameDef&) = delete;
     FrameDef& operator=(const FrameDef&) = delete;
 
-    std::unordered_map<int32_t, ShapeDef> shapes;
+    ShapeTable shapes;
     std::unordered_map<int32_t, FontDef> fonts;
     std::unordered_map<int32_t, TextDef> texts;
     std::unordered_map<int32_t, ImageDef> images;

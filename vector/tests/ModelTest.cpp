@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/fs/MemoryStream.h"
@@ -116,6 +117,56 @@ std::vector<uint8_t> FloatBytes(std::initializer_list<float> values) {
         out.insert(out.end(), b, b + 4);
     }
     return out;
+}
+
+// Ids as a file and a merge give them: runs from 1 and from the glyph range, scattered ids that
+// fall on the same slots of a small table, zero and negative ids. The table grows many times over
+// while references taken early are held.
+TEST(ShapeTableTest, EveryIdFindsItsOwnDefinitionAsTheTableGrows) {
+    std::vector<int32_t> ids;
+    for (int32_t id = 1; id <= 300; ++id) ids.push_back(id);
+    for (int32_t id = kFirstGlyphShapeId; id < kFirstGlyphShapeId + 300; ++id) ids.push_back(id);
+    for (int32_t k = 1; k <= 40; ++k) ids.push_back(k * 4096 + 3001);  // same low bits
+    for (int32_t id : {0, -1, -65536, INT32_MAX, INT32_MIN}) ids.push_back(id);
+
+    ShapeTable table;
+    EXPECT_EQ(table.Find(1), nullptr);
+    EXPECT_EQ(table.find(1), table.end());
+    ShapeDef& first = table[ids[0]];
+    first.id = ids[0];
+    for (size_t i = 1; i < ids.size(); ++i) {
+        ShapeDef& def = table[ids[i]];
+        EXPECT_EQ(def.id, 0) << "a new id gets a new, empty definition: " << ids[i];
+        def.id = ids[i];
+        def.bounds = TBounds2D<float>(glm::vec2(static_cast<float>(i)));
+    }
+    ASSERT_EQ(table.size(), ids.size());
+    EXPECT_EQ(&table[ids[0]], &first) << "definitions stay where they are while the table grows";
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const ShapeDef* found = table.Find(ids[i]);
+        ASSERT_NE(found, nullptr) << ids[i];
+        EXPECT_EQ(found->id, ids[i]);
+        EXPECT_EQ(&table.find(ids[i])->second, found);
+        EXPECT_EQ(table.find(ids[i])->first, ids[i]);
+    }
+    for (int32_t missing : {301, kFirstGlyphShapeId + 300, 41 * 4096 + 3001, -2}) {
+        EXPECT_FALSE(table.contains(missing)) << missing;
+    }
+    // Asking again for an id is the same definition, not a second one.
+    table[ids[5]].shape = geometry::Shape2D::Create();
+    EXPECT_EQ(table.size(), ids.size());
+    EXPECT_NE(table.at(ids[5]).shape, nullptr);
+
+    // Walks see every definition once, in the order they were added; a moved table keeps them.
+    const ShapeTable moved = std::move(table);
+    size_t at = 0;
+    for (const auto& [id, def] : moved) {
+        ASSERT_LT(at, ids.size());
+        EXPECT_EQ(id, ids[at]);
+        EXPECT_EQ(&def, moved.Find(ids[at]));
+        ++at;
+    }
+    EXPECT_EQ(at, ids.size());
 }
 
 TEST(ShapeSerialTest, ValueRecordsHaveTheirLayout) {

@@ -1,0 +1,78 @@
+#pragma once
+// A frame's shape definitions by character id. A file of thousands of small shapes stores them one
+// after another in blocks, found through one flat table of ids: no heap node per definition to
+// make, look up through scattered memory, and free again, as a node-based map would have.
+// Definitions stay where they are while others are added (a reference stays valid until the table
+// is cleared or destroyed); walks visit them in the order they were first added.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "foundation/types/Bounds2D.h"
+#include "geometry/Shape2D.h"
+
+namespace talvo::xvg {
+
+struct ShapeDef {
+    std::unique_ptr<geometry::Shape2D> shape;
+    int32_t id = 0;
+    // DEFINESHAPE: the tag's bounds in twips, min and max in order; glyph shapes: empty.
+    TBounds2D<float> bounds;
+};
+
+class ShapeTable {
+public:
+    using value_type = std::pair<const int32_t, ShapeDef>;
+    using iterator = std::deque<value_type>::iterator;
+    using const_iterator = std::deque<value_type>::const_iterator;
+
+    ShapeTable() = default;
+    ShapeTable(ShapeTable&&) noexcept;
+    ShapeTable& operator=(ShapeTable&&) noexcept;
+    ShapeTable(const ShapeTable&) = delete;
+    ShapeTable& operator=(const ShapeTable&) = delete;
+    ~ShapeTable();
+
+    // The definition of `id`, or null.
+    ShapeDef* Find(int32_t id) { return const_cast<ShapeDef*>(std::as_const(*this).Find(id)); }
+    const ShapeDef* Find(int32_t id) const;
+
+    // The definition of `id`, added empty when there is none.
+    ShapeDef& operator[](int32_t id);
+    // The definition of `id`, which must exist (std::out_of_range otherwise, as for a map).
+    ShapeDef& at(int32_t id);
+    const ShapeDef& at(int32_t id) const;
+
+    iterator find(int32_t id);
+    const_iterator find(int32_t id) const;
+    bool contains(int32_t id) const { return Find(id) != nullptr; }
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void clear();
+    // Room for this many definitions without the id table growing again.
+    void reserve(size_t count);
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+
+private:
+    // All zero: empty (so a new table is cleared as one block).
+    struct Slot {
+        ShapeDef* def;  // null: empty
+        int32_t id;
+        uint32_t entry;  // position in entries_
+    };
+    // The slot holding `id`, or the empty slot where it would go; slots_ must not be empty.
+    size_t SlotOf(int32_t id) const;
+    void Grow(size_t slots);
+
+    std::deque<value_type> entries_;
+    std::vector<Slot> slots_;  // open addressing, a power of two long, at most half used
+};
+
+}  // namespace talvo::xvg
