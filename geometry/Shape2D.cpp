@@ -89,6 +89,12 @@ void Shape2D::Reserve(size_t contours, size_t verbs, size_t points) {
     ReserveMore(points_, points);
 }
 
+void Shape2D::ShrinkToFit() {
+    contours_.shrink_to_fit();
+    verbs_.shrink_to_fit();
+    points_.shrink_to_fit();
+}
+
 void Shape2D::ReserveStyles(size_t fills, size_t strokes) {
     ReserveMore(fillStyles_, fills);
     ReserveMore(strokeStyles_, strokes);

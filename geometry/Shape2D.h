@@ -220,6 +220,9 @@ public:
     // much it will draw fills the lists without moving them again and again. Grows the room at
     // least twofold, so that many small hints cost no more than growing entry by entry.
     void Reserve(size_t contours, size_t verbs, size_t points);
+    // Gives back the room of the contour, verb and point lists past their entries: a shape grown
+    // by many appends keeps only what it holds.
+    void ShrinkToFit();
     // The last contour holds no geometry yet (or there is none), so the next contour drawn goes
     // into it instead of after it.
     bool LastContourIsBare() const;

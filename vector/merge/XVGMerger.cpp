@@ -140,7 +140,15 @@ void XVGMerger::ProcessDisplayList(std::vector<InstanceDef>& list) {
         }
     }
     FlushTexts(state);
+    EndRun(state);
     list = std::move(state.output);
+}
+
+void XVGMerger::EndRun(ListState& state) {
+    // A run whose room was guessed gives back what it did not use, while its last entries are
+    // still in the cache.
+    if (state.lastMerged != nullptr && state.lastGrows) state.lastMerged->shape->ShrinkToFit();
+    state.lastGrows = false;
 }
 
 void XVGMerger::ProcessShape(ListState& state, size_t index) {
@@ -190,6 +198,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         ShapeDef& def = mergedShapes_[newDefId_];
         def.shape = geometry::Shape2D::Create();
         def.id = newDefId_;
+        EndRun(state);
         alone = ReserveForMembers(state, index, *def.shape) == 1;
         state.lastMerged = &def;
         ++newDefId_;
@@ -245,27 +254,49 @@ const XVGMerger::ShapeSource& XVGMerger::SourceOf(ListState& state, size_t index
 size_t XVGMerger::ReserveForMembers(ListState& state, size_t first, geometry::Shape2D& merged) const {
     // The placements from `first` on that will join: shapes that merge with the first one, up to
     // the point budget (the first joins whatever its size). A placement not found draws nothing
-    // and leaves the run going, as ProcessShape does.
+    // and leaves the run going, as ProcessShape does. Only the first members are looked at: they
+    // are merged next, while still in the cache, whereas a look over a run of thousands would
+    // bring each of their shapes in once more before its merge.
     const std::vector<InstanceDef>& list = *state.input;
     const InstanceDef& head = list[first];
     uint64_t points = 0;
     size_t members = 0, contours = 0, verbs = 0, pointEntries = 0;
-    for (size_t i = first; i < list.size(); ++i) {
-        const InstanceDef& p = list[i];
-        if (p.kind != InstanceKind::Shape || !CanMerge(head, state.inputMask[first], p, state.inputMask[i])) break;
-        const ShapeSource& source = SourceOf(state, i);
+    size_t end = first;
+    bool cut = false;  // the run may go on past the members looked at
+    for (; end < list.size(); ++end) {
+        if (members == kMembersLookedAt) {
+            cut = true;
+            break;
+        }
+        const InstanceDef& p = list[end];
+        if (p.kind != InstanceKind::Shape || !CanMerge(head, state.inputMask[first], p, state.inputMask[end])) break;
+        const ShapeSource& source = SourceOf(state, end);
         if (source.def == nullptr) continue;
         const ShapeDef& s = *source.def;
         if (PassesThrough(p, s)) break;
         if (!s.shape) continue;
         points += source.points;
-        if (i > first && points > maxPoints_) break;
+        if (end > first && points > maxPoints_) break;
         contours += s.shape->GetContourCount();
         verbs += s.shape->GetVerbCount();
         pointEntries += s.shape->GetPointCount();
         ++members;
     }
-    merged.Reserve(contours, verbs, pointEntries);
+    double scale = 1.0;
+    if (cut && points > 0) {
+        // The rest of the run taken to be like its start, up to the point budget and the list's
+        // end. Members that join others stay within the budget together, and no list of a shape
+        // outnumbers its point count, so the guess never exceeds the budget in any list.
+        const double byBudget = static_cast<double>(maxPoints_) / static_cast<double>(points);
+        const double byList = static_cast<double>(list.size() - first) / static_cast<double>(end - first);
+        scale = std::max(1.0, std::min(byBudget, byList));
+        state.lastGrows = true;
+    }
+    const auto room = [&](size_t count) {
+        return std::min(static_cast<size_t>(std::ceil(static_cast<double>(count) * scale)),
+                        std::max<size_t>(count, maxPoints_));
+    };
+    merged.Reserve(room(contours), room(verbs), room(pointEntries));
     return members;
 }
 

@@ -22,6 +22,9 @@ uint32_t ShapePointCount(const geometry::Shape2D& shape);
 
 class XVGMerger {
 public:
+    // How many members of a run the room of its merged shape is worked out from.
+    static constexpr size_t kMembersLookedAt = 32;
+
     XVGMerger(FrameDef& frame, uint32_t maxPoints);
     // Rewrites every display list and replaces the frame's shapes and texts by the merged ones
     // (and the glyph shapes of its fonts). Called once.
@@ -49,6 +52,9 @@ private:
         uint64_t lastShapePoints = 0;
         // The merged shape made last in this list (the one a merged last output entry places).
         ShapeDef* lastMerged = nullptr;
+        // Its room was guessed from its first members: what it does not use is given back
+        // once its run ends.
+        bool lastGrows = false;
         // Each input placement's shape definition and its point count, found once: the look-ahead
         // that sizes a merged shape and the merge itself both need them.
         std::vector<ShapeSource> sources;
@@ -56,11 +62,13 @@ private:
 
     void ProcessDisplayList(std::vector<InstanceDef>& list);
     void ProcessShape(ListState& state, size_t index);
+    // The merged shape made last takes no more members.
+    static void EndRun(ListState& state);
     const ShapeSource& SourceOf(ListState& state, size_t index) const;
     // A stroked shape placed so that baking would change its strokes keeps its own placement.
     static bool PassesThrough(const InstanceDef& p, const ShapeDef& s);
-    // Room in a new merged shape for the shapes of the placements that will join it.
-    // Returns how many placements will join it.
+    // Room in a new merged shape for the shapes of the placements that will join it, from the
+    // first kMembersLookedAt of them. Returns how many of those join it: 1 only when no other does.
     size_t ReserveForMembers(ListState& state, size_t first, geometry::Shape2D& merged) const;
     void ProcessText(ListState& state, const InstanceDef* previous, size_t index);
     void FlushTexts(ListState& state);

@@ -190,6 +190,59 @@ TEST(MergerTest, ARunFillsItsBudgetExactly) {
     }
 }
 
+// Runs much longer than the members a merged shape is sized from: cut by the budget inside and
+// past the members looked at, by a colour change, and by the list's end, with placements of
+// missing definitions among them. Every member lands once, in order, in the run it belongs to.
+TEST(MergerTest, LongRunsKeepEveryMemberInOrder) {
+    constexpr size_t kLong = XVGMerger::kMembersLookedAt * 3 + 5;
+    struct Case {
+        const char* name;
+        uint32_t budget;
+        size_t colourChangeAt;  // SIZE_MAX: none
+    };
+    for (const Case& c : {Case{"budget inside the look", 40, SIZE_MAX}, Case{"budget past the look", 300, SIZE_MAX},
+                          Case{"list end", 100000, SIZE_MAX}, Case{"colour change", 100000, kLong / 2 + 3}}) {
+        FrameDef frame;
+        for (int32_t id = 1; id <= 5; ++id) AddShape(frame, id, id + 1);  // 2 to 6 points
+        // Expected runs: each a list of placement indices, filled greedily up to the budget.
+        std::vector<std::vector<size_t>> runs;
+        uint64_t runPoints = 0;
+        for (size_t i = 0; i < kLong; ++i) {
+            const bool missing = i % 17 == 9;
+            const int32_t id = missing ? 99 : static_cast<int32_t>(i % 5) + 1;
+            InstanceDef p = Placement(id, InstanceKind::Shape, static_cast<uint16_t>(i + 1));
+            p.matrix[2][0] = 100.0f * static_cast<float>(i);
+            if (i >= c.colourChangeAt) p.colorTransform = Cxform(0.5f);
+            frame.displayList.push_back(p);
+            if (missing) continue;
+            const uint64_t points = static_cast<uint64_t>(id) + 1;
+            if (runs.empty() || i == c.colourChangeAt || runPoints + points > c.budget) {
+                runs.emplace_back();
+                runPoints = 0;
+            }
+            runs.back().push_back(i);
+            runPoints += points;
+        }
+        log::LogCapture log;
+        XVGMerger(frame, c.budget).Merge();
+        ASSERT_EQ(frame.displayList.size(), runs.size()) << c.name;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const geometry::Shape2D& merged = *frame.shapes.at(frame.displayList[r].characterId).shape;
+            ASSERT_EQ(merged.GetContourCount(), runs[r].size()) << c.name << ", run " << r;
+            uint32_t points = 0;
+            for (size_t k = 0; k < runs[r].size(); ++k) {
+                const size_t i = runs[r][k];
+                const geometry::Contour contour = merged.GetContour(k);
+                ASSERT_FALSE(contour.points.empty());
+                EXPECT_EQ(contour.points[0], glm::dvec2(100.0 * static_cast<double>(i), 0.0)) << c.name << ", run " << r;
+                EXPECT_EQ(contour.points.size(), i % 5 + 2) << c.name << ", placement " << i;
+                points += static_cast<uint32_t>(contour.points.size());
+            }
+            EXPECT_EQ(ShapePointCount(merged), points) << c.name << ", run " << r;
+        }
+    }
+}
+
 TEST(MergerTest, PlacementsWithEffectsStayAlone) {
     FrameDef frame;
     AddShape(frame, 1, 10);
