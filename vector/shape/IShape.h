@@ -13,6 +13,14 @@ struct ShapeEdge;
 struct ChainLink;
 struct ChainPath;
 
+// How much a style group draws at most: edges, curves among them, fill runs and line runs.
+struct GroupHint {
+    uint32_t edges = 0;
+    uint32_t curves = 0;
+    uint32_t fillRuns = 0;
+    uint32_t lineRuns = 0;
+};
+
 struct ShapePoint {
     int32_t x = 0;
     int32_t y = 0;
@@ -44,6 +52,13 @@ public:
     // A hint before a style group is drawn: at most how many edges its runs draw, how many of
     // them are curves, and at most how many fill runs and line runs it has.
     virtual void ReserveGroup(uint32_t /*edges*/, uint32_t /*curves*/, uint32_t /*fillRuns*/, uint32_t /*lineRuns*/) {}
+    // A whole style group of one path, its edges joined end to start, drawn with `fill` and, when
+    // given, `line`; `curves` counts the path's curves. The same as the hint, BeginShape,
+    // BeginFills, BeginPath, SetFillStyle, DrawEdges, ClosePath and EndFills, then with a line
+    // SetLineStyle, DrawEdges and EndPath, and EndShape: a receiver may draw it without a call
+    // for each. Most shapes of a file of many small ones are such a group.
+    virtual void DrawOnePathGroup(const swf::FILLSTYLE& fill, const swf::LINESTYLE2* line,
+                                  std::span<const ShapeEdge> edges, uint32_t curves, const GroupHint& hint);
 };
 
 }  // namespace talvo::xvg

@@ -139,6 +139,48 @@ void SWFShapeExporter::DrawEdges(std::span<const ShapeEdge> edges) {
     });
 }
 
+void SWFShapeExporter::WriteJoined(std::span<const ShapeEdge> edges, uint32_t curves) {
+    if (!shape_->CurrentContourIsEmpty()) {
+        IShape::DrawEdges(edges);
+        return;
+    }
+    // One piece: a move to its start, then a verb per edge with its control point and end point.
+    const size_t n = edges.size();
+    geometry::Shape2D::SubpathRoom room = shape_->StartSubpath(n + 1, n + curves + 1);
+    *room.verbs++ = geometry::PathVerb::Move;
+    *room.points++ = Scaled(edges.front().from);
+    for (const ShapeEdge& e : edges) {
+        if (e.kind == EdgeKind::Curved) {
+            *room.verbs++ = geometry::PathVerb::Quad;
+            *room.points++ = Scaled(e.control);
+        } else {
+            *room.verbs++ = geometry::PathVerb::Line;
+        }
+        *room.points++ = Scaled(e.to);
+    }
+}
+
+void SWFShapeExporter::DrawOnePathGroup(const swf::FILLSTYLE& fill, const swf::LINESTYLE2* line,
+                                        std::span<const ShapeEdge> edges, uint32_t curves, const GroupHint& hint) {
+    if (shape_ == nullptr || edges.empty()) {
+        IShape::DrawOnePathGroup(fill, line, edges, curves, hint);
+        return;
+    }
+    // The calls the general road makes, on the shape itself; those that do nothing left out.
+    geometry::Shape2D& shape = *shape_;
+    SWFShapeExporter::ReserveGroup(hint.edges, hint.curves, hint.fillRuns, hint.lineRuns);
+    shape.ClosePath();
+    if (fillRule_ == ShapeFillRule::NonZero) shape.SetContourTag(static_cast<uint32_t>(geometry::WindingTag::NonZero));
+    shape.SetStyle(ConvertFill(fill));
+    WriteJoined(edges, curves);
+    shape.EndContour();
+    if (line != nullptr) {
+        shape.SetStrokeStyle(ConvertLine(*line));
+        WriteJoined(edges, curves);
+        shape.NewContour();
+    }
+}
+
 void SWFShapeExporter::DrawSteps(const ChainLink* links, std::span<const uint32_t> steps,
                                  std::span<const ChainPath> paths) {
     if (shape_ == nullptr || steps.empty() || !shape_->CurrentContourIsEmpty()) {

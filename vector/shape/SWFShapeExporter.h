@@ -53,6 +53,9 @@ public:
     void DrawEdges(std::span<const ShapeEdge> edges) override;
     // A chained run into a contour that holds nothing yet is written path by path likewise.
     void DrawSteps(const ChainLink* links, std::span<const uint32_t> steps, std::span<const ChainPath> paths) override;
+    // A one-path group goes straight to the shape, its path written at once.
+    void DrawOnePathGroup(const swf::FILLSTYLE& fill, const swf::LINESTYLE2* line, std::span<const ShapeEdge> edges,
+                          uint32_t curves, const GroupHint& hint) override;
     // The shape takes room for a style group's contours, verbs, points and fills at once instead
     // of growing a few entries at a time: a contour, a fill, a move and a closing line per run,
     // one verb per edge and one point more per curve. Each run draws into the shape's last
@@ -81,6 +84,8 @@ private:
     // Writes a run of `count` edges, `edgeAt(k)` giving the k-th, into a contour that holds nothing yet.
     template <typename EdgeAt>
     void WritePieces(size_t count, EdgeAt edgeAt);
+    // Writes edges joined end to start, `curves` of them curved, as DrawEdges would.
+    void WriteJoined(std::span<const ShapeEdge> edges, uint32_t curves);
     glm::dvec2 Scaled(ShapePoint p) const { return {p.x / scale_, p.y / scale_}; }
 
     geometry::DrawingInterface* target_;

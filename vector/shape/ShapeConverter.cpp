@@ -51,10 +51,32 @@ void IShape::DrawSteps(const ChainLink* links, std::span<const uint32_t> steps, 
     }
 }
 
+void IShape::DrawOnePathGroup(const swf::FILLSTYLE& fill, const swf::LINESTYLE2* line,
+                              std::span<const ShapeEdge> edges, uint32_t /*curves*/, const GroupHint& hint) {
+    ReserveGroup(hint.edges, hint.curves, hint.fillRuns, hint.lineRuns);
+    BeginShape();
+    BeginFills();
+    BeginPath();
+    SetFillStyle(fill);
+    DrawEdges(edges);
+    ClosePath();
+    EndFills();
+    if (line != nullptr) {
+        SetLineStyle(*line);
+        DrawEdges(edges);
+        EndPath();
+    }
+    EndShape();
+}
+
 void ShapeConverter::Start(std::span<const swf::FILLSTYLE> fills, std::span<const swf::LINESTYLE2> lines, IShape& out,
                            const StyleGroupObserver& observer) {
     fillStyles_.assign(fills.begin(), fills.end());
     lineStyles_.assign(lines.begin(), lines.end());
+    Reset(out, observer);
+}
+
+void ShapeConverter::Reset(IShape& out, const StyleGroupObserver& observer) {
     out_ = &out;
     observer_ = &observer;
     current_ = {};
@@ -114,7 +136,8 @@ void ShapeConverter::Read(swf::SHAPE& shape, swf::SWFStream& stream) {
 }
 
 void ShapeConverter::ChangeStyle(const swf::SHAPE::STYLE_RECORD& r) {
-    if (r.fill0 || r.fill1 || r.line) Flush();
+    // A style record straight after another, or after a move, ends no sub-path.
+    if ((r.fill0 || r.fill1 || r.line) && groupEdges_.size() != subPathBegin_) Flush();
     if (r.move) current_ = {r.move_x.GetRaw(), r.move_y.GetRaw()};
     if (r.new_styles) {
         fillBase_ = static_cast<int32_t>(fillStyles_.size());
@@ -332,10 +355,12 @@ bool ShapeConverter::DrawSinglePathGroup() {
     // The points compared as one number each.
     uint64_t ends[kMaxEdges];
     const ShapeEdge* const edges = groupEdges_.data();
+    uint32_t curves = 0;
     for (size_t i = 0; i < n; ++i) {
         const ShapeEdge& e = edges[i];
         if (e.from == e.to || (i + 1 < n && e.to != edges[i + 1].from)) return false;
         ends[i] = PointKey(e.to);
+        curves += e.kind == EdgeKind::Curved ? 1 : 0;
     }
     // Each point reached once: no two edges end at one point, and none starts where another
     // starts. As each edge starts where the one before it ended, the starts differ once the ends
@@ -347,23 +372,43 @@ bool ShapeConverter::DrawSinglePathGroup() {
         for (size_t j = i + 1; j < n; ++j) repeated |= ends[i] == ends[j];
     }
     if (repeated) return false;
-    HintGroup();
-    BeginGroup();
-    DrawRun(true, fill, groupEdges_);
-    EndFills();
-    if (line != 0) DrawRun(false, line, groupEdges_);
-    EndGroup();
+    // A style past the lists draws nothing: such a group takes the general road, which leaves its run out.
+    const bool fillListed = fill >= 1 && fill <= static_cast<int64_t>(fillStyles_.size());
+    const bool lineListed = line >= 0 && line <= static_cast<int64_t>(lineStyles_.size());
+    if (fillListed && lineListed) {
+        const swf::FILLSTYLE& fillStyle = fillStyles_[fill - 1];
+        const swf::LINESTYLE2* lineStyle = line != 0 ? &lineStyles_[line - 1] : nullptr;
+        out_->DrawOnePathGroup(fillStyle, lineStyle, groupEdges_, curves, Hint());
+        if (*observer_) {
+            emission_.usedFills.push_back(fillStyle);
+            if (lineStyle != nullptr) emission_.usedLines.push_back(*lineStyle);
+            (*observer_)(emission_.usedFills, emission_.usedLines);
+            emission_.usedFills.clear();
+            emission_.usedLines.clear();
+        }
+    } else {
+        HintGroup();
+        BeginGroup();
+        DrawRun(true, fill, groupEdges_);
+        EndFills();
+        if (line != 0) DrawRun(false, line, groupEdges_);
+        EndGroup();
+    }
     styledFills_.clear();
     styledLines_.clear();
     return true;
 }
 
-void ShapeConverter::HintGroup() const {
+GroupHint ShapeConverter::Hint() const {
     // Each styled edge is drawn once at most, and each style the group uses makes one run.
-    out_->ReserveGroup(static_cast<uint32_t>(styledFillEdges_ + styledLineEdges_),
-                       static_cast<uint32_t>(styledCurves_),
-                       static_cast<uint32_t>(std::min(styledFillEdges_, fillStyles_.size())),
-                       static_cast<uint32_t>(std::min(styledLineEdges_, lineStyles_.size())));
+    return {static_cast<uint32_t>(styledFillEdges_ + styledLineEdges_), static_cast<uint32_t>(styledCurves_),
+            static_cast<uint32_t>(std::min(styledFillEdges_, fillStyles_.size())),
+            static_cast<uint32_t>(std::min(styledLineEdges_, lineStyles_.size()))};
+}
+
+void ShapeConverter::HintGroup() const {
+    const GroupHint hint = Hint();
+    out_->ReserveGroup(hint.edges, hint.curves, hint.fillRuns, hint.lineRuns);
 }
 
 void ShapeConverter::Finish() {
@@ -449,8 +494,11 @@ void ShapeConverter::EndGroup() {
 void ShapeConverter::Convert(swf::SHAPEWITHSTYLE& shape, swf::SWFStream& stream, IShape& out,
                              const StyleGroupObserver& observer) {
     // The shape's style lists are borrowed for the conversion and handed back as they were: a
-    // copy costs a shape of thousands of styles a good part of its conversion.
-    Start({}, {}, out, observer);
+    // copy costs a shape of thousands of styles a good part of its conversion. The converter's
+    // own lists are empty here: the last conversion handed back what it borrowed.
+    fillStyles_.clear();
+    lineStyles_.clear();
+    Reset(out, observer);
     const size_t fills = shape.fill_styles.size(), lines = shape.line_styles.size();
     fillStyles_.swap(shape.fill_styles);
     lineStyles_.swap(shape.line_styles);
@@ -462,7 +510,7 @@ void ShapeConverter::Convert(swf::SHAPEWITHSTYLE& shape, swf::SWFStream& stream,
     const int64_t bytes = std::max<int64_t>(shape.end_position - stream.GetPosition(), 0);
     Reserve(static_cast<size_t>(std::min(bytes * 8 / kMinEdgeBits, kMaxReservedEdges)));
     Read(shape, stream);
-    Finish();
+    if (!groups_.empty()) Finish();
     // Style records appended theirs after the shape's own.
     fillStyles_.resize(fills);
     lineStyles_.resize(lines);

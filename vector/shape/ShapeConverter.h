@@ -61,6 +61,8 @@ private:
 
     void Start(std::span<const swf::FILLSTYLE> fills, std::span<const swf::LINESTYLE2> lines, IShape& out,
                const StyleGroupObserver& observer);
+    // Starts a shape with the style lists as they are.
+    void Reset(IShape& out, const StyleGroupObserver& observer);
     void Reserve(size_t edges);
     void Read(swf::SHAPE& shape, swf::SWFStream& stream);
     void Add(const swf::SHAPE::RECORD& record);
@@ -73,7 +75,8 @@ private:
     // Chains each style's edges in ascending style order and hands the result to DrawRun (or keeps it).
     void ChainStyles(std::vector<StyledSpan>& styled, bool fills);
     void Finish();
-    // Tells the receiver how much the open group will draw at most.
+    // How much the open group will draw at most, and telling the receiver that.
+    GroupHint Hint() const;
     void HintGroup() const;
     void BeginGroup();
     void DrawRun(bool fill, int32_t style, std::span<const ShapeEdge> edges);

@@ -526,14 +526,17 @@ TEST(ShapeConversionTest, ExporterWritesRunsAsDrawnEdgeByEdge) {
     shapes[5].Move(7, 7).Style(-1, 1, -1).Line(10, 0).Line(0, 10).Line(-4, 3).Move(40, 40).Square(10).Move(0, 0).Curve(3, 0, 3, 3).Line(0, 6).Line(-6, -9);
     shapes[6].Move(3, 3).Style(-1, 2, 1).Curve(10, 0, 0, 10).Line(-5, 0).Move(60, 0).Curve(0, 8, 8, 0).Line(0, -8).Line(-8, 0);
     shapes[7].Move(0, 0).Style(-1, 1, -1).Square(10).Move(30, 0).Line(5, 0).Line(-5, 0).Move(50, 0).Square(10);
-    for (size_t i = 0; i < shapes.size(); ++i) {
+    // A group of one path (shapes 0 and 1) is also handed over whole, which must draw the same.
+    for (size_t i = 0; i < shapes.size() * 2; ++i) {
         SCOPED_TRACE(i);
+        const ShapeFillRule rule = i < shapes.size() ? ShapeFillRule::NonZero : ShapeFillRule::EvenOdd;
         geometry::Shape2D direct, byEdge;
-        SWFShapeExporter directExporter(&direct, nullptr, kShapeUnitsPerPixel, ShapeFillRule::NonZero);
-        SWFShapeExporter byEdgeExporter(&byEdge, nullptr, kShapeUnitsPerPixel, ShapeFillRule::NonZero);
+        SWFShapeExporter directExporter(&direct, nullptr, kShapeUnitsPerPixel, rule);
+        SWFShapeExporter byEdgeExporter(&byEdge, nullptr, kShapeUnitsPerPixel, rule);
         EdgeByEdge forward(byEdgeExporter);
-        ConvertShapeRecords(Fills(2), Lines(2), shapes[i].records, directExporter);
-        ConvertShapeRecords(Fills(2), Lines(2), shapes[i].records, forward);
+        const RecordList& shape = shapes[i % shapes.size()];
+        ConvertShapeRecords(Fills(2), Lines(2), shape.records, directExporter);
+        ConvertShapeRecords(Fills(2), Lines(2), shape.records, forward);
         ASSERT_EQ(direct.GetContourCount(), byEdge.GetContourCount());
         for (size_t c = 0; c < direct.GetContourCount(); ++c) {
             const geometry::Contour a = direct.GetContour(c), b = byEdge.GetContour(c);
