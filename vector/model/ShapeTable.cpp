@@ -8,11 +8,13 @@ namespace {
 
 constexpr size_t kFirstSlots = 16;
 
-// Fibonacci hashing: ids come mostly in runs (1, 2, 3 ... or from 65536 up), which it spreads over
-// the whole table.
-size_t HashOf(int32_t id, size_t mask) {
+// An id starts at its own slot: ids come mostly in runs (1, 2, 3 ... or from 65536 up), which
+// then lie side by side, and walks that look them up in order read the table in order. A taken slot
+// is left by a step of the id's own (Fibonacci hashing, made odd to reach every slot), so that runs
+// that meet in the table, or ids a table's size apart, do not pile up into one long probe.
+size_t StepOf(int32_t id) {
     const uint32_t spread = static_cast<uint32_t>(id) * 0x9E3779B1u;
-    return static_cast<size_t>(spread ^ (spread >> 15)) & mask;
+    return static_cast<size_t>(spread >> 7) | 1u;
 }
 
 }  // namespace
@@ -23,8 +25,12 @@ ShapeTable::~ShapeTable() = default;
 
 size_t ShapeTable::SlotOf(int32_t id) const {
     const size_t mask = slots_.size() - 1;
-    size_t at = HashOf(id, mask);
-    while (slots_[at].def != nullptr && slots_[at].id != id) at = (at + 1) & mask;
+    size_t at = static_cast<uint32_t>(id) & mask;
+    if (slots_[at].def == nullptr || slots_[at].id == id) return at;
+    const size_t step = StepOf(id);
+    do {
+        at = (at + step) & mask;
+    } while (slots_[at].def != nullptr && slots_[at].id != id);
     return at;
 }
 
