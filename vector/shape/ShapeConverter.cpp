@@ -136,8 +136,7 @@ void ShapeConverter::Read(swf::SHAPE& shape, swf::SWFStream& stream) {
 }
 
 void ShapeConverter::ChangeStyle(const swf::SHAPE::STYLE_RECORD& r) {
-    // A style record straight after another, or after a move, ends no sub-path.
-    if ((r.fill0 || r.fill1 || r.line) && groupEdges_.size() != subPathBegin_) Flush();
+    if (r.fill0 || r.fill1 || r.line) Flush();
     if (r.move) current_ = {r.move_x.GetRaw(), r.move_y.GetRaw()};
     if (r.new_styles) {
         fillBase_ = static_cast<int32_t>(fillStyles_.size());
