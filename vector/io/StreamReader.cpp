@@ -58,14 +58,13 @@ bool BufferedStreamReader::RefillIfEmpty() {
     return held_ > 0;
 }
 
-bool BufferedStreamReader::TakeAllInPlace(const uint8_t*& bytes, uint32_t& count) {
+bool BufferedStreamReader::PeekAllInPlace(const uint8_t*& bytes, uint32_t& count) {
     if (memory_ == nullptr) return false;
     RefillIfEmpty();
     // A source of more than one borrowed piece does not lie in one place from here.
     if (memory_->Remaining() != 0) return false;
     bytes = Unread();
     count = static_cast<uint32_t>(UnreadCount());
-    position_ = held_;
     return true;
 }
 

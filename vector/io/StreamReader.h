@@ -48,9 +48,9 @@ public:
     void Consume(int32_t count) { position_ += count; }
     // Starts the next buffer when the current one is used up; false when the source gives nothing.
     bool RefillIfEmpty();
-    // Over bytes in memory: every byte still to come, in place, taken at once. False, nothing taken,
-    // for any other source.
-    bool TakeAllInPlace(const uint8_t*& bytes, uint32_t& count);
+    // Over bytes in memory: every byte still to come, in place, left unread. False for any other
+    // source.
+    bool PeekAllInPlace(const uint8_t*& bytes, uint32_t& count);
 
 protected:
     // Fills buffer_ from the start; bytes placed there.

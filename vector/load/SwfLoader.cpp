@@ -315,25 +315,21 @@ SwfLoadResult LoadSwf(const SwfLoadParams& params, IStreamReader& source) {
 
 SwfLoadResult LoadSwf(const SwfLoadParams& params, const Path& swfFile) {
     FileSystem& fs = FileSystem::Get();
+    // A file up to this size is read whole first: a compressed body is then inflated in one call
+    // and every tag is read where it lies. A larger one, or one that cannot be read whole, is read
+    // piece by piece.
+    constexpr int64_t kMostBytesReadWhole = 64 << 20;
+    if (const int64_t size = fs.GetFileSize(swfFile); size > 0 && size <= kMostBytesReadWhole) {
+        int32_t read = 0;
+        if (const std::unique_ptr<uint8_t[]> bytes = fs.ReadFile(swfFile, read); bytes != nullptr && read >= 0) {
+            InputMemoryStream memory(bytes.get(), static_cast<uint32_t>(read));
+            return LoadSwf(params, memory);
+        }
+    }
     std::unique_ptr<File> file = fs.OpenFile(swfFile, FileOpenMode::FS_READ);
     if (!file) {
         log::Error("SWFLoader::Load Could not open %s", swfFile.GetString());
         return {};
-    }
-    // A file up to this size is read whole first: a compressed body is then inflated in one call
-    // and every tag is read where it lies. A larger one is read piece by piece.
-    constexpr int64_t kMostBytesReadWhole = 64 << 20;
-    const int64_t size = file->GetSize();
-    if (size > 0 && size <= kMostBytesReadWhole) {
-        auto bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
-        int64_t got = 0;
-        while (got < size) {
-            const int32_t read = file->Read(bytes.get() + got, static_cast<int32_t>(size - got));
-            if (read <= 0) break;  // a read error ends the data, as it does for a file read piece by piece
-            got += read;
-        }
-        InputMemoryStream memory(bytes.get(), static_cast<uint32_t>(got));
-        return LoadSwf(params, memory);
     }
     CoreReaderAdapter<File> reader(*file);
     return LoadSwf(params, reader);

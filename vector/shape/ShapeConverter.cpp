@@ -381,10 +381,8 @@ bool ShapeConverter::DrawSinglePathGroup() {
         if (*observer_) {
             emission_.usedFills.push_back(fillStyle);
             if (lineStyle != nullptr) emission_.usedLines.push_back(*lineStyle);
-            (*observer_)(emission_.usedFills, emission_.usedLines);
-            emission_.usedFills.clear();
-            emission_.usedLines.clear();
         }
+        ReportUsedStyles();
     } else {
         HintGroup();
         BeginGroup();
@@ -485,6 +483,10 @@ void ShapeConverter::EndFills() {
 
 void ShapeConverter::EndGroup() {
     out_->EndShape();
+    ReportUsedStyles();
+}
+
+void ShapeConverter::ReportUsedStyles() {
     if (*observer_) (*observer_)(emission_.usedFills, emission_.usedLines);
     emission_.usedFills.clear();
     emission_.usedLines.clear();

@@ -87,6 +87,8 @@ private:
     bool BeginRun(bool fill, int32_t style);
     void EndFills();
     void EndGroup();
+    // Hands the observer the styles the group just drawn used.
+    void ReportUsedStyles();
 
     std::vector<swf::FILLSTYLE> fillStyles_;
     std::vector<swf::LINESTYLE2> lineStyles_;

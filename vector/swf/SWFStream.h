@@ -210,14 +210,9 @@ public:
         if (listener_ != nullptr) listener_->OnAlign();
     }
     // A cursor over the bytes that lie in place within the limit (at least `bytes` of them), when
-    // no listener wants the fields named. Nothing else reads the stream until CloseCursor.
-    std::optional<BitCursor> OpenCursor(int64_t bytes) {
-        const int64_t size = CursorBytes();
-        if (size < bytes) return std::nullopt;
-        return CursorOver(size);
-    }
-    // As OpenCursor, also giving the stream's position and the bytes in place that may be looked
-    // at (ReadableInPlace), each found once: a shape's record reader opens one for every shape.
+    // no listener wants the fields named, with the stream's position and the bytes in place that may
+    // be looked at (ReadableInPlace), each found once: a shape's record reader opens one for every
+    // shape. Nothing else reads the stream until CloseCursor.
     std::optional<BitCursor> OpenCursorAt(int64_t bytes, int64_t& position, int64_t& readable) const {
         if (listener_ != nullptr || shortRead_ || base_ == nullptr) return std::nullopt;
         const int64_t held = base_->UnreadCount();

@@ -65,22 +65,17 @@ SwfReader OpenSwfReader(IStreamReader& source, IFieldListener* listener) {
 BufferedStreamReader& SwfReader::OpenCompressedBody() {
     const uint8_t* compressed = nullptr;
     uint32_t count = 0;
-    if (!fileReader_->TakeAllInPlace(compressed, count)) {
-        inflater_ = std::make_unique<ZStreamReader>(fileReader_.get(), ZStreamReader::kBodyBufferSize);
-        return *inflater_;
-    }
     // The header's length counts its own 8 bytes.
-    if (length_ > 8 && InflateWhole(std::span<const uint8_t>(compressed, count), length_ - 8, body_)) {
+    if (fileReader_->PeekAllInPlace(compressed, count) && length_ > 8 &&
+        InflateWhole(std::span<const uint8_t>(compressed, count), length_ - 8, body_)) {
         bodyBytes_ = std::make_unique<InputMemoryStream>(body_.bytes.get(), body_.size);
         // The body's bytes are read where they lie: the reader's own buffer is never used.
         bodyReader_ = std::make_unique<BufferedStreamReader>(bodyBytes_.get(), 0);
         return *bodyReader_;
     }
-    // Cut, damaged, or longer than the header says: inflated piece by piece from the same bytes,
-    // which delivers whatever of it can be read, as for a file read from disk.
-    bodyBytes_ = std::make_unique<InputMemoryStream>(compressed, count);
-    bodyReader_ = std::make_unique<BufferedStreamReader>(bodyBytes_.get(), 0);
-    inflater_ = std::make_unique<ZStreamReader>(bodyReader_.get(), ZStreamReader::kBodyBufferSize);
+    // Not in memory, or cut, damaged or longer than the header says: inflated piece by piece as it
+    // is read, which delivers whatever of it can be read.
+    inflater_ = std::make_unique<ZStreamReader>(fileReader_.get(), ZStreamReader::kBodyBufferSize);
     return *inflater_;
 }
 

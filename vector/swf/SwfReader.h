@@ -60,7 +60,7 @@ private:
     BufferedStreamReader& OpenCompressedBody();
 
     std::unique_ptr<BufferedStreamReader> fileReader_;
-    // A compressed file in memory: its compressed bytes, or its body inflated whole, read in place.
+    // A compressed file in memory whose body inflated whole: the body, read where it lies.
     InflatedBytes body_;
     std::unique_ptr<InputMemoryStream> bodyBytes_;
     std::unique_ptr<BufferedStreamReader> bodyReader_;
