@@ -168,7 +168,8 @@ void SWFShapeExporter::DrawOnePathGroup(const swf::FILLSTYLE& fill, const swf::L
     }
     // The calls the general road makes, on the shape itself; those that do nothing left out.
     geometry::Shape2D& shape = *shape_;
-    SWFShapeExporter::ReserveGroup(hint.edges, hint.curves, hint.fillRuns, hint.lineRuns);
+    // A path drawn once grows each of the shape's lists once at most without a hint.
+    if (line != nullptr) SWFShapeExporter::ReserveGroup(hint.edges, hint.curves, hint.fillRuns, hint.lineRuns);
     shape.ClosePath();
     if (fillRule_ == ShapeFillRule::NonZero) shape.SetContourTag(static_cast<uint32_t>(geometry::WindingTag::NonZero));
     shape.SetStyle(ConvertFill(fill));

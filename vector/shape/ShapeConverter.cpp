@@ -1,6 +1,7 @@
 #include "vector/shape/ShapeConverter.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 #include <utility>
 
@@ -9,14 +10,43 @@
 namespace talvo::xvg {
 namespace {
 
-// A point as one number, for comparing many.
-uint64_t PointKey(ShapePoint p) {
-    return (uint64_t{static_cast<uint32_t>(p.x)} << 32) | static_cast<uint32_t>(p.y);
-}
-
 // Adds in 64 bits and wraps back to 32, so hostile deltas cannot overflow.
 int32_t Offset(int32_t base, int32_t delta) {
     return static_cast<int32_t>(static_cast<uint32_t>(int64_t{base} + delta));
+}
+
+// The longest path drawn as it lies; longer ones are left to the chaining, which checks their
+// points through a table.
+constexpr size_t kMaxSimpleEdges = 64;
+constexpr uint32_t kNotJoinedOnce = UINT32_MAX;
+
+// How many of the edges are curved, when they make one path that the chaining would hand back as
+// it is: each starts where the one before it ended, none has zero length, and each point is
+// reached once (the last end may be the first start). kNotJoinedOnce otherwise.
+uint32_t JoinedOnceCurves(const ShapeEdge* edges, size_t n) {
+    // The points compared as one number each, in whatever order their bits lie.
+    const auto bits = [](ShapePoint p) { return std::bit_cast<uint64_t>(p); };
+    uint64_t ends[kMaxSimpleEdges];
+    const uint64_t start = bits(edges[0].from);
+    uint64_t at = start;
+    uint32_t curves = 0;
+    bool broken = false;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t from = bits(edges[i].from), to = bits(edges[i].to);
+        broken |= from != at || to == from;
+        ends[i] = at = to;
+        curves += edges[i].kind == EdgeKind::Curved ? 1u : 0u;
+    }
+    if (broken) return kNotJoinedOnce;
+    // Each point reached once: no two edges end at one point, and none starts where another
+    // starts. As each edge starts where the one before it ended, the starts differ once the ends
+    // do and the first edge's start is not the end of any edge but the last.
+    bool repeated = false;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        repeated |= ends[i] == start;
+        for (size_t j = i + 1; j < n; ++j) repeated |= ends[i] == ends[j];
+    }
+    return repeated ? kNotJoinedOnce : curves;
 }
 
 }  // namespace
@@ -131,8 +161,41 @@ void ShapeConverter::Read(swf::SHAPE& shape, swf::SWFStream& stream) {
     swf::ShapeRecordReader records(shape, stream);
     // Inlined into the reader's decoding loop, with Add.
     records.ForEach([this](const swf::SHAPE::RECORD& record) __attribute__((always_inline)) { Add(record); });
+    CloseShape();
+}
+
+void ShapeConverter::CloseShape() {
+    if (DrawSimpleShape()) return;
     Flush();
     CloseGroup();
+}
+
+bool ShapeConverter::DrawSimpleShape() {
+    // Only the open sub-path is left, no group was kept, and it has a fill on its left, listed,
+    // and no fill on its right: the shape ends with a group of that one sub-path.
+    const size_t n = groupEdges_.size();
+    if (n < 3 || n > kMaxSimpleEdges || !styledFills_.empty() || !styledLines_.empty() || keepGroups_ ||
+        fill0_ != 0 || fill1_ < 1 || fill1_ > static_cast<int64_t>(fillStyles_.size()) || line_ < 0 ||
+        line_ > static_cast<int64_t>(lineStyles_.size())) {
+        return false;
+    }
+    const uint32_t curves = JoinedOnceCurves(groupEdges_.data(), n);
+    if (curves == kNotJoinedOnce) return false;
+    const swf::FILLSTYLE& fillStyle = fillStyles_[fill1_ - 1];
+    const swf::LINESTYLE2* lineStyle = line_ != 0 ? &lineStyles_[line_ - 1] : nullptr;
+    const uint32_t runs = lineStyle != nullptr ? 2 : 1;
+    const auto edges = static_cast<uint32_t>(n);
+    const GroupHint hint{edges * runs, curves * runs, static_cast<uint32_t>(std::min(n, fillStyles_.size())),
+                         lineStyle != nullptr ? static_cast<uint32_t>(std::min(n, lineStyles_.size())) : 0u};
+    out_->DrawOnePathGroup(fillStyle, lineStyle, groupEdges_, curves, hint);
+    if (*observer_) {
+        emission_.usedFills.push_back(fillStyle);
+        if (lineStyle != nullptr) emission_.usedLines.push_back(*lineStyle);
+        ReportUsedStyles();
+    }
+    groupEdges_.clear();
+    subPathCurves_ = 0;
+    return true;
 }
 
 void ShapeConverter::ChangeStyle(const swf::SHAPE::STYLE_RECORD& r) {
@@ -334,9 +397,8 @@ bool ShapeConverter::DrawSinglePathGroup() {
     // hand its edges back as they came (one path, each point reached once), so they are drawn as
     // they lie. Paths of one or two edges, zero-length edges, fills on the right, and paths too
     // long for the chaining to check are left to the chaining, which treats them specially.
-    constexpr size_t kMaxEdges = 64;
     const size_t n = groupEdges_.size();
-    if (n < 3 || n > kMaxEdges || styledFillEdges_ != n || (styledLineEdges_ != 0 && styledLineEdges_ != n)) {
+    if (n < 3 || n > kMaxSimpleEdges || styledFillEdges_ != n || (styledLineEdges_ != 0 && styledLineEdges_ != n)) {
         return false;
     }
     // Every edge once, in the order drawn, under one style.
@@ -351,26 +413,8 @@ bool ShapeConverter::DrawSinglePathGroup() {
     const int32_t fill = styledFills_.front().style;
     const int32_t line = styledLines_.empty() ? 0 : styledLines_.front().style;
     if (!inOrder(styledFills_, fill) || (line != 0 && !inOrder(styledLines_, line))) return false;
-    // The points compared as one number each.
-    uint64_t ends[kMaxEdges];
-    const ShapeEdge* const edges = groupEdges_.data();
-    uint32_t curves = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const ShapeEdge& e = edges[i];
-        if (e.from == e.to || (i + 1 < n && e.to != edges[i + 1].from)) return false;
-        ends[i] = PointKey(e.to);
-        curves += e.kind == EdgeKind::Curved ? 1 : 0;
-    }
-    // Each point reached once: no two edges end at one point, and none starts where another
-    // starts. As each edge starts where the one before it ended, the starts differ once the ends
-    // do and the first edge's start is not the end of any edge but the last.
-    const uint64_t start = PointKey(edges[0].from);
-    bool repeated = false;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        repeated |= ends[i] == start;
-        for (size_t j = i + 1; j < n; ++j) repeated |= ends[i] == ends[j];
-    }
-    if (repeated) return false;
+    const uint32_t curves = JoinedOnceCurves(groupEdges_.data(), n);
+    if (curves == kNotJoinedOnce) return false;
     // A style past the lists draws nothing: such a group takes the general road, which leaves its run out.
     const bool fillListed = fill >= 1 && fill <= static_cast<int64_t>(fillStyles_.size());
     const bool lineListed = line >= 0 && line <= static_cast<int64_t>(lineStyles_.size());
@@ -524,8 +568,7 @@ void ShapeConverter::ConvertRecords(const std::vector<swf::FILLSTYLE>& fills, co
                                     const StyleGroupObserver& observer) {
     Start(fills, lines, out, observer);
     for (const auto& record : records) Add(*record);
-    Flush();
-    CloseGroup();
+    CloseShape();
     Finish();
 }
 

@@ -69,6 +69,13 @@ private:
     void ChangeStyle(const swf::SHAPE::STYLE_RECORD& r);
     void Flush();
     void CloseGroup();
+    // Ends a shape: the open sub-path taken in and the last group drawn.
+    void CloseShape();
+    // The shape's last group straight from its edges when it is nothing but the open sub-path,
+    // which has one listed fill on its left, none on its right, at most one listed line, and is
+    // one path the chaining would leave as it is (most shapes of a file of many small ones);
+    // false (nothing drawn) otherwise.
+    bool DrawSimpleShape();
     // Draws the open group without chaining when it is one path of one fill and at most one line
     // that chaining would leave as it is; false (nothing drawn) otherwise.
     bool DrawSinglePathGroup();

@@ -198,9 +198,14 @@ TEST(ShapeConversionTest, NewStylesAreNumberedAfterTheOldOnes) {
 }
 
 TEST(ShapeConversionTest, StyleIndexPastListDrawsNothing) {
-    RecordList list;
-    list.Move(5, 5).Style(-1, 4, -1).Square(10);
-    EXPECT_EQ(Convert(list, 1, 0), (Calls{"BeginShape", "BeginFills", "EndFills", "EndShape"}));
+    RecordList fillPast;
+    fillPast.Move(5, 5).Style(-1, 4, -1).Square(10);
+    EXPECT_EQ(Convert(fillPast, 1, 0), (Calls{"BeginShape", "BeginFills", "EndFills", "EndShape"}));
+    // The fill of the same square draws; its line past the list does not.
+    RecordList linePast;
+    linePast.Move(5, 5).Style(-1, 1, 3).Square(10);
+    EXPECT_EQ(Convert(linePast, 1, 2), (Calls{"BeginShape", "BeginFills", "BeginPath", "Fill 1", "M 5,5", "L 15,5",
+                                              "L 15,15", "L 5,15", "L 5,5", "ClosePath", "EndFills", "EndShape"}));
 }
 
 TEST(ShapeConversionTest, AStyleOnlyALaterRecordBringsDrawsWithIt) {
@@ -265,13 +270,23 @@ TEST(ShapeConversionTest, OnePathGroupsDrawAsTheChainingWould) {
 }
 
 TEST(ShapeConversionTest, ObserverSeesStylesOfEachGroup) {
-    RecordList list;
-    list.Move(5, 5).Style(-1, 1, 1).Square(10).Style(0, 0, 0).Move(50, 50).Style(-1, -1, 2).Line(10, 0);
-    std::vector<std::pair<size_t, size_t>> seen;
-    CallLog log;
-    ConvertShapeRecords(Fills(1), Lines(2), list.records, log,
-                        [&](const auto& fills, const auto& lines) { seen.emplace_back(fills.size(), lines.size()); });
-    EXPECT_EQ(seen, (std::vector<std::pair<size_t, size_t>>{{1, 1}, {0, 1}}));
+    using Seen = std::vector<std::pair<size_t, size_t>>;
+    // Two groups, the last of a line alone; a shape of one filled and stroked path; one filled only.
+    std::vector<std::pair<RecordList, Seen>> cases(3);
+    cases[0].first.Move(5, 5).Style(-1, 1, 1).Square(10).Style(0, 0, 0).Move(50, 50).Style(-1, -1, 2).Line(10, 0);
+    cases[0].second = {{1, 1}, {0, 1}};
+    cases[1].first.Move(5, 5).Style(-1, 1, 2).Square(10);
+    cases[1].second = {{1, 1}};
+    cases[2].first.Move(5, 5).Style(-1, 1, -1).Square(10);
+    cases[2].second = {{1, 0}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        Seen seen;
+        CallLog log;
+        ConvertShapeRecords(Fills(1), Lines(2), cases[i].first.records, log,
+                            [&](const auto& fills, const auto& lines) { seen.emplace_back(fills.size(), lines.size()); });
+        EXPECT_EQ(seen, cases[i].second);
+    }
 }
 
 TEST(ShapeConversionTest, TurnCrossIsExactPastThirtyTwoBits) {
