@@ -271,6 +271,33 @@ Shape2D::SubpathRoom Shape2D::StartSubpath(size_t verbs, size_t points) {
     return {verbs_.data() + verbAt, points_.data() + pointAt};
 }
 
+Shape2D::SubpathRoom Shape2D::StartClosedSubpath(size_t verbs, size_t points) {
+    // Current() was taken by the caller: the contour exists.
+    subpathStart_ = static_cast<uint32_t>(points_.size() - contours_.back().pointBegin);
+    const size_t verbAt = verbs_.size(), pointAt = points_.size();
+    // Left unset: the caller writes every entry, and the end the closing line.
+    verbs_.resize(verbAt + verbs + 1, boost::container::default_init);
+    points_.resize(pointAt + points + 1, boost::container::default_init);
+    return {verbs_.data() + verbAt, points_.data() + pointAt};
+}
+
+void Shape2D::EndClosedSubpath(size_t points) {
+    // As NewContour ends a closed contour: a line back to the start where the sub-path ends
+    // elsewhere, and a new contour after it.
+    const size_t verbEnd = verbs_.size() - 1, pointEnd = points_.size() - 1;
+    const glm::dvec2 start = points_[pointEnd - points];
+    if (points_[pointEnd - 1] != start) {
+        verbs_[verbEnd] = PathVerb::Line;
+        points_[pointEnd] = start;
+    } else {
+        verbs_.pop_back();
+        points_.pop_back();
+    }
+    boundsValid_ = false;
+    StartContour();
+    subpathStart_ = 0;
+}
+
 Shape2D::SubpathRoom Shape2D::ContinueSubpath(size_t verbs, size_t points) {
     boundsValid_ = false;
     const size_t verbAt = verbs_.size(), pointAt = points_.size();
@@ -398,23 +425,26 @@ void Shape2D::SolidFillIndex::AddMissed(size_t fillCount) {
 }
 
 uint32_t Shape2D::FindOrAddFill(const FillStyle& fill) {
-    if (const Color* colour = fill.GetColor(); colour != nullptr && fillStyles_.size() >= kSolidFillIndexFrom) {
-        if (const uint32_t index = solidFills_.Find(*colour, GetFillStyles()); index != 0) return index;
-        fillStyles_.push_back(fill);
+    if (const Color* colour = fill.GetColor()) return FindOrAddSolidFill(*colour);
+    auto it = std::find(fillStyles_.begin(), fillStyles_.end(), fill);
+    if (it != fillStyles_.end()) return static_cast<uint32_t>(it - fillStyles_.begin()) + 1;
+    fillStyles_.push_back(fill);
+    return static_cast<uint32_t>(fillStyles_.size());
+}
+
+uint32_t Shape2D::FindOrAddSolidFill(const Color& colour) {
+    if (fillStyles_.size() >= kSolidFillIndexFrom) {
+        if (const uint32_t index = solidFills_.Find(colour, GetFillStyles()); index != 0) return index;
+        fillStyles_.emplace_back(colour);
         solidFills_.AddMissed(fillStyles_.size());
         return static_cast<uint32_t>(fillStyles_.size());
     }
-    if (const Color* colour = fill.GetColor()) {
-        // Colours compared as colours: the fill's own comparison goes through its kinds each time.
-        for (size_t i = 0; i < fillStyles_.size(); ++i) {
-            const Color* held = fillStyles_[i].GetColor();
-            if (held != nullptr && *held == *colour) return static_cast<uint32_t>(i) + 1;
-        }
-    } else {
-        auto it = std::find(fillStyles_.begin(), fillStyles_.end(), fill);
-        if (it != fillStyles_.end()) return static_cast<uint32_t>(it - fillStyles_.begin()) + 1;
+    // Colours compared as colours: the fill's own comparison goes through its kinds each time.
+    for (size_t i = 0; i < fillStyles_.size(); ++i) {
+        const Color* held = fillStyles_[i].GetColor();
+        if (held != nullptr && *held == colour) return static_cast<uint32_t>(i) + 1;
     }
-    fillStyles_.push_back(fill);
+    fillStyles_.emplace_back(colour);
     return static_cast<uint32_t>(fillStyles_.size());
 }
 

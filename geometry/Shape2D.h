@@ -208,6 +208,14 @@ public:
     // continue its sub-path (no move among them) and their `points` point entries, written as the
     // drawing calls would have stored them.
     SubpathRoom ContinueSubpath(size_t verbs, size_t points);
+    // Draws one sub-path that the caller writes whole as a closed contour filled with `colour`,
+    // into the current contour, which must hold no verb yet: the same as ClosePath,
+    // SetStyle(colour), a move, the drawing calls and EndContour, without a call for each.
+    // `write(verbs, points)` writes the sub-path's `verbCount` verbs (a move first) and its
+    // `pointCount` point entries; it draws one verb at least after the move. Most shapes of a file
+    // of many small ones are drawn so.
+    template <typename Write>
+    void AddClosedSolidSubpath(const Color& colour, size_t verbCount, size_t pointCount, Write&& write);
     // Replaces the current contour (or appends one after it when it holds geometry) by a copy of
     // `contour`, taking its styles and tag as given.
     void AddContour(const Contour& contour);
@@ -287,6 +295,12 @@ private:
     void AppendVerb(PathVerb verb, std::initializer_list<glm::dvec2> entries);
     void TransformPath(const PlaneTransform& t);
     uint32_t FindOrAddFill(const FillStyle& fill);
+    uint32_t FindOrAddSolidFill(const Color& colour);
+    // Room for a sub-path of `verbs` verbs and `points` entries in the current contour, which holds
+    // no verb yet, and one verb and entry more for the line that may close it.
+    SubpathRoom StartClosedSubpath(size_t verbs, size_t points);
+    // Ends the sub-path StartClosedSubpath made room for, now written, and its contour.
+    void EndClosedSubpath(size_t points);
     uint32_t FindOrAddStroke(const StrokeStyle& stroke);
 
     // The solid fills by colour, for shapes of many colours, where finding each new fill by a walk
@@ -384,6 +398,15 @@ private:
 };
 
 inline ContourList Shape2D::GetContours() const { return ContourList(*this); }
+
+template <typename Write>
+void Shape2D::AddClosedSolidSubpath(const Color& colour, size_t verbCount, size_t pointCount, Write&& write) {
+    Current().closed = true;
+    Current().fillStyle = FindOrAddSolidFill(colour);
+    const SubpathRoom room = StartClosedSubpath(verbCount, pointCount);
+    write(room.verbs, room.points);
+    EndClosedSubpath(pointCount);
+}
 
 // True when every three consecutive points are collinear (fewer than three points: false).
 bool IsCollinear(const std::vector<glm::dvec2>& points);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 #include "geometry/ArcGeometry.h"
@@ -537,6 +538,85 @@ TEST(Shape2D, AddContourAndCollinear) {
     EXPECT_FALSE(IsCollinear({{0, 0}, {1, 1}}));
     EXPECT_TRUE(IsCollinear({{0, 0}, {1, 1}, {3, 3}, {-1, -1}}));
     EXPECT_FALSE(IsCollinear({{0, 0}, {1, 1}, {3, 3}, {3, 4}}));
+}
+
+// A sub-path written whole as a closed solid contour must leave the shape as the calls it stands
+// for do: a closed path and an open one (closed by a line back to its start), with curves, into
+// a fresh shape, after an open contour, and into a shape of many colours whose fills go through
+// the index, with a colour it already holds and a new one.
+TEST(Shape2D, AClosedSolidSubpathIsDrawnAsTheCallsItStandsFor) {
+    struct Step {
+        PathVerb verb;
+        V control;
+        V to;
+    };
+    const std::vector<std::vector<Step>> paths = {
+        {{PathVerb::Line, {}, {4, 0}}, {PathVerb::Line, {}, {4, 3}}, {PathVerb::Line, {}, {0, 3}}, {PathVerb::Line, {}, {0, 0}}},
+        {{PathVerb::Quad, {2, -1}, {4, 0}}, {PathVerb::Line, {}, {4, 3}}, {PathVerb::Line, {}, {1, 3}}},
+    };
+    const std::vector<std::function<void(Shape2D&)>> befores = {
+        [](Shape2D&) {},
+        [](Shape2D& s) {
+            s.SetStrokeStyle(StrokeStyle(Grey(1), 2, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
+            s.AddLine(V(5, 5), V(9, 9));
+            s.NewContour();
+        },
+        [](Shape2D& s) {
+            for (int i = 0; i < 40; ++i) s.SetStyle(Grey(static_cast<float>(i) / 64.0f));
+            s.AddRect(V(0, 0), V(1, 1));
+            s.EndContour();
+        },
+    };
+    for (const Color colour : {Color(0.25f, 0.25f, 0.25f, 1.0f), Color(0.9f, 0.1f, 0.2f, 1.0f)}) {
+        for (size_t p = 0; p < paths.size(); ++p) {
+            for (size_t b = 0; b < befores.size(); ++b) {
+                SCOPED_TRACE(::testing::Message() << "path " << p << " before " << b);
+                const V start(1, 0);
+                Shape2D called, whole;
+                befores[b](called);
+                befores[b](whole);
+                called.ClosePath();
+                called.SetStyle(FillStyle(colour));
+                called.MoveTo(start);
+                size_t points = 1;
+                for (const Step& step : paths[p]) {
+                    if (step.verb == PathVerb::Quad) {
+                        called.QuadTo(step.control, step.to);
+                        points += 2;
+                    } else {
+                        called.LineTo(step.to);
+                        points += 1;
+                    }
+                }
+                called.EndContour();
+                ASSERT_TRUE(whole.CurrentContourIsEmpty());
+                whole.AddClosedSolidSubpath(colour, paths[p].size() + 1, points, [&](PathVerb* verbs, V* out) {
+                    *verbs++ = PathVerb::Move;
+                    *out++ = start;
+                    for (const Step& step : paths[p]) {
+                        *verbs++ = step.verb;
+                        if (step.verb == PathVerb::Quad) *out++ = step.control;
+                        *out++ = step.to;
+                    }
+                });
+                ASSERT_EQ(whole.GetContourCount(), called.GetContourCount());
+                for (size_t c = 0; c < called.GetContourCount(); ++c) {
+                    const Contour a = whole.GetContour(c), e = called.GetContour(c);
+                    EXPECT_EQ(a.verbs, e.verbs) << c;
+                    EXPECT_EQ(a.points, e.points) << c;
+                    EXPECT_EQ(std::tie(a.closed, a.tag, a.fillStyle, a.strokeStyle),
+                              std::tie(e.closed, e.tag, e.fillStyle, e.strokeStyle)) << c;
+                }
+                EXPECT_TRUE(std::ranges::equal(whole.GetFillStyles(), called.GetFillStyles()));
+                const B wb = whole.GetBounds(), cb = called.GetBounds();
+                EXPECT_EQ(std::tie(wb.min.x, wb.min.y, wb.max.x, wb.max.y), std::tie(cb.min.x, cb.min.y, cb.max.x, cb.max.y));
+                // Drawing goes on the same way after it.
+                called.LineTo(V(7, 7));
+                whole.LineTo(V(7, 7));
+                EXPECT_EQ(whole.GetContours().back().points, called.GetContours().back().points);
+            }
+        }
+    }
 }
 
 }  // namespace
