@@ -144,19 +144,24 @@ void SWFShapeExporter::WriteJoined(std::span<const ShapeEdge> edges, uint32_t cu
         IShape::DrawEdges(edges);
         return;
     }
-    // One piece: a move to its start, then a verb per edge with its control point and end point.
     const size_t n = edges.size();
-    geometry::Shape2D::SubpathRoom room = shape_->StartSubpath(n + 1, n + curves + 1);
-    *room.verbs++ = geometry::PathVerb::Move;
-    *room.points++ = Scaled(edges.front().from);
+    const geometry::Shape2D::SubpathRoom room = shape_->StartSubpath(n + 1, n + curves + 1);
+    WriteJoinedInto(edges, room.verbs, room.points);
+}
+
+void SWFShapeExporter::WriteJoinedInto(std::span<const ShapeEdge> edges, geometry::PathVerb* verbs,
+                                       glm::dvec2* points) const {
+    // One piece: a move to its start, then a verb per edge with its control point and end point.
+    *verbs++ = geometry::PathVerb::Move;
+    *points++ = Scaled(edges.front().from);
     for (const ShapeEdge& e : edges) {
         if (e.kind == EdgeKind::Curved) {
-            *room.verbs++ = geometry::PathVerb::Quad;
-            *room.points++ = Scaled(e.control);
+            *verbs++ = geometry::PathVerb::Quad;
+            *points++ = Scaled(e.control);
         } else {
-            *room.verbs++ = geometry::PathVerb::Line;
+            *verbs++ = geometry::PathVerb::Line;
         }
-        *room.points++ = Scaled(e.to);
+        *points++ = Scaled(e.to);
     }
 }
 
@@ -168,6 +173,16 @@ void SWFShapeExporter::DrawOnePathGroup(const swf::FILLSTYLE& fill, const swf::L
     }
     // The calls the general road makes, on the shape itself; those that do nothing left out.
     geometry::Shape2D& shape = *shape_;
+    if (line == nullptr && fill.fill_type == 0x00 && shape.CurrentContourIsEmpty()) {
+        // A solid fill alone, into a bare contour: the path goes in with its contour in one call.
+        if (fillRule_ == ShapeFillRule::NonZero) shape.SetContourTag(static_cast<uint32_t>(geometry::WindingTag::NonZero));
+        const size_t n = edges.size();
+        shape.AddClosedSolidSubpath(Color(fill.colour.ToRGBA32()), n + 1, n + curves + 1,
+                                    [this, edges](geometry::PathVerb* verbs, glm::dvec2* points) {
+                                        WriteJoinedInto(edges, verbs, points);
+                                    });
+        return;
+    }
     // A path drawn once grows each of the shape's lists once at most without a hint.
     if (line != nullptr) SWFShapeExporter::ReserveGroup(hint.edges, hint.curves, hint.fillRuns, hint.lineRuns);
     shape.ClosePath();

@@ -86,6 +86,8 @@ private:
     void WritePieces(size_t count, EdgeAt edgeAt);
     // Writes edges joined end to start, `curves` of them curved, as DrawEdges would.
     void WriteJoined(std::span<const ShapeEdge> edges, uint32_t curves);
+    // The same into room already taken for a move and a verb per edge, and their entries.
+    void WriteJoinedInto(std::span<const ShapeEdge> edges, geometry::PathVerb* verbs, glm::dvec2* points) const;
     glm::dvec2 Scaled(ShapePoint p) const { return {p.x / scale_, p.y / scale_}; }
 
     geometry::DrawingInterface* target_;

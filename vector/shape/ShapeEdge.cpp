@@ -16,6 +16,13 @@ bool EnclosesNothing(size_t length, const ChainLink& first, const ChainLink& sec
     return length == 1 || (length == 2 && first.curved == 0 && second.curved == 0);
 }
 
+// At least `size` entries: a list every entry of which is written before it is read keeps what it
+// has, instead of shrinking for a short list and filling its room again for the next long one.
+template <typename T>
+void GrowTo(std::vector<T>& list, size_t size) {
+    if (list.size() < size) list.resize(size);
+}
+
 // Makes the point table ready for up to `keys` keys, a quarter full at most, and returns the mask
 // of its slots.
 size_t StartPointTable(ChainScratch& scratch, size_t keys) {
@@ -51,7 +58,7 @@ int32_t FindOrAdd(ChainScratch& scratch, size_t mask, uint64_t key, int32_t valu
 void NumberPoints(std::span<const ChainLink> links, ChainScratch& scratch) {
     const size_t mask = StartPointTable(scratch, links.size() * 2);
     scratch.vertices.clear();
-    scratch.linkVertex.resize(links.size() * 2);
+    GrowTo(scratch.linkVertex, links.size() * 2);
     int32_t* vertexOut = scratch.linkVertex.data();
     auto number = [&](ShapePoint p) {
         const auto fresh = static_cast<int32_t>(scratch.vertices.size());
@@ -86,10 +93,10 @@ bool ChainOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<u
     int32_t smallStarts[kPairwiseMaxLinks + 1], smallEndOf[kPairwiseMaxLinks], smallNext[kPairwiseMaxLinks];
     uint8_t smallUsed[kPairwiseMaxLinks];
     if (!small) {
-        scratch.pieceStart.resize(n + 1);
-        scratch.pieceEndedBy.resize(n);
-        scratch.pieceNext.resize(n);
-        scratch.used.resize(n);
+        GrowTo(scratch.pieceStart, n + 1);
+        GrowTo(scratch.pieceEndedBy, n);
+        GrowTo(scratch.pieceNext, n);
+        GrowTo(scratch.used, n);
     }
     int32_t* const starts = small ? smallStarts : scratch.pieceStart.data();  // the pieces' first links, then n
     int32_t* const endOf = small ? smallEndOf : scratch.pieceEndedBy.data();  // the piece a link ends, or -1
@@ -265,7 +272,7 @@ void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<ui
     for (int32_t k = 0; k < 2 * n; ++k) ++first[vertexOf[k] + 1];
     for (size_t v = 0; v < vertexCount; ++v) first[v + 1] += first[v];
     unused.assign(vertexCount, 0);
-    at.resize(static_cast<size_t>(n) * 2);
+    GrowTo(at, static_cast<size_t>(n) * 2);
     for (int32_t k = 0; k < 2 * n; ++k) {
         const int32_t v = vertexOf[k];
         at[first[v] + unused[v]++] = k >> 1;
