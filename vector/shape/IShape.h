@@ -49,6 +49,11 @@ public:
     // where it is walked from its end to its start. `paths` splits the steps into their paths, in
     // order: a receiver may draw a path at once instead of looking for where it ends.
     virtual void DrawSteps(const ChainLink* links, std::span<const uint32_t> steps, std::span<const ChainPath> paths);
+    // A chained fill run drawn with `fill`: the same as BeginPath, SetFillStyle, DrawSteps and
+    // ClosePath. A receiver may draw it without a call for each; a shape of thousands of fills
+    // draws as many runs.
+    virtual void DrawFillSteps(const swf::FILLSTYLE& fill, const ChainLink* links, std::span<const uint32_t> steps,
+                               std::span<const ChainPath> paths);
     // A hint before a style group is drawn: at most how many edges its runs draw, how many of
     // them are curves, and at most how many fill runs and line runs it has.
     virtual void ReserveGroup(uint32_t /*edges*/, uint32_t /*curves*/, uint32_t /*fillRuns*/, uint32_t /*lineRuns*/) {}

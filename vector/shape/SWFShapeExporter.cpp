@@ -235,6 +235,33 @@ void SWFShapeExporter::DrawSteps(const ChainLink* links, std::span<const uint32_
     }
 }
 
+void SWFShapeExporter::DrawFillSteps(const swf::FILLSTYLE& fill, const ChainLink* links, std::span<const uint32_t> steps,
+                                     std::span<const ChainPath> paths) {
+    if (shape_ == nullptr || fill.fill_type != 0x00 || paths.size() != 1 || !shape_->CurrentContourIsEmpty()) {
+        IShape::DrawFillSteps(fill, links, steps, paths);
+        return;
+    }
+    // The calls BeginPath, SetFillStyle, DrawSteps and ClosePath make on a bare contour, in one.
+    if (fillRule_ == ShapeFillRule::NonZero) shape_->SetContourTag(static_cast<uint32_t>(geometry::WindingTag::NonZero));
+    const size_t count = paths.front().steps;
+    shape_->AddClosedSolidSubpath(Color(fill.colour.ToRGBA32()), count + 1, count + paths.front().curves + 1,
+                                  [this, links, steps](geometry::PathVerb* verbs, glm::dvec2* points) {
+                                      const ChainLink& head = links[steps.front() >> 1];
+                                      *verbs++ = geometry::PathVerb::Move;
+                                      *points++ = Scaled((steps.front() & 1u) != 0 ? head.to : head.from);
+                                      for (const uint32_t step : steps) {
+                                          const ChainLink& l = links[step >> 1];
+                                          if (l.curved != 0) {
+                                              *verbs++ = geometry::PathVerb::Quad;
+                                              *points++ = Scaled(l.control);
+                                          } else {
+                                              *verbs++ = geometry::PathVerb::Line;
+                                          }
+                                          *points++ = Scaled((step & 1u) != 0 ? l.from : l.to);
+                                      }
+                                  });
+}
+
 geometry::StrokeStyle SWFShapeExporter::ConvertLine(const swf::LINESTYLE2& line) const {
     const geometry::FillStyle fill = line.has_fill ? ConvertFill(line.fill) : geometry::FillStyle(Color(line.colour.ToRGBA32()));
     // The file's cap codes 0 to 2 are ours; other codes draw round.

@@ -53,6 +53,9 @@ public:
     void DrawEdges(std::span<const ShapeEdge> edges) override;
     // A chained run into a contour that holds nothing yet is written path by path likewise.
     void DrawSteps(const ChainLink* links, std::span<const uint32_t> steps, std::span<const ChainPath> paths) override;
+    // A run of one path with a solid fill, into a bare contour, goes into the shape in one call.
+    void DrawFillSteps(const swf::FILLSTYLE& fill, const ChainLink* links, std::span<const uint32_t> steps,
+                       std::span<const ChainPath> paths) override;
     // A one-path group goes straight to the shape, its path written at once.
     void DrawOnePathGroup(const swf::FILLSTYLE& fill, const swf::LINESTYLE2* line, std::span<const ShapeEdge> edges,
                           uint32_t curves, const GroupHint& hint) override;

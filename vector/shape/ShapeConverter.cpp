@@ -81,6 +81,14 @@ void IShape::DrawSteps(const ChainLink* links, std::span<const uint32_t> steps, 
     }
 }
 
+void IShape::DrawFillSteps(const swf::FILLSTYLE& fill, const ChainLink* links, std::span<const uint32_t> steps,
+                           std::span<const ChainPath> paths) {
+    BeginPath();
+    SetFillStyle(fill);
+    DrawSteps(links, steps, paths);
+    ClosePath();
+}
+
 void IShape::DrawOnePathGroup(const swf::FILLSTYLE& fill, const swf::LINESTYLE2* line,
                               std::span<const ShapeEdge> edges, uint32_t /*curves*/, const GroupHint& hint) {
     ReserveGroup(hint.edges, hint.curves, hint.fillRuns, hint.lineRuns);
@@ -511,13 +519,22 @@ void ShapeConverter::DrawRun(bool fill, int32_t style, std::span<const ShapeEdge
 }
 
 void ShapeConverter::DrawSteps(bool fill, int32_t style, const ChainLink* links, std::span<const uint32_t> steps) {
-    if (steps.empty() || !BeginRun(fill, style)) return;
-    out_->DrawSteps(links, steps, runPaths_);
+    if (steps.empty()) return;
     if (fill) {
-        out_->ClosePath();
-    } else {
-        out_->EndPath();
+        // As BeginRun, with the run's path calls made in one.
+        if (!emission_.fillsBegun) {
+            out_->BeginFills();
+            emission_.fillsBegun = true;
+        }
+        if (style < 1 || style > static_cast<int32_t>(fillStyles_.size())) return;
+        const swf::FILLSTYLE& fillStyle = fillStyles_[style - 1];
+        out_->DrawFillSteps(fillStyle, links, steps, runPaths_);
+        if (*observer_) emission_.usedFills.push_back(fillStyle);
+        return;
     }
+    if (!BeginRun(false, style)) return;
+    out_->DrawSteps(links, steps, runPaths_);
+    out_->EndPath();
 }
 
 void ShapeConverter::EndFills() {
