@@ -24,27 +24,35 @@ constexpr uint32_t kNotJoinedOnce = UINT32_MAX;
 // it is: each starts where the one before it ended, none has zero length, and each point is
 // reached once (the last end may be the first start). kNotJoinedOnce otherwise.
 uint32_t JoinedOnceCurves(const ShapeEdge* edges, size_t n) {
-    // The points compared as one number each, in whatever order their bits lie.
+    // The path's points in order, each as one number (in whatever order its bits lie): the first
+    // edge's start, then each edge's end.
     const auto bits = [](ShapePoint p) { return std::bit_cast<uint64_t>(p); };
-    uint64_t ends[kMaxSimpleEdges];
-    const uint64_t start = bits(edges[0].from);
-    uint64_t at = start;
+    uint64_t points[kMaxSimpleEdges + 1];
+    points[0] = bits(edges[0].from);
     uint32_t curves = 0;
     bool broken = false;
     for (size_t i = 0; i < n; ++i) {
         const uint64_t from = bits(edges[i].from), to = bits(edges[i].to);
-        broken |= from != at || to == from;
-        ends[i] = at = to;
+        broken |= (from != points[i]) | (to == from);
+        points[i + 1] = to;
         curves += edges[i].kind == EdgeKind::Curved ? 1u : 0u;
     }
     if (broken) return kNotJoinedOnce;
-    // Each point reached once: no two edges end at one point, and none starts where another
-    // starts. As each edge starts where the one before it ended, the starts differ once the ends
-    // do and the first edge's start is not the end of any edge but the last.
+    // Each point reached once: the points before the last all differ, and the last differs from
+    // all of them but the first, where it may close the path.
+    const uint64_t last = points[n];
     bool repeated = false;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        repeated |= ends[i] == start;
-        for (size_t j = i + 1; j < n; ++j) repeated |= ends[i] == ends[j];
+    if (n == 4) {
+        // Most such paths are boxes: their nine comparisons written out.
+        const uint64_t p0 = points[0], p1 = points[1], p2 = points[2], p3 = points[3];
+        repeated = (p0 == p1) | (p0 == p2) | (p0 == p3) | (p1 == p2) | (p1 == p3) | (p2 == p3) | (last == p1) |
+                   (last == p2) | (last == p3);
+    } else {
+        for (size_t i = 1; i < n; ++i) {
+            const uint64_t p = points[i];
+            repeated |= p == last;
+            for (size_t j = 0; j < i; ++j) repeated |= points[j] == p;
+        }
     }
     return repeated ? kNotJoinedOnce : curves;
 }
@@ -182,19 +190,20 @@ bool ShapeConverter::DrawSimpleShape() {
     // Only the open sub-path is left, no group was kept, and it has a fill on its left, listed,
     // and no fill on its right: the shape ends with a group of that one sub-path.
     const size_t n = groupEdges_.size();
-    if (n < 3 || n > kMaxSimpleEdges || !styledFills_.empty() || !styledLines_.empty() || keepGroups_ ||
-        fill0_ != 0 || fill1_ < 1 || fill1_ > static_cast<int64_t>(fillStyles_.size()) || line_ < 0 ||
-        line_ > static_cast<int64_t>(lineStyles_.size())) {
+    if (n < 3 || n > kMaxSimpleEdges || fill0_ != 0 || fill1_ < 1 || line_ < 0 || keepGroups_ ||
+        !styledFills_.empty() || !styledLines_.empty()) {
         return false;
     }
+    const size_t fillCount = fillStyles_.size(), lineCount = lineStyles_.size();
+    if (static_cast<size_t>(fill1_) > fillCount || static_cast<size_t>(line_) > lineCount) return false;
     const uint32_t curves = JoinedOnceCurves(groupEdges_.data(), n);
     if (curves == kNotJoinedOnce) return false;
     const swf::FILLSTYLE& fillStyle = fillStyles_[fill1_ - 1];
     const swf::LINESTYLE2* lineStyle = line_ != 0 ? &lineStyles_[line_ - 1] : nullptr;
     const uint32_t runs = lineStyle != nullptr ? 2 : 1;
     const auto edges = static_cast<uint32_t>(n);
-    const GroupHint hint{edges * runs, curves * runs, static_cast<uint32_t>(std::min(n, fillStyles_.size())),
-                         lineStyle != nullptr ? static_cast<uint32_t>(std::min(n, lineStyles_.size())) : 0u};
+    const GroupHint hint{edges * runs, curves * runs, static_cast<uint32_t>(std::min(n, fillCount)),
+                         lineStyle != nullptr ? static_cast<uint32_t>(std::min(n, lineCount)) : 0u};
     out_->DrawOnePathGroup(fillStyle, lineStyle, groupEdges_, curves, hint);
     if (*observer_) {
         emission_.usedFills.push_back(fillStyle);

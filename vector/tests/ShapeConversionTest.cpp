@@ -256,6 +256,8 @@ TEST(ShapeConversionTest, OnePathGroupsDrawAsTheChainingWould) {
         // One path whose fill is set again between its edges, and one whose line changes under one fill.
         [](RecordList& l) { l.Move(7, 7).Style(-1, 1, -1).Line(10, 0).Style(-1, 1, -1).Line(0, 10).Line(-10, -10); },
         [](RecordList& l) { l.Move(7, 7).Style(-1, 1, 1).Line(10, 0).Style(-1, 1, 2).Line(0, 10).Style(-1, 1, 1).Line(-10, -10); },
+        // Four edges, the last ending where the first did: the chaining turns off there first.
+        [](RecordList& l) { l.Move(0, 0).Style(-1, 1, -1).Line(10, 0).Line(0, -10).Line(0, 20).Line(0, -10); },
         // Fill 0 on one sub-path of a path and fill 1 on the rest.
         [](RecordList& l) { l.Move(7, 7).Style(-1, 1, -1).Line(10, 0).Line(0, 10).Style(1, 0, -1).Line(-10, -10); },
     };
