@@ -240,7 +240,9 @@ private:
     }
 
     void AddShape(DEFINESHAPE& tag, SWFStream& stream) {
-        ShapeDef def;
+        // Built where it is kept: a file of thousands of shapes moves none of them. A later
+        // definition of the same id replaces every field of the earlier one.
+        ShapeDef& def = frame_.shapes[tag.ID];
         def.id = tag.ID;
         def.bounds = OrderedBounds(tag.shape_bounds);
         def.shape = geometry::Shape2D::Create();
@@ -250,7 +252,6 @@ private:
             SWFShapeExporter exporter(def.shape.get(), &frame_.images, kShapeUnitsPerPixel, fillRule);
             converter_.Convert(tag.shape, stream, exporter);
         }
-        frame_.shapes[tag.ID] = std::move(def);
     }
 
     void AddText(const DEFINETEXT& tag) {

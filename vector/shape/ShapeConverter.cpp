@@ -117,8 +117,10 @@ void IShape::DrawOnePathGroup(const swf::FILLSTYLE& fill, const swf::LINESTYLE2*
 
 void ShapeConverter::Start(std::span<const swf::FILLSTYLE> fills, std::span<const swf::LINESTYLE2> lines, IShape& out,
                            const StyleGroupObserver& observer) {
-    fillStyles_.assign(fills.begin(), fills.end());
-    lineStyles_.assign(lines.begin(), lines.end());
+    ownFills_.assign(fills.begin(), fills.end());
+    ownLines_.assign(lines.begin(), lines.end());
+    fillStyles_ = &ownFills_;
+    lineStyles_ = &ownLines_;
     Reset(out, observer);
 }
 
@@ -194,12 +196,12 @@ bool ShapeConverter::DrawSimpleShape() {
         !styledFills_.empty() || !styledLines_.empty()) {
         return false;
     }
-    const size_t fillCount = fillStyles_.size(), lineCount = lineStyles_.size();
+    const size_t fillCount = fillStyles_->size(), lineCount = lineStyles_->size();
     if (static_cast<size_t>(fill1_) > fillCount || static_cast<size_t>(line_) > lineCount) return false;
     const uint32_t curves = JoinedOnceCurves(groupEdges_.data(), n);
     if (curves == kNotJoinedOnce) return false;
-    const swf::FILLSTYLE& fillStyle = fillStyles_[fill1_ - 1];
-    const swf::LINESTYLE2* lineStyle = line_ != 0 ? &lineStyles_[line_ - 1] : nullptr;
+    const swf::FILLSTYLE& fillStyle = (*fillStyles_)[fill1_ - 1];
+    const swf::LINESTYLE2* lineStyle = line_ != 0 ? &(*lineStyles_)[line_ - 1] : nullptr;
     const uint32_t runs = lineStyle != nullptr ? 2 : 1;
     const auto edges = static_cast<uint32_t>(n);
     const GroupHint hint{edges * runs, curves * runs, static_cast<uint32_t>(std::min(n, fillCount)),
@@ -219,10 +221,10 @@ void ShapeConverter::ChangeStyle(const swf::SHAPE::STYLE_RECORD& r) {
     if (r.fill0 || r.fill1 || r.line) Flush();
     if (r.move) current_ = {r.move_x.GetRaw(), r.move_y.GetRaw()};
     if (r.new_styles) {
-        fillBase_ = static_cast<int32_t>(fillStyles_.size());
-        lineBase_ = static_cast<int32_t>(lineStyles_.size());
-        fillStyles_.insert(fillStyles_.end(), r.fill_styles.begin(), r.fill_styles.end());
-        lineStyles_.insert(lineStyles_.end(), r.line_styles.begin(), r.line_styles.end());
+        fillBase_ = static_cast<int32_t>(fillStyles_->size());
+        lineBase_ = static_cast<int32_t>(lineStyles_->size());
+        fillStyles_->insert(fillStyles_->end(), r.fill_styles.begin(), r.fill_styles.end());
+        lineStyles_->insert(lineStyles_->end(), r.line_styles.begin(), r.line_styles.end());
     }
     auto index = [](int32_t value, int32_t base) { return value == 0 ? 0 : value + base; };
     if (r.fill0) fill0_ = index(r.fillstyle0, fillBase_);
@@ -386,7 +388,7 @@ void ShapeConverter::CloseGroup() {
             return std::any_of(styled.begin(), styled.end(),
                                [count](const StyledSpan& s) { return s.style > static_cast<int64_t>(count); });
         };
-        keepGroups_ = past(styledFills_, fillStyles_.size()) || past(styledLines_, lineStyles_.size());
+        keepGroups_ = past(styledFills_, fillStyles_->size()) || past(styledLines_, lineStyles_->size());
     }
     if (keepGroups_) {
         Group& group = groups_.emplace_back();
@@ -433,11 +435,11 @@ bool ShapeConverter::DrawSinglePathGroup() {
     const uint32_t curves = JoinedOnceCurves(groupEdges_.data(), n);
     if (curves == kNotJoinedOnce) return false;
     // A style past the lists draws nothing: such a group takes the general road, which leaves its run out.
-    const bool fillListed = fill >= 1 && fill <= static_cast<int64_t>(fillStyles_.size());
-    const bool lineListed = line >= 0 && line <= static_cast<int64_t>(lineStyles_.size());
+    const bool fillListed = fill >= 1 && fill <= static_cast<int64_t>(fillStyles_->size());
+    const bool lineListed = line >= 0 && line <= static_cast<int64_t>(lineStyles_->size());
     if (fillListed && lineListed) {
-        const swf::FILLSTYLE& fillStyle = fillStyles_[fill - 1];
-        const swf::LINESTYLE2* lineStyle = line != 0 ? &lineStyles_[line - 1] : nullptr;
+        const swf::FILLSTYLE& fillStyle = (*fillStyles_)[fill - 1];
+        const swf::LINESTYLE2* lineStyle = line != 0 ? &(*lineStyles_)[line - 1] : nullptr;
         out_->DrawOnePathGroup(fillStyle, lineStyle, groupEdges_, curves, Hint());
         if (*observer_) {
             emission_.usedFills.push_back(fillStyle);
@@ -460,8 +462,8 @@ bool ShapeConverter::DrawSinglePathGroup() {
 GroupHint ShapeConverter::Hint() const {
     // Each styled edge is drawn once at most, and each style the group uses makes one run.
     return {static_cast<uint32_t>(styledFillEdges_ + styledLineEdges_), static_cast<uint32_t>(styledCurves_),
-            static_cast<uint32_t>(std::min(styledFillEdges_, fillStyles_.size())),
-            static_cast<uint32_t>(std::min(styledLineEdges_, lineStyles_.size()))};
+            static_cast<uint32_t>(std::min(styledFillEdges_, fillStyles_->size())),
+            static_cast<uint32_t>(std::min(styledLineEdges_, lineStyles_->size()))};
 }
 
 void ShapeConverter::HintGroup() const {
@@ -503,15 +505,15 @@ bool ShapeConverter::BeginRun(bool fill, int32_t style) {
             emission_.fillsBegun = true;
         }
         // A style index past the list draws nothing.
-        if (style < 1 || style > static_cast<int32_t>(fillStyles_.size())) return false;
-        const swf::FILLSTYLE& fillStyle = fillStyles_[style - 1];
+        if (style < 1 || style > static_cast<int32_t>(fillStyles_->size())) return false;
+        const swf::FILLSTYLE& fillStyle = (*fillStyles_)[style - 1];
         out_->BeginPath();
         out_->SetFillStyle(fillStyle);
         if (*observer_) emission_.usedFills.push_back(fillStyle);
         return true;
     }
-    if (style < 1 || style > static_cast<int32_t>(lineStyles_.size())) return false;
-    const swf::LINESTYLE2& line = lineStyles_[style - 1];
+    if (style < 1 || style > static_cast<int32_t>(lineStyles_->size())) return false;
+    const swf::LINESTYLE2& line = (*lineStyles_)[style - 1];
     out_->SetLineStyle(line);
     if (*observer_) emission_.usedLines.push_back(line);
     return true;
@@ -535,8 +537,8 @@ void ShapeConverter::DrawSteps(bool fill, int32_t style, const ChainLink* links,
             out_->BeginFills();
             emission_.fillsBegun = true;
         }
-        if (style < 1 || style > static_cast<int32_t>(fillStyles_.size())) return;
-        const swf::FILLSTYLE& fillStyle = fillStyles_[style - 1];
+        if (style < 1 || style > static_cast<int32_t>(fillStyles_->size())) return;
+        const swf::FILLSTYLE& fillStyle = (*fillStyles_)[style - 1];
         out_->DrawFillSteps(fillStyle, links, steps, runPaths_);
         if (*observer_) emission_.usedFills.push_back(fillStyle);
         return;
@@ -564,15 +566,13 @@ void ShapeConverter::ReportUsedStyles() {
 
 void ShapeConverter::Convert(swf::SHAPEWITHSTYLE& shape, swf::SWFStream& stream, IShape& out,
                              const StyleGroupObserver& observer) {
-    // The shape's style lists are borrowed for the conversion and handed back as they were: a
-    // copy costs a shape of thousands of styles a good part of its conversion. The converter's
-    // own lists are empty here: the last conversion handed back what it borrowed.
-    fillStyles_.clear();
-    lineStyles_.clear();
+    // The shape's style lists are borrowed for the conversion, style records appending theirs to
+    // them, and handed back as they were: a copy costs a shape of thousands of styles a good part
+    // of its conversion.
     Reset(out, observer);
     const size_t fills = shape.fill_styles.size(), lines = shape.line_styles.size();
-    fillStyles_.swap(shape.fill_styles);
-    lineStyles_.swap(shape.line_styles);
+    fillStyles_ = &shape.fill_styles;
+    lineStyles_ = &shape.line_styles;
     // Room for as many edges as the shape's bytes can hold, so that a shape of many thousands of
     // edges fills its lists without moving them as they grow. Capped: the length comes from the
     // file, and a longer shape grows its lists as its edges actually arrive.
@@ -582,11 +582,10 @@ void ShapeConverter::Convert(swf::SHAPEWITHSTYLE& shape, swf::SWFStream& stream,
     Reserve(static_cast<size_t>(std::min(bytes * 8 / kMinEdgeBits, kMaxReservedEdges)));
     Read(shape, stream);
     if (!groups_.empty()) Finish();
-    // Style records appended theirs after the shape's own.
-    fillStyles_.resize(fills);
-    lineStyles_.resize(lines);
-    fillStyles_.swap(shape.fill_styles);
-    lineStyles_.swap(shape.line_styles);
+    if (fillStyles_->size() != fills) fillStyles_->resize(fills);
+    if (lineStyles_->size() != lines) lineStyles_->resize(lines);
+    fillStyles_ = &ownFills_;
+    lineStyles_ = &ownLines_;
 }
 
 void ShapeConverter::ConvertRecords(const std::vector<swf::FILLSTYLE>& fills, const std::vector<swf::LINESTYLE2>& lines,

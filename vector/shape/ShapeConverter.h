@@ -97,8 +97,12 @@ private:
     // Hands the observer the styles the group just drawn used.
     void ReportUsedStyles();
 
-    std::vector<swf::FILLSTYLE> fillStyles_;
-    std::vector<swf::LINESTYLE2> lineStyles_;
+    // The style lists of the shape converted: its own while Convert borrows them, or the
+    // converter's, which hold the lists handed to ConvertRecords and ConvertGlyph.
+    std::vector<swf::FILLSTYLE> ownFills_;
+    std::vector<swf::LINESTYLE2> ownLines_;
+    std::vector<swf::FILLSTYLE>* fillStyles_ = &ownFills_;
+    std::vector<swf::LINESTYLE2>* lineStyles_ = &ownLines_;
     IShape* out_ = nullptr;
     const StyleGroupObserver* observer_ = nullptr;
     ShapePoint current_;
