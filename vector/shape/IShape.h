@@ -2,6 +2,7 @@
 // The receiver of a converted SWF shape: per style group, closed fill runs and open line runs, in
 // the shape's own integer units (twips for shapes, font units for glyphs), absolute.
 
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -24,7 +25,10 @@ struct GroupHint {
 struct ShapePoint {
     int32_t x = 0;
     int32_t y = 0;
-    bool operator==(const ShapePoint&) const = default;
+    // Both coordinates at once: the chaining compares points for every edge it places.
+    bool operator==(const ShapePoint& other) const {
+        return std::bit_cast<uint64_t>(*this) == std::bit_cast<uint64_t>(other);
+    }
 };
 
 class IShape {
