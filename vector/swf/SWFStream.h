@@ -186,6 +186,15 @@ public:
     SWFStream(SWFStream& parent, uint32_t limit)
         : source_(&parent), parent_(&parent), base_(parent.base_), listener_(parent.listener_),
           end_(std::min(parent.end_, parent.GetPosition() + static_cast<int64_t>(limit))) {}
+    // Made again as a body of `limit` bytes from `start` (the position) of the same parent, for a
+    // body stream reused from tag to tag.
+    void ReopenBody(int64_t start, uint32_t limit) {
+        listener_ = parent_->listener_;
+        end_ = std::min(parent_->end_, start + static_cast<int64_t>(limit));
+        DropBits();
+        shortRead_ = false;
+    }
+    SWFStream* GetParent() const { return parent_; }
     SWFStream(const SWFStream&) = delete;
     SWFStream& operator=(const SWFStream&) = delete;
 
@@ -239,6 +248,18 @@ public:
         const uint8_t* bytes = base_->Unread();
         base_->Consume(static_cast<int32_t>(count));
         return bytes;
+    }
+    // The bytes in place from the position on, for a reader that decodes whole tags straight from
+    // memory: `count` of them lie within the limit. Null (count 0) where a listener wants the
+    // fields named or a read came up short.
+    const uint8_t* BytesInPlace(int64_t& count) const {
+        count = CursorBytes();
+        return count > 0 ? base_->Unread() : nullptr;
+    }
+    // Takes `count` of those bytes (the pending bits dropped, as for a whole-byte field).
+    void TakeBytesInPlace(int64_t count) {
+        DropBits();
+        base_->Consume(static_cast<int32_t>(count));
     }
     // Takes the bytes a cursor used up to `mark` (where it had not overrun); its unread bits there
     // are the stream's next ones.

@@ -86,20 +86,10 @@ void SwfReader::ReadHeader() {
     frameCount_ = stream_->ReadUI16("frame_count");
 }
 
-TagEntry SwfReader::NextTag() {
-    if (!stream_) {
-        TagEntry end;
-        end.tag = std::make_unique<Tag>();
-        return end;
-    }
-    const int64_t here = stream_->GetPosition();
-    if (nextTagPosition_ > here) {
-        stream_->ReadData(nullptr, static_cast<uint32_t>(std::min<int64_t>(nextTagPosition_ - here, UINT32_MAX)),
-                          nullptr);
-    }
-    TagEntry entry = ReadTag(*stream_, *tagStream_, tagPool_.get());
-    nextTagPosition_ = entry.tag->GetEnd();
-    return entry;
+TagEntry SwfReader::EndOfNothing() {
+    TagEntry end;
+    end.tag = std::make_unique<Tag>();
+    return end;
 }
 
 }  // namespace talvo::xvg::swf

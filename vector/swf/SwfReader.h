@@ -42,7 +42,10 @@ public:
     void ReadHeader();
     // The next tag; END once the data is used up. The entry's stream is valid until the next call,
     // and the entry must end before the reader does.
-    TagEntry NextTag();
+    // Inline: a file holds thousands of tags.
+    TagEntry NextTag() {
+        return stream_ ? ReadNextTag(*stream_, nextTagPosition_, *tagStream_, *tagPool_) : EndOfNothing();
+    }
     // The position has reached the header's file length (counted from the file's first byte, so
     // the 8 header bytes before a compressed body count too).
     bool IsAtEnd() {
@@ -55,6 +58,8 @@ public:
 private:
     friend SwfReader OpenSwfReader(IStreamReader& source, IFieldListener* listener);
 
+    // END for a reader that has no data.
+    static TagEntry EndOfNothing();
     // The body's reader for a compressed file: over the body inflated whole where the file lies in
     // memory and the body inflates cleanly, else an inflater reading the compressed bytes.
     BufferedStreamReader& OpenCompressedBody();

@@ -72,26 +72,51 @@ public:
 
 class TagPool;
 
+// Where a pooled tag goes back to: the pool's place for its kind.
+struct TagSlot {
+    std::unique_ptr<Tag> tag;
+    // Read by ReadInPlace last: apart from what that road sets, every field is as new, so the
+    // next tag of its kind read that way need not be reset first.
+    bool inPlace = false;
+};
+
 // A tag just read. The stream over its body belongs to whoever read the tag and is valid until the
 // next tag is read. A tag left in its entry goes back to the pool it came from (if any) when the
 // entry ends, so an entry must not outlive its reader; a tag moved out of the entry is the
 // caller's to keep.
 struct TagEntry {
     TagEntry() = default;
+    TagEntry(std::unique_ptr<Tag> read, SWFStream* body, TagSlot* from, bool readInPlace)
+        : tag(std::move(read)), stream(body), slot(from), inPlace(readInPlace) {}
     TagEntry(TagEntry&& other) noexcept = default;
     TagEntry& operator=(TagEntry&& other) noexcept;
-    ~TagEntry();
+    ~TagEntry() { GiveBack(); }
 
     std::unique_ptr<Tag> tag;
     SWFStream* stream = nullptr;  // over the tag body; reads through the file's stream
-    TagPool* pool = nullptr;
+    TagSlot* slot = nullptr;      // of the pool the tag came from
+    bool inPlace = false;         // read by ReadInPlace
     // Passes over whatever of the body is still unread.
     void SkipRest();
+
+private:
+    void GiveBack() {
+        if (tag && slot != nullptr && !slot->tag) {
+            slot->tag = std::move(tag);
+            slot->inPlace = inPlace;
+        }
+    }
 };
 
 // Reads one tag at the stream's position (the tags of the file and of a sprite); `body` receives
 // the stream over the tag body, and the tag comes from `pool` where it holds one of its kind.
 TagEntry ReadTag(SWFStream& stream, std::optional<SWFStream>& body, TagPool* pool);
+
+// The next tag of a file after the one that ends at `nextTag` (what its reader left unread passed
+// over; moved to the new tag's end), as ReadTag reads it. The common tags of a file of thousands (shapes with solid fills and
+// plain lines, placements with at most a character and a matrix) are read straight from the bytes
+// in hand where they lie whole there with room to spare and no listener wants their fields named.
+TagEntry ReadNextTag(SWFStream& stream, int64_t& nextTag, std::optional<SWFStream>& body, TagPool& pool);
 
 // Reads `length` bytes from the reader in pieces, stopping where the data ends.
 std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length);
@@ -102,6 +127,10 @@ public:
     // As if new, the style arrays' room kept. Every member (and every member of its records)
     // keeps an initialiser: Reset makes the tag again by default-initialisation.
     void Reset();
+    // The head from the tag's `body` bytes in memory (kInPlaceMargin more readable after them)
+    // where it holds only solid fills and plain lines: every field that road sets is written,
+    // the others are left as they are. False where it holds anything else or runs past the body.
+    [[nodiscard]] bool ReadInPlace(const uint8_t* body, int64_t& used);
     RECT shape_bounds;
     SHAPEWITHSTYLE shape;  // its records stay in the tag stream
     uint8_t version = 0;
@@ -139,6 +168,9 @@ public:
     int32_t Read(SWFStream& stream) override;
     // As if new; every member keeps an initialiser, as DEFINESHAPE's do.
     void Reset();
+    // As DEFINESHAPE's: a PLACEOBJECT2 or 3 with at most a move, a character and a matrix. `end`:
+    // where the fields end (a matrix may end inside a byte).
+    [[nodiscard]] bool ReadInPlace(const uint8_t* body, BitCursor::Mark& end);
     bool Has(PlaceFlag flag) const { return HasFlag(flags, flag); }
     uint8_t version = 0;
     uint16_t ID = 0;
@@ -357,37 +389,43 @@ public:
 // its style arrays emptied but their room kept. Inline: it is asked twice for every such tag.
 class TagPool {
 public:
-    // A fresh tag from the pool, or null where it holds none of that kind.
-    std::unique_ptr<DEFINESHAPE> TakeShape() {
-        if (shape_) shape_->Reset();
-        return std::move(shape_);
-    }
-    std::unique_ptr<PLACEOBJECT> TakePlacement() {
-        if (place_) place_->Reset();
-        return std::move(place_);
-    }
-    // Keeps the tag when its kind has room, drops it otherwise.
-    void Give(std::unique_ptr<Tag> tag) {
-        // The reader made the record of each code, so the code names its type.
-        switch (tag->code) {
+    // The place a tag of `code` goes back to, null for the kinds not kept.
+    TagSlot* SlotFor(TagCode code) {
+        switch (code) {
             case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4:
-                if (!shape_) shape_.reset(static_cast<DEFINESHAPE*>(tag.release()));
-                break;
+                return &shape_;
             case TagCode::PlaceObject: case TagCode::PlaceObject2: case TagCode::PlaceObject3:
-                if (!place_) place_.reset(static_cast<PLACEOBJECT*>(tag.release()));
-                break;
+                return &place_;
             default:
-                break;
+                return nullptr;
         }
     }
+    // A fresh tag from the pool, or null where it holds none of that kind.
+    std::unique_ptr<DEFINESHAPE> TakeShape() { return TakeReset<DEFINESHAPE>(shape_); }
+    std::unique_ptr<PLACEOBJECT> TakePlacement() { return TakeReset<PLACEOBJECT>(place_); }
+    // A tag for ReadInPlace from its kind's slot: fresh, or as the last read in place left it
+    // (whatever that road does not set is as new there).
+    template <class Record>
+    static Record* TakeForReadInPlace(TagSlot& slot) {
+        if (!slot.tag) return new Record();
+        auto* kept = static_cast<Record*>(slot.tag.release());
+        if (!slot.inPlace) kept->Reset();
+        return kept;
+    }
+    TagSlot& Shapes() { return shape_; }
+    TagSlot& Placements() { return place_; }
 
 private:
-    std::unique_ptr<DEFINESHAPE> shape_;
-    std::unique_ptr<PLACEOBJECT> place_;
-};
+    // The reader made the record of each code, so the slot's kind names its type.
+    template <class Record>
+    static std::unique_ptr<Record> TakeReset(TagSlot& slot) {
+        std::unique_ptr<Record> kept(static_cast<Record*>(slot.tag.release()));
+        if (kept) kept->Reset();
+        return kept;
+    }
 
-inline TagEntry::~TagEntry() {
-    if (tag && pool != nullptr) pool->Give(std::move(tag));
-}
+    TagSlot shape_;
+    TagSlot place_;
+};
 
 }  // namespace talvo::xvg::swf

@@ -1,5 +1,6 @@
 #include "vector/testing/FirstFrameReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -163,6 +164,10 @@ FirstFrameSummary ReadFirstFrame(IStreamReader& source, bool withDigest) {
         digest.AddValue("rate", reader.GetFrameRate().GetRaw(), "");
         reader.GetStream().SetListener(&digest);
     }
+    // Room for a tag every 16 bytes of the file the header claims (a file of thousands of small
+    // shapes is not copied again and again as its list grows), capped: the length is the file's word.
+    constexpr uint32_t kBytesPerTag = 16, kMostReserved = 1u << 16;
+    summary.tags.reserve(std::min(reader.GetLength() / kBytesPerTag, kMostReserved));
     FrameWalker walker(summary, withDigest ? &digest : nullptr);
     summary.status = FirstFrameStatus::EndsEarly;
     while (true) {
