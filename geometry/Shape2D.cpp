@@ -90,9 +90,12 @@ void Shape2D::Reserve(size_t contours, size_t verbs, size_t points) {
 }
 
 void Shape2D::ShrinkToFit() {
-    contours_.shrink_to_fit();
-    verbs_.shrink_to_fit();
-    points_.shrink_to_fit();
+    const auto shrink = [](auto& list) {
+        if (list.capacity() - list.size() > list.capacity() / 8) list.shrink_to_fit();
+    };
+    shrink(contours_);
+    shrink(verbs_);
+    shrink(points_);
 }
 
 void Shape2D::ReserveStyles(size_t fills, size_t strokes) {
@@ -107,8 +110,8 @@ void Shape2D::Append(std::unique_ptr<Shape2D> other) {
     AppendParts({other->fillStyles_.data(), other->fillStyles_.size()}, &other->fillStyles_, other->strokeStyles_, *other, nullptr);
 }
 
-bool Shape2D::AppendTransformed(const Shape2D& other, double a, double b, double c, double d, double e, double f) {
-    if (other.IsRoundedRect()) return false;
+bool Shape2D::AppendTransformed(const Shape2D& other, double a, double b, double c, double d, double e, double f,
+                                RecentFills* recent) {
     for (size_t i = 0; i < other.contours_.size(); ++i) {
         const Stored& stored = other.contours_[i];
         const bool last = i + 1 == other.contours_.size();
@@ -117,28 +120,86 @@ bool Shape2D::AppendTransformed(const Shape2D& other, double a, double b, double
         size_t entries = 0;
         for (size_t v = stored.verbBegin; v < verbEnd; ++v) {
             const PathVerb verb = other.verbs_[v];
+            // Arcs, ellipses and rounded rectangles (a rounded rectangle shape among them).
             if (verb == PathVerb::Arc || verb == PathVerb::Elliptic || verb == PathVerb::RoundedRect) return false;
             entries += VerbEntryCount(verb);
         }
         if (entries != pointEnd - stored.pointBegin) return false;
     }
     // Solid colours stay as they are under a transform: those are taken from the other shape.
-    FillList fills;
     const bool solid = std::all_of(other.fillStyles_.begin(), other.fillStyles_.end(),
                                    [](const FillStyle& fill) { return fill.GetColor() != nullptr; });
+    const PlaneTransform t{a, b, c, d, e, f};
+    if (solid && other.strokeStyles_.empty() && other.fillStyles_.size() <= kPlainFillsMax) {
+        AppendPlain(other, t, recent);
+        return true;
+    }
+    if (recent != nullptr) recent->Clear();
+    FillList fills;
     if (!solid) {
         fills.assign(other.fillStyles_.begin(), other.fillStyles_.end());
         for (FillStyle& fill : fills) fill.Transform(a, b, c, d, e, f);
     }
     std::vector<StrokeStyle> strokes(other.strokeStyles_);
     for (StrokeStyle& stroke : strokes) TransformStroke(stroke, a, b, c, d, e, f);
-    const PlaneTransform t{a, b, c, d, e, f};
     if (solid) {
         AppendParts({other.fillStyles_.data(), other.fillStyles_.size()}, nullptr, strokes, other, &t);
     } else {
         AppendParts({fills.data(), fills.size()}, &fills, strokes, other, &t);
     }
     return true;
+}
+
+void Shape2D::AppendPlain(const Shape2D& other, const PlaneTransform& t, RecentFills* recent) {
+    // As AppendParts does it, without strokes to map, with fills found through `recent` first.
+    if (!contours_.empty() && CurrentIsBareMove()) {
+        verbs_.resize(contours_.back().verbBegin);
+        points_.resize(contours_.back().pointBegin);
+        contours_.pop_back();
+    }
+    const size_t fillCount = other.fillStyles_.size() + 1;
+    std::array<uint32_t, kPlainFillsMax + 1> fillMap;  // NOLINT: set below as far as read
+    fillMap[0] = 0;
+    if (fillStyles_.size() == 1) {
+        // Taken as they are, as AppendParts takes solid fills into a shape of its default black only.
+        for (size_t i = 1; i < fillCount; ++i) fillMap[i] = static_cast<uint32_t>(i);
+        fillStyles_.assign(other.fillStyles_.begin(), other.fillStyles_.end());
+        solidFills_.Clear();
+        if (recent != nullptr) recent->Clear();
+    } else {
+        for (size_t i = 1; i < fillCount; ++i) {
+            const FillStyle& fill = other.fillStyles_[i - 1];
+            const Color& colour = *fill.GetColor();
+            uint32_t index = recent != nullptr ? recent->Find(colour) : 0;
+            if (index == 0) {
+                index = FindOrAddFill(fill);
+                if (recent != nullptr) recent->Remember(colour, index);
+            }
+            fillMap[i] = index;
+        }
+    }
+    const auto verbBase = static_cast<uint32_t>(verbs_.size()), pointBase = static_cast<uint32_t>(points_.size());
+    const size_t contourAt = contours_.size();
+    ReserveMore(contours_, other.contours_.size());
+    contours_.resize(contourAt + other.contours_.size(), boost::container::default_init);
+    Stored* toContour = contours_.data() + contourAt;
+    for (Stored c : other.contours_) {
+        c.fillStyle = c.fillStyle < fillCount ? fillMap[c.fillStyle] : 0;
+        c.strokeStyle = 0;
+        c.verbBegin += verbBase;
+        c.pointBegin += pointBase;
+        *toContour++ = c;
+    }
+    const size_t verbCount = other.verbs_.size(), pointCount = other.points_.size();
+    ReserveMore(verbs_, verbCount);
+    ReserveMore(points_, pointCount);
+    verbs_.resize(verbBase + verbCount, boost::container::default_init);
+    if (verbCount != 0) std::memcpy(verbs_.data() + verbBase, other.verbs_.data(), verbCount * sizeof(PathVerb));
+    points_.resize(pointBase + pointCount, boost::container::default_init);
+    glm::dvec2* to = points_.data() + pointBase;
+    const glm::dvec2* from = other.points_.data();
+    for (size_t i = 0; i < pointCount; ++i) to[i] = t.Point(from[i]);
+    boundsValid_ = false;
 }
 
 void Shape2D::AppendParts(std::span<const FillStyle> fills, FillList* movableFills, std::span<const StrokeStyle> strokes,

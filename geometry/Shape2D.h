@@ -9,6 +9,7 @@
 // DrawingInterface, whose one implementation is Shape2D.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -219,17 +220,48 @@ public:
     // Replaces the current contour (or appends one after it when it holds geometry) by a copy of
     // `contour`, taking its styles and tag as given.
     void AddContour(const Contour& contour);
+    // The solid fills a run of appends into one shape found last, by colour: members of a merge
+    // come in runs of one colour, and each finds its fill here instead of in the shape's list. It
+    // holds only while the shape's fills change through AppendTransformed given the same
+    // RecentFills; Clear it when they change otherwise, and before it serves another shape.
+    class RecentFills {
+    public:
+        // The one-based index remembered for this colour, 0 when none is.
+        uint32_t Find(const Color& colour) const {
+            for (size_t k = 0; k < count_; ++k) {
+                if (colours_[k] == colour) return indices_[k];
+            }
+            return 0;
+        }
+        void Remember(const Color& colour, uint32_t index) {
+            colours_[next_] = colour;
+            indices_[next_] = index;
+            next_ = (next_ + 1) % kKept;
+            count_ = std::min(count_ + 1, kKept);
+        }
+        void Clear() { count_ = next_ = 0; }
+
+    private:
+        static constexpr size_t kKept = 4;
+        std::array<Color, kKept> colours_;
+        std::array<uint32_t, kKept> indices_{};
+        size_t count_ = 0;
+        size_t next_ = 0;  // the entry the next colour replaces
+    };
     // Appends `other` as a copy of it transformed by x' = a x + b y + e, y' = c x + d y + f would
     // be appended, leaving `other` as it is: a merge of many placed shapes writes each placement's
     // points once. Only for shapes whose entries are all points; false, with nothing done, for
-    // others (arcs, rounded rectangles).
-    bool AppendTransformed(const Shape2D& other, double a, double b, double c, double d, double e, double f);
+    // others (arcs, rounded rectangles). `recent`, when given, remembers the fills found for the
+    // next appends into this shape.
+    bool AppendTransformed(const Shape2D& other, double a, double b, double c, double d, double e, double f,
+                           RecentFills* recent = nullptr);
     // Room for this many more contours, verbs and point entries, so that a caller who knows how
     // much it will draw fills the lists without moving them again and again. Grows the room at
     // least twofold, so that many small hints cost no more than growing entry by entry.
     void Reserve(size_t contours, size_t verbs, size_t points);
-    // Gives back the room of the contour, verb and point lists past their entries: a shape grown
-    // by many appends keeps only what it holds.
+    // Gives back the room of the contour, verb and point lists past their entries where it is
+    // more than an eighth of a list's: a shape grown by many appends keeps little more than it
+    // holds, and one whose room was guessed well is not copied for the last few entries.
     void ShrinkToFit();
     // The last contour holds no geometry yet (or there is none), so the next contour drawn goes
     // into it instead of after it.
@@ -285,6 +317,11 @@ private:
     void AppendParts(std::span<const FillStyle> fills, FillList* movableFills, std::span<const StrokeStyle> strokes,
                      const Shape2D& other, const PlaneTransform* transform);
     static void TransformStroke(StrokeStyle& stroke, double a, double b, double c, double d, double e, double f);
+    // AppendTransformed of a shape of solid fills only, at most kPlainFillsMax of them, and no
+    // strokes, whose entries are all points: the most common member of a merge, appended in one
+    // pass over each of its lists.
+    void AppendPlain(const Shape2D& other, const PlaneTransform& transform, RecentFills* recent);
+    static constexpr size_t kPlainFillsMax = 15;
 
     Stored& Current();
     bool CurrentIsBareMove();

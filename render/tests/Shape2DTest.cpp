@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <tuple>
 
 #include "geometry/ArcGeometry.h"
@@ -282,6 +285,82 @@ TEST(Shape2D, AppendTransformedIsTransformThenAppend) {
     auto untouched = target(true);
     EXPECT_FALSE(untouched->AppendTransformed(*arc, m[0], m[1], m[2], m[3], m[4], m[5]));
     EXPECT_EQ(untouched->GetContourCount(), target(true)->GetContourCount());
+}
+
+// A run of members appended with the fills they found remembered must give what transforming
+// copies and appending them gives: colours coming back after others, a member of many colours,
+// one of a colour with a NaN (never equal, so always added), and members whose fills the
+// remembered ones do not cover (a gradient, strokes) appended between the plain ones.
+TEST(Shape2D, AppendTransformedRunsRememberFillsExactly) {
+    const auto solid = [](std::initializer_list<float> greys) {
+        auto shape = Shape2D::Create();
+        double x = 0.0;
+        for (const float grey : greys) {
+            shape->SetStyle(std::isnan(grey) ? FillStyle(Color(grey, 0.0f, 0.0f, 1.0f)) : Grey(grey));
+            shape->AddRect(x, 0, x + 2, 1);
+            shape->ClosePath();
+            x += 3.0;
+        }
+        return shape;
+    };
+    auto gradient = Shape2D::Create();
+    gradient->SetStyle(CreateLinearGradient(0, 0, 4, 0, {{Color(1, 0, 0, 1), 0.0f}, {Color(0, 0, 1, 1), 1.0f}},
+                                            GradientSpread::Pad, GradientUnit::Point));
+    gradient->AddRect(0, 0, 4, 2);
+    auto stroked = solid({0.5f});
+    stroked->SetStrokeStyle(StrokeStyle(Grey(0.1f), 2, LineCap::Round, LineCap::Round, LineJoin::Round, 3));
+    stroked->AddLine(0, 0, 1, 1);
+    const float nan = std::nanf("");
+    // Past 32 fills the shape finds its fills through its colour index.
+    std::vector<float> many;
+    for (int i = 0; i < 14; ++i) many.push_back(static_cast<float>(i) / 64.0f);
+    std::vector<std::unique_ptr<Shape2D>> members;
+    for (const auto& greys : std::vector<std::vector<float>>{
+             {0.5f}, {0.5f}, {0.25f}, {0.5f}, {0.75f, 0.25f}, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, {0.6f}, {nan},
+             {nan, 0.5f}, many, {0.25f}, {1.0f / 64.0f}, {0.95f, 0.96f, 0.97f, 0.98f, 0.99f, 0.94f, 0.93f, 0.92f,
+             0.91f, 0.9f, 0.89f, 0.88f, 0.87f, 0.86f, 0.85f, 0.84f}, {0.5f}, {0.84f}}) {
+        auto member = Shape2D::Create();
+        for (const float grey : greys) {
+            member->SetStyle(std::isnan(grey) ? FillStyle(Color(grey, 0.0f, 0.0f, 1.0f)) : Grey(grey));
+            member->AddRect(0, 0, 2, 1);
+            member->ClosePath();
+        }
+        members.push_back(std::move(member));
+        if (members.size() == 4) members.push_back(gradient->Clone());
+        if (members.size() == 8) members.push_back(stroked->Clone());
+    }
+    const double m[6] = {1.0, 0.0, 0.0, 1.0, 7.0, -2.5};
+    for (const bool startWithStyles : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "target with styles " << startWithStyles);
+        auto expected = startWithStyles ? solid({0.25f, 0.9f}) : Shape2D::Create();
+        auto got = startWithStyles ? solid({0.25f, 0.9f}) : Shape2D::Create();
+        Shape2D::RecentFills recent;
+        for (const auto& member : members) {
+            auto placed = member->Clone();
+            placed->Transform(m[0], m[1], m[2], m[3], m[4], m[5]);
+            expected->Append(std::move(placed));
+            ASSERT_TRUE(got->AppendTransformed(*member, m[0], m[1], m[2], m[3], m[4], m[5], &recent));
+        }
+        ASSERT_EQ(got->GetContourCount(), expected->GetContourCount());
+        for (size_t i = 0; i < got->GetContourCount(); ++i) {
+            const Contour a = got->GetContour(i), b = expected->GetContour(i);
+            EXPECT_EQ(a.verbs, b.verbs) << i;
+            EXPECT_EQ(a.points, b.points) << i;
+            EXPECT_EQ(std::tie(a.fillStyle, a.strokeStyle, a.closed, a.tag),
+                      std::tie(b.fillStyle, b.strokeStyle, b.closed, b.tag)) << i;
+        }
+        ASSERT_EQ(got->GetFillStyles().size(), expected->GetFillStyles().size());
+        for (size_t i = 0; i < got->GetFillStyles().size(); ++i) {
+            // Compared bit for bit: a NaN colour never equals itself.
+            const Color* a = got->GetFillStyles()[i].GetColor();
+            const Color* b = expected->GetFillStyles()[i].GetColor();
+            ASSERT_EQ(a == nullptr, b == nullptr) << i;
+            if (a != nullptr) {
+                EXPECT_EQ(std::memcmp(a, b, sizeof(Color)), 0) << i;
+            }
+        }
+        EXPECT_EQ(got->GetStrokeStyles(), expected->GetStrokeStyles());
+    }
 }
 
 TEST(Shape2D, Bounds) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/log/Log.h"
 #include "foundation/path/Path.h"
@@ -48,9 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     talvo::xvg::InputMemoryStream source(data, static_cast<uint32_t>(size));
     talvo::xvg::SwfLoadResult loaded = talvo::xvg::LoadSwf(talvo::xvg::SwfLoadParams{g_imageFolder, true}, source);
     if (loaded.status != talvo::xvg::SwfLoadStatus::Ok) return 0;
-    const talvo::TBounds2D<float> bounds = talvo::xvg::ComputeFrameBounds(loaded.frameDef);
+    // As the load job does it: the merger takes the placements' bounds the frame bounds found.
+    std::vector<talvo::xvg::PlacementBounds> placed;
+    const talvo::TBounds2D<float> bounds = talvo::xvg::ComputeFrameBounds(loaded.frameDef, &placed);
     (void)bounds;
-    talvo::xvg::XVGMerger(loaded.frameDef, talvo::xvg::kMergedShapeMaxPoints).Merge();
+    talvo::xvg::XVGMerger(loaded.frameDef, talvo::xvg::kMergedShapeMaxPoints, &placed).Merge();
     const talvo::xvg::XVGEntityTree tree = talvo::xvg::CreateXVGEntities(loaded.frameDef);
     if (CountNodes(tree.root) == 0) __builtin_trap();
     return 0;

@@ -1,6 +1,7 @@
 #include "vector/load/XVGLoaderJob.h"
 
 #include <utility>
+#include <vector>
 
 #include "vector/merge/XVGMerger.h"
 #include "vector/model/FrameBounds.h"
@@ -18,10 +19,12 @@ XVGLoaderJobResult XVGLoaderJob::Execute(Input input, const std::atomic<bool>& c
         return result;
     }
     if (givenUp()) return result;
-    // Bounds first: the merger replaces the definitions they are computed from.
-    const TBounds2D<float> bounds = ComputeFrameBounds(loaded.frameDef);
+    // Bounds first: the merger replaces the definitions they are computed from. It takes the
+    // placements' bounds they found for the shapes it merges.
+    std::vector<PlacementBounds> placed;
+    const TBounds2D<float> bounds = ComputeFrameBounds(loaded.frameDef, &placed);
     if (givenUp()) return result;
-    XVGMerger(loaded.frameDef, kMergedShapeMaxPoints).Merge();
+    XVGMerger(loaded.frameDef, kMergedShapeMaxPoints, &placed).Merge();
     result.status = SwfLoadStatus::Ok;
     result.frameDef = std::move(loaded.frameDef);
     result.bounds = bounds;

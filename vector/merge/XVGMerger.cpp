@@ -70,7 +70,8 @@ std::vector<int32_t> BuildLastMaskMap(const std::vector<InstanceDef>& list) {
     return lastMask;
 }
 
-XVGMerger::XVGMerger(FrameDef& frame, uint32_t maxPoints) : frame_(&frame), maxPoints_(maxPoints) {
+XVGMerger::XVGMerger(FrameDef& frame, uint32_t maxPoints, const std::vector<PlacementBounds>* stageBounds)
+    : frame_(&frame), maxPoints_(maxPoints), stageBounds_(stageBounds) {
     int32_t largest = 0;
     auto scan = [&](const auto& map) {
         for (const auto& entry : map) largest = std::max(largest, entry.first);
@@ -119,6 +120,9 @@ void XVGMerger::ProcessDisplayList(std::vector<InstanceDef>& list) {
     state.output.reserve(list.size());
     state.outputMask.reserve(list.size());
     state.sources.resize(list.size());
+    if (&list == &frame_->displayList && stageBounds_ != nullptr && stageBounds_->size() == list.size()) {
+        state.known = stageBounds_;
+    }
     for (size_t i = 0; i < list.size(); ++i) {
         const InstanceDef& p = list[i];
         if (p.kind == InstanceKind::Text) {
@@ -199,6 +203,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         def.shape = geometry::Shape2D::Create();
         def.id = newDefId_;
         EndRun(state);
+        state.recentFills.Clear();
         alone = ReserveForMembers(state, index, *def.shape) == 1;
         state.lastMerged = &def;
         ++newDefId_;
@@ -214,11 +219,14 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         // A member joining others is written into the merged shape where it is placed, without a
         // placed copy of its own first.
         if (!alone && p.clipDepth == 0 &&
-            merged->shape->AppendTransformed(*s.shape, m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1])) {
+            merged->shape->AppendTransformed(*s.shape, m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1],
+                                             &state.recentFills)) {
             if (last) s.shape.reset();
-            merged->bounds.Extend(TransformBounds(s.bounds, InTwips(p.matrix)));
+            merged->bounds.Extend(PlacedBounds(state, index, s));
             return;
         }
+        // The merged shape's fills change here other than through its remembered ones.
+        state.recentFills.Clear();
         std::unique_ptr<geometry::Shape2D> copy = last ? std::move(s.shape) : s.shape->Clone();
         if (!PlacedAsDefined(m, *copy)) copy->Transform(m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1]);
         // A mask's colours never show: only its outline counts.
@@ -233,7 +241,13 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
             merged->shape->Append(std::move(copy));
         }
     }
-    merged->bounds.Extend(TransformBounds(s.bounds, InTwips(p.matrix)));
+    merged->bounds.Extend(PlacedBounds(state, index, s));
+}
+
+TBounds2D<float> XVGMerger::PlacedBounds(const ListState& state, size_t index, const ShapeDef& s) {
+    // The frame bounds took the same corners through the same matrix where they set an entry.
+    if (state.known != nullptr && (*state.known)[index].set) return (*state.known)[index].bounds;
+    return TransformBounds(s.bounds, InTwips((*state.input)[index].matrix));
 }
 
 bool XVGMerger::PassesThrough(const InstanceDef& p, const ShapeDef& s) {
@@ -277,7 +291,9 @@ size_t XVGMerger::ReserveForMembers(ListState& state, size_t first, geometry::Sh
         if (!s.shape) continue;
         points += source.points;
         if (end > first && points > maxPoints_) break;
-        contours += s.shape->GetContourCount();
+        // A member's bare last contour is dropped by the next member's append.
+        const size_t shapeContours = s.shape->GetContourCount();
+        contours += shapeContours - (shapeContours != 0 && s.shape->LastContourIsBare() ? 1 : 0);
         verbs += s.shape->GetVerbCount();
         pointEntries += s.shape->GetPointCount();
         ++members;
@@ -296,7 +312,7 @@ size_t XVGMerger::ReserveForMembers(ListState& state, size_t first, geometry::Sh
         return std::min(static_cast<size_t>(std::ceil(static_cast<double>(count) * scale)),
                         std::max<size_t>(count, maxPoints_));
     };
-    merged.Reserve(room(contours), room(verbs), room(pointEntries));
+    merged.Reserve(room(contours) + 1, room(verbs), room(pointEntries));
     return members;
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vector/model/FrameBounds.h"
 #include "vector/model/FrameDef.h"
 
 namespace talvo::xvg {
@@ -25,7 +26,9 @@ public:
     // How many members of a run the room of its merged shape is worked out from.
     static constexpr size_t kMembersLookedAt = 32;
 
-    XVGMerger(FrameDef& frame, uint32_t maxPoints);
+    // `stageBounds`, when given, are the frame bounds' entries for the stage's list, taken
+    // instead of working the same numbers out again.
+    XVGMerger(FrameDef& frame, uint32_t maxPoints, const std::vector<PlacementBounds>* stageBounds = nullptr);
     // Rewrites every display list and replaces the frame's shapes and texts by the merged ones
     // (and the glyph shapes of its fonts). Called once.
     void Merge();
@@ -55,9 +58,13 @@ private:
         // Its room was guessed from its first members: what it does not use is given back
         // once its run ends.
         bool lastGrows = false;
+        // The fills its members found in it last.
+        geometry::Shape2D::RecentFills recentFills;
         // Each input placement's shape definition and its point count, found once: the look-ahead
         // that sizes a merged shape and the merge itself both need them.
         std::vector<ShapeSource> sources;
+        // The bounds of its placements known already, one for each; null when none are.
+        const std::vector<PlacementBounds>* known = nullptr;
     };
 
     void ProcessDisplayList(std::vector<InstanceDef>& list);
@@ -72,6 +79,8 @@ private:
     size_t ReserveForMembers(ListState& state, size_t first, geometry::Shape2D& merged) const;
     void ProcessText(ListState& state, const InstanceDef* previous, size_t index);
     void FlushTexts(ListState& state);
+    // The bounds in twips of the input placement's shape where it is placed.
+    static TBounds2D<float> PlacedBounds(const ListState& state, size_t index, const ShapeDef& s);
     static bool CanMerge(const InstanceDef& a, int32_t maskA, const InstanceDef& b, int32_t maskB);
 
     FrameDef* frame_;
@@ -83,6 +92,7 @@ private:
     // ids are 16-bit, and glyph shapes are never placed).
     std::vector<int32_t> placementsLeft_;
     uint32_t maxPoints_;
+    const std::vector<PlacementBounds>* stageBounds_;
 };
 
 // For each placement, the index of the innermost clip mask covering it (-1: none); warns once per

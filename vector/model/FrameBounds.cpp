@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "foundation/log/Log.h"
 
@@ -15,6 +16,8 @@ constexpr int64_t kMaxPlacements = 4000000;
 struct Walk {
     int64_t budget = kMaxPlacements;
     bool cut = false;  // a sprite lay deeper than the nesting limit
+    // The bounds of each placement of the list walked first, when asked for.
+    std::vector<PlacementBounds>* placements = nullptr;
 };
 
 // The local bounds of a placed shape, text or image in twips; empty when it has none or is not
@@ -47,6 +50,9 @@ constexpr size_t kLookAhead = 32;
 // deep; deeper placements add nothing.
 void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vector<InstanceDef>& list,
                 TBounds2D<float>& bounds, int32_t depth, Walk& walk) {
+    std::vector<PlacementBounds>* placements = walk.placements;
+    walk.placements = nullptr;  // for this list only, not the sprites'
+    if (placements != nullptr) placements->assign(list.size(), PlacementBounds{});
     std::array<const ShapeDef*, kLookAhead> shapes{};
     for (size_t first = 0; first < list.size(); first += kLookAhead) {
         const size_t count = std::min(kLookAhead, list.size() - first);
@@ -74,8 +80,23 @@ void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vecto
             glm::mat3 twips = world;
             twips[2][0] *= 20.0f;
             twips[2][1] *= 20.0f;
-            bounds.Extend(TransformRect(local, twips));
+            const TBounds2D<float> placed = TransformRect(local, twips);
+            bounds.Extend(placed);
+            if (placements != nullptr && std::memcmp(&world, &entry.matrix, sizeof world) == 0) {
+                (*placements)[first + k] = {placed, true};
+            }
         }
+    }
+}
+
+void AccumulateList(const FrameDef& frame, const glm::mat3& parent, const std::vector<InstanceDef>& list,
+                    TBounds2D<float>& bounds, std::vector<PlacementBounds>* placements) {
+    Walk walk;
+    walk.placements = placements;
+    Accumulate(frame, parent, list, bounds, 0, walk);
+    if (walk.cut) {
+        log::Warn("ComputeFrameBounds: sprites nest deeper than %d; the deeper ones are left out of the bounds",
+                  kMaxSpriteNesting);
     }
 }
 
@@ -93,17 +114,12 @@ TBounds2D<float> TransformRect(const TBounds2D<float>& rect, const glm::mat3& m)
 
 void AccumulateDisplayListBounds(const FrameDef& frame, const glm::mat3& parent,
                                  const std::vector<InstanceDef>& displayList, TBounds2D<float>& bounds) {
-    Walk walk;
-    Accumulate(frame, parent, displayList, bounds, 0, walk);
-    if (walk.cut) {
-        log::Warn("ComputeFrameBounds: sprites nest deeper than %d; the deeper ones are left out of the bounds",
-                  kMaxSpriteNesting);
-    }
+    AccumulateList(frame, parent, displayList, bounds, nullptr);
 }
 
-TBounds2D<float> ComputeFrameBounds(const FrameDef& frame) {
+TBounds2D<float> ComputeFrameBounds(const FrameDef& frame, std::vector<PlacementBounds>* placements) {
     TBounds2D<float> bounds;
-    AccumulateDisplayListBounds(frame, glm::mat3(1.0f), frame.displayList, bounds);
+    AccumulateList(frame, glm::mat3(1.0f), frame.displayList, bounds, placements);
     if (bounds.IsEmpty()) return bounds;
     bounds.min /= 20.0f;
     bounds.max /= 20.0f;

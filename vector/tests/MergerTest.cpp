@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/log/LogCapture.h"
 #include "vector/merge/XVGMerger.h"
@@ -241,6 +242,51 @@ TEST(MergerTest, LongRunsKeepEveryMemberInOrder) {
             EXPECT_EQ(ShapePointCount(merged), points) << c.name << ", run " << r;
         }
     }
+}
+
+// The load job hands the merger the placements' bounds the frame bounds found. The merged bounds
+// must come out bit for bit as the merger works them out alone: for placements among sprites,
+// for a shape whose bounds are empty in one axis only (they still widen the other), and for a
+// matrix of -0 elements, which the identity's product turns into +0 and so is not taken.
+TEST(MergerTest, FrameBoundsEntriesGiveTheSameMergedBounds) {
+    const auto build = [] {
+        FrameDef frame;
+        AddShape(frame, 1, 5);
+        AddShape(frame, 2, 7);
+        frame.shapes[2].bounds = TBounds2D<float>(glm::vec2(-40.0f, 60.0f), glm::vec2(300.0f, 20.0f));
+        AddShape(frame, 3, 6);
+        frame.sprites[4].displayList.push_back(Placement(1, InstanceKind::Shape, 1));
+        auto& list = frame.displayList;
+        uint16_t depth = 1;
+        for (const int32_t id : {1, 2, 4, 3, 1, 3}) {
+            list.push_back(Placement(id, id == 4 ? InstanceKind::Sprite : InstanceKind::Shape, depth));
+            list.back().matrix = glm::mat3(0.5f * depth, 0.25f, 0.0f, -0.125f, 1.5f, 0.0f, 3.0f * depth, -7.0f, 1.0f);
+            ++depth;
+        }
+        // Mirrored and turned with -0 elements.
+        glm::mat3& m = list[3].matrix;
+        m = glm::mat3(-0.0f, -1.0f, 0.0f, -0.0f, -1.0f, 0.0f, -0.0f, 0.0f, 1.0f);
+        return frame;
+    };
+    FrameDef alone = build(), given = build();
+    XVGMerger(alone, kMergedShapeMaxPoints).Merge();
+    std::vector<PlacementBounds> placed;
+    const TBounds2D<float> frameBounds = ComputeFrameBounds(given, &placed);
+    ASSERT_EQ(placed.size(), given.displayList.size());
+    EXPECT_FALSE(placed[2].set);  // the sprite
+    EXPECT_FALSE(placed[3].set);  // the -0 matrix
+    EXPECT_TRUE(placed[4].set);
+    XVGMerger(given, kMergedShapeMaxPoints, &placed).Merge();
+    ASSERT_EQ(given.shapes.size(), alone.shapes.size());
+    for (const auto& [id, def] : alone.shapes) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(given.shapes.contains(id));
+        const TBounds2D<float>& got = given.shapes.at(id).bounds;
+        EXPECT_EQ(std::memcmp(&got, &def.bounds, sizeof got), 0)
+            << got.min.x << " " << got.min.y << " " << got.max.x << " " << got.max.y << " against " << def.bounds.min.x
+            << " " << def.bounds.min.y << " " << def.bounds.max.x << " " << def.bounds.max.y;
+    }
+    EXPECT_FALSE(frameBounds.IsEmpty());
 }
 
 TEST(MergerTest, PlacementsWithEffectsStayAlone) {
