@@ -44,14 +44,42 @@ Contour Shape2D::GetContour(size_t index) const {
 }
 
 size_t Shape2D::GetPointCountWithBareContours() const {
+    const Stored* contours = contours_.data();
+    const size_t contourCount = contours_.size();
     size_t count = 0;
-    for (size_t i = 0; i < contours_.size(); ++i) {
-        const bool last = i + 1 == contours_.size();
-        const size_t verbEnd = last ? verbs_.size() : contours_[i + 1].verbBegin;
-        const size_t pointEnd = last ? points_.size() : contours_[i + 1].pointBegin;
-        count += std::max<size_t>(pointEnd - contours_[i].pointBegin, verbEnd == contours_[i].verbBegin);
+    for (size_t i = 0; i < contourCount; ++i) {
+        const bool last = i + 1 == contourCount;
+        const size_t verbEnd = last ? verbs_.size() : contours[i + 1].verbBegin;
+        const size_t pointEnd = last ? points_.size() : contours[i + 1].pointBegin;
+        count += std::max<size_t>(pointEnd - contours[i].pointBegin, verbEnd == contours[i].verbBegin);
     }
     return count;
+}
+
+bool Shape2D::EntriesAreAllPoints() const {
+    // The entries stored after each verb code; arcs, ellipses and rounded rectangles (a rounded
+    // rectangle shape among them) marked instead, their entries being parameters. Codes past
+    // these store none. Read for every member of a merge: one pass, no branch per verb.
+    constexpr uint8_t kNotPoints = 0x80;
+    constexpr std::array<uint8_t, 8> kEntries{0, 1, 1, 2, 3, kNotPoints, kNotPoints, kNotPoints};
+    const Stored* contours = contours_.data();
+    const PathVerb* verbs = verbs_.data();
+    const size_t contourCount = contours_.size();
+    for (size_t i = 0; i < contourCount; ++i) {
+        const bool last = i + 1 == contourCount;
+        const size_t verbEnd = last ? verbs_.size() : contours[i + 1].verbBegin;
+        const size_t pointEnd = last ? points_.size() : contours[i + 1].pointBegin;
+        size_t entries = 0;
+        uint8_t marks = 0;
+        for (size_t v = contours[i].verbBegin; v < verbEnd; ++v) {
+            const auto code = static_cast<uint8_t>(verbs[v]);
+            const uint8_t count = code < kEntries.size() ? kEntries[code] : 0;
+            entries += count;
+            marks |= count;
+        }
+        if ((marks & kNotPoints) != 0 || entries != pointEnd - contours[i].pointBegin) return false;
+    }
+    return true;
 }
 
 void Shape2D::StartContour() {
@@ -112,20 +140,7 @@ void Shape2D::Append(std::unique_ptr<Shape2D> other) {
 
 bool Shape2D::AppendTransformed(const Shape2D& other, double a, double b, double c, double d, double e, double f,
                                 RecentFills* recent) {
-    for (size_t i = 0; i < other.contours_.size(); ++i) {
-        const Stored& stored = other.contours_[i];
-        const bool last = i + 1 == other.contours_.size();
-        const size_t verbEnd = last ? other.verbs_.size() : other.contours_[i + 1].verbBegin;
-        const size_t pointEnd = last ? other.points_.size() : other.contours_[i + 1].pointBegin;
-        size_t entries = 0;
-        for (size_t v = stored.verbBegin; v < verbEnd; ++v) {
-            const PathVerb verb = other.verbs_[v];
-            // Arcs, ellipses and rounded rectangles (a rounded rectangle shape among them).
-            if (verb == PathVerb::Arc || verb == PathVerb::Elliptic || verb == PathVerb::RoundedRect) return false;
-            entries += VerbEntryCount(verb);
-        }
-        if (entries != pointEnd - stored.pointBegin) return false;
-    }
+    if (!other.EntriesAreAllPoints()) return false;
     // Solid colours stay as they are under a transform: those are taken from the other shape.
     const bool solid = std::all_of(other.fillStyles_.begin(), other.fillStyles_.end(),
                                    [](const FillStyle& fill) { return fill.GetColor() != nullptr; });
@@ -168,11 +183,10 @@ void Shape2D::AppendPlain(const Shape2D& other, const PlaneTransform& t, RecentF
         if (recent != nullptr) recent->Clear();
     } else {
         for (size_t i = 1; i < fillCount; ++i) {
-            const FillStyle& fill = other.fillStyles_[i - 1];
-            const Color& colour = *fill.GetColor();
+            const Color& colour = *other.fillStyles_[i - 1].GetColor();
             uint32_t index = recent != nullptr ? recent->Find(colour) : 0;
             if (index == 0) {
-                index = FindOrAddFill(fill);
+                index = FindOrAddSolidFill(colour);
                 if (recent != nullptr) recent->Remember(colour, index);
             }
             fillMap[i] = index;

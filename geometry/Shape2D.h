@@ -322,6 +322,8 @@ private:
     // pass over each of its lists.
     void AppendPlain(const Shape2D& other, const PlaneTransform& transform, RecentFills* recent);
     static constexpr size_t kPlainFillsMax = 15;
+    // Every verb's entries are points, and each contour stores as many entries as its verbs read.
+    bool EntriesAreAllPoints() const;
 
     Stored& Current();
     bool CurrentIsBareMove();
