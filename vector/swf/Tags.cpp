@@ -453,7 +453,7 @@ namespace {
 
 }  // namespace
 
-[[gnu::always_inline]] inline bool DEFINESHAPE::ReadInPlace(const uint8_t* body, int64_t& used) {
+[[gnu::always_inline]] inline bool DEFINESHAPE::ReadInPlace(const uint8_t* body, int64_t& used, bool& plain) {
     const auto length = static_cast<int64_t>(body_length);
     int32_t shapeVersion = 4;
     switch (code) {
@@ -493,14 +493,28 @@ namespace {
     if (!count(shapeVersion > 1, fills)) return false;
     const int64_t fillSize = alpha ? 5 : 4;
     if (at + int64_t{fills} * fillSize > length) return false;
-    // Fills left by a shape read this way are solid ones as new but for their colour: only the
-    // colour is set again (and new ones are made fresh).
+    // Fills left by a shape read this way with only solid fills (`plain`) are as new but for their
+    // colour: only the colour is set again (and new ones are made fresh). Any other fill is made
+    // fresh and decoded from memory by the general decoder, where the bytes readable past the body
+    // hold the longest one.
     std::vector<FILLSTYLE>& fillStyles = shape.fill_styles;
     if (fillStyles.size() != fills) fillStyles.resize(fills);
+    plain = true;
     for (FILLSTYLE& fill : fillStyles) {
-        if (body[at] != 0x00) return false;
-        fill.colour = RGBA{body[at + 1], body[at + 2], body[at + 3], alpha ? body[at + 4] : uint8_t{255}};
-        at += fillSize;
+        if (at >= length) return false;
+        if (body[at] == 0x00) {
+            if (at + fillSize > length) return false;
+            fill.colour = RGBA{body[at + 1], body[at + 2], body[at + 3], alpha ? body[at + 4] : uint8_t{255}};
+            at += fillSize;
+            continue;
+        }
+        if (at + kLongestStyleBytes + 8 > length + decode::PeekFields::kPeekMargin) return false;
+        fill = FILLSTYLE();
+        decode::PeekFields in{body, at * 8};
+        decode::DecodeFILLSTYLE(in, shapeVersion, fill);
+        if (in.at > length * 8) return false;
+        at = in.AlignedByte();
+        plain = false;
     }
     uint32_t lines = 0;
     if (!count(true, lines)) return false;
@@ -1034,9 +1048,11 @@ template <class Record, class Fields>
         opened = &body.emplace(stream, length);
     }
     BitCursor::Mark end;
-    if (readInPlace(*tag, bytes, end)) {
+    // Read in place, and what that road does not set left as new (a shape of solid fills).
+    bool plain = true;
+    if (readInPlace(*tag, bytes, end, plain)) {
         opened->CloseCursor(end);
-        return TagEntry(std::unique_ptr<Tag>(tag), opened, &slot, true);
+        return TagEntry(std::unique_ptr<Tag>(tag), opened, &slot, plain);
     }
     // What was set is set again by the general reading, from a fresh tag.
     tag->Reset();
@@ -1082,9 +1098,9 @@ TagEntry ReadNextTag(SWFStream& stream, int64_t& nextTag, std::optional<SWFStrea
                     stream.TakeBytesInPlace(skip + headerSize);
                     return ReadBodyInPlace<DEFINESHAPE>(
                         stream, body, pool.Shapes(), code, offset, static_cast<uint32_t>(length), at + headerSize,
-                        [](DEFINESHAPE& shape, const uint8_t* fields, BitCursor::Mark& end) {
+                        [](DEFINESHAPE& shape, const uint8_t* fields, BitCursor::Mark& end, bool& plain) {
                             int64_t used = 0;
-                            if (!shape.ReadInPlace(fields, used)) return false;
+                            if (!shape.ReadInPlace(fields, used, plain)) return false;
                             end = BitCursor::Mark{used, 0, 0};
                             return true;
                         });
@@ -1093,7 +1109,7 @@ TagEntry ReadNextTag(SWFStream& stream, int64_t& nextTag, std::optional<SWFStrea
                     stream.TakeBytesInPlace(skip + headerSize);
                     return ReadBodyInPlace<PLACEOBJECT>(
                         stream, body, pool.Placements(), code, offset, static_cast<uint32_t>(length), at + headerSize,
-                        [](PLACEOBJECT& place, const uint8_t* fields, BitCursor::Mark& end) {
+                        [](PLACEOBJECT& place, const uint8_t* fields, BitCursor::Mark& end, bool& /*plain*/) {
                             return place.ReadInPlace(fields, end);
                         });
                 default:

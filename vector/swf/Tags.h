@@ -95,7 +95,7 @@ struct TagEntry {
     std::unique_ptr<Tag> tag;
     SWFStream* stream = nullptr;  // over the tag body; reads through the file's stream
     TagSlot* slot = nullptr;      // of the pool the tag came from
-    bool inPlace = false;         // read by ReadInPlace
+    bool inPlace = false;         // read by ReadInPlace, all else as new (see TagSlot)
     // Passes over whatever of the body is still unread.
     void SkipRest();
 
@@ -128,9 +128,10 @@ public:
     // keeps an initialiser: Reset makes the tag again by default-initialisation.
     void Reset();
     // The head from the tag's `body` bytes in memory (kInPlaceMargin more readable after them)
-    // where it holds only solid fills and plain lines: every field that road sets is written,
-    // the others are left as they are. False where it holds anything else or runs past the body.
-    [[nodiscard]] bool ReadInPlace(const uint8_t* body, int64_t& used);
+    // where its lines are plain or unfilled: every field that road sets is written, the others are
+    // left as they are. `plain`: all its fills are solid. False where it holds anything else or
+    // runs past the body.
+    [[nodiscard]] bool ReadInPlace(const uint8_t* body, int64_t& used, bool& plain);
     RECT shape_bounds;
     SHAPEWITHSTYLE shape;  // its records stay in the tag stream
     uint8_t version = 0;
