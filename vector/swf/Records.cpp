@@ -258,22 +258,7 @@ template <class Fields>
     return &record;
 }
 
-// A cursor is not worth opening over fewer bytes: most records there would overrun it.
-constexpr int64_t kCursorMinimum = 8;
-
 }  // namespace
-
-BitCursor* ShapeRecordReader::OpenUncheckedRun(int64_t& lastUncheckedStart) {
-    if (shape_.finished) return nullptr;
-    if (!cursor_) OpenCursor();
-    if (!cursor_) return nullptr;
-    // Far enough from the end of the readable bytes for the reads, and before the shape's end,
-    // where Next stops.
-    lastUncheckedStart = std::min(cursorReadable_ - BitCursor::kUncheckedMargin, shape_.end_position - cursorStart_ - 1);
-    return &*cursor_;
-}
-
-void ShapeRecordReader::OpenCursor() { cursor_ = stream_.OpenCursorAt(kCursorMinimum, cursorStart_, cursorReadable_); }
 
 // Kept out of line: inlined, its style decoding crowds the record loop out of its registers.
 [[gnu::noinline]] void ShapeRecordReader::ReadNewStyles() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "vector/swf/FixedPoint.h"
@@ -182,24 +183,60 @@ public:
     const SHAPE::RECORD* Next();
     // The record Next returned last, taken out of its slot.
     std::unique_ptr<SHAPE::RECORD> TakeLast(const SHAPE::RECORD& record);
-    // Hands every record Next would still return, in order, to `visit` (called with a const
-    // SHAPE::RECORD&, valid during the call; it must not use this reader). Runs of edges that lie
-    // well inside the bytes in place are decoded in one loop that keeps the cursor in registers,
-    // each with a single bounds check; every other record goes through Next.
+    // Hands every record Next would still return, in order, to `edges` as it is decoded:
+    //   Straight(int32_t dx, int32_t dy): a straight edge, as the deltas to its end (twips);
+    //   Curved(int32_t cdx, int32_t cdy, int32_t adx, int32_t ady): a curved edge, as the deltas
+    //     to its control point and from there to its anchor;
+    //   Style(const SHAPE::STYLE_RECORD&): a style change, valid during the call (its new styles
+    //     read, the shape's bit counts replaced);
+    //   End(): the END record.
+    // None of them may use this reader. Edges are handed over as numbers and never written to a
+    // record, so a consumer of edges pays for nothing else. Records that lie well inside the bytes
+    // in place are decoded straight from them, each with one bounds check; every other record goes
+    // through Next.
+    template <class Edges>
+    void ForEachEdge(Edges&& edges);
+    // The same records as ForEachEdge, each handed to `visit` as a const SHAPE::RECORD& (valid
+    // during the call; it must not use this reader).
     template <class Visit>
     void ForEach(Visit&& visit);
 
 private:
-    enum class UncheckedStop : uint8_t { NearEnd, NewStyles, Finished };
-    // The open cursor when records may follow (opened here when it can be), with the furthest of
-    // its bytes taken from which a record can still be decoded without checks.
-    BitCursor* OpenUncheckedRun(int64_t& lastUncheckedStart);
-    // Opens the cursor over the bytes in place, if they are enough to be worth it.
-    void OpenCursor();
-    // Records from `open` up to `last` (or to the end record or new styles), each decoded with one
-    // bounds check, and what stopped them.
-    template <class Visit>
-    UncheckedStop DecodeUnchecked(BitCursor& open, int64_t last, Visit& visit);
+    enum class RunStop : uint8_t { NearEnd, NewStyles, Finished };
+    // Records straight from `bytes`, from `at` (in bits) on: those that start up to `lastStart`
+    // and end by `limit`, up to the END record (the shape then finished) or new styles (the
+    // style record decoded, its styles not yet read), and what stopped them. `at` is left after
+    // the last record decoded.
+    template <class Edges>
+    RunStop DecodeRun(const uint8_t* bytes, int64_t limit, int64_t lastStart, int64_t& at, Edges& edges);
+    // Where records read straight from the bytes in place may start, in bits from `start` (the
+    // stream's position at the window's first byte), with `readable` bytes in place from there:
+    // far enough from the end of those for a record's reads, and before the shape's end, where
+    // Next stops.
+    int64_t LastStart(int64_t start, int64_t readable) const {
+        return std::min(readable - BitCursor::kUncheckedMargin, shape_.end_position - start - 1) * 8;
+    }
+    // What follows a run that did not stop near the end with records left, the stream already
+    // given back the bytes the run used: the END record handed over, or the new styles read and
+    // their record handed over. False where records may follow.
+    template <class Edges>
+    bool AfterRun(RunStop stop, Edges& edges) {
+        if (stop == RunStop::Finished) {
+            edges.End();
+            return true;
+        }
+        if (stop == RunStop::NearEnd) return true;
+        ReadNewStyles();
+        edges.Style(static_cast<const SHAPE::STYLE_RECORD&>(slots_.style));
+        return false;
+    }
+    template <class Edges>
+    static void Hand(const SHAPE::RECORD& record, Edges& edges);
+    // Opens the cursor over the bytes in place, if they are enough to be worth it (at least 8:
+    // fewer, and most records there would overrun it).
+    void OpenCursor() {
+        if (auto cursor = stream_.OpenCursorAt(kCursorMinimum, cursorStart_, cursorReadable_)) cursor_.emplace(*cursor);
+    }
     // Gives the stream back the bytes the cursor used.
     void Close() {
         if (!cursor_) return;
@@ -209,6 +246,30 @@ private:
     const SHAPE::RECORD* NextFromStream();
     void ReadNewStyles();
 
+    // ForEach's visitor of edges: each record in its slot.
+    template <class Visit>
+    struct SlotEdges {
+        SHAPE::RecordSlots& slots;
+        Visit& visit;
+        [[gnu::always_inline]] void Straight(int32_t dx, int32_t dy) {
+            slots.straight.x = dx;
+            slots.straight.y = dy;
+            visit(static_cast<const SHAPE::RECORD&>(slots.straight));
+        }
+        [[gnu::always_inline]] void Curved(int32_t cdx, int32_t cdy, int32_t adx, int32_t ady) {
+            slots.curved.cp_x = cdx;
+            slots.curved.cp_y = cdy;
+            slots.curved.x = adx;
+            slots.curved.y = ady;
+            visit(static_cast<const SHAPE::RECORD&>(slots.curved));
+        }
+        [[gnu::always_inline]] void Style(const SHAPE::STYLE_RECORD& style) {
+            visit(static_cast<const SHAPE::RECORD&>(style));
+        }
+        [[gnu::always_inline]] void End() { visit(static_cast<const SHAPE::RECORD&>(slots.end)); }
+    };
+
+    static constexpr int64_t kCursorMinimum = 8;
     SHAPE& shape_;
     SWFStream& stream_;
     std::optional<BitCursor> cursor_;
@@ -217,95 +278,156 @@ private:
     SHAPE::RecordSlots slots_;
 };
 
-template <class Visit>
-void ShapeRecordReader::ForEach(Visit&& visit) {
-    while (true) {
-        int64_t last = 0;
-        BitCursor* open = OpenUncheckedRun(last);
-        if (open != nullptr) {
-            switch (DecodeUnchecked(*open, last, visit)) {
-                case UncheckedStop::Finished: return;
-                case UncheckedStop::NewStyles: continue;  // the styles were read from the stream
-                case UncheckedStop::NearEnd:
-                    // At the shape's end (its last record may end inside the last byte): Next
-                    // would find nothing more.
-                    if (cursorStart_ + open->BytesTaken() >= shape_.end_position) {
-                        Close();
-                        return;
-                    }
-                    break;
+template <class Edges>
+void ShapeRecordReader::ForEachEdge(Edges&& edges) {
+    while (!shape_.finished) {
+        if (!cursor_) {
+            // Opened for a run straight over the bytes in place, without the cursor member,
+            // where the records start on a whole byte (as they do after a shape's head and after
+            // new styles).
+            int64_t start = 0;
+            int64_t readable = 0;
+            const std::optional<BitCursor> open = stream_.OpenCursorAt(kCursorMinimum, start, readable);
+            if (!open) {
+                // Too few bytes in place, or a listener: record by record through the stream.
+            } else if (open->BitsTaken() == 0) {
+                const uint8_t* const bytes = open->Bytes();
+                int64_t at = 0;
+                const RunStop stop = DecodeRun(bytes, open->Size() * 8, LastStart(start, readable), at, edges);
+                // At the shape's end (its last record may end inside the last byte), Next would
+                // find nothing more.
+                if (stop != RunStop::NearEnd || start + ((at + 7) >> 3) >= shape_.end_position) {
+                    stream_.CloseCursor(BitCursor::MarkAt(bytes, at));
+                    if (AfterRun(stop, edges)) return;
+                    continue;
+                }
+                cursor_.emplace(*open);
+                cursor_->SeekBits(at);
+                cursorStart_ = start;
+                cursorReadable_ = readable;
+            } else {
+                cursor_.emplace(*open);
+                cursorStart_ = start;
+                cursorReadable_ = readable;
+            }
+        } else if (cursor_->BitsTaken() >= 0) {
+            // Open after records read through Next: runs on from where it stands, unless it still
+            // holds bits of the byte before its window.
+            int64_t at = cursor_->BitsTaken();
+            const RunStop stop = DecodeRun(cursor_->Bytes(), cursor_->Size() * 8,
+                                           LastStart(cursorStart_, cursorReadable_), at, edges);
+            cursor_->SeekBits(at);
+            if (stop != RunStop::NearEnd || cursorStart_ + cursor_->BytesTaken() >= shape_.end_position) {
+                Close();
+                if (AfterRun(stop, edges)) return;
+                continue;
             }
         }
         // Near the end of the bytes in place or of the shape, or without a cursor.
         const SHAPE::RECORD* record = Next();
         if (record == nullptr) return;
-        visit(*record);
+        Hand(*record, edges);
     }
+    Close();
 }
 
 template <class Visit>
-[[gnu::always_inline]] inline ShapeRecordReader::UncheckedStop ShapeRecordReader::DecodeUnchecked(
-    BitCursor& open, int64_t last, Visit& visit) {
-    // Decoded with a copy, whose fields stay in registers; written back where the run stops.
-    BitCursor cursor = open;
+void ShapeRecordReader::ForEach(Visit&& visit) {
+    ForEachEdge(SlotEdges<std::remove_reference_t<Visit>>{slots_, visit});
+}
+
+template <class Edges>
+void ShapeRecordReader::Hand(const SHAPE::RECORD& record, Edges& edges) {
+    switch (record.type) {
+        case SHAPE::RecordType::StraightEdge: {
+            const auto& edge = static_cast<const SHAPE::STRAIGHT_EDGE_RECORD&>(record);
+            edges.Straight(edge.x, edge.y);
+            break;
+        }
+        case SHAPE::RecordType::CurvedEdge: {
+            const auto& curve = static_cast<const SHAPE::CURVED_EDGE_RECORD&>(record);
+            edges.Curved(curve.cp_x, curve.cp_y, curve.x, curve.y);
+            break;
+        }
+        case SHAPE::RecordType::StyleChange: edges.Style(static_cast<const SHAPE::STYLE_RECORD&>(record)); break;
+        case SHAPE::RecordType::End: edges.End(); break;
+    }
+}
+
+namespace record_bits {
+// A field's value from the 64 bits peeked at its first bit (BitCursor::PeekBits): `bits` 1 to 32.
+[[gnu::always_inline]] inline int32_t Signed(uint64_t peeked, int32_t bits) {
+    return static_cast<int32_t>(static_cast<int64_t>(peeked) >> (64 - bits));
+}
+// 0 to 32 bits.
+[[gnu::always_inline]] inline uint32_t Unsigned(uint64_t peeked, int32_t bits) {
+    return static_cast<uint32_t>((peeked >> 1) >> (63 - bits));
+}
+[[gnu::always_inline]] inline int32_t SignedOrZero(uint64_t peeked, int32_t bits) {
+    const auto value = static_cast<int32_t>((static_cast<int64_t>(peeked) >> 1) >> (63 - bits));
+    return bits == 0 ? 0 : value;
+}
+}  // namespace record_bits
+
+template <class Edges>
+[[gnu::always_inline]] inline ShapeRecordReader::RunStop ShapeRecordReader::DecodeRun(
+    const uint8_t* bytes, int64_t limit, int64_t lastStart, int64_t& atBits, Edges& edges) {
+    using namespace record_bits;
+    // The place is a bit count, and every field is read from the 8 bytes at its first bit: no
+    // bits are held from one record to the next. A record takes at most 118 bits (15 bytes), so
+    // one that starts kUncheckedMargin bytes or more before the end of the readable bytes reads
+    // no byte past them; whether it lay in the window is checked once it is decoded, and one that
+    // did not is left to Next, which reads it again from the stream.
     const int32_t fillBits = shape_.fill_bits;
     const int32_t lineBits = shape_.line_bits;
-    while (cursor.BytesTaken() <= last) {
-        // A record takes at most 118 bits; no field is longer than 32. The first 56 held hold the
-        // head and what follows it up to the second number of an edge; top-ups come before the
-        // fields that could run past what is held. A record that ran past the window is left to
-        // Next, which reads it again from the stream.
-        const BitCursor before = cursor;
-        cursor.TopUp();
-        const uint64_t head = cursor.Held();
-        if ((head >> 63) != 0) {
-            const auto bits = static_cast<int32_t>((head >> 58) & 15u) + 2;
-            if (((head >> 62) & 1u) != 0) {
-                SHAPE::STRAIGHT_EDGE_RECORD& edge = slots_.straight;
-                if (((head >> 57) & 1u) != 0) {
-                    cursor.Skip(7);
-                    edge.x = cursor.Signed(bits);
-                    edge.y = cursor.Signed(bits);
+    int64_t at = atBits;
+    RunStop stop = RunStop::NearEnd;
+    while (at <= lastStart) {
+        const uint64_t head = BitCursor::PeekBits(bytes, at);
+        // The edge flag, the straight flag, the number of bits less 2, the general flag and the
+        // vertical flag of an edge; the edge flag and five flags of any other record.
+        const auto top = static_cast<uint32_t>(head >> 56);
+        if ((top & 0x80u) != 0) {
+            const auto bits = static_cast<int32_t>((top >> 2) & 15u) + 2;
+            if ((top & 0x40u) != 0) {
+                int32_t dx = 0;
+                int32_t dy = 0;
+                int64_t end = 0;
+                if ((top & 0x02u) != 0) {
+                    dx = Signed(head << 7, bits);
+                    dy = Signed(head << (7 + bits), bits);
+                    end = at + 7 + 2 * bits;
                 } else {
-                    const bool vertical = ((head >> 56) & 1u) != 0;
-                    cursor.Skip(8);
-                    const int32_t delta = cursor.Signed(bits);
-                    edge.x = vertical ? 0 : delta;
-                    edge.y = vertical ? delta : 0;
+                    const int32_t delta = Signed(head << 8, bits);
+                    const bool vertical = (top & 0x01u) != 0;
+                    dx = vertical ? 0 : delta;
+                    dy = vertical ? delta : 0;
+                    end = at + 8 + bits;
                 }
-                if (cursor.Overran()) {
-                    cursor = before;
-                    break;
-                }
-                visit(static_cast<const SHAPE::RECORD&>(edge));
+                if (end > limit) break;
+                at = end;
+                edges.Straight(dx, dy);
             } else {
-                SHAPE::CURVED_EDGE_RECORD& curve = slots_.curved;
-                cursor.Skip(6);
-                curve.cp_x = cursor.Signed(bits);
-                curve.cp_y = cursor.Signed(bits);
-                cursor.TopUp();
-                curve.x = cursor.Signed(bits);
-                curve.y = cursor.Signed(bits);
-                if (cursor.Overran()) {
-                    cursor = before;
-                    break;
-                }
-                visit(static_cast<const SHAPE::RECORD&>(curve));
+                const int32_t cdx = Signed(head << 6, bits);
+                const int32_t cdy = Signed(head << (6 + bits), bits);
+                const uint64_t anchor = BitCursor::PeekBits(bytes, at + 6 + 2 * bits);
+                const int32_t adx = Signed(anchor, bits);
+                const int32_t ady = Signed(anchor << bits, bits);
+                const int64_t end = at + 6 + 4 * bits;
+                if (end > limit) break;
+                at = end;
+                edges.Curved(cdx, cdy, adx, ady);
             }
             continue;
         }
-        const auto flags = static_cast<uint32_t>(head >> 58) & 31u;
-        cursor.Skip(6);
+        const uint32_t flags = (top >> 2) & 31u;
+        int64_t next = at + 6;
         if (flags == 0) {
-            if (cursor.Overran()) {
-                cursor = before;
-                break;
-            }
-            open = cursor;
+            if (next > limit) break;
+            at = next;
             shape_.finished = true;
-            Close();
-            visit(static_cast<const SHAPE::RECORD&>(slots_.end));
-            return UncheckedStop::Finished;
+            stop = RunStop::Finished;
+            break;
         }
         SHAPE::STYLE_RECORD& style = slots_.style;
         style.new_styles = (flags & 0x10) != 0;
@@ -313,34 +435,43 @@ template <class Visit>
         style.fill1 = (flags & 0x04) != 0;
         style.fill0 = (flags & 0x02) != 0;
         style.move = (flags & 0x01) != 0;
-        style.move_x = style.move_y = Twips();
+        int32_t moveX = 0;
+        int32_t moveY = 0;
         if (style.move) {
-            const auto moveBits = static_cast<int32_t>(cursor.Unsigned(5));
-            style.move_x = Twips(cursor.SignedOrZero(moveBits));
-            cursor.TopUp();
-            style.move_y = Twips(cursor.SignedOrZero(moveBits));
+            const auto moveBits = static_cast<int32_t>(Unsigned(head << 6, 5));
+            next += 5;
+            moveX = SignedOrZero(BitCursor::PeekBits(bytes, next), moveBits);
+            next += moveBits;
+            moveY = SignedOrZero(BitCursor::PeekBits(bytes, next), moveBits);
+            next += moveBits;
         }
-        cursor.TopUp();
-        style.fillstyle0 = style.fill0 ? static_cast<int32_t>(cursor.Unsigned(fillBits)) : 0;
-        style.fillstyle1 = style.fill1 ? static_cast<int32_t>(cursor.Unsigned(fillBits)) : 0;
-        cursor.TopUp();
-        style.linestyle = style.line ? static_cast<int32_t>(cursor.Unsigned(lineBits)) : 0;
-        if (cursor.Overran()) {
-            cursor = before;
-            break;
-        }
+        // Up to three indices of at most 15 bits each: all in one peek.
+        const uint64_t indices = BitCursor::PeekBits(bytes, next);
+        int32_t taken = 0;
+        const auto index = [indices, &taken](bool present, int32_t bits) __attribute__((always_inline)) {
+            if (!present) return int32_t{0};
+            const auto value = static_cast<int32_t>(Unsigned(indices << taken, bits));
+            taken += bits;
+            return value;
+        };
+        style.fillstyle0 = index(style.fill0, fillBits);
+        style.fillstyle1 = index(style.fill1, fillBits);
+        style.linestyle = index(style.line, lineBits);
+        next += taken;
+        if (next > limit) break;
+        at = next;
+        style.move_x = Twips(moveX);
+        style.move_y = Twips(moveY);
         if (style.new_styles) {
-            open = cursor;
-            ReadNewStyles();
-            visit(static_cast<const SHAPE::RECORD&>(style));
-            return UncheckedStop::NewStyles;
+            stop = RunStop::NewStyles;
+            break;
         }
         style.fill_styles.clear();
         style.line_styles.clear();
-        visit(static_cast<const SHAPE::RECORD&>(style));
+        edges.Style(static_cast<const SHAPE::STYLE_RECORD&>(style));
     }
-    open = cursor;
-    return UncheckedStop::NearEnd;
+    atBits = at;
+    return stop;
 }
 
 class SHAPEWITHSTYLE final : public SHAPE {

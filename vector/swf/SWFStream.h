@@ -97,6 +97,12 @@ public:
         const int32_t partial = count_ & 7;
         return Mark{BytesTaken(), partial == 0 ? 0 : static_cast<uint32_t>(held_ >> (64 - partial)), partial};
     }
+    // Where a cursor over `bytes` stands after reading `at` bits (at least 0) of them.
+    [[gnu::always_inline]] static Mark MarkAt(const uint8_t* bytes, int64_t at) {
+        const int64_t taken = (at + 7) >> 3;
+        const auto partial = static_cast<int32_t>(-at & 7);
+        return Mark{taken, partial == 0 ? 0u : bytes[taken - 1] & ((1u << partial) - 1u), partial};
+    }
     [[gnu::always_inline]] int64_t BytesTaken() const { return next_ - (count_ >> 3); }
     // The window's bytes not yet taken.
     [[gnu::always_inline]] int64_t BytesAhead() const { return std::max<int64_t>(size_ - BytesTaken(), 0); }
@@ -144,7 +150,20 @@ public:
     // placement lying whole in hand): the window, and where the cursor stands in bits from its
     // start (negative while it holds bits of the byte before the window).
     [[gnu::always_inline]] const uint8_t* Bytes() const { return bytes_; }
+    [[gnu::always_inline]] int64_t Size() const { return size_; }
     [[gnu::always_inline]] int64_t BitsTaken() const { return next_ * 8 - count_; }
+    // Stands the cursor `at` bits from the window's start (0 to 8 times its size), as if every bit
+    // before had been read: for a decoder that took the bits itself from Bytes.
+    [[gnu::always_inline]] void SeekBits(int64_t at) {
+        next_ = at >> 3;
+        held_ = 0;
+        count_ = 0;
+        if (const auto used = static_cast<int32_t>(at & 7); used != 0) {
+            held_ = uint64_t{bytes_[next_]} << (56 + used);
+            count_ = 8 - used;
+            ++next_;
+        }
+    }
     // The 64 bits from bit `at` of `bytes` on, the first in the top bit; at least the first 57 are
     // the data's (the rest may be too). Reads the 8 bytes from at / 8 without a check.
     [[gnu::always_inline]] static uint64_t PeekBits(const uint8_t* bytes, int64_t at) {

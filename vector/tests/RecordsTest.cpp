@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vector/testing/SilentFieldListener.h"
@@ -213,8 +215,9 @@ void WriteMatrix(BitWriter& w, Next& next, Value& value, bool emptyTranslation) 
 }
 
 // Several buffers' worth of shape records of every kind and width (new styles among them), then
-// RECTs and MATRIXes; the last record is cut by the body's limit.
-std::vector<uint8_t> ManyRecords(uint32_t seed) {
+// RECTs and MATRIXes; the last record is cut by the body's limit. In `version` 4 some new styles
+// end with a line's bitmap fill, whose matrix leaves the records after them starting inside a byte.
+std::vector<uint8_t> ManyRecords(uint32_t seed, int32_t version = 3) {
     auto next = [&seed](uint32_t range) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % range;
@@ -242,7 +245,27 @@ std::vector<uint8_t> ManyRecords(uint32_t seed) {
             if (flags & 2u) w.UB(next(1u << fillBits), fillBits);
             if (flags & 4u) w.UB(next(1u << fillBits), fillBits);
             if (flags & 8u) w.UB(next(1u << lineBits), lineBits);
-            if (newStyles) {
+            if (newStyles && version == 4 && next(2) == 0) {
+                w.UI8(0);  // no fills, one line filled with a bitmap
+                w.UI8(1);
+                w.UI16(next(400));
+                w.UB(0, 2);  // start cap
+                w.UB(0, 2);  // round join
+                w.UB(1, 1);  // has_fill
+                w.UB(0, 11);
+                w.UI8(0x41);
+                w.UI16(next(65536));
+                w.Align();  // a matrix of a translation alone, not aligned after
+                w.UB(0, 2);
+                const auto bits = static_cast<int32_t>(next(20) + 2);
+                w.UB(static_cast<uint32_t>(bits), 5);
+                w.SB(signedIn(bits), bits);
+                w.SB(signedIn(bits), bits);
+                fillBits = static_cast<int32_t>(next(16));
+                lineBits = static_cast<int32_t>(next(16));
+                w.UB(static_cast<uint32_t>(fillBits), 4);
+                w.UB(static_cast<uint32_t>(lineBits), 4);
+            } else if (newStyles) {
                 w.UI8(1);  // one solid fill (RGBA), no lines
                 w.UI8(0);
                 for (int32_t c = 0; c < 4; ++c) w.UI8(next(256));
@@ -280,21 +303,38 @@ std::vector<uint8_t> ManyRecords(uint32_t seed) {
 }
 
 // Reads the records, RECTs and MATRIXes back as text, one line each, then where the stream stands.
-// How the records are pulled: one by one, or all handed to a visitor.
-enum class Pull : uint8_t { Next, ForEach };
+// How the records are pulled: one by one, all handed to a visitor as records, or all handed to a
+// visitor of edges.
+enum class Pull : uint8_t { Next, ForEach, ForEachEdge };
+
+// Makes the lines ReadBack makes of records from the edge visitor's calls.
+struct EdgeLines {
+    std::vector<std::string>& lines;
+    const std::function<void(const SHAPE::RECORD*)>& add;
+    void Straight(int32_t dx, int32_t dy) {
+        lines.push_back("1 " + std::to_string(dx) + " " + std::to_string(dy));
+    }
+    void Curved(int32_t cdx, int32_t cdy, int32_t adx, int32_t ady) {
+        std::string line = "2";
+        for (int32_t v : {cdx, cdy, adx, ady}) line += " " + std::to_string(v);
+        lines.push_back(line);
+    }
+    void Style(const SHAPE::STYLE_RECORD& style) { add(&style); }
+    void End() { lines.push_back("4"); }
+};
 
 std::vector<std::string> ReadBack(const std::vector<uint8_t>& bytes, uint32_t piece, uint32_t limit, bool named,
-                                  Pull pull = Pull::Next) {
+                                  Pull pull = Pull::Next, int32_t version = 3) {
     test::PieceReader pieces(bytes, piece);
     BufferedStreamReader buffered(&pieces);
     SWFStream stream(buffered, limit);
     test::SilentFieldListener listener;
     if (named) stream.SetListener(&listener);
     std::vector<std::string> lines;
-    SHAPE shape = ReadSHAPE(stream, 3, limit);
+    SHAPE shape = ReadSHAPE(stream, version, limit);
     {
         ShapeRecordReader records(shape, stream);
-        const auto add = [&lines, &shape](const SHAPE::RECORD* r) {
+        const std::function<void(const SHAPE::RECORD*)> add = [&lines, &shape](const SHAPE::RECORD* r) {
             std::string line = std::to_string(static_cast<int32_t>(r->type));
             if (r->type == SHAPE::RecordType::StyleChange) {
                 const auto& s = static_cast<const SHAPE::STYLE_RECORD&>(*r);
@@ -315,8 +355,10 @@ std::vector<std::string> ReadBack(const std::vector<uint8_t>& bytes, uint32_t pi
         };
         if (pull == Pull::Next) {
             while (const SHAPE::RECORD* r = records.Next()) add(r);
-        } else {
+        } else if (pull == Pull::ForEach) {
             records.ForEach([&add](const SHAPE::RECORD& r) { add(&r); });
+        } else {
+            records.ForEachEdge(EdgeLines{lines, add});
         }
     }
     lines.push_back("records end at " + std::to_string(stream.GetPosition()));
@@ -338,19 +380,23 @@ std::vector<std::string> ReadBack(const std::vector<uint8_t>& bytes, uint32_t pi
 
 // The fast readers take bits from the bytes in place and hand a record that runs past them back to
 // the stream: they must read exactly what the field-by-field reading reads, wherever the buffers
-// and the body's limit cut the data, whether the records are pulled one by one or visited.
+// and the body's limit cut the data, whether the records are pulled one by one or visited (as
+// records or as edges), and whether they start on a whole byte or inside one.
 TEST(RecordsTest, InPlaceReadingAgreesWithNamedReading) {
-    for (uint32_t seed : {1u, 2u, 3u}) {
-        const std::vector<uint8_t> bytes = ManyRecords(seed);
+    for (const auto& [seed, version] : {std::pair{1u, 3}, std::pair{2u, 3}, std::pair{3u, 3}, std::pair{4u, 4}}) {
+        const std::vector<uint8_t> bytes = ManyRecords(seed, version);
         ASSERT_GT(bytes.size(), 3u * BufferedStreamReader::kBufferSize);
         for (uint32_t piece : {8192u, 777u, 13u}) {
             for (uint32_t limit : {static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(bytes.size()) - 3u,
                                    20000u + seed}) {
-                const std::vector<std::string> fast = ReadBack(bytes, piece, limit, false);
-                const std::vector<std::string> named = ReadBack(bytes, piece, limit, true);
+                const std::vector<std::string> fast = ReadBack(bytes, piece, limit, false, Pull::Next, version);
+                const std::vector<std::string> named = ReadBack(bytes, piece, limit, true, Pull::Next, version);
                 ASSERT_EQ(fast, named) << "seed " << seed << ", piece " << piece << ", limit " << limit;
-                ASSERT_EQ(ReadBack(bytes, piece, limit, false, Pull::ForEach), named)
-                    << "visited; seed " << seed << ", piece " << piece << ", limit " << limit;
+                for (Pull pull : {Pull::ForEach, Pull::ForEachEdge}) {
+                    ASSERT_EQ(ReadBack(bytes, piece, limit, false, pull, version), named)
+                        << "visited " << (pull == Pull::ForEach ? "records" : "edges") << "; seed " << seed
+                        << ", piece " << piece << ", limit " << limit;
+                }
                 EXPECT_GT(fast.size(), limit < 20100 ? 3000u : 6000u);
             }
         }
