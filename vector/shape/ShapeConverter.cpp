@@ -147,24 +147,33 @@ void ShapeConverter::Reserve(size_t edges) {
     groupEdges_.reserve(edges);
 }
 
+[[gnu::always_inline]] inline void ShapeConverter::AddStraight(int32_t dx, int32_t dy) {
+    const ShapePoint to{Offset(current_.x, dx), Offset(current_.y, dy)};
+    groupEdges_.push_back({EdgeKind::Straight, line_, fill1_, current_, to, {}, 0, 0});
+    current_ = to;
+}
+
+[[gnu::always_inline]] inline void ShapeConverter::AddCurved(int32_t controlDx, int32_t controlDy, int32_t anchorDx,
+                                                             int32_t anchorDy) {
+    const ShapePoint control{Offset(current_.x, controlDx), Offset(current_.y, controlDy)};
+    const ShapePoint anchor{Offset(control.x, anchorDx), Offset(control.y, anchorDy)};
+    groupEdges_.push_back({EdgeKind::Curved, line_, fill1_, current_, anchor, control, 0, 0});
+    ++subPathCurves_;
+    current_ = anchor;
+}
+
 // Inlined where records are visited: a shape of many small sub-paths calls it for every record.
 [[gnu::always_inline]] inline void ShapeConverter::Add(const swf::SHAPE::RECORD& record) {
     using Type = swf::SHAPE::RecordType;
     switch (record.type) {
         case Type::StraightEdge: {
             const auto& r = static_cast<const swf::SHAPE::STRAIGHT_EDGE_RECORD&>(record);
-            const ShapePoint to{Offset(current_.x, r.x), Offset(current_.y, r.y)};
-            groupEdges_.push_back({EdgeKind::Straight, line_, fill1_, current_, to, {}, 0, 0});
-            current_ = to;
+            AddStraight(r.x, r.y);
             break;
         }
         case Type::CurvedEdge: {
             const auto& r = static_cast<const swf::SHAPE::CURVED_EDGE_RECORD&>(record);
-            const ShapePoint control{Offset(current_.x, r.cp_x), Offset(current_.y, r.cp_y)};
-            const ShapePoint anchor{Offset(control.x, r.x), Offset(control.y, r.y)};
-            groupEdges_.push_back({EdgeKind::Curved, line_, fill1_, current_, anchor, control, 0, 0});
-            ++subPathCurves_;
-            current_ = anchor;
+            AddCurved(r.cp_x, r.cp_y, r.x, r.y);
             break;
         }
         case Type::StyleChange:
@@ -176,9 +185,19 @@ void ShapeConverter::Reserve(size_t edges) {
 }
 
 void ShapeConverter::Read(swf::SHAPE& shape, swf::SWFStream& stream) {
+    // The edges come as numbers straight from the reader's decoding loop, where these are inlined:
+    // no record is filled in between.
+    struct Edges {
+        ShapeConverter& converter;
+        [[gnu::always_inline]] void Straight(int32_t dx, int32_t dy) { converter.AddStraight(dx, dy); }
+        [[gnu::always_inline]] void Curved(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy) {
+            converter.AddCurved(controlDx, controlDy, anchorDx, anchorDy);
+        }
+        void Style(const swf::SHAPE::STYLE_RECORD& record) { converter.ChangeStyle(record); }
+        void End() {}
+    };
     swf::ShapeRecordReader records(shape, stream);
-    // Inlined into the reader's decoding loop, with Add.
-    records.ForEach([this](const swf::SHAPE::RECORD& record) __attribute__((always_inline)) { Add(record); });
+    records.ForEachEdge(Edges{*this});
     CloseShape();
 }
 

@@ -66,6 +66,10 @@ private:
     void Reserve(size_t edges);
     void Read(swf::SHAPE& shape, swf::SWFStream& stream);
     void Add(const swf::SHAPE::RECORD& record);
+    // An edge from the current point by the given deltas in twips (a curve's anchor is counted
+    // from its control point).
+    void AddStraight(int32_t dx, int32_t dy);
+    void AddCurved(int32_t controlDx, int32_t controlDy, int32_t anchorDx, int32_t anchorDy);
     void ChangeStyle(const swf::SHAPE::STYLE_RECORD& r);
     void Flush();
     void CloseGroup();
