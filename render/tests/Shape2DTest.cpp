@@ -33,6 +33,18 @@ void ExpectBounds(const B& got, float x0, float y0, float x1, float y1, float to
     EXPECT_NEAR(got.max.y, y1, tol) << Text(got);
 }
 
+// The same contours, each with the same verbs, points, styles, closing and tag.
+void ExpectSameContours(const Shape2D& got, const Shape2D& expected) {
+    ASSERT_EQ(got.GetContourCount(), expected.GetContourCount());
+    for (size_t i = 0; i < got.GetContourCount(); ++i) {
+        const Contour a = got.GetContour(i), b = expected.GetContour(i);
+        EXPECT_EQ(a.verbs, b.verbs) << i;
+        EXPECT_EQ(a.points, b.points) << i;
+        EXPECT_EQ(std::tie(a.fillStyle, a.strokeStyle, a.closed, a.tag),
+                  std::tie(b.fillStyle, b.strokeStyle, b.closed, b.tag)) << i;
+    }
+}
+
 TEST(Shape2D, NewShape) {
     Shape2D s;
     EXPECT_FALSE(s.IsEmpty());
@@ -262,14 +274,7 @@ TEST(Shape2D, AppendTransformedIsTransformThenAppend) {
             auto got = target(holdsStyles);
             const auto source = member(gradient);
             ASSERT_TRUE(got->AppendTransformed(*source, m[0], m[1], m[2], m[3], m[4], m[5]));
-            ASSERT_EQ(got->GetContourCount(), expected->GetContourCount());
-            for (size_t i = 0; i < got->GetContourCount(); ++i) {
-                const Contour a = got->GetContour(i), b = expected->GetContour(i);
-                EXPECT_EQ(a.verbs, b.verbs) << i;
-                EXPECT_EQ(a.points, b.points) << i;
-                EXPECT_EQ(std::tie(a.fillStyle, a.strokeStyle, a.closed, a.tag),
-                          std::tie(b.fillStyle, b.strokeStyle, b.closed, b.tag)) << i;
-            }
+            ExpectSameContours(*got, *expected);
             EXPECT_TRUE(std::ranges::equal(got->GetFillStyles(), expected->GetFillStyles()));
             EXPECT_EQ(got->GetStrokeStyles(), expected->GetStrokeStyles());
             EXPECT_EQ(got->GetBounds(), expected->GetBounds());
@@ -341,14 +346,7 @@ TEST(Shape2D, AppendTransformedRunsRememberFillsExactly) {
             expected->Append(std::move(placed));
             ASSERT_TRUE(got->AppendTransformed(*member, m[0], m[1], m[2], m[3], m[4], m[5], &recent));
         }
-        ASSERT_EQ(got->GetContourCount(), expected->GetContourCount());
-        for (size_t i = 0; i < got->GetContourCount(); ++i) {
-            const Contour a = got->GetContour(i), b = expected->GetContour(i);
-            EXPECT_EQ(a.verbs, b.verbs) << i;
-            EXPECT_EQ(a.points, b.points) << i;
-            EXPECT_EQ(std::tie(a.fillStyle, a.strokeStyle, a.closed, a.tag),
-                      std::tie(b.fillStyle, b.strokeStyle, b.closed, b.tag)) << i;
-        }
+        ExpectSameContours(*got, *expected);
         ASSERT_EQ(got->GetFillStyles().size(), expected->GetFillStyles().size());
         for (size_t i = 0; i < got->GetFillStyles().size(); ++i) {
             // Compared bit for bit: a NaN colour never equals itself.
