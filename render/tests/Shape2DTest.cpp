@@ -676,14 +676,7 @@ TEST(Shape2D, AClosedSolidSubpathIsDrawnAsTheCallsItStandsFor) {
                         *out++ = step.to;
                     }
                 });
-                ASSERT_EQ(whole.GetContourCount(), called.GetContourCount());
-                for (size_t c = 0; c < called.GetContourCount(); ++c) {
-                    const Contour a = whole.GetContour(c), e = called.GetContour(c);
-                    EXPECT_EQ(a.verbs, e.verbs) << c;
-                    EXPECT_EQ(a.points, e.points) << c;
-                    EXPECT_EQ(std::tie(a.closed, a.tag, a.fillStyle, a.strokeStyle),
-                              std::tie(e.closed, e.tag, e.fillStyle, e.strokeStyle)) << c;
-                }
+                ExpectSameContours(whole, called);
                 EXPECT_TRUE(std::ranges::equal(whole.GetFillStyles(), called.GetFillStyles()));
                 const B wb = whole.GetBounds(), cb = called.GetBounds();
                 EXPECT_EQ(std::tie(wb.min.x, wb.min.y, wb.max.x, wb.max.y), std::tie(cb.min.x, cb.min.y, cb.max.x, cb.max.y));
