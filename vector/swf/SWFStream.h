@@ -109,42 +109,10 @@ public:
     // Some bit handed out lay past the window.
     [[gnu::always_inline]] bool Overran() const { return BytesTaken() > size_; }
 
-    // Readers without checks, for a record that starts kUncheckedMargin bytes or more before the
-    // end of the readable bytes (beyond the window, where the caller knows there are more): a
-    // record of up to 16 bytes may top up 16 bytes past its start. Whether the record lay in the
-    // window is checked once it is decoded (Overran). TopUp holds at least 56 bits; Held shows
-    // them (the next one in the top bit); Skip, Signed, Unsigned and SignedOrZero take bits that
-    // must be held: Skip up to 56, Signed 1 to 32, the others 0 to 32.
+    // A decoder that reads without checks from a record's first byte may look this many bytes past
+    // it: a record starts that far or more before the end of the readable bytes, and whether it lay
+    // in the window is checked once it is decoded.
     static constexpr int64_t kUncheckedMargin = 32;
-    [[gnu::always_inline]] void TopUp() {
-        uint64_t word;
-        std::memcpy(&word, bytes_ + next_, sizeof word);
-        held_ |= __builtin_bswap64(word) >> count_;
-        const int32_t take = (63 - count_) >> 3;
-        next_ += take;
-        count_ += take * 8;
-    }
-    [[gnu::always_inline]] uint64_t Held() const { return held_; }
-    [[gnu::always_inline]] void Skip(int32_t bits) {
-        held_ <<= bits;
-        count_ -= bits;
-    }
-    [[gnu::always_inline]] int32_t Signed(int32_t bits) {
-        const auto value = static_cast<int32_t>(static_cast<int64_t>(held_) >> (64 - bits));
-        Skip(bits);
-        return value;
-    }
-    // 0 to 32 bits.
-    [[gnu::always_inline]] uint32_t Unsigned(int32_t bits) {
-        const auto value = static_cast<uint32_t>((held_ >> 1) >> (63 - bits));
-        Skip(bits);
-        return value;
-    }
-    [[gnu::always_inline]] int32_t SignedOrZero(int32_t bits) {
-        const auto value = static_cast<int32_t>((static_cast<int64_t>(held_) >> 1) >> (63 - bits));
-        Skip(bits);
-        return bits == 0 ? 0 : value;
-    }
 
     // For a decoder that keeps its place as a bit count and reads the bytes itself (a head or a
     // placement lying whole in hand): the window, and where the cursor stands in bits from its
