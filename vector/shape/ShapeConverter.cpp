@@ -20,6 +20,13 @@ int32_t Offset(int32_t base, int32_t delta) {
 constexpr size_t kMaxSimpleEdges = 64;
 constexpr uint32_t kNotJoinedOnce = UINT32_MAX;
 
+// At least `size` entries: a list every entry of which is written before it is read keeps what it
+// has instead of filling its room again for each group.
+template <typename T>
+void GrowTo(std::vector<T>& list, size_t size) {
+    if (list.size() < size) list.resize(size);
+}
+
 // How many of the edges are curved, when they make one path that the chaining would hand back as
 // it is: each starts where the one before it ended, none has zero length, and each point is
 // reached once (the last end may be the first start). kNotJoinedOnce otherwise.
@@ -286,34 +293,48 @@ void ShapeConverter::Flush() {
     subPathBegin_ = end;
 }
 
+ChainLink* ShapeConverter::LinkRoom(size_t links) {
+    if (linkRoom_ < links) {
+        const size_t room = std::max({links, 2 * linkRoom_, size_t{64}});
+        styleLinks_.reset(static_cast<ChainLink*>(::operator new(room * sizeof(ChainLink))));
+        linkRoom_ = room;
+    }
+    return styleLinks_.get();
+}
+
 void ShapeConverter::ChainStyles(std::vector<StyledSpan>& styled, bool fills) {
     if (styled.empty()) return;
     const ChainRule rule = fills ? ChainRule::Fill : ChainRule::Line;
-    // Hands a span's edges as its style walks them to `place`, each with its place among the
-    // links (`ref`, times two) counted on from `ref`.
-    const auto walk = [this](const StyledSpan& s, uint32_t ref, auto place) {
-        const ShapeEdge* const edges = groupEdges_.data() + s.first;
-        if (s.back != 0) {
-            for (uint32_t i = s.count; i-- > 0; ref += 2) {
-                const ShapeEdge& e = edges[i];
-                place(ChainLink{e.to, e.from, e.control, ref, e.kind == EdgeKind::Curved ? 1u : 0u});
+    // Chains one style's links, gathered from its spans (given by `forEachSpan`) as the style
+    // walks them, zero-length ones left out, and draws them or keeps them. The links go into room
+    // of their own that stays near: a shape of thousands of styles chains each from there instead
+    // of from a list of all the group's links written out first.
+    const auto chainStyle = [&](int32_t style, auto forEachSpan) {
+        size_t count = 0;
+        forEachSpan([&count](const StyledSpan& s) { count += s.count; });
+        ChainLink* const links = LinkRoom(count);
+        ChainLink* to = links;
+        const auto place = [links, &to](ShapePoint from, ShapePoint end, const ShapeEdge& e) {
+            if (from == end) return;
+            *to = ChainLink{from, end, e.control, static_cast<uint32_t>(to - links) << 1,
+                            e.kind == EdgeKind::Curved ? 1u : 0u};
+            ++to;
+        };
+        forEachSpan([this, &place](const StyledSpan& s) {
+            const ShapeEdge* const edges = groupEdges_.data() + s.first;
+            if (s.back != 0) {
+                for (uint32_t i = s.count; i-- > 0;) place(edges[i].to, edges[i].from, edges[i]);
+            } else {
+                for (uint32_t i = 0; i < s.count; ++i) place(edges[i].from, edges[i].to, edges[i]);
             }
-        } else {
-            for (uint32_t i = 0; i < s.count; ++i, ref += 2) {
-                const ShapeEdge& e = edges[i];
-                place(ChainLink{e.from, e.to, e.control, ref, e.kind == EdgeKind::Curved ? 1u : 0u});
-            }
-        }
-    };
-    // Chains one style's links, which lie among `all`, and draws them or keeps them.
-    const auto chain = [&](int32_t style, const ChainLink* all, std::span<const ChainLink> links) {
+        });
         runSteps_.clear();
         runPaths_.clear();
-        ChainLinks(links, rule, runSteps_, runPaths_, scratch_);
+        ChainLinks(std::span<const ChainLink>(links, to), rule, runSteps_, runPaths_, scratch_);
         if (keepGroups_) {
             const auto begin = static_cast<uint32_t>(chained_.size());
             for (const uint32_t step : runSteps_) {
-                const ChainLink& l = all[step >> 1];
+                const ChainLink& l = links[step >> 1];
                 const bool back = (step & 1u) != 0;
                 ShapeEdge& e = chained_.emplace_back();
                 e.kind = l.curved != 0 ? EdgeKind::Curved : EdgeKind::Straight;
@@ -323,80 +344,46 @@ void ShapeConverter::ChainStyles(std::vector<StyledSpan>& styled, bool fills) {
             }
             runs_.push_back({style, begin, static_cast<uint32_t>(chained_.size())});
         } else {
-            DrawSteps(fills, style, all, runSteps_);
+            DrawSteps(fills, style, links, runSteps_);
         }
     };
     const auto byStyle = [](const StyledSpan& a, const StyledSpan& b) { return a.style < b.style; };
     if (std::is_sorted(styled.begin(), styled.end(), byStyle)) {
-        // Most shapes: the styles come in order, each style's edges together. Zero-length edges
-        // are left out.
+        // Most shapes: the styles come in order, each style's spans together.
         for (auto from = styled.begin(); from != styled.end();) {
             const auto to = std::find_if(from, styled.end(), [style = from->style](const StyledSpan& s) { return s.style != style; });
-            runLinks_.clear();
-            for (auto s = from; s != to; ++s) {
-                walk(*s, 0, [this](const ChainLink& l) {
-                    if (l.from == l.to) return;
-                    ChainLink& kept = runLinks_.emplace_back(l);
-                    kept.ref = static_cast<uint32_t>(runLinks_.size() - 1) << 1;
-                });
-            }
-            chain(from->style, runLinks_.data(), runLinks_);
+            chainStyle(from->style, [from, to](auto visit) {
+                for (auto s = from; s != to; ++s) visit(*s);
+            });
             from = to;
         }
         styled.clear();
         return;
     }
-    // Each style's edges in the order they came, styles in ascending order, by counting: style
-    // indices lie within the styles the shape read plus 2^15. The links are placed straight into
-    // their style's span, a sub-path's edges at a time, so that each style's chaining finds its
-    // links together instead of fetching its edges from all over the group.
+    // Each style's spans in the order they came, styles in ascending order, by counting: style
+    // indices lie within the styles the shape read plus 2^15.
     int32_t lowest = styled.front().style, highest = lowest;
     for (const StyledSpan& s : styled) {
         lowest = std::min(lowest, s.style);
         highest = std::max(highest, s.style);
     }
-    std::vector<uint32_t>& ends = styleFirst_;
-    ends.assign(static_cast<size_t>(int64_t{highest} - lowest) + 1, 0);
-    for (const StyledSpan& s : styled) ends[s.style - lowest] += s.count;
-    uint32_t total = 0;
-    for (uint32_t& count : ends) {
-        total += count;
-        count = total - count;  // the style's first place
-    }
-    if (sortedRoom_ < total) {
-        sortedLinks_.reset(static_cast<ChainLink*>(::operator new(total * sizeof(ChainLink))));
-        sortedRoom_ = total;
-    }
-    ChainLink* const sorted = sortedLinks_.get();
-    bool zeroLength = false;
-    for (const StyledSpan& s : styled) {
-        uint32_t& place = ends[s.style - lowest];
-        ChainLink* to = sorted + place;
-        walk(s, place << 1, [&to, &zeroLength](const ChainLink& l) {
-            zeroLength |= l.from == l.to;
-            new (to++) ChainLink(l);
-        });
-        place += s.count;
-    }
-    // Each style's place now ends its links.
+    std::vector<uint32_t>& first = styleFirst_;
+    first.assign(static_cast<size_t>(int64_t{highest} - lowest) + 2, 0);
+    for (const StyledSpan& s : styled) ++first[s.style - lowest + 1];
+    for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+    GrowTo(styleSpans_, styled.size());
+    for (size_t i = 0; i < styled.size(); ++i) styleSpans_[first[styled[i].style - lowest]++] = static_cast<uint32_t>(i);
+    // Each style's first place now holds where its spans end.
+    const StyledSpan* const spans = styled.data();
+    const uint32_t* const order = styleSpans_.data();
     uint32_t from = 0;
-    for (size_t k = 0; k < ends.size(); ++k) {
-        if (ends[k] == from) continue;
-        ChainLink* const first = sorted + from;
-        ChainLink* last = sorted + ends[k];
-        if (zeroLength) {
-            // Rare: zero-length edges are left out, and the links that stay renumbered.
-            ChainLink* kept = first;
-            for (ChainLink* l = first; l != last; ++l) {
-                if (l->from == l->to) continue;
-                *kept = *l;
-                kept->ref = static_cast<uint32_t>(kept - sorted) << 1;
-                ++kept;
-            }
-            last = kept;
-        }
-        chain(static_cast<int32_t>(lowest + static_cast<int64_t>(k)), sorted, std::span<const ChainLink>(first, last));
-        from = ends[k];
+    for (size_t k = 0; k + 1 < first.size(); ++k) {
+        const uint32_t to = first[k];
+        if (to == from) continue;
+        chainStyle(static_cast<int32_t>(lowest + static_cast<int64_t>(k)), [spans, order, from, to](auto visit) {
+            for (uint32_t i = from; i < to; ++i) visit(spans[order[i]]);
+        });
+        from = to;
     }
     styled.clear();
 }

@@ -133,16 +133,18 @@ private:
     std::vector<Group> groups_;
     Emission emission_;
     ChainScratch scratch_;
-    // Sorting a group's edges by style: where each style's edges start, the styles' links in
-    // style order, and a style's chaining. The sorted links' room is taken without being filled
-    // first (every link placed in it is written whole): filling it cost as much as placing them.
+    // Sorting a group's spans by style: where each style's spans start, then the spans in style
+    // order. A style's links are gathered into room taken without being filled first (every link
+    // placed in it is written whole).
     struct FreeRoom {
         void operator()(ChainLink* links) const { ::operator delete(links); }
     };
+    // Room for at least this many links.
+    ChainLink* LinkRoom(size_t links);
     std::vector<uint32_t> styleFirst_;
-    std::vector<ChainLink> runLinks_;
-    std::unique_ptr<ChainLink, FreeRoom> sortedLinks_;
-    size_t sortedRoom_ = 0;
+    std::vector<uint32_t> styleSpans_;
+    std::unique_ptr<ChainLink, FreeRoom> styleLinks_;
+    size_t linkRoom_ = 0;
     std::vector<uint32_t> runSteps_;
     std::vector<ChainPath> runPaths_;
 };
