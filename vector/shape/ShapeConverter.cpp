@@ -27,41 +27,44 @@ void GrowTo(std::vector<T>& list, size_t size) {
     if (list.size() < size) list.resize(size);
 }
 
+// Whether the points of a path of edges each starting where the one before it ended are each
+// reached once (the last end may be the first start): the path the chaining would hand back as it
+// is, when none of its edges has zero length, which that implies.
+bool PointsReachedOnce(const ShapeEdge* edges, size_t n) {
+    // The path's points in order, each as one number (in whatever order its bits lie): the first
+    // edge's start, then each edge's end.
+    const auto bits = [](ShapePoint p) { return std::bit_cast<uint64_t>(p); };
+    if (n == 4) {
+        // Most such paths are boxes: their nine comparisons written out.
+        const uint64_t p0 = bits(edges[0].from), p1 = bits(edges[0].to), p2 = bits(edges[1].to),
+                       p3 = bits(edges[2].to), last = bits(edges[3].to);
+        return !((p0 == p1) | (p0 == p2) | (p0 == p3) | (p1 == p2) | (p1 == p3) | (p2 == p3) | (last == p1) |
+                 (last == p2) | (last == p3));
+    }
+    uint64_t points[kMaxSimpleEdges + 1];
+    points[0] = bits(edges[0].from);
+    for (size_t i = 0; i < n; ++i) points[i + 1] = bits(edges[i].to);
+    // The points before the last all differ, and the last differs from all of them but the first.
+    const uint64_t last = points[n];
+    bool repeated = false;
+    for (size_t i = 1; i < n; ++i) {
+        const uint64_t p = points[i];
+        repeated |= p == last;
+        for (size_t j = 0; j < i; ++j) repeated |= points[j] == p;
+    }
+    return !repeated;
+}
+
 // How many of the edges are curved, when they make one path that the chaining would hand back as
 // it is: each starts where the one before it ended, none has zero length, and each point is
 // reached once (the last end may be the first start). kNotJoinedOnce otherwise.
 uint32_t JoinedOnceCurves(const ShapeEdge* edges, size_t n) {
-    // The path's points in order, each as one number (in whatever order its bits lie): the first
-    // edge's start, then each edge's end.
-    const auto bits = [](ShapePoint p) { return std::bit_cast<uint64_t>(p); };
-    uint64_t points[kMaxSimpleEdges + 1];
-    points[0] = bits(edges[0].from);
     uint32_t curves = 0;
-    bool broken = false;
     for (size_t i = 0; i < n; ++i) {
-        const uint64_t from = bits(edges[i].from), to = bits(edges[i].to);
-        broken |= (from != points[i]) | (to == from);
-        points[i + 1] = to;
+        if (i > 0 && edges[i].from != edges[i - 1].to) return kNotJoinedOnce;
         curves += edges[i].kind == EdgeKind::Curved ? 1u : 0u;
     }
-    if (broken) return kNotJoinedOnce;
-    // Each point reached once: the points before the last all differ, and the last differs from
-    // all of them but the first, where it may close the path.
-    const uint64_t last = points[n];
-    bool repeated = false;
-    if (n == 4) {
-        // Most such paths are boxes: their nine comparisons written out.
-        const uint64_t p0 = points[0], p1 = points[1], p2 = points[2], p3 = points[3];
-        repeated = (p0 == p1) | (p0 == p2) | (p0 == p3) | (p1 == p2) | (p1 == p3) | (p2 == p3) | (last == p1) |
-                   (last == p2) | (last == p3);
-    } else {
-        for (size_t i = 1; i < n; ++i) {
-            const uint64_t p = points[i];
-            repeated |= p == last;
-            for (size_t j = 0; j < i; ++j) repeated |= points[j] == p;
-        }
-    }
-    return repeated ? kNotJoinedOnce : curves;
+    return PointsReachedOnce(edges, n) ? curves : kNotJoinedOnce;
 }
 
 }  // namespace
@@ -139,6 +142,7 @@ void ShapeConverter::Reset(IShape& out, const StyleGroupObserver& observer) {
     fillBase_ = lineBase_ = 0;
     groupEdges_.clear();
     subPathBegin_ = subPathCurves_ = 0;
+    subPathJoined_ = true;
     styledFills_.clear();
     styledLines_.clear();
     styledFillEdges_ = styledLineEdges_ = 0;
@@ -224,8 +228,9 @@ bool ShapeConverter::DrawSimpleShape() {
     }
     const size_t fillCount = fillStyles_->size(), lineCount = lineStyles_->size();
     if (static_cast<size_t>(fill1_) > fillCount || static_cast<size_t>(line_) > lineCount) return false;
-    const uint32_t curves = JoinedOnceCurves(groupEdges_.data(), n);
-    if (curves == kNotJoinedOnce) return false;
+    // The open sub-path's edges are joined unless a move broke them; it counted its curves.
+    if (!subPathJoined_ || !PointsReachedOnce(groupEdges_.data(), n)) return false;
+    const auto curves = static_cast<uint32_t>(subPathCurves_);
     const swf::FILLSTYLE& fillStyle = (*fillStyles_)[fill1_ - 1];
     const swf::LINESTYLE2* lineStyle = line_ != 0 ? &(*lineStyles_)[line_ - 1] : nullptr;
     const uint32_t runs = lineStyle != nullptr ? 2 : 1;
@@ -245,7 +250,11 @@ bool ShapeConverter::DrawSimpleShape() {
 
 void ShapeConverter::ChangeStyle(const swf::SHAPE::STYLE_RECORD& r) {
     if (r.fill0 || r.fill1 || r.line) Flush();
-    if (r.move) current_ = {r.move_x.GetRaw(), r.move_y.GetRaw()};
+    if (r.move) {
+        const ShapePoint to{r.move_x.GetRaw(), r.move_y.GetRaw()};
+        if (to != current_ && groupEdges_.size() != subPathBegin_) subPathJoined_ = false;
+        current_ = to;
+    }
     if (r.new_styles) {
         fillBase_ = static_cast<int32_t>(fillStyles_->size());
         lineBase_ = static_cast<int32_t>(lineStyles_->size());
@@ -268,6 +277,7 @@ void ShapeConverter::Flush() {
     // more edges than that (2^31, far more than memory holds) keeps what it has.
     constexpr size_t kMaxGroupEdges = size_t{1} << 31;
     const size_t curves = std::exchange(subPathCurves_, 0);
+    subPathJoined_ = true;
     if ((fill0_ == 0 && fill1_ == 0 && line_ == 0) || end > kMaxGroupEdges) {
         groupEdges_.resize(subPathBegin_);
         return;
@@ -413,6 +423,7 @@ void ShapeConverter::CloseGroup() {
     }
     groupEdges_.clear();
     subPathBegin_ = 0;
+    subPathJoined_ = true;
     styledFillEdges_ = styledLineEdges_ = 0;
     styledCurves_ = 0;
 }

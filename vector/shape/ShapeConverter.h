@@ -118,6 +118,9 @@ private:
     std::vector<ShapeEdge> groupEdges_;
     size_t subPathBegin_ = 0;
     size_t subPathCurves_ = 0;
+    // Every edge of the open sub-path starts where the one before it ended: no move in between
+    // went elsewhere.
+    bool subPathJoined_ = true;
     std::vector<StyledSpan> styledFills_;
     std::vector<StyledSpan> styledLines_;
     size_t styledFillEdges_ = 0;
