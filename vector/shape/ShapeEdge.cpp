@@ -79,6 +79,55 @@ constexpr size_t kPairwiseMaxLinks = 8;
 // A point table of this many slots or more outgrows the nearest cache.
 constexpr size_t kFarTableSlots = 4096;
 
+// ChainOneWay for a list of at most kPairwiseMaxLinks links, its points compared pair by pair: every
+// start must differ from every other, and every end likewise. A path starts at the first link not
+// yet taken and goes on with the link that starts where it ends until there is none or it was
+// taken, which is where ChainOneWay's walk by pieces goes.
+bool ChainFewOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps,
+                    std::vector<ChainPath>& paths) {
+    const size_t n = links.size();
+    uint64_t starts[kPairwiseMaxLinks], ends[kPairwiseMaxLinks];
+    bool clash = false;
+    for (size_t i = 0; i < n; ++i) {
+        starts[i] = PointKey(links[i].from);
+        ends[i] = PointKey(links[i].to);
+        for (size_t j = 0; j < i; ++j) clash |= (starts[j] == starts[i]) | (ends[j] == ends[i]);
+    }
+    if (clash) return false;
+    // The link each one leads to, or -1: most often the next one in the list.
+    int32_t after[kPairwiseMaxLinks];
+    for (size_t i = 0; i < n; ++i) {
+        after[i] = -1;
+        if (i + 1 < n && ends[i] == starts[i + 1]) {
+            after[i] = static_cast<int32_t>(i + 1);
+            continue;
+        }
+        for (size_t j = 0; j < n; ++j) {
+            if (ends[i] == starts[j]) after[i] = static_cast<int32_t>(j);
+        }
+    }
+    uint8_t used[kPairwiseMaxLinks] = {};
+    for (size_t first = 0; first < n; ++first) {
+        if (used[first]) continue;
+        const size_t pathBegin = steps.size();
+        size_t second = first;
+        uint32_t length = 0, curves = 0;
+        for (int32_t k = static_cast<int32_t>(first); k >= 0 && !used[k]; k = after[k]) {
+            used[k] = 1;
+            if (length == 1) second = static_cast<size_t>(k);
+            steps.push_back(links[k].ref);
+            curves += links[k].curved;
+            ++length;
+        }
+        if (rule == ChainRule::Fill && EnclosesNothing(length, links[first], links[second])) {
+            steps.resize(pathBegin);
+        } else {
+            paths.push_back({length, curves});
+        }
+    }
+    return true;
+}
+
 // Chains a list in which no two links start at one point and no two end at one: every point then
 // has one link in and one out at most, so the walk never has a turn to choose and follows each
 // link with the one that starts where it ends, forwards. Most lists of a shape are of this kind.
@@ -88,23 +137,16 @@ constexpr size_t kFarTableSlots = 4096;
 bool ChainOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps,
                  std::vector<ChainPath>& paths, ChainScratch& scratch) {
     const size_t n = links.size();
-    const bool small = n <= kPairwiseMaxLinks;
-    // Short lists keep their pieces on the stack.
-    int32_t smallStarts[kPairwiseMaxLinks + 1], smallEndOf[kPairwiseMaxLinks], smallNext[kPairwiseMaxLinks];
-    uint8_t smallUsed[kPairwiseMaxLinks];
-    if (!small) {
-        GrowTo(scratch.pieceStart, n + 1);
-        GrowTo(scratch.pieceEndedBy, n);
-        GrowTo(scratch.pieceNext, n);
-        GrowTo(scratch.used, n);
-    }
-    int32_t* const starts = small ? smallStarts : scratch.pieceStart.data();  // the pieces' first links, then n
-    int32_t* const endOf = small ? smallEndOf : scratch.pieceEndedBy.data();  // the piece a link ends, or -1
-    int32_t* const next = small ? smallNext : scratch.pieceNext.data();  // -1: the path ends with the piece
-    uint8_t* const used = small ? smallUsed : scratch.used.data();
+    GrowTo(scratch.pieceStart, n + 1);
+    GrowTo(scratch.pieceEndedBy, n);
+    GrowTo(scratch.pieceNext, n);
+    GrowTo(scratch.used, n);
+    int32_t* const starts = scratch.pieceStart.data();  // the pieces' first links, then n
+    int32_t* const endOf = scratch.pieceEndedBy.data();  // the piece a link ends, or -1
+    int32_t* const next = scratch.pieceNext.data();  // -1: the path ends with the piece
+    uint8_t* const used = scratch.used.data();
 
-    // Each piece is made ready as it is found: a loop of its own over a list this short would be
-    // turned into calls to fill memory.
+    // Each piece is made ready as it is found.
     size_t pieces = 1;
     starts[0] = 0;
     next[0] = -1;
@@ -124,49 +166,27 @@ bool ChainOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<u
     // The links' starts are the pieces' starts and the ends of the links inside pieces: the ends
     // must all differ, and each piece's start from the others and from every end but a piece's
     // last, which it follows.
-    if (small) {
-        uint64_t ends[kPairwiseMaxLinks];
-        bool clash = false;
-        for (size_t i = 0; i < n; ++i) {
-            ends[i] = PointKey(links[i].to);
-            for (size_t j = 0; j < i; ++j) clash |= ends[j] == ends[i];
+    const size_t mask = StartPointTable(scratch, n + pieces);
+    // A long list's table outgrows the nearer caches and its slots are met in no order: each
+    // slot is then fetched a few keys before it is needed.
+    const ChainScratch::Slot* const slots = scratch.slots.data();
+    const size_t ahead = mask + 1 >= kFarTableSlots ? 8 : 0;
+    const auto fetch = [slots, mask](ShapePoint p) { __builtin_prefetch(slots + HomeSlot(PointKey(p), mask)); };
+    // Ends are stored as their link, starts of pieces as -2 - the piece.
+    for (size_t k = 0; k < n; ++k) {
+        if (ahead != 0 && k + ahead < n) fetch(links[k + ahead].to);
+        if (FindOrAdd(scratch, mask, PointKey(links[k].to), static_cast<int32_t>(k)) != static_cast<int32_t>(k)) {
+            return false;
         }
-        for (size_t p = 0; p < pieces && !clash; ++p) {
-            const uint64_t start = PointKey(links[starts[p]].from);
-            for (size_t q = 0; q < p; ++q) clash |= PointKey(links[starts[q]].from) == start;
-            for (size_t j = 0; j < n; ++j) {
-                if (ends[j] != start) continue;
-                if (endOf[j] < 0) {
-                    clash = true;
-                } else {
-                    next[endOf[j]] = static_cast<int32_t>(p);
-                }
-            }
-        }
-        if (clash) return false;
-    } else {
-        const size_t mask = StartPointTable(scratch, n + pieces);
-        // A long list's table outgrows the nearer caches and its slots are met in no order: each
-        // slot is then fetched a few keys before it is needed.
-        const ChainScratch::Slot* const slots = scratch.slots.data();
-        const size_t ahead = mask + 1 >= kFarTableSlots ? 8 : 0;
-        const auto fetch = [slots, mask](ShapePoint p) { __builtin_prefetch(slots + HomeSlot(PointKey(p), mask)); };
-        // Ends are stored as their link, starts of pieces as -2 - the piece.
-        for (size_t k = 0; k < n; ++k) {
-            if (ahead != 0 && k + ahead < n) fetch(links[k + ahead].to);
-            if (FindOrAdd(scratch, mask, PointKey(links[k].to), static_cast<int32_t>(k)) != static_cast<int32_t>(k)) {
-                return false;
-            }
-        }
-        for (size_t p = 0; p < pieces; ++p) {
-            if (ahead != 0 && p + ahead < pieces) fetch(links[starts[p + ahead]].from);
-            const int32_t tag = -2 - static_cast<int32_t>(p);
-            const int32_t found = FindOrAdd(scratch, mask, PointKey(links[starts[p]].from), tag);
-            if (found == tag) continue;
-            // Another piece's start, or an end inside a piece, or a piece's end another start follows.
-            if (found < 0 || endOf[found] < 0 || next[endOf[found]] >= 0) return false;
-            next[endOf[found]] = static_cast<int32_t>(p);
-        }
+    }
+    for (size_t p = 0; p < pieces; ++p) {
+        if (ahead != 0 && p + ahead < pieces) fetch(links[starts[p + ahead]].from);
+        const int32_t tag = -2 - static_cast<int32_t>(p);
+        const int32_t found = FindOrAdd(scratch, mask, PointKey(links[starts[p]].from), tag);
+        if (found == tag) continue;
+        // Another piece's start, or an end inside a piece, or a piece's end another start follows.
+        if (found < 0 || endOf[found] < 0 || next[endOf[found]] >= 0) return false;
+        next[endOf[found]] = static_cast<int32_t>(p);
     }
 
     // The paths take n steps at most: room for them all, given back at the end for the paths dropped.
@@ -257,7 +277,10 @@ void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<ui
                 std::vector<ChainPath>& paths, ChainScratch& scratch) {
     const auto n = static_cast<int32_t>(links.size());
     if (n == 0) return;
-    if (ChainOneWay(links, rule, steps, paths, scratch)) return;
+    if (static_cast<size_t>(n) <= kPairwiseMaxLinks ? ChainFewOneWay(links, rule, steps, paths)
+                                                    : ChainOneWay(links, rule, steps, paths, scratch)) {
+        return;
+    }
 
     NumberPoints(links, scratch);
     const int32_t* const vertexOf = scratch.linkVertex.data();
