@@ -161,8 +161,11 @@ Cxform CxformFromSWF(const swf::CXFORM& c) {
     return out;
 }
 
-std::optional<InstanceDef> InstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame) {
-    InstanceDef instance;
+namespace {
+
+// The instance a placement makes, its kind resolved: InstanceKind::None (with a warning) when its
+// character is not defined yet.
+void FillFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame, InstanceDef& instance) {
     instance.characterId = place.Has(swf::PlaceFlag::HasCharacterId) ? int32_t{place.ID} : 0;
     instance.depth = place.depth;
     if (place.Has(swf::PlaceFlag::HasMatrix)) instance.matrix = Matrix3FromSWFMatrix(place.matrix, kTwipsPerPixel);
@@ -175,11 +178,18 @@ std::optional<InstanceDef> InstanceFromPlacement(const swf::PLACEOBJECT& place, 
     }
     const bool placesImage = place.version == 3 && place.Has(swf::PlaceFlag::HasImage);
     instance.kind = ResolveKind(instance.characterId, frame, placesImage ? ImageLookup::Include : ImageLookup::Skip);
-    if (instance.kind == InstanceKind::None) {
-        log::Warn("No def found for ID %d in swf", instance.characterId);
-        return std::nullopt;
-    }
-    return instance;
+    if (instance.kind == InstanceKind::None) log::Warn("No def found for ID %d in swf", instance.characterId);
+}
+
+}  // namespace
+
+bool AppendInstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame,
+                                 std::vector<InstanceDef>& list) {
+    // Made where it is kept: a stage of thousands of placements copies none of them.
+    FillFromPlacement(place, frame, list.emplace_back());
+    if (list.back().kind != InstanceKind::None) return true;
+    list.pop_back();
+    return false;
 }
 
 void SortByDepth(std::vector<InstanceDef>& list) {
@@ -197,7 +207,7 @@ void AddSprite(const swf::DEFINESPRITE& sprite, FrameDef& frame) {
         if (tag->code == swf::TagCode::End || tag->code == swf::TagCode::ShowFrame) break;
         const auto* place = dynamic_cast<const swf::PLACEOBJECT*>(tag.get());
         if (place == nullptr) continue;
-        if (std::optional<InstanceDef> instance = InstanceFromPlacement(*place, frame)) list.push_back(*instance);
+        AppendInstanceFromPlacement(*place, frame, list);
     }
     SortByDepth(list);
     SpriteDef& def = frame.sprites[sprite.ID];

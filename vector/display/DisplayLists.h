@@ -19,9 +19,9 @@ Cxform CxformFromSWF(const swf::CXFORM& cxform);
 // glow, bevel), in order; null entries and other kinds are left out.
 geometry::EntityEffects EffectsFromSWF(const std::vector<std::unique_ptr<swf::FILTER>>& filters, uint8_t blendMode);
 
-// The instance a placement makes, or nothing (with a warning) when its character is not defined
-// yet. Only what the first frame shows is taken: no moves or names.
-std::optional<InstanceDef> InstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame);
+// Appends the instance a placement makes to `list`, or nothing (false, with a warning) when its
+// character is not defined yet. Only what the first frame shows is taken: no moves or names.
+bool AppendInstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame, std::vector<InstanceDef>& list);
 
 // Stable, so that objects placed at one depth keep their file order.
 void SortByDepth(std::vector<InstanceDef>& list);

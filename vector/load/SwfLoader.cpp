@@ -62,14 +62,14 @@ public:
                 result.status = SwfLoadStatus::NotRun;
                 return result;
             }
-            TagEntry entry = reader.NextTag();
-            if (entry.tag->code == TagCode::End || entry.tag->code == TagCode::ShowFrame) {
+            const TagView next = reader.NextTagView();
+            if (next.tag->code == TagCode::End || next.tag->code == TagCode::ShowFrame) {
                 SortByDepth(frame_.displayList);
                 result.status = SwfLoadStatus::Ok;
                 result.frameDef = std::move(frame_);
                 return result;
             }
-            const SwfLoadStatus status = Handle(entry);
+            const SwfLoadStatus status = Handle(*next.tag, *next.stream);
             if (status != SwfLoadStatus::Ok) {
                 result.status = Cancelled() ? SwfLoadStatus::NotRun : status;
                 return result;
@@ -102,23 +102,18 @@ private:
         return typeid(tag) == typeid(Record) ? static_cast<Record*>(&tag) : nullptr;
     }
 
-    SwfLoadStatus Handle(TagEntry& entry) {
-        Tag& tag = *entry.tag;
+    SwfLoadStatus Handle(Tag& tag, SWFStream& stream) {
         switch (tag.code) {
             case TagCode::DefineShape:
             case TagCode::DefineShape2:
             case TagCode::DefineShape3:
             case TagCode::DefineShape4:
-                if (auto* shape = As<DEFINESHAPE>(tag)) AddShape(*shape, *entry.stream);
+                if (auto* shape = As<DEFINESHAPE>(tag)) AddShape(*shape, stream);
                 break;
             case TagCode::PlaceObject:
             case TagCode::PlaceObject2:
             case TagCode::PlaceObject3:
-                if (auto* place = As<PLACEOBJECT>(tag)) {
-                    if (auto instance = InstanceFromPlacement(*place, frame_)) {
-                        frame_.displayList.push_back(std::move(*instance));
-                    }
-                }
+                if (auto* place = As<PLACEOBJECT>(tag)) AppendInstanceFromPlacement(*place, frame_, frame_.displayList);
                 break;
             case TagCode::DefineButton:
             case TagCode::DefineButton2:
@@ -139,19 +134,19 @@ private:
                 if (auto* text = As<DEFINETEXT>(tag)) AddText(*text);
                 break;
             case TagCode::JPEGTables:
-                if (auto* tables = As<JPEGTABLES>(tag)) jpegTables_ = tables->ReadData(*entry.stream);
+                if (auto* tables = As<JPEGTABLES>(tag)) jpegTables_ = tables->ReadData(stream);
                 break;
             case TagCode::DefineBits:
-                if (auto* bits = As<DEFINEBITS>(tag)) return AddJpegBits(*bits, *entry.stream);
+                if (auto* bits = As<DEFINEBITS>(tag)) return AddJpegBits(*bits, stream);
                 break;
             case TagCode::DefineBitsJPEG2:
             case TagCode::DefineBitsJPEG3:
             case TagCode::DefineBitsJPEG4:
-                if (auto* jpeg = As<DEFINEBITSJPEG>(tag)) return AddJpeg(*jpeg, *entry.stream);
+                if (auto* jpeg = As<DEFINEBITSJPEG>(tag)) return AddJpeg(*jpeg, stream);
                 break;
             case TagCode::DefineBitsLossless:
             case TagCode::DefineBitsLossless2:
-                if (auto* lossless = As<DEFINEBITSLOSSLESS>(tag)) return AddLossless(*lossless, *entry.stream);
+                if (auto* lossless = As<DEFINEBITSLOSSLESS>(tag)) return AddLossless(*lossless, stream);
                 break;
             default:
                 break;

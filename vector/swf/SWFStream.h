@@ -181,6 +181,14 @@ public:
         DropBits();
         shortRead_ = false;
     }
+    // As ReopenBody, for a body that lies whole in the bytes in place of a parent no listener reads
+    // (BytesInPlace gave them): neither its listener nor its limit needs looking up.
+    void ReopenBodyInPlace(int64_t start, uint32_t limit) {
+        listener_ = nullptr;
+        end_ = start + static_cast<int64_t>(limit);
+        DropBits();
+        shortRead_ = false;
+    }
     SWFStream* GetParent() const { return parent_; }
     SWFStream(const SWFStream&) = delete;
     SWFStream& operator=(const SWFStream&) = delete;

@@ -10,6 +10,7 @@ namespace talvo::xvg::swf {
 
 // The stream reads through the inflater and the file reader: it goes first.
 SwfReader::~SwfReader() {
+    held_ = TagEntry();
     if (tagStream_) tagStream_->reset();
     stream_.reset();
     inflater_.reset();

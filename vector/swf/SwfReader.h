@@ -40,11 +40,22 @@ public:
 
     // Frame size, rate and count at the stream's position.
     void ReadHeader();
-    // The next tag; END once the data is used up. The entry's stream is valid until the next call,
-    // and the entry must end before the reader does.
-    // Inline: a file holds thousands of tags.
+    // The next tag, kept by the reader; END once the data is used up. The tag and its stream are
+    // valid until the next call. Inline: a file holds thousands of tags.
+    TagView NextTagView() {
+        if (!stream_) {
+            held_ = EndOfNothing();
+            return TagView{held_.tag.get(), nullptr};
+        }
+        return ReadNextTag(*stream_, nextTagPosition_, *tagStream_, *tagPool_, held_);
+    }
+    // The next tag, given away; END once the data is used up. The entry's stream is valid until
+    // the next call, and the entry must end before the reader does.
     TagEntry NextTag() {
-        return stream_ ? ReadNextTag(*stream_, nextTagPosition_, *tagStream_, *tagPool_) : EndOfNothing();
+        const TagView view = NextTagView();
+        if (view.tag == held_.tag.get()) return std::move(held_);
+        TagSlot& slot = *tagPool_->SlotFor(view.tag->code);
+        return TagEntry(std::move(slot.tag), view.stream, &slot, slot.inPlace);
     }
     // The position has reached the header's file length (counted from the file's first byte, so
     // the 8 header bytes before a compressed body count too).
@@ -71,6 +82,9 @@ private:
     std::unique_ptr<BufferedStreamReader> bodyReader_;
     std::unique_ptr<ZStreamReader> inflater_;
     std::unique_ptr<SWFStream> stream_;
+    // The last tag read by the general road (it goes back to the pool before the next is read).
+    // Before the pool: a move-assignment gives it back to the pool it came from first.
+    TagEntry held_;
     // Where the entries NextTag hands out keep their body streams and return their tags: moved
     // with the reader, so their places stay put.
     std::unique_ptr<std::optional<SWFStream>> tagStream_ = std::make_unique<std::optional<SWFStream>>();

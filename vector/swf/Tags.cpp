@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -414,6 +415,15 @@ bool DEFINESHAPE::ReadPlainHead(SWFStream& stream) {
 
 namespace {
 
+// Whether `styles` holds `count` elements, from the bytes it spans: a style's size is no power of
+// two, and size() divides.
+template <class Style>
+[[gnu::always_inline]] inline bool HoldsExactly(const std::vector<Style>& styles, uint32_t count) {
+    const auto bytes = reinterpret_cast<uintptr_t>(std::to_address(styles.end())) -
+                       reinterpret_cast<uintptr_t>(styles.data());
+    return bytes == uint64_t{count} * sizeof(Style);
+}
+
 // A rectangle at bit `at` of bytes in memory (8 readable past its end), moving `at` past it: the
 // common narrow one from one word of bits, any other by the general decoder.
 [[gnu::always_inline]] inline RECT PeekRECT(const uint8_t* bytes, int64_t& at) {
@@ -498,13 +508,16 @@ namespace {
     // fresh and decoded from memory by the general decoder, where the bytes readable past the body
     // hold the longest one.
     std::vector<FILLSTYLE>& fillStyles = shape.fill_styles;
-    if (fillStyles.size() != fills) fillStyles.resize(fills);
+    if (!HoldsExactly(fillStyles, fills)) fillStyles.resize(fills);
     plain = true;
     for (FILLSTYLE& fill : fillStyles) {
         if (at >= length) return false;
         if (body[at] == 0x00) {
             if (at + fillSize > length) return false;
-            fill.colour = RGBA{body[at + 1], body[at + 2], body[at + 3], alpha ? body[at + 4] : uint8_t{255}};
+            // The colour's bytes lie in its order; without alpha the fourth byte read (readable,
+            // kInPlaceMargin lies past the body) is replaced by an opaque alpha.
+            std::memcpy(&fill.colour, body + at + 1, sizeof fill.colour);
+            if (!alpha) fill.colour.a = 255;
             at += fillSize;
             continue;
         }
@@ -521,7 +534,7 @@ namespace {
     // Every line takes 5 bytes at least.
     if (at + int64_t{lines} * 5 > length) return false;
     std::vector<LINESTYLE2>& lineStyles = shape.line_styles;
-    if (lineStyles.size() != lines) lineStyles.resize(lines);
+    if (!HoldsExactly(lineStyles, lines)) lineStyles.resize(lines);
     for (LINESTYLE2& line : lineStyles) {
         // As for the fills: everything but a filled line's fill is set again.
         int64_t size = alpha ? 6 : 5;
@@ -1029,20 +1042,20 @@ namespace {
 constexpr int64_t kInPlaceMargin = decode::PeekFields::kPeekMargin;
 
 // A tag of `length` bytes at `bytes`, from `offset` on the stream's scale (its header already
-// taken), read in place from a tag of `slot`, or, where its fields are not the common ones, by its
-// general reader from the stream.
+// taken), read in place into the tag `slot` keeps, or, where its fields are not the common ones, by
+// its general reader from the stream.
 template <class Record, class Fields>
-[[gnu::always_inline]] inline TagEntry ReadBodyInPlace(SWFStream& stream, std::optional<SWFStream>& body,
-                                                       TagSlot& slot, TagCode code, int64_t offset, uint32_t length,
-                                                       const uint8_t* bytes, Fields&& readInPlace) {
-    Record* tag = TagPool::TakeForReadInPlace<Record>(slot);
-    tag->code = code;
-    tag->body_length = length;
-    tag->body_offset = offset;
+[[gnu::always_inline]] inline TagView ReadBodyInPlace(SWFStream& stream, std::optional<SWFStream>& body,
+                                                      TagSlot& slot, TagCode code, int64_t offset, uint32_t length,
+                                                      const uint8_t* bytes, Fields&& readInPlace) {
+    Record& tag = TagPool::ForReadInPlace<Record>(slot);
+    tag.code = code;
+    tag.body_length = length;
+    tag.body_offset = offset;
     // The body stream of the tag before is made again where it is, if it is one over this stream.
     SWFStream* opened = body ? &*body : nullptr;
     if (opened != nullptr && opened->GetParent() == &stream) {
-        opened->ReopenBody(offset, length);
+        opened->ReopenBodyInPlace(offset, length);
     } else {
         body.reset();
         opened = &body.emplace(stream, length);
@@ -1050,17 +1063,19 @@ template <class Record, class Fields>
     BitCursor::Mark end;
     // Read in place, and what that road does not set left as new (a shape of solid fills).
     bool plain = true;
-    if (readInPlace(*tag, bytes, end, plain)) {
+    if (readInPlace(tag, bytes, end, plain)) {
         opened->CloseCursor(end);
-        return TagEntry(std::unique_ptr<Tag>(tag), opened, &slot, plain);
+        slot.inPlace = plain;
+        return TagView{&tag, opened};
     }
     // What was set is set again by the general reading, from a fresh tag.
-    tag->Reset();
-    tag->code = code;
-    tag->body_length = length;
-    tag->body_offset = offset;
-    tag->Read(*opened);
-    return TagEntry(std::unique_ptr<Tag>(tag), opened, &slot, false);
+    tag.Reset();
+    tag.code = code;
+    tag.body_length = length;
+    tag.body_offset = offset;
+    tag.Read(*opened);
+    slot.inPlace = false;
+    return TagView{&tag, opened};
 }
 
 // The general road: the tag read field by field from the stream.
@@ -1072,7 +1087,10 @@ template <class Record, class Fields>
 
 }  // namespace
 
-TagEntry ReadNextTag(SWFStream& stream, int64_t& nextTag, std::optional<SWFStream>& body, TagPool& pool) {
+TagView ReadNextTag(SWFStream& stream, int64_t& nextTag, std::optional<SWFStream>& body, TagPool& pool,
+                    TagEntry& held) {
+    // The tag read last by the general road goes back to its pool.
+    if (held.tag) held = TagEntry();
     int64_t count = 0;
     const uint8_t* bytes = stream.BytesInPlace(count);
     const int64_t here = stream.GetPosition();
@@ -1117,9 +1135,9 @@ TagEntry ReadNextTag(SWFStream& stream, int64_t& nextTag, std::optional<SWFStrea
             }
         }
     }
-    TagEntry entry = ReadTagFromStream(stream, nextTag, body, pool);
-    nextTag = entry.tag->GetEnd();
-    return entry;
+    held = ReadTagFromStream(stream, nextTag, body, pool);
+    nextTag = held.tag->GetEnd();
+    return TagView{held.tag.get(), held.stream};
 }
 
 }  // namespace talvo::xvg::swf

@@ -108,15 +108,26 @@ private:
     }
 };
 
+// A tag as the file's reader hands it out without giving it away: the record (kept by the pool's
+// place for its kind, or by the reader's own entry) and the stream over its body, both valid until
+// the next tag is read. Two words, returned in registers.
+struct TagView {
+    Tag* tag = nullptr;
+    SWFStream* stream = nullptr;
+};
+
 // Reads one tag at the stream's position (the tags of the file and of a sprite); `body` receives
 // the stream over the tag body, and the tag comes from `pool` where it holds one of its kind.
 TagEntry ReadTag(SWFStream& stream, std::optional<SWFStream>& body, TagPool* pool);
 
 // The next tag of a file after the one that ends at `nextTag` (what its reader left unread passed
-// over; moved to the new tag's end), as ReadTag reads it. The common tags of a file of thousands (shapes with solid fills and
-// plain lines, placements with at most a character and a matrix) are read straight from the bytes
-// in hand where they lie whole there with room to spare and no listener wants their fields named.
-TagEntry ReadNextTag(SWFStream& stream, int64_t& nextTag, std::optional<SWFStream>& body, TagPool& pool);
+// over; moved to the new tag's end), as ReadTag reads it. The common tags of a file of thousands
+// (shapes with solid fills and plain lines, placements with at most a character and a matrix) are
+// read straight from the bytes in hand where they lie whole there with room to spare and no
+// listener wants their fields named; such a tag stays in its place in `pool`. Any other tag is
+// held by `held` (what it held before goes back to the pool first).
+TagView ReadNextTag(SWFStream& stream, int64_t& nextTag, std::optional<SWFStream>& body, TagPool& pool,
+                    TagEntry& held);
 
 // Reads `length` bytes from the reader in pieces, stopping where the data ends.
 std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length);
@@ -404,14 +415,16 @@ public:
     // A fresh tag from the pool, or null where it holds none of that kind.
     std::unique_ptr<DEFINESHAPE> TakeShape() { return TakeReset<DEFINESHAPE>(shape_); }
     std::unique_ptr<PLACEOBJECT> TakePlacement() { return TakeReset<PLACEOBJECT>(place_); }
-    // A tag for ReadInPlace from its kind's slot: fresh, or as the last read in place left it
-    // (whatever that road does not set is as new there).
+    // The tag of its kind's slot for ReadInPlace, left there: fresh, or as the last read in place
+    // left it (whatever that road does not set is as new there).
     template <class Record>
-    static Record* TakeForReadInPlace(TagSlot& slot) {
-        if (!slot.tag) return new Record();
-        auto* kept = static_cast<Record*>(slot.tag.release());
-        if (!slot.inPlace) kept->Reset();
-        return kept;
+    static Record& ForReadInPlace(TagSlot& slot) {
+        if (!slot.tag) {
+            slot.tag = std::make_unique<Record>();
+        } else if (!slot.inPlace) {
+            static_cast<Record&>(*slot.tag).Reset();
+        }
+        return static_cast<Record&>(*slot.tag);
     }
     TagSlot& Shapes() { return shape_; }
     TagSlot& Placements() { return place_; }

@@ -58,21 +58,28 @@ private:
     uint64_t hash_ = 14695981039346656037ull;
 };
 
+// Counts a shape's records as they are decoded.
+struct RecordCounter {
+    uint64_t count = 0;
+    void Straight(int32_t /*dx*/, int32_t /*dy*/) { ++count; }
+    void Curved(int32_t /*cdx*/, int32_t /*cdy*/, int32_t /*adx*/, int32_t /*ady*/) { ++count; }
+    void Style(const SHAPE::STYLE_RECORD& /*style*/) { ++count; }
+    void End() { ++count; }
+};
+
 class FrameWalker {
 public:
     FrameWalker(FirstFrameSummary& summary, DigestListener* digest) : summary_(summary), digest_(digest) {}
 
-    void Visit(TagEntry& entry) {
-        Tag& tag = *entry.tag;
-        SWFStream& stream = *entry.stream;
+    void Visit(Tag& tag, SWFStream& stream) {
         // The factory made the record of each code, so the code names its type.
         switch (tag.code) {
             case TagCode::DefineShape: case TagCode::DefineShape2: case TagCode::DefineShape3: case TagCode::DefineShape4: {
                 SHAPEWITHSTYLE& shape = static_cast<DEFINESHAPE&>(tag).shape;
                 ShapeRecordReader records(shape, stream);
-                uint64_t count = 0;
-                records.ForEach([&count](const SHAPE::RECORD& /*record*/) { ++count; });
-                summary_.records += count;
+                RecordCounter counter;
+                records.ForEachEdge(counter);
+                summary_.records += counter.count;
                 break;
             }
             case TagCode::DefineFont: case TagCode::DefineFont2: case TagCode::DefineFont3: {
@@ -171,14 +178,14 @@ FirstFrameSummary ReadFirstFrame(IStreamReader& source, bool withDigest) {
     FrameWalker walker(summary, withDigest ? &digest : nullptr);
     summary.status = FirstFrameStatus::EndsEarly;
     while (true) {
-        TagEntry entry = reader.NextTag();
-        const Tag& tag = *entry.tag;
+        const TagView next = reader.NextTagView();
+        Tag& tag = *next.tag;
         summary.tags.push_back(TagInfo{tag.code, tag.body_length, tag.body_offset});
         if (tag.code == TagCode::End || tag.code == TagCode::ShowFrame) {
             summary.status = FirstFrameStatus::Complete;
             break;
         }
-        walker.Visit(entry);
+        walker.Visit(tag, *next.stream);
         if (reader.IsAtEnd()) break;
     }
     summary.bodyCorrupt = reader.BodyFailed();

@@ -1,6 +1,9 @@
 // Placements, sprites and buttons resolved into first-frame display lists.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "foundation/log/LogCapture.h"
 #include "vector/display/DisplayLists.h"
 #include "vector/shape/GradientStops.h"
@@ -19,6 +22,17 @@ std::unique_ptr<swf::PLACEOBJECT> Place(uint16_t id, uint16_t depth, uint8_t ver
     p->depth = depth;
     p->flags = (id != 0 ? swf::PlaceFlag::HasCharacterId : swf::PlaceFlag::None) | extraFlags;
     return p;
+}
+
+// The instance a placement appends to a list, if any; the entry already there stays as it was.
+std::optional<InstanceDef> InstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame) {
+    std::vector<InstanceDef> list(1);
+    list[0].depth = 999;
+    const bool added = AppendInstanceFromPlacement(place, frame, list);
+    EXPECT_EQ(list.size(), added ? 2u : 1u);
+    EXPECT_EQ(list[0].depth, 999);
+    if (!added) return std::nullopt;
+    return list.back();
 }
 
 // Shape 1, text 2, image 3, sprite 4.

@@ -36,8 +36,7 @@ void AddFill(std::string& line, const FILLSTYLE& fill) {
 }
 
 // Every field of a shape's head or a placement, and where the tag's stream stands after it.
-std::string Describe(TagEntry& entry) {
-    const Tag& tag = *entry.tag;
+std::string Describe(const Tag& tag, SWFStream* stream) {
     std::string line = std::to_string(static_cast<int>(tag.code)) + " @" + std::to_string(tag.body_offset) + "+" +
                        std::to_string(tag.body_length);
     if (const auto* shape = dynamic_cast<const DEFINESHAPE*>(&tag)) {
@@ -69,7 +68,7 @@ std::string Describe(TagEntry& entry) {
                 std::to_string(place->background_colour.ToRGBA32()) + " blend" + std::to_string(place->blend_mode) +
                 " cache" + std::to_string(place->bitmap_cache) + " vis" + std::to_string(place->visible);
     }
-    line += " at" + std::to_string(entry.stream != nullptr ? entry.stream->GetPosition() : -1);
+    line += " at" + std::to_string(stream != nullptr ? stream->GetPosition() : -1);
     return line;
 }
 
@@ -82,7 +81,7 @@ std::vector<std::string> ReadBack(const std::vector<uint8_t>& file, uint32_t pie
     std::vector<std::string> lines;
     while (true) {
         TagEntry entry = reader.NextTag();
-        lines.push_back(Describe(entry));
+        lines.push_back(Describe(*entry.tag, entry.stream));
         if (entry.tag->code == TagCode::End || reader.IsAtEnd()) break;
     }
     return lines;
@@ -169,9 +168,9 @@ std::vector<uint8_t> Placement(uint32_t flags, uint32_t moreFlags, bool third, i
     return w.Get();
 }
 
-TEST(TagsInPlaceTest, AgreeWithNamedReadingAtTheirEdges) {
-    const std::vector<uint8_t> filler = test::MakeTag(255, std::vector<uint8_t>(80, 0));
-    std::vector<std::vector<uint8_t>> tags = {
+// Shapes and placements at the edges of the in-place road, and just past them.
+std::vector<std::vector<uint8_t>> Cases() {
+    return {
         test::MakeTag(2, Shape(9, 1, false, 0, 1)),      // the common rectangle's head
         test::MakeTag(2, Shape(0, 0, false, 0, 1)),      // no bounds bits, no styles
         test::MakeTag(22, Shape(13, 3, false, 2, 2)),    // the widest bounds in one word
@@ -199,16 +198,60 @@ TEST(TagsInPlaceTest, AgreeWithNamedReadingAtTheirEdges) {
         TagCut(70, Placement(0x06, 0, true, 16, false), 3),   // inside the depth
         test::MakeTag(26, Placement(0x06, 0, false, 16, false)),
     };
+}
+
+// Every case followed by a filler (a tag read the general way), then SHOWFRAME and END.
+std::vector<uint8_t> CasesBody() {
+    const std::vector<uint8_t> filler = test::MakeTag(255, std::vector<uint8_t>(80, 0));
     std::vector<uint8_t> body;
-    for (const std::vector<uint8_t>& tag : tags) body = test::Concat({body, tag, filler});
-    body = test::Concat({body, test::MakeTag(1, {}), test::MakeTag(0, {})});
+    for (const std::vector<uint8_t>& tag : Cases()) body = test::Concat({body, tag, filler});
+    return test::Concat({body, test::MakeTag(1, {}), test::MakeTag(0, {})});
+}
+
+TEST(TagsInPlaceTest, AgreeWithNamedReadingAtTheirEdges) {
+    const size_t tags = Cases().size();
+    const std::vector<uint8_t> body = CasesBody();
     for (bool compressed : {false, true}) {
         const std::vector<uint8_t> file = test::MakeSwf(body, compressed);
         const std::vector<std::string> named = ReadBack(file, 0, true);
-        ASSERT_GT(named.size(), 2 * tags.size());
+        ASSERT_GT(named.size(), 2 * tags);
         for (uint32_t piece : {0u, 4096u, 37u}) {
             EXPECT_EQ(ReadBack(file, piece, false), named) << (compressed ? "compressed" : "plain") << ", piece " << piece;
         }
+    }
+}
+
+// A tag given away by NextTag is the caller's: the tags read after it, handed out in place in the
+// pool's records, leave it as it was read. Every third tag (in-place and general ones alike) is
+// kept to the end while the others are only looked at.
+TEST(TagsInPlaceTest, TagsGivenAwayStayAsReadBesideTagsLookedAt) {
+    const std::vector<uint8_t> file = test::MakeSwf(CasesBody(), false);
+    const std::vector<std::string> named = ReadBack(file, 0, true);
+    InputMemoryStream memory(file.data(), static_cast<uint32_t>(file.size()));
+    SwfReader reader = OpenSwfReader(memory, nullptr);
+    std::vector<TagEntry> kept;  // ends before the reader
+    std::vector<size_t> keptAt;
+    std::vector<std::string> lines;
+    while (true) {
+        Tag* tag = nullptr;
+        if (lines.size() % 3 == 1) {
+            TagEntry entry = reader.NextTag();
+            tag = entry.tag.get();
+            lines.push_back(Describe(*tag, entry.stream));
+            keptAt.push_back(lines.size() - 1);
+            kept.push_back(std::move(entry));
+        } else {
+            const TagView view = reader.NextTagView();
+            tag = view.tag;
+            lines.push_back(Describe(*tag, view.stream));
+        }
+        if (tag->code == TagCode::End || reader.IsAtEnd()) break;
+    }
+    EXPECT_EQ(lines, named);
+    ASSERT_GT(kept.size(), 10u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const std::string& line = named[keptAt[i]];
+        EXPECT_EQ(Describe(*kept[i].tag, nullptr), line.substr(0, line.rfind(" at")) + " at-1") << "tag " << keptAt[i];
     }
 }
 
