@@ -265,9 +265,11 @@ template <class Fields>
     SHAPE::STYLE_RECORD& style = slots_.style;
     style.fill_styles.clear();
     style.line_styles.clear();
+    slots_.stylesHeld = false;
     if (!style.new_styles) return;
     Close();
     stream_.ByteAlign();
+    slots_.stylesHeld = true;
     ReadFields(stream_, [this, &style](auto& in) TALVO_INLINE_DECODE { DecodeStyles(in, shape_, style.fill_styles, style.line_styles); });
 }
 

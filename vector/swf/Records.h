@@ -151,6 +151,8 @@ public:
         STYLE_RECORD style;
         STRAIGHT_EDGE_RECORD straight;
         CURVED_EDGE_RECORD curved;
+        // The style record may hold new styles (it is emptied before it is handed out without).
+        bool stylesHeld = false;
     };
 
     SHAPE() = default;
@@ -166,6 +168,9 @@ public:
     uint8_t line_bits = 0;
     int64_t end_position = 0;
     bool finished = false;
+    // Where the readers over this shape decode its records: kept with the shape (a pooled tag's
+    // lives from shape to shape), so that a reader costs nothing to make.
+    RecordSlots slots;
 };
 
 // Pulls a shape's records one after another as NextRecord does, each decoded into a reused slot
@@ -174,7 +179,7 @@ public:
 // or a virtual call per record. Nothing else reads the stream while the reader lives.
 class ShapeRecordReader {
 public:
-    ShapeRecordReader(SHAPE& shape, SWFStream& stream) : shape_(shape), stream_(stream) {}
+    ShapeRecordReader(SHAPE& shape, SWFStream& stream) : shape_(shape), stream_(stream), slots_(shape.slots) {}
     ~ShapeRecordReader() { Close(); }
     ShapeRecordReader(const ShapeRecordReader&) = delete;
     ShapeRecordReader& operator=(const ShapeRecordReader&) = delete;
@@ -275,7 +280,7 @@ private:
     std::optional<BitCursor> cursor_;
     int64_t cursorStart_ = 0;     // the stream's position where the cursor was opened
     int64_t cursorReadable_ = 0;  // the bytes from there that may be looked at (ReadableInPlace)
-    SHAPE::RecordSlots slots_;
+    SHAPE::RecordSlots& slots_;
 };
 
 template <class Edges>
@@ -466,8 +471,11 @@ template <class Edges>
             stop = RunStop::NewStyles;
             break;
         }
-        style.fill_styles.clear();
-        style.line_styles.clear();
+        if (slots_.stylesHeld) {
+            style.fill_styles.clear();
+            style.line_styles.clear();
+            slots_.stylesHeld = false;
+        }
         edges.Style(static_cast<const SHAPE::STYLE_RECORD&>(style));
     }
     atBits = at;

@@ -403,6 +403,64 @@ TEST(RecordsTest, InPlaceReadingAgreesWithNamedReading) {
     }
 }
 
+// The records of a file's shapes are decoded into places kept with the tag the reader reuses from
+// shape to shape: new styles read for one shape must not show in a later shape's style change,
+// whichever way its records are pulled.
+TEST(RecordsTest, NewStylesStayWithTheirShape) {
+    const auto shape = [](bool newStyles) {
+        BitWriter w;
+        w.UI16(1);
+        w.Rect(0, 100, 0, 100, 8);
+        w.UI8(0);  // no fills
+        w.UI8(0);  // no lines
+        w.UB(1, 4);
+        w.UB(0, 4);
+        w.UB(0b000100, 6);  // fill 1
+        w.UB(1, 1);
+        w.UB(0b11, 2);  // a straight edge
+        w.UB(0, 4);
+        w.UB(1, 1);
+        w.SB(1, 2);
+        w.SB(1, 2);
+        if (newStyles) {  // the shape's last style change
+            w.UB(0b010000, 6);
+            w.UI8(1);  // a solid fill
+            w.UI8(0);
+            for (uint32_t c : {0x11u, 0x22u, 0x33u}) w.UI8(c);
+            w.UI8(0);
+            w.UB(1, 4);
+            w.UB(0, 4);
+        }
+        w.UB(0, 6);  // END
+        return test::MakeTag(22, w.Get());
+    };
+    const std::vector<uint8_t> file =
+        test::MakeSwf(test::Concat({shape(true), shape(false), shape(true), shape(false), test::MakeTag(0, {})}), false);
+    for (Pull pull : {Pull::Next, Pull::ForEach, Pull::ForEachEdge}) {
+        InputMemoryStream memory(file.data(), static_cast<uint32_t>(file.size()));
+        SwfReader reader = OpenSwfReader(memory, nullptr);
+        std::string fills;
+        for (TagView view = reader.NextTagView(); view.tag->code != TagCode::End; view = reader.NextTagView()) {
+            ShapeRecordReader records(static_cast<DEFINESHAPE&>(*view.tag).shape, *view.stream);
+            const auto add = [&fills](const SHAPE::RECORD& record) {
+                if (record.type != SHAPE::RecordType::StyleChange) return;
+                fills += std::to_string(static_cast<const SHAPE::STYLE_RECORD&>(record).fill_styles.size());
+            };
+            if (pull == Pull::Next) {
+                while (const SHAPE::RECORD* record = records.Next()) add(*record);
+            } else if (pull == Pull::ForEach) {
+                records.ForEach(add);
+            } else {
+                std::vector<std::string> unused;
+                const std::function<void(const SHAPE::RECORD*)> style = [&add](const SHAPE::RECORD* r) { add(*r); };
+                records.ForEachEdge(EdgeLines{unused, style});
+            }
+            fills += " ";
+        }
+        EXPECT_EQ(fills, "01 0 01 0 ") << static_cast<int>(pull);
+    }
+}
+
 // A version-4 style block of `fills` fill styles and `lines` line styles of every kind, then the
 // bit counts and the marker 0xBEEF.
 std::vector<uint8_t> ManyStyles(uint32_t seed, uint32_t fills, uint32_t lines) {
