@@ -10,11 +10,26 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace talvo::xvg {
 
 class InputMemoryStream;
+
+// A reader's buffer: made without being cleared (a reader delivers only the bytes it filled), so
+// that its pages are touched only as they are filled, and a buffer over memory not at all.
+class ReadBuffer {
+public:
+    explicit ReadBuffer(std::size_t size) : bytes_(std::make_unique_for_overwrite<uint8_t[]>(size)), size_(size) {}
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    std::size_t size_;
+};
 
 class IStreamReader {
 public:
@@ -63,7 +78,7 @@ protected:
     int32_t position_ = 0;
     int64_t deliveredBefore_ = 0;
     int32_t held_ = 0;
-    std::vector<uint8_t> buffer_;
+    ReadBuffer buffer_;
 
 private:
     // Where the held bytes lie: buffer_, or the memory source's own bytes.
