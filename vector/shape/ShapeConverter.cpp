@@ -195,6 +195,42 @@ void ShapeConverter::Reserve(size_t edges) {
     }
 }
 
+// Inlined where style records are taken: a shape of many small sub-paths calls it for each.
+[[gnu::always_inline]] inline void ShapeConverter::Flush() {
+    // A style record straight after another, or after a move, brings no edges (nor curves).
+    const size_t end = groupEdges_.size();
+    if (end == subPathBegin_) return;
+    // The sub-path's edges already lie at the end of the group's: they stay when a style takes
+    // them, and go otherwise. Edge indices are kept in 32 bits with a bit to spare: a group of
+    // more edges than that (2^31, far more than memory holds) keeps what it has.
+    constexpr size_t kMaxGroupEdges = size_t{1} << 31;
+    const size_t curves = std::exchange(subPathCurves_, 0);
+    subPathJoined_ = true;
+    if ((fill0_ == 0 && fill1_ == 0 && line_ == 0) || end > kMaxGroupEdges) {
+        groupEdges_.resize(subPathBegin_);
+        return;
+    }
+    const auto first = static_cast<uint32_t>(subPathBegin_);
+    const auto n = static_cast<uint32_t>(end - subPathBegin_);
+    // The group's hint counts each curve once for every style it is drawn with.
+    styledCurves_ += curves * ((fill0_ != 0 ? 1 : 0) + (fill1_ != 0 ? 1 : 0) + (line_ != 0 ? 1 : 0));
+    // Fill 0 lies on the right of the edges as drawn: walked backwards, it lies on the same side
+    // as every other fill of its style.
+    if (fill0_ != 0) {
+        styledFills_.push_back({fill0_, first, n, 1});
+        styledFillEdges_ += n;
+    }
+    if (fill1_ != 0) {
+        styledFills_.push_back({fill1_, first, n, 0});
+        styledFillEdges_ += n;
+    }
+    if (line_ != 0) {
+        styledLines_.push_back({line_, first, n, 0});
+        styledLineEdges_ += n;
+    }
+    subPathBegin_ = end;
+}
+
 void ShapeConverter::Read(swf::SHAPE& shape, swf::SWFStream& stream) {
     // The edges come as numbers straight from the reader's decoding loop, where these are inlined:
     // no record is filled in between.
@@ -268,40 +304,6 @@ void ShapeConverter::ChangeStyle(const swf::SHAPE::STYLE_RECORD& r) {
     if (r.fill0 && r.fill1 && r.line && fill0_ == 0 && fill1_ == 0 && line_ == 0) CloseGroup();
 }
 
-void ShapeConverter::Flush() {
-    // A style record straight after another, or after a move, brings no edges (nor curves).
-    const size_t end = groupEdges_.size();
-    if (end == subPathBegin_) return;
-    // The sub-path's edges already lie at the end of the group's: they stay when a style takes
-    // them, and go otherwise. Edge indices are kept in 32 bits with a bit to spare: a group of
-    // more edges than that (2^31, far more than memory holds) keeps what it has.
-    constexpr size_t kMaxGroupEdges = size_t{1} << 31;
-    const size_t curves = std::exchange(subPathCurves_, 0);
-    subPathJoined_ = true;
-    if ((fill0_ == 0 && fill1_ == 0 && line_ == 0) || end > kMaxGroupEdges) {
-        groupEdges_.resize(subPathBegin_);
-        return;
-    }
-    const auto first = static_cast<uint32_t>(subPathBegin_);
-    const auto n = static_cast<uint32_t>(end - subPathBegin_);
-    // The group's hint counts each curve once for every style it is drawn with.
-    styledCurves_ += curves * ((fill0_ != 0 ? 1 : 0) + (fill1_ != 0 ? 1 : 0) + (line_ != 0 ? 1 : 0));
-    // Fill 0 lies on the right of the edges as drawn: walked backwards, it lies on the same side
-    // as every other fill of its style.
-    if (fill0_ != 0) {
-        styledFills_.push_back({fill0_, first, n, 1});
-        styledFillEdges_ += n;
-    }
-    if (fill1_ != 0) {
-        styledFills_.push_back({fill1_, first, n, 0});
-        styledFillEdges_ += n;
-    }
-    if (line_ != 0) {
-        styledLines_.push_back({line_, first, n, 0});
-        styledLineEdges_ += n;
-    }
-    subPathBegin_ = end;
-}
 
 ChainLink* ShapeConverter::LinkRoom(size_t links) {
     if (linkRoom_ < links) {
