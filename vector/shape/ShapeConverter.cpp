@@ -160,7 +160,7 @@ void ShapeConverter::Reserve(size_t edges) {
 
 [[gnu::always_inline]] inline void ShapeConverter::AddStraight(int32_t dx, int32_t dy) {
     const ShapePoint to{Offset(current_.x, dx), Offset(current_.y, dy)};
-    groupEdges_.push_back({EdgeKind::Straight, line_, fill1_, current_, to, {}, 0, 0});
+    groupEdges_.push_back({EdgeKind::Straight, current_, to, {}, 0, 0});
     current_ = to;
 }
 
@@ -168,7 +168,7 @@ void ShapeConverter::Reserve(size_t edges) {
                                                              int32_t anchorDy) {
     const ShapePoint control{Offset(current_.x, controlDx), Offset(current_.y, controlDy)};
     const ShapePoint anchor{Offset(control.x, anchorDx), Offset(control.y, anchorDy)};
-    groupEdges_.push_back({EdgeKind::Curved, line_, fill1_, current_, anchor, control, 0, 0});
+    groupEdges_.push_back({EdgeKind::Curved, current_, anchor, control, 0, 0});
     ++subPathCurves_;
     current_ = anchor;
 }

@@ -13,8 +13,6 @@ enum class EdgeKind : int32_t { Straight = 1, Curved = 2 };
 
 struct ShapeEdge {
     EdgeKind kind = EdgeKind::Straight;
-    int32_t lineStyle = 0;  // 0: none
-    int32_t fillStyle = 0;  // 0: none
     ShapePoint from;
     ShapePoint to;
     ShapePoint control;  // (0, 0) for straight edges

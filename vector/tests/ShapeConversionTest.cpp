@@ -310,7 +310,6 @@ TEST(ShapeConversionTest, ChainingPicksTheSharpestTurnAtLargeCoordinates) {
         ShapeEdge e;
         e.from = a;
         e.to = b;
-        e.fillStyle = 1;
         return e;
     };
     const std::vector<ShapeEdge> edges{
@@ -404,7 +403,6 @@ TEST(ShapeConversionTest, ChainingMatchesTheRuleOnMixedEdgeLists) {
                 e.from = ring[c];
                 e.to = ring[(c + 1) % corners];
                 e.control = {e.from.x + 1, e.to.y + 2};
-                e.fillStyle = 1;
                 // Some edges drawn the other way round, as the far side of a fill draws them.
                 if (next(5) == 0) std::swap(e.from, e.to);
                 edges.push_back(e);
@@ -438,7 +436,6 @@ TEST(ShapeConversionTest, ChainingMatchesTheRuleWherePiecesMeet) {
         ShapeEdge e;
         e.from = a;
         e.to = b;
-        e.fillStyle = 1;
         return e;
     };
     using Points = std::vector<ShapePoint>;
