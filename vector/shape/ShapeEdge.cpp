@@ -1,14 +1,14 @@
 #include "vector/shape/ShapeEdge.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace talvo::xvg {
 namespace {
 
-uint64_t PointKey(ShapePoint p) {
-    return (uint64_t{static_cast<uint32_t>(p.x)} << 32) | static_cast<uint32_t>(p.y);
-}
+// A point as one number, read as it lies (both coordinates at once): equal points, equal keys.
+uint64_t PointKey(ShapePoint p) { return std::bit_cast<uint64_t>(p); }
 
 // A fill path of one edge, or of two straight ones, encloses nothing.
 // `first` and `second` are the path's first two links, if it has them.
