@@ -251,6 +251,18 @@ public:
         count = CursorBytes();
         return count > 0 ? base_->Unread() : nullptr;
     }
+    // The same bytes with the stream's position, both found at once: for a reader of a file's
+    // thousands of tags.
+    const uint8_t* BytesInPlaceAt(int64_t& count, int64_t& position) {
+        if (listener_ != nullptr || shortRead_ || base_ == nullptr) {
+            count = 0;
+            position = GetPosition();
+            return nullptr;
+        }
+        position = base_->GetPosition();
+        count = std::min<int64_t>(base_->UnreadCount(), end_ - position);
+        return base_->Unread();
+    }
     // Takes `count` of those bytes (the pending bits dropped, as for a whole-byte field).
     void TakeBytesInPlace(int64_t count) {
         DropBits();

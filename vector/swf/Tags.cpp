@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -415,6 +416,29 @@ bool DEFINESHAPE::ReadPlainHead(SWFStream& stream) {
 
 namespace {
 
+// The shape version of a DEFINESHAPE code (2, 22, 32 or 83), by one look-up.
+[[gnu::always_inline]] inline int32_t ShapeVersion(TagCode code) {
+    static constexpr std::array<uint8_t, 84> kVersions = [] {
+        std::array<uint8_t, 84> versions{};
+        versions[2] = 1;
+        versions[22] = 2;
+        versions[32] = 3;
+        versions[83] = 4;
+        return versions;
+    }();
+    return kVersions[static_cast<uint16_t>(code) < kVersions.size() ? static_cast<uint16_t>(code) : 83];
+}
+
+// A little-endian 16-bit field from memory.
+[[gnu::always_inline]] inline uint16_t LoadUI16(const uint8_t* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
 // Whether `styles` holds `count` elements, from the bytes it spans: a style's size is no power of
 // two, and size() divides.
 template <class Style>
@@ -465,15 +489,9 @@ template <class Style>
 
 [[gnu::always_inline]] inline bool DEFINESHAPE::ReadInPlace(const uint8_t* body, int64_t& used, bool& plain) {
     const auto length = static_cast<int64_t>(body_length);
-    int32_t shapeVersion = 4;
-    switch (code) {
-        case TagCode::DefineShape: shapeVersion = 1; break;
-        case TagCode::DefineShape2: shapeVersion = 2; break;
-        case TagCode::DefineShape3: shapeVersion = 3; break;
-        default: break;
-    }
+    const int32_t shapeVersion = ShapeVersion(code);
     version = static_cast<uint8_t>(shapeVersion);
-    ID = static_cast<uint16_t>(body[0] | (body[1] << 8));
+    ID = LoadUI16(body);
     int64_t bit = 16;
     shape_bounds = PeekRECT(body, bit);
     edge_bounds = RECT();
@@ -588,8 +606,8 @@ template <class Style>
     if (head > length) return false;
     version = third ? 3 : 2;
     flags = FromBits<PlaceFlag>(static_cast<uint16_t>(decode::ReverseLowBits(byte, 8)));
-    depth = static_cast<uint16_t>(body[flagBytes] | (body[flagBytes + 1] << 8));
-    ID = (byte & kCharacter) != 0 ? static_cast<uint16_t>(body[flagBytes + 2] | (body[flagBytes + 3] << 8)) : uint16_t{0};
+    depth = LoadUI16(body + flagBytes);
+    ID = (byte & kCharacter) != 0 ? LoadUI16(body + flagBytes + 2) : uint16_t{0};
     if ((byte & kMatrix) == 0) {
         matrix = MATRIX();
         end = BitCursor::Mark{head, 0, 0};
@@ -1092,8 +1110,8 @@ TagView ReadNextTag(SWFStream& stream, int64_t& nextTag, std::optional<SWFStream
     // The tag read last by the general road goes back to its pool.
     if (held.tag) held = TagEntry();
     int64_t count = 0;
-    const uint8_t* bytes = stream.BytesInPlace(count);
-    const int64_t here = stream.GetPosition();
+    int64_t here = 0;
+    const uint8_t* bytes = stream.BytesInPlaceAt(count, here);
     // What the last tag's reader left unread is passed over (nothing when it read to its end).
     const int64_t skip = std::max<int64_t>(nextTag - here, 0);
     // A tag read in place lies whole in the bytes in hand, with room to spare.
