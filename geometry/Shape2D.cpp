@@ -134,8 +134,11 @@ void Shape2D::ReserveStyles(size_t fills, size_t strokes) {
 std::unique_ptr<Shape2D> Shape2D::Clone() const { return std::make_unique<Shape2D>(*this); }
 
 void Shape2D::Append(std::unique_ptr<Shape2D> other) {
-    if (!other) return;
-    AppendParts({other->fillStyles_.data(), other->fillStyles_.size()}, &other->fillStyles_, other->strokeStyles_, *other, nullptr);
+    if (other) Append(std::move(*other));
+}
+
+void Shape2D::Append(Shape2D&& other) {
+    AppendParts({other.fillStyles_.data(), other.fillStyles_.size()}, &other.fillStyles_, other.strokeStyles_, other, nullptr);
 }
 
 bool Shape2D::AppendTransformed(const Shape2D& other, double a, double b, double c, double d, double e, double f,

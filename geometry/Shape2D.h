@@ -168,6 +168,8 @@ public:
 
     std::unique_ptr<Shape2D> Clone() const override;
     void Append(std::unique_ptr<Shape2D> other) override;
+    // The same for a shape owned otherwise, whose lists may be taken.
+    void Append(Shape2D&& other);
     uint32_t CloseAndSetStyle(const FillStyle& fill) override;
     void ClosePath() override;
     void NewContour() override;

@@ -240,7 +240,7 @@ private:
         ShapeDef& def = frame_.shapes[tag.ID];
         def.id = tag.ID;
         def.bounds = OrderedBounds(tag.shape_bounds);
-        def.shape = geometry::Shape2D::Create();
+        def.shape = frame_.shapes.NewShape();
         if (params_.convertContent) {
             const ShapeFillRule fillRule =
                 tag.version >= 4 && tag.fill_winding_rule ? ShapeFillRule::NonZero : ShapeFillRule::EvenOdd;

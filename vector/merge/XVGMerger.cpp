@@ -227,7 +227,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         }
         // The merged shape's fills change here other than through its remembered ones.
         state.recentFills.Clear();
-        std::unique_ptr<geometry::Shape2D> copy = last ? std::move(s.shape) : s.shape->Clone();
+        OwnedShape copy = last ? std::move(s.shape) : OwnedShape(s.shape->Clone());
         if (!PlacedAsDefined(m, *copy)) copy->Transform(m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1]);
         // A mask's colours never show: only its outline counts.
         if (p.clipDepth != 0) copy->ResetStyles();
@@ -238,7 +238,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         if (alone && invertible) {
             merged->shape = std::move(copy);
         } else {
-            merged->shape->Append(std::move(copy));
+            merged->shape->Append(std::move(*copy));
         }
     }
     merged->bounds.Extend(PlacedBounds(state, index, s));

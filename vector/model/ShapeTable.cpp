@@ -1,10 +1,41 @@
 #include "vector/model/ShapeTable.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
 #include <stdexcept>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TALVO_POISON(at, size) ASAN_POISON_MEMORY_REGION(at, size)
+#define TALVO_UNPOISON(at, size) ASAN_UNPOISON_MEMORY_REGION(at, size)
+#else
+#define TALVO_POISON(at, size) ((void)(at), (void)(size))
+#define TALVO_UNPOISON(at, size) ((void)(at), (void)(size))
+#endif
+
 namespace talvo::xvg {
+
+// Room for this many shapes: about 19 KB, one allocation for that many definitions.
+constexpr uint32_t kShapesPerBlock = 32;
+
+// Each slot holds the block once, used or not, and so does the table making shapes in it while it
+// does: the block goes when the last of them lets go, on whichever thread that is (a merged frame
+// is handed to the main thread). Slots not holding a shape are poisoned for the address sanitizer.
+struct ShapeBlock {
+    std::atomic<uint32_t> holds{kShapesPerBlock + 1};
+    uint32_t used = 0;
+    alignas(geometry::Shape2D) std::byte slots[kShapesPerBlock][sizeof(geometry::Shape2D)];
+};
+
 namespace {
+
+void Release(ShapeBlock* block, uint32_t holds) {
+    if (block->holds.fetch_sub(holds, std::memory_order_acq_rel) != holds) return;
+    TALVO_UNPOISON(block->slots, sizeof block->slots);
+    delete block;
+}
 
 constexpr size_t kFirstSlots = 16;
 
@@ -18,6 +49,30 @@ size_t StepOf(int32_t id) {
 }
 
 }  // namespace
+
+void ShapeDeleter::operator()(geometry::Shape2D* shape) const {
+    if (block_ == nullptr) {
+        delete shape;
+        return;
+    }
+    shape->~Shape2D();
+    TALVO_POISON(shape, sizeof(geometry::Shape2D));
+    Release(block_, 1);
+}
+
+void ShapeTable::BlockCloser::operator()(ShapeBlock* block) const { Release(block, kShapesPerBlock - block->used + 1); }
+
+OwnedShape ShapeTable::NewShape() {
+    if (block_ == nullptr || block_->used == kShapesPerBlock) {
+        block_.reset(new ShapeBlock);
+        TALVO_POISON(block_->slots, sizeof block_->slots);
+    }
+    std::byte* slot = block_->slots[block_->used];
+    TALVO_UNPOISON(slot, sizeof(geometry::Shape2D));
+    auto* shape = new (slot) geometry::Shape2D();
+    ++block_->used;  // only once made: a slot whose shape failed to be made stays the block's
+    return OwnedShape(shape, ShapeDeleter(block_.get()));
+}
 
 ShapeTable::ShapeTable(ShapeTable&&) noexcept = default;
 ShapeTable& ShapeTable::operator=(ShapeTable&&) noexcept = default;

@@ -4,6 +4,10 @@
 // make, look up through scattered memory, and free again, as a node-based map would have.
 // Definitions stay where they are while others are added (a reference stays valid until the table
 // is cleared or destroyed); walks visit them in the order they were first added.
+// The shapes of definitions come from the table's own blocks too (NewShape), one block for many
+// shapes: a file of thousands of small definitions makes and frees no heap block per shape. A
+// shape so made may outlive the table (moved into another table, or a merged frame): its block
+// stays until its last shape and the table that made it are gone.
 
 #include <cstdint>
 #include <deque>
@@ -16,8 +20,25 @@
 
 namespace talvo::xvg {
 
+struct ShapeBlock;
+
+// Destroys a definition's shape where it was made: in a table's block, or on the heap (a shape
+// from Shape2D::Create or Clone converts to an OwnedShape as it is).
+class ShapeDeleter {
+public:
+    ShapeDeleter() = default;
+    ShapeDeleter(std::default_delete<geometry::Shape2D>) {}  // NOLINT: a heap shape converts as it is
+    explicit ShapeDeleter(ShapeBlock* block) : block_(block) {}
+    void operator()(geometry::Shape2D* shape) const;
+
+private:
+    ShapeBlock* block_ = nullptr;  // null: on the heap
+};
+
+using OwnedShape = std::unique_ptr<geometry::Shape2D, ShapeDeleter>;
+
 struct ShapeDef {
-    std::unique_ptr<geometry::Shape2D> shape;
+    OwnedShape shape;
     int32_t id = 0;
     // DEFINESHAPE: the tag's bounds in twips, min and max in order; glyph shapes: empty.
     TBounds2D<float> bounds;
@@ -54,6 +75,8 @@ public:
     void clear();
     // Room for this many definitions without the id table growing again.
     void reserve(size_t count);
+    // A new, empty shape in the table's blocks, for one of its definitions.
+    OwnedShape NewShape();
 
     iterator begin() { return entries_.begin(); }
     iterator end() { return entries_.end(); }
@@ -71,8 +94,14 @@ private:
     size_t SlotOf(int32_t id) const;
     void Grow(size_t slots);
 
+    // Lets go of the block shapes are made in: its unused slots and the table's own hold.
+    struct BlockCloser {
+        void operator()(ShapeBlock* block) const;
+    };
+
     std::deque<value_type> entries_;
     std::vector<Slot> slots_;  // open addressing, a power of two long, at most half used
+    std::unique_ptr<ShapeBlock, BlockCloser> block_;  // the block NewShape takes from; null: none yet
 };
 
 }  // namespace talvo::xvg

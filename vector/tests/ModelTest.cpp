@@ -169,6 +169,43 @@ TEST(ShapeTableTest, EveryIdFindsItsOwnDefinitionAsTheTableGrows) {
     EXPECT_EQ(at, ids.size());
 }
 
+// Shapes made in a table's blocks live on where a merge puts them: in another table, or alone,
+// after the table that made them is gone; definitions replaced or dropped free theirs. Under the
+// address sanitizer a block freed too early or never freed fails this.
+TEST(ShapeTableTest, ShapesMadeByATableOutliveIt) {
+    constexpr int32_t kCount = 70;  // a few blocks' worth
+    const auto drawn = [](int32_t id) {
+        return TBounds2D<float>(glm::vec2(0.0f), glm::vec2(static_cast<float>(id), 1.0f));
+    };
+    ShapeTable kept;
+    OwnedShape alone;
+    {
+        ShapeTable table;
+        for (int32_t id = 1; id <= kCount; ++id) {
+            ShapeDef& def = table[id];
+            def.id = id;
+            def.shape = table.NewShape();
+            def.shape->AddRect(glm::dvec2(0.0), glm::dvec2(id, 1.0));
+        }
+        // A later definition of an id replaces the shape, from the table or from the heap.
+        table[3].shape = table.NewShape();
+        table[3].shape->AddRect(glm::dvec2(0.0), glm::dvec2(3.0, 1.0));
+        table[4].shape = geometry::Shape2D::Create();
+        table[4].shape->AddRect(glm::dvec2(0.0), glm::dvec2(4.0, 1.0));
+        for (int32_t id = 1; id <= kCount; id += 3) kept[id] = std::move(table[id]);
+        alone = std::move(table[kCount - 1].shape);
+    }
+    for (int32_t id = 1; id <= kCount; id += 3) {
+        ASSERT_NE(kept.at(id).shape, nullptr) << id;
+        EXPECT_EQ(kept.at(id).shape->GetBounds(), drawn(id)) << id;
+    }
+    EXPECT_EQ(alone->GetBounds(), drawn(kCount - 1));
+    kept.clear();
+    // The block of the last shape stays until that shape goes.
+    alone->AddRect(glm::dvec2(0.0), glm::dvec2(kCount + 1, 1.0));
+    EXPECT_EQ(alone->GetBounds(), drawn(kCount + 1));
+}
+
 TEST(ShapeSerialTest, ValueRecordsHaveTheirLayout) {
     MemoryStream red(64, 64);
     WriteFillStyle(red, geometry::FillStyle(Color(1, 0, 0, 1)));
