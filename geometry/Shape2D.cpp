@@ -143,7 +143,7 @@ void Shape2D::Append(Shape2D&& other) {
 
 bool Shape2D::AppendTransformed(const Shape2D& other, double a, double b, double c, double d, double e, double f,
                                 RecentFills* recent) {
-    if (!other.EntriesAreAllPoints()) return false;
+    if (other.pointEntries_ != PointEntries::Known && !other.EntriesAreAllPoints()) return false;
     // Solid colours stay as they are under a transform: those are taken from the other shape.
     const bool solid = std::all_of(other.fillStyles_.begin(), other.fillStyles_.end(),
                                    [](const FillStyle& fill) { return fill.GetColor() != nullptr; });
@@ -256,6 +256,7 @@ void Shape2D::AppendParts(std::span<const FillStyle> fills, FillList* movableFil
         for (size_t i = 0; i < fills.size(); ++i) fillMap[i + 1] = FindOrAddFill(fills[i]);
     }
     for (size_t i = 0; i < strokes.size(); ++i) strokeMap[i + 1] = FindOrAddStroke(strokes[i]);
+    if (other.pointEntries_ != PointEntries::Known) pointEntries_ = PointEntries::Unknown;
     const auto verbBase = static_cast<uint32_t>(verbs_.size()), pointBase = static_cast<uint32_t>(points_.size());
     // Each list grows once to its new length, left unset, and every new entry is written: a merge
     // appends thousands of shapes of a few entries each.
@@ -335,11 +336,15 @@ void Shape2D::AppendVerb(PathVerb verb, std::initializer_list<glm::dvec2> entrie
     }
     verbs_.push_back(verb);
     points_.insert(points_.end(), entries);
+    if (verb == PathVerb::Arc || verb == PathVerb::Elliptic || verb == PathVerb::RoundedRect) {
+        pointEntries_ = PointEntries::Unknown;
+    }
     boundsValid_ = false;
 }
 
 Shape2D::SubpathRoom Shape2D::StartSubpath(size_t verbs, size_t points) {
     const Stored& c = Current();
+    pointEntries_ = PointEntries::Unknown;  // written by the caller, unseen
     subpathStart_ = static_cast<uint32_t>(points_.size() - c.pointBegin);
     boundsValid_ = false;
     const size_t verbAt = verbs_.size(), pointAt = points_.size();
@@ -359,10 +364,23 @@ Shape2D::SubpathRoom Shape2D::StartClosedSubpath(size_t verbs, size_t points) {
     return {verbs_.data() + verbAt, points_.data() + pointAt};
 }
 
-void Shape2D::EndClosedSubpath(size_t points) {
+void Shape2D::NoteWrittenVerbs(size_t verbAt, size_t verbs, size_t points) {
+    // Moves, lines, quadratics and cubics only, with as many entries as they read.
+    size_t entries = 0;
+    bool pointVerbs = true;
+    for (size_t v = verbAt; v < verbAt + verbs; ++v) {
+        const auto code = static_cast<uint8_t>(verbs_[v]);
+        pointVerbs &= code >= static_cast<uint8_t>(PathVerb::Move) && code <= static_cast<uint8_t>(PathVerb::Cubic);
+        entries += VerbEntryCount(verbs_[v]);
+    }
+    if (!pointVerbs || entries != points) pointEntries_ = PointEntries::Unknown;
+}
+
+void Shape2D::EndClosedSubpath(size_t verbs, size_t points) {
     // As NewContour ends a closed contour: a line back to the start where the sub-path ends
-    // elsewhere, and a new contour after it.
+    // elsewhere, and a new contour after it. The contour is the sub-path and that line alone.
     const size_t verbEnd = verbs_.size() - 1, pointEnd = points_.size() - 1;
+    if (pointEntries_ == PointEntries::Known) NoteWrittenVerbs(verbEnd - verbs, verbs, points);
     const glm::dvec2 start = points_[pointEnd - points];
     if (points_[pointEnd - 1] != start) {
         verbs_[verbEnd] = PathVerb::Line;
@@ -378,6 +396,7 @@ void Shape2D::EndClosedSubpath(size_t points) {
 
 Shape2D::SubpathRoom Shape2D::ContinueSubpath(size_t verbs, size_t points) {
     boundsValid_ = false;
+    pointEntries_ = PointEntries::Unknown;  // written by the caller, unseen
     const size_t verbAt = verbs_.size(), pointAt = points_.size();
     // Left unset: the caller writes every entry.
     verbs_.resize(verbAt + verbs, boost::container::default_init);
@@ -625,6 +644,7 @@ void Shape2D::TransformPath(const PlaneTransform& t) {
     }
     verbs_.assign(verbs.begin(), verbs.end());
     points_.assign(points.begin(), points.end());
+    pointEntries_ = PointEntries::Unknown;
 }
 
 bool Shape2D::HasStroke() const {
@@ -645,6 +665,7 @@ void Shape2D::AddContour(const Contour& contour) {
     points_.resize(c.pointBegin);
     verbs_.insert(verbs_.end(), verbs.begin(), verbs.end());
     points_.insert(points_.end(), points.begin(), points.end());
+    pointEntries_ = PointEntries::Unknown;  // a contour from outside may hold anything
     boundsValid_ = false;
 }
 

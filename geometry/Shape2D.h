@@ -326,6 +326,13 @@ private:
     static constexpr size_t kPlainFillsMax = 15;
     // Every verb's entries are points, and each contour stores as many entries as its verbs read.
     bool EntriesAreAllPoints() const;
+    // Whether the drawing so far is known to keep EntriesAreAllPoints true without a walk over
+    // the verbs: the calls that draw points keep it, the others (arcs, rounded rectangles, verbs
+    // a caller writes itself) leave it to the walk. A merge asks for every member.
+    enum class PointEntries : uint8_t { Known, Unknown };
+    // A sub-path of `verbs` verbs a caller wrote at `verbAt`, with `points` entries, read as
+    // drawing calls would have stored it: the shape's points stay known when they are so.
+    void NoteWrittenVerbs(size_t verbAt, size_t verbs, size_t points);
 
     Stored& Current();
     bool CurrentIsBareMove();
@@ -341,7 +348,7 @@ private:
     // no verb yet, and one verb and entry more for the line that may close it.
     SubpathRoom StartClosedSubpath(size_t verbs, size_t points);
     // Ends the sub-path StartClosedSubpath made room for, now written, and its contour.
-    void EndClosedSubpath(size_t points);
+    void EndClosedSubpath(size_t verbs, size_t points);
     uint32_t FindOrAddStroke(const StrokeStyle& stroke);
 
     // The solid fills by colour, for shapes of many colours, where finding each new fill by a walk
@@ -399,6 +406,7 @@ private:
     SolidFillIndex solidFills_;
     TBounds2D<float> bounds_;
     bool boundsValid_ = false;
+    PointEntries pointEntries_ = PointEntries::Known;
     uint32_t subpathStart_ = 0;  // into the last contour's points
 };
 
@@ -446,7 +454,7 @@ void Shape2D::AddClosedSolidSubpath(const Color& colour, size_t verbCount, size_
     Current().fillStyle = FindOrAddSolidFill(colour);
     const SubpathRoom room = StartClosedSubpath(verbCount, pointCount);
     write(room.verbs, room.points);
-    EndClosedSubpath(pointCount);
+    EndClosedSubpath(verbCount, pointCount);
 }
 
 // True when every three consecutive points are collinear (fewer than three points: false).

@@ -292,6 +292,67 @@ TEST(Shape2D, AppendTransformedIsTransformThenAppend) {
     EXPECT_EQ(untouched->GetContourCount(), target(true)->GetContourCount());
 }
 
+// A member is appended in place only while every entry of it is a point, however it was drawn:
+// arcs and rounded rectangles by their calls, verbs a caller writes itself, contours added or
+// appended from other shapes, and drawing that goes on after an append. Points drawn those ways
+// stay appendable.
+TEST(Shape2D, AppendTransformedTakesOnlyShapesOfPoints) {
+    const auto writeWhole = [](std::vector<PathVerb> verbs, std::vector<V> points) {
+        return [verbs, points](Shape2D& s) {
+            s.AddClosedSolidSubpath(Color(0.5f, 0.5f, 0.5f, 1.0f), verbs.size(), points.size(), [&](PathVerb* v, V* p) {
+                std::copy(verbs.begin(), verbs.end(), v);
+                std::copy(points.begin(), points.end(), p);
+            });
+        };
+    };
+    const auto arcShape = [] {
+        auto arc = Shape2D::Create();
+        arc->MoveTo(2, 0);
+        arc->ArcTo(0, 0, 90.0);
+        return arc;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Shape2D&)> draw;
+        bool points;
+    };
+    const std::vector<Case> cases = {
+        {"lines and curves", [](Shape2D& s) { s.AddRect(0, 0, 1, 1); s.NewContour(); s.MoveTo(0, 0); s.QuadTo(1, 1, 2, 0); s.CubicTo(1, 1, 2, 2, 3, 0); }, true},
+        {"written whole", writeWhole({PathVerb::Move, PathVerb::Line, PathVerb::Quad}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}), true},
+        {"an arc after lines", [](Shape2D& s) { s.AddRect(0, 0, 1, 1); s.MoveTo(2, 0); s.ArcTo(0, 0, 90.0); }, false},
+        {"an elliptic arc", [](Shape2D& s) { s.MoveTo(0, 0); s.EllipticalArcTo(1, 2, 0, 0, 1, 3, 3); }, false},
+        {"a rounded rectangle", [](Shape2D& s) { s.MoveTo(0, 0); s.AddRoundedRect(4, 2, 1); }, false},
+        {"an arc written whole", writeWhole({PathVerb::Move, PathVerb::Arc}, {{2, 0}, {0, 0}, {1.5, 0}, {0, 2}}), false},
+        {"fewer points written than read", writeWhole({PathVerb::Move, PathVerb::Quad}, {{0, 0}, {1, 0}}), false},
+        {"an arc written in room", [](Shape2D& s) {
+             const Shape2D::SubpathRoom room = s.StartSubpath(2, 4);
+             room.verbs[0] = PathVerb::Move;
+             room.verbs[1] = PathVerb::Arc;
+             const V entries[] = {V(2, 0), V(0, 0), V(1.5, 0), V(0, 2)};
+             std::copy(std::begin(entries), std::end(entries), room.points);
+         }, false},
+        {"an arc contour added", [arcShape](Shape2D& s) { s.AddRect(0, 0, 1, 1); s.AddContour(arcShape()->GetContour(0)); }, false},
+        {"an arc shape appended", [arcShape](Shape2D& s) { s.AddRect(0, 0, 1, 1); s.NewContour(); s.Append(arcShape()); }, false},
+        {"a shape of points appended", [](Shape2D& s) { auto box = Shape2D::Create(); box->AddRect(0, 0, 1, 1); s.Append(std::move(box)); }, true},
+        {"an arc after an append", [](Shape2D& s) {
+             auto box = Shape2D::Create();
+             box->AddRect(0, 0, 1, 1);
+             ASSERT_TRUE(s.AppendTransformed(*box, 1, 0, 0, 1, 0, 0));
+             s.MoveTo(2, 0);
+             s.ArcTo(0, 0, 90.0);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        Shape2D member;
+        c.draw(member);
+        Shape2D target;
+        target.AddRect(-3, -3, -1, -1);
+        const size_t contours = target.GetContourCount();
+        EXPECT_EQ(target.AppendTransformed(member, 2, 0, 0, 2, 1, 1), c.points) << c.name;
+        if (!c.points) EXPECT_EQ(target.GetContourCount(), contours) << c.name;
+    }
+}
+
 // A run of members appended with the fills they found remembered must give what transforming
 // copies and appending them gives: colours coming back after others, a member of many colours,
 // one of a colour with a NaN (never equal, so always added), and members whose fills the
