@@ -41,6 +41,22 @@ TBounds2D<float> LocalBounds(const FrameDef& frame, const InstanceDef& entry, co
     }
 }
 
+// The identity times `m` gives `m` back bit for bit when every entry is finite and none is -0: each
+// entry of the product is the entry itself plus zeros, which change neither a non-zero number nor
+// +0. A frame's placements are such matrices, so the stage's list needs no product for each.
+bool IdentityTimesGivesBack(const glm::mat3& m) {
+    std::array<uint32_t, 9> bits;
+    std::memcpy(bits.data(), &m, sizeof bits);
+    bool kept = true;
+    for (const uint32_t b : bits) kept &= (b & 0x7f800000u) != 0x7f800000u && b != 0x80000000u;
+    return kept;
+}
+
+bool IsIdentity(const glm::mat3& m) {
+    const glm::mat3 identity(1.0f);
+    return std::memcmp(&m, &identity, sizeof m) == 0;
+}
+
 // Shapes are looked up a batch ahead of their use: the look-ups do not depend on one another, so
 // their cache misses (a table of thousands of definitions is far larger than the caches) overlap
 // instead of coming one after another.
@@ -53,6 +69,7 @@ void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vecto
     std::vector<PlacementBounds>* placements = walk.placements;
     walk.placements = nullptr;  // for this list only, not the sprites'
     if (placements != nullptr) placements->assign(list.size(), PlacementBounds{});
+    const bool identityParent = IsIdentity(parent);
     std::array<const ShapeDef*, kLookAhead> shapes{};
     for (size_t first = 0; first < list.size(); first += kLookAhead) {
         const size_t count = std::min(kLookAhead, list.size() - first);
@@ -63,7 +80,8 @@ void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vecto
         for (size_t k = 0; k < count; ++k) {
             const InstanceDef& entry = list[first + k];
             if (--walk.budget < 0) return;
-            const glm::mat3 world = parent * entry.matrix;
+            const bool asPlaced = identityParent && IdentityTimesGivesBack(entry.matrix);
+            const glm::mat3 world = asPlaced ? entry.matrix : parent * entry.matrix;
             if (entry.kind == InstanceKind::Sprite) {
                 auto it = frame.sprites.find(entry.characterId);
                 if (it == frame.sprites.end()) continue;
@@ -82,7 +100,7 @@ void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vecto
             twips[2][1] *= 20.0f;
             const TBounds2D<float> placed = TransformRect(local, twips);
             bounds.Extend(placed);
-            if (placements != nullptr && std::memcmp(&world, &entry.matrix, sizeof world) == 0) {
+            if (placements != nullptr && (asPlaced || std::memcmp(&world, &entry.matrix, sizeof world) == 0)) {
                 (*placements)[first + k] = {placed, true};
             }
         }

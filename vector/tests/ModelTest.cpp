@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "foundation/fs/MemoryStream.h"
 #include "foundation/log/LogCapture.h"
@@ -99,6 +101,43 @@ TEST(FrameBoundsTest, LongListsBoundEveryPlacementByItsOwnShape) {
     const TBounds2D<float> b = ComputeFrameBounds(frame);
     EXPECT_EQ(b.min, glm::vec2(1, minY));
     EXPECT_EQ(b.max, glm::vec2(maxX, maxY));
+}
+
+// A stage placement's bounds are its shape's corners through the identity times its matrix, as a
+// sprite's are through the sprite's matrix times it. Matrices of -0 entries, infinities, NaNs and
+// large and tiny numbers must give the bounds that product gives, bit for bit, and the entry is
+// set only where the product is the placement's matrix itself.
+TEST(FrameBoundsTest, StagePlacementsAreBoundedThroughTheIdentityProduct) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<glm::mat3> matrices = {
+        glm::mat3(0.5f, 0.25f, 0.0f, -0.125f, 1.5f, 0.0f, 3.0f, -7.0f, 1.0f),
+        glm::mat3(1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, -0.0f, 4.0f, 1.0f),      // -0 translation
+        glm::mat3(-0.0f, -1.0f, 0.0f, 1.0f, -0.0f, 0.0f, 2.0f, 2.0f, 1.0f),    // a turn with -0 scales
+        glm::mat3(1.0f, -0.0f, 0.0f, 0.0f, 1.0f, -0.0f, 0.0f, 0.0f, 1.0f),     // -0 in the third row
+        glm::mat3(1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, inf, 0.0f, 1.0f),
+        glm::mat3(1.0f, 0.0f, 0.0f, nan, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f),
+        glm::mat3(3e38f, 0.0f, 0.0f, 0.0f, 1e-38f, 0.0f, -3e38f, 1e-45f, 1.0f),
+    };
+    FrameDef frame = FrameWithShape();
+    frame.shapes[1].bounds = TBounds2D<float>(glm::vec2(-20, 40), glm::vec2(200, 100));
+    for (const glm::mat3& m : matrices) frame.displayList.push_back(InstanceDef{m, {}, 1, 1, 0, InstanceKind::Shape});
+    std::vector<PlacementBounds> placed;
+    ComputeFrameBounds(frame, &placed);
+    ASSERT_EQ(placed.size(), matrices.size());
+    for (size_t i = 0; i < matrices.size(); ++i) {
+        SCOPED_TRACE(i);
+        const glm::mat3 world = glm::mat3(1.0f) * matrices[i];
+        const bool same = std::memcmp(&world, &matrices[i], sizeof world) == 0;
+        EXPECT_EQ(placed[i].set, same);
+        if (!same) continue;
+        glm::mat3 twips = world;
+        twips[2][0] *= 20.0f;
+        twips[2][1] *= 20.0f;
+        const TBounds2D<float> expected = TransformRect(frame.shapes[1].bounds, twips);
+        EXPECT_EQ(std::memcmp(&placed[i].bounds, &expected, sizeof expected), 0);
+    }
+    EXPECT_TRUE(placed[0].set);
+    EXPECT_FALSE(placed[1].set);
 }
 
 std::vector<uint8_t> Bytes(MemoryStream& s) {
