@@ -170,10 +170,19 @@ bool Shape2D::AppendTransformed(const Shape2D& other, double a, double b, double
 
 void Shape2D::AppendPlain(const Shape2D& other, const PlaneTransform& t, RecentFills* recent) {
     // As AppendParts does it, without strokes to map, with fills found through `recent` first.
-    if (!contours_.empty() && CurrentIsBareMove()) {
-        verbs_.resize(contours_.back().verbBegin);
-        points_.resize(contours_.back().pointBegin);
-        contours_.pop_back();
+    // The bare last contour gives way: its room is taken by the contours appended. Most often it
+    // is the last member's, holding nothing at all.
+    size_t contourAt = contours_.size();
+    if (contourAt != 0) {
+        const Stored& last = contours_.back();
+        const size_t lastVerbs = verbs_.size() - last.verbBegin;
+        if (lastVerbs == 0 || (lastVerbs == 1 && verbs_.back() == PathVerb::Move)) {
+            if (lastVerbs != 0 || points_.size() != last.pointBegin) {
+                verbs_.resize(last.verbBegin);
+                points_.resize(last.pointBegin);
+            }
+            --contourAt;
+        }
     }
     const size_t fillCount = other.fillStyles_.size() + 1;
     std::array<uint32_t, kPlainFillsMax + 1> fillMap;  // NOLINT: set below as far as read
@@ -196,8 +205,9 @@ void Shape2D::AppendPlain(const Shape2D& other, const PlaneTransform& t, RecentF
         }
     }
     const auto verbBase = static_cast<uint32_t>(verbs_.size()), pointBase = static_cast<uint32_t>(points_.size());
-    const size_t contourAt = contours_.size();
-    ReserveMore(contours_, other.contours_.size());
+    if (contourAt + other.contours_.size() > contours_.capacity()) {
+        contours_.reserve(std::max(contourAt + other.contours_.size(), contours_.capacity() * 2));
+    }
     contours_.resize(contourAt + other.contours_.size(), boost::container::default_init);
     Stored* toContour = contours_.data() + contourAt;
     for (Stored c : other.contours_) {

@@ -392,14 +392,22 @@ TEST(Shape2D, AppendTransformedRunsRememberFillsExactly) {
             member->ClosePath();
         }
         members.push_back(std::move(member));
+        // A member left with a lone move in its last contour, which the next member's append drops.
+        if (members.size() == 3) members.back()->MoveTo(9, 9);
         if (members.size() == 4) members.push_back(gradient->Clone());
         if (members.size() == 8) members.push_back(stroked->Clone());
     }
     const double m[6] = {1.0, 0.0, 0.0, 1.0, 7.0, -2.5};
-    for (const bool startWithStyles : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << "target with styles " << startWithStyles);
-        auto expected = startWithStyles ? solid({0.25f, 0.9f}) : Shape2D::Create();
-        auto got = startWithStyles ? solid({0.25f, 0.9f}) : Shape2D::Create();
+    // Targets: a fresh shape, one of two colours, and one whose last contour holds a lone move.
+    for (const int target : {0, 1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "target " << target);
+        const auto make = [&] {
+            auto shape = target == 0 ? Shape2D::Create() : solid({0.25f, 0.9f});
+            if (target == 2) shape->MoveTo(4, 4);
+            return shape;
+        };
+        auto expected = make();
+        auto got = make();
         Shape2D::RecentFills recent;
         for (const auto& member : members) {
             auto placed = member->Clone();
