@@ -43,13 +43,19 @@ TBounds2D<float> LocalBounds(const FrameDef& frame, const InstanceDef& entry, co
 
 // The identity times `m` gives `m` back bit for bit when every entry is finite and none is -0: each
 // entry of the product is the entry itself plus zeros, which change neither a non-zero number nor
-// +0. A frame's placements are such matrices, so the stage's list needs no product for each.
+// +0. A frame's placements are such matrices, their last row (0, 0, 1) as it is made, so the
+// stage's list needs no product for each; that row is compared whole, the rest entry by entry.
 bool IdentityTimesGivesBack(const glm::mat3& m) {
+    constexpr uint32_t kOne = 0x3f800000u;  // 1.0f
     std::array<uint32_t, 9> bits;
     std::memcpy(bits.data(), &m, sizeof bits);
-    bool kept = true;
-    for (const uint32_t b : bits) kept &= (b & 0x7f800000u) != 0x7f800000u && b != 0x80000000u;
-    return kept;
+    if ((bits[2] | bits[5]) != 0 || bits[8] != kOne) return false;
+    uint32_t special = 0;
+    for (const size_t i : {0, 1, 3, 4, 6, 7}) {
+        // An exponent of all ones (an infinity or a NaN) carries into the top bit; -0 is that bit alone.
+        special |= ((bits[i] & 0x7f800000u) + 0x00800000u) | static_cast<uint32_t>(bits[i] == 0x80000000u) << 31;
+    }
+    return (special & 0x80000000u) == 0;
 }
 
 bool IsIdentity(const glm::mat3& m) {
