@@ -375,15 +375,19 @@ Shape2D::SubpathRoom Shape2D::StartClosedSubpath(size_t verbs, size_t points) {
 }
 
 void Shape2D::NoteWrittenVerbs(size_t verbAt, size_t verbs, size_t points) {
-    // Moves, lines, quadratics and cubics only, with as many entries as they read.
+    // Moves, lines, quadratics and cubics only, with as many entries as they read: each verb's
+    // entries from one table, every other code marked there, summed and marked without a branch.
+    constexpr uint8_t kNotPoints = 0x80;
+    constexpr std::array<uint8_t, 8> kEntries{kNotPoints, 1, 1, 2, 3, kNotPoints, kNotPoints, kNotPoints};
     size_t entries = 0;
-    bool pointVerbs = true;
+    uint8_t marks = 0;
     for (size_t v = verbAt; v < verbAt + verbs; ++v) {
         const auto code = static_cast<uint8_t>(verbs_[v]);
-        pointVerbs &= code >= static_cast<uint8_t>(PathVerb::Move) && code <= static_cast<uint8_t>(PathVerb::Cubic);
-        entries += VerbEntryCount(verbs_[v]);
+        const uint8_t count = code < kEntries.size() ? kEntries[code] : kNotPoints;
+        entries += count;
+        marks |= count;
     }
-    if (!pointVerbs || entries != points) pointEntries_ = PointEntries::Unknown;
+    if ((marks & kNotPoints) != 0 || entries != points) pointEntries_ = PointEntries::Unknown;
 }
 
 void Shape2D::EndClosedSubpath(size_t verbs, size_t points) {
