@@ -328,8 +328,7 @@ void ShapeConverter::ChainStyles(std::vector<StyledSpan>& styled, bool fills) {
         ChainLink* to = links;
         const auto place = [links, &to](ShapePoint from, ShapePoint end, const ShapeEdge& e) {
             if (from == end) return;
-            *to = ChainLink{from, end, e.control, static_cast<uint32_t>(to - links) << 1,
-                            e.kind == EdgeKind::Curved ? 1u : 0u};
+            *to = ChainLink{from, end, e.control, e.kind == EdgeKind::Curved ? 1u : 0u};
             ++to;
         };
         forEachSpan([this, &place](const StyledSpan& s) {

@@ -115,7 +115,7 @@ bool ChainFewOneWay(std::span<const ChainLink> links, ChainRule rule, std::vecto
         for (int32_t k = static_cast<int32_t>(first); k >= 0 && !used[k]; k = after[k]) {
             used[k] = 1;
             if (length == 1) second = static_cast<size_t>(k);
-            steps.push_back(links[k].ref);
+            steps.push_back(static_cast<uint32_t>(k) << 1);
             curves += links[k].curved;
             ++length;
         }
@@ -203,7 +203,7 @@ bool ChainOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<u
             used[q] = 1;
             if (second < 0 && end > pathBegin) second = starts[q];
             for (int32_t k = starts[q]; k < starts[q + 1]; ++k) {
-                out[end++] = links[k].ref;
+                out[end++] = static_cast<uint32_t>(k) << 1;
                 curves += links[k].curved;
             }
             if (second < 0 && starts[q + 1] - starts[q] > 1) second = starts[q] + 1;
@@ -241,11 +241,14 @@ float TurnCross(ShapePoint previous, ShapePoint reached, ShapePoint other) {
 }
 
 std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule) {
+    // The edges kept, as links, and where each lies among the edges.
     std::vector<ChainLink> links;
+    std::vector<size_t> edgeOf;
     for (size_t i = 0; i < edges.size(); ++i) {
         const ShapeEdge& e = edges[i];
         if (e.from != e.to) {
-            links.push_back({e.from, e.to, e.control, static_cast<uint32_t>(i) << 1, e.kind == EdgeKind::Curved ? 1u : 0u});
+            links.push_back({e.from, e.to, e.control, e.kind == EdgeKind::Curved ? 1u : 0u});
+            edgeOf.push_back(i);
         }
     }
     std::vector<uint32_t> steps;
@@ -265,7 +268,7 @@ std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule) 
     std::vector<ShapeEdge> out;
     out.reserve(steps.size());
     for (const uint32_t step : steps) {
-        ShapeEdge& e = out.emplace_back(edges[step >> 1]);
+        ShapeEdge& e = out.emplace_back(edges[edgeOf[step >> 1]]);
         if ((step & 1u) != 0) std::swap(e.from, e.to);
         e.fromVertex = vertexOf(e.from);
         e.toVertex = vertexOf(e.to);
@@ -310,7 +313,7 @@ void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<ui
     };
 
     // A path is written to `steps` as it is walked, as indices into the links with bit 0 set when
-    // walked backwards, and turned into the links' refs once it is kept.
+    // walked backwards, and given back when it is dropped.
     for (int32_t start = 0; start < n; ++start) {
         if (used[start]) continue;
         const size_t pathBegin = steps.size();
@@ -356,11 +359,7 @@ void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<ui
             continue;
         }
         uint32_t curves = 0;
-        for (size_t i = 0; i < length; ++i) {
-            const ChainLink& link = links[path[i] >> 1];
-            curves += link.curved;
-            path[i] = link.ref ^ (path[i] & 1u);
-        }
+        for (size_t i = 0; i < length; ++i) curves += links[path[i] >> 1].curved;
         paths.push_back({static_cast<uint32_t>(length), curves});
     }
 }

@@ -29,13 +29,11 @@ enum class ChainRule : uint8_t { Fill, Line };
 float TurnCross(ShapePoint previous, ShapePoint reached, ShapePoint other);
 
 // One edge as the chaining takes it: its ends in the direction it is listed, its control point
-// (which the chaining ignores), whether it is curved, and the caller's reference to it, an even
-// number or with bit 0 set as the caller chooses.
+// (which the chaining ignores), and whether it is curved.
 struct ChainLink {
     ShapePoint from;
     ShapePoint to;
     ShapePoint control;
-    uint32_t ref = 0;
     uint32_t curved = 0;  // 1: curved
 };
 
@@ -76,8 +74,8 @@ struct ChainScratch {
 std::vector<ShapeEdge> ChainEdges(std::vector<ShapeEdge> edges, ChainRule rule);
 
 // The same over links, none of zero length: appends the paths' links to `steps` in path order, each
-// as its ref, with bit 0 flipped where the link is walked from its end to its start, and each path
-// to `paths`.
+// as its place in `links` times two, plus one where it is walked from its end to its start, and
+// each path to `paths`.
 void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps,
                 std::vector<ChainPath>& paths, ChainScratch& scratch);
 
