@@ -86,26 +86,24 @@ constexpr size_t kFarTableSlots = 4096;
 bool ChainFewOneWay(std::span<const ChainLink> links, ChainRule rule, std::vector<uint32_t>& steps,
                     std::vector<ChainPath>& paths) {
     const size_t n = links.size();
+    // Each pair once: the starts must differ and the ends must differ, and where one's end is the
+    // other's start, it leads there. No link leads to itself (none has zero length).
     uint64_t starts[kPairwiseMaxLinks], ends[kPairwiseMaxLinks];
+    int32_t after[kPairwiseMaxLinks];  // the link each one leads to, or -1
     bool clash = false;
     for (size_t i = 0; i < n; ++i) {
-        starts[i] = PointKey(links[i].from);
-        ends[i] = PointKey(links[i].to);
-        for (size_t j = 0; j < i; ++j) clash |= (starts[j] == starts[i]) | (ends[j] == ends[i]);
+        const uint64_t start = PointKey(links[i].from), end = PointKey(links[i].to);
+        int32_t leadsTo = -1;
+        for (size_t j = 0; j < i; ++j) {
+            clash |= (starts[j] == start) | (ends[j] == end);
+            if (ends[j] == start) after[j] = static_cast<int32_t>(i);
+            if (end == starts[j]) leadsTo = static_cast<int32_t>(j);
+        }
+        starts[i] = start;
+        ends[i] = end;
+        after[i] = leadsTo;
     }
     if (clash) return false;
-    // The link each one leads to, or -1: most often the next one in the list.
-    int32_t after[kPairwiseMaxLinks];
-    for (size_t i = 0; i < n; ++i) {
-        after[i] = -1;
-        if (i + 1 < n && ends[i] == starts[i + 1]) {
-            after[i] = static_cast<int32_t>(i + 1);
-            continue;
-        }
-        for (size_t j = 0; j < n; ++j) {
-            if (ends[i] == starts[j]) after[i] = static_cast<int32_t>(j);
-        }
-    }
     uint8_t used[kPairwiseMaxLinks] = {};
     for (size_t first = 0; first < n; ++first) {
         if (used[first]) continue;
