@@ -320,11 +320,10 @@ void ShapeConverter::ChainStyles(std::vector<StyledSpan>& styled, bool fills) {
     // Chains one style's links, gathered from its spans (given by `forEachSpan`) as the style
     // walks them, zero-length ones left out, and draws them or keeps them. The links go into room
     // of their own that stays near: a shape of thousands of styles chains each from there instead
-    // of from a list of all the group's links written out first.
+    // of from a list of all the group's links written out first. The room is taken once for as
+    // many links as the group's spans hold; each style uses its beginning.
+    ChainLink* const links = LinkRoom(fills ? styledFillEdges_ : styledLineEdges_);
     const auto chainStyle = [&](int32_t style, auto forEachSpan) {
-        size_t count = 0;
-        forEachSpan([&count](const StyledSpan& s) { count += s.count; });
-        ChainLink* const links = LinkRoom(count);
         ChainLink* to = links;
         const auto place = [links, &to](ShapePoint from, ShapePoint end, const ShapeEdge& e) {
             if (from == end) return;
