@@ -212,8 +212,9 @@ void ShapeConverter::Reserve(size_t edges) {
     }
     const auto first = static_cast<uint32_t>(subPathBegin_);
     const auto n = static_cast<uint32_t>(end - subPathBegin_);
-    // The group's hint counts each curve once for every style it is drawn with.
-    styledCurves_ += curves * ((fill0_ != 0 ? 1 : 0) + (fill1_ != 0 ? 1 : 0) + (line_ != 0 ? 1 : 0));
+    // The group's hint counts each curve once for every style it is drawn with (most sub-paths
+    // of a shape of many have none).
+    if (curves != 0) styledCurves_ += curves * ((fill0_ != 0 ? 1 : 0) + (fill1_ != 0 ? 1 : 0) + (line_ != 0 ? 1 : 0));
     // Fill 0 lies on the right of the edges as drawn: walked backwards, it lies on the same side
     // as every other fill of its style.
     if (fill0_ != 0) {
