@@ -417,11 +417,13 @@ TEST(RecordsTest, NewStylesStayWithTheirShape) {
         w.UB(0, 4);
         w.UB(0b000100, 6);  // fill 1
         w.UB(1, 1);
-        w.UB(0b11, 2);  // a straight edge
-        w.UB(0, 4);
-        w.UB(1, 1);
-        w.SB(1, 2);
-        w.SB(1, 2);
+        for (int32_t i = 0; i < 8; ++i) {  // straight edges: enough bytes for a run over them
+            w.UB(0b11, 2);
+            w.UB(0, 4);
+            w.UB(1, 1);
+            w.SB(1, 2);
+            w.SB(1, 2);
+        }
         if (newStyles) {  // the shape's last style change
             w.UB(0b010000, 6);
             w.UI8(1);  // a solid fill
@@ -434,13 +436,17 @@ TEST(RecordsTest, NewStylesStayWithTheirShape) {
         w.UB(0, 6);  // END
         return test::MakeTag(22, w.Get());
     };
-    const std::vector<uint8_t> file =
-        test::MakeSwf(test::Concat({shape(true), shape(false), shape(true), shape(false), test::MakeTag(0, {})}), false);
+    // A filler after them: the shapes lie in hand with room to spare, and are read in place.
+    const std::vector<uint8_t> file = test::MakeSwf(
+        test::Concat({shape(true), shape(false), shape(true), shape(false),
+                      test::MakeTag(255, std::vector<uint8_t>(100, 0)), test::MakeTag(0, {})}),
+        false);
     for (Pull pull : {Pull::Next, Pull::ForEach, Pull::ForEachEdge}) {
         InputMemoryStream memory(file.data(), static_cast<uint32_t>(file.size()));
         SwfReader reader = OpenSwfReader(memory, nullptr);
         std::string fills;
         for (TagView view = reader.NextTagView(); view.tag->code != TagCode::End; view = reader.NextTagView()) {
+            if (view.tag->code != TagCode::DefineShape2) continue;
             ShapeRecordReader records(static_cast<DEFINESHAPE&>(*view.tag).shape, *view.stream);
             const auto add = [&fills](const SHAPE::RECORD& record) {
                 if (record.type != SHAPE::RecordType::StyleChange) return;
