@@ -89,20 +89,41 @@ size_t ShapeTable::SlotOf(int32_t id) const {
     return at;
 }
 
-const ShapeDef* ShapeTable::Find(int32_t id) const {
+const ShapeTable::Slot* ShapeTable::PagedSlot(int32_t id) const {
+    const size_t page = static_cast<uint32_t>(id) >> kPageBits;
+    if (page >= pages_.size() || pages_[page] == nullptr) return nullptr;
+    return &pages_[page]->slots[static_cast<uint32_t>(id) & ((1u << kPageBits) - 1)];
+}
+
+const ShapeTable::Slot* ShapeTable::FoundSlot(int32_t id) const {
+    if (IsPaged(id)) return PagedSlot(id);
     if (slots_.empty()) return nullptr;
-    return slots_[SlotOf(id)].def;
+    return &slots_[SlotOf(id)];
+}
+
+const ShapeDef* ShapeTable::Find(int32_t id) const {
+    const Slot* slot = FoundSlot(id);
+    return slot != nullptr ? slot->def : nullptr;
 }
 
 ShapeDef& ShapeTable::operator[](int32_t id) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) Grow(std::max(kFirstSlots, slots_.size() * 2));
-    Slot& slot = slots_[SlotOf(id)];
-    if (slot.def != nullptr) return *slot.def;
+    Slot* slot = nullptr;
+    if (IsPaged(id)) {
+        const size_t page = static_cast<uint32_t>(id) >> kPageBits;
+        if (page >= pages_.size()) pages_.resize(page + 1);
+        if (pages_[page] == nullptr) pages_[page] = std::make_unique<Page>();
+        slot = &pages_[page]->slots[static_cast<uint32_t>(id) & ((1u << kPageBits) - 1)];
+    } else {
+        if ((hashed_ + 1) * 2 > slots_.size()) Grow(std::max(kFirstSlots, slots_.size() * 2));
+        slot = &slots_[SlotOf(id)];
+    }
+    if (slot->def != nullptr) return *slot->def;
+    if (!IsPaged(id)) ++hashed_;
     entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(id), std::forward_as_tuple());
-    slot.def = &entries_.back().second;
-    slot.id = id;
-    slot.entry = static_cast<uint32_t>(entries_.size() - 1);
-    return *slot.def;
+    slot->def = &entries_.back().second;
+    slot->id = id;
+    slot->entry = static_cast<uint32_t>(entries_.size() - 1);
+    return *slot->def;
 }
 
 ShapeDef& ShapeTable::at(int32_t id) {
@@ -116,26 +137,20 @@ const ShapeDef& ShapeTable::at(int32_t id) const {
 }
 
 ShapeTable::iterator ShapeTable::find(int32_t id) {
-    if (slots_.empty()) return entries_.end();
-    const Slot& slot = slots_[SlotOf(id)];
-    return slot.def != nullptr ? entries_.begin() + slot.entry : entries_.end();
+    const Slot* slot = FoundSlot(id);
+    return slot != nullptr && slot->def != nullptr ? entries_.begin() + slot->entry : entries_.end();
 }
 
 ShapeTable::const_iterator ShapeTable::find(int32_t id) const {
-    if (slots_.empty()) return entries_.end();
-    const Slot& slot = slots_[SlotOf(id)];
-    return slot.def != nullptr ? entries_.begin() + slot.entry : entries_.end();
+    const Slot* slot = FoundSlot(id);
+    return slot != nullptr && slot->def != nullptr ? entries_.begin() + slot->entry : entries_.end();
 }
 
 void ShapeTable::clear() {
     entries_.clear();
+    pages_.clear();
     slots_.clear();
-}
-
-void ShapeTable::reserve(size_t count) {
-    size_t slots = kFirstSlots;
-    while (slots < count * 2) slots *= 2;
-    if (slots > slots_.size()) Grow(slots);
+    hashed_ = 0;
 }
 
 void ShapeTable::Grow(size_t slots) {

@@ -1,7 +1,9 @@
 #pragma once
 // A frame's shape definitions by character id. A file of thousands of small shapes stores them one
-// after another in blocks, found through one flat table of ids: no heap node per definition to
-// make, look up through scattered memory, and free again, as a node-based map would have.
+// after another in blocks, found through their ids: no heap node per definition to make, look up
+// through scattered memory, and free again, as a node-based map would have. The ids a file and its
+// glyphs give (small, in runs) index pages of slots directly; any other id goes through a hashed
+// table.
 // Definitions stay where they are while others are added (a reference stays valid until the table
 // is cleared or destroyed); walks visit them in the order they were first added.
 // The shapes of definitions come from the table's own blocks too (NewShape), one block for many
@@ -9,6 +11,7 @@
 // shape so made may outlive the table (moved into another table, or a merged frame): its block
 // stays until its last shape and the table that made it are gone.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -73,8 +76,6 @@ public:
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     void clear();
-    // Room for this many definitions without the id table growing again.
-    void reserve(size_t count);
     // A new, empty shape in the table's blocks, for one of its definitions.
     OwnedShape NewShape();
 
@@ -90,6 +91,19 @@ private:
         int32_t id;
         uint32_t entry;  // position in entries_
     };
+    // Ids from 0 below this are found in pages of slots indexed by the id itself: no hashing, no
+    // probing and no table to grow and fill again as definitions are added. A page is made when
+    // the first id of its range is added, so a file's 16-bit ids make 64 at most.
+    static constexpr int kPageBits = 10;
+    static constexpr uint32_t kPagedIds = 1u << 20;
+    struct Page {
+        std::array<Slot, size_t{1} << kPageBits> slots{};
+    };
+    static bool IsPaged(int32_t id) { return static_cast<uint32_t>(id) < kPagedIds; }
+    // The paged slot of `id` (paged), or null when its page has not been made.
+    const Slot* PagedSlot(int32_t id) const;
+    // The slot of `id`, paged or hashed, or null when neither table holds a slot for it yet.
+    const Slot* FoundSlot(int32_t id) const;
     // The slot holding `id`, or the empty slot where it would go; slots_ must not be empty.
     size_t SlotOf(int32_t id) const;
     void Grow(size_t slots);
@@ -100,7 +114,9 @@ private:
     };
 
     std::deque<value_type> entries_;
-    std::vector<Slot> slots_;  // open addressing, a power of two long, at most half used
+    std::vector<std::unique_ptr<Page>> pages_;  // by id >> kPageBits; null: not made yet
+    std::vector<Slot> slots_;  // ids not paged: open addressing, a power of two long, at most half used
+    size_t hashed_ = 0;  // definitions in slots_
     std::unique_ptr<ShapeBlock, BlockCloser> block_;  // the block NewShape takes from; null: none yet
 };
 

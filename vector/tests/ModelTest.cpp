@@ -159,14 +159,14 @@ std::vector<uint8_t> FloatBytes(std::initializer_list<float> values) {
 }
 
 // Ids as a file and a merge give them: runs from 1 and from the glyph range, scattered ids that
-// fall on the same slots of a small table, zero and negative ids. The table grows many times over
-// while references taken early are held.
+// fall on the same slots of a small table, zero, negative and very large ids. The table grows many
+// times over while references taken early are held.
 TEST(ShapeTableTest, EveryIdFindsItsOwnDefinitionAsTheTableGrows) {
     std::vector<int32_t> ids;
     for (int32_t id = 1; id <= 300; ++id) ids.push_back(id);
     for (int32_t id = kFirstGlyphShapeId; id < kFirstGlyphShapeId + 300; ++id) ids.push_back(id);
     for (int32_t k = 1; k <= 40; ++k) ids.push_back(k * 4096 + 3001);  // same low bits
-    for (int32_t id : {0, -1, -65536, INT32_MAX, INT32_MIN}) ids.push_back(id);
+    for (int32_t id : {0, -1, -65536, INT32_MAX, INT32_MIN, (1 << 20) - 1, 1 << 20, (1 << 20) + 1}) ids.push_back(id);
 
     ShapeTable table;
     EXPECT_EQ(table.Find(1), nullptr);
