@@ -56,28 +56,44 @@ size_t Shape2D::GetPointCountWithBareContours() const {
     return count;
 }
 
+namespace {
+
+// A verb code's point entries, or kNotPoints where its entries are not all points (or it is no
+// verb at all): the first eight codes by table, every code past them `past`.
+constexpr uint8_t kNotPoints = 0x80;
+using VerbEntryTable = std::array<uint8_t, 8>;
+
+// Whether the verbs in [begin, end) store `points` entries, all of them points: one pass with the
+// entries summed and the marks gathered, no branch per verb (a merge asks for every member).
+bool VerbsStorePoints(const PathVerb* verbs, size_t begin, size_t end, size_t points, const VerbEntryTable& table,
+                      uint8_t past) {
+    size_t entries = 0;
+    uint8_t marks = 0;
+    for (size_t v = begin; v < end; ++v) {
+        const auto code = static_cast<uint8_t>(verbs[v]);
+        const uint8_t count = code < table.size() ? table[code] : past;
+        entries += count;
+        marks |= count;
+    }
+    return (marks & kNotPoints) == 0 && entries == points;
+}
+
+}  // namespace
+
 bool Shape2D::EntriesAreAllPoints() const {
-    // The entries stored after each verb code; arcs, ellipses and rounded rectangles (a rounded
-    // rectangle shape among them) marked instead, their entries being parameters. Codes past
-    // these store none. Read for every member of a merge: one pass, no branch per verb.
-    constexpr uint8_t kNotPoints = 0x80;
-    constexpr std::array<uint8_t, 8> kEntries{0, 1, 1, 2, 3, kNotPoints, kNotPoints, kNotPoints};
+    // Arcs, ellipses and rounded rectangles (a rounded rectangle shape among them) store
+    // parameters. Codes no verb has store nothing, as the contour walk reads them.
+    constexpr VerbEntryTable kEntries{0, 1, 1, 2, 3, kNotPoints, kNotPoints, kNotPoints};
     const Stored* contours = contours_.data();
-    const PathVerb* verbs = verbs_.data();
     const size_t contourCount = contours_.size();
     for (size_t i = 0; i < contourCount; ++i) {
         const bool last = i + 1 == contourCount;
         const size_t verbEnd = last ? verbs_.size() : contours[i + 1].verbBegin;
         const size_t pointEnd = last ? points_.size() : contours[i + 1].pointBegin;
-        size_t entries = 0;
-        uint8_t marks = 0;
-        for (size_t v = contours[i].verbBegin; v < verbEnd; ++v) {
-            const auto code = static_cast<uint8_t>(verbs[v]);
-            const uint8_t count = code < kEntries.size() ? kEntries[code] : 0;
-            entries += count;
-            marks |= count;
+        if (!VerbsStorePoints(verbs_.data(), contours[i].verbBegin, verbEnd, pointEnd - contours[i].pointBegin,
+                              kEntries, 0)) {
+            return false;
         }
-        if ((marks & kNotPoints) != 0 || entries != pointEnd - contours[i].pointBegin) return false;
     }
     return true;
 }
@@ -375,19 +391,12 @@ Shape2D::SubpathRoom Shape2D::StartClosedSubpath(size_t verbs, size_t points) {
 }
 
 void Shape2D::NoteWrittenVerbs(size_t verbAt, size_t verbs, size_t points) {
-    // Moves, lines, quadratics and cubics only, with as many entries as they read: each verb's
-    // entries from one table, every other code marked there, summed and marked without a branch.
-    constexpr uint8_t kNotPoints = 0x80;
-    constexpr std::array<uint8_t, 8> kEntries{kNotPoints, 1, 1, 2, 3, kNotPoints, kNotPoints, kNotPoints};
-    size_t entries = 0;
-    uint8_t marks = 0;
-    for (size_t v = verbAt; v < verbAt + verbs; ++v) {
-        const auto code = static_cast<uint8_t>(verbs_[v]);
-        const uint8_t count = code < kEntries.size() ? kEntries[code] : kNotPoints;
-        entries += count;
-        marks |= count;
+    // Moves, lines, quadratics and cubics only, with as many entries as they read: a code no verb
+    // has is marked too, as a caller's writing may hold anything.
+    constexpr VerbEntryTable kEntries{kNotPoints, 1, 1, 2, 3, kNotPoints, kNotPoints, kNotPoints};
+    if (!VerbsStorePoints(verbs_.data(), verbAt, verbAt + verbs, points, kEntries, kNotPoints)) {
+        pointEntries_ = PointEntries::Unknown;
     }
-    if ((marks & kNotPoints) != 0 || entries != points) pointEntries_ = PointEntries::Unknown;
 }
 
 void Shape2D::EndClosedSubpath(size_t verbs, size_t points) {

@@ -90,9 +90,9 @@ size_t ShapeTable::SlotOf(int32_t id) const {
 }
 
 const ShapeTable::Slot* ShapeTable::PagedSlot(int32_t id) const {
-    const size_t page = static_cast<uint32_t>(id) >> kPageBits;
+    const size_t page = PageOf(id);
     if (page >= pages_.size() || pages_[page] == nullptr) return nullptr;
-    return &pages_[page]->slots[static_cast<uint32_t>(id) & ((1u << kPageBits) - 1)];
+    return &pages_[page]->slots[InPage(id)];
 }
 
 const ShapeTable::Slot* ShapeTable::FoundSlot(int32_t id) const {
@@ -109,10 +109,10 @@ const ShapeDef* ShapeTable::Find(int32_t id) const {
 ShapeDef& ShapeTable::operator[](int32_t id) {
     Slot* slot = nullptr;
     if (IsPaged(id)) {
-        const size_t page = static_cast<uint32_t>(id) >> kPageBits;
+        const size_t page = PageOf(id);
         if (page >= pages_.size()) pages_.resize(page + 1);
         if (pages_[page] == nullptr) pages_[page] = std::make_unique<Page>();
-        slot = &pages_[page]->slots[static_cast<uint32_t>(id) & ((1u << kPageBits) - 1)];
+        slot = &pages_[page]->slots[InPage(id)];
     } else {
         if ((hashed_ + 1) * 2 > slots_.size()) Grow(std::max(kFirstSlots, slots_.size() * 2));
         slot = &slots_[SlotOf(id)];

@@ -100,6 +100,9 @@ private:
         std::array<Slot, size_t{1} << kPageBits> slots{};
     };
     static bool IsPaged(int32_t id) { return static_cast<uint32_t>(id) < kPagedIds; }
+    // A paged id's page, and its slot there.
+    static size_t PageOf(int32_t id) { return static_cast<uint32_t>(id) >> kPageBits; }
+    static size_t InPage(int32_t id) { return static_cast<uint32_t>(id) & ((1u << kPageBits) - 1); }
     // The paged slot of `id` (paged), or null when its page has not been made.
     const Slot* PagedSlot(int32_t id) const;
     // The slot of `id`, paged or hashed, or null when neither table holds a slot for it yet.

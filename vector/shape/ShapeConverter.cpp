@@ -20,13 +20,6 @@ int32_t Offset(int32_t base, int32_t delta) {
 constexpr size_t kMaxSimpleEdges = 64;
 constexpr uint32_t kNotJoinedOnce = UINT32_MAX;
 
-// At least `size` entries: a list every entry of which is written before it is read keeps what it
-// has instead of filling its room again for each group.
-template <typename T>
-void GrowTo(std::vector<T>& list, size_t size) {
-    if (list.size() < size) list.resize(size);
-}
-
 // Whether the points of a path of edges each starting where the one before it ended are each
 // reached once (the last end may be the first start): the path the chaining would hand back as it
 // is, when none of its edges has zero length, which that implies.

@@ -16,13 +16,6 @@ bool EnclosesNothing(size_t length, const ChainLink& first, const ChainLink& sec
     return length == 1 || (length == 2 && first.curved == 0 && second.curved == 0);
 }
 
-// At least `size` entries: a list every entry of which is written before it is read keeps what it
-// has, instead of shrinking for a short list and filling its room again for the next long one.
-template <typename T>
-void GrowTo(std::vector<T>& list, size_t size) {
-    if (list.size() < size) list.resize(size);
-}
-
 // Makes the point table ready for up to `keys` keys, a quarter full at most, and returns the mask
 // of its slots.
 size_t StartPointTable(ChainScratch& scratch, size_t keys) {

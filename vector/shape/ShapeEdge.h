@@ -28,6 +28,13 @@ enum class ChainRule : uint8_t { Fill, Line };
 // so that near ties compare as they always have.
 float TurnCross(ShapePoint previous, ShapePoint reached, ShapePoint other);
 
+// At least `size` entries: working storage every entry of which is written before it is read keeps
+// what it has, instead of shrinking for a short list and filling its room again for the next long one.
+template <typename T>
+void GrowTo(std::vector<T>& list, size_t size) {
+    if (list.size() < size) list.resize(size);
+}
+
 // One edge as the chaining takes it: its ends in the direction it is listed, its control point
 // (which the chaining ignores), and whether it is curved.
 struct ChainLink {

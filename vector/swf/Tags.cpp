@@ -416,17 +416,19 @@ bool DEFINESHAPE::ReadPlainHead(SWFStream& stream) {
 
 namespace {
 
-// The shape version of a DEFINESHAPE code (2, 22, 32 or 83), by one look-up.
+// The shape version of a DEFINESHAPE code, by one look-up; any other code reads as the latest.
 [[gnu::always_inline]] inline int32_t ShapeVersion(TagCode code) {
-    static constexpr std::array<uint8_t, 84> kVersions = [] {
-        std::array<uint8_t, 84> versions{};
-        versions[2] = 1;
-        versions[22] = 2;
-        versions[32] = 3;
-        versions[83] = 4;
+    constexpr auto kLatest = static_cast<uint16_t>(TagCode::DefineShape4);
+    static constexpr std::array<uint8_t, kLatest + 1> kVersions = [] {
+        std::array<uint8_t, kLatest + 1> versions{};
+        versions.fill(4);
+        versions[static_cast<uint16_t>(TagCode::DefineShape)] = 1;
+        versions[static_cast<uint16_t>(TagCode::DefineShape2)] = 2;
+        versions[static_cast<uint16_t>(TagCode::DefineShape3)] = 3;
         return versions;
     }();
-    return kVersions[static_cast<uint16_t>(code) < kVersions.size() ? static_cast<uint16_t>(code) : 83];
+    const auto at = static_cast<uint16_t>(code);
+    return kVersions[at < kVersions.size() ? at : kLatest];
 }
 
 // A little-endian 16-bit field from memory.
@@ -621,12 +623,7 @@ template <class Style>
 }
 
 int32_t DEFINESHAPE::Read(SWFStream& stream) {
-    switch (code) {
-        case TagCode::DefineShape: version = 1; break;
-        case TagCode::DefineShape2: version = 2; break;
-        case TagCode::DefineShape3: version = 3; break;
-        default: version = 4; break;
-    }
+    version = static_cast<uint8_t>(ShapeVersion(code));
     // Most heads lie whole in the bytes in hand, well before their end: read there first.
     if (const int64_t size = stream.CursorBytes(); size >= 8 && ReadHeadInPlace(stream, size)) return 0;
     if (ReadPlainHead(stream)) return 0;
