@@ -23,6 +23,9 @@ geometry::EntityEffects EffectsFromSWF(const std::vector<std::unique_ptr<swf::FI
 // character is not defined yet. Only what the first frame shows is taken: no moves or names.
 bool AppendInstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame, std::vector<InstanceDef>& list);
 
+// The same for a placement of at most a character and a matrix, read without a tag.
+bool AppendPlainPlacement(const swf::PlainPlacement& place, const FrameDef& frame, std::vector<InstanceDef>& list);
+
 // Stable, so that objects placed at one depth keep their file order.
 void SortByDepth(std::vector<InstanceDef>& list);
 

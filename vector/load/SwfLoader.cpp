@@ -62,17 +62,46 @@ public:
                 result.status = SwfLoadStatus::NotRun;
                 return result;
             }
-            const TagView next = reader.NextTagView();
-            if (next.tag->code == TagCode::End || next.tag->code == TagCode::ShowFrame) {
-                SortByDepth(frame_.displayList);
-                result.status = SwfLoadStatus::Ok;
-                result.frameDef = std::move(frame_);
-                return result;
+            // The reader's common road is inlined here, and so are the shapes and placements a
+            // file holds by the thousand; every other tag is handled out of line.
+            const TagView next = reader.NextTagView([this](const PlainPlacement& placement) {
+                AppendPlainPlacement(placement, frame_, frame_.displayList);
+            });
+            if (next.tag == nullptr) {
+                // A placement, placed.
+                if (reader.IsAtEnd()) {
+                    result.status = SwfLoadStatus::EndsEarly;
+                    return result;
+                }
+                continue;
             }
-            const SwfLoadStatus status = Handle(*next.tag, *next.stream);
-            if (status != SwfLoadStatus::Ok) {
-                result.status = Cancelled() ? SwfLoadStatus::NotRun : status;
-                return result;
+            Tag& tag = *next.tag;
+            switch (tag.code) {
+                case TagCode::End:
+                case TagCode::ShowFrame:
+                    SortByDepth(frame_.displayList);
+                    result.status = SwfLoadStatus::Ok;
+                    result.frameDef = std::move(frame_);
+                    return result;
+                case TagCode::DefineShape:
+                case TagCode::DefineShape2:
+                case TagCode::DefineShape3:
+                case TagCode::DefineShape4:
+                    if (auto* shape = As<DEFINESHAPE>(tag)) AddShape(*shape, *next.stream);
+                    break;
+                case TagCode::PlaceObject:
+                case TagCode::PlaceObject2:
+                case TagCode::PlaceObject3:
+                    if (auto* place = As<PLACEOBJECT>(tag)) {
+                        AppendInstanceFromPlacement(*place, frame_, frame_.displayList);
+                    }
+                    break;
+                default:
+                    if (const SwfLoadStatus status = HandleOther(tag, *next.stream); status != SwfLoadStatus::Ok) {
+                        result.status = Cancelled() ? SwfLoadStatus::NotRun : status;
+                        return result;
+                    }
+                    break;
             }
             if (reader.IsAtEnd()) {
                 result.status = SwfLoadStatus::EndsEarly;
@@ -102,19 +131,9 @@ private:
         return typeid(tag) == typeid(Record) ? static_cast<Record*>(&tag) : nullptr;
     }
 
-    SwfLoadStatus Handle(Tag& tag, SWFStream& stream) {
+    // The tags other than shapes and placements.
+    [[gnu::noinline]] SwfLoadStatus HandleOther(Tag& tag, SWFStream& stream) {
         switch (tag.code) {
-            case TagCode::DefineShape:
-            case TagCode::DefineShape2:
-            case TagCode::DefineShape3:
-            case TagCode::DefineShape4:
-                if (auto* shape = As<DEFINESHAPE>(tag)) AddShape(*shape, stream);
-                break;
-            case TagCode::PlaceObject:
-            case TagCode::PlaceObject2:
-            case TagCode::PlaceObject3:
-                if (auto* place = As<PLACEOBJECT>(tag)) AppendInstanceFromPlacement(*place, frame_, frame_.displayList);
-                break;
             case TagCode::DefineButton:
             case TagCode::DefineButton2:
                 if (auto* button = As<DEFINEBUTTON>(tag)) AddButton(*button, frame_);

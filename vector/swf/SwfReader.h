@@ -15,6 +15,7 @@
 #include "vector/swf/Records.h"
 #include "vector/swf/SWFStream.h"
 #include "vector/swf/Tags.h"
+#include "vector/swf/TagsInPlace.h"
 
 namespace talvo::xvg::swf {
 
@@ -41,13 +42,21 @@ public:
     // Frame size, rate and count at the stream's position.
     void ReadHeader();
     // The next tag, kept by the reader; END once the data is used up. The tag and its stream are
-    // valid until the next call. Inline: a file holds thousands of tags.
-    TagView NextTagView() {
+    // valid until the next call. Inline, with the reader's common road: a file holds thousands of tags.
+    [[gnu::always_inline]] TagView NextTagView() {
         if (!stream_) {
             held_ = EndOfNothing();
             return TagView{held_.tag.get(), nullptr};
         }
         return ReadNextTag(*stream_, nextTagPosition_, *tagStream_, *tagPool_, held_);
+    }
+    // As NextTagView, but a placement of at most a character and a matrix that lies whole in the
+    // bytes in hand is handed to `placed` (const PlainPlacement&) as its fields, without a tag: the
+    // view is then empty (null tag and stream). Both are inline: the loader's loop is one body.
+    template <class Placed>
+    [[gnu::always_inline]] TagView NextTagView(Placed&& placed) {
+        if (!stream_) return NextTagView();
+        return ReadNextTag(*stream_, nextTagPosition_, *tagStream_, *tagPool_, held_, placed);
     }
     // The next tag, given away; END once the data is used up. The entry's stream is valid until
     // the next call, and the entry must end before the reader does.

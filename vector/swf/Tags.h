@@ -120,15 +120,6 @@ struct TagView {
 // the stream over the tag body, and the tag comes from `pool` where it holds one of its kind.
 TagEntry ReadTag(SWFStream& stream, std::optional<SWFStream>& body, TagPool* pool);
 
-// The next tag of a file after the one that ends at `nextTag` (what its reader left unread passed
-// over; moved to the new tag's end), as ReadTag reads it. The common tags of a file of thousands
-// (shapes with solid fills and plain lines, placements with at most a character and a matrix) are
-// read straight from the bytes in hand where they lie whole there with room to spare and no
-// listener wants their fields named; such a tag stays in its place in `pool`. Any other tag is
-// held by `held` (what it held before goes back to the pool first).
-TagView ReadNextTag(SWFStream& stream, int64_t& nextTag, std::optional<SWFStream>& body, TagPool& pool,
-                    TagEntry& held);
-
 // Reads `length` bytes from the reader in pieces, stopping where the data ends.
 std::vector<uint8_t> ReadBytes(IStreamReader& reader, uint64_t length);
 
@@ -202,6 +193,17 @@ public:
 
 private:
     [[nodiscard]] bool ReadPlainPlacement(SWFStream& stream);
+};
+
+// The fields of a PLACEOBJECT2 or 3 of the kind a file holds by the thousand (at most a move, a
+// character and a matrix), read straight from memory without a tag (SwfReader::NextTagView).
+struct PlainPlacement {
+    MATRIX matrix;
+    PlaceFlag flags = PlaceFlag::None;
+    uint16_t ID = 0;
+    uint16_t depth = 0;
+    uint8_t version = 0;
+    bool Has(PlaceFlag flag) const { return HasFlag(flags, flag); }
 };
 
 class REMOVEOBJECT final : public Tag {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "foundation/log/LogCapture.h"
@@ -59,6 +60,57 @@ TEST(DisplayListTest, PlacementKindsAndUnresolvedIds) {
     EXPECT_FALSE(InstanceFromPlacement(*Place(0, 1, 2, swf::PlaceFlag::HasMove), frame).has_value());
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "No def found for ID 0 in swf"));
     EXPECT_FALSE(InstanceFromPlacement(*Place(9, 1), frame).has_value());
+}
+
+// A placement of at most a character and a matrix read without a tag makes the instance its tag
+// makes, or none where its tag makes none.
+TEST(DisplayListTest, PlainPlacementsMakeWhatTheirTagsMake) {
+    const FrameDef frame = Definitions();
+    log::LogCapture log;
+    struct Case {
+        uint16_t id;
+        uint8_t version;
+        bool matrix;
+        bool move;
+    };
+    const Case cases[] = {
+        {1, 2, true, false}, {1, 3, true, false}, {2, 2, false, false}, {4, 3, false, true},
+        {1, 2, true, true},  {3, 2, true, false},  // an image is placed by has_image only
+        {3, 3, true, false}, {9, 2, true, false},  {0, 2, false, true},  // a move alone looks up id 0
+    };
+    for (const Case& c : cases) {
+        swf::PlainPlacement plain;
+        plain.version = c.version;
+        plain.ID = c.id;
+        plain.depth = 12;
+        plain.flags = (c.id != 0 ? swf::PlaceFlag::HasCharacterId : swf::PlaceFlag::None) |
+                      (c.matrix ? swf::PlaceFlag::HasMatrix : swf::PlaceFlag::None) |
+                      (c.move ? swf::PlaceFlag::HasMove : swf::PlaceFlag::None);
+        plain.matrix.x_scale = swf::Fixed(3 << 15);
+        plain.matrix.rotate_skew1 = swf::Fixed(-1 << 14);
+        plain.matrix.translate_x = swf::Twips(-30);
+        plain.matrix.translate_y = swf::Twips(410);
+        auto tag = Place(c.id, plain.depth, c.version, plain.flags);
+        tag->matrix = plain.matrix;
+        const std::optional<InstanceDef> expected = InstanceFromPlacement(*tag, frame);
+        std::vector<InstanceDef> list(1);
+        list[0].depth = 999;
+        const bool added = AppendPlainPlacement(plain, frame, list);
+        const std::string name = "id " + std::to_string(c.id) + " v" + std::to_string(c.version);
+        ASSERT_EQ(added, expected.has_value()) << name;
+        ASSERT_EQ(list.size(), added ? 2u : 1u) << name;
+        EXPECT_EQ(list[0].depth, 999) << name;
+        if (!added) continue;
+        const InstanceDef& made = list.back();
+        EXPECT_EQ(made.matrix, expected->matrix) << name;
+        EXPECT_EQ(made.colorTransform, expected->colorTransform) << name;
+        EXPECT_EQ(made.characterId, expected->characterId) << name;
+        EXPECT_EQ(made.depth, expected->depth) << name;
+        EXPECT_EQ(made.clipDepth, expected->clipDepth) << name;
+        EXPECT_EQ(made.kind, expected->kind) << name;
+        EXPECT_EQ(made.effects, expected->effects) << name;
+    }
+    EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "No def found for ID 9 in swf"));
 }
 
 TEST(DisplayListTest, PlacementMatrixColourAndClip) {

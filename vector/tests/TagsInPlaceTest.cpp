@@ -4,6 +4,7 @@
 // reusing the record the other road filled.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,48 @@ TEST(TagsInPlaceTest, AgreeWithNamedReadingAtTheirEdges) {
         for (uint32_t piece : {0u, 4096u, 37u}) {
             EXPECT_EQ(ReadBack(file, piece, false), named) << (compressed ? "compressed" : "plain") << ", piece " << piece;
         }
+    }
+}
+
+// A placement handed over as its fields alone, without a tag, carries what its tag would (every
+// other field of the tag as new), and the stream stands where the tag's reading left it.
+TEST(TagsInPlaceTest, PlacementsHandedOverAsFieldsAgreeWithTheirTags) {
+    const std::vector<uint8_t> body = CasesBody();
+    for (bool compressed : {false, true}) {
+        const std::vector<uint8_t> file = test::MakeSwf(body, compressed);
+        const std::vector<std::string> named = ReadBack(file, 0, true);
+        InputMemoryStream memory(file.data(), static_cast<uint32_t>(file.size()));
+        SwfReader reader = OpenSwfReader(memory, nullptr);
+        std::vector<std::string> lines;
+        size_t handedOver = 0;
+        while (true) {
+            std::optional<PlainPlacement> fields;
+            const TagView view = reader.NextTagView([&fields](const PlainPlacement& p) { fields = p; });
+            if (view.tag == nullptr) {
+                ASSERT_TRUE(fields.has_value());
+                ASSERT_LT(lines.size(), named.size());
+                // The tag's place and length are not handed over: the line from the version on.
+                PLACEOBJECT tag;
+                tag.version = fields->version;
+                tag.flags = fields->flags;
+                tag.depth = fields->depth;
+                tag.ID = fields->ID;
+                tag.matrix = fields->matrix;
+                const std::string& expected = named[lines.size()];
+                const std::string line = Describe(tag, &reader.GetStream());
+                EXPECT_EQ(line.substr(line.find(" v")), expected.substr(expected.find(" v"))) << expected;
+                lines.push_back(expected);
+                ++handedOver;
+                if (reader.IsAtEnd()) break;
+                continue;
+            }
+            EXPECT_FALSE(fields.has_value());
+            lines.push_back(Describe(*view.tag, view.stream));
+            if (view.tag->code == TagCode::End || reader.IsAtEnd()) break;
+        }
+        EXPECT_EQ(lines, named) << (compressed ? "compressed" : "plain");
+        // The plain placements of the cases: neither a placement with more nor one cut short.
+        EXPECT_EQ(handedOver, 9u);
     }
 }
 
