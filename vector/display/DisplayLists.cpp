@@ -192,13 +192,9 @@ bool AppendInstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& 
     return false;
 }
 
-bool AppendPlainPlacement(const swf::PlainPlacement& place, const FrameDef& frame, std::vector<InstanceDef>& list) {
-    // As FillFromPlacement makes it: such a placement has no colour transform, clip depth, filters
-    // or blend mode (a PLACEOBJECT3's effects are then the default ones), and places no image.
-    InstanceDef& instance = list.emplace_back();
-    instance.characterId = place.Has(swf::PlaceFlag::HasCharacterId) ? int32_t{place.ID} : 0;
-    instance.depth = place.depth;
-    if (place.Has(swf::PlaceFlag::HasMatrix)) instance.matrix = Matrix3FromSWFMatrix(place.matrix, kTwipsPerPixel);
+bool ResolvePlainPlacement(const FrameDef& frame, std::vector<InstanceDef>& list) {
+    // As FillFromPlacement resolves it: such a placement places no image.
+    InstanceDef& instance = list.back();
     instance.kind = ResolveKind(instance.characterId, frame, ImageLookup::Skip);
     if (instance.kind != InstanceKind::None) return true;
     log::Warn("No def found for ID %d in swf", instance.characterId);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vector/model/FrameDef.h"
+#include "vector/swf/Conversions.h"
 #include "vector/swf/Filters.h"
 #include "vector/swf/Records.h"
 #include "vector/swf/Tags.h"
@@ -23,8 +24,26 @@ geometry::EntityEffects EffectsFromSWF(const std::vector<std::unique_ptr<swf::FI
 // character is not defined yet. Only what the first frame shows is taken: no moves or names.
 bool AppendInstanceFromPlacement(const swf::PLACEOBJECT& place, const FrameDef& frame, std::vector<InstanceDef>& list);
 
-// The same for a placement of at most a character and a matrix, read without a tag.
-bool AppendPlainPlacement(const swf::PlainPlacement& place, const FrameDef& frame, std::vector<InstanceDef>& list);
+// The kind of the entry AppendPlainPlacement made last, resolved as AppendInstanceFromPlacement
+// resolves it: the entry dropped (false, with a warning) when its character is not defined yet.
+bool ResolvePlainPlacement(const FrameDef& frame, std::vector<InstanceDef>& list);
+
+// The same as AppendInstanceFromPlacement for a placement of at most a character and a matrix,
+// read without a tag: it has no colour transform, clip depth, filters or blend mode (a
+// PLACEOBJECT3's effects are then the default ones) and places no image. A file of thousands of
+// placements most often places the shape it defined just before: `knownShape`, a character known
+// to be a shape (-1 for none), is placed without a look-up. Inline: it runs for every placement.
+[[gnu::always_inline]] inline bool AppendPlainPlacement(const swf::PlainPlacement& place, const FrameDef& frame,
+                                                        std::vector<InstanceDef>& list, int32_t knownShape = -1) {
+    constexpr float kTwipsPerPixel = 20.0f;
+    InstanceDef& instance = list.emplace_back();
+    instance.characterId = place.Has(swf::PlaceFlag::HasCharacterId) ? int32_t{place.ID} : 0;
+    instance.depth = place.depth;
+    if (place.Has(swf::PlaceFlag::HasMatrix)) instance.matrix = Matrix3FromSWFMatrix(place.matrix, kTwipsPerPixel);
+    if (instance.characterId != knownShape) return ResolvePlainPlacement(frame, list);
+    instance.kind = InstanceKind::Shape;
+    return true;
+}
 
 // Stable, so that objects placed at one depth keep their file order.
 void SortByDepth(std::vector<InstanceDef>& list);

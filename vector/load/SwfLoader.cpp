@@ -65,7 +65,7 @@ public:
             // The reader's common road is inlined here, and so are the shapes and placements a
             // file holds by the thousand; every other tag is handled out of line.
             const TagView next = reader.NextTagView([this](const PlainPlacement& placement) {
-                AppendPlainPlacement(placement, frame_, frame_.displayList);
+                AppendPlainPlacement(placement, frame_, frame_.displayList, lastShapeId_);
             });
             if (next.tag == nullptr) {
                 // A placement, placed.
@@ -87,7 +87,10 @@ public:
                 case TagCode::DefineShape2:
                 case TagCode::DefineShape3:
                 case TagCode::DefineShape4:
-                    if (auto* shape = As<DEFINESHAPE>(tag)) AddShape(*shape, *next.stream);
+                    if (auto* shape = As<DEFINESHAPE>(tag)) {
+                        lastShapeId_ = shape->ID;
+                        AddShape(*shape, *next.stream);
+                    }
                     break;
                 case TagCode::PlaceObject:
                 case TagCode::PlaceObject2:
@@ -320,6 +323,9 @@ private:
     std::vector<uint8_t> jpegTables_;
     ShapeConverter converter_;
     int32_t nextGlyphShapeId_ = kFirstGlyphShapeId;
+    // The id of the shape defined last (-1 before the first): a definition is never dropped, so a
+    // placement of it places a shape.
+    int32_t lastShapeId_ = -1;
 };
 
 }  // namespace

@@ -93,22 +93,27 @@ TEST(DisplayListTest, PlainPlacementsMakeWhatTheirTagsMake) {
         auto tag = Place(c.id, plain.depth, c.version, plain.flags);
         tag->matrix = plain.matrix;
         const std::optional<InstanceDef> expected = InstanceFromPlacement(*tag, frame);
-        std::vector<InstanceDef> list(1);
-        list[0].depth = 999;
-        const bool added = AppendPlainPlacement(plain, frame, list);
-        const std::string name = "id " + std::to_string(c.id) + " v" + std::to_string(c.version);
-        ASSERT_EQ(added, expected.has_value()) << name;
-        ASSERT_EQ(list.size(), added ? 2u : 1u) << name;
-        EXPECT_EQ(list[0].depth, 999) << name;
-        if (!added) continue;
-        const InstanceDef& made = list.back();
-        EXPECT_EQ(made.matrix, expected->matrix) << name;
-        EXPECT_EQ(made.colorTransform, expected->colorTransform) << name;
-        EXPECT_EQ(made.characterId, expected->characterId) << name;
-        EXPECT_EQ(made.depth, expected->depth) << name;
-        EXPECT_EQ(made.clipDepth, expected->clipDepth) << name;
-        EXPECT_EQ(made.kind, expected->kind) << name;
-        EXPECT_EQ(made.effects, expected->effects) << name;
+        // Looked up, and placed as the shape the caller knows it to be where it is one (shape 1).
+        for (const int32_t knownShape : {-1, 1}) {
+            if (knownShape == c.id && (!expected || expected->kind != InstanceKind::Shape)) continue;
+            std::vector<InstanceDef> list(1);
+            list[0].depth = 999;
+            const bool added = AppendPlainPlacement(plain, frame, list, knownShape);
+            const std::string name =
+                "id " + std::to_string(c.id) + " v" + std::to_string(c.version) + " known " + std::to_string(knownShape);
+            ASSERT_EQ(added, expected.has_value()) << name;
+            ASSERT_EQ(list.size(), added ? 2u : 1u) << name;
+            EXPECT_EQ(list[0].depth, 999) << name;
+            if (!added) continue;
+            const InstanceDef& made = list.back();
+            EXPECT_EQ(made.matrix, expected->matrix) << name;
+            EXPECT_EQ(made.colorTransform, expected->colorTransform) << name;
+            EXPECT_EQ(made.characterId, expected->characterId) << name;
+            EXPECT_EQ(made.depth, expected->depth) << name;
+            EXPECT_EQ(made.clipDepth, expected->clipDepth) << name;
+            EXPECT_EQ(made.kind, expected->kind) << name;
+            EXPECT_EQ(made.effects, expected->effects) << name;
+        }
     }
     EXPECT_TRUE(log.Contains(log::LogLevel::Warn, "No def found for ID 9 in swf"));
 }
