@@ -219,6 +219,23 @@ public:
     // of many small ones are drawn so.
     template <typename Write>
     void AddClosedSolidSubpath(const Color& colour, size_t verbCount, size_t pointCount, Write&& write);
+    // What a caller wrote into room taken for sub-paths: its verbs and entries, and where among
+    // the entries its last sub-path starts.
+    struct WrittenSubpaths {
+        size_t verbs = 0;
+        size_t points = 0;
+        size_t lastStart = 0;
+    };
+    // The same for a caller whose sub-paths hold moves, lines and quadratics only, each verb with
+    // the entries it reads: the shape takes them without looking at their verbs, and all of it is
+    // done in place, with no call per step. `write(verbs, points)` writes at most `maxVerbs` verbs
+    // and `maxPoints` entries: one sub-path or more, each a move and what it draws, every one
+    // after the first preceded by the line back to the start of the one before where that ends
+    // elsewhere (as a move in a closed contour adds it), and says what it wrote. A shape still
+    // holding only its default fill (every definition of a file of many small ones) finds the
+    // colour by one comparison.
+    template <typename Write>
+    void AddClosedSolidPointSubpaths(const Color& colour, size_t maxVerbs, size_t maxPoints, Write&& write);
     // Replaces the current contour (or appends one after it when it holds geometry) by a copy of
     // `contour`, taking its styles and tag as given.
     void AddContour(const Contour& contour);
@@ -455,6 +472,44 @@ void Shape2D::AddClosedSolidSubpath(const Color& colour, size_t verbCount, size_
     const SubpathRoom room = StartClosedSubpath(verbCount, pointCount);
     write(room.verbs, room.points);
     EndClosedSubpath(verbCount, pointCount);
+}
+
+template <typename Write>
+void Shape2D::AddClosedSolidPointSubpaths(const Color& colour, size_t maxVerbs, size_t maxPoints, Write&& write) {
+    uint32_t fill = 0;
+    if (fillStyles_.size() == 1) {
+        const Color* held = fillStyles_.front().GetColor();
+        if (held != nullptr && *held == colour) {
+            fill = 1;
+        } else {
+            fillStyles_.emplace_back(colour);
+            fill = 2;
+        }
+    } else {
+        fill = FindOrAddSolidFill(colour);
+    }
+    Stored& contour = Current();
+    contour.closed = true;
+    contour.fillStyle = fill;
+    // Room for one verb and entry more, for the line that may close the last sub-path.
+    const size_t verbAt = verbs_.size(), pointAt = points_.size();
+    verbs_.resize(verbAt + maxVerbs + 1, boost::container::default_init);
+    points_.resize(pointAt + maxPoints + 1, boost::container::default_init);
+    const WrittenSubpaths written = write(verbs_.data() + verbAt, points_.data() + pointAt);
+    size_t verbEnd = verbAt + written.verbs, pointEnd = pointAt + written.points;
+    // As EndContour ends a closed contour: a line back to the start where the sub-path ends elsewhere.
+    const glm::dvec2 start = points_[pointAt + written.lastStart];
+    if (points_[pointEnd - 1] != start) {
+        verbs_[verbEnd++] = PathVerb::Line;
+        points_[pointEnd++] = start;
+    }
+    verbs_.resize(verbEnd);
+    points_.resize(pointEnd);
+    boundsValid_ = false;
+    Stored& added = contours_.emplace_back();
+    added.verbBegin = static_cast<uint32_t>(verbs_.size());
+    added.pointBegin = static_cast<uint32_t>(points_.size());
+    subpathStart_ = 0;
 }
 
 // True when every three consecutive points are collinear (fewer than three points: false).

@@ -713,14 +713,16 @@ TEST(Shape2D, AClosedSolidSubpathIsDrawnAsTheCallsItStandsFor) {
             s.EndContour();
         },
     };
-    for (const Color colour : {Color(0.25f, 0.25f, 0.25f, 1.0f), Color(0.9f, 0.1f, 0.2f, 1.0f)}) {
+    // Black is the default fill a new shape holds.
+    for (const Color colour : {Color(0.25f, 0.25f, 0.25f, 1.0f), Color(0.9f, 0.1f, 0.2f, 1.0f), Color(0.0f, 0.0f, 0.0f, 1.0f)}) {
         for (size_t p = 0; p < paths.size(); ++p) {
             for (size_t b = 0; b < befores.size(); ++b) {
                 SCOPED_TRACE(::testing::Message() << "path " << p << " before " << b);
                 const V start(1, 0);
-                Shape2D called, whole;
+                Shape2D called, whole, inPlace;
                 befores[b](called);
                 befores[b](whole);
+                befores[b](inPlace);
                 called.ClosePath();
                 called.SetStyle(FillStyle(colour));
                 called.MoveTo(start);
@@ -736,7 +738,7 @@ TEST(Shape2D, AClosedSolidSubpathIsDrawnAsTheCallsItStandsFor) {
                 }
                 called.EndContour();
                 ASSERT_TRUE(whole.CurrentContourIsEmpty());
-                whole.AddClosedSolidSubpath(colour, paths[p].size() + 1, points, [&](PathVerb* verbs, V* out) {
+                const auto write = [&](PathVerb* verbs, V* out) {
                     *verbs++ = PathVerb::Move;
                     *out++ = start;
                     for (const Step& step : paths[p]) {
@@ -744,15 +746,24 @@ TEST(Shape2D, AClosedSolidSubpathIsDrawnAsTheCallsItStandsFor) {
                         if (step.verb == PathVerb::Quad) *out++ = step.control;
                         *out++ = step.to;
                     }
+                };
+                whole.AddClosedSolidSubpath(colour, paths[p].size() + 1, points, write);
+                // Room for more than is written.
+                inPlace.AddClosedSolidPointSubpaths(colour, paths[p].size() + 3, points + 4, [&](PathVerb* verbs, V* out) {
+                    write(verbs, out);
+                    return Shape2D::WrittenSubpaths{paths[p].size() + 1, points, 0};
                 });
-                ExpectSameContours(whole, called);
-                EXPECT_TRUE(std::ranges::equal(whole.GetFillStyles(), called.GetFillStyles()));
-                const B wb = whole.GetBounds(), cb = called.GetBounds();
-                EXPECT_EQ(std::tie(wb.min.x, wb.min.y, wb.max.x, wb.max.y), std::tie(cb.min.x, cb.min.y, cb.max.x, cb.max.y));
+                for (Shape2D* written : {&whole, &inPlace}) {
+                    SCOPED_TRACE(written == &whole ? "whole" : "in place");
+                    ExpectSameContours(*written, called);
+                    EXPECT_TRUE(std::ranges::equal(written->GetFillStyles(), called.GetFillStyles()));
+                    const B wb = written->GetBounds(), cb = called.GetBounds();
+                    EXPECT_EQ(std::tie(wb.min.x, wb.min.y, wb.max.x, wb.max.y), std::tie(cb.min.x, cb.min.y, cb.max.x, cb.max.y));
+                }
                 // Drawing goes on the same way after it.
-                called.LineTo(V(7, 7));
-                whole.LineTo(V(7, 7));
+                for (Shape2D* s : {&called, &whole, &inPlace}) s->LineTo(V(7, 7));
                 EXPECT_EQ(whole.GetContours().back().points, called.GetContours().back().points);
+                EXPECT_EQ(inPlace.GetContours().back().points, called.GetContours().back().points);
             }
         }
     }
