@@ -177,10 +177,11 @@ void SWFShapeExporter::DrawOnePathGroup(const swf::FILLSTYLE& fill, const swf::L
         // A solid fill alone, into a bare contour: the path goes in with its contour in one call.
         if (fillRule_ == ShapeFillRule::NonZero) shape.SetContourTag(static_cast<uint32_t>(geometry::WindingTag::NonZero));
         const size_t n = edges.size();
-        shape.AddClosedSolidSubpath(Color(fill.colour.ToRGBA32()), n + 1, n + curves + 1,
-                                    [this, edges](geometry::PathVerb* verbs, glm::dvec2* points) {
-                                        WriteJoinedInto(edges, verbs, points);
-                                    });
+        shape.AddClosedSolidPointSubpaths(Color(fill.colour.ToRGBA32()), n + 1, n + curves + 1,
+                                          [this, edges, n, curves](geometry::PathVerb* verbs, glm::dvec2* points) {
+                                              WriteJoinedInto(edges, verbs, points);
+                                              return geometry::Shape2D::WrittenSubpaths{n + 1, n + curves + 1, 0};
+                                          });
         return;
     }
     // A path drawn once grows each of the shape's lists once at most without a hint.
@@ -237,29 +238,49 @@ void SWFShapeExporter::DrawSteps(const ChainLink* links, std::span<const uint32_
 
 void SWFShapeExporter::DrawFillSteps(const swf::FILLSTYLE& fill, const ChainLink* links, std::span<const uint32_t> steps,
                                      std::span<const ChainPath> paths) {
-    if (shape_ == nullptr || fill.fill_type != 0x00 || paths.size() != 1 || !shape_->CurrentContourIsEmpty()) {
+    if (shape_ == nullptr || fill.fill_type != 0x00 || paths.empty() || !shape_->CurrentContourIsEmpty()) {
         IShape::DrawFillSteps(fill, links, steps, paths);
         return;
     }
-    // The calls BeginPath, SetFillStyle, DrawSteps and ClosePath make on a bare contour, in one.
+    // The calls BeginPath, SetFillStyle, DrawSteps and ClosePath make on a bare contour, in one:
+    // each path a move and its steps, and before each path after the first the line that the
+    // move closing the path before it adds where that path ends away from its start.
     if (fillRule_ == ShapeFillRule::NonZero) shape_->SetContourTag(static_cast<uint32_t>(geometry::WindingTag::NonZero));
-    const size_t count = paths.front().steps;
-    shape_->AddClosedSolidSubpath(Color(fill.colour.ToRGBA32()), count + 1, count + paths.front().curves + 1,
-                                  [this, links, steps](geometry::PathVerb* verbs, glm::dvec2* points) {
-                                      const ChainLink& head = links[steps.front() >> 1];
-                                      *verbs++ = geometry::PathVerb::Move;
-                                      *points++ = Scaled((steps.front() & 1u) != 0 ? head.to : head.from);
-                                      for (const uint32_t step : steps) {
-                                          const ChainLink& l = links[step >> 1];
-                                          if (l.curved != 0) {
-                                              *verbs++ = geometry::PathVerb::Quad;
-                                              *points++ = Scaled(l.control);
-                                          } else {
-                                              *verbs++ = geometry::PathVerb::Line;
-                                          }
-                                          *points++ = Scaled((step & 1u) != 0 ? l.from : l.to);
-                                      }
-                                  });
+    size_t curves = 0;
+    for (const ChainPath& path : paths) curves += path.curves;
+    const size_t closings = paths.size() - 1;
+    const size_t maxVerbs = steps.size() + paths.size() + closings;
+    shape_->AddClosedSolidPointSubpaths(
+        Color(fill.colour.ToRGBA32()), maxVerbs, maxVerbs + curves,
+        [this, links, steps, paths](geometry::PathVerb* verbs, glm::dvec2* points) {
+            geometry::PathVerb* const verbBegin = verbs;
+            glm::dvec2* const pointBegin = points;
+            glm::dvec2* subpathStart = points;
+            const uint32_t* step = steps.data();
+            for (const ChainPath& path : paths) {
+                if (points != pointBegin && points[-1] != *subpathStart) {
+                    *verbs++ = geometry::PathVerb::Line;
+                    *points++ = *subpathStart;
+                }
+                subpathStart = points;
+                const ChainLink& head = links[step[0] >> 1];
+                *verbs++ = geometry::PathVerb::Move;
+                *points++ = Scaled((step[0] & 1u) != 0 ? head.to : head.from);
+                for (const uint32_t* const end = step + path.steps; step != end; ++step) {
+                    const ChainLink& l = links[*step >> 1];
+                    if (l.curved != 0) {
+                        *verbs++ = geometry::PathVerb::Quad;
+                        *points++ = Scaled(l.control);
+                    } else {
+                        *verbs++ = geometry::PathVerb::Line;
+                    }
+                    *points++ = Scaled((*step & 1u) != 0 ? l.from : l.to);
+                }
+            }
+            return geometry::Shape2D::WrittenSubpaths{static_cast<size_t>(verbs - verbBegin),
+                                                      static_cast<size_t>(points - pointBegin),
+                                                      static_cast<size_t>(subpathStart - pointBegin)};
+        });
 }
 
 geometry::StrokeStyle SWFShapeExporter::ConvertLine(const swf::LINESTYLE2& line) const {

@@ -53,7 +53,7 @@ public:
     void DrawEdges(std::span<const ShapeEdge> edges) override;
     // A chained run into a contour that holds nothing yet is written path by path likewise.
     void DrawSteps(const ChainLink* links, std::span<const uint32_t> steps, std::span<const ChainPath> paths) override;
-    // A run of one path with a solid fill, into a bare contour, goes into the shape in one call.
+    // A run with a solid fill, into a bare contour, goes into the shape in one call, all its paths at once.
     void DrawFillSteps(const swf::FILLSTYLE& fill, const ChainLink* links, std::span<const uint32_t> steps,
                        std::span<const ChainPath> paths) override;
     // A one-path group goes straight to the shape, its path written at once.
