@@ -72,6 +72,33 @@ constexpr size_t kPairwiseMaxLinks = 8;
 // A point table of this many slots or more outgrows the nearest cache.
 constexpr size_t kFarTableSlots = 4096;
 
+// A short list whose links join end to start in the order listed, the last back to the first,
+// through points each reached once (every start differs from the others): ChainFewOneWay would
+// walk it as one path of all its links as listed, which is written here without pairing every
+// start and end. False, with nothing written, for any other list.
+bool ChainClosedInOrder(std::span<const ChainLink> links, std::vector<uint32_t>& steps, std::vector<ChainPath>& paths) {
+    const size_t n = links.size();
+    if (n < 3 || links[n - 1].to != links[0].from) return false;
+    for (size_t k = 1; k < n; ++k) {
+        if (links[k - 1].to != links[k].from) return false;
+    }
+    uint64_t starts[kPairwiseMaxLinks];
+    bool repeated = false;
+    uint32_t curves = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t start = PointKey(links[i].from);
+        for (size_t j = 0; j < i; ++j) repeated |= starts[j] == start;
+        starts[i] = start;
+        curves += links[i].curved;
+    }
+    if (repeated) return false;
+    const size_t at = steps.size();
+    steps.resize(at + n);
+    for (size_t i = 0; i < n; ++i) steps[at + i] = static_cast<uint32_t>(i) << 1;
+    paths.push_back({static_cast<uint32_t>(n), curves});
+    return true;
+}
+
 // ChainOneWay for a list of at most kPairwiseMaxLinks links, its points compared pair by pair: every
 // start must differ from every other, and every end likewise. A path starts at the first link not
 // yet taken and goes on with the link that starts where it ends until there is none or it was
@@ -271,8 +298,9 @@ void ChainLinks(std::span<const ChainLink> links, ChainRule rule, std::vector<ui
                 std::vector<ChainPath>& paths, ChainScratch& scratch) {
     const auto n = static_cast<int32_t>(links.size());
     if (n == 0) return;
-    if (static_cast<size_t>(n) <= kPairwiseMaxLinks ? ChainFewOneWay(links, rule, steps, paths)
-                                                    : ChainOneWay(links, rule, steps, paths, scratch)) {
+    if (static_cast<size_t>(n) <= kPairwiseMaxLinks
+            ? ChainClosedInOrder(links, steps, paths) || ChainFewOneWay(links, rule, steps, paths)
+            : ChainOneWay(links, rule, steps, paths, scratch)) {
         return;
     }
 

@@ -445,6 +445,8 @@ TEST(ShapeConversionTest, ChainingMatchesTheRuleWherePiecesMeet) {
         {"a run from inside another", {{{0, 0}, {10, 0}, {20, 0}, {20, 10}}, {{10, 0}, {10, 10}, {0, 0}}}},
         {"a run into the middle of another", {{{0, 0}, {10, 0}, {20, 0}, {20, 10}}, {{10, 10}, {0, 10}, {10, 0}}}},
         {"a run back into its own middle", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {10, 0}, {20, 0}}}},
+        {"a closed run through one point twice", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {10, 0}, {20, 0}, {0, 0}}}},
+        {"a closed run through each point once", {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}},
         {"two runs into one point", {{{0, 0}, {10, 0}, {10, 10}}, {{20, 20}, {20, 10}, {10, 10}}}},
         {"runs joined out of order", {{{10, 10}, {0, 10}, {0, 0}}, {{0, 0}, {10, 0}, {10, 10}}}},
     };
