@@ -437,42 +437,16 @@ int32_t DEFINESHAPE::Read(SWFStream& stream) {
     return 0;
 }
 
-// A PLACEOBJECT2 that places or moves a character with at most a matrix, the kind a file holds by
-// the thousand, read straight from the bytes in hand without naming its fields. False, with
-// nothing taken, for any other placement, which the general decoding then reads (setting again
-// what was set here).
-[[gnu::always_inline]] inline bool PLACEOBJECT::ReadPlainPlacement(SWFStream& stream) {
+// A placement of at most a move, a character and a matrix, read straight from the bytes in hand
+// as the tag reader reads it in place, where they run on well past its fields. False, with nothing
+// taken, for any other placement, or where fewer bytes lie in hand: the general decoding then reads
+// it (setting again what was set here).
+bool PLACEOBJECT::ReadPlainPlacement(SWFStream& stream) {
     const int64_t size = stream.CursorBytes();
-    if (size < 3) return false;
-    BitCursor cursor = stream.CursorOver(size);
-    int64_t available = 0;
-    const uint8_t* bytes = cursor.AlignedBytes(available);
-    // The flags as they lie in the byte, the first read in the top bit: anything but a move, a
-    // character and a matrix goes the general way.
-    constexpr uint32_t kMove = 0x01, kCharacter = 0x02, kMatrix = 0x04;
-    const uint32_t byte = bytes[0];
-    if ((byte & ~(kMove | kCharacter | kMatrix)) != 0) return false;
-    const int64_t head = (byte & kCharacter) != 0 ? 5 : 3;
-    if (available < head) return false;
-    flags = FromBits<PlaceFlag>(static_cast<uint16_t>(decode::ReverseLowBits(byte, 8)));
-    depth = static_cast<uint16_t>(bytes[1] | (bytes[2] << 8));
-    ID = (byte & kCharacter) != 0 ? static_cast<uint16_t>(bytes[3] | (bytes[4] << 8)) : uint16_t{0};
-    matrix = MATRIX();
-    if ((byte & kMatrix) != 0 && stream.ReadableInPlace() >= decode::PeekFields::kPeekMargin && cursor.BitsTaken() == 0) {
-        // Where the bytes in hand run on well past it, the matrix is read straight from memory.
-        decode::PeekFields in{bytes, head * 8};
-        matrix = decode::DecodeMATRIX(in);
-        if (in.at > size * 8) return false;
-        stream.CloseCursor(in.GetMark());
-        return true;
-    }
-    cursor.TakeBytes(head);
-    if ((byte & kMatrix) != 0) {
-        decode::CursorFields in{cursor, stream.GetPosition(), stream.GetEnd()};
-        matrix = decode::DecodeMATRIX(in);
-        if (cursor.Overran()) return false;
-    }
-    stream.CloseCursor(cursor.GetMark());
+    if (size < 3 || stream.ReadableInPlace() < in_place::kMargin) return false;
+    BitCursor::Mark end;
+    if (!in_place::DecodePlacement(stream.CursorOver(size).Bytes(), size, version == 3, *this, end)) return false;
+    stream.CloseCursor(end);
     return true;
 }
 
@@ -495,7 +469,7 @@ int32_t PLACEOBJECT::Read(SWFStream& stream) {
         return 0;
     }
     stream.ByteAlign();
-    if (version == 2 && ReadPlainPlacement(stream)) return 0;
+    if (ReadPlainPlacement(stream)) return 0;
     // The flags, the depth and, where no class name (a string) comes between, the character and
     // the matrix in one decoding; the rest from the stream.
     bool headRead = false;
