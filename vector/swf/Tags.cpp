@@ -233,6 +233,9 @@ template <class Element, class Plain, class Decode>
         cursor.TakeBytes(used);
         decode(in, styles.emplace_back());
         if (cursor.Overran()) return false;
+        // The last element may end inside a byte (a line filled with a bitmap ends with its
+        // matrix), and the shape's bit counts follow there: the cursor stays where it ended.
+        if (i + 1 == count) return true;
         start = cursor.AlignedBytes(available);
         used = 0;
     }
@@ -240,10 +243,8 @@ template <class Element, class Plain, class Decode>
     return true;
 }
 
-// The shape's bounds and, in version 4, its edge bounds and stroke flags: the same fields whether
-// read from memory or through the cursor.
-template <class In>
-[[gnu::always_inline]] inline void ReadBoundsAndFlags(DEFINESHAPE& shape, In& in) {
+// The shape's bounds and, in version 4, its edge bounds and stroke flags, through the cursor.
+[[gnu::always_inline]] inline void ReadBoundsAndFlags(DEFINESHAPE& shape, decode::CursorFields& in) {
     shape.shape_bounds = decode::DecodeRECT(in);
     if (shape.version != 4) return;
     shape.edge_bounds = decode::DecodeRECT(in);
@@ -255,115 +256,6 @@ template <class In>
 }
 
 }  // namespace
-
-using in_place::kLongestStyleBytes;
-
-// The shape's head field by field straight from memory, where the bytes in hand run on well past
-// its bit fields: solid fills and plain lines from their bytes, any other style read by the same
-// decoders as the general reading, each where the bytes in hand hold the longest style from its
-// start and the peeks past it. False where a style or the head is not all in the `window` bytes of
-// the tag in hand; ReadPlainHead then reads it, setting again what was set here.
-[[gnu::always_inline]] inline bool DEFINESHAPE::ReadHeadInPlace(SWFStream& stream, int64_t window) {
-    const int64_t readable = stream.ReadableInPlace();
-    if (readable < decode::PeekFields::kPeekMargin) return false;
-    const BitCursor cursor = stream.CursorOver(window);
-    if (cursor.BitsTaken() != 0) return false;
-    const uint8_t* const bytes = cursor.Bytes();
-    decode::PeekFields in{bytes, 16};
-    ID = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-    ReadBoundsAndFlags(*this, in);
-    int64_t at = in.AlignedByte();
-    const bool alpha = version >= 3;
-    // A style array's count at `at` (the long form where `longCount`), 0 where it is not in the
-    // window, and the bytes its count took.
-    const auto count = [&](bool longCount, int64_t& used) -> uint32_t {
-        if (at + 1 > window) return used = 0;
-        used = 1;
-        uint32_t n = bytes[at];
-        if (n == 255 && longCount) {
-            if (at + 3 > window) return used = 0;
-            n = static_cast<uint32_t>(bytes[at + 1] | (bytes[at + 2] << 8));
-            used = 3;
-        }
-        return n;
-    };
-    // Where the last style ended, in bits: a style ending with a matrix (a bitmap fill) may end
-    // inside a byte, and the bit counts after the last line style follow there.
-    int64_t endBit = 0;
-    // A style other than the plain ones is decoded from memory where the readable bytes hold the
-    // longest one from its start; `at` then moves past it (the next style starts on a whole
-    // byte), and it must lie in the window.
-    const auto decoded = [&](auto&& decode) {
-        if (at + kLongestStyleBytes + 8 > readable) return false;
-        decode::PeekFields style{bytes, at * 8};
-        decode(style);
-        endBit = style.at;
-        at = style.AlignedByte();
-        return at <= window;
-    };
-    int64_t used = 0;
-    const uint32_t fills = count(version > 1, used);
-    at += used;
-    // A count of styles the window cannot hold, were they all solid, most likely runs past the
-    // bytes in hand: such an array is read the general way at once, not decoded twice.
-    const int64_t fillSize = alpha ? 5 : 4;
-    if (used == 0 || at + int64_t{fills} * fillSize > window) return false;
-    std::vector<FILLSTYLE>& fillStyles = shape.fill_styles;
-    fillStyles.clear();
-    fillStyles.resize(fills);
-    for (uint32_t i = 0; i < fills; ++i) {
-        FILLSTYLE& fill = fillStyles[i];
-        if (at >= window) return false;
-        if (bytes[at] == 0x00) {
-            if (at + fillSize > window) return false;
-            fill.colour = RGBA{bytes[at + 1], bytes[at + 2], bytes[at + 3], alpha ? bytes[at + 4] : uint8_t{255}};
-            at += fillSize;
-        } else if (!decoded([&](decode::PeekFields& style) { decode::DecodeFILLSTYLE(style, version, fill); })) {
-            return false;
-        }
-    }
-    const uint32_t lines = count(true, used);
-    at += used;
-    endBit = at * 8;
-    // Lines are plain below version 4.
-    const int64_t lineSize = alpha ? 6 : 5;
-    if (used == 0 || at + int64_t{lines} * lineSize > window) return false;
-    std::vector<LINESTYLE2>& lineStyles = shape.line_styles;
-    lineStyles.clear();
-    lineStyles.resize(lines);
-    for (uint32_t i = 0; i < lines; ++i) {
-        LINESTYLE2& line = lineStyles[i];
-        if (version == 4) {
-            if (at >= window ||
-                !decoded([&](decode::PeekFields& style) { decode::DecodeLINESTYLE2(style, version, line); })) {
-                return false;
-            }
-            continue;
-        }
-        if (at + lineSize > window) return false;
-        line.width = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-        line.colour = RGBA{bytes[at + 2], bytes[at + 3], bytes[at + 4], alpha ? bytes[at + 5] : uint8_t{255}};
-        at += lineSize;
-        endBit = at * 8;
-    }
-    BitCursor::Mark end{(endBit >> 3) + 1, 0, 0};
-    if ((endBit & 7) == 0) {
-        at = endBit >> 3;
-        if (at + 1 > window) return false;
-        shape.fill_bits = static_cast<uint8_t>(bytes[at] >> 4);
-        shape.line_bits = static_cast<uint8_t>(bytes[at] & 15u);
-    } else {
-        if ((endBit >> 3) + 8 > readable) return false;
-        decode::PeekFields counts{bytes, endBit};
-        decode::DecodeBitCounts(counts, shape);
-        if (counts.at > window * 8) return false;
-        end = counts.GetMark();
-    }
-    shape.version = version;
-    shape.end_position = GetEnd();
-    stream.CloseCursor(end);
-    return true;
-}
 
 // The shape's head (everything up to the records) read from the bytes in hand without naming its
 // fields, solid fills and plain line styles straight from memory. False, with nothing taken,
@@ -414,8 +306,19 @@ bool DEFINESHAPE::ReadPlainHead(SWFStream& stream) {
 
 int32_t DEFINESHAPE::Read(SWFStream& stream) {
     version = static_cast<uint8_t>(in_place::ShapeVersion(code));
-    // Most heads lie whole in the bytes in hand, well before their end: read there first.
-    if (const int64_t size = stream.CursorBytes(); size >= 8 && ReadHeadInPlace(stream, size)) return 0;
+    // Most heads lie whole in the bytes in hand, well before their end: read there first, as the
+    // tag reader reads them in place, from the bytes in hand that have room to spare past them.
+    // A head with a filled line, and one not in hand, is read by the cursor, else field by field.
+    if (const int64_t size = stream.CursorBytes(); size >= 8) {
+        const BitCursor cursor = stream.CursorOver(size);
+        const int64_t window = std::min(size, stream.ReadableInPlace() - in_place::kMargin);
+        int64_t used = 0;
+        bool plain = true;
+        if (cursor.BitsTaken() == 0 && window >= 8 && ReadInPlace(cursor.Bytes(), window, used, plain)) {
+            stream.CloseCursor(BitCursor::Mark{used, 0, 0});
+            return 0;
+        }
+    }
     if (ReadPlainHead(stream)) return 0;
     // Everything up to the shape records in one decoding (the records follow in the stream).
     decode::ReadFields(stream, [this](auto& in) TALVO_INLINE_DECODE {

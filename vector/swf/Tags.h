@@ -129,11 +129,13 @@ public:
     // As if new, the style arrays' room kept. Every member (and every member of its records)
     // keeps an initialiser: Reset makes the tag again by default-initialisation.
     void Reset();
-    // The head from the tag's `body` bytes in memory (kInPlaceMargin more readable after them)
-    // where its lines are plain or unfilled: every field that road sets is written, the others are
-    // left as they are. `plain`: all its fills are solid. False where it holds anything else or
-    // runs past the body.
-    [[nodiscard]] bool ReadInPlace(const uint8_t* body, int64_t& used, bool& plain);
+    // The head from the `length` bytes at `body` (the tag's body, or as much of it as lies in
+    // hand), in_place::kMargin more readable after them (TagsInPlace.h), where its lines are plain
+    // or unfilled: every field that road sets is written, the others are left as they are, so the
+    // tag must be fresh or as that road left it with `plain` set. `used`: the bytes the head took.
+    // `plain`: all its fills are solid. False where it holds anything else or runs past the
+    // `length` bytes.
+    [[nodiscard]] bool ReadInPlace(const uint8_t* body, int64_t length, int64_t& used, bool& plain);
     RECT shape_bounds;
     SHAPEWITHSTYLE shape;  // its records stay in the tag stream
     uint8_t version = 0;
@@ -143,7 +145,6 @@ public:
 
 private:
     [[nodiscard]] bool ReadPlainHead(SWFStream& stream);
-    [[nodiscard]] bool ReadHeadInPlace(SWFStream& stream, int64_t window);
 };
 
 enum class PlaceFlag : uint16_t {

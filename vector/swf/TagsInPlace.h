@@ -101,9 +101,9 @@ void DecodeFILLSTYLEAt(const uint8_t* bytes, int64_t& at, int32_t version, FILLS
 
 }  // namespace in_place
 
-[[gnu::always_inline]] inline bool DEFINESHAPE::ReadInPlace(const uint8_t* body, int64_t& used, bool& plain) {
+[[gnu::always_inline]] inline bool DEFINESHAPE::ReadInPlace(const uint8_t* body, int64_t length, int64_t& used,
+                                                           bool& plain) {
     using namespace in_place;
-    const auto length = static_cast<int64_t>(body_length);
     const int32_t shapeVersion = ShapeVersion(code);
     version = static_cast<uint8_t>(shapeVersion);
     ID = LoadUI16(body);
@@ -342,7 +342,7 @@ template <class Placed = PlacementsAsTags>
                         stream, body, pool.Shapes(), code, offset, static_cast<uint32_t>(length), at + headerSize,
                         [](DEFINESHAPE& shape, const uint8_t* fields, BitCursor::Mark& end, bool& plain) {
                             int64_t used = 0;
-                            if (!shape.ReadInPlace(fields, used, plain)) return false;
+                            if (!shape.ReadInPlace(fields, shape.body_length, used, plain)) return false;
                             end = BitCursor::Mark{used, 0, 0};
                             return true;
                         });
