@@ -91,10 +91,10 @@ bool BitmapFillDef::operator==(const BitmapFillDef& o) const {
 }
 
 void FillStyle::Transform(double a, double b, double c, double d, double e, double f) {
-    if (auto* g = std::get_if<Gradient>(&value_)) {
-        g->matrix = MoveWithGeometry(g->matrix, a, b, c, d, e, f);
-    } else if (auto* bm = std::get_if<BitmapFillDef>(&value_)) {
-        bm->matrix = MoveWithGeometry(bm->matrix, a, b, c, d, e, f);
+    if (auto* g = std::get_if<Boxed<Gradient>>(&value_)) {
+        g->get()->matrix = MoveWithGeometry(g->get()->matrix, a, b, c, d, e, f);
+    } else if (auto* bm = std::get_if<Boxed<BitmapFillDef>>(&value_)) {
+        bm->get()->matrix = MoveWithGeometry(bm->get()->matrix, a, b, c, d, e, f);
     }
 }
 

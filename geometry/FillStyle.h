@@ -3,6 +3,7 @@
 // by exact value (NaN never equal), which is what shapes use to de-duplicate their style lists.
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <variant>
 #include <vector>
@@ -66,14 +67,20 @@ class FillStyle {
 public:
     FillStyle() = default;  // holds nothing
     FillStyle(const Color& color) : value_(color) {}
-    FillStyle(Gradient gradient) : value_(std::move(gradient)) {}
-    FillStyle(const BitmapFillDef& bitmap) : value_(bitmap) {}
+    FillStyle(Gradient gradient) : value_(Boxed<Gradient>(std::move(gradient))) {}
+    FillStyle(const BitmapFillDef& bitmap) : value_(Boxed<BitmapFillDef>(bitmap)) {}
 
     FillKind GetKind() const { return static_cast<FillKind>(static_cast<int32_t>(value_.index()) - 1); }
     // Null when the fill is of another kind.
     const Color* GetColor() const { return std::get_if<Color>(&value_); }
-    const Gradient* GetGradient() const { return std::get_if<Gradient>(&value_); }
-    const BitmapFillDef* GetBitmap() const { return std::get_if<BitmapFillDef>(&value_); }
+    const Gradient* GetGradient() const {
+        const auto* boxed = std::get_if<Boxed<Gradient>>(&value_);
+        return boxed != nullptr ? boxed->get() : nullptr;
+    }
+    const BitmapFillDef* GetBitmap() const {
+        const auto* boxed = std::get_if<Boxed<BitmapFillDef>>(&value_);
+        return boxed != nullptr ? boxed->get() : nullptr;
+    }
 
     // Moves the paint with geometry transformed by x' = a x + b y + e, y' = c x + d y + f; solid
     // colours do not change.
@@ -83,7 +90,29 @@ public:
     bool operator!=(const FillStyle& o) const { return !(*this == o); }
 
 private:
-    std::variant<std::monostate, Color, Gradient, BitmapFillDef> value_;
+    // Gradients and bitmap fills live on the heap, so that a fill is no larger than a colour and
+    // its handle: shapes keep their fills inline, and most shapes of a drawing are thousands of
+    // small solid ones. A boxed value copies and compares as the value itself.
+    template <typename T>
+    class Boxed {
+    public:
+        explicit Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}
+        Boxed(const Boxed& o) : value_(std::make_unique<T>(*o.value_)) {}
+        Boxed(Boxed&&) noexcept = default;
+        Boxed& operator=(const Boxed& o) {
+            if (this != &o) value_ = std::make_unique<T>(*o.value_);
+            return *this;
+        }
+        Boxed& operator=(Boxed&&) noexcept = default;
+        // Never null: a boxed value moved from is only destroyed or assigned to.
+        T* get() const { return value_.get(); }
+        bool operator==(const Boxed& o) const { return *value_ == *o.value_; }
+
+    private:
+        std::unique_ptr<T> value_;
+    };
+
+    std::variant<std::monostate, Color, Boxed<Gradient>, Boxed<BitmapFillDef>> value_;
 };
 
 // The constructor every gradient goes through: stops clamped to [0, 1] and sorted stably (one opaque

@@ -155,6 +155,31 @@ TEST(Shape2D, StylesAreDeduplicated) {
     EXPECT_FALSE(s.HasStroke());
 }
 
+// Gradients and bitmap fills are held apart from the fill itself: a copy must still be a value of
+// its own, equal to the original until one of them moves, and a fill moved from must leave the
+// one it went to whole.
+TEST(Shape2D, FillCopiesAreValuesOfTheirOwn) {
+    const FillStyle gradient = CreateLinearGradient(0, 0, 4, 0, {{Color(1, 0, 0, 1), 0.0f}, {Color(0, 0, 1, 1), 1.0f}},
+                                                    GradientSpread::Pad, GradientUnit::Point);
+    const FillStyle bitmap(BitmapFillDef(7, nullptr, BitmapWrapMode::Clamp, glm::mat3(2.0f)));
+    for (const FillStyle& original : {gradient, bitmap}) {
+        FillStyle copy = original;
+        EXPECT_EQ(copy, original);
+        copy.Transform(2, 0, 0, 2, 5, 5);
+        EXPECT_NE(copy, original) << copy;
+        FillStyle assigned;
+        assigned = original;
+        EXPECT_EQ(assigned, original);
+        const FillStyle taken = std::move(assigned);
+        EXPECT_EQ(taken, original);
+        EXPECT_EQ(taken.GetKind(), original.GetKind());
+    }
+    EXPECT_EQ(gradient.GetGradient()->matrix, glm::mat3(1.0f)) << "the original did not move with its copy";
+    EXPECT_EQ(bitmap.GetBitmap()->imageId, 7u);
+    EXPECT_EQ(gradient.GetBitmap(), nullptr);
+    EXPECT_EQ(FillStyle(Grey(0.5f)).GetGradient(), nullptr);
+}
+
 // A shape of many colours finds its solid fills through an index: it must answer as the walk over
 // the list does, for colours met before, -0 against +0, colours with a NaN (equal to nothing),
 // and after the styles are reset, copied or appended elsewhere.
