@@ -70,7 +70,9 @@ public:
             return nullptr;
         }
         size = static_cast<int32_t>(fileSize);
-        std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(size) + 1]());
+        // Left unset: the reads below fill every byte or the whole read fails.
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[static_cast<size_t>(size) + 1]);
+        bytes[static_cast<size_t>(size)] = 0;
         int32_t got = 0;
         while (got < size) {
             const int32_t n = file->Read(bytes.get() + got, size - got);
