@@ -118,6 +118,9 @@ bool Shape2D::CurrentIsBareMove() {
 
 namespace {
 
+// Lists up to this long are walked: an index costs more than it saves there.
+constexpr size_t kSolidFillIndexFrom = 32;
+
 // Room for `more` entries past the size, grown at least twofold when it must grow.
 template <typename List>
 void ReserveMore(List& list, size_t more) {
@@ -145,6 +148,9 @@ void Shape2D::ShrinkToFit() {
 void Shape2D::ReserveStyles(size_t fills, size_t strokes) {
     ReserveMore(fillStyles_, fills);
     ReserveMore(strokeStyles_, strokes);
+    // A shape that will index its solid fills sizes the index once instead of rehashing it as it
+    // doubles (a shape of thousands of colours would rehash it eight times).
+    if (fillStyles_.size() + fills >= kSolidFillIndexFrom) solidFills_.Reserve(fillStyles_.size() + fills);
 }
 
 std::unique_ptr<Shape2D> Shape2D::Clone() const { return std::make_unique<Shape2D>(*this); }
@@ -469,9 +475,6 @@ void Shape2D::AddRoundedRect(double width, double height, double radius) {
 
 namespace {
 
-// Lists up to this long are walked: an index costs more than it saves there.
-constexpr size_t kSolidFillIndexFrom = 32;
-
 bool HasNaN(const Color& c) { return std::isnan(c.r) || std::isnan(c.g) || std::isnan(c.b) || std::isnan(c.a); }
 
 // Colours hash as they compare: -0 as +0 (adding +0 makes it so).
@@ -533,6 +536,13 @@ uint32_t Shape2D::SolidFillIndex::Find(const Color& colour, std::span<const Fill
         missedHash_ = hash;
     }
     return slot.fill;
+}
+
+void Shape2D::SolidFillIndex::Reserve(size_t fills) {
+    // As Find grows it: at most half the slots used once every fill is in.
+    size_t slots = std::max<size_t>(64, slots_.size());
+    while (2 * (fills + 1) > slots) slots *= 2;
+    if (slots > slots_.size()) Grow(slots);
 }
 
 void Shape2D::SolidFillIndex::AddMissed(size_t fillCount) {

@@ -386,6 +386,8 @@ private:
         // The fill of the colour the last Find missed, just appended as the `fillCount`th: it
         // takes the slot that Find stopped at, instead of being hashed and probed again.
         void AddMissed(size_t fillCount);
+        // Room for this many fills in all without growing the table on the way.
+        void Reserve(size_t fills);
         void Clear() {
             slots_.clear();
             used_ = 0;

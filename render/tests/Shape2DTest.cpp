@@ -182,10 +182,20 @@ TEST(Shape2D, FillCopiesAreValuesOfTheirOwn) {
 
 // A shape of many colours finds its solid fills through an index: it must answer as the walk over
 // the list does, for colours met before, -0 against +0, colours with a NaN (equal to nothing),
-// and after the styles are reset, copied or appended elsewhere.
+// and after the styles are reset, copied or appended elsewhere. Room reserved for the fills, before
+// any is drawn or once the index holds some, changes no answer.
 TEST(Shape2D, ManyColoursAreDeduplicatedAsFew) {
-    Shape2D s;
     auto colour = [](int i) { return FillStyle(Color(static_cast<float>(i % 17) / 16.0f, static_cast<float>(i / 17) / 64.0f, 0.5f, 1.0f)); };
+    for (const int reserveAt : {-1, 0, 500}) {
+        SCOPED_TRACE(reserveAt);
+        Shape2D reserved;
+        for (int i = 0; i < 1000; ++i) {
+            if (i == reserveAt) reserved.ReserveStyles(1000, 0);
+            EXPECT_EQ(reserved.SetStyle(colour(i)), static_cast<uint32_t>(i + 2));
+        }
+        for (int i = 999; i >= 0; i -= 7) EXPECT_EQ(reserved.SetStyle(colour(i)), static_cast<uint32_t>(i + 2));
+    }
+    Shape2D s;
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(s.SetStyle(colour(i)), static_cast<uint32_t>(i + 2));
     for (int i = 999; i >= 0; i -= 7) EXPECT_EQ(s.SetStyle(colour(i)), static_cast<uint32_t>(i + 2));
     EXPECT_EQ(s.SetStyle(FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f))), 1u);
