@@ -720,24 +720,22 @@ namespace in_place {
 
 static_assert(kMargin == decode::PeekFields::kPeekMargin, "the decoders read from memory peek this far");
 
-RECT DecodeRECTAt(const uint8_t* bytes, int64_t& at) {
+RectAt DecodeRECTAt(const uint8_t* bytes, int64_t at) {
     decode::PeekFields in{bytes, at};
     const RECT rect = decode::DecodeRECT(in);
-    at = in.at;
-    return rect;
+    return RectAt{rect, in.at};
 }
 
-MATRIX DecodeMATRIXAt(const uint8_t* bytes, int64_t& at) {
+MatrixAt DecodeMATRIXAt(const uint8_t* bytes, int64_t at) {
     decode::PeekFields in{bytes, at};
     const MATRIX matrix = decode::DecodeMATRIX(in);
-    at = in.at;
-    return matrix;
+    return MatrixAt{matrix, in.at};
 }
 
-void DecodeFILLSTYLEAt(const uint8_t* bytes, int64_t& at, int32_t version, FILLSTYLE& fill) {
+int64_t DecodeFILLSTYLEAt(const uint8_t* bytes, int64_t at, int32_t version, FILLSTYLE& fill) {
     decode::PeekFields in{bytes, at};
     decode::DecodeFILLSTYLE(in, version, fill);
-    at = in.at;
+    return in.at;
 }
 
 }  // namespace in_place

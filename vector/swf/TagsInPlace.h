@@ -66,11 +66,20 @@ template <class Style>
 }
 
 // The general decoders of the records below, at bit `at` of bytes in memory with kMargin readable
-// past the record's first byte, moving `at` past what they read. Out of line: the common forms are
-// read inline, these only where a record is not one of them.
-RECT DecodeRECTAt(const uint8_t* bytes, int64_t& at);
-MATRIX DecodeMATRIXAt(const uint8_t* bytes, int64_t& at);
-void DecodeFILLSTYLEAt(const uint8_t* bytes, int64_t& at, int32_t version, FILLSTYLE& fill);
+// past the record's first byte, each with the bit after what it read. Out of line: the common forms
+// are read inline, these only where a record is not one of them. The place is passed by value, so
+// that the inline readers' own place never has to leave a register.
+struct RectAt {
+    RECT rect;
+    int64_t end;
+};
+struct MatrixAt {
+    MATRIX matrix;
+    int64_t end;
+};
+RectAt DecodeRECTAt(const uint8_t* bytes, int64_t at);
+MatrixAt DecodeMATRIXAt(const uint8_t* bytes, int64_t at);
+[[nodiscard]] int64_t DecodeFILLSTYLEAt(const uint8_t* bytes, int64_t at, int32_t version, FILLSTYLE& fill);
 
 // A rectangle at bit `at` of bytes in memory (8 readable past its end), moving `at` past it: the
 // common narrow one from one word of bits, any other by the general decoder.
@@ -78,7 +87,11 @@ void DecodeFILLSTYLEAt(const uint8_t* bytes, int64_t& at, int32_t version, FILLS
     const uint64_t word = BitCursor::PeekBits(bytes, at);
     const auto bits = static_cast<int32_t>(word >> 59);
     // PeekBits gives 57 bits of the data at least.
-    if (bits == 0 || 5 + 4 * bits > 57) return DecodeRECTAt(bytes, at);
+    if (bits == 0 || 5 + 4 * bits > 57) {
+        const RectAt decoded = DecodeRECTAt(bytes, at);
+        at = decoded.end;
+        return decoded.rect;
+    }
     const auto field = [word, bits](int32_t i) {
         return Twips(static_cast<int32_t>(static_cast<int64_t>(word << (5 + i * bits)) >> (64 - bits)));
     };
@@ -91,7 +104,11 @@ void DecodeFILLSTYLEAt(const uint8_t* bytes, int64_t& at, int32_t version, FILLS
 [[gnu::always_inline]] inline MATRIX PeekMATRIX(const uint8_t* bytes, int64_t& at) {
     const uint64_t word = BitCursor::PeekBits(bytes, at);
     const auto bits = static_cast<int32_t>((word >> 57) & 31u);
-    if ((word >> 62) != 0 || bits == 0 || 7 + 2 * bits > 57) return DecodeMATRIXAt(bytes, at);
+    if ((word >> 62) != 0 || bits == 0 || 7 + 2 * bits > 57) {
+        const MatrixAt decoded = DecodeMATRIXAt(bytes, at);
+        at = decoded.end;
+        return decoded.matrix;
+    }
     MATRIX matrix;
     matrix.translate_x = Twips(static_cast<int32_t>(static_cast<int64_t>(word << 7) >> (64 - bits)));
     matrix.translate_y = Twips(static_cast<int32_t>(static_cast<int64_t>(word << (7 + bits)) >> (64 - bits)));
@@ -156,8 +173,7 @@ void DecodeFILLSTYLEAt(const uint8_t* bytes, int64_t& at, int32_t version, FILLS
         }
         if (at + kLongestStyleBytes + 8 > length + kMargin) return false;
         fill = FILLSTYLE();
-        int64_t end = at * 8;
-        DecodeFILLSTYLEAt(body, end, shapeVersion, fill);
+        const int64_t end = DecodeFILLSTYLEAt(body, at * 8, shapeVersion, fill);
         if (end > length * 8) return false;
         at = (end + 7) >> 3;
         plain = false;
@@ -239,7 +255,11 @@ template <class Fields>
     int64_t bit = head * 8;
     out.matrix = PeekMATRIX(body, bit);
     if (bit > length * 8) return false;
-    end = BitCursor::MarkAt(body, bit);
+    // As BitCursor::MarkAt, without a branch on where in its last byte the matrix ends (that
+    // varies from placement to placement): the matrix ends past the head, so that byte is the body's.
+    const int64_t taken = (bit + 7) >> 3;
+    const auto partial = static_cast<int32_t>(-bit & 7);
+    end = BitCursor::Mark{taken, body[taken - 1] & ((1u << partial) - 1u), partial};
     return true;
 }
 
