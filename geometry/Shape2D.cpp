@@ -43,7 +43,7 @@ Contour Shape2D::GetContour(size_t index) const {
     return c;
 }
 
-size_t Shape2D::GetPointCountWithBareContours() const {
+size_t Shape2D::CountPointsWalking() const {
     const Stored* contours = contours_.data();
     const size_t contourCount = contours_.size();
     size_t count = 0;
@@ -123,9 +123,13 @@ constexpr size_t kSolidFillIndexFrom = 32;
 
 // Room for `more` entries past the size, grown at least twofold when it must grow.
 template <typename List>
-void ReserveMore(List& list, size_t more) {
-    const size_t wanted = list.size() + more;
+void GrowRoomTo(List& list, size_t wanted) {
     if (wanted > list.capacity()) list.reserve(std::max(wanted, list.capacity() * 2));
+}
+
+template <typename List>
+void ReserveMore(List& list, size_t more) {
+    GrowRoomTo(list, list.size() + more);
 }
 
 }  // namespace
@@ -166,14 +170,22 @@ void Shape2D::Append(Shape2D&& other) {
 bool Shape2D::AppendTransformed(const Shape2D& other, double a, double b, double c, double d, double e, double f,
                                 RecentFills* recent) {
     if (other.pointEntries_ != PointEntries::Known && !other.EntriesAreAllPoints()) return false;
-    // Solid colours stay as they are under a transform: those are taken from the other shape.
-    const bool solid = std::all_of(other.fillStyles_.begin(), other.fillStyles_.end(),
-                                   [](const FillStyle& fill) { return fill.GetColor() != nullptr; });
     const PlaneTransform t{a, b, c, d, e, f};
-    if (solid && other.strokeStyles_.empty() && other.fillStyles_.size() <= kPlainFillsMax) {
+    if (IsPlain(other)) {
         AppendPlain(other, t, recent);
         return true;
     }
+    // Solid colours stay as they are under a transform: those are taken from the other shape.
+    const bool solid = std::all_of(other.fillStyles_.begin(), other.fillStyles_.end(),
+                                   [](const FillStyle& fill) { return fill.GetColor() != nullptr; });
+    AppendStyled(other, solid, t, recent);
+    return true;
+}
+
+// Kept out of AppendTransformed, whose most common road, AppendPlain, then sets up none of its lists.
+[[gnu::noinline]] void Shape2D::AppendStyled(const Shape2D& other, bool solid, const PlaneTransform& t,
+                                             RecentFills* recent) {
+    const auto [a, b, c, d, e, f] = t;
     if (recent != nullptr) recent->Clear();
     FillList fills;
     if (!solid) {
@@ -187,27 +199,41 @@ bool Shape2D::AppendTransformed(const Shape2D& other, double a, double b, double
     } else {
         AppendParts({fills.data(), fills.size()}, &fills, strokes, other, &t);
     }
+}
+
+// The steps of a plain append are written into each road that takes them: a merge takes them for
+// each of thousands of members, and a call for each step costs as much as some of them.
+[[gnu::always_inline]] inline bool Shape2D::HasLastFills(const Shape2D& other, const RecentFills& recent) {
+    const size_t count = other.fillStyles_.size();
+    if (count != recent.lastFillCount_) return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (!RecentFills::SameBits(*other.fillStyles_[i].GetColor(), recent.lastFills_[i])) return false;
+    }
     return true;
 }
 
-void Shape2D::AppendPlain(const Shape2D& other, const PlaneTransform& t, RecentFills* recent) {
-    // As AppendParts does it, without strokes to map, with fills found through `recent` first.
+[[gnu::always_inline]] inline bool Shape2D::IsPlain(const Shape2D& other) {
+    return other.strokeStyles_.empty() && other.fillStyles_.size() <= kPlainFillsMax &&
+           std::all_of(other.fillStyles_.begin(), other.fillStyles_.end(),
+                       [](const FillStyle& fill) { return fill.GetColor() != nullptr; });
+}
+
+[[gnu::always_inline]] inline Shape2D::Ends Shape2D::PlainAppendAt(Ends ends) const {
     // The bare last contour gives way: its room is taken by the contours appended. Most often it
     // is the last member's, holding nothing at all.
-    size_t contourAt = contours_.size();
-    if (contourAt != 0) {
-        const Stored& last = contours_.back();
-        const size_t lastVerbs = verbs_.size() - last.verbBegin;
-        if (lastVerbs == 0 || (lastVerbs == 1 && verbs_.back() == PathVerb::Move)) {
-            if (lastVerbs != 0 || points_.size() != last.pointBegin) {
-                verbs_.resize(last.verbBegin);
-                points_.resize(last.pointBegin);
-            }
-            --contourAt;
+    if (ends.contours != 0) {
+        const Stored& last = contours_[ends.contours - 1];
+        const size_t lastVerbs = ends.verbs - last.verbBegin;
+        if (lastVerbs == 0 || (lastVerbs == 1 && verbs_[ends.verbs - 1] == PathVerb::Move)) {
+            return {ends.contours - 1, last.verbBegin, last.pointBegin};
         }
     }
+    return ends;
+}
+
+[[gnu::always_inline]] inline void Shape2D::MapPlainFills(const Shape2D& other, RecentFills* recent, uint32_t* fillMap) {
+    // As AppendParts maps them, with fills found through `recent` first.
     const size_t fillCount = other.fillStyles_.size() + 1;
-    std::array<uint32_t, kPlainFillsMax + 1> fillMap;  // NOLINT: set below as far as read
     fillMap[0] = 0;
     if (fillStyles_.size() == 1) {
         // Taken as they are, as AppendParts takes solid fills into a shape of its default black only.
@@ -215,40 +241,115 @@ void Shape2D::AppendPlain(const Shape2D& other, const PlaneTransform& t, RecentF
         fillStyles_.assign(other.fillStyles_.begin(), other.fillStyles_.end());
         solidFills_.Clear();
         if (recent != nullptr) recent->Clear();
-    } else {
-        for (size_t i = 1; i < fillCount; ++i) {
-            const Color& colour = *other.fillStyles_[i - 1].GetColor();
-            uint32_t index = recent != nullptr ? recent->Find(colour) : 0;
-            if (index == 0) {
-                index = FindOrAddSolidFill(colour);
-                if (recent != nullptr) recent->Remember(colour, index);
-            }
-            fillMap[i] = index;
+        return;
+    }
+    if (recent != nullptr && HasLastFills(other, *recent)) {
+        static_assert(RecentFills::kKeptFills <= kPlainFillsMax);
+        std::memcpy(&fillMap[1], recent->lastIndices_.data(), sizeof recent->lastIndices_);  // one word or two
+        return;
+    }
+    bool keep = recent != nullptr && fillCount - 1 <= RecentFills::kKeptFills;
+    for (size_t i = 1; i < fillCount; ++i) {
+        const Color& colour = *other.fillStyles_[i - 1].GetColor();
+        uint32_t index = recent != nullptr ? recent->Find(colour) : 0;
+        if (index == 0) {
+            index = FindOrAddSolidFill(colour);
+            if (recent != nullptr) recent->Remember(colour, index);
+        }
+        fillMap[i] = index;
+        if (keep) {
+            keep = colour == colour;  // a NaN finds a fill of its own each time
+            recent->lastFills_[i - 1] = colour;
+            recent->lastIndices_[i - 1] = index;
         }
     }
-    const auto verbBase = static_cast<uint32_t>(verbs_.size()), pointBase = static_cast<uint32_t>(points_.size());
-    if (contourAt + other.contours_.size() > contours_.capacity()) {
-        contours_.reserve(std::max(contourAt + other.contours_.size(), contours_.capacity() * 2));
-    }
-    contours_.resize(contourAt + other.contours_.size(), boost::container::default_init);
-    Stored* toContour = contours_.data() + contourAt;
-    for (Stored c : other.contours_) {
+    if (recent != nullptr) recent->lastFillCount_ = keep ? fillCount - 1 : 0;
+}
+
+[[gnu::always_inline]] inline void Shape2D::WritePlain(const Shape2D& other, const PlaneTransform& t, const uint32_t* fillMap, Ends at) {
+    const size_t fillCount = other.fillStyles_.size() + 1;
+    const size_t contourCount = other.contours_.size(), verbCount = other.verbs_.size(),
+                 pointCount = other.points_.size();
+    Stored* toContour = contours_.data() + at.contours;
+    const Stored* fromContour = other.contours_.data();
+    for (size_t i = 0; i < contourCount; ++i) {
+        Stored c = fromContour[i];
         c.fillStyle = c.fillStyle < fillCount ? fillMap[c.fillStyle] : 0;
         c.strokeStyle = 0;
-        c.verbBegin += verbBase;
-        c.pointBegin += pointBase;
-        *toContour++ = c;
+        c.verbBegin += static_cast<uint32_t>(at.verbs);
+        c.pointBegin += static_cast<uint32_t>(at.points);
+        toContour[i] = c;
     }
-    const size_t verbCount = other.verbs_.size(), pointCount = other.points_.size();
-    ReserveMore(verbs_, verbCount);
-    ReserveMore(points_, pointCount);
-    verbs_.resize(verbBase + verbCount, boost::container::default_init);
-    if (verbCount != 0) std::memcpy(verbs_.data() + verbBase, other.verbs_.data(), verbCount * sizeof(PathVerb));
-    points_.resize(pointBase + pointCount, boost::container::default_init);
-    glm::dvec2* to = points_.data() + pointBase;
+    PathVerb* toVerb = verbs_.data() + at.verbs;
+    const PathVerb* fromVerb = other.verbs_.data();
+    if (verbCount <= kInlineVerbs && verbs_.capacity() - at.verbs >= kInlineVerbs) {
+        // A member's few verbs go as one word: its list holds room for that many at least, and
+        // what is copied past its verbs lies in room past this shape's, unused.
+        std::memcpy(toVerb, fromVerb, kInlineVerbs);
+    } else if (verbCount != 0) {
+        std::memcpy(toVerb, fromVerb, verbCount * sizeof(PathVerb));
+    }
+    glm::dvec2* to = points_.data() + at.points;
     const glm::dvec2* from = other.points_.data();
     for (size_t i = 0; i < pointCount; ++i) to[i] = t.Point(from[i]);
     boundsValid_ = false;
+}
+
+void Shape2D::AppendPlain(const Shape2D& other, const PlaneTransform& t, RecentFills* recent) {
+    const Ends at = PlainAppendAt({contours_.size(), verbs_.size(), points_.size()});
+    std::array<uint32_t, kPlainFillsMax + 1> fillMap;  // NOLINT: set as far as read
+    MapPlainFills(other, recent, fillMap.data());
+    // Each list is set to its new length once, its new entries left unset and then all written.
+    const size_t contourEnd = at.contours + other.contours_.size(), verbEnd = at.verbs + other.verbs_.size(),
+                 pointEnd = at.points + other.points_.size();
+    GrowRoomTo(contours_, contourEnd);
+    contours_.resize(contourEnd, boost::container::default_init);
+    GrowRoomTo(verbs_, verbEnd);
+    verbs_.resize(verbEnd, boost::container::default_init);
+    GrowRoomTo(points_, pointEnd);
+    points_.resize(pointEnd, boost::container::default_init);
+    WritePlain(other, t, fillMap.data(), at);
+}
+
+Shape2D::PlainRun::PlainRun(Shape2D& into, RecentFills* recent)
+    : into_(into), recent_(recent), ends_{into.contours_.size(), into.verbs_.size(), into.points_.size()} {}
+
+Shape2D::PlainRun::~PlainRun() { Close(); }
+
+void Shape2D::PlainRun::Open() {
+    // Left unset: only what is written is read, once the lists are cut back to it.
+    into_.contours_.resize(into_.contours_.capacity(), boost::container::default_init);
+    into_.verbs_.resize(into_.verbs_.capacity(), boost::container::default_init);
+    into_.points_.resize(into_.points_.capacity(), boost::container::default_init);
+    open_ = true;
+}
+
+void Shape2D::PlainRun::Close() {
+    if (!open_) return;
+    into_.contours_.resize(ends_.contours);
+    into_.verbs_.resize(ends_.verbs);
+    into_.points_.resize(ends_.points);
+    open_ = false;
+}
+
+bool Shape2D::PlainRun::Append(const Shape2D& other, double a, double b, double c, double d, double e, double f) {
+    if ((other.pointEntries_ != PointEntries::Known && !other.EntriesAreAllPoints()) || !IsPlain(other)) return false;
+    const Ends at = into_.PlainAppendAt(ends_);
+    const Ends end{at.contours + other.contours_.size(), at.verbs + other.verbs_.size(),
+                   at.points + other.points_.size()};
+    if (!open_ || end.contours > into_.contours_.size() || end.verbs > into_.verbs_.size() ||
+        end.points > into_.points_.size()) {
+        Close();
+        GrowRoomTo(into_.contours_, end.contours);
+        GrowRoomTo(into_.verbs_, end.verbs);
+        GrowRoomTo(into_.points_, end.points);
+        Open();
+    }
+    std::array<uint32_t, kPlainFillsMax + 1> fillMap;  // NOLINT: set as far as read
+    into_.MapPlainFills(other, recent_, fillMap.data());
+    into_.WritePlain(other, PlaneTransform{a, b, c, d, e, f}, fillMap.data(), at);
+    ends_ = end;
+    return true;
 }
 
 void Shape2D::AppendParts(std::span<const FillStyle> fills, FillList* movableFills, std::span<const StrokeStyle> strokes,

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -152,6 +153,13 @@ public:
 
 class Shape2D final : public DrawingInterface {
 public:
+    // How far a shape's contour, verb and point lists are drawn.
+    struct Ends {
+        size_t contours;
+        size_t verbs;
+        size_t points;
+    };
+
     Shape2D();
     Shape2D(const Shape2D&) = default;
     Shape2D& operator=(const Shape2D&) = default;
@@ -244,28 +252,47 @@ public:
     // holds only while the shape's fills change through AppendTransformed given the same
     // RecentFills; Clear it when they change otherwise, and before it serves another shape.
     class RecentFills {
+        static_assert(sizeof(Color) == 4 * sizeof(float), "colours compare bit for bit, with no padding");
+
     public:
-        // The one-based index remembered for this colour, 0 when none is.
+        // The one-based index remembered for this colour, 0 when none is. Colours are compared bit
+        // for bit: no colour with a NaN is remembered, so one that matches equals the colour as a
+        // colour too, and a colour equal otherwise (-0 for +0) is looked up in the shape.
         uint32_t Find(const Color& colour) const {
             for (size_t k = 0; k < count_; ++k) {
-                if (colours_[k] == colour) return indices_[k];
+                if (SameBits(colours_[k], colour)) return indices_[k];
             }
             return 0;
         }
         void Remember(const Color& colour, uint32_t index) {
+            if (colour != colour) return;  // a NaN: equal to no colour, its own fill each time
             colours_[next_] = colour;
             indices_[next_] = index;
             next_ = (next_ + 1) % kKept;
             count_ = std::min(count_ + 1, kKept);
         }
-        void Clear() { count_ = next_ = 0; }
+        void Clear() { count_ = next_ = lastFillCount_ = 0; }
 
     private:
+        friend class Shape2D;
+        static bool SameBits(const Color& a, const Color& b) {
+            uint64_t x[2], y[2];
+            std::memcpy(x, &a, sizeof x);
+            std::memcpy(y, &b, sizeof y);
+            return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+        }
+
         static constexpr size_t kKept = 4;
         std::array<Color, kKept> colours_;
         std::array<uint32_t, kKept> indices_{};
         size_t count_ = 0;
         size_t next_ = 0;  // the entry the next colour replaces
+        // The solid fills of the shape appended last, when they were few and had no NaN, and the
+        // indices they found: the next member of a run most often has the very same fills.
+        static constexpr size_t kKeptFills = 4;
+        std::array<Color, kKeptFills> lastFills_;
+        std::array<uint32_t, kKeptFills> lastIndices_{};
+        size_t lastFillCount_ = 0;  // 0: none kept
     };
     // Appends `other` as a copy of it transformed by x' = a x + b y + e, y' = c x + d y + f would
     // be appended, leaving `other` as it is: a merge of many placed shapes writes each placement's
@@ -274,6 +301,30 @@ public:
     // next appends into this shape.
     bool AppendTransformed(const Shape2D& other, double a, double b, double c, double d, double e, double f,
                            RecentFills* recent = nullptr);
+    // Appends many shapes one after another into one, each as AppendTransformed would, where they
+    // are plain (see Append): the shape's lists are set to their lengths once for the run, not for
+    // each shape, and what every append checks of the shape it goes into is known. While a run is
+    // open, nothing else may read or change the shape it appends to.
+    class PlainRun {
+    public:
+        PlainRun(Shape2D& into, RecentFills* recent);
+        ~PlainRun();
+        PlainRun(const PlainRun&) = delete;
+        PlainRun& operator=(const PlainRun&) = delete;
+        // AppendTransformed of a shape of points with solid fills only, at most kPlainFillsMax of
+        // them, and no strokes; false, with nothing done, for any other shape.
+        bool Append(const Shape2D& other, double a, double b, double c, double d, double e, double f);
+
+    private:
+        // The lists raised to their room, and cut back to what is written.
+        void Open();
+        void Close();
+
+        Shape2D& into_;
+        RecentFills* recent_;
+        Ends ends_;  // the lengths written
+        bool open_ = false;  // the lists are raised to their room (from the first append on)
+    };
     // Room for this many more contours, verbs and point entries, so that a caller who knows how
     // much it will draw fills the lists without moving them again and again. Grows the room at
     // least twofold, so that many small hints cost no more than growing entry by entry.
@@ -306,7 +357,17 @@ public:
     size_t GetContourCount() const { return contours_.size(); }
     size_t GetPointCount() const { return points_.size(); }
     // The point entries of every contour, a contour holding no verb counting as one entry at least.
-    size_t GetPointCountWithBareContours() const;
+    size_t GetPointCountWithBareContours() const {
+        if (pointEntries_ != PointEntries::Known) return CountPointsWalking();
+        // Each contour stores the entries its verbs read: one without verbs holds none, and counts
+        // as one, and the others hold all the points between them. A merge asks for every member.
+        const Stored* contours = contours_.data();
+        const size_t contourCount = contours_.size();
+        size_t bare = 0;
+        for (size_t i = 0; i + 1 < contourCount; ++i) bare += contours[i + 1].verbBegin == contours[i].verbBegin;
+        if (contourCount != 0) bare += verbs_.size() == contours[contourCount - 1].verbBegin;
+        return points_.size() + bare;
+    }
     Contour GetContour(size_t index) const;
     // Sets one contour's fill index as given (0: not filled), without de-duplication.
     void SetContourFill(size_t index, uint32_t fillStyle) { contours_[index].fillStyle = fillStyle; }
@@ -341,8 +402,24 @@ private:
     // pass over each of its lists.
     void AppendPlain(const Shape2D& other, const PlaneTransform& transform, RecentFills* recent);
     static constexpr size_t kPlainFillsMax = 15;
+    // AppendTransformed of any other shape whose entries are all points; `solid`: its fills are all
+    // solid colours.
+    void AppendStyled(const Shape2D& other, bool solid, const PlaneTransform& t, RecentFills* recent);
+    // The other shape's fills are those of the shape `recent` saw appended last.
+    static bool HasLastFills(const Shape2D& other, const RecentFills& recent);
+    // Solid fills only, at most kPlainFillsMax of them, and no strokes.
+    static bool IsPlain(const Shape2D& other);
+    // Where a plain shape appended to lists drawn up to `ends` goes: its bare last contour gives way.
+    Ends PlainAppendAt(Ends ends) const;
+    // Finds or adds each fill of the plain `other`: fillMap[i] is this shape's index for its fill i,
+    // fillMap[0] is 0.
+    void MapPlainFills(const Shape2D& other, RecentFills* recent, uint32_t* fillMap);
+    // Writes the plain `other` transformed by `t` at `at`, where the lists have room for it.
+    void WritePlain(const Shape2D& other, const PlaneTransform& t, const uint32_t* fillMap, Ends at);
     // Every verb's entries are points, and each contour stores as many entries as its verbs read.
     bool EntriesAreAllPoints() const;
+    // GetPointCountWithBareContours by a walk over the contours' entries.
+    size_t CountPointsWalking() const;
     // Whether the drawing so far is known to keep EntriesAreAllPoints true without a walk over
     // the verbs: the calls that draw points keep it, the others (arcs, rounded rectangles, verbs
     // a caller writes itself) leave it to the walk. A merge asks for every member.
@@ -417,7 +494,8 @@ private:
     // Room in the shape for the contour it draws and the bare one after it, and for a box of
     // lines or a glyph's few curves: most shapes are that small.
     boost::container::small_vector<Stored, 2> contours_;
-    boost::container::small_vector<PathVerb, 8> verbs_;
+    static constexpr size_t kInlineVerbs = 8;
+    boost::container::small_vector<PathVerb, kInlineVerbs> verbs_;
     boost::container::small_vector<glm::dvec2, 8> points_;
     // The default fill and the fill a drawn shape sets.
     FillList fillStyles_;

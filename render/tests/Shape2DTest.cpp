@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <tuple>
 
@@ -390,8 +391,8 @@ TEST(Shape2D, AppendTransformedTakesOnlyShapesOfPoints) {
 
 // A run of members appended with the fills they found remembered must give what transforming
 // copies and appending them gives: colours coming back after others, a member of many colours,
-// one of a colour with a NaN (never equal, so always added), and members whose fills the
-// remembered ones do not cover (a gradient, strokes) appended between the plain ones.
+// members of a colour with a NaN (never equal, so always added, however alike), and members whose
+// fills the remembered ones do not cover (a gradient, strokes) appended between the plain ones.
 TEST(Shape2D, AppendTransformedRunsRememberFillsExactly) {
     const auto solid = [](std::initializer_list<float> greys) {
         auto shape = Shape2D::Create();
@@ -417,7 +418,7 @@ TEST(Shape2D, AppendTransformedRunsRememberFillsExactly) {
     for (int i = 0; i < 14; ++i) many.push_back(static_cast<float>(i) / 64.0f);
     std::vector<std::unique_ptr<Shape2D>> members;
     for (const auto& greys : std::vector<std::vector<float>>{
-             {0.5f}, {0.5f}, {0.25f}, {0.5f}, {0.75f, 0.25f}, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, {0.6f}, {nan},
+             {0.5f}, {0.5f}, {0.25f}, {0.5f}, {0.75f, 0.25f}, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, {0.6f}, {nan}, {nan},
              {nan, 0.5f}, many, {0.25f}, {1.0f / 64.0f}, {0.95f, 0.96f, 0.97f, 0.98f, 0.99f, 0.94f, 0.93f, 0.92f,
              0.91f, 0.9f, 0.89f, 0.88f, 0.87f, 0.86f, 0.85f, 0.84f}, {0.5f}, {0.84f}}) {
         auto member = Shape2D::Create();
@@ -442,26 +443,40 @@ TEST(Shape2D, AppendTransformedRunsRememberFillsExactly) {
             return shape;
         };
         auto expected = make();
-        auto got = make();
-        Shape2D::RecentFills recent;
         for (const auto& member : members) {
             auto placed = member->Clone();
             placed->Transform(m[0], m[1], m[2], m[3], m[4], m[5]);
             expected->Append(std::move(placed));
-            ASSERT_TRUE(got->AppendTransformed(*member, m[0], m[1], m[2], m[3], m[4], m[5], &recent));
         }
-        ExpectSameContours(*got, *expected);
-        ASSERT_EQ(got->GetFillStyles().size(), expected->GetFillStyles().size());
-        for (size_t i = 0; i < got->GetFillStyles().size(); ++i) {
-            // Compared bit for bit: a NaN colour never equals itself.
-            const Color* a = got->GetFillStyles()[i].GetColor();
-            const Color* b = expected->GetFillStyles()[i].GetColor();
-            ASSERT_EQ(a == nullptr, b == nullptr) << i;
-            if (a != nullptr) {
-                EXPECT_EQ(std::memcmp(a, b, sizeof(Color)), 0) << i;
+        // One append at a time, and plain runs that hand each member they refuse to one append
+        // (as a merge does), the lists growing from the shape's own room as members come.
+        for (const bool runs : {false, true}) {
+            SCOPED_TRACE(runs ? "plain runs" : "one by one");
+            auto got = make();
+            Shape2D::RecentFills recent;
+            std::optional<Shape2D::PlainRun> run;
+            for (const auto& member : members) {
+                if (runs) {
+                    if (!run) run.emplace(*got, &recent);
+                    if (run->Append(*member, m[0], m[1], m[2], m[3], m[4], m[5])) continue;
+                    run.reset();
+                }
+                ASSERT_TRUE(got->AppendTransformed(*member, m[0], m[1], m[2], m[3], m[4], m[5], &recent));
             }
+            run.reset();
+            ExpectSameContours(*got, *expected);
+            ASSERT_EQ(got->GetFillStyles().size(), expected->GetFillStyles().size());
+            for (size_t i = 0; i < got->GetFillStyles().size(); ++i) {
+                // Compared bit for bit: a NaN colour never equals itself.
+                const Color* a = got->GetFillStyles()[i].GetColor();
+                const Color* b = expected->GetFillStyles()[i].GetColor();
+                ASSERT_EQ(a == nullptr, b == nullptr) << i;
+                if (a != nullptr) {
+                    EXPECT_EQ(std::memcmp(a, b, sizeof(Color)), 0) << i;
+                }
+            }
+            EXPECT_EQ(got->GetStrokeStyles(), expected->GetStrokeStyles());
         }
-        EXPECT_EQ(got->GetStrokeStyles(), expected->GetStrokeStyles());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
@@ -40,6 +41,23 @@ bool PlacedAsDefined(const glm::mat3& m, const geometry::Shape2D& shape) {
            m[2][1] == 0.0f && shape.GetStrokeStyles().empty() &&
            std::all_of(shape.GetFillStyles().begin(), shape.GetFillStyles().end(),
                        [](const geometry::FillStyle& fill) { return fill.GetColor() != nullptr; });
+}
+
+// The same bits, compared a word at a time without a call.
+bool SameBits(const Cxform& a, const Cxform& b) {
+    static_assert(sizeof(Cxform) == 8 * sizeof(float), "colour transforms compare bit for bit, with no padding");
+    uint64_t x[4], y[4];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
+
+// Every part a finite number.
+bool IsFinite(const Cxform& c) {
+    for (int k = 0; k < 4; ++k) {
+        if (!std::isfinite(c.scale[k]) || !std::isfinite(c.offset[k])) return false;
+    }
+    return true;
 }
 
 // No skew, and the same scale on both axes.
@@ -89,7 +107,8 @@ void XVGMerger::Merge() {
     auto count = [this](const std::vector<InstanceDef>& list) {
         for (const InstanceDef& p : list) {
             if (p.kind != InstanceKind::Shape || p.characterId < 0) continue;
-            if (static_cast<size_t>(p.characterId) >= placementsLeft_.size()) placementsLeft_.resize(p.characterId + 1, 0);
+            const auto id = static_cast<size_t>(p.characterId);
+            if (id >= placementsLeft_.size()) placementsLeft_.resize(std::max(id + 1, placementsLeft_.size() * 2), 0);
             ++placementsLeft_[p.characterId];
         }
     };
@@ -107,10 +126,42 @@ void XVGMerger::Merge() {
     frame_->texts = std::move(mergedTexts_);
 }
 
+// Looked up for every member of a merge: kept inline.
+inline const XVGMerger::ShapeSource& XVGMerger::SourceOf(ListState& state, size_t index) const {
+    ShapeSource& source = state.sources[index];
+    if (source.found) return source;
+    source.found = true;
+    source.def = frame_->shapes.Find((*state.input)[index].characterId);
+    if (source.def == nullptr) return source;
+    source.points = source.def->shape ? ShapePointCount(*source.def->shape) : 0;
+    return source;
+}
+
+inline TBounds2D<float> XVGMerger::PlacedBounds(const ListState& state, size_t index, const ShapeDef& s) {
+    // The frame bounds took the same corners through the same matrix where they set an entry.
+    if (state.known != nullptr && (*state.known)[index].set) return (*state.known)[index].bounds;
+    return TransformBounds(s.bounds, InTwips((*state.input)[index].matrix));
+}
+
 bool XVGMerger::CanMerge(const InstanceDef& a, int32_t maskA, const InstanceDef& b, int32_t maskB) {
     return a.kind == b.kind && (a.kind == InstanceKind::Shape || a.kind == InstanceKind::Text) &&
            a.colorTransform == b.colorTransform && a.clipDepth == b.clipDepth && maskA == maskB &&
            a.effects.IsEmpty() && b.effects.IsEmpty();
+}
+
+bool XVGMerger::JoinsLastRun(const ListState& state, const InstanceDef& p, int32_t mask) const {
+    // Only a merged definition takes more shapes; a placement passed through keeps its own.
+    if (state.output.empty()) return false;
+    const InstanceDef& last = state.output.back();
+    if (last.kind != InstanceKind::Shape || last.characterId < firstMergedId_ || p.kind != InstanceKind::Shape ||
+        last.clipDepth != p.clipDepth || state.outputMask.back() != mask || !last.effects.IsEmpty() ||
+        !p.effects.IsEmpty()) {
+        return false;
+    }
+    // A colour transform the same bit for bit as the run's finite one is equal to it: the
+    // comparison of each part is left to the others (a -0 for a +0, or either not finite).
+    if (state.lastLookFinite && SameBits(last.colorTransform, p.colorTransform)) return true;
+    return last.colorTransform == p.colorTransform;
 }
 
 void XVGMerger::ProcessDisplayList(std::vector<InstanceDef>& list) {
@@ -123,13 +174,14 @@ void XVGMerger::ProcessDisplayList(std::vector<InstanceDef>& list) {
     if (&list == &frame_->displayList && stageBounds_ != nullptr && stageBounds_->size() == list.size()) {
         state.known = stageBounds_;
     }
-    for (size_t i = 0; i < list.size(); ++i) {
+    for (size_t i = 0; i < list.size();) {
         const InstanceDef& p = list[i];
         if (p.kind == InstanceKind::Text) {
             ProcessText(state, i == 0 ? nullptr : &list[i - 1], i);
+            ++i;
             continue;
         }
-        FlushTexts(state);
+        if (!state.pendingTexts.empty()) FlushTexts(state);
         switch (p.kind) {
             case InstanceKind::Sprite:
             case InstanceKind::Image:
@@ -137,11 +189,15 @@ void XVGMerger::ProcessDisplayList(std::vector<InstanceDef>& list) {
                 state.outputMask.push_back(state.inputMask[i]);
                 break;
             case InstanceKind::Shape:
-                ProcessShape(state, i);
+                if (ProcessShape(state, i)) {
+                    i = ContinueRun(state, i + 1);
+                    continue;
+                }
                 break;
             default:
                 break;
         }
+        ++i;
     }
     FlushTexts(state);
     EndRun(state);
@@ -155,13 +211,13 @@ void XVGMerger::EndRun(ListState& state) {
     state.lastGrows = false;
 }
 
-void XVGMerger::ProcessShape(ListState& state, size_t index) {
+bool XVGMerger::ProcessShape(ListState& state, size_t index) {
     const InstanceDef& p = (*state.input)[index];
     const int32_t mask = state.inputMask[index];
     const ShapeSource& source = SourceOf(state, index);
     if (source.def == nullptr) {
         log::Warn("XVGMerger::ProcessShape: def ID %d not found", p.characterId);
-        return;
+        return false;
     }
     ShapeDef& s = *source.def;
     const uint32_t shapePoints = source.points;
@@ -177,16 +233,12 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         }
         state.output.push_back(p);
         state.outputMask.push_back(mask);
-        return;
+        return false;
     }
 
     ShapeDef* merged = nullptr;
     bool alone = false;  // the merged shape made here will hold this placement's shape only
-    // Only a merged definition takes more shapes; a placement passed through keeps its own.
-    if (!state.output.empty() && state.output.back().kind == InstanceKind::Shape &&
-        state.output.back().characterId >= firstMergedId_ &&
-        CanMerge(state.output.back(), state.outputMask.back(), p, mask) &&
-        uint64_t{shapePoints} + state.lastShapePoints <= maxPoints_) {
+    if (uint64_t{shapePoints} + state.lastShapePoints <= maxPoints_ && JoinsLastRun(state, p, mask)) {
         merged = state.lastMerged;
     }
     if (merged == nullptr) {
@@ -199,6 +251,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         n.characterId = newDefId_;
         state.output.push_back(n);
         state.outputMask.push_back(mask);
+        state.lastLookFinite = IsFinite(n.colorTransform);
         ShapeDef& def = mergedShapes_[newDefId_];
         def.shape = geometry::Shape2D::Create();
         def.id = newDefId_;
@@ -223,7 +276,7 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
                                              &state.recentFills)) {
             if (last) s.shape.reset();
             merged->bounds.Extend(PlacedBounds(state, index, s));
-            return;
+            return true;
         }
         // The merged shape's fills change here other than through its remembered ones.
         state.recentFills.Clear();
@@ -242,27 +295,42 @@ void XVGMerger::ProcessShape(ListState& state, size_t index) {
         }
     }
     merged->bounds.Extend(PlacedBounds(state, index, s));
+    return false;
 }
 
-TBounds2D<float> XVGMerger::PlacedBounds(const ListState& state, size_t index, const ShapeDef& s) {
-    // The frame bounds took the same corners through the same matrix where they set an entry.
-    if (state.known != nullptr && (*state.known)[index].set) return (*state.known)[index].bounds;
-    return TransformBounds(s.bounds, InTwips((*state.input)[index].matrix));
+size_t XVGMerger::ContinueRun(ListState& state, size_t next) {
+    // ProcessShape's road for a member that joins the run and is appended where it is placed,
+    // with what holds for the whole run (the run's placement, its mask and its shape) taken once.
+    const std::vector<InstanceDef>& list = *state.input;
+    ShapeDef& merged = *state.lastMerged;
+    const InstanceDef& run = state.output.back();
+    const int32_t runMask = state.outputMask.back();
+    if (run.clipDepth != 0 || !run.effects.IsEmpty()) return next;
+    geometry::Shape2D::PlainRun plain(*merged.shape, &state.recentFills);
+    for (; next < list.size(); ++next) {
+        const InstanceDef& p = list[next];
+        if (p.kind != InstanceKind::Shape || p.clipDepth != 0 || state.inputMask[next] != runMask ||
+            !p.effects.IsEmpty() || !(state.lastLookFinite && SameBits(run.colorTransform, p.colorTransform))) {
+            break;
+        }
+        const ShapeSource& source = SourceOf(state, next);
+        if (source.def == nullptr || !source.def->shape) break;
+        ShapeDef& s = *source.def;
+        if (uint64_t{source.points} + state.lastShapePoints > maxPoints_ || PassesThrough(p, s)) break;
+        const glm::mat3& m = p.matrix;
+        if (!plain.Append(*s.shape, m[0][0], m[1][0], m[0][1], m[1][1], m[2][0], m[2][1])) break;
+        state.lastShapePoints += source.points;
+        const auto id = static_cast<size_t>(p.characterId);
+        if (p.characterId >= 0 && id < placementsLeft_.size() && --placementsLeft_[id] == 0) s.shape.reset();
+        merged.bounds.Extend(PlacedBounds(state, next, s));
+    }
+    return next;
 }
 
 bool XVGMerger::PassesThrough(const InstanceDef& p, const ShapeDef& s) {
     // The strokes first: most shapes have none, and the matrix test is the dearer one.
-    return s.shape && p.clipDepth == 0 && HasScalingStroke(*s.shape) && !IsSimilarity(glm::dmat2(glm::mat2(p.matrix)));
-}
-
-const XVGMerger::ShapeSource& XVGMerger::SourceOf(ListState& state, size_t index) const {
-    ShapeSource& source = state.sources[index];
-    if (source.found) return source;
-    source.found = true;
-    source.def = frame_->shapes.Find((*state.input)[index].characterId);
-    if (source.def == nullptr) return source;
-    source.points = source.def->shape ? ShapePointCount(*source.def->shape) : 0;
-    return source;
+    return s.shape && p.clipDepth == 0 && !s.shape->GetStrokeStyles().empty() && HasScalingStroke(*s.shape) &&
+           !IsSimilarity(glm::dmat2(glm::mat2(p.matrix)));
 }
 
 size_t XVGMerger::ReserveForMembers(ListState& state, size_t first, geometry::Shape2D& merged) const {

@@ -55,6 +55,8 @@ private:
         uint64_t lastShapePoints = 0;
         // The merged shape made last in this list (the one a merged last output entry places).
         ShapeDef* lastMerged = nullptr;
+        // Its placement's colour transform is all finite numbers.
+        bool lastLookFinite = false;
         // Its room was guessed from its first members: what it does not use is given back
         // once its run ends.
         bool lastGrows = false;
@@ -68,7 +70,11 @@ private:
     };
 
     void ProcessDisplayList(std::vector<InstanceDef>& list);
-    void ProcessShape(ListState& state, size_t index);
+    // True when the placement joined a run of merged shapes, appended where it is placed.
+    bool ProcessShape(ListState& state, size_t index);
+    // Takes the placements from `next` on into the run the last one joined, as long as ProcessShape
+    // would append them so. Returns the first placement not taken.
+    size_t ContinueRun(ListState& state, size_t next);
     // The merged shape made last takes no more members.
     static void EndRun(ListState& state);
     const ShapeSource& SourceOf(ListState& state, size_t index) const;
@@ -82,6 +88,9 @@ private:
     // The bounds in twips of the input placement's shape where it is placed.
     static TBounds2D<float> PlacedBounds(const ListState& state, size_t index, const ShapeDef& s);
     static bool CanMerge(const InstanceDef& a, int32_t maskA, const InstanceDef& b, int32_t maskB);
+    // The shape placement merges with the last output entry, a merged shape (CanMerge, taking what
+    // is known of that entry's look).
+    bool JoinsLastRun(const ListState& state, const InstanceDef& p, int32_t mask) const;
 
     FrameDef* frame_;
     int32_t firstMergedId_ = 1;

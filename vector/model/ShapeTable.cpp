@@ -101,9 +101,8 @@ const ShapeTable::Slot* ShapeTable::FoundSlot(int32_t id) const {
     return &slots_[SlotOf(id)];
 }
 
-const ShapeDef* ShapeTable::Find(int32_t id) const {
-    const Slot* slot = FoundSlot(id);
-    return slot != nullptr ? slot->def : nullptr;
+const ShapeDef* ShapeTable::FindHashed(int32_t id) const {
+    return slots_.empty() ? nullptr : slots_[SlotOf(id)].def;
 }
 
 ShapeDef& ShapeTable::operator[](int32_t id) {

@@ -62,7 +62,12 @@ public:
 
     // The definition of `id`, or null.
     ShapeDef* Find(int32_t id) { return const_cast<ShapeDef*>(std::as_const(*this).Find(id)); }
-    const ShapeDef* Find(int32_t id) const;
+    // Inline for paged ids: a merge looks up every placement's definition.
+    const ShapeDef* Find(int32_t id) const {
+        if (!IsPaged(id)) return FindHashed(id);
+        const size_t page = PageOf(id);
+        return page < pages_.size() && pages_[page] != nullptr ? pages_[page]->slots[InPage(id)].def : nullptr;
+    }
 
     // The definition of `id`, added empty when there is none.
     ShapeDef& operator[](int32_t id);
@@ -103,6 +108,7 @@ private:
     // A paged id's page, and its slot there.
     static size_t PageOf(int32_t id) { return static_cast<uint32_t>(id) >> kPageBits; }
     static size_t InPage(int32_t id) { return static_cast<uint32_t>(id) & ((1u << kPageBits) - 1); }
+    const ShapeDef* FindHashed(int32_t id) const;
     // The paged slot of `id` (paged), or null when its page has not been made.
     const Slot* PagedSlot(int32_t id) const;
     // The slot of `id`, paged or hashed, or null when neither table holds a slot for it yet.
