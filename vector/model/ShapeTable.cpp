@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -74,8 +75,28 @@ OwnedShape ShapeTable::NewShape() {
     return OwnedShape(shape, ShapeDeleter(block_.get()));
 }
 
-ShapeTable::ShapeTable(ShapeTable&&) noexcept = default;
-ShapeTable& ShapeTable::operator=(ShapeTable&&) noexcept = default;
+ShapeTable::ShapeTable(ShapeTable&& other) noexcept
+    : chunks_(std::move(other.chunks_)),
+      count_(std::exchange(other.count_, 0)),
+      pages_(std::move(other.pages_)),
+      slots_(std::move(other.slots_)),
+      hashed_(std::exchange(other.hashed_, 0)),
+      block_(std::move(other.block_)) {
+    other.clear();
+}
+
+ShapeTable& ShapeTable::operator=(ShapeTable&& other) noexcept {
+    if (this == &other) return *this;
+    chunks_ = std::move(other.chunks_);
+    count_ = std::exchange(other.count_, 0);
+    pages_ = std::move(other.pages_);
+    slots_ = std::move(other.slots_);
+    hashed_ = std::exchange(other.hashed_, 0);
+    block_ = std::move(other.block_);
+    other.clear();
+    return *this;
+}
+
 ShapeTable::~ShapeTable() = default;
 
 size_t ShapeTable::SlotOf(int32_t id) const {
@@ -118,10 +139,12 @@ ShapeDef& ShapeTable::operator[](int32_t id) {
     }
     if (slot->def != nullptr) return *slot->def;
     if (!IsPaged(id)) ++hashed_;
-    entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(id), std::forward_as_tuple());
-    slot->def = &entries_.back().second;
+    if ((count_ >> kChunkBits) == chunks_.size()) chunks_.push_back(std::make_unique<Chunk>());
+    std::optional<value_type>& entry = (*chunks_[count_ >> kChunkBits])[count_ & (kChunkSize - 1)];
+    entry.emplace(std::piecewise_construct, std::forward_as_tuple(id), std::forward_as_tuple());
+    slot->def = &entry->second;
     slot->id = id;
-    slot->entry = static_cast<uint32_t>(entries_.size() - 1);
+    slot->entry = static_cast<uint32_t>(count_++);
     return *slot->def;
 }
 
@@ -137,16 +160,17 @@ const ShapeDef& ShapeTable::at(int32_t id) const {
 
 ShapeTable::iterator ShapeTable::find(int32_t id) {
     const Slot* slot = FoundSlot(id);
-    return slot != nullptr && slot->def != nullptr ? entries_.begin() + slot->entry : entries_.end();
+    return {&chunks_, slot != nullptr && slot->def != nullptr ? slot->entry : count_};
 }
 
 ShapeTable::const_iterator ShapeTable::find(int32_t id) const {
     const Slot* slot = FoundSlot(id);
-    return slot != nullptr && slot->def != nullptr ? entries_.begin() + slot->entry : entries_.end();
+    return {&chunks_, slot != nullptr && slot->def != nullptr ? slot->entry : count_};
 }
 
 void ShapeTable::clear() {
-    entries_.clear();
+    chunks_.clear();
+    count_ = 0;
     pages_.clear();
     slots_.clear();
     hashed_ = 0;

@@ -13,8 +13,9 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,10 +51,52 @@ struct ShapeDef {
 class ShapeTable {
 public:
     using value_type = std::pair<const int32_t, ShapeDef>;
-    using iterator = std::deque<value_type>::iterator;
-    using const_iterator = std::deque<value_type>::const_iterator;
+
+private:
+    // Definitions lie in chunks that never move, in the order they were added: a file of
+    // thousands of them makes one allocation for each chunk's worth.
+    static constexpr size_t kChunkBits = 6;
+    static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
+    using Chunk = std::array<std::optional<value_type>, kChunkSize>;
+    using Chunks = std::vector<std::unique_ptr<Chunk>>;
+
+public:
+    // Visits the definitions in the order they were first added.
+    template <bool Const>
+    class Iterator {
+    public:
+        using value_type = ShapeTable::value_type;
+        using reference = std::conditional_t<Const, const value_type&, value_type&>;
+        using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        Iterator() = default;
+        Iterator(const Chunks* chunks, size_t at) : chunks_(chunks), at_(at) {}
+        operator Iterator<true>() const { return {chunks_, at_}; }  // NOLINT: as a container's iterators convert
+
+        reference operator*() const { return *(*(*chunks_)[at_ >> kChunkBits])[at_ & (kChunkSize - 1)]; }
+        pointer operator->() const { return &**this; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            const Iterator was = *this;
+            ++at_;
+            return was;
+        }
+        bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const Chunks* chunks_ = nullptr;
+        size_t at_ = 0;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
 
     ShapeTable() = default;
+    // A table moved from is left empty.
     ShapeTable(ShapeTable&&) noexcept;
     ShapeTable& operator=(ShapeTable&&) noexcept;
     ShapeTable(const ShapeTable&) = delete;
@@ -78,23 +121,23 @@ public:
     iterator find(int32_t id);
     const_iterator find(int32_t id) const;
     bool contains(int32_t id) const { return Find(id) != nullptr; }
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
     void clear();
     // A new, empty shape in the table's blocks, for one of its definitions.
     OwnedShape NewShape();
 
-    iterator begin() { return entries_.begin(); }
-    iterator end() { return entries_.end(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
+    iterator begin() { return {&chunks_, 0}; }
+    iterator end() { return {&chunks_, count_}; }
+    const_iterator begin() const { return {&chunks_, 0}; }
+    const_iterator end() const { return {&chunks_, count_}; }
 
 private:
     // All zero: empty (so a new table is cleared as one block).
     struct Slot {
         ShapeDef* def;  // null: empty
         int32_t id;
-        uint32_t entry;  // position in entries_
+        uint32_t entry;  // position in the order added
     };
     // Ids from 0 below this are found in pages of slots indexed by the id itself: no hashing, no
     // probing and no table to grow and fill again as definitions are added. A page is made when
@@ -122,7 +165,8 @@ private:
         void operator()(ShapeBlock* block) const;
     };
 
-    std::deque<value_type> entries_;
+    Chunks chunks_;
+    size_t count_ = 0;  // definitions in chunks_
     std::vector<std::unique_ptr<Page>> pages_;  // by id >> kPageBits; null: not made yet
     std::vector<Slot> slots_;  // ids not paged: open addressing, a power of two long, at most half used
     size_t hashed_ = 0;  // definitions in slots_

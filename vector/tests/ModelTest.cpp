@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "foundation/fs/MemoryStream.h"
@@ -196,13 +197,23 @@ TEST(ShapeTableTest, EveryIdFindsItsOwnDefinitionAsTheTableGrows) {
     EXPECT_EQ(table.size(), ids.size());
     EXPECT_NE(table.at(ids[5]).shape, nullptr);
 
-    // Walks see every definition once, in the order they were added; a moved table keeps them.
-    const ShapeTable moved = std::move(table);
+    // Walks see every definition once, in the order they were added; a moved table keeps them,
+    // moved on or assigned over a table of its own, and the table moved from is empty, for use again.
+    ShapeTable moved = std::move(table);
+    EXPECT_TRUE(table.empty());  // NOLINT(bugprone-use-after-move): moved-from state is specified
+    EXPECT_EQ(table.begin(), table.end());
+    EXPECT_EQ(table.Find(ids[0]), nullptr);
+    table[ids[1]].shape = table.NewShape();
+    EXPECT_EQ(table.size(), 1u);
+    ShapeTable assigned;
+    assigned[ids[0]].shape = assigned.NewShape();
+    assigned = std::move(moved);
+    EXPECT_TRUE(moved.empty());  // NOLINT(bugprone-use-after-move): moved-from state is specified
     size_t at = 0;
-    for (const auto& [id, def] : moved) {
+    for (const auto& [id, def] : std::as_const(assigned)) {
         ASSERT_LT(at, ids.size());
         EXPECT_EQ(id, ids[at]);
-        EXPECT_EQ(&def, moved.Find(ids[at]));
+        EXPECT_EQ(&def, assigned.Find(ids[at]));
         ++at;
     }
     EXPECT_EQ(at, ids.size());
