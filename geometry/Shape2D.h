@@ -363,9 +363,11 @@ public:
         // as one, and the others hold all the points between them. A merge asks for every member.
         const Stored* contours = contours_.data();
         const size_t contourCount = contours_.size();
-        size_t bare = 0;
+        if (contourCount == 0) return points_.size();
+        size_t bare = verbs_.size() == contours[contourCount - 1].verbBegin;
+        // Most shapes are one contour drawn and the bare one after it: no loop for those.
+        if (contourCount == 2) return points_.size() + bare + (contours[1].verbBegin == contours[0].verbBegin);
         for (size_t i = 0; i + 1 < contourCount; ++i) bare += contours[i + 1].verbBegin == contours[i].verbBegin;
-        if (contourCount != 0) bare += verbs_.size() == contours[contourCount - 1].verbBegin;
         return points_.size() + bare;
     }
     Contour GetContour(size_t index) const;
