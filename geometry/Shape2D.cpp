@@ -56,44 +56,28 @@ size_t Shape2D::CountPointsWalking() const {
     return count;
 }
 
-namespace {
-
-// A verb code's point entries, or kNotPoints where its entries are not all points (or it is no
-// verb at all): the first eight codes by table, every code past them `past`.
-constexpr uint8_t kNotPoints = 0x80;
-using VerbEntryTable = std::array<uint8_t, 8>;
-
-// Whether the verbs in [begin, end) store `points` entries, all of them points: one pass with the
-// entries summed and the marks gathered, no branch per verb (a merge asks for every member).
-bool VerbsStorePoints(const PathVerb* verbs, size_t begin, size_t end, size_t points, const VerbEntryTable& table,
-                      uint8_t past) {
-    size_t entries = 0;
-    uint8_t marks = 0;
-    for (size_t v = begin; v < end; ++v) {
-        const auto code = static_cast<uint8_t>(verbs[v]);
-        const uint8_t count = code < table.size() ? table[code] : past;
-        entries += count;
-        marks |= count;
-    }
-    return (marks & kNotPoints) == 0 && entries == points;
-}
-
-}  // namespace
-
 bool Shape2D::EntriesAreAllPoints() const {
-    // Arcs, ellipses and rounded rectangles (a rounded rectangle shape among them) store
-    // parameters. Codes no verb has store nothing, as the contour walk reads them.
-    constexpr VerbEntryTable kEntries{0, 1, 1, 2, 3, kNotPoints, kNotPoints, kNotPoints};
+    // The entries stored after each verb code; arcs, ellipses and rounded rectangles (a rounded
+    // rectangle shape among them) marked instead, their entries being parameters. Codes past
+    // these store none. Read for every member of a merge: one pass, no branch per verb.
+    constexpr uint8_t kNotPoints = 0x80;
+    constexpr std::array<uint8_t, 8> kEntries{0, 1, 1, 2, 3, kNotPoints, kNotPoints, kNotPoints};
     const Stored* contours = contours_.data();
+    const PathVerb* verbs = verbs_.data();
     const size_t contourCount = contours_.size();
     for (size_t i = 0; i < contourCount; ++i) {
         const bool last = i + 1 == contourCount;
         const size_t verbEnd = last ? verbs_.size() : contours[i + 1].verbBegin;
         const size_t pointEnd = last ? points_.size() : contours[i + 1].pointBegin;
-        if (!VerbsStorePoints(verbs_.data(), contours[i].verbBegin, verbEnd, pointEnd - contours[i].pointBegin,
-                              kEntries, 0)) {
-            return false;
+        size_t entries = 0;
+        uint8_t marks = 0;
+        for (size_t v = contours[i].verbBegin; v < verbEnd; ++v) {
+            const auto code = static_cast<uint8_t>(verbs[v]);
+            const uint8_t count = code < kEntries.size() ? kEntries[code] : 0;
+            entries += count;
+            marks |= count;
         }
+        if ((marks & kNotPoints) != 0 || entries != pointEnd - contours[i].pointBegin) return false;
     }
     return true;
 }
@@ -485,43 +469,6 @@ Shape2D::SubpathRoom Shape2D::StartSubpath(size_t verbs, size_t points) {
     verbs_.resize(verbAt + verbs, boost::container::default_init);
     points_.resize(pointAt + points, boost::container::default_init);
     return {verbs_.data() + verbAt, points_.data() + pointAt};
-}
-
-Shape2D::SubpathRoom Shape2D::StartClosedSubpath(size_t verbs, size_t points) {
-    // Current() was taken by the caller: the contour exists.
-    subpathStart_ = static_cast<uint32_t>(points_.size() - contours_.back().pointBegin);
-    const size_t verbAt = verbs_.size(), pointAt = points_.size();
-    // Left unset: the caller writes every entry, and the end the closing line.
-    verbs_.resize(verbAt + verbs + 1, boost::container::default_init);
-    points_.resize(pointAt + points + 1, boost::container::default_init);
-    return {verbs_.data() + verbAt, points_.data() + pointAt};
-}
-
-void Shape2D::NoteWrittenVerbs(size_t verbAt, size_t verbs, size_t points) {
-    // Moves, lines, quadratics and cubics only, with as many entries as they read: a code no verb
-    // has is marked too, as a caller's writing may hold anything.
-    constexpr VerbEntryTable kEntries{kNotPoints, 1, 1, 2, 3, kNotPoints, kNotPoints, kNotPoints};
-    if (!VerbsStorePoints(verbs_.data(), verbAt, verbAt + verbs, points, kEntries, kNotPoints)) {
-        pointEntries_ = PointEntries::Unknown;
-    }
-}
-
-void Shape2D::EndClosedSubpath(size_t verbs, size_t points) {
-    // As NewContour ends a closed contour: a line back to the start where the sub-path ends
-    // elsewhere, and a new contour after it. The contour is the sub-path and that line alone.
-    const size_t verbEnd = verbs_.size() - 1, pointEnd = points_.size() - 1;
-    if (pointEntries_ == PointEntries::Known) NoteWrittenVerbs(verbEnd - verbs, verbs, points);
-    const glm::dvec2 start = points_[pointEnd - points];
-    if (points_[pointEnd - 1] != start) {
-        verbs_[verbEnd] = PathVerb::Line;
-        points_[pointEnd] = start;
-    } else {
-        verbs_.pop_back();
-        points_.pop_back();
-    }
-    boundsValid_ = false;
-    StartContour();
-    subpathStart_ = 0;
 }
 
 Shape2D::SubpathRoom Shape2D::ContinueSubpath(size_t verbs, size_t points) {

@@ -219,14 +219,6 @@ public:
     // continue its sub-path (no move among them) and their `points` point entries, written as the
     // drawing calls would have stored them.
     SubpathRoom ContinueSubpath(size_t verbs, size_t points);
-    // Draws one sub-path that the caller writes whole as a closed contour filled with `colour`,
-    // into the current contour, which must hold no verb yet: the same as ClosePath,
-    // SetStyle(colour), a move, the drawing calls and EndContour, without a call for each.
-    // `write(verbs, points)` writes the sub-path's `verbCount` verbs (a move first) and its
-    // `pointCount` point entries; it draws one verb at least after the move. Most shapes of a file
-    // of many small ones are drawn so.
-    template <typename Write>
-    void AddClosedSolidSubpath(const Color& colour, size_t verbCount, size_t pointCount, Write&& write);
     // What a caller wrote into room taken for sub-paths: its verbs and entries, and where among
     // the entries its last sub-path starts.
     struct WrittenSubpaths {
@@ -234,9 +226,11 @@ public:
         size_t points = 0;
         size_t lastStart = 0;
     };
-    // The same for a caller whose sub-paths hold moves, lines and quadratics only, each verb with
-    // the entries it reads: the shape takes them without looking at their verbs, and all of it is
-    // done in place, with no call per step. `write(verbs, points)` writes at most `maxVerbs` verbs
+    // Draws sub-paths that the caller writes whole as one closed contour filled with `colour`, into
+    // the current contour, which must hold no verb yet: the same as ClosePath, SetStyle(colour),
+    // the moves and drawing calls and EndContour, done in place with no call per step. Most shapes
+    // of a file of many small ones are drawn so. The sub-paths hold moves, lines and quadratics
+    // only, each verb with the entries it reads: the shape takes them without looking at their verbs. `write(verbs, points)` writes at most `maxVerbs` verbs
     // and `maxPoints` entries: one sub-path or more, each a move and what it draws, every one
     // after the first preceded by the line back to the start of the one before where that ends
     // elsewhere (as a move in a closed contour adds it), and says what it wrote. A shape still
@@ -426,9 +420,6 @@ private:
     // the verbs: the calls that draw points keep it, the others (arcs, rounded rectangles, verbs
     // a caller writes itself) leave it to the walk. A merge asks for every member.
     enum class PointEntries : uint8_t { Known, Unknown };
-    // A sub-path of `verbs` verbs a caller wrote at `verbAt`, with `points` entries, read as
-    // drawing calls would have stored it: the shape's points stay known when they are so.
-    void NoteWrittenVerbs(size_t verbAt, size_t verbs, size_t points);
 
     Stored& Current();
     bool CurrentIsBareMove();
@@ -440,11 +431,6 @@ private:
     void TransformPath(const PlaneTransform& t);
     uint32_t FindOrAddFill(const FillStyle& fill);
     uint32_t FindOrAddSolidFill(const Color& colour);
-    // Room for a sub-path of `verbs` verbs and `points` entries in the current contour, which holds
-    // no verb yet, and one verb and entry more for the line that may close it.
-    SubpathRoom StartClosedSubpath(size_t verbs, size_t points);
-    // Ends the sub-path StartClosedSubpath made room for, now written, and its contour.
-    void EndClosedSubpath(size_t verbs, size_t points);
     uint32_t FindOrAddStroke(const StrokeStyle& stroke);
 
     // The solid fills by colour, for shapes of many colours, where finding each new fill by a walk
@@ -546,15 +532,6 @@ private:
 };
 
 inline ContourList Shape2D::GetContours() const { return ContourList(*this); }
-
-template <typename Write>
-void Shape2D::AddClosedSolidSubpath(const Color& colour, size_t verbCount, size_t pointCount, Write&& write) {
-    Current().closed = true;
-    Current().fillStyle = FindOrAddSolidFill(colour);
-    const SubpathRoom room = StartClosedSubpath(verbCount, pointCount);
-    write(room.verbs, room.points);
-    EndClosedSubpath(verbCount, pointCount);
-}
 
 template <typename Write>
 void Shape2D::AddClosedSolidPointSubpaths(const Color& colour, size_t maxVerbs, size_t maxPoints, Write&& write) {

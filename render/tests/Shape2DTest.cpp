@@ -335,9 +335,10 @@ TEST(Shape2D, AppendTransformedIsTransformThenAppend) {
 TEST(Shape2D, AppendTransformedTakesOnlyShapesOfPoints) {
     const auto writeWhole = [](std::vector<PathVerb> verbs, std::vector<V> points) {
         return [verbs, points](Shape2D& s) {
-            s.AddClosedSolidSubpath(Color(0.5f, 0.5f, 0.5f, 1.0f), verbs.size(), points.size(), [&](PathVerb* v, V* p) {
+            s.AddClosedSolidPointSubpaths(Color(0.5f, 0.5f, 0.5f, 1.0f), verbs.size(), points.size(), [&](PathVerb* v, V* p) {
                 std::copy(verbs.begin(), verbs.end(), v);
                 std::copy(points.begin(), points.end(), p);
+                return Shape2D::WrittenSubpaths{verbs.size(), points.size(), 0};
             });
         };
     };
@@ -358,8 +359,6 @@ TEST(Shape2D, AppendTransformedTakesOnlyShapesOfPoints) {
         {"an arc after lines", [](Shape2D& s) { s.AddRect(0, 0, 1, 1); s.MoveTo(2, 0); s.ArcTo(0, 0, 90.0); }, false},
         {"an elliptic arc", [](Shape2D& s) { s.MoveTo(0, 0); s.EllipticalArcTo(1, 2, 0, 0, 1, 3, 3); }, false},
         {"a rounded rectangle", [](Shape2D& s) { s.MoveTo(0, 0); s.AddRoundedRect(4, 2, 1); }, false},
-        {"an arc written whole", writeWhole({PathVerb::Move, PathVerb::Arc}, {{2, 0}, {0, 0}, {1.5, 0}, {0, 2}}), false},
-        {"fewer points written than read", writeWhole({PathVerb::Move, PathVerb::Quad}, {{0, 0}, {1, 0}}), false},
         {"an arc written in room", [](Shape2D& s) {
              const Shape2D::SubpathRoom room = s.StartSubpath(2, 4);
              room.verbs[0] = PathVerb::Move;
@@ -769,9 +768,8 @@ TEST(Shape2D, AClosedSolidSubpathIsDrawnAsTheCallsItStandsFor) {
             for (size_t b = 0; b < befores.size(); ++b) {
                 SCOPED_TRACE(::testing::Message() << "path " << p << " before " << b);
                 const V start(1, 0);
-                Shape2D called, whole, inPlace;
+                Shape2D called, inPlace;
                 befores[b](called);
-                befores[b](whole);
                 befores[b](inPlace);
                 called.ClosePath();
                 called.SetStyle(FillStyle(colour));
@@ -787,7 +785,7 @@ TEST(Shape2D, AClosedSolidSubpathIsDrawnAsTheCallsItStandsFor) {
                     }
                 }
                 called.EndContour();
-                ASSERT_TRUE(whole.CurrentContourIsEmpty());
+                ASSERT_TRUE(inPlace.CurrentContourIsEmpty());
                 const auto write = [&](PathVerb* verbs, V* out) {
                     *verbs++ = PathVerb::Move;
                     *out++ = start;
@@ -797,22 +795,17 @@ TEST(Shape2D, AClosedSolidSubpathIsDrawnAsTheCallsItStandsFor) {
                         *out++ = step.to;
                     }
                 };
-                whole.AddClosedSolidSubpath(colour, paths[p].size() + 1, points, write);
                 // Room for more than is written.
                 inPlace.AddClosedSolidPointSubpaths(colour, paths[p].size() + 3, points + 4, [&](PathVerb* verbs, V* out) {
                     write(verbs, out);
                     return Shape2D::WrittenSubpaths{paths[p].size() + 1, points, 0};
                 });
-                for (Shape2D* written : {&whole, &inPlace}) {
-                    SCOPED_TRACE(written == &whole ? "whole" : "in place");
-                    ExpectSameContours(*written, called);
-                    EXPECT_TRUE(std::ranges::equal(written->GetFillStyles(), called.GetFillStyles()));
-                    const B wb = written->GetBounds(), cb = called.GetBounds();
-                    EXPECT_EQ(std::tie(wb.min.x, wb.min.y, wb.max.x, wb.max.y), std::tie(cb.min.x, cb.min.y, cb.max.x, cb.max.y));
-                }
+                ExpectSameContours(inPlace, called);
+                EXPECT_TRUE(std::ranges::equal(inPlace.GetFillStyles(), called.GetFillStyles()));
+                const B wb = inPlace.GetBounds(), cb = called.GetBounds();
+                EXPECT_EQ(std::tie(wb.min.x, wb.min.y, wb.max.x, wb.max.y), std::tie(cb.min.x, cb.min.y, cb.max.x, cb.max.y));
                 // Drawing goes on the same way after it.
-                for (Shape2D* s : {&called, &whole, &inPlace}) s->LineTo(V(7, 7));
-                EXPECT_EQ(whole.GetContours().back().points, called.GetContours().back().points);
+                for (Shape2D* s : {&called, &inPlace}) s->LineTo(V(7, 7));
                 EXPECT_EQ(inPlace.GetContours().back().points, called.GetContours().back().points);
             }
         }
