@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, checks that
+# everything also builds with clang, and runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$root/scripts/bootstrap.sh"
 build="$root/build/asan"
 "$root/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DTALVO_SANITIZE=address,undefined
+# The fuzzers are built with clang, so every source must build with clang as well as with g++: a
+# second tree, fuzzers included, without sanitizers or debug information (ccache keeps it cheap after
+# the first build). A source clang refuses fails the run here, not first in a fuzz run.
+CC=clang CXX=clang++ "$root/scripts/configure.sh" "$root/build/clang" -DCMAKE_BUILD_TYPE=Debug \
+  -DTALVO_BUILD_FUZZERS=ON -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0
 
 export SDL_VIDEODRIVER=offscreen
 # intercept_tls_get_addr=0: the leak checker misreads the dynamic TLS of dlopen'd libraries (Mesa) on

@@ -10,6 +10,8 @@ if command -v ccache >/dev/null 2>&1; then
   # Paths relative to the checkout and no working directory in the hash, so a fresh clone in another
   # folder (CI, a second worktree) reuses what an earlier build compiled.
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+  # Room for both trees test.sh builds (sanitized g++ and clang) beside a release build.
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 fi
 
 cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null

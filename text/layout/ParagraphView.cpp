@@ -485,7 +485,11 @@ bool ParagraphView::AppendLineGlyphs(int32_t line, float originX, float baseline
     if (line < 0 || line >= GetLineCount() || lines_[static_cast<std::size_t>(line)].runCount == 0) return false;
     // The runs placed as VisitLineRuns places them, in one loop with the glyphs: a text makes about
     // one run per character, so what a run costs beyond its glyphs counts.
-    const auto [first, count] = GetLineRunSpan(line);
+    // Named variables, not a structured binding: the lambda below captures them, which clang 14
+    // refuses for bindings.
+    const std::pair<int32_t, int32_t> runSpan = GetLineRunSpan(line);
+    const int32_t first = runSpan.first;
+    const int32_t count = runSpan.second;
     const double extra = GetJustifyExtra(line);
     const bool yAdvances = shaped_->text.anyYAdvance;
     const TextRun* const runs = GetRuns().data();

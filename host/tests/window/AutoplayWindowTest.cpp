@@ -50,7 +50,10 @@ TEST(AutoplayWindowTest, TimedAutoplayLeavesAStepOnceItsSoundHasPlayedOut) {
         test::ProgramWindow window;
         ASSERT_TRUE(window.Find("A walk through talvo", 60s)) << folder.ReadFile("log.txt");
         ASSERT_TRUE(test::WaitUntil([&] { return window.Revealed(); }, kRevealLimit)) << folder.ReadFile("log.txt");
-        const auto [width, height] = window.Size();
+        // Plain names, not a structured binding: clang 14 refuses a binding captured by a lambda.
+        const std::pair<int, int> size = window.Size();
+        const int width = size.first;
+        const int height = size.second;
         window.MovePointer(width / 3, height / 3);
         // The bar's "previous" arrow is drawn in its normal ink once the path has left the first
         // step (the canvas itself changes as the presentation's pictures load).

@@ -98,7 +98,10 @@ TEST_F(VideoWindowTest, ATopicPresentationsVideoFilePlaysFromTheBundleAboveTheBa
     const auto blue = [](const Rgb& p) {
         return std::abs(p.r - kClipRed) < 24 && std::abs(p.g - kClipGreen) < 24 && std::abs(p.b - kClipBlue) < 24;
     };
-    const auto [width, height] = window_.Size();
+    // Plain names, not a structured binding: clang 14 refuses a binding captured by a lambda.
+    const std::pair<int, int> size = window_.Size();
+    const int width = size.first;
+    const int height = size.second;
     const test::Area canvas{0, 0, width, height - kBar};
     window_.Press(XK_Right);  // the step's action zooms to the video, whose page plays it
     EXPECT_TRUE(test::WaitUntil([&] { return window_.CountIn(canvas, blue) > (width / 4) * (height / 4) / 2; }, 60s))

@@ -95,7 +95,10 @@ TEST_F(KestoWindowTest, TheViewFitsTheAreaAboveTheBottomBar) {
 // Full screen fills the display even without a window manager; the bar hides after 3 s, and
 // Escape brings the window back with every button of its bar.
 TEST_F(KestoWindowTest, FullScreenFillsTheDisplayAndLeavingItBringsTheBarBack) {
-    const auto [width, height] = window_.Size();
+    // Plain names, not a structured binding: clang 14 refuses a binding captured by a lambda.
+    const std::pair<int, int> size = window_.Size();
+    const int width = size.first;
+    const int height = size.second;
     int grabbed = 0;
     int rows = 0;
     const auto buttonShows = [&](int right) {
