@@ -104,6 +104,16 @@ protected:
     bool mipmapped_;
 };
 
+// Draws of at most this many indices (the two triangles of a quad) may be built on the CPU from a
+// copy of their mesh's bytes kept by the buffer (BufferObject::KeepCopy).
+inline constexpr int32_t kSmallDrawIndices = 6;
+
+// Whether a buffer keeps a CPU copy of bytes written into it.
+enum class CpuCopy : uint8_t {
+    None,
+    Kept,  // the bytes are drawn in small draws, built on the CPU from the copy
+};
+
 class BufferObject : NonCopyable {
 public:
     explicit BufferObject(BufferKind kind) : kind_(kind) {}
@@ -123,6 +133,12 @@ public:
     // one. False (logged) as for Grow.
     [[nodiscard]] bool Shrink(int32_t size);
     virtual bool HasStorage() const = 0;
+    // Keeps a CPU copy of bytes [offset, offset + length) just written with Update, for a back end
+    // that builds small draws on the CPU; nothing for one that does not. A later write reaching
+    // them updates or drops the copy.
+    virtual void KeepCopy(int32_t /*offset*/, int32_t /*length*/, const void* /*bytes*/) {}
+    // The bytes no longer hold anything drawn (a freed block): their copy goes.
+    virtual void DropCopy(int32_t /*offset*/, int32_t /*length*/) {}
 
     BufferKind GetKind() const { return kind_; }
     int32_t GetSize() const { return size_; }

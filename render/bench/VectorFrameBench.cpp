@@ -157,6 +157,20 @@ protected:
         return result;
     }
 
+    // Shows the generated file of 10,000 shapes in state.range(0) colours, written under a name of
+    // its own: the fixture, its folder and its loader serve every argument. False, the benchmark
+    // skipped saying why, where it does not load.
+    bool ShowTenThousandShapes(benchmark::State& state, const std::string& prefix) {
+        const std::string file = folder_.File(prefix + std::to_string(state.range(0)) + ".swf");
+        const std::vector<uint8_t> bytes = TenThousandShapes(static_cast<int32_t>(state.range(0)));
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+        TBounds2D<float> stage;
+        if (Show(file, stage)) return true;
+        state.SkipWithError("the generated file did not load");
+        return false;
+    }
+
     // Shows an outside render case; false, the benchmark skipped saying why, where the test data is absent.
     bool ShowOutsideCase(benchmark::State& state, const char* name, TBounds2D<float>& stage) {
         const std::string file = OutsideCase(name);
@@ -246,20 +260,67 @@ protected:
 
 // Slot fractions: median with min and max over the frames.
 BENCHMARK_DEFINE_F(VectorFrame, TenThousandShapeSwf)(benchmark::State& state) {
-    // One file per argument: the fixture, its folder and its loader serve every argument.
-    const std::string file = folder_.File("shapes-" + std::to_string(state.range(0)) + ".swf");
-    const std::vector<uint8_t> bytes = TenThousandShapes(static_cast<int32_t>(state.range(0)));
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-    TBounds2D<float> stage;
-    if (!Show(file, stage)) {
-        state.SkipWithError("the generated file did not load");
-        return;
-    }
+    if (!ShowTenThousandShapes(state, "shapes-")) return;
     Measure(state, TBounds2D<float>(glm::vec2(0.0f), glm::vec2(kWidth, kHeight)));
 }
 // Argument: the number of colours (40 runs of 250 rectangles; 10,000, one a rectangle).
 BENCHMARK_REGISTER_F(VectorFrame, TenThousandShapeSwf)->Arg(40)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Flights that start from rest: each iteration rests the camera on the stage until the art is drawn
+// from its picture and its meshes are given back, then pans 4 pixels a frame for kFlightFrames
+// frames, each timed up to the end of glFinish. Printed: the first moving frame's wall time and GL
+// calls, the flight's median frame, the most GL calls of any of its frames and the read-backs of the
+// whole flight, and those calls against the resting frame's ("first_move_to_rest_calls").
+BENCHMARK_DEFINE_F(VectorFrame, TenThousandShapeSwfStartsToMove)(benchmark::State& state) {
+    constexpr int32_t kFlightFrames = 30;
+    if (!ShowTenThousandShapes(state, "moving-")) return;
+    const ViewParams rest = StageView(TBounds2D<float>(glm::vec2(0.0f), glm::vec2(kWidth, kHeight)));
+    std::vector<double> firstMs, flightMs;
+    double restCalls = 0;
+    int64_t firstCalls = 0, maxCalls = 0, readBacks = 0, flights = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Settle(rest);
+        for (int32_t frame = 0; frame < 4; ++frame) Frame(rest);  // the picture rests, the meshes go
+        glFinish();
+        bench::ResetGLCallCounts();
+        Frame(rest);
+        restCalls += static_cast<double>(bench::GetGLCallCounts().calls);
+        glFinish();
+        state.ResumeTiming();
+        for (int32_t frame = 1; frame <= kFlightFrames; ++frame) {
+            ViewParams view = rest;
+            view.camera.SetOrthographic(4.0f * frame, kWidth + 4.0f * frame, kHeight, 0.0f, -1, 1);
+            bench::ResetGLCallCounts();
+            const auto wall = std::chrono::steady_clock::now();
+            Frame(view);
+            const bench::GLCallCounts counts = bench::GetGLCallCounts();
+            glFinish();
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+            (frame == 1 ? firstMs : flightMs).push_back(ms);
+            if (frame == 1) firstCalls += counts.calls;
+            maxCalls = std::max(maxCalls, counts.calls);
+            readBacks += counts.readBacks;
+        }
+        ++flights;
+    }
+    std::sort(firstMs.begin(), firstMs.end());
+    std::sort(flightMs.begin(), flightMs.end());
+    const auto n = static_cast<double>(flights);
+    state.counters["first_move_slot_fraction"] = firstMs[firstMs.size() / 2] / kSlotMs;
+    state.counters["first_move_slot_fraction_max"] = firstMs.back() / kSlotMs;
+    state.counters["flight_slot_fraction"] = flightMs[flightMs.size() / 2] / kSlotMs;
+    state.counters["first_move_gl_calls"] = static_cast<double>(firstCalls) / n;
+    state.counters["first_move_to_rest_calls"] = static_cast<double>(firstCalls) / restCalls;
+    state.counters["flight_gl_calls_max"] = static_cast<double>(maxCalls);
+    state.counters["flight_read_backs"] = static_cast<double>(readBacks) / n;
+}
+BENCHMARK_REGISTER_F(VectorFrame, TenThousandShapeSwfStartsToMove)
+    ->Arg(40)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 BENCHMARK_DEFINE_F(VectorFrame, HeavyTessellationCase)(benchmark::State& state) {
     TBounds2D<float> stage;

@@ -1,6 +1,5 @@
 #include "render/gl/BufferObjectGL.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "platform/GLDevice.h"
@@ -10,14 +9,12 @@ namespace talvo::render {
 
 namespace {
 
-std::atomic<uint64_t> nextSerial{1};
-
 constexpr GLbitfield kMapFlags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
 
 }  // namespace
 
 BufferObjectGL::BufferObjectGL(BufferKind kind, bool persistentMapping)
-    : BufferObject(kind), persistentMapping_(persistentMapping), serial_(nextSerial.fetch_add(1)) {}
+    : BufferObject(kind), persistentMapping_(persistentMapping) {}
 
 BufferObjectGL::~BufferObjectGL() { Release(); }
 
@@ -48,7 +45,7 @@ GLuint BufferObjectGL::MakeBuffer(int32_t size, bool dynamic, uint8_t*& mapped) 
 
 bool BufferObjectGL::CreateStorage(int32_t size, bool dynamic) {
     Release();
-    NoteWrite(0, INT64_MAX);  // new storage: every byte changes
+    kept_.Clear();  // new storage: every byte changes
     generation_ = GLGeneration();
     buffer_ = MakeBuffer(size, dynamic, mapped_);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
@@ -86,7 +83,7 @@ bool BufferObjectGL::ResizeStorage(int32_t size) {
     glDeleteBuffers(1, &buffer_);
     buffer_ = grown;
     mapped_ = mapped;
-    NoteWrite(0, INT64_MAX);  // new storage: a copy read back is taken again
+    kept_.Cut(size);
     return true;
 }
 
@@ -100,27 +97,22 @@ bool BufferObjectGL::ReadBack(int32_t offset, int32_t length, void* out) const {
     return platform::TakeGLError() == GL_NO_ERROR;
 }
 
-void BufferObjectGL::NoteWrite(int64_t offset, int64_t length) {
-    ++writes_;
-    recentWrites_[writes_ % kRememberedWrites] = WriteRange{writes_, offset, length};
+const uint8_t* BufferObjectGL::FindKept(int64_t offset, int64_t length) const {
+    if (dynamic_ || offset < 0 || length <= 0 || length > size_ - offset) return nullptr;
+    return kept_.Find(offset, length);
 }
 
-bool BufferObjectGL::UnchangedSince(uint64_t since, int64_t offset, int64_t length) const {
-    if (since > writes_ || writes_ - since > kRememberedWrites) {
-        return false;
-    }
-    for (uint64_t number = since + 1; number <= writes_; ++number) {
-        const WriteRange& write = recentWrites_[number % kRememberedWrites];
-        const bool overlaps = write.length > 0 && write.offset < offset + length && offset - write.offset < write.length;
-        if (write.number != number || overlaps) {
-            return false;
-        }
-    }
-    return true;
+void BufferObjectGL::KeepCopy(int32_t offset, int32_t length, const void* bytes) {
+    if (dynamic_ || offset < 0 || length <= 0 || length > size_ - offset) return;
+    kept_.Note(offset, length, bytes, KeptWrites::Keep::Always);
+}
+
+void BufferObjectGL::DropCopy(int32_t offset, int32_t length) {
+    if (offset >= 0 && length > 0) kept_.Drop(offset, length);
 }
 
 void BufferObjectGL::WriteStorage(int32_t offset, int32_t length, const void* bytes) {
-    NoteWrite(offset, length);
+    if (!dynamic_) kept_.Note(offset, length, bytes, KeptWrites::Keep::WhenSmall);
     if (mapped_ != nullptr) {
         // Coherent: draws issued after this see the bytes. As below, only ranges the GPU is done with.
         std::memcpy(mapped_ + offset, bytes, static_cast<size_t>(length));

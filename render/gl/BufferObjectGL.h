@@ -2,12 +2,12 @@
 // A vertex or index buffer. Buffers are written through the copy-write target, so filling one never
 // disturbs the index buffer a vertex array has bound.
 
-#include <array>
 #include <cstdint>
 
 #include "platform/GL.h"
 #include "render/backend/RenderBackend.h"
 #include "render/gl/GLGeneration.h"
+#include "render/gl/KeptWrites.h"
 
 namespace talvo::render {
 
@@ -20,17 +20,16 @@ public:
     ~BufferObjectGL() override;
 
     bool HasStorage() const override { return buffer_ != 0; }
+    void KeepCopy(int32_t offset, int32_t length, const void* bytes) override;
+    void DropCopy(int32_t offset, int32_t length) override;
     GLuint GetBuffer() const { return buffer_; }
-    // A number no other buffer object of the process has had, so that a copy read back is never
-    // taken for one of a later buffer at the same address.
-    uint64_t GetSerial() const { return serial_; }
-    // Counts the writes into the buffer, so that a copy read back can tell whether it is current.
-    uint64_t GetWriteCount() const { return writes_; }
-    // Whether no write since write number `since` reached bytes [offset, offset + length): true
-    // for writes elsewhere in the buffer, false once more writes came than the buffer remembers.
-    bool UnchangedSince(uint64_t since, int64_t offset, int64_t length) const;
+    // Bytes [offset, offset + length) of a static buffer as they were written, where one small
+    // write holds them all (KeptWrites.h); null otherwise. Asks nothing of the driver. Valid until
+    // the next write.
+    const uint8_t* FindKept(int64_t offset, int64_t length) const;
+    const KeptWrites& GetKeptWrites() const { return kept_; }
     // Copies bytes [offset, offset + length) of the storage into `out`; false outside the storage.
-    // Waits for the GPU to finish writing the buffer.
+    // Waits for the GPU to finish writing the buffer: for tests and captures, never for a frame.
     [[nodiscard]] bool ReadBack(int32_t offset, int32_t length, void* out) const;
 
 private:
@@ -43,20 +42,10 @@ private:
     GLuint MakeBuffer(int32_t size, bool dynamic, uint8_t*& mapped) const;
 
     GLGeneration generation_;
-    struct WriteRange {
-        uint64_t number = 0;
-        int64_t offset = 0;
-        int64_t length = 0;
-    };
-    static constexpr size_t kRememberedWrites = 16;
-    void NoteWrite(int64_t offset, int64_t length);
-
     GLuint buffer_ = 0;
     bool persistentMapping_ = false;
     uint8_t* mapped_ = nullptr;  // the whole storage, for a dynamic buffer mapped once
-    uint64_t serial_ = 0;
-    uint64_t writes_ = 0;
-    std::array<WriteRange, kRememberedWrites> recentWrites_{};  // write n at n % kRememberedWrites
+    KeptWrites kept_;  // static buffers only
 };
 
 }  // namespace talvo::render

@@ -1,10 +1,10 @@
 #pragma once
 // Builds the vertex stream of a streamed run (StreamedShader.h) on the CPU: each draw's few source
-// vertices, read back from their buffers once and kept while the bytes they came from are
-// unchanged, are placed by the draw's matrix and extended with the draw's blocks and texture unit.
+// vertices, taken from the copies their static buffers keep of small writes (KeptWrites.h), are
+// placed by the draw's matrix and extended with the draw's blocks and texture unit. Nothing is read
+// back from the driver: a draw whose bytes no copy holds is not streamed.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/base/LargeBuffer.h"
@@ -38,7 +38,8 @@ public:
 
     // Starts an empty stream for vertices of `layout` (attribute 0 two floats at offset 0).
     void Begin(const VertexLayout& layout, const StreamedLayout& streamed);
-    // Appends one draw as triangles; false, with nothing appended, when its vertices cannot be read.
+    // Appends one draw as triangles; false, with nothing appended, when no kept copy holds its
+    // vertices or indices.
     [[nodiscard]] bool Append(const StreamSource& source, StreamBlock vertexBlock, StreamBlock fragmentBlock,
                               int32_t textureUnit);
 
@@ -51,51 +52,17 @@ public:
     // Written whole before they are read, so growing the stream clears nothing.
     using VertexBytes = std::vector<uint8_t, LargeBufferAllocator<uint8_t>>;
     const VertexBytes& GetVertices() const { return vertices_; }
-    // Draws whose source was read back from the buffers (each read waits for the driver).
-    int64_t GetReadCount() const { return reads_; }
     const std::vector<uint32_t>& GetIndices() const { return indices_; }
 
 private:
-    // Where a draw's vertices and indices lie, by buffer serial: a copy is never taken for one of a
-    // later buffer at the same address.
-    struct SourceKey {
-        uint64_t vertexSerial = 0;
-        uint64_t indexSerial = 0;
-        int64_t vertexBase = 0;
-        int64_t indexOffset = 0;
-        int32_t count = 0;
-        bool uses32BitIndices = false;
-        bool operator==(const SourceKey&) const = default;
-    };
-    struct SourceKeyHash {
-        size_t operator()(const SourceKey& key) const;
-    };
-    // A draw's source read back: its distinct vertices and its indices into them.
-    struct Shape {
-        SourceKey key;
-        StreamSource source;
-        // The writes into the buffers when they were read, and the vertex bytes read.
-        uint64_t vertexSerial = 0;
-        uint64_t indexSerial = 0;
-        uint64_t vertexWrites = 0;
-        uint64_t indexWrites = 0;
-        int64_t vertexBegin = 0;
-        int64_t vertexBytes = 0;
-        int32_t sourceStride = 0;
-        std::vector<uint8_t> vertices;
+    // A draw's source from the kept copies: its distinct vertices in order of first use (pointers
+    // into the copies) and its indices into them.
+    struct Source {
+        const uint8_t* vertices[kMaxDrawCount] = {};
         uint8_t indices[kMaxDrawCount] = {};
         int32_t vertexCount = 0;
     };
-    // Copies kept: every distinct draw of a frame stays read once however many there are (a frame
-    // of thousands of distinct quads reads nothing back in its steady state); past the bound they
-    // are all dropped and read again. Kept in the order of first use, which later frames repeat:
-    // the copy after the last one found is tried before the index.
-    static constexpr size_t kMaxShapes = size_t{1} << 15;
-
-    const Shape* FindShape(const StreamSource& source);
-    // Whether the shape was read from `source` and no write reached its bytes since.
-    static bool IsCurrent(Shape& shape, const StreamSource& source, int32_t sourceStride);
-    [[nodiscard]] bool ReadShape(const StreamSource& source, Shape& shape) const;
+    [[nodiscard]] bool FindSource(const StreamSource& source, Source& out) const;
 
     VertexLayout layout_;
     StreamedLayout streamed_;
@@ -104,10 +71,6 @@ private:
     int32_t stride_ = 0;
     VertexBytes vertices_;
     std::vector<uint32_t> indices_;
-    std::vector<Shape> shapes_;
-    std::unordered_map<SourceKey, size_t, SourceKeyHash> shapeIndex_;
-    size_t nextShape_ = 0;
-    int64_t reads_ = 0;
 };
 
 }  // namespace talvo::render

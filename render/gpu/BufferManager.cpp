@@ -115,9 +115,10 @@ BufferPool* BufferManager::GetPool(BufferKind kind, int32_t poolClass) {
     return &pools_[Slot(kind) * 2 + (poolClass != 0 ? 1 : 0)];
 }
 
-BufferAllocation* BufferManager::PoolAlloc(BufferKind kind, int32_t poolClass, const void* data, int32_t size) {
+BufferAllocation* BufferManager::PoolAlloc(BufferKind kind, int32_t poolClass, const void* data, int32_t size,
+                                           CpuCopy copy) {
     BufferPool* pool = GetPool(kind, poolClass);
-    return pool == nullptr ? nullptr : pool->Alloc(data, size);
+    return pool == nullptr ? nullptr : pool->Alloc(data, size, copy);
 }
 
 void BufferManager::PoolReserve(BufferKind kind, int32_t poolClass, int32_t bytes) {

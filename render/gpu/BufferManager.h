@@ -49,7 +49,8 @@ public:
 
     // The long-lived pool of (kind, class); null for a value outside BufferKind.
     BufferPool* GetPool(BufferKind kind, int32_t poolClass);
-    BufferAllocation* PoolAlloc(BufferKind kind, int32_t poolClass, const void* data, int32_t size);
+    BufferAllocation* PoolAlloc(BufferKind kind, int32_t poolClass, const void* data, int32_t size,
+                                CpuCopy copy = CpuCopy::None);
     static void PoolFree(BufferAllocation* allocation);
     // BufferPool::Reserve on the pool of (kind, class).
     void PoolReserve(BufferKind kind, int32_t poolClass, int32_t bytes);

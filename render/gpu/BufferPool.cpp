@@ -24,7 +24,7 @@ BufferPool::~BufferPool() {
     }
 }
 
-BufferAllocation* BufferPool::Alloc(const void* data, int32_t size) {
+BufferAllocation* BufferPool::Alloc(const void* data, int32_t size, CpuCopy copy) {
     if (backend_ == nullptr) {
         log::Error("BufferPool::Alloc: no render back end");
         return nullptr;
@@ -39,6 +39,7 @@ BufferAllocation* BufferPool::Alloc(const void* data, int32_t size) {
         block->state = BufferAllocationState::Dedicated;
         block->pool = this;
         block->buffer->Update(0, size, data);
+        if (copy == CpuCopy::Kept) block->buffer->KeepCopy(0, size, data);
         static_cast<BufferBlockLink*>(block)->MoveBefore(&blocks_);
         return block;
     }
@@ -73,6 +74,7 @@ BufferAllocation* BufferPool::Alloc(const void* data, int32_t size) {
     block->pageSerial = hole->pageSerial;
     CoverBlock(*block);
     block->buffer->Update(block->offset, size, data);
+    if (copy == CpuCopy::Kept) block->buffer->KeepCopy(block->offset, size, data);
     static_cast<BufferBlockLink*>(block)->MoveBefore(static_cast<BufferBlockLink*>(hole));
     hole->offset += size;
     hole->size -= size;
@@ -92,6 +94,7 @@ void BufferPool::Free(BufferAllocation* block) {
         DestroyBlock(block);
         return;
     }
+    block->buffer->DropCopy(block->offset, block->size);
 
     if (BufferAllocation* before = FreeNeighbour(block, block->BufferBlockLink::prev)) {
         block->offset = before->offset;

@@ -54,7 +54,8 @@ public:
     void SetBackend(RenderBackend* backend) { backend_ = backend; }
 
     // Reserves `size` bytes and uploads `data` into them; null without a back end.
-    BufferAllocation* Alloc(const void* data, int32_t size);
+    // `copy`: the buffer keeps a CPU copy of the bytes (CpuCopy).
+    BufferAllocation* Alloc(const void* data, int32_t size, CpuCopy copy = CpuCopy::None);
     // Gives the bytes back; may release a page.
     void Free(BufferAllocation* allocation);
     // Grows the storage of the page the next allocation searches first so that it holds `bytes`

@@ -37,30 +37,34 @@ GpuMesh* MeshManager::NewMesh(IMeshUser* owner, IntrusiveListNode& list) {
 GpuMesh* MeshManager::CreatePermanentMesh(const MeshData& data, int32_t poolClass) {
     GpuMesh* mesh = NewMesh(nullptr, permanent_);
     mesh->permanent = true;
-    Upload(mesh, data, poolClass);
+    Upload(mesh, data, poolClass, CpuCopy::None);
     return mesh;
 }
 
-GpuMesh* MeshManager::CreateMesh(const MeshData& data, IMeshUser* owner, int32_t poolClass) {
+GpuMesh* MeshManager::CreateMesh(const MeshData& data, IMeshUser* owner, int32_t poolClass, CpuCopy copy) {
     GpuMesh* mesh = NewMesh(owner, managed_);
-    Upload(mesh, data, poolClass);
+    Upload(mesh, data, poolClass, copy);
     return mesh;
 }
 
-GpuMesh* MeshManager::CreateMeshDeferred(const MeshData& data, IMeshUser* owner) {
+GpuMesh* MeshManager::CreateMeshDeferred(const MeshData& data, IMeshUser* owner, CpuCopy copy) {
     GpuMesh* mesh = NewMesh(owner, managed_);
     mesh->pending = 1;
-    queue_.push_back(PendingUpload{&data, 0, mesh});
+    queue_.push_back(PendingUpload{&data, 0, copy, mesh});
     return mesh;
 }
 
-void MeshManager::Upload(GpuMesh* mesh, const MeshData& data, int32_t poolClass) {
+void MeshManager::Upload(GpuMesh* mesh, const MeshData& data, int32_t poolClass, CpuCopy copy) {
     const auto& vertices = data.GetVertexBytes();
     const auto& indices = data.GetIndexBytes();
     const auto vertexBytes = static_cast<int32_t>(vertices.size());
     const auto indexBytes = static_cast<int32_t>(indices.size());
-    if (vertexBytes > 0) mesh->vertexAllocation = buffers_.PoolAlloc(BufferKind::Vertex, poolClass, vertices.data(), vertexBytes);
-    if (indexBytes > 0) mesh->indexAllocation = buffers_.PoolAlloc(BufferKind::Index, poolClass, indices.data(), indexBytes);
+    if (vertexBytes > 0) {
+        mesh->vertexAllocation = buffers_.PoolAlloc(BufferKind::Vertex, poolClass, vertices.data(), vertexBytes, copy);
+    }
+    if (indexBytes > 0) {
+        mesh->indexAllocation = buffers_.PoolAlloc(BufferKind::Index, poolClass, indices.data(), indexBytes, copy);
+    }
     residentBytes_ += MeshBytes(mesh);
     mesh->pending = 0;
 
@@ -157,7 +161,7 @@ void MeshManager::ProcessUploads(double budgetMs) {
         queue_.pop_front();
         MoveToFront(managed_, next.mesh);
         // Evictions this upload decides are only queued: nothing but the report below calls out.
-        Upload(next.mesh, *next.data, next.poolClass);
+        Upload(next.mesh, *next.data, next.poolClass, next.copy);
         ++uploads;
         if (next.mesh->owner != nullptr) next.mesh->owner->OnMeshUploaded(next.mesh);
     }

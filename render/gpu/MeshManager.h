@@ -66,10 +66,10 @@ public:
 
     // Never evicted (the renderer's built-in meshes).
     GpuMesh* CreatePermanentMesh(const MeshData& data, int32_t poolClass);
-    // A managed mesh uploaded at once.
-    GpuMesh* CreateMesh(const MeshData& data, IMeshUser* owner, int32_t poolClass);
+    // A managed mesh uploaded at once. `copy`: its buffers keep a CPU copy of it (CpuCopy).
+    GpuMesh* CreateMesh(const MeshData& data, IMeshUser* owner, int32_t poolClass, CpuCopy copy = CpuCopy::None);
     // A managed mesh (class 0) uploaded by a later ProcessUploads; `data` must live until then.
-    GpuMesh* CreateMeshDeferred(const MeshData& data, IMeshUser* owner);
+    GpuMesh* CreateMeshDeferred(const MeshData& data, IMeshUser* owner, CpuCopy copy = CpuCopy::None);
     // Rewrites bytes of the mesh's vertex allocation in place.
     void UpdateVertices(GpuMesh* mesh, int32_t offset, int32_t size, const void* data);
     // Marks the mesh most recently used; draw code calls it on every mesh it binds.
@@ -94,11 +94,12 @@ private:
     struct PendingUpload {
         const MeshData* data;
         uint8_t poolClass;
+        CpuCopy copy;
         GpuMesh* mesh;
     };
 
     GpuMesh* NewMesh(IMeshUser* owner, IntrusiveListNode& list);
-    void Upload(GpuMesh* mesh, const MeshData& data, int32_t poolClass);
+    void Upload(GpuMesh* mesh, const MeshData& data, int32_t poolClass, CpuCopy copy);
     void Retire(GpuMesh* mesh);
     void Evict(GpuMesh* mesh);
     void DropPendingUpload(GpuMesh* mesh);

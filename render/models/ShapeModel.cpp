@@ -10,6 +10,20 @@
 #include "render/models/ImageModel.h"
 
 namespace talvo::render {
+namespace {
+
+// A mesh drawn mostly in small pieces (a shape of many little rectangles) keeps a CPU copy in its
+// buffers, from which the back end builds those draws without asking the driver for the bytes; a
+// mesh drawn in large ranges keeps none, so heavy art costs no second copy.
+CpuCopy CopyFor(const MeshData& mesh, const std::vector<DrawRange>& ranges) {
+    int64_t small = 0;
+    for (const DrawRange& range : ranges) {
+        if (range.primitive == PrimitiveKind::Triangles && range.indexCount <= kSmallDrawIndices) small += range.indexCount;
+    }
+    return small > 0 && 2 * small >= mesh.GetIndexCount() ? CpuCopy::Kept : CpuCopy::None;
+}
+
+}  // namespace
 
 ShapeModelImpl::ShapeModelImpl(std::unique_ptr<Shape2D> shape, bool generateNow, bool isGlyphShape, MeshManager& meshes,
                                const MaterialManager* materials)
@@ -145,12 +159,13 @@ void ShapeModelImpl::StoreLODResult(TessJobResult result, int32_t level, bool de
         }
         m.cpuMesh = std::make_unique<MeshData>(std::move(entry.mesh));
         m.ranges = std::move(entry.ranges);
+        const CpuCopy copy = CopyFor(*m.cpuMesh, m.ranges);
         if (deferred) {
-            m.mesh = meshManager_.CreateMeshDeferred(*m.cpuMesh, &lod);
+            m.mesh = meshManager_.CreateMeshDeferred(*m.cpuMesh, &lod, copy);
         } else {
             // An eviction this upload causes, of an earlier mesh of this level too, reaches the
             // level only at the end of the frame.
-            m.mesh = meshManager_.CreateMesh(*m.cpuMesh, &lod, poolClass);
+            m.mesh = meshManager_.CreateMesh(*m.cpuMesh, &lod, poolClass, copy);
             m.uploaded = true;
             if (!m.keepCpuMesh) m.cpuMesh.reset();
         }

@@ -19,6 +19,7 @@
 #include "render/gl/StreamBuilder.h"
 #include "render/gl/StreamUpload.h"
 #include "render/gl/TextureObjectGL.h"
+#include "render/gl/testing/BufferReadBackCounter.h"
 
 namespace talvo::render::test {
 namespace {
@@ -673,8 +674,8 @@ TEST_F(GLBackendTest, RunsOfOneDrawUseTheRunProgramAndKeepThePassesSlots) {
     EXPECT_EQ(merged, render(false, 3, true));
 }
 
-// Quads streamed on the CPU read their vertices back from the buffer once; a buffer written since
-// is read again, so the next frame draws what the buffer now holds.
+// Quads streamed on the CPU take their vertices from the copy the buffer keeps of what was written;
+// a rewrite reaches the copy, so the next frame draws what the buffer now holds.
 TEST_F(GLBackendTest, StreamedQuadsFollowRewrittenVertices) {
     BufferObject* quad = MakeVertices({0, 0, 1, 0, 1, 1, 0, 1});
     BufferObject* indices = MakeIndices16({0, 1, 3, 3, 1, 2});
@@ -706,33 +707,42 @@ TEST_F(GLBackendTest, StreamedQuadsFollowRewrittenVertices) {
     EXPECT_NE(merged, wide);
 }
 
-// A frame of many distinct streamed quads reads each back once: later frames build their stream
-// from the copies, however many quads there are.
-TEST_F(GLBackendTest, StreamedQuadsAreReadBackOnceAcrossFrames) {
+// Streamed quads are built from the copies their buffers keep of small writes, frame after frame,
+// without reading a buffer back; a quad whose bytes came in a write too large to copy is not
+// streamed (the caller draws it on its own).
+TEST_F(GLBackendTest, StreamedQuadsComeFromKeptCopiesWithoutReadBack) {
     constexpr int32_t kQuads = 100;
-    std::vector<float> corners;
-    for (int32_t i = 0; i < kQuads; ++i) corners.insert(corners.end(), {0, 0, 1.0f + i, 0, 1.0f + i, 1, 0, 1});
-    auto* vertices = static_cast<BufferObjectGL*>(MakeVertices(corners));
     const uint16_t quadIndices[6] = {0, 1, 3, 3, 1, 2};
     // A static index buffer, as meshes have.
     auto indexBuffer = backend->CreateBuffer(BufferKind::Index);
     indexBuffer->Allocate(sizeof(quadIndices), false);
     indexBuffer->Update(0, sizeof(quadIndices), quadIndices);
     auto* indices = static_cast<BufferObjectGL*>(indexBuffer.get());
+    std::vector<BufferObjectGL*> quads;
+    for (int32_t i = 0; i < kQuads; ++i) {
+        quads.push_back(static_cast<BufferObjectGL*>(MakeVertices({0, 0, 1.0f + i, 0, 1.0f + i, 1, 0, 1})));
+    }
+    // One write of many quads, past what a buffer copies.
+    std::vector<float> many;
+    for (int32_t i = 0; i < 64; ++i) many.insert(many.end(), {0, 0, 1, 0, 1, 1, 0, 1});
+    auto* large = static_cast<BufferObjectGL*>(MakeVertices(many));
+    ASSERT_GT(static_cast<int64_t>(many.size() * sizeof(float)), KeptWrites::kMaxKeptBytes);
     VertexLayout layout;
     layout.attributes[0] = {VertexAttributeType::Float2, "position"};
     layout.attributeCount = 1;
     StreamedLayout streamed;
     const Block vertex = Block(64).M(0, glm::mat4(1.0f));
+    const StreamBlock block{static_cast<const uint8_t*>(vertex.Data()), vertex.Size()};
     StreamBuilder builder;
+    const int64_t readBacks = GetBufferReadBackCount();
     for (int32_t frame = 0; frame < 3; ++frame) {
         builder.Begin(layout, streamed);
         for (int32_t i = 0; i < kQuads; ++i) {
-            const StreamSource source{vertices, int64_t{32} * i, indices, 0, false, 6};
-            ASSERT_TRUE(builder.Append(source, {static_cast<const uint8_t*>(vertex.Data()), vertex.Size()}, {}, 0));
+            ASSERT_TRUE(builder.Append(StreamSource{quads[i], 0, indices, 0, false, 6}, block, {}, 0));
         }
-        EXPECT_EQ(builder.GetReadCount(), kQuads) << "frame " << frame;
+        EXPECT_FALSE(builder.Append(StreamSource{large, 32, indices, 0, false, 6}, block, {}, 0));
     }
+    EXPECT_EQ(GetBufferReadBackCount(), readBacks);
     // The last quad's far corner (its fourth distinct vertex), placed by the identity.
     float corner[4];
     std::memcpy(corner, builder.GetVertices().data() + static_cast<size_t>(builder.GetStride()) * (4 * kQuads - 1), 16);
@@ -740,37 +750,63 @@ TEST_F(GLBackendTest, StreamedQuadsAreReadBackOnceAcrossFrames) {
     EXPECT_EQ(builder.GetIndices().size(), size_t{6 * kQuads});
 }
 
-// A copy read back stays current through writes to other bytes of its buffer (other meshes of a
-// shared buffer), not through one that reaches its bytes or more writes than the buffer remembers.
-TEST_F(GLBackendTest, BuffersTellWhetherAWriteReachedARange) {
-    auto* buffer = static_cast<BufferObjectGL*>(MakeVertices(std::vector<float>(64, 0.0f)));
-    const uint64_t read = buffer->GetWriteCount();
-    const float value = 1.0f;
-    buffer->Update(128, sizeof(value), &value);
-    EXPECT_TRUE(buffer->UnchangedSince(read, 0, 128));
-    EXPECT_FALSE(buffer->UnchangedSince(read, 64, 68));
-    EXPECT_FALSE(buffer->UnchangedSince(read, 131, 4));
-    EXPECT_TRUE(buffer->UnchangedSince(read, 132, 4));
-    for (int i = 0; i < 16; ++i) buffer->Update(200, sizeof(value), &value);
-    EXPECT_FALSE(buffer->UnchangedSince(read, 0, 128));
-    EXPECT_TRUE(buffer->UnchangedSince(buffer->GetWriteCount(), 0, 256));
-    buffer->Allocate(256, false);  // new storage reaches every byte
-    EXPECT_FALSE(buffer->UnchangedSince(buffer->GetWriteCount() - 1, 0, 4));
+// The copies a buffer keeps follow its writes: a write inside a copy patches it, one reaching a copy
+// otherwise drops it, a large write is copied only when asked, and a dropped range or cut storage
+// drops the copies there.
+TEST(KeptWritesTest, CopiesFollowTheWrites) {
+    const std::vector<uint8_t> zeros(64, 0), ones(64, 1), twos(64, 2);
+    std::vector<uint8_t> large(KeptWrites::kMaxKeptBytes + 1, 3);
+    auto held = [](const KeptWrites& kept, int64_t offset, int64_t length) -> std::vector<uint8_t> {
+        const uint8_t* bytes = kept.Find(offset, length);
+        return bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + length) : std::vector<uint8_t>{};
+    };
+    constexpr KeptWrites::Keep kSmall = KeptWrites::Keep::WhenSmall;
+    KeptWrites kept;
+    kept.Note(0, 64, zeros.data(), kSmall);
+    kept.Note(64, 64, ones.data(), kSmall);
+    EXPECT_EQ(held(kept, 64, 64), ones);
+    EXPECT_TRUE(held(kept, 32, 64).empty()) << "a range over two writes";
+    kept.Note(8, 4, twos.data(), kSmall);  // inside the first copy
+    EXPECT_EQ(held(kept, 4, 8), std::vector<uint8_t>({0, 0, 0, 0, 2, 2, 2, 2}));
+    kept.Note(60, 8, twos.data(), kSmall);  // over both: both go, the write is kept
+    EXPECT_TRUE(held(kept, 0, 8).empty());
+    EXPECT_TRUE(held(kept, 100, 8).empty());
+    EXPECT_EQ(held(kept, 60, 8), std::vector<uint8_t>(8, 2));
+    const auto largeSize = static_cast<int64_t>(large.size());
+    kept.Note(0, largeSize, large.data(), kSmall);  // reaches the copy, not copied
+    EXPECT_TRUE(held(kept, 60, 8).empty());
+    EXPECT_TRUE(held(kept, 0, 8).empty());
+    kept.Note(0, largeSize, large.data(), KeptWrites::Keep::Always);  // a mesh drawn in small pieces
+    EXPECT_EQ(held(kept, largeSize - 8, 8), std::vector<uint8_t>(8, 3));
+    kept.Drop(largeSize - 1, 1);  // its block freed
+    EXPECT_TRUE(held(kept, 0, 8).empty());
+    // Rounds of writes that each reach two copies of the round before: the bytes held stay bounded.
+    for (int32_t round = 0; round < 2000; ++round) {
+        for (int64_t at = 0; at < 4032; at += 64) {
+            if (round % 2 == 0) kept.Note(at, 64, twos.data(), kSmall);
+            if (round % 2 == 1) kept.Note(at + 32, 48, ones.data(), kSmall);
+        }
+    }
+    EXPECT_EQ(held(kept, 4000, 48), std::vector<uint8_t>(48, 1));
+    EXPECT_LT(kept.GetHeldBytes(), size_t{256 * 1024});
+    kept.Cut(4040);
+    EXPECT_TRUE(held(kept, 4000, 8).empty());
+    EXPECT_EQ(held(kept, 3936, 48), std::vector<uint8_t>(48, 1));
 }
 
-// Grown storage starts with the bytes the buffer held, under a new buffer name, and counts as a
-// write to every byte; a size not above the present one changes nothing. Shrunk storage keeps the
+// Grown storage starts with the bytes the buffer held, under a new buffer name, and keeps its
+// copies of them; a size not above the present one changes nothing. Shrunk storage keeps the
 // bytes that fit.
 TEST_F(GLBackendTest, AGrownOrShrunkBufferKeepsItsBytes) {
     std::vector<float> floats(16);
     for (size_t i = 0; i < floats.size(); ++i) floats[i] = float(i) + 0.5f;
     auto* buffer = static_cast<BufferObjectGL*>(MakeVertices(floats));
     const GLuint before = buffer->GetBuffer();
-    const uint64_t writes = buffer->GetWriteCount();
     ASSERT_TRUE(buffer->Grow(4096));
     EXPECT_EQ(buffer->GetSize(), 4096);
     EXPECT_NE(buffer->GetBuffer(), before);
-    EXPECT_FALSE(buffer->UnchangedSince(writes, 0, 4));
+    ASSERT_NE(buffer->FindKept(0, 64), nullptr);
+    EXPECT_EQ(std::memcmp(buffer->FindKept(0, 64), floats.data(), 64), 0);
     std::vector<float> back(16);
     ASSERT_TRUE(buffer->ReadBack(0, 64, back.data()));
     EXPECT_EQ(back, floats);
@@ -787,6 +823,7 @@ TEST_F(GLBackendTest, AGrownOrShrunkBufferKeepsItsBytes) {
     // Shrunk, it keeps the bytes that still fit; a size not below the present one changes nothing.
     ASSERT_TRUE(buffer->Shrink(32));
     EXPECT_EQ(buffer->GetSize(), 32);
+    EXPECT_EQ(buffer->FindKept(0, 32), nullptr) << "the copy reached past the storage";
     std::vector<float> kept(8);
     ASSERT_TRUE(buffer->ReadBack(0, 32, kept.data()));
     EXPECT_EQ(kept, std::vector<float>(floats.begin(), floats.begin() + 8));

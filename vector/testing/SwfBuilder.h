@@ -104,17 +104,17 @@ inline std::vector<uint8_t> MakeSwf(const std::vector<uint8_t>& tags, bool compr
     return out;
 }
 
-// DEFINESHAPE (code 2, or 22, 32 with an opaque colour's alpha): a red square of `size` twips at
-// (100, 100).
-inline std::vector<uint8_t> SquareShape(uint16_t id, int32_t size, uint16_t code = 2) {
+// DEFINESHAPE (code 2, or 22, 32 with an opaque colour's alpha): a square of `size` twips at
+// (100, 100), red unless `rgb` (0xRRGGBB) says otherwise.
+inline std::vector<uint8_t> SquareShape(uint16_t id, int32_t size, uint16_t code = 2, uint32_t rgb = 0xff0000) {
     BitWriter w;
     w.UI16(id);
     w.Rect(100, 100 + size, 100, 100 + size);
     w.UI8(1);     // one fill style
     w.UI8(0x00);  // solid
-    w.UI8(255);
-    w.UI8(0);
-    w.UI8(0);
+    w.UI8(rgb >> 16 & 0xff);
+    w.UI8(rgb >> 8 & 0xff);
+    w.UI8(rgb & 0xff);
     if (code >= 32) w.UI8(255);
     w.UI8(0);  // no line styles
     w.UB(1, 4);
