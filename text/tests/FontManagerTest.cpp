@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <iterator>
 
+#include "foundation/fs/FileSystem.h"
+#include "foundation/fs/PosixFileSystemBackend.h"
 #include "foundation/log/LogCapture.h"
 #include "foundation/testing/LogLines.h"
 #include "foundation/testing/TempFolder.h"
@@ -77,6 +80,65 @@ TEST(FontManagerTest, LoadsFilesOnceWithOrWithoutTheMarker) {
     EXPECT_EQ(fonts.LoadFontFile(NativePath(plain)), FaceHandle::UserFont(3));
     EXPECT_EQ(fonts.AddGlyphMapFace({}), FaceHandle::GlyphMap(1));
     EXPECT_EQ(fonts.AddGlyphMapFace({}), FaceHandle::GlyphMap(2));
+}
+
+// Counts the reads of every file it opens, as a disk where each read is a trip (a network share) sees them.
+class CountedReadsBackend final : public PosixFileSystemBackend {
+public:
+    explicit CountedReadsBackend(std::shared_ptr<int> reads) : reads_(std::move(reads)) {}
+    std::unique_ptr<File> OpenFile(const std::string& path, FileOpenMode mode) override {
+        std::unique_ptr<File> file = PosixFileSystemBackend::OpenFile(path, mode);
+        return file ? std::make_unique<CountedFile>(std::move(file), reads_) : nullptr;
+    }
+
+private:
+    class CountedFile final : public File {
+    public:
+        CountedFile(std::unique_ptr<File> file, std::shared_ptr<int> reads) : file_(std::move(file)), reads_(std::move(reads)) {}
+        int32_t Read(void* destination, int32_t count) override {
+            ++*reads_;
+            return file_->Read(destination, count);
+        }
+        int32_t Write(const void* source, int32_t count) override { return file_->Write(source, count); }
+        int64_t GetSize() override { return file_->GetSize(); }
+        int64_t Tell() override { return file_->Tell(); }
+        int64_t Seek(int64_t offset, SeekOrigin origin) override { return file_->Seek(offset, origin); }
+        void Flush() override { file_->Flush(); }
+
+    private:
+        std::unique_ptr<File> file_;
+        std::shared_ptr<int> reads_;
+    };
+
+    std::shared_ptr<int> reads_;
+};
+
+// A face is read from its file in one read, marker or not, however many glyphs are drawn from it later.
+TEST(FontManagerTest, AFontFileIsReadInOneRead) {
+    TALVO_REQUIRE_FONT(kArimo);
+    const test::TempFolder folder;
+    const std::string font = ReadBytes(kArimo);
+    const std::string plain = folder.WriteFile("plain.ttf", font);
+    const std::string marked =
+        folder.WriteFile("marked.ttf", std::string(reinterpret_cast<const char*>(kFontFileMarker), 16) + font);
+    auto reads = std::make_shared<int>(0);
+    FileSystem& fileSystem = FileSystem::Get();
+    std::unique_ptr<IFileSystemBackend> saved = fileSystem.SetBackend(std::make_unique<CountedReadsBackend>(reads));
+    for (const std::string& path : {plain, marked}) {
+        *reads = 0;
+        FontManager fonts;
+        const FaceHandle face = fonts.LoadFontFile(NativePath(path));
+        ASSERT_TRUE(face.IsValid()) << path;
+        FaceRecord* record = fonts.GetFace(face);
+        ASSERT_NE(record, nullptr);
+        GlyphBitmap bitmap;
+        for (const char c : std::string("Sphinx of black quartz")) {
+            EXPECT_TRUE(fonts.RenderGlyph(GlyphKey(face, FT_Get_Char_Index(record->GetFTFace(), c)), 24.0f, bitmap));
+        }
+        EXPECT_EQ(fonts.GetFaceMetrics(face)->unitsPerEm, 2048);
+        EXPECT_EQ(*reads, 1) << path;
+    }
+    fileSystem.SetBackend(std::move(saved));
 }
 
 // A corrupt file is refused once and logged once, not reopened by every later layout.
