@@ -1,11 +1,14 @@
 #include "host/info/PresentationInfo.h"
 
+#include <filesystem>
 #include <memory>
 
 #include <json/value.h>
 
 #include "foundation/base/Strings.h"
+#include "foundation/fs/Confinement.h"
 #include "foundation/fs/FileSystem.h"
+#include "foundation/log/Log.h"
 #include "foundation/serial/JsonMember.h"
 #include "foundation/serial/JsonText.h"
 
@@ -21,6 +24,13 @@ Json::Value ReadJsonFile(const std::string& path) {
     FileSystem& fs = FileSystem::Get();
     if (!fs.Exists(Path(Root::None, path))) {
         return {};  // a bundle without the file: the defaults, quietly
+    }
+    // A link planted in the bundle does not lead the program to read files elsewhere; crash reports
+    // leave the file out by the same rule.
+    if (const std::string bundle = std::filesystem::path(path).parent_path().string();
+        !LiesInsideFolder(path, bundle.empty() ? std::string(".") : bundle)) {
+        log::Warn("PresentationInfo: %s leads out of the bundle; the presentation's defaults are used", path);
+        return {};
     }
     std::unique_ptr<File> file = fs.OpenFile(Path(Root::None, path), FileOpenMode::FS_READ);
     if (!file) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "foundation/testing/TempFolder.h"
 #include "host/info/PresentationInfo.h"
 
@@ -26,6 +28,19 @@ TEST(PresentationInfoTest, MissingMalformedOrNonObjectFilesGiveDefaults) {
     ExpectDefaults(PresentationInfo(folder.WriteFile("truncated.json", R"({"oid": "abc", "logo_type": 1)")));
     ExpectDefaults(PresentationInfo(folder.WriteFile("array.json", R"(["oid", "abc"])")));
     ExpectDefaults(PresentationInfo(folder.Path()));  // a folder is not a file
+}
+
+// A talvo.json in the bundle that links to a file elsewhere is not read (crash reports leave it out too).
+TEST(PresentationInfoTest, AFileLinkingOutOfTheBundleIsNotRead) {
+    test::TempFolder outside;
+    test::TempFolder bundle;
+    const std::string elsewhere = outside.WriteFile("secret.json", R"({"oid": "o1", "title": "Elsewhere"})");
+    std::filesystem::create_symlink(elsewhere, bundle.File("talvo.json"));
+    ExpectDefaults(PresentationInfo(bundle.File("talvo.json")));
+    // A link that stays inside the bundle is the bundle's own file.
+    bundle.WriteFile("info/real.json", R"({"oid": "o2"})");
+    std::filesystem::create_symlink(bundle.File("info/real.json"), bundle.File("inside.json"));
+    EXPECT_EQ(PresentationInfo(bundle.File("inside.json")).oid, "o2");
 }
 
 TEST(PresentationInfoTest, ReadsEveryMemberAndKeepsTheTitleExactly) {
