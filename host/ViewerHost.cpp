@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +25,9 @@
 #include "foundation/sync/ThreadsLeftRunning.h"
 #include "host/BundleCheck.h"
 #include "host/EngineStartParams.h"
+#include "host/OutputCheck.h"
 #include "host/RenderServices.h"
+#include "host/RunDeadline.h"
 #include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
 #include "host/crash/CrashStart.h"
@@ -133,25 +136,23 @@ private:
 
     bool StartScreenshot() {
         const Path output(Root::None, command_.output);
+        // The run's clock started with the program: the viewer gets what is left of it.
+        const double seconds = std::min(command_.timeoutSeconds, SecondsUntilDeadline());
         const auto start = std::chrono::steady_clock::now();
         const bool started = viewer_.TakeScreenshot(
             output,
-            [output, start, timeout = command_.timeoutSeconds](bool written) {
-                if (!written) {
-                    // The viewer gives up on a picture only at the time-out; any earlier failure is
-                    // the file's.
-                    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-                    const std::string line =
-                        took.count() >= timeout
-                            ? "the screenshot was not written: " + SecondsText(timeout) +
-                                  " time-out reached before the presentation was complete"
-                            : "the screenshot " + output.GetString() + " was not written; the ERROR lines on standard output say why";
-                    log::Error("talvo-viewer: %s", line);
-                    TellUser(line);
+            [this, output, start, seconds](bool written) {
+                if (written) {
+                    Finish(0, std::string());
+                    return;
                 }
-                platform::GetApplication().Quit(written ? 0 : kExitFailure);
+                // The viewer gives up on a picture only at the time-out; any earlier failure is the file's.
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                Finish(kExitFailure, took.count() >= seconds ? PictureTimeOutLine(command_)
+                                                             : WhyOutputWasNotWritten("the screenshot", output.GetString(),
+                                                                                      PictureBytes()));
             },
-            command_.timeoutSeconds * 1000.0);
+            seconds * 1000.0);
         if (!started) log::Error("talvo-viewer: the screenshot did not start");
         return started;
     }
@@ -166,27 +167,36 @@ private:
         }
         pixels_.assign(static_cast<size_t>(command_.width) * static_cast<size_t>(command_.height) * 4u, 0);
         viewer_.GenerateThumbnail(position, pixels_.data(), command_.width, command_.height, [this](bool captured) {
-            const Path output(Root::None, command_.output);
-            const bool written =
-                captured && image::WriteImage(command_.width * 4, pixels_.data(), 3, command_.width, command_.height,
-                                              output, viewer::ScreenshotFileFormat(output), 0);
-            if (!written) {
-                log::Error("talvo-viewer: the thumbnail %s was not written", command_.output);
-                TellUser("the thumbnail " + command_.output + " was not written; the ERROR lines on standard output say why");
+            if (!captured) {
+                Finish(kExitFailure, "the thumbnail was not drawn; the ERROR lines on standard output say why");
+                return;
             }
-            platform::GetApplication().Quit(written ? 0 : kExitFailure);
+            const Path output(Root::None, command_.output);
+            const bool written = image::WriteImage(command_.width * 4, pixels_.data(), 3, command_.width,
+                                                   command_.height, output, viewer::ScreenshotFileFormat(output), 0);
+            Finish(written ? 0 : kExitFailure,
+                   written ? std::string() : WhyOutputWasNotWritten("the thumbnail", command_.output, PictureBytes()));
         });
-        // Thumbnails have no time-out of their own.
-        GetEngineScheduler()->PostDelayedTask(MakeLambdaOperation([seconds = command_.timeoutSeconds] {
-                                                  const std::string line = "the thumbnail was not written: " +
-                                                                           SecondsText(seconds) +
-                                                                           " time-out reached before it was complete";
-                                                  log::Error("talvo-viewer: %s", line);
-                                                  TellUser(line);
-                                                  platform::GetApplication().Quit(kExitFailure);
-                                              }),
-                                              2, command_.timeoutSeconds * 1000.0);
+        // Thumbnails have no time-out of their own; the run's clock started with the program.
+        const double seconds = std::min(command_.timeoutSeconds, SecondsUntilDeadline());
+        GetEngineScheduler()->PostDelayedTask(
+            MakeLambdaOperation([&command = command_] { Finish(kExitFailure, PictureTimeOutLine(command)); }), 2, seconds * 1000.0);
         return true;
+    }
+
+    // Ends the run with `exitCode`; a failure's line goes to the log and standard error, unless the
+    // run's deadline has ended it already.
+    static void Finish(int exitCode, const std::string& line) {
+        if (SettleRun(exitCode) && !line.empty()) {
+            log::Error("talvo-viewer: %s", line);
+            TellUser(line);
+        }
+        platform::GetApplication().Quit(exitCode);
+    }
+
+    // About what the picture's file takes at most.
+    uint64_t PictureBytes() const {
+        return static_cast<uint64_t>(command_.width) * static_cast<uint64_t>(command_.height) * 4u;
     }
 
     const HostCommand& command_;
@@ -211,6 +221,13 @@ bool StartPlatform(bool headless) {
 }
 
 }  // namespace
+
+std::string PictureTimeOutLine(const HostCommand& command) {
+    const std::string seconds = SecondsText(command.timeoutSeconds);
+    return command.mode == HostMode::Thumbnail
+               ? "the thumbnail was not written: " + seconds + " time-out reached before it was complete"
+               : "the screenshot was not written: " + seconds + " time-out reached before the presentation was complete";
+}
 
 int RunViewer(const HostCommand& command, const std::string& bundle) {
     const bool headless = command.mode == HostMode::Screenshot || command.mode == HostMode::Thumbnail;

@@ -15,6 +15,8 @@
 #include "foundation/fs/PosixFileSystemBackend.h"
 #include "host/BundleCheck.h"
 #include "host/DocumentReport.h"
+#include "host/OutputCheck.h"
+#include "host/RunDeadline.h"
 #include "host/ViewerHost.h"
 #include "host/WindowProgram.h"
 #include "host/cli/CommandLine.h"
@@ -60,6 +62,10 @@ int main(int argc, char** argv) {
         std::cout << "talvo-viewer " << host::kEngineVersion << "\n";
         return static_cast<int>(ExitCode::Done);
     }
+    const bool picture = command->mode == host::HostMode::Screenshot || command->mode == host::HostMode::Thumbnail;
+    // Every step of a picture run lies inside its time-out, the bundle check and the reading of
+    // the document among them.
+    const host::RunDeadlineScope deadline(picture, command->timeoutSeconds, host::PictureTimeOutLine(*command));
     std::error_code noWorkingFolder;
     const std::filesystem::path working = std::filesystem::current_path(noWorkingFolder);
     if (!noWorkingFolder) host::ResolveNames(*command, working.string());
@@ -75,6 +81,14 @@ int main(int argc, char** argv) {
             !problem.empty()) {
             host::TellUser(problem);
             return static_cast<int>(ExitCode::Failed);
+        }
+        // The picture's folder is the user's: nothing is made for it, and nothing is drawn for a
+        // name that cannot be written.
+        if (picture) {
+            if (const std::string problem = host::CheckOutput(command->output); !problem.empty()) {
+                host::TellUser(problem);
+                return static_cast<int>(ExitCode::Failed);
+            }
         }
         if (window && !HasDisplay()) {
             host::TellUser(host::kNoDisplayMessage);

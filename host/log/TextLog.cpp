@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <iostream>
 
 namespace talvo::host {
 
@@ -146,6 +147,12 @@ void TextLog::WriteLineLocked(log::LogLevel level, std::string_view category, st
     line += '\n';
     stream_.write(line.data(), static_cast<std::streamsize>(line.size()));
     stream_.flush();
+    if (!stream_.good()) {
+        // A full disk takes the log with it: an error it cannot keep is said where it can be seen.
+        stream_.clear();
+        if (level >= log::LogLevel::Error) std::cerr << "talvo-viewer: " << message << std::endl;
+        return;
+    }
     fileBytes_ += static_cast<int64_t>(line.size());
     if (fileBytes_ >= limits_.fileBytes) StartNewFileLocked();
 }

@@ -54,6 +54,20 @@ TEST(TextLogTest, AFileThatDoesNotOpenIgnoresWrites) {
     text_log.WriteError("nowhere to go");
 }
 
+// On a full disk the log keeps nothing: an error (a position that was not kept, say) goes to standard
+// error instead, where the user sees it; lesser lines are dropped.
+TEST(TextLogTest, AnErrorTheFullDiskDoesNotTakeGoesToStandardError) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TextLog text_log("/dev/full", &FixedTime);
+    ASSERT_TRUE(text_log.IsOpen());
+    testing::internal::CaptureStderr();
+    text_log.WriteInfo("an ordinary line");
+    text_log.WriteError("where you stood was not kept");
+    text_log.WriteError("nor this");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "talvo-viewer: where you stood was not kept\ntalvo-viewer: nor this\n");
+}
+
 TEST(TextLogTest, ProcessSinkCopiesEngineLinesOnlyWhileALogIsSet) {
     test::TempFolder folder;
     TextLog text_log(folder.File("log.txt"), &FixedTime);

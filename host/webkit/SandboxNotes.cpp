@@ -1,6 +1,7 @@
 #include "host/webkit/SandboxNotes.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +42,17 @@ std::string WhyNoFileFits(const std::string& folder) {
 
 void KeepSandboxNotesWhereTheyFit(const std::string& privateFolder) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if ((runtime != nullptr && runtime[0] != '\0') || privateFolder.empty()) return;
+    if (runtime != nullptr && runtime[0] != '\0') {
+        // No web process starts without its notes, and the pages' sounds stay silent without a word.
+        // Tried in the folder itself: a run killed now leaves nothing there.
+        if (const std::string why = WhyNoFileFits(runtime); !why.empty()) {
+            log::Error("WebKitPageHost: the runtime folder %s takes no file (%s); sounds and videos will not play "
+                       "until it has room",
+                       runtime, why);
+        }
+        return;
+    }
+    if (privateFolder.empty()) return;
     const std::string why = WhyNoFileFits(std::string(g_get_user_cache_dir()) + "/.flatpak");
     if (why.empty()) return;
     if (::mkdir(privateFolder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -53,6 +64,23 @@ void KeepSandboxNotesWhereTheyFit(const std::string& privateFolder) {
     ::setenv("XDG_RUNTIME_DIR", privateFolder.c_str(), 1);
     log::Info("WebKitPageHost: the browser keeps its notes in %s, as the cache folder takes no file (%s)",
               privateFolder, why);
+}
+
+void SweepEndedRunsSandboxNotes(const std::string& runtimeFolder) {
+    const std::string folder = runtimeFolder + "/.flatpak";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("webkit-")) continue;
+        // "webkit-<pid>-<n>": a process that is gone has no more use for its notes.
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + 7, &end, 10);
+        if (pid <= 0 || end == nullptr || *end != '-' || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        std::error_code ignored;
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) std::filesystem::remove_all(entry.path(), ignored);
+    }
 }
 
 void RemoveSandboxNotes() {

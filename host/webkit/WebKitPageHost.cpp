@@ -471,6 +471,7 @@ void WebKitPageHost::Core::Run() {
         gdk_set_allowed_backends("x11,*");
         CatchBrowserFatalErrors();
         KeepSandboxNotesWhereTheyFit(settings.sandboxNotesFolder);
+        SweepEndedRunsSandboxNotes(g_get_user_runtime_dir());
     }
     if (!gtk_init_check(nullptr, nullptr)) {
         log::Error("WebKitPageHost: GTK did not start (no display?); sounds and videos will not play");

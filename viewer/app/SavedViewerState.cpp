@@ -100,7 +100,9 @@ void SavedViewerState::Save(IViewerStateHolder& holder, const std::string& oid, 
     const Path written(file_.GetRoot(), file_.GetString() + ".new");
     const int32_t size = fs.WriteFile(written, text.data(), static_cast<int32_t>(text.size()));
     if (size != static_cast<int32_t>(text.size()) || !fs.MoveFile(written, file_)) {
-        log::Warn("ViewerAppImpl::SaveState: couldn't write state.json; the last saved state stays");
+        log::Error("ViewerAppImpl::SaveState: where you stood was not kept: %s could not be written (is the disk "
+                   "full?); the last saved state stays",
+                   fs.ToNativePath(file_));
         static_cast<void>(fs.DeleteFile(written));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/open/Document.h"
 #include "foundation/config/EngineConfig.h"
 #include "foundation/fs/FileSystem.h"
 #include "foundation/log/Log.h"
@@ -96,6 +97,12 @@ ViewerOpenResult ViewerAppImpl::OpenFromFile(const Path& xml, const std::string&
                                              mam::IMediaAssetManager& assets, int32_t logoType,
                                              std::unique_ptr<IAssetPathGenerator> generator) {
     log::Info("Opening Talvo from %s. Oid: \"%s\", xml_revision: %s", xml.GetString(), oid, xmlRevision);
+    // A file larger than the reader takes is refused before it is read into memory.
+    if (const int64_t fileSize = FileSystem::Get().GetFileSize(xml); fileSize > Document::GetMaxDocumentBytes()) {
+        log::Error("ViewerAppImpl::OpenFromFile: document %s is too large (%s bytes, the limit is %s)", xml.GetString(),
+                   fileSize, Document::GetMaxDocumentBytes());
+        return ViewerOpenResult::FileUnreadable;
+    }
     int32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = FileSystem::Get().ReadFile(xml, size);
     if (bytes == nullptr) {

@@ -186,13 +186,16 @@ TEST_F(SavedViewerStateTest, UnreadableFilesAndMissingNavigationStopTheRestore) 
     EXPECT_EQ(holder.restores, 0);
 }
 
-TEST_F(SavedViewerStateTest, AFailedWriteIsOnlyWarnedAbout) {
+// A state that cannot be kept (a full disk) is an error naming the file: where the user stood is lost.
+TEST_F(SavedViewerStateTest, AFailedWriteIsAnErrorNamingTheFile) {
     temp.WriteFile("blocked", "a file where a folder should be");
     SavedViewerState state(ViewerStateSettings{}, Path(Root::None, temp.File("blocked/state.json")), clock);
     log::LogCapture capture;
     state.Save(holder, "d1", "r1");
-    EXPECT_EQ(capture.Messages(log::LogLevel::Warn),
-              std::vector<std::string>{"ViewerAppImpl::SaveState: couldn't write state.json; the last saved state stays"});
+    const std::vector<std::string> errors = capture.Messages(log::LogLevel::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "ViewerAppImpl::SaveState: where you stood was not kept: " + temp.File("blocked/state.json") +
+                                 " could not be written (is the disk full?); the last saved state stays");
 }
 
 }  // namespace
