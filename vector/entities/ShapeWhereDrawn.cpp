@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 namespace talvo::xvg {
 
@@ -21,16 +22,49 @@ bool HasScalingStroke(const geometry::Shape2D& shape) {
                        [](const geometry::StrokeStyle& s) { return !s.screenSpace && s.width > 0.0f; });
 }
 
+namespace {
+
+double SquaredSize(const glm::dmat2& m) { return m[0][0] * m[0][0] + m[0][1] * m[0][1] + m[1][0] * m[1][0] + m[1][1] * m[1][1]; }
+
+// A scale along two square axes: the shape's (its axes drawn square to each other, then turned)
+// or the screen's (the shape turned, then scaled along x and y). No skew.
+bool ScalesAlongSquareAxes(const glm::dmat2& m) {
+    const double tolerance = 1e-6 * SquaredSize(m);
+    const double columns = m[0][0] * m[1][0] + m[0][1] * m[1][1];
+    const double rows = m[0][0] * m[0][1] + m[1][0] * m[1][1];
+    return std::abs(columns) <= tolerance || std::abs(rows) <= tolerance;
+}
+
+// The smallest factor `m` scales any direction by (its smaller singular value).
+double NarrowestScale(const glm::dmat2& m) {
+    const double frobenius2 = SquaredSize(m);
+    const double det = std::abs(glm::determinant(m));
+    const double widest = std::sqrt(0.5 * (frobenius2 + std::sqrt(std::max(0.0, frobenius2 * frobenius2 - 4.0 * det * det))));
+    return widest > 0.0 ? det / widest : 0.0;
+}
+
+}  // namespace
+
+bool StrokesFollowTransform(const geometry::Shape2D& shape, const glm::dmat2& linear) {
+    if (IsSimilarity(linear)) return true;
+    if (!ScalesAlongSquareAxes(linear)) return false;
+    const std::vector<geometry::StrokeStyle>& strokes = shape.GetStrokeStyles();
+    return std::none_of(strokes.begin(), strokes.end(), [](const geometry::StrokeStyle& s) {
+        return !s.screenSpace && s.width > 0.0f && s.scaling != geometry::StrokeScaling::Both;
+    });
+}
+
 double StrokeWidthScale(const glm::dmat2& linear, geometry::StrokeScaling scaling) {
     // The columns are where the shape's x and y axes go.
     const double x = glm::length(linear[0]);
     const double y = glm::length(linear[1]);
+    double axis = std::min(x, y);
     switch (scaling) {
-        case geometry::StrokeScaling::HorizontalOnly: return x;
-        case geometry::StrokeScaling::VerticalOnly: return y;
+        case geometry::StrokeScaling::HorizontalOnly: axis = x; break;
+        case geometry::StrokeScaling::VerticalOnly: axis = y; break;
         case geometry::StrokeScaling::Both: break;
     }
-    return std::min(x, y);
+    return std::min(axis, 2.0 * NarrowestScale(linear));
 }
 
 std::unique_ptr<geometry::Shape2D> BuildShapeWhereDrawn(const geometry::Shape2D& shape, const Affine2D& placed) {

@@ -119,7 +119,8 @@ private:
         node.transform = AffineOf(p.matrix);
         const geometry::Shape2D* shape = def->second.shape.get();
         const Affine2D placed = acc * node.transform;
-        if (shape == nullptr || shape->IsEmpty() || IsSimilarity(placed.linear) || !HasScalingStroke(*shape)) {
+        if (shape == nullptr || shape->IsEmpty() || !HasScalingStroke(*shape) ||
+            StrokesFollowTransform(*shape, placed.linear)) {
             return node;
         }
         // Neither transform may flatten the plane: the sprites' is undone, and a flat one leaves

@@ -31,8 +31,9 @@ struct XVGEntityNode {
     Affine2D transform;   // relative to the parent node
     Cxform colorTransform;
     geometry::EntityEffects effects;
-    // A shape with strokes drawn through sprites and a placement that together scale unevenly or
-    // skew is built where it is drawn (its strokes even there, see ShapeWhereDrawn.h): its entity
+    // A shape with strokes drawn through sprites and a placement that together skew (or scale
+    // unevenly a stroke kept from scaling along one axis) is built where it is drawn (its strokes
+    // even there, see ShapeWhereDrawn.h): its entity
     // draws this shape rather than the definition's, and `transform` undoes the sprites' transform.
     std::unique_ptr<geometry::Shape2D> ownShape;
     std::vector<XVGEntityNode> children;  // sprites and clip groups

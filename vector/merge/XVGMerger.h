@@ -4,7 +4,7 @@
 // of small placements draws as a few. Placements merge only when they look the same under their
 // colour transform and clip mask; sprites and images pass through, and so do shapes with strokes
 // placed so that baking would change their strokes (scaled unevenly or skewed: the entity factory
-// builds them where they are drawn, through the placement and the sprites around it together).
+// draws them through the placement and the sprites around it together, see ShapeWhereDrawn.h).
 
 #include <cstdint>
 #include <unordered_map>

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -48,6 +49,23 @@ public:
             SB(scale, 24);
         }
         UB(0, 1);
+        UB(20, 5);
+        SB(tx, 20);
+        SB(ty, 20);
+        Align();
+    }
+    // A MATRIX of any linear part (x' = a x + c y + tx, y' = b x + d y + ty; translation in twips).
+    void Matrix(double a, double b, double c, double d, int32_t tx, int32_t ty) {
+        auto fixed = [](double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); };
+        Align();
+        UB(1, 1);
+        UB(31, 5);
+        SB(fixed(a), 31);
+        SB(fixed(d), 31);
+        UB(1, 1);
+        UB(31, 5);
+        SB(fixed(b), 31);
+        SB(fixed(c), 31);
         UB(20, 5);
         SB(tx, 20);
         SB(ty, 20);

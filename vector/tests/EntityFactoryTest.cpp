@@ -145,16 +145,14 @@ InstanceDef SpritePlacement(int32_t id, double degrees, double sx, double sy) {
     return p;
 }
 
-// A stroke is as wide across every direction wherever it is drawn, its width following the scale it
-// is drawn at: a stroked shape under sprites that scale unevenly or skew is built where it is drawn,
-// each stroke's width scaled by the smaller of the scales the shape's x and y axes are drawn at, or
-// by the one axis's scale that a stroke kept from scaling along the other follows. A shape without
-// strokes is drawn through the sprites.
+// A stroke kept from scaling along one axis follows the other axis's scale, as wide across every
+// direction: under sprites that scale unevenly its shape is built where it is drawn. A shape
+// without strokes is drawn through the sprites.
 TEST(EntityFactoryTest, StrokedShapesUnderUnevenSpritesAreBuiltWhereDrawn) {
     using enum geometry::StrokeScaling;
     // Turned upright by the inner sprite, then stretched along x by the outer one: the shape's x
     // axis is drawn 1 long, its y axis 2 long.
-    for (const auto& [scaling, width] : {std::pair{Both, 3.0f}, {HorizontalOnly, 3.0f}, {VerticalOnly, 6.0f}}) {
+    for (const auto& [scaling, width] : {std::pair{HorizontalOnly, 3.0f}, {VerticalOnly, 6.0f}}) {
         SCOPED_TRACE(static_cast<int>(scaling));
         FrameDef frame = Definitions();
         geometry::StrokeStyle pen(geometry::FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)), 3.0f, geometry::LineCap::Round,
@@ -219,6 +217,42 @@ TEST(EntityFactoryTest, SkewedStrokedPlacementsAreBuiltWhereDrawn) {
 
 namespace talvo::xvg {
 namespace {
+
+// Under sprites that only scale along two square axes, however unevenly and turned before or after,
+// a stroke follows them as the fill does (a ring squashed flat is thicker at the ends of its long
+// axis), unless it is kept from scaling along one axis. A rectangle turned, squashed 10:1 and
+// turned again has both axes drawn 7.1 long, yet the squash leaves it a scale of 1 across: a
+// stroke built where it is drawn is never widened past twice that, or its outline fills in.
+TEST(EntityFactoryTest, StrokesFollowSquareScalesAndStayWithinSquashes) {
+    using enum geometry::StrokeScaling;
+    struct Case {
+        double turn;       // inside the squash
+        double turnAfter;  // outside it
+        geometry::StrokeScaling scaling;
+        bool built;
+        float width;
+    };
+    for (const Case& c : {Case{0.0, 0.0, Both, false, 3.0f}, Case{45.0, 0.0, Both, false, 3.0f},
+                          Case{0.0, 45.0, Both, false, 3.0f}, Case{0.0, 0.0, VerticalOnly, true, 3.0f},
+                          Case{0.0, 0.0, HorizontalOnly, true, 6.0f}, Case{45.0, 30.0, Both, true, 6.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.turn << " " << c.turnAfter << " " << static_cast<int>(c.scaling));
+        FrameDef frame = Definitions();
+        geometry::StrokeStyle pen(geometry::FillStyle(Color(0.0f, 0.0f, 0.0f, 1.0f)), 3.0f, geometry::LineCap::Round,
+                                geometry::LineCap::Round, geometry::LineJoin::Round, 3.0f);
+        pen.scaling = c.scaling;
+        frame.shapes[1].shape->SetStrokeStyle(pen);
+        frame.sprites[6].displayList = {Placement(1, InstanceKind::Shape, 1)};
+        frame.sprites[7].displayList = {SpritePlacement(6, c.turn, 1.0, 1.0)};
+        frame.sprites[8].displayList = {SpritePlacement(7, 0.0, 10.0, 1.0)};
+        frame.displayList = {SpritePlacement(8, c.turnAfter, 1.0, 1.0)};
+        const XVGEntityTree tree = CreateXVGEntities(frame);
+        const XVGEntityNode& shape = tree.root.children[0].children[0].children[0].children[0];
+        ASSERT_EQ(shape.ownShape != nullptr, c.built);
+        if (c.built) {
+            EXPECT_NEAR(shape.ownShape->GetStrokeStyles()[0].width, c.width, 1e-4f);
+        }
+    }
+}
 
 TEST(EntityFactoryTest, SpritesThatMultiplyWithoutEndAreCut) {
     // A sprite redefined to place itself, and a chain of sprites each placing the next twice:

@@ -29,6 +29,7 @@
 #include "image/codecs/ImageWriter.h"
 #include "render/scene/SceneImpl.h"
 #include "render/tests/ImageFiles.h"
+#include "render/tests/vector/StrokeCases.h"
 #include "render/tests/vector/VectorRoadFixture.h"
 #include "render/text/GlyphCaches.h"
 #include "render/vector/VectorDrawing.h"
@@ -368,6 +369,50 @@ TEST_F(XVGRenderCasesTest, FirstFramesMatchTheOtherPlayersPictures) {
             EXPECT_TRUE(matches) << result.differing << " of " << result.compared << " pixels differ by more than "
                                  << kTolerance << " from every neighbour";
         }
+    }
+}
+
+// Outlines of our own in sprites that squash them 10:1 either way, skew them, or turn and then
+// squash them, against the pictures their geometry makes (StrokeCases.h): under a plain scale a
+// stroke follows the sprites as the fill does; under a turn or a skew it is as wide everywhere,
+// and never so wide that a squashed outline fills in.
+TEST_F(XVGRenderCasesTest, StrokesUnderUnevenSpritesMatchTheirGeometry) {
+    const std::string out = OutputFolder();
+    for (const StrokeCase& c : StrokeCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string swf = folder.File(std::string(c.name) + ".swf");
+        const std::vector<uint8_t> bytes = StrokeCaseSwf(c);
+        std::ofstream(swf, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        Stage stage;
+        ASSERT_TRUE(ReadStage(swf, stage));
+        const std::vector<uint8_t> grey = StrokeCasePicture(c);
+        image::ImageDataPtr expected = image::ImageDataPtr::Create(kStrokeStageWidth, kStrokeStageHeight, 4,
+                                                                   image::ImageAllocPadding::Exact);
+        ASSERT_TRUE(expected);
+        std::vector<RGBA> picture(grey.size());
+        for (int32_t y = 0; y < kStrokeStageHeight; ++y) {
+            for (int32_t x = 0; x < kStrokeStageWidth; ++x) {
+                const uint8_t g = grey[static_cast<size_t>(y) * kStrokeStageWidth + x];
+                picture[static_cast<size_t>(y) * kStrokeStageWidth + x] = RGBA{g, g, g, 255};
+                uint8_t* e = expected->Row(y) + 4 * x;
+                e[0] = e[1] = e[2] = g;
+                e[3] = 255;
+            }
+        }
+        const std::vector<RGBA> drawn = DrawCase(c.name, swf, stage);
+        ASSERT_EQ(drawn.size(), grey.size());
+        std::vector<RGBA> diff;
+        const Comparison result = Compare(drawn, *expected, stage, diff);
+        const double share = static_cast<double>(result.differing) / std::max(1, result.compared);
+        std::printf("[render case] %-38s %4dx%-4d differing %6d (%5.2f%%, %d not at edges) mean %5.2f max %3d\n",
+                    c.name, kStrokeStageWidth, kStrokeStageHeight, result.differing, 100.0 * share,
+                    result.differingInside, result.meanError, result.maxError);
+        EXPECT_TRUE(WritePng(picture, kStrokeStageWidth, kStrokeStageHeight, out + "/" + c.name + "-expected.png"));
+        EXPECT_TRUE(WritePng(drawn, kStrokeStageWidth, kStrokeStageHeight, out + "/" + c.name + "-drawn.png"));
+        EXPECT_TRUE(WritePng(diff, kStrokeStageWidth, kStrokeStageHeight, out + "/" + c.name + "-diff.png"));
+        EXPECT_LE(share, kOutlierShare) << result.differing << " of " << result.compared << " pixels differ";
+        EXPECT_EQ(result.differingInside, 0) << "pixels differ that the picture does not shade part-way";
     }
 }
 
