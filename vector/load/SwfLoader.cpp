@@ -80,6 +80,9 @@ public:
                 case TagCode::End:
                 case TagCode::ShowFrame:
                     SortByDepth(frame_.displayList);
+                    // An END the data did not hold: it ran out on the way (cut, or a tag longer
+                    // than what follows it).
+                    result.cut = tag.code == TagCode::End && reader.GetStream().CameUpShort();
                     result.status = SwfLoadStatus::Ok;
                     result.frameDef = std::move(frame_);
                     return result;
@@ -328,6 +331,14 @@ private:
     int32_t lastShapeId_ = -1;
 };
 
+SwfLoadResult SaidIfCut(SwfLoadResult result, const Path& swfFile) {
+    if (result.cut) {
+        log::Warn("LoadSwf: %s ends before its first frame does; only what came before it is drawn",
+                  swfFile.GetString());
+    }
+    return result;
+}
+
 }  // namespace
 
 SwfLoadResult LoadSwf(const SwfLoadParams& params, IStreamReader& source) {
@@ -344,7 +355,7 @@ SwfLoadResult LoadSwf(const SwfLoadParams& params, const Path& swfFile) {
         int32_t read = 0;
         if (const std::unique_ptr<uint8_t[]> bytes = fs.ReadFile(swfFile, read); bytes != nullptr && read >= 0) {
             InputMemoryStream memory(bytes.get(), static_cast<uint32_t>(read));
-            return LoadSwf(params, memory);
+            return SaidIfCut(LoadSwf(params, memory), swfFile);
         }
     }
     std::unique_ptr<File> file = fs.OpenFile(swfFile, FileOpenMode::FS_READ);
@@ -353,7 +364,7 @@ SwfLoadResult LoadSwf(const SwfLoadParams& params, const Path& swfFile) {
         return {};
     }
     CoreReaderAdapter<File> reader(*file);
-    return LoadSwf(params, reader);
+    return SaidIfCut(LoadSwf(params, reader), swfFile);
 }
 
 }  // namespace talvo::xvg

@@ -32,6 +32,8 @@ struct SwfLoadParams {
 struct SwfLoadResult {
     SwfLoadStatus status = SwfLoadStatus::IoError;
     FrameDef frameDef;  // empty unless the status is Ok
+    // The data ended before END or SHOWFRAME did come: what came before it is kept.
+    bool cut = false;
 };
 
 // Opens the file through the engine file system.

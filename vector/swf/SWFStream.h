@@ -207,6 +207,8 @@ public:
     uint64_t BytesLeft();
     // A read came up short, or the limit is reached: nothing more of substance can follow.
     bool AtEnd();
+    // A read came up short: the data ended before what was asked for.
+    bool CameUpShort() const { return shortRead_; }
 
     // Inline: every placement and most records start with one.
     void ByteAlign() {

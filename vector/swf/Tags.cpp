@@ -125,8 +125,13 @@ std::unique_ptr<Tag> MakeTag(TagCode code, int32_t nesting) {
 }
 
 void SkipTo(SWFStream& stream, int64_t position) {
-    const int64_t here = stream.GetPosition();
-    if (position > here) stream.ReadData(nullptr, static_cast<uint32_t>(std::min<int64_t>(position - here, UINT32_MAX)), nullptr);
+    // A read hands out less than 2 GiB; a tag of 4 GiB is passed over in several, until the data ends.
+    constexpr int64_t kMostAtOnce = int64_t{1} << 30;
+    for (int64_t here = stream.GetPosition(); position > here;) {
+        const auto want = static_cast<uint32_t>(std::min(position - here, kMostAtOnce));
+        if (stream.ReadData(nullptr, want, nullptr) < static_cast<int32_t>(want)) return;
+        here = stream.GetPosition();
+    }
 }
 
 }  // namespace
@@ -337,6 +342,13 @@ int32_t DEFINESHAPE::Read(SWFStream& stream) {
         shape.end_position = GetEnd();
         decode::DecodeStyles(in, shape, shape.fill_styles, shape.line_styles);
     });
+    // The records follow the styles, and even a shape of none ends with a byte: a head that ran to
+    // the end (styles counted in thousands over a few bytes) leaves a shape that draws nothing.
+    if (stream.AtEnd()) {
+        log::Warn("DEFINESHAPE::Read: shape %d: its styles run past the end of its tag (%d fill and %d line styles "
+                  "read); it draws nothing",
+                  int32_t{ID}, static_cast<int32_t>(shape.fill_styles.size()), static_cast<int32_t>(shape.line_styles.size()));
+    }
     return 0;
 }
 

@@ -269,6 +269,66 @@ inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
     return packed;
 }
 
+// A compressed file whose body holds a tag of `zeros` zero bytes (code 255, which no reader knows)
+// before a red square (shape 1) placed at depth 1: a zlib bomb of about a thousandth of its inflated
+// size. Each 16 MiB of zeros is deflated with its blocks flushed whole, so that every piece after
+// the first deflates to the same bytes, which are copied rather than deflated again.
+inline std::vector<uint8_t> ZeroFilledSwf(uint32_t zeros) {
+    BitWriter head;
+    head.Rect(0, 11000, 0, 8000);
+    head.UI16(24 << 8);
+    head.UI16(1);
+    head.UI16((255u << 6) | 63u);
+    head.UI32(zeros);
+    const std::vector<uint8_t> tail =
+        Concat({SquareShape(1, 2000), Place(1, 1, 0), MakeTag(1, {}), MakeTag(0, {})});
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::vector<uint8_t> out;
+    const auto deflatePiece = [&z, &out](const uint8_t* data, size_t size, int flush) {
+        const size_t start = out.size();
+        z.next_in = const_cast<uint8_t*>(data);
+        z.avail_in = static_cast<uInt>(size);
+        do {
+            uint8_t buffer[65536];
+            z.next_out = buffer;
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0 || z.avail_in > 0);
+        return start;
+    };
+    constexpr uint32_t kPiece = 16u << 20;
+    const std::vector<uint8_t> piece(kPiece, 0);
+    deflatePiece(head.Get().data(), head.Get().size(), Z_FULL_FLUSH);
+    const uint32_t pieces = zeros / kPiece;
+    if (pieces >= 1) deflatePiece(piece.data(), kPiece, Z_FULL_FLUSH);
+    if (pieces >= 2) {
+        const size_t start = deflatePiece(piece.data(), kPiece, Z_FULL_FLUSH);
+        const std::vector<uint8_t> same(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+        for (uint32_t i = 2; i < pieces; ++i) out.insert(out.end(), same.begin(), same.end());
+    }
+    deflatePiece(piece.data(), zeros % kPiece, Z_NO_FLUSH);
+    deflatePiece(tail.data(), tail.size(), Z_FINISH);
+    deflateEnd(&z);
+    // The stream's check counts every zero: the sum of bytes stays, the sum of sums grows by it
+    // once a byte.
+    uLong adler = adler32(1, head.Get().data(), static_cast<uInt>(head.Get().size()));
+    adler = (((adler >> 16) + (zeros % 65521u) * (adler & 0xffffu)) % 65521u) << 16 | (adler & 0xffffu);
+    adler = adler32(adler, tail.data(), static_cast<uInt>(tail.size()));
+    for (int i = 0; i < 4; ++i) out[out.size() - 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(adler >> (24 - 8 * i));
+    BitWriter file;
+    file.UI8('C');
+    file.UI8('W');
+    file.UI8('S');
+    file.UI8(10);
+    const uint64_t length = 8 + head.Get().size() + uint64_t{zeros} + tail.size();
+    file.UI32(static_cast<uint32_t>(std::min<uint64_t>(length, 0xFFFFFFFFu)));
+    std::vector<uint8_t> swf = file.Get();
+    swf.insert(swf.end(), out.begin(), out.end());
+    return swf;
+}
+
 // A byte source over a vector that hands out at most `piece` bytes a read.
 class PieceReader final : public IStreamReader {
 public:

@@ -180,5 +180,22 @@ TEST(HostileInputTest, TruncatedFilesEndWithEnd) {
     EXPECT_EQ(none[0]->code, TagCode::End);
 }
 
+// A shape declaring 65,535 fill styles over a few bytes once drew nothing and said nothing; a whole
+// shape says nothing.
+TEST(HostileInputTest, AShapeWhoseStylesRunPastItsTagIsSaid) {
+    BitWriter head;
+    head.UI16(7);
+    head.Rect(0, 2000, 0, 2000);
+    head.UI8(0xFF);
+    head.UI16(65535);
+    for (int i = 0; i < 6; ++i) head.UI8(0);
+    for (const auto& [tag, said] : {std::pair{test::MakeTag(22, head.Get()), true}, {test::SquareShape(7, 2000, 22), false}}) {
+        log::LogCapture log;
+        const auto tags = ReadAll(test::MakeSwf(tag, false));
+        ASSERT_EQ(tags[0]->code, TagCode::DefineShape2);
+        EXPECT_EQ(log.Contains(log::LogLevel::Warn, "shape 7: its styles run past the end of its tag"), said) << said;
+    }
+}
+
 }  // namespace
 }  // namespace talvo::xvg::swf

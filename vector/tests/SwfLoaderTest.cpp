@@ -56,6 +56,25 @@ TEST(SwfLoaderTest, Statuses) {
     EXPECT_TRUE(ended.frameDef.shapes.empty());  // a failed load keeps nothing
 }
 
+// A tag of 4 GiB of zeros before a square once ended the file at 2 GiB, read as END: the square was
+// left out without a word. The whole tag is passed over now, and a file whose data does end before
+// its END is said to be cut (what came before it is kept).
+TEST(SwfLoaderTest, LongTagsArePassedOverWholeAndCutFilesSaySo) {
+    const SwfLoadResult bomb = Load(test::ZeroFilledSwf(0xFFFFFFFFu - 200));
+    EXPECT_EQ(bomb.status, SwfLoadStatus::Ok);
+    EXPECT_TRUE(bomb.frameDef.shapes.contains(1));
+    EXPECT_EQ(bomb.frameDef.displayList.size(), 1u);
+    EXPECT_FALSE(bomb.cut);
+
+    std::vector<uint8_t> unknown(20, 0);
+    std::vector<uint8_t> cut = test::MakeSwf(Concat({SquareShape(1, 400), Place(1, 1, 0), MakeTag(255, unknown, true)}), false);
+    cut.resize(cut.size() - 10);  // the last tag runs past the data
+    const SwfLoadResult partial = Load(cut);
+    EXPECT_EQ(partial.status, SwfLoadStatus::Ok);
+    EXPECT_EQ(partial.frameDef.displayList.size(), 1u);
+    EXPECT_TRUE(partial.cut);
+}
+
 TEST(SwfLoaderTest, MetadataOnlyKeepsBoundsWithoutGeometry) {
     const std::vector<uint8_t> file = test::MakeSwf(Concat({SquareShape(1, 400), MakeTag(0, {})}), false);
     InputMemoryStream source(file.data(), static_cast<uint32_t>(file.size()));
