@@ -147,13 +147,18 @@ void MeshManager::ProcessEvictions() {
 }
 
 void MeshManager::ProcessUploads(double budgetMs) {
-    const double start = clock_.NowMs();
+    double start = clock_.NowMs();
     // Uploads queued since the last call found no storage made for them: it is made at once, to
     // measure, where each upload reaching past the storage would double it.
     ReserveForNextUploads();
     int64_t bytes = 0;
     int32_t uploads = 0;
     while (!queue_.empty()) {
+        // The first upload may wait for the device to finish the frame drawing from the storage it
+        // writes (on a software rasterizer that is the whole frame, hundreds of milliseconds with
+        // heavy art). The wait is the frame's, not the uploads': the budget counts from its end,
+        // or one upload a frame would be all a slow frame gets, and its art would never complete.
+        if (uploads == 1) start = clock_.NowMs();
         if (!(clock_.NowMs() - start < budgetMs)) break;
         const PendingUpload next = queue_.front();
         bytes += next.data->GetByteSize();

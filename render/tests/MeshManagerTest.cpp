@@ -219,6 +219,26 @@ TEST_F(MeshManagerTest, DeferredUploadsStopWhenTheTimeBudgetIsSpent) {
     EXPECT_TRUE(journal.empty());
 }
 
+// The first upload of a frame may wait for the device to finish drawing that frame (a software
+// rasterizer with heavy art: most of a second). Counted against the budget, that wait left one
+// upload a frame, and art of hundreds of meshes took hundreds of such frames to complete.
+TEST_F(MeshManagerTest, AWaitInTheFirstUploadDoesNotSpendTheTimeBudget) {
+    struct WaitingUser : IMeshUser {
+        explicit WaitingUser(ManualClock& clock) : clock(clock) {}
+        void OnMeshEvicted(GpuMesh*) override {}
+        void OnMeshUploaded(GpuMesh*) override {
+            if (uploads++ == 0) clock.Advance(800.0);
+        }
+        ManualClock& clock;
+        int32_t uploads = 0;
+    } user(clock);
+    const MeshData data = MeshOfBytes(1024);
+    for (int32_t i = 0; i < 10; ++i) meshes.CreateMeshDeferred(data, &user);
+    meshes.ProcessUploads(2.0);
+    EXPECT_EQ(user.uploads, 10);
+    EXPECT_EQ(meshes.GetPendingCount(), 0u);
+}
+
 TEST_F(MeshManagerTest, ReleasingAPendingMeshDropsItsUpload) {
     const MeshData data = MeshOfBytes(64);
     GpuMesh* pending = meshes.CreateMeshDeferred(data, &User("1"));
