@@ -30,6 +30,7 @@
 #include "geometry/Tessellation.h"
 #include "render/backend/GeometryNames.h"
 #include "render/bench/ThreadCpuTime.h"
+#include "render/bench/VariedArtProgram.h"
 
 namespace talvo::render {
 namespace {
@@ -376,8 +377,12 @@ private:
 }  // namespace
 }  // namespace talvo::render
 
-// Nine repetitions interleaved at random unless the command line says otherwise.
+// Nine repetitions interleaved at random unless the command line says otherwise. Started with
+// --draw-varied-art, the binary is the Cairo program of the whole-process benchmark instead.
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], talvo::render::bench::kDrawVariedArtFlag) == 0) {
+        return talvo::render::bench::DrawVariedArtFile(argv[2], argv[3]);
+    }
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=9";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "render/bench/SwfBits.h"
 
@@ -12,6 +13,10 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kTwips = 20;
 // The gradient square of the file format, in twips, centred on the origin.
 constexpr double kGradientHalf = 16384.0;
+// A shape's radius in pixels, before its placement's scale: its anchors lie 0.6 to 1.0 times it
+// from its centre, its curves' controls 0.8 to 1.4 times.
+constexpr double kMinRadius = 11.0;
+constexpr double kMaxRadius = 44.0;
 
 class Random {
 public:
@@ -134,17 +139,147 @@ void SetSource(cairo_t* cairo, const ArtColour& c) {
     cairo_set_source_rgba(cairo, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
 }
 
+
+// Reads back what WriteVariedArtSwf writes, field by field; anything else ends the read.
+class BitReader {
+public:
+    explicit BitReader(const std::vector<uint8_t>& bytes, size_t at = 0) : bytes_(&bytes), at_(at) {}
+    uint32_t Bits(int32_t count) {
+        uint32_t value = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (at_ >= bytes_->size()) {
+                failed_ = true;
+                return 0;
+            }
+            value = value << 1 | (((*bytes_)[at_] >> (7 - bit_)) & 1u);
+            if (++bit_ == 8) {
+                bit_ = 0;
+                ++at_;
+            }
+        }
+        return value;
+    }
+    int32_t Signed(int32_t count) {
+        const uint32_t raw = Bits(count);
+        return count > 0 && (raw >> (count - 1)) != 0 ? static_cast<int32_t>(raw | ~((1u << count) - 1u))
+                                                      : static_cast<int32_t>(raw);
+    }
+    void Align() {
+        if (bit_ != 0) {
+            bit_ = 0;
+            ++at_;
+        }
+    }
+    uint8_t U8() {
+        Align();
+        return static_cast<uint8_t>(Bits(8));
+    }
+    uint16_t U16() {
+        const uint16_t low = U8();
+        return static_cast<uint16_t>(low | U8() << 8);
+    }
+    uint32_t U32() {
+        const uint32_t low = U16();
+        return low | uint32_t{U16()} << 16;
+    }
+    ArtColour Rgba() {
+        ArtColour c;
+        c.r = U8();
+        c.g = U8();
+        c.b = U8();
+        c.a = U8();
+        return c;
+    }
+    // A MATRIX record as a, b (scale and rotation) and the translation.
+    void Matrix(double& a, double& b, int32_t& tx, int32_t& ty) {
+        Align();
+        a = 1.0;
+        b = 0.0;
+        if (Bits(1) != 0) {
+            const auto bits = static_cast<int32_t>(Bits(5));
+            a = Signed(bits) / 65536.0;
+            Signed(bits);
+        }
+        if (Bits(1) != 0) {
+            const auto bits = static_cast<int32_t>(Bits(5));
+            b = Signed(bits) / 65536.0;
+            Signed(bits);
+        }
+        const auto bits = static_cast<int32_t>(Bits(5));
+        tx = Signed(bits);
+        ty = Signed(bits);
+        Align();
+    }
+    size_t Offset() const { return at_; }
+    bool Failed() const { return failed_; }
+
+private:
+    const std::vector<uint8_t>* bytes_;
+    size_t at_;
+    int32_t bit_ = 0;
+    bool failed_ = false;
+};
+
+bool ReadShape(BitReader& r, ArtShape& shape) {
+    r.U16();  // id: the shapes come in order
+    const auto rectBits = static_cast<int32_t>(r.Bits(5));
+    r.Bits(4 * rectBits);
+    if (r.U8() != 1) return false;
+    const uint8_t type = r.U8();
+    if (type == 0x00) {
+        shape.fill = ArtFill::Solid;
+        shape.colour = r.Rgba();
+    } else if (type == 0x10 || type == 0x12) {
+        shape.fill = type == 0x10 ? ArtFill::Linear : ArtFill::Radial;
+        double a = 1.0, b = 0.0;
+        int32_t tx = 0, ty = 0;
+        r.Matrix(a, b, tx, ty);
+        shape.gradientScale = std::hypot(a, b);
+        shape.gradientAngle = std::atan2(b, a);
+        r.Bits(4);
+        const uint32_t stops = r.Bits(4);
+        for (uint32_t k = 0; k < stops; ++k) {
+            ArtStop stop;
+            stop.ratio = r.U8();
+            stop.colour = r.Rgba();
+            shape.stops.push_back(stop);
+        }
+    } else {
+        return false;
+    }
+    if (r.U8() != 1) return false;
+    shape.lineWidth = r.U16();
+    shape.lineColour = r.Rgba();
+    r.Bits(8);  // fill and line index bits: one each
+    if (r.Bits(1) != 0 || r.Bits(5) != 0b01101) return false;
+    const auto moveBits = static_cast<int32_t>(r.Bits(5));
+    shape.startX = r.Signed(moveBits);
+    shape.startY = r.Signed(moveBits);
+    r.Bits(2);  // fill style 1, line style 1
+    int32_t px = shape.startX, py = shape.startY;
+    while (!r.Failed() && r.Bits(1) != 0) {
+        if (r.Bits(1) != 0) return false;  // straight edges are never written
+        const auto bits = static_cast<int32_t>(r.Bits(4)) + 2;
+        const int32_t cx = px + r.Signed(bits), cy = py + r.Signed(bits);
+        px = cx + r.Signed(bits);
+        py = cy + r.Signed(bits);
+        shape.curves.insert(shape.curves.end(), {cx, cy, px, py});
+    }
+    r.Bits(5);
+    return !r.Failed();
+}
+
 }  // namespace
 
 VariedArt MakeVariedArt(int32_t count, uint32_t seed) {
     VariedArt art;
     Random random(seed);
-    const double stageArea = static_cast<double>(art.widthPixels) * art.heightPixels;
-    // Shapes shrink as they grow in number, so that together they cover the stage about once.
-    const double radius = std::max(8.0, 0.6 * std::sqrt(stageArea / std::max(count, 1))) * kTwips;
     art.shapes.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         ArtShape shape;
+        // The size of art as people draw it, whatever the number of shapes: more shapes cover the
+        // stage more times over (at 10,000 about 20 times), they do not shrink to fit it once.
+        const double radius = random.Between(kMinRadius, kMaxRadius) * kTwips;
         const int32_t curves = 5 + static_cast<int32_t>(random.Next() % 4u);
         const double start = random.Between(0.0, 2.0 * kPi);
         auto at = [&](double angle, double r) {
@@ -174,7 +309,7 @@ VariedArt MakeVariedArt(int32_t count, uint32_t seed) {
         shape.lineColour = {static_cast<uint8_t>(random.Byte() / 4), static_cast<uint8_t>(random.Byte() / 4),
                             static_cast<uint8_t>(random.Byte() / 4), 255};
         shape.rotation = random.Between(0.0, 2.0 * kPi);
-        shape.scale = random.Between(0.5, 1.5);
+        shape.scale = random.Between(0.3, 1.5);
         shape.x = static_cast<int32_t>(random.Between(0.0, art.widthPixels * kTwips));
         shape.y = static_cast<int32_t>(random.Between(0.0, art.heightPixels * kTwips));
         art.shapes.push_back(std::move(shape));
@@ -248,6 +383,45 @@ void DrawVariedArtWithCairo(const VariedArt& art, cairo_t* cairo) {
         cairo_restore(cairo);
     }
     cairo_restore(cairo);
+}
+
+std::optional<VariedArt> ReadVariedArtSwf(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 8 || bytes[0] != 'F' || bytes[1] != 'W' || bytes[2] != 'S') return std::nullopt;
+    BitReader r(bytes, 8);
+    const auto rectBits = static_cast<int32_t>(r.Bits(5));
+    VariedArt art;
+    r.Signed(rectBits);
+    art.widthPixels = r.Signed(rectBits) / kTwips;
+    r.Signed(rectBits);
+    art.heightPixels = r.Signed(rectBits) / kTwips;
+    r.U16();  // frame rate
+    r.U16();  // frame count
+    size_t placed = 0;
+    while (!r.Failed()) {
+        const uint16_t header = r.U16();
+        const uint32_t length = (header & 0x3f) == 0x3f ? r.U32() : header & 0x3fu;
+        const size_t end = r.Offset() + length;
+        switch (header >> 6) {
+            case 0: return placed == art.shapes.size() ? std::optional<VariedArt>(std::move(art)) : std::nullopt;
+            case 32:
+                if (!ReadShape(r, art.shapes.emplace_back())) return std::nullopt;
+                break;
+            case 26: {
+                if (r.U8() != 0x06 || placed >= art.shapes.size()) return std::nullopt;
+                r.U16();
+                r.U16();
+                ArtShape& shape = art.shapes[placed++];
+                double a = 1.0, b = 0.0;
+                r.Matrix(a, b, shape.x, shape.y);
+                shape.scale = std::hypot(a, b);
+                shape.rotation = std::atan2(b, a);
+                break;
+            }
+            default: break;
+        }
+        r = BitReader(bytes, end);
+    }
+    return std::nullopt;
 }
 
 }  // namespace talvo::render::bench

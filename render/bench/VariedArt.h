@@ -1,13 +1,16 @@
 #pragma once
 // Varied vector art for the benchmarks: `count` curved closed shapes over a 1280 x 720 stage, each
 // with a colour of its own, a third filled solid and two thirds with a linear or radial gradient of
-// their own stops, all stroked, each placed with its own rotation and scale. One definition gives
+// their own stops, all stroked, each placed with its own rotation and scale. Shapes keep the size of
+// art as people draw it whatever their number (a radius of 11 to 44 px, scaled 0.3 to 1.5):
+// 1,000 cover the stage about twice, 10,000 about 20 times. One definition gives
 // both the SWF file the program reads and the same paths, fills and strokes drawn with Cairo, so
 // that the two draw exactly the same picture.
 
 #include <cairo.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace talvo::render::bench {
@@ -51,6 +54,10 @@ VariedArt MakeVariedArt(int32_t count, uint32_t seed = 1);
 
 // An uncompressed SWF 8 file: one DEFINESHAPE3 and one PLACEOBJECT2 a shape, one frame.
 std::vector<uint8_t> WriteVariedArtSwf(const VariedArt& art);
+
+// The art back from a file WriteVariedArtSwf wrote, as a program drawing it would read it; nothing
+// for any other file.
+std::optional<VariedArt> ReadVariedArtSwf(const std::vector<uint8_t>& bytes);
 
 // Draws the art over a white background into `cairo`, whose surface is widthPixels x heightPixels.
 void DrawVariedArtWithCairo(const VariedArt& art, cairo_t* cairo);
