@@ -23,11 +23,11 @@ constexpr int32_t kPathHint = static_cast<int32_t>(NavigationMode::PathNavigatio
 constexpr int32_t kObjectFlightHint = static_cast<int32_t>(NavigationMode::FreeNavigation);
 constexpr float kJetSpeedFactor = 3.0f;
 
-bool IsEmbeddedVideo(const ZObject* object) {
+}  // namespace
+
+bool NavigationSM::IsShownAlone(const ZObject* object) {
     return object != nullptr && object->GetKind() == ZObjectKind::VideoEmbedded;
 }
-
-}  // namespace
 
 struct OnPath;
 struct OnPathStopped;
@@ -358,8 +358,8 @@ ZObject* NavigationSM::FindPathPositionObject(const ZPath& path, const PathPosit
     return PositionObjectIn(steps[static_cast<size_t>(position.step)], position.action);
 }
 
-TopicInfo* NavigationSM::GetPathPositionTopic(const PathPosition& position) const {
-    const ZObject* object = GetPathPositionObject(position);
+TopicInfo* NavigationSM::FindPathPositionTopic(const ZPath& path, const PathPosition& position) {
+    const ZObject* object = FindPathPositionObject(path, position);
     TopicInfo* topic = FindEnclosingTopic(object);
     if (topic != nullptr && IsCoverObjectOfTopic(object)) return topic->GetParentTopic();
     return topic;
@@ -442,7 +442,7 @@ void NavigationSM::ReleasePlayingVideo(const PathPosition& position) {
 }
 
 void NavigationSM::ShowPosition(ZObject* object, TopicInfo* topic, const PathPosition& position, TransitionType kind) {
-    if (IsEmbeddedVideo(object)) {
+    if (IsShownAlone(object)) {
         playingVideo_ = object;
         actions_->ShowOnlyObject(object, kind);
         actions_->PauseOtherEmbeddedVideos(object);

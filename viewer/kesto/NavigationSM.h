@@ -64,7 +64,10 @@ public:
     // The same for any path; null for a position outside it. Thumbnails show what stepping shows.
     static ZObject* FindPathPositionObject(const ZPath& path, const PathPosition& position);
     // The topic around that object; for a cover object the topic above.
-    TopicInfo* GetPathPositionTopic(const PathPosition& position) const;
+    TopicInfo* GetPathPositionTopic(const PathPosition& position) const { return FindPathPositionTopic(*path_, position); }
+    static TopicInfo* FindPathPositionTopic(const ZPath& path, const PathPosition& position);
+    // An object a position shows alone, without its topic: an embedded video.
+    static bool IsShownAlone(const ZObject* object);
     // Where on the path the object is shown, searched from the cursor: back within its step, then
     // back through earlier steps, then forward.
     std::optional<PathPosition> FindPathPositionOfObject(const ZObject* object) const;

@@ -228,12 +228,20 @@ bool NavigationSystem::IsVideoEnded() {
     return video != nullptr && video->HasEnded();
 }
 
+// What stepping to the position shows (an embedded video alone; else its topic: the overview after a
+// zoom out of its step's topic, the topic above a cover object), so that a thumbnail shows what the
+// window shows there.
 ObjectSet NavigationSystem::GetVisibleObjectsAt(const PathPosition& position) {
-    const auto& steps = GetPath().GetSteps();
-    const ZObject* target = position.step >= 0 && static_cast<size_t>(position.step) < steps.size()
-                                ? steps[static_cast<size_t>(position.step)].target
-                                : nullptr;
-    return VisibleObjectsAt(visibility_, FindEnclosingTopic(target), position);
+    ZObject* object = NavigationSM::FindPathPositionObject(GetPath(), position);
+    if (NavigationSM::IsShownAlone(object)) return OnlyObjectSet(object);
+    return VisibleObjectsAt(visibility_, NavigationSM::FindPathPositionTopic(GetPath(), position), position);
+}
+
+ObjectSet NavigationSystem::OnlyObjectSet(const ZObject* object) {
+    ObjectSet set;
+    InitObjectSet(set, GetScene().GetObjects(), false);
+    SetObject(set, object, true);
+    return set;
 }
 
 // What stepping to the position shows, so that its thumbnail is the view a user reaches there.
@@ -268,10 +276,7 @@ void NavigationSystem::ShowTopic(TopicInfo* topic, const PathPosition& position,
 void NavigationSystem::ShowOnlyObject(ZObject* object, TransitionType type) {
     const FadeTiming timing = GetTransitionFadeTiming(type, config_.pathStepSpeed);
     viewModes_.SetSingleObjectShown(true, type != TransitionType::Instant, timing.delay, timing.duration);
-    ObjectSet set;
-    InitObjectSet(set, GetScene().GetObjects(), false);
-    SetObject(set, object, true);
-    ApplyVisibleSet(set, type);
+    ApplyVisibleSet(OnlyObjectSet(object), type);
 }
 
 void NavigationSystem::ApplyVisibleSet(const ObjectSet& set, TransitionType type) {

@@ -98,6 +98,8 @@ public:
     bool IsFading() { return fadePlayer_.Count() != 0; }
 
 private:
+    // Every object of the scene off but `object`.
+    ObjectSet OnlyObjectSet(const ZObject* object);
     void OnFocusChanged(ZObject* object);
     void ApplyVisibleSet(const ObjectSet& set, TransitionType type);
     void RefreshAnimatingSignal();

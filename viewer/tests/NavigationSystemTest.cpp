@@ -210,12 +210,15 @@ TEST_F(KestoNavigationSystemTest, SavedStateRestoresPositionFocusAndViewMode) {
 }
 
 // A thumbnail of a position is the view a user reaches by stepping there: a step onto an object
-// inside a topic shows the whole topic, a zoom action its target.
+// inside a topic shows the whole topic, a zoom action its target, a zoom out of the topic the
+// overview with what lies outside the topic.
 TEST_F(KestoNavigationSystemTest, ThumbnailsShowWhatSteppingShows) {
     world.path.GetSteps().insert(world.path.GetSteps().begin() + 3, PathStep{.target = world.Find("ra")});
+    world.path.GetSteps()[2].actions.push_back(ZoomTo(nullptr));
     auto system = Make();
     const float aspect = 16.0f / 9.0f;
     int checked = 0;
+    double now = 0.0;
     for (int i = 0; i < system->GetNavigablePositionCount(); ++i) {
         const PathPosition position = system->GetNavigablePathPosition(i);
         system->GoToPathPosition(position);
@@ -225,9 +228,12 @@ TEST_F(KestoNavigationSystemTest, ThumbnailsShowWhatSteppingShows) {
         EXPECT_EQ(system->GetCameraForObjectAt(position, aspect),
                   system->GetCameraForObjectWithAspect(const_cast<ZObject*>(shown), aspect))
             << position;
+        // Once the flight and its fades are over, the scene shows what the thumbnail shows.
+        for (int frame = 0; frame < 3; ++frame) system->Update(now += 30.0);
+        EXPECT_EQ(system->GetVisibleObjects(), system->GetVisibleObjectsAt(position)) << position;
         ++checked;
     }
-    EXPECT_EQ(checked, 7);
+    EXPECT_EQ(checked, 8);
     EXPECT_EQ(IdOf(system->GetObjectAt({3, 0})), "a") << "the topic around the rectangle";
 }
 
