@@ -357,9 +357,7 @@ void WindowProgram::OpenPresentation() {
             usage_->LogEvent("load", "portable_talvo", "machine", {StringLogField("status", "successful")});
             wrapper_->SetUserActivityCallback([this](viewer::UserActivityType activity) {
                 activity_.RecordActivity();
-                if (const int32_t trigger = ViewerAppWrapper::TriggerForActivity(activity); trigger >= 0) {
-                    wrapper_->LogNavigation(trigger);
-                }
+                if (const auto trigger = ViewerAppWrapper::TriggerForActivity(activity)) wrapper_->LogNavigation(*trigger);
             });
             break;
         case viewer::ViewerOpenResult::UnknownElement:

@@ -60,6 +60,10 @@ void ViewerAppWrapper::AddSecondFlagObserver(std::unique_ptr<Observer<bool>> obs
     if (viewer::INavigator* navigator = Navigator()) navigator->GetStateSignal().Connect(std::move(observer), false);
 }
 
+void ViewerAppWrapper::AddAutoPlayObserver(std::unique_ptr<Observer<int>> observer) {
+    if (viewer::INavigator* navigator = Navigator()) navigator->GetAutoPlayIntervalSignal().Connect(std::move(observer), false);
+}
+
 void ViewerAppWrapper::NextStep() {
     if (viewer::INavigator* navigator = Navigator()) navigator->StepForward();
 }
@@ -132,26 +136,25 @@ bool ViewerAppWrapper::IsAutoPlaying() {
     return navigator != nullptr && navigator->IsAutoPlaying();
 }
 
-void ViewerAppWrapper::LogNavigation(int32_t trigger) {
+void ViewerAppWrapper::LogNavigation(NavigationTrigger trigger) {
     if (viewer_ == nullptr || analytics_ == nullptr) return;
-    analytics_->LogNavigate(static_cast<NavigationTrigger>(trigger), GetStepCount(), GetCurrentStep(),
-                            GetCurrentAction());
+    analytics_->LogNavigate(trigger, GetStepCount(), GetCurrentStep(), GetCurrentAction());
 }
 
-int32_t ViewerAppWrapper::TriggerForActivity(viewer::UserActivityType activity) {
+std::optional<NavigationTrigger> ViewerAppWrapper::TriggerForActivity(viewer::UserActivityType activity) {
     switch (activity) {
-        case viewer::UserActivityType::DragPan: return 13;
-        case viewer::UserActivityType::Zoom: return 8;
-        case viewer::UserActivityType::StepForward: return 10;
+        case viewer::UserActivityType::DragPan: return NavigationTrigger::Pan;
+        case viewer::UserActivityType::Zoom: return NavigationTrigger::Zoom;
+        case viewer::UserActivityType::StepForward: return NavigationTrigger::ForwardKeyboard;
         // A step back by key is logged as one; it is not a forward step on the bar.
-        case viewer::UserActivityType::StepBackward: return 3;
-        case viewer::UserActivityType::GoUp: return 14;
+        case viewer::UserActivityType::StepBackward: return NavigationTrigger::BackwardKeyboard;
+        case viewer::UserActivityType::GoUp: return NavigationTrigger::GoUp;
         case viewer::UserActivityType::VideoActivity1:
         case viewer::UserActivityType::VideoActivity2:
-        case viewer::UserActivityType::VideoActivity3: return 12;
-        case viewer::UserActivityType::FlyToObject: return 7;
-        case viewer::UserActivityType::SmartNavigation: return 6;
-        default: return -1;
+        case viewer::UserActivityType::VideoActivity3: return NavigationTrigger::StartVideo;
+        case viewer::UserActivityType::FlyToObject: return NavigationTrigger::ClickToObject;
+        case viewer::UserActivityType::SmartNavigation: return NavigationTrigger::ScrollToObject;
+        default: return std::nullopt;
     }
 }
 

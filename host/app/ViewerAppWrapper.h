@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "foundation/path/Path.h"
@@ -44,6 +45,8 @@ public:
     void AddPathPositionObserver(std::unique_ptr<Observer<viewer::PathPosition>> observer);
     void AddFirstFlagObserver(std::unique_ptr<Observer<bool>> observer);
     void AddSecondFlagObserver(std::unique_ptr<Observer<bool>> observer);
+    // Hears the autoplay interval, 0 once autoplay stops, whoever started or stopped it.
+    void AddAutoPlayObserver(std::unique_ptr<Observer<int>> observer);
 
     void NextStep();
     void PreviousStep();
@@ -69,10 +72,10 @@ public:
     [[nodiscard]] bool IsAutoPlaying();
 
     // One navigation analytics event with the step count, the current step and action.
-    void LogNavigation(int32_t trigger);
+    void LogNavigation(NavigationTrigger trigger);
 
-    // The navigation trigger of a reported user activity; -1 for activities that log nothing.
-    static int32_t TriggerForActivity(viewer::UserActivityType activity);
+    // The navigation trigger of a reported user activity; none for activities that log nothing.
+    static std::optional<NavigationTrigger> TriggerForActivity(viewer::UserActivityType activity);
 
 private:
     viewer::INavigator* Navigator();

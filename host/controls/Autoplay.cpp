@@ -33,29 +33,36 @@ void Autoplay::StartWithInterval(const std::string& text, int32_t interval_ms) {
         Stop();
         return;
     }
-    running_ = true;
-    if (showPlayToggled_) showPlayToggled_(true);
     navigation_.StartAutoPlay(interval_ms);
+    Refresh();
     if (toast_) toast_(text);
 }
 
 void Autoplay::ToggleVoiceOver() {
-    if (running_) {
+    if (IsRunning()) {
         Stop();
         return;
     }
-    running_ = true;
-    if (showPlayToggled_) showPlayToggled_(true);
     navigation_.StartAutoPlayWithVoiceover();
+    Refresh();
     if (toast_) toast_("Autoplay started");
 }
 
 void Autoplay::Stop() {
-    if (!running_) return;
-    navigation_.StopAutoPlay();
+    if (IsRunning()) navigation_.StopAutoPlay();
+    Refresh();
+}
+
+void Autoplay::Refresh() {
+    const bool running = IsRunning();
+    if (running == shownRunning_) return;
+    shownRunning_ = running;
+    if (running) {
+        if (showPlayToggled_) showPlayToggled_(true);
+        return;
+    }
     if (toast_) toast_("Autoplay stop");
     if (showPlayToggled_) showPlayToggled_(false);
-    running_ = false;
     if (usage_) usage_("leave", "auto_play", "click", {});
 }
 

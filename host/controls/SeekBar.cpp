@@ -158,7 +158,7 @@ void SeekBar::SeekToPoint(int32_t x) {
     pressIndex_ = t;
     if (t == i) return;
     navigation_.GoToIndex(t);
-    navigation_.LogNavigation(kGoToPathTrigger);
+    navigation_.LogNavigation(NavigationTrigger::GoToPath);
     ReportClick(i, n);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "host/analytics/Vitrel.h"
 #include "host/controls/Controls.h"
 #include "host/usage/LogField.h"
 
@@ -23,7 +24,7 @@ public:
     virtual int32_t CurrentIndex() = 0;
     virtual void GoToIndex(int32_t index) = 0;
     // The navigation analytics event with a trigger code.
-    virtual void LogNavigation(int32_t trigger) = 0;
+    virtual void LogNavigation(NavigationTrigger trigger) = 0;
 };
 
 using UsageEventSink = std::function<void(const std::string& action, const std::string& object,
@@ -32,7 +33,6 @@ using UsageEventSink = std::function<void(const std::string& action, const std::
 class SeekBar final : public Control {
 public:
     static constexpr int32_t kThumbSize = 19;
-    static constexpr int32_t kGoToPathTrigger = 4;
 
     SeekBar(SeekBarNavigation& navigation, int32_t bar_offset);
 

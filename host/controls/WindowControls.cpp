@@ -1,5 +1,10 @@
 #include "host/controls/WindowControls.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+
 #include "foundation/log/Log.h"
 #include "host/controls/Pictures.h"
 
@@ -12,6 +17,13 @@ constexpr uint32_t kHoverInk = 0x0094FA;
 constexpr uint32_t kDisabledInk = 0x555555;
 constexpr int32_t kBarHeight = 47;
 constexpr int32_t kButton = 36;
+
+double NowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool IsForwardStepKey(SDL_Keycode key) { return key == SDLK_PAGEDOWN || key == SDLK_RIGHT; }
+bool IsBackwardStepKey(SDL_Keycode key) { return key == SDLK_PAGEUP || key == SDLK_LEFT; }
 
 // Normal, hovered, disabled; the toggled looks with `toggled` pictures.
 std::array<Painter, 6> Looks(const std::function<Painter(uint32_t)>& normal,
@@ -126,12 +138,12 @@ WindowControls::WindowControls(SDL_Window* window, ViewerAppWrapper& wrapper, co
     upOverlay_.SetClickHandler([this] {
         if (!overlayShown_) return;
         wrapper_.Up();
-        wrapper_.LogNavigation(14);
+        wrapper_.LogNavigation(NavigationTrigger::GoUp);
     });
     overviewOverlay_.SetClickHandler([this] {
         if (!overlayShown_) return;
         wrapper_.GoToOverview();
-        wrapper_.LogNavigation(15);
+        wrapper_.LogNavigation(NavigationTrigger::GoToOverview);
     });
 
     splash_ = std::make_unique<Picture>(&pictures::Splash);
@@ -151,6 +163,7 @@ WindowControls::~WindowControls() {
     timers_.KillTimer(kSplashTimerId);
     timers_.KillTimer(kCacheWaitTimerId);
     timers_.KillTimer(kOverlayHideTimerId);
+    timers_.KillTimer(kStepKeyTimerId);
     autoHider_.reset();
 }
 
@@ -220,6 +233,8 @@ void WindowControls::OnDocumentOpened() {
         }));
     }
     wrapper_.AddFirstFlagObserver(MakeObserver<bool>([this](const bool&) { UpdateStepArrows(); }));
+    // Input the canvas takes (Home, End, the wheel, a double click) stops autoplay there.
+    wrapper_.AddAutoPlayObserver(MakeObserver<int>([this](const int&) { autoplay_.Refresh(); }));
     wrapper_.AddSecondFlagObserver(MakeObserver<bool>([this](const bool& show) { UpdateOverlayButtons(show); }));
     uiReady_ = true;
 }
@@ -303,7 +318,37 @@ void WindowControls::StepNavigation(bool forward, const std::string& source) {
     autoplay_.Stop();
     forward ? wrapper_.NextStep() : wrapper_.PreviousStep();
     const bool keyboard = source == "keyboard";
-    wrapper_.LogNavigation(forward ? (keyboard ? 10 : 2) : (keyboard ? 3 : 11));
+    wrapper_.LogNavigation(forward ? (keyboard ? NavigationTrigger::ForwardKeyboard : NavigationTrigger::ForwardNavbar)
+                                   : (keyboard ? NavigationTrigger::BackwardKeyboard : NavigationTrigger::BackwardNavbar));
+}
+
+bool WindowControls::OnStepKey(const SDL_KeyboardEvent& key) {
+    const SDL_Keycode code = key.keysym.sym;
+    if (!IsForwardStepKey(code) && !IsBackwardStepKey(code)) return false;
+    const bool forward = IsForwardStepKey(code);
+    if (key.type == SDL_KEYUP) {
+        stepKeys_.Release(forward);
+        if (!stepKeys_.IsRepeating()) timers_.KillTimer(kStepKeyTimerId);
+        return true;
+    }
+    // The system's repeats of a held key are no steps: the key's own pace makes them.
+    if (key.repeat != 0 || !stepKeys_.Press(forward, NowSeconds())) return true;
+    StepNavigation(forward, "keyboard");
+    ScheduleStepKeyRepeat();
+    return true;
+}
+
+void WindowControls::ScheduleStepKeyRepeat() {
+    const std::optional<double> due = stepKeys_.NextDue();
+    if (!due) {
+        timers_.KillTimer(kStepKeyTimerId);
+        return;
+    }
+    const auto waitMs = static_cast<int32_t>(std::ceil(std::max(0.0, *due - NowSeconds()) * 1000.0));
+    timers_.SetTimer(kStepKeyTimerId, std::max(waitMs, 1), [this] {
+        if (const std::optional<bool> forward = stepKeys_.TakeDue(NowSeconds())) StepNavigation(*forward, "keyboard");
+        ScheduleStepKeyRepeat();
+    });
 }
 
 void WindowControls::ToggleFullScreen() {
@@ -403,6 +448,10 @@ bool WindowControls::HandleEvent(const SDL_Event& event) {
                 autoplay_.Stop();
             } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
                 layer_.MouseLeftWindow();
+            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                // A key let go in another window never comes back up here.
+                stepKeys_.Clear();
+                timers_.KillTimer(kStepKeyTimerId);
             }
             return false;
         case SDL_MOUSEMOTION: {
@@ -428,32 +477,14 @@ bool WindowControls::HandleEvent(const SDL_Event& event) {
             if (event.button.button != SDL_BUTTON_LEFT) return false;
             return layer_.IsCapturing() ? layer_.MouseUp(event.button.x, event.button.y) : false;
         case SDL_KEYDOWN:
-            switch (event.key.keysym.sym) {
-                case SDLK_ESCAPE:
-                    LeaveFullScreenByKey();
-                    return true;
-                case SDLK_PAGEUP:
-                case SDLK_LEFT:
-                    StepNavigation(false, "keyboard");
-                    return true;
-                case SDLK_PAGEDOWN:
-                case SDLK_RIGHT:
-                    StepNavigation(true, "keyboard");
-                    return true;
-                default:
-                    return false;
+            if (event.key.keysym.sym == SDLK_ESCAPE) {
+                LeaveFullScreenByKey();
+                return true;
             }
+            return OnStepKey(event.key);
         case SDL_KEYUP:
-            switch (event.key.keysym.sym) {
-                case SDLK_ESCAPE:
-                case SDLK_PAGEUP:
-                case SDLK_LEFT:
-                case SDLK_PAGEDOWN:
-                case SDLK_RIGHT:
-                    return true;  // their key-downs were the controls'
-                default:
-                    return false;
-            }
+            // Their key-downs were the controls'.
+            return event.key.keysym.sym == SDLK_ESCAPE || OnStepKey(event.key);
         default:
             return false;
     }

@@ -5,7 +5,8 @@
 // level, overview); the autoplay menu and toast; the spinner with its label; the splash until the
 // presentation is ready. Layout in client coordinates, full screen with an auto-hiding bar, and the
 // navigation keys, which the controls take before the canvas does (on key-down; Escape's key-up is
-// swallowed too).
+// swallowed too). A held step key steps at the canvas's pace, not at the system's key repeat: one
+// step, one usage event and one navigation event each time.
 
 #include <SDL2/SDL.h>
 
@@ -25,6 +26,7 @@
 #include "host/controls/ScreenFill.h"
 #include "host/controls/SeekBar.h"
 #include "host/info/PresentationInfo.h"
+#include "viewer/input/StepKeyRepeat.h"
 
 namespace talvo::host {
 
@@ -35,6 +37,7 @@ public:
     static constexpr int32_t kOverlayHideTimerId = 11000;
     static constexpr int32_t kSpinnerTimerId = 10000;
     static constexpr int32_t kCacheWaitTimerId = 9001;
+    static constexpr int32_t kStepKeyTimerId = 9002;
 
     WindowControls(SDL_Window* window, ViewerAppWrapper& wrapper, const PresentationInfo& info,
                    RunLoopTimers& timers, UsageEventSink usage);
@@ -83,11 +86,17 @@ private:
     int32_t PositionCount() override { return wrapper_.GetNavigablePositionCount(); }
     int32_t CurrentIndex() override;
     void GoToIndex(int32_t index) override { wrapper_.GoToPosition(wrapper_.GetNavigablePathPosition(index)); }
-    void LogNavigation(int32_t trigger) override { wrapper_.LogNavigation(trigger); }
+    void LogNavigation(NavigationTrigger trigger) override { wrapper_.LogNavigation(trigger); }
     // AutoplayNavigation.
     void StartAutoPlay(int32_t ms) override { wrapper_.StartAutoPlay(ms); }
     void StartAutoPlayWithVoiceover() override { wrapper_.StartAutoPlayWithVoiceover(); }
     void StopAutoPlay() override { wrapper_.StopAutoPlay(); }
+    bool IsAutoPlaying() override { return wrapper_.IsAutoPlaying(); }
+
+    // A step key went down or up; true when it is one of the four.
+    bool OnStepKey(const SDL_KeyboardEvent& key);
+    // Steps again when the held key's next step is due, and waits for the one after.
+    void ScheduleStepKeyRepeat();
 
     void UpdateStepArrows();
     void OnMouseMove(int32_t x, int32_t y);
@@ -125,6 +134,7 @@ private:
     std::unique_ptr<Picture> splash_;
     Autoplay autoplay_;
     std::unique_ptr<AutoHider> autoHider_;
+    viewer::StepKeyRepeat stepKeys_;
     ScreenFill screenFill_{window_};
     std::function<void(bool)> muteListener_;
     std::function<void(int32_t)> barBandListener_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include <json/value.h>
 
@@ -105,7 +106,7 @@ TEST(ViewerAppWrapperTest, BeforeADocumentIsOpenEverythingIsQuiet) {
     wrapper.PreviousStep();
     wrapper.GoToPosition({3, 1});
     wrapper.StartAutoPlay(4000);
-    wrapper.LogNavigation(4);
+    wrapper.LogNavigation(NavigationTrigger::GoToPath);
     EXPECT_EQ(wrapper.GetStepCount(), 0);
     EXPECT_EQ(wrapper.GetNavigablePositionCount(), 0);
     EXPECT_FALSE(wrapper.IsAtLastStep());
@@ -114,12 +115,17 @@ TEST(ViewerAppWrapperTest, BeforeADocumentIsOpenEverythingIsQuiet) {
 
 TEST(ViewerAppWrapperTest, ActivitiesBecomeNavigationTriggers) {
     using viewer::UserActivityType;
-    const std::vector<std::pair<UserActivityType, int32_t>> cases = {
-        {UserActivityType::DragPan, 13},        {UserActivityType::Zoom, 8},
-        {UserActivityType::StepForward, 10},    {UserActivityType::StepBackward, 3},
-        {UserActivityType::GoUp, 14},           {UserActivityType::VideoActivity2, 12},
-        {UserActivityType::FlyToObject, 7},     {UserActivityType::SmartNavigation, 6},
-        {UserActivityType::None, -1}};
+    using Trigger = std::optional<NavigationTrigger>;
+    const std::vector<std::pair<UserActivityType, Trigger>> cases = {
+        {UserActivityType::DragPan, NavigationTrigger::Pan},
+        {UserActivityType::Zoom, NavigationTrigger::Zoom},
+        {UserActivityType::StepForward, NavigationTrigger::ForwardKeyboard},
+        {UserActivityType::StepBackward, NavigationTrigger::BackwardKeyboard},
+        {UserActivityType::GoUp, NavigationTrigger::GoUp},
+        {UserActivityType::VideoActivity2, NavigationTrigger::StartVideo},
+        {UserActivityType::FlyToObject, NavigationTrigger::ClickToObject},
+        {UserActivityType::SmartNavigation, NavigationTrigger::ScrollToObject},
+        {UserActivityType::None, std::nullopt}};
     for (const auto& [activity, trigger] : cases) {
         EXPECT_EQ(ViewerAppWrapper::TriggerForActivity(activity), trigger) << static_cast<int>(activity);
     }

@@ -160,15 +160,26 @@ public:
     int32_t count = 5;
     int32_t current = 0;
     std::vector<int32_t> jumps;
-    std::vector<int32_t> analytics;
+    std::vector<NavigationTrigger> analytics;
+    bool autoPlaying = false;
     std::vector<std::string> autoplay;
     int32_t PositionCount() override { return count; }
     int32_t CurrentIndex() override { return current; }
     void GoToIndex(int32_t index) override { jumps.push_back(index); }
-    void LogNavigation(int32_t trigger) override { analytics.push_back(trigger); }
-    void StartAutoPlay(int32_t ms) override { autoplay.push_back("start " + std::to_string(ms)); }
-    void StartAutoPlayWithVoiceover() override { autoplay.push_back("voice"); }
-    void StopAutoPlay() override { autoplay.push_back("stop"); }
+    void LogNavigation(NavigationTrigger trigger) override { analytics.push_back(trigger); }
+    void StartAutoPlay(int32_t ms) override {
+        autoplay.push_back("start " + std::to_string(ms));
+        autoPlaying = true;
+    }
+    void StartAutoPlayWithVoiceover() override {
+        autoplay.push_back("voice");
+        autoPlaying = true;
+    }
+    void StopAutoPlay() override {
+        autoplay.push_back("stop");
+        autoPlaying = false;
+    }
+    bool IsAutoPlaying() override { return autoPlaying; }
 };
 
 struct Events {
@@ -195,7 +206,7 @@ TEST(SeekBarTest, AClickJumpsToTheNearestPositionAndReportsOnce) {
     bar.OnMouseDown(204, 3);
     bar.OnMouseUp(204, 3);
     EXPECT_EQ(navigation.jumps, (std::vector<int32_t>{2}));
-    EXPECT_EQ(navigation.analytics, (std::vector<int32_t>{4}));
+    EXPECT_EQ(navigation.analytics, (std::vector<NavigationTrigger>{NavigationTrigger::GoToPath}));
     ASSERT_EQ(events.texts.size(), 1u);
     EXPECT_EQ(events.texts[0], "click/seekbar/navigation current_step_number=0 total_step_number=5");
 
@@ -306,6 +317,20 @@ TEST(AutoplayTest, MenuChoicesPlayButtonAndStops) {
     EXPECT_EQ(toggled.back(), false);
     autoplay.Stop();
     EXPECT_EQ(navigation.autoplay.size(), 3u) << "stopping twice stops once";
+    // A stop the navigation made itself (a key the canvas took) shows as a stop made here, and the
+    // next press of the play button starts autoplay instead of stopping it again.
+    autoplay.ToggleVoiceOver();
+    ASSERT_EQ(toggled.back(), true);
+    navigation.autoPlaying = false;
+    autoplay.Refresh();
+    EXPECT_EQ(toggled.back(), false);
+    EXPECT_EQ(toasts.back(), "Autoplay stop");
+    EXPECT_EQ(events.texts.back(), "leave/auto_play/click");
+    autoplay.ToggleVoiceOver();
+    EXPECT_EQ(navigation.autoplay.back(), "voice");
+    EXPECT_EQ(toggled.back(), true);
+    EXPECT_TRUE(autoplay.IsRunning());
+    autoplay.Stop();
     // The menu opens with the last chosen interval marked.
     autoplay.ToggleMenu();
     EXPECT_TRUE(menu.IsVisible());

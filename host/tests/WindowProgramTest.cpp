@@ -10,6 +10,7 @@
 
 #include "foundation/testing/TempFolder.h"
 #include "host/tests/LoopbackHttpServer.h"
+#include "host/tests/UsageService.h"
 #include "host/tests/WindowRun.h"
 
 namespace talvo::host {
@@ -18,36 +19,19 @@ namespace {
 using namespace std::chrono_literals;
 using test::WindowRun;
 
-void WriteSettings(const test::TempFolder& folder, const test::LoopbackHttpServer& server) {
-    folder.WriteFile("data/talvo-viewer/talvo-viewer.json",
-                     "{\"usage.token_url\":\"" + server.Url("/api/token/log/json/") + "\",\"usage.batch_url\":\"" +
-                         server.Url("/log/json/") + "\"}");
-}
-
 TEST(WindowProgramTest, TheSessionFromTheCommandLineReachesTheUsageServiceAndTheLog) {
     test::TempFolder folder;
-    std::string structured;
-    test::LoopbackHttpServer server([&](const test::RecordedRequest& request) -> test::CannedReply {
-        if (request.target == "/api/token/log/json/") {
-            return {200, R"({"header":"k","method":"POST","url":")" + structured + R"("})"};
-        }
-        return {200, R"({"success":true})"};
-    });
-    structured = server.Url("/structured/");
-    WriteSettings(folder, server);
+    const test::UsageService service(folder);
     WindowRun run(folder, {"--portable-talvo-sessionid=abc"});
     bool started = false;
     for (int i = 0; i < 1500 && !started; ++i) {
         std::this_thread::sleep_for(20ms);
-        for (const test::RecordedRequest& request : server.Requests()) {
-            started = started || request.body.find(R"("status":"started")") != std::string::npos;
-        }
+        started = service.Bodies().find(R"("status":"started")") != std::string::npos;
     }
     std::chrono::milliseconds took{};
     EXPECT_EQ(run.Stop(30s, &took), 0);
     ASSERT_TRUE(started) << folder.ReadFile("log.txt");
-    std::string all;
-    for (const test::RecordedRequest& request : server.Requests()) all += request.body;
+    const std::string all = service.Bodies();
     EXPECT_NE(all.find(R"("session_id":"abc")"), std::string::npos);
     EXPECT_NE(all.find(R"("os_language":"de_DE")"), std::string::npos);
     EXPECT_EQ(all.find("\"title\""), std::string::npos);
@@ -61,7 +45,7 @@ TEST(WindowProgramTest, TheSessionFromTheCommandLineReachesTheUsageServiceAndThe
 TEST(WindowProgramTest, AUsageServiceThatNeverAnswersDoesNotHoldUpTheEnd) {
     test::TempFolder folder;
     test::LoopbackHttpServer server([](const test::RecordedRequest&) { return test::CannedReply{0, "", true}; });
-    WriteSettings(folder, server);
+    test::WriteUsageSettings(folder, server);
     WindowRun run(folder, {});
     for (int i = 0; i < 1500 && server.Requests().empty(); ++i) std::this_thread::sleep_for(20ms);
     ASSERT_FALSE(server.Requests().empty()) << folder.ReadFile("log.txt");

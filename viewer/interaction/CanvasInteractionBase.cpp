@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "foundation/url/URLCoding.h"
 #include "platform/KeyCodes.h"
@@ -91,15 +92,11 @@ bool CanvasInteractionBase::StepKey(int64_t keyCode, uint16_t modifiers) {
     if (!IsForwardStepKey(keyCode) && !IsBackwardStepKey(keyCode)) return false;
     const bool forward = IsForwardStepKey(keyCode);
     if ((modifiers & kSystemKeys) != 0) {
-        if (keyRepeating_ && keyRepeatForward_ == forward) keyRepeating_ = false;
+        keyRepeat_.Release(forward);
         return true;
     }
     // While a key repeats, the steps come from Update's timer, not from the system's key repeat.
-    if (keyRepeating_) return true;
-    StepAndReport(forward);
-    keyRepeating_ = true;
-    keyRepeatForward_ = forward;
-    keyRepeatDueTime_ = now_ + keyRepeatDelay_;
+    if (keyRepeat_.Press(forward, now_)) StepAndReport(forward);
     return true;
 }
 
@@ -109,15 +106,9 @@ void CanvasInteractionBase::StepAndReport(bool forward) {
 }
 
 bool CanvasInteractionBase::OnKeyUp(const KeyPayload& key) {
-    if (IsForwardStepKey(key.keyCode)) {
-        if (keyRepeating_ && keyRepeatForward_) keyRepeating_ = false;
-        return true;
-    }
-    if (IsBackwardStepKey(key.keyCode)) {
-        if (keyRepeating_ && !keyRepeatForward_) keyRepeating_ = false;
-        return true;
-    }
-    return false;
+    if (!IsForwardStepKey(key.keyCode) && !IsBackwardStepKey(key.keyCode)) return false;
+    keyRepeat_.Release(IsForwardStepKey(key.keyCode));
+    return true;
 }
 
 // Mouse
@@ -463,10 +454,7 @@ void CanvasInteractionBase::Update(double now) {
         wheelGestureActive_ = false;
         navigationSystem_.EndGesture();
     }
-    if (keyRepeating_ && now >= keyRepeatDueTime_) {
-        StepAndReport(keyRepeatForward_);
-        keyRepeatDueTime_ = now + keyRepeatInterval_;
-    }
+    if (const std::optional<bool> forward = keyRepeat_.TakeDue(now)) StepAndReport(*forward);
     UpdateHover();
     UpdateVideoHover();
 }

@@ -17,6 +17,7 @@
 #include "platform/Window.h"
 #include "viewer/camera/CameraController.h"
 #include "viewer/input/CanvasInputTargets.h"
+#include "viewer/input/StepKeyRepeat.h"
 #include "viewer/input/UIResponder.h"
 #include "viewer/interaction/CanvasInteractionSettings.h"
 #include "viewer/navigation/INavigationSystem.h"
@@ -124,11 +125,7 @@ private:
     float rotateStartAngle_ = 0.0f;
     float rotateAccumulated_ = 0.0f;
     float rotateMinimumAngle_;
-    bool keyRepeating_ = false;
-    bool keyRepeatForward_ = true;
-    double keyRepeatDueTime_ = 0.0;
-    const float keyRepeatDelay_ = 0.4f;
-    const float keyRepeatInterval_ = 0.3f;
+    StepKeyRepeat keyRepeat_;
     bool wheelGestureActive_ = false;
     double wheelGestureEndTime_ = 0.0;
     const float wheelGestureTimeout_ = 0.1f;

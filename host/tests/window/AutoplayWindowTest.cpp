@@ -1,7 +1,8 @@
 // talvo-viewer in a window on a virtual X display walks the moren sample by timed autoplay: its first
 // step speaks for 2.5 s, and autoplay leaves the step once that sound has played out and the
-// interval has passed, instead of waiting for an end that has already come. The sound pages load
-// in WebKit, which takes long on a loaded machine: the waits allow for it.
+// interval has passed, instead of waiting for an end that has already come. The play button shows
+// whether autoplay runs, also after a key the canvas takes has stopped it. The sound pages load in
+// WebKit, which takes long on a loaded machine: the waits allow for it.
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,42 @@ TEST(AutoplayWindowTest, TimedAutoplayLeavesAStepOnceItsSoundHasPlayedOut) {
     const Json::Value& path = state["app"]["presentation_state"]["path"];
     EXPECT_TRUE(left) << "the path stayed at the first step\n" << state.toStyledString() << folder.ReadFile(kLog);
     EXPECT_GE(path["step"].asInt(), 1) << state.toStyledString();
+}
+
+// Home goes to the canvas, which stops autoplay itself: the play button shows it stopped, and one
+// press starts it again.
+TEST(AutoplayWindowTest, APlayButtonFollowsAStopTheCanvasMade) {
+    test::XvfbDisplay xvfb;
+    if (!xvfb.Available()) GTEST_SKIP() << "Xvfb is not installed or did not start: no window test";
+    test::AllowNoSandboxWhereNamespacesAreMissing();
+    test::TempFolder folder;
+    const std::string bundle = test::CopyOfBundle(folder, "examples/sample/contents.portable");
+    test::WindowRun run(folder, {bundle}, "x11");
+    test::ProgramWindow window;
+    ASSERT_TRUE(window.Find("A walk through talvo", 60s)) << folder.ReadFile("log.txt");
+    ASSERT_TRUE(test::WaitUntil([&] { return window.Revealed(); }, kRevealLimit)) << folder.ReadFile("log.txt");
+    if (folder.ReadFile(kLog).find("GTK did not start") != std::string::npos) {
+        GTEST_SKIP() << "WebKit did not start on the virtual display";
+    }
+    const int width = window.Size().first;
+    const int height = window.Size().second;
+    // The voice-over play button at the bar's left end, seen with the pointer away from it.
+    const Area button{0, height - 36, 36, 36};
+    const auto look = [&] {
+        window.MovePointer(width / 3, height / 3);
+        std::vector<Rgb> picture;
+        static_cast<void>(window.Still(button, 500ms, 10s, picture));
+        return picture;
+    };
+    const std::vector<Rgb> stopped = look();
+    window.Click(18, height - 18);
+    std::vector<Rgb> running;
+    ASSERT_TRUE(test::WaitUntil([&] { return (running = look()) != stopped; }, 30s)) << "the button shows no pause";
+    window.Press(XK_Home);
+    EXPECT_TRUE(test::WaitUntil([&] { return look() == stopped; }, 30s)) << "the button still shows autoplay running";
+    window.Click(18, height - 18);
+    EXPECT_TRUE(test::WaitUntil([&] { return look() == running; }, 30s)) << "one press did not start autoplay again";
+    EXPECT_EQ(run.Stop(60s), 0) << folder.ReadFile("log.txt");
 }
 
 }  // namespace

@@ -213,6 +213,20 @@ public:
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
         XFlush(display_);
     }
+    // A key held down for `held`, with a press every `repeat` meanwhile as a system's key repeat
+    // sends them, then let go.
+    void Hold(KeySym key, std::chrono::milliseconds held, std::chrono::milliseconds repeat) {
+        MovePointer(Size().first / 2, Size().second / 2);
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        const auto end = std::chrono::steady_clock::now() + held;
+        while (std::chrono::steady_clock::now() < end) {
+            XTestFakeKeyEvent(display_, code, True, CurrentTime);
+            XFlush(display_);
+            std::this_thread::sleep_for(repeat);
+        }
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XFlush(display_);
+    }
     // The pointer to a point of the window.
     void MovePointer(int x, int y) {
         const auto [left, top] = Origin();
