@@ -3,11 +3,14 @@
 #include <iostream>
 
 #include "document/open/Document.h"
+#include "foundation/fs/PosixFileSystemBackend.h"
 #include "foundation/log/Log.h"
 #include "foundation/path/Path.h"
 #include "host/BundleCheck.h"
 #include "host/MissingMedia.h"
+#include "host/cli/HostFolders.h"
 #include "host/info/PresentationInfo.h"
+#include "host/log/ProgramLog.h"
 #include "viewer/app/PresentationNavigation.h"
 
 namespace talvo::host {
@@ -43,23 +46,36 @@ void ReportDocument(const viewer::Document& document, const std::string& bundle)
         [](const std::string& name, const viewer::FontFaceId& id) {
             log::Info("talvo-viewer: font class %s uses %s", name, id);
         });
+    const BundleMedia media = SurveyBundleMedia(document, bundle);
     std::cout << faces << " font faces, " << document.CollectSounds().size() << " sounds"
               << (document.GetBackgroundSound() != nullptr ? " (with background sound)" : "") << ", "
-              << document.CollectMAIDs().size() << " animated images\n";
-    const std::vector<MissingMedia> missing = FindMissingMedia(document, bundle);
-    if (missing.empty()) {
+              << document.CollectMAIDs().size() << " animated images, " << media.videos << " videos\n";
+    if (media.missing.empty()) {
         std::cout << "media missing from the bundle: none\n";
-        return;
+    } else {
+        std::cout << "media missing from the bundle (" << media.missing.size() << "):\n";
+        for (const MissingMedia& missing : media.missing) {
+            std::cout << "  " << missing.kind << " " << missing.name << ": expected at " << missing.expected << "\n";
+        }
     }
-    std::cout << "media missing from the bundle (" << missing.size() << "):\n";
-    for (const MissingMedia& media : missing) {
-        std::cout << "  " << media.kind << " " << media.name << ": expected at " << media.expected << "\n";
+    if (media.withoutUrl.empty()) return;
+    // The viewer never asks for these, so a file put in place would not help either.
+    std::cout << "media never shown, having no onlineAssetUrl (" << media.withoutUrl.size() << "):\n";
+    for (const MissingMedia& unasked : media.withoutUrl) {
+        std::cout << "  " << unasked.kind << " " << unasked.name << ": "
+                  << (unasked.fileThere ? "its file " + unasked.expected + " is not used"
+                                        : "no file either (" + unasked.expected + ")")
+                  << "\n";
     }
 }
 
 }  // namespace
 
 int ReportBundle(const std::string& bundle) {
+    // The report alone goes to standard output; the lines of the reading go to the program's log.
+    const FoundationInitParams folders =
+        GetHostFolders(ProcessEnvironment, PosixFileSystemBackend().GetExecutableFolder(), std::string());
+    const ProgramLog programLog(folders.data_folder);
     Path documentPath(Root::None, bundle);
     documentPath.Append("talvo.xml");
     log::Info("talvo-viewer: opening %s", documentPath.GetString());
@@ -67,7 +83,8 @@ int ReportBundle(const std::string& bundle) {
     viewer::Document document;
     const viewer::OpenResult result = viewer::Document::OpenFromFile(documentPath, &document);
     if (result != viewer::Document::Opened && result != viewer::Document::OpenedWithUnknownItems) {
-        TellUser(documentPath.GetString() + " is not a presentation this viewer can read; the ERROR lines on standard output say why");
+        TellUser(documentPath.GetString() + " is not a presentation this viewer can read; the reason is in " +
+                 programLog.GetPath());
         return 1;
     }
     ReportDocument(document, bundle);

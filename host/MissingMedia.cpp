@@ -19,8 +19,8 @@ namespace tz = tinyzdom2;
 // viewer looks for in the bundle.
 class MediaWalker {
 public:
-    MediaWalker(const std::string& bundle, std::vector<MissingMedia>& missing)
-        : bundle_(bundle), paths_(Path(Root::None, bundle), Path(Root::None, bundle)), missing_(missing) {}
+    MediaWalker(const std::string& bundle, BundleMedia& media)
+        : bundle_(bundle), paths_(Path(Root::None, bundle), Path(Root::None, bundle)), media_(media) {}
 
     template <class T>
     void Walk(const T& value) {
@@ -40,27 +40,33 @@ private:
         if constexpr (std::is_base_of_v<tz::HasSound, T>) {
             const viewer::MediaAsset asset = viewer::MediaAssetFromDocument(value);
             const std::string audioType = value.GetAudioType() ? *value.GetAudioType() : std::string();
-            Check("sound", asset, paths_.GetSoundPath(asset, audioType));
+            Check("sound", asset, paths_.GetSoundPath(asset, audioType), Asked::WithUrlOnly);
         } else if constexpr (std::is_base_of_v<tz::MediaAsset, T> && std::is_base_of_v<tz::Image, T>) {
             const viewer::MediaAsset asset = viewer::MediaAssetFromDocument(value);
-            Check("image", asset, paths_.GetImagePath(asset));
+            Check("image", asset, paths_.GetImagePath(asset), Asked::WithUrlOnly);
         } else if constexpr (std::is_base_of_v<tz::MediaAsset, T> && std::is_base_of_v<tz::SwfGraphics, T>) {
             const viewer::MediaAsset asset = viewer::MediaAssetFromDocument(value);
-            Check("SWF drawing", asset, paths_.GetSwfSymbolPath(asset));
+            Check("SWF drawing", asset, paths_.GetSwfSymbolPath(asset), Asked::Always);
         }
+        if constexpr (std::is_same_v<T, tz::ZVideo>) ++media_.videos;
     }
 
-    void Check(const char* kind, const viewer::MediaAsset& asset, const Path& path) {
+    // Images and sounds are asked for only with an online address; drawings with or without one.
+    enum class Asked : int32_t { Always = 0, WithUrlOnly = 1 };
+
+    void Check(const char* kind, const viewer::MediaAsset& asset, const Path& path, Asked asked) {
         // A reference with nothing in it names no file.
         if (asset.IsEmpty() || path.GetString().empty()) return;
         if (!seen_.insert(path.GetString()).second) return;
         std::error_code error;
-        if (std::filesystem::is_regular_file(path.GetString(), error)) return;
+        const bool there = std::filesystem::is_regular_file(path.GetString(), error);
+        const bool unasked = asked == Asked::WithUrlOnly && asset.GetOnlineAssetUrl().empty();
+        if (there && !unasked) return;
         std::string name = asset.GetSourceFilename();
         if (name.empty()) name = !asset.GetOnlineAssetId().empty() ? asset.GetOnlineAssetId() : asset.GetOfflineAssetId();
         const std::string expected =
             std::filesystem::path(path.GetString()).lexically_relative(bundle_).generic_string();
-        missing_.push_back({kind, name, expected});
+        (unasked ? media_.withoutUrl : media_.missing).push_back({kind, name, expected, there});
     }
 
     template <tz::PrimitiveKind K, class V>
@@ -88,17 +94,17 @@ private:
 
     const std::string& bundle_;
     viewer::AssetPathGenerator paths_;
-    std::vector<MissingMedia>& missing_;
+    BundleMedia& media_;
     std::set<std::string> seen_;
 };
 
 }  // namespace
 
-std::vector<MissingMedia> FindMissingMedia(const viewer::Document& document, const std::string& bundle) {
-    std::vector<MissingMedia> missing;
-    MediaWalker walker(bundle, missing);
+BundleMedia SurveyBundleMedia(const viewer::Document& document, const std::string& bundle) {
+    BundleMedia media;
+    MediaWalker walker(bundle, media);
     walker.Walk(document.GetRoot());
-    return missing;
+    return media;
 }
 
 }  // namespace talvo::host

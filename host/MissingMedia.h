@@ -1,7 +1,10 @@
 #pragma once
-// The media a presentation's document names that its bundle does not hold: each image, sound and
-// SWF drawing is looked for where the viewer looks for it (its kind's folder, under its local name).
+// What of a presentation's media its bundle cannot show: each image, sound and SWF drawing is looked
+// for where the viewer looks for it (its kind's folder, under its local name), and an image or sound
+// without an onlineAssetUrl is one the viewer never asks for, whether its file is there or not.
+// Nothing is ever fetched for a missing file. The videos are counted on the way.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,9 +19,18 @@ struct MissingMedia {
     std::string name;
     // Where the viewer looks for it, relative to the bundle ("images/photo.jpg-0854e6ecccb93219.jpg").
     std::string expected;
+    // Whether a file is there (only ever so for media without an onlineAssetUrl).
+    bool fileThere = false;
 };
 
-// Each missing file once, in document order.
-std::vector<MissingMedia> FindMissingMedia(const viewer::Document& document, const std::string& bundle);
+struct BundleMedia {
+    // Files the viewer looks for and does not find, each once, in document order.
+    std::vector<MissingMedia> missing;
+    // Images and sounds without an onlineAssetUrl, each once, in document order: never shown.
+    std::vector<MissingMedia> withoutUrl;
+    int32_t videos = 0;
+};
+
+BundleMedia SurveyBundleMedia(const viewer::Document& document, const std::string& bundle);
 
 }  // namespace talvo::host

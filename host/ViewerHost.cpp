@@ -30,8 +30,10 @@
 #include "host/RunDeadline.h"
 #include "host/app/MediaBackEnd.h"
 #include "host/cli/HostFolders.h"
+#include "host/crash/CrashReporting.h"
 #include "host/crash/CrashStart.h"
 #include "host/info/PresentationInfo.h"
+#include "host/log/ProgramLog.h"
 #include "host/usage/SystemIdentity.h"
 #include "image/codecs/ImageWriter.h"
 #include "mam/manager/ErrorCode.h"
@@ -57,19 +59,26 @@ std::string SecondsText(double seconds) {
 
 class ViewerHost final : public platform::ApplicationDelegate {
 public:
-    ViewerHost(const HostCommand& command, std::string bundle, const PresentationInfo& info, std::string mediaFolder)
-        : command_(command), bundle_(std::move(bundle)), info_(info), mediaFolder_(std::move(mediaFolder)) {}
+    ViewerHost(const HostCommand& command, std::string bundle, const PresentationInfo& info, std::string mediaFolder,
+               const std::string& logPath)
+        : command_(command),
+          bundle_(std::move(bundle)),
+          info_(info),
+          mediaFolder_(std::move(mediaFolder)),
+          seeTheLog_("; the reason is in " + logPath) {}
 
     bool Init() override {
         platform::SDLApplication& application = platform::GetApplication();
         if (!Engine::Get().Init(EngineStartParams(), application.GetRunLoop())) {
             log::Error("talvo-viewer: the engine did not start");
+            TellUser("the viewer did not start" + seeTheLog_);
             Engine::Get().Shutdown();
             return false;
         }
         // A one-shot picture is read back from the capture's target: nobody sees the window.
         viewer_.SetShowsFrames(command_.mode == HostMode::Window);
         if (!viewer_.Init(application.GetWindow())) {
+            TellUser("the viewer did not start" + seeTheLog_);
             viewer_.Shutdown();
             Engine::Get().Shutdown();
             return false;
@@ -98,7 +107,7 @@ private:
         if (result != viewer::ViewerOpenResult::Opened) {
             log::Error("talvo-viewer: the presentation in %s did not open (result %d)", bundle_,
                        static_cast<int32_t>(result));
-            TellUser("the presentation in " + bundle_ + " did not open; the ERROR lines on standard output say why");
+            TellUser("the presentation in " + bundle_ + " did not open" + seeTheLog_);
             return false;
         }
         return true;
@@ -153,7 +162,10 @@ private:
                                                                                       PictureBytes()));
             },
             seconds * 1000.0);
-        if (!started) log::Error("talvo-viewer: the screenshot did not start");
+        if (!started) {
+            log::Error("talvo-viewer: the screenshot did not start");
+            TellUser("the screenshot " + output.GetString() + " was not written" + seeTheLog_);
+        }
         return started;
     }
 
@@ -168,7 +180,7 @@ private:
         pixels_.assign(static_cast<size_t>(command_.width) * static_cast<size_t>(command_.height) * 4u, 0);
         viewer_.GenerateThumbnail(position, pixels_.data(), command_.width, command_.height, [this](bool captured) {
             if (!captured) {
-                Finish(kExitFailure, "the thumbnail was not drawn; the ERROR lines on standard output say why");
+                Finish(kExitFailure, "the thumbnail was not drawn" + seeTheLog_);
                 return;
             }
             const Path output(Root::None, command_.output);
@@ -203,6 +215,8 @@ private:
     const std::string bundle_;
     const PresentationInfo& info_;
     const std::string mediaFolder_;
+    // How a line on standard error ends when the log says more.
+    const std::string seeTheLog_;
     // Outlives the viewer, which keeps a reference to it.
     std::unique_ptr<mam::IMediaAssetManager> mediaAssets_;
     viewer::ViewerApp viewer_;
@@ -231,16 +245,23 @@ std::string PictureTimeOutLine(const HostCommand& command) {
 
 int RunViewer(const HostCommand& command, const std::string& bundle) {
     const bool headless = command.mode == HostMode::Screenshot || command.mode == HostMode::Thumbnail;
+    FoundationInitParams folders =
+        GetHostFolders(ProcessEnvironment, PosixFileSystemBackend().GetExecutableFolder(), std::string());
+    // The run's lines go where a window's go, from its first (the temporary folders of killed runs
+    // it clears are told there too); a crash report carries this run's lines only.
+    const ProgramLog programLog(folders.data_folder, &SetCrashLogRunStart);
+    SetCrashLog("talvo.log", programLog.GetPath());
+    const PrivateTempFolder temporary(ProcessEnvironment);
+    folders.temp_folder = temporary.GetPath();
     if (!StartPlatform(headless)) {
         log::Error("talvo-viewer: no display to show the presentation on");
+        TellUser("no display or off-screen graphics to draw the picture with; the reason is in " +
+                 programLog.GetPath());
         platform::Shutdown();
         return kExitFailure;
     }
     int exitCode = kExitFailure;
     {
-        const PrivateTempFolder temporary(ProcessEnvironment);
-        const FoundationInitParams folders =
-            GetHostFolders(ProcessEnvironment, PosixFileSystemBackend().GetExecutableFolder(), temporary.GetPath());
         Foundation::Init(folders);
         // The bundle's presentation info is read now, when the program starts, never before main.
         const PresentationInfo info(bundle + "/talvo.json");
@@ -255,7 +276,7 @@ int RunViewer(const HostCommand& command, const std::string& bundle) {
         InstallMediaServices(HostMediaServices());
         // No usage service here: the viewer's usage events go to the log at DEBUG.
         SetMetricsHandler(viewer::LogMetricsHandler());
-        ViewerHost host(command, bundle, info, mediaFolder);
+        ViewerHost host(command, bundle, info, mediaFolder, programLog.GetPath());
         platform::SDLApplication& application = platform::GetApplication();
         application.SetDelegate(&host);
         const int32_t width = headless ? command.width : 1280;

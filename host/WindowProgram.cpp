@@ -42,7 +42,7 @@
 #include "host/crash/CrashUpload.h"
 #include "host/info/PresentationInfo.h"
 #include "host/log/ActivityCounter.h"
-#include "host/log/TextLog.h"
+#include "host/log/ProgramLog.h"
 #include "host/usage/PortableLogger.h"
 #include "host/usage/SystemIdentity.h"
 #include "platform/EventProcedure.h"
@@ -141,7 +141,7 @@ private:
     std::shared_ptr<HttpTransport> transport_;
     std::shared_ptr<PortableLogger> usage_;
     std::shared_ptr<Vitrel> analytics_;
-    std::unique_ptr<TextLog> textLog_;
+    std::unique_ptr<ProgramLog> log_;
     ActivityCounter activity_;
     std::unique_ptr<CrashReportSender> crashSender_;
     std::unique_ptr<RenderServices> renderServices_;
@@ -162,6 +162,10 @@ int WindowProgram::Run() {
     sessionId_ = command_.sessionId.empty() ? NewUuid() : command_.sessionId;
     temporary_ = std::make_unique<PrivateTempFolder>(ProcessEnvironment);
     folders_ = GetHostFolders(ProcessEnvironment, PosixFileSystemBackend().GetExecutableFolder(), temporary_->GetPath());
+    // From here on every line of the engine's logger goes to the text log, and only there. A crash
+    // report carries this run's lines only: those after what earlier runs left.
+    log_ = std::make_unique<ProgramLog>(folders_.data_folder, &SetCrashLogRunStart);
+    const std::string& logPath = log_->GetPath();
     info_ = std::make_unique<PresentationInfo>(bundle_ + "/talvo.json");
     settings_ = ReadHostSettings(folders_.data_folder + "/" + kHostSettingsFileName);
 
@@ -177,15 +181,10 @@ int WindowProgram::Run() {
         // WebKit starts helper programs of its own; nothing starts this one as a helper.
         log::Error("talvo-viewer: --portable-talvo-process-type-cef marks a browser helper process, which WebKit "
                    "does not ask this program for");
+        TellUser("--portable-talvo-process-type-cef marks a browser helper process, which this program never is");
         usage_->Stop();
         return kExitFailure;
     }
-
-    const std::string logPath = DiagnosticsLogPath(folders_.data_folder);
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(logPath).parent_path(), ignored);
-    // A crash report carries this run's lines only: those after what earlier runs left.
-    textLog_ = std::make_unique<TextLog>(logPath, &TextLog::CurrentTime, TextLogLimits{}, &SetCrashLogRunStart);
 
     if (!platform::Init("talvo-viewer") || !HasRealDisplay()) {
         log::Error("talvo-viewer: no display to show the presentation on");
@@ -201,7 +200,7 @@ int WindowProgram::Run() {
     if (!graphics.supported) {
         usage_->LogEvent("report", "directx", "not_available");
         usage_->Stop();
-        textLog_->WriteError("The graphics check failed:\n" + graphics.report);
+        log_->Get().WriteError("The graphics check failed:\n" + graphics.report);
         TellUser("this computer's graphics cannot show the presentation (OpenGL 3.3 is needed); the report is in " +
                  graphicsReport);
         ShowGraphicsRequiredBox();
@@ -210,12 +209,9 @@ int WindowProgram::Run() {
         return kExitFailure;
     }
     usage_->LogEvent("load", "portable_talvo", "machine", {StringLogField("status", "started")});
-    textLog_->WriteInfo(std::string("Engine version: ") + kEngineVersion);
+    log_->Get().WriteInfo(std::string("Engine version: ") + kEngineVersion);
 
     SetCrashLog("talvo.log", logPath);
-    // From here on every line of the engine's logger goes to the text log, and only there.
-    SetProcessTextLog(textLog_.get());
-    log::SetSink(&TextLogSink);
 
     activity_.Start([usage = usage_](int64_t seconds) {
         usage->LogEvent("active_time", "viewer", "machine", {LongLogField("active_time_secs", seconds)});
@@ -487,8 +483,7 @@ void WindowProgram::Shutdown() {
     wrapper_.reset();
     if (foundationStarted_) Foundation::Shutdown();
     platform::Shutdown();
-    log::SetSink(&log::DefaultSink);
-    SetProcessTextLog(nullptr);
+    log_.reset();
 }
 
 }  // namespace

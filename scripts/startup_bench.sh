@@ -42,16 +42,19 @@ stamp_lines() {
 }
 
 # One run: "seconds kilobytes first-frame-seconds cpu-seconds" of the command; the third is -1 when
-# the output has no line saying the screenshot was captured. CPU time (user + system, all threads)
-# moves far less than wall time when other work loads the machine.
+# the run's log has no line saying the screenshot was captured. CPU time (user + system, all threads)
+# moves far less than wall time when other work loads the machine. The program keeps its lines in
+# its log file, stamped here as they are written there.
 measure() {
-    local start status
+    local start status pid log=$XDG_DATA_HOME/talvo-viewer/logs/diagnostics.log
+    rm -f "$log"
     start=$(date +%s.%N)
-    set +o pipefail
-    /usr/bin/time -v -o "$work/time.txt" "$@" 2>&1 | stamp_lines "$start" >"$work/out.txt"
-    status=${PIPESTATUS[0]}
-    set -o pipefail
-    [ "$status" = 0 ] || { tail -5 "$work/out.txt" "$work/time.txt" >&2; return 1; }
+    /usr/bin/time -v -o "$work/time.txt" "$@" >"$work/terminal.txt" 2>&1 &
+    pid=$!
+    tail -F -q -n +1 -s 0.05 --pid="$pid" "$log" 2>/dev/null | stamp_lines "$start" >"$work/out.txt"
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" = 0 ] || { tail -5 "$work/terminal.txt" "$work/out.txt" "$work/time.txt" >&2; return 1; }
     local wall rss frame cpu
     wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")

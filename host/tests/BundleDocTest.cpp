@@ -57,21 +57,51 @@ TEST(BundleDocTest, TheMinimalBundleOfTheDocsOpensAndShowsItsPicture) {
 
     const std::string shot = folder.File("shot.png");
     ASSERT_EQ(RunViewerProgram(folder, "--screenshot \"" + shot + "\" --size 480x270 \"" + bundle + "\""), 0)
-        << ReadText(folder.File("log.txt"));
+        << ReadText(folder.File("log.txt")) << ReadProgramLog(folder);
     const image::ImageDataPtr view = image::LoadImage(Path(Root::None, shot), image::ImageAllocPadding::Exact);
     ASSERT_TRUE(view);
     const auto* centre = reinterpret_cast<const uint8_t*>(view->PixelAt(240, 150));
     EXPECT_NEAR(centre[0], 0xE0, 12);
     EXPECT_NEAR(centre[1], 0x80, 12);
     EXPECT_NEAR(centre[2], 0x20, 12);
-    EXPECT_EQ(ReadText(folder.File("log.txt")).find("ERROR"), std::string::npos) << ReadText(folder.File("log.txt"));
+    EXPECT_EQ(ReadProgramLog(folder).find("ERROR"), std::string::npos) << ReadProgramLog(folder);
 
     // Without the picture the user learns which file is missing and where it belongs.
     std::filesystem::remove(bundle + "/images/" + name);
     ASSERT_EQ(RunViewerProgram(folder, "--screenshot \"" + shot + "\" --size 480x270 \"" + bundle + "\"", "missing.txt"),
               0);
-    const std::string log = ReadText(folder.File("missing.txt"));
+    const std::string log = ReadProgramLog(folder);
     EXPECT_NE(log.find("the file \"" + name + "\" is not in " + bundle + "/images"), std::string::npos) << log;
+}
+
+// The page's picture without its onlineAssetUrl is never asked for: --info says so whether its file
+// is there or not, and does not count it among the files missing (putting one there would not help).
+TEST(BundleDocTest, InfoSaysAPictureWithoutAnOnlineAssetUrlIsNeverShown) {
+    const std::string page = ReadText(kPage);
+    std::string xml = CodeBlock(page, "xml");
+    const std::string url = "<onlineAssetUrl><string value=\"https://media.example.invalid/photo.png\"/></onlineAssetUrl>";
+    const size_t at = xml.find(url);
+    ASSERT_NE(at, std::string::npos);
+    xml.erase(at, url.size());
+
+    talvo::test::TempFolder folder;
+    const std::string bundle = folder.File("bundle");
+    std::filesystem::create_directories(bundle + "/images");
+    WriteText(bundle + "/talvo.xml", xml);
+    WriteText(bundle + "/talvo.json", CodeBlock(page, "json"));
+    const std::string name = viewer::GetMediaAssetCacheFileName(viewer::MediaAsset("photo.png", "", "photo", ""));
+    const TerminalRun without = RunViewerAtTerminal(folder, "--info \"" + bundle + "\"");
+    EXPECT_EQ(without.exitCode, 0) << without.err;
+    EXPECT_NE(without.out.find("media missing from the bundle: none\n"), std::string::npos) << without.out;
+    EXPECT_NE(without.out.find("media never shown, having no onlineAssetUrl (1):\n  image photo.png: no file either "
+                               "(images/" + name + ")\n"),
+              std::string::npos)
+        << without.out;
+
+    WriteText(bundle + "/images/" + name, "a picture");
+    const TerminalRun with = RunViewerAtTerminal(folder, "--info \"" + bundle + "\"");
+    EXPECT_NE(with.out.find("  image photo.png: its file images/" + name + " is not used\n"), std::string::npos)
+        << with.out;
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST(CrashReportProgramTest, EveryRunReportsItsOwnCrashInTheDataFolder) {
         const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(report.find("  sessionid: run-" + std::string(c.name) + "\n"), std::string::npos) << report;
         EXPECT_NE(report.find("\nattachment talvo.json "), std::string::npos);
-        EXPECT_EQ(report.find("\nattachment talvo.log ") != std::string::npos, c.window);
+        // A picture's run keeps its log where a window's does, and its report carries it too.
+        EXPECT_NE(report.find("\nattachment talvo.log "), std::string::npos);
         EXPECT_EQ(folder.ReadFile("data/talvo-viewer/crash-reports/talvo-crash-1-1.txt"), "earlier");
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/testing/TempFolder.h"
+#include "host/tests/ProgramRun.h"
 #include "host/tests/XvfbDisplay.h"
 
 namespace talvo::host {
@@ -55,7 +56,7 @@ TEST_P(FullCacheDiskTest, AScreenshotIsStillTaken) {
     const int status = RunWithCacheTrouble(folder, GetParam(),
                            "timeout -s KILL 120 \"" TALVO_VIEWER_PROGRAM "\" --screenshot \"" + shot +
                                "\" --size 320x180 \"" + kSample + "\"");
-    const std::string log = folder.ReadFile("log.txt");
+    const std::string log = folder.ReadFile("log.txt") + ReadProgramLog(folder);
     EXPECT_EQ(status, 0) << log;
     EXPECT_TRUE(std::filesystem::exists(shot)) << log;
     EXPECT_NE(log.find("shader cache is off for this run"), std::string::npos) << log;

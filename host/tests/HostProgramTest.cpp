@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/testing/TempFolder.h"
+#include "host/tests/ProgramRun.h"
 #include "host/tests/VideoBundle.h"
 #include "image/codecs/ImageRegistry.h"
 #include "image/codecs/ImageWriter.h"
@@ -41,10 +42,8 @@ int RunProgram(const test::TempFolder& folder, const std::string& arguments, std
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReadLog(const test::TempFolder& folder) {
-    std::ifstream log(folder.File("log.txt"));
-    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-}
+// What the runs in the folder said on the terminal, then what they kept in their log.
+std::string ReadLog(const test::TempFolder& folder) { return ReadText(folder.File("log.txt")) + ReadProgramLog(folder); }
 
 std::vector<std::string> NamesIn(const std::string& dir) {
     std::vector<std::string> names;
@@ -89,8 +88,7 @@ TEST(HostProgramTest, ScreenshotAndThumbnailOfTheSampleAreWrittenHeadless) {
         EXPECT_GT(CountColours(*picture), 1u) << c.output << " is one colour";
     }
     // The sample's picture and fonts come from the bundle itself: nothing is downloaded.
-    std::ifstream log(folder.File("log.txt"));
-    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::string text = ReadLog(folder);
     EXPECT_EQ(text.find("TiledImage: couldn't load"), std::string::npos) << text;
     EXPECT_EQ(text.find("HTTPService::DownloadFile"), std::string::npos) << text;
 }
@@ -296,6 +294,15 @@ TEST(HostProgramTest, InfoListsTheMediaTheBundleLacks) {
     EXPECT_NE(log.find("hill.swf-ff04bab3d8901cc8.swf"), std::string::npos) << log;
 }
 
+// --info counts the videos, those of the video services (which have no file) too.
+TEST(HostProgramTest, InfoCountsTheVideos) {
+    test::TempFolder folder;
+    ASSERT_TRUE(WriteVideoBundle(folder.File("bundle"), false, true));
+    const TerminalRun run = RunViewerAtTerminal(folder, "--info \"" + folder.File("bundle") + "\"");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find(", 1 videos\n"), std::string::npos) << run.out;
+}
+
 // Names a user types in a shell are taken from the working folder.
 TEST(HostProgramTest, RelativeNamesAreTakenFromTheWorkingFolder) {
     test::TempFolder folder;
@@ -341,6 +348,53 @@ TEST(HostProgramTest, FailuresEndWithANonZeroCode) {
              Case{"--screenshot \"" + folder.File("d.png") + "\"", 2},
          }) {
         EXPECT_EQ(RunProgram(folder, c.arguments), c.code) << c.arguments;
+    }
+}
+
+// The terminal carries what was asked for and nothing else: a picture's run leaves it empty, --info
+// prints its report alone, and a failure is one line on standard error. The run's lines are in its log.
+TEST(HostProgramTest, TheTerminalHoldsOnlyWhatWasAskedFor) {
+    test::TempFolder folder;
+    const std::string sample = CopyOfSample(folder);
+    const std::string broken = TALVO_SOURCE_DIR "/host/tests/data/broken-bundle";
+    const std::string logPath = folder.File("data/talvo-viewer/logs/diagnostics.log");
+    for (const std::string& arguments :
+         {"--screenshot \"" + folder.File("shot.png") + "\" --size 64x36 \"" + sample + "\"",
+          "--thumbnail \"" + folder.File("thumb.png") + "\" --position 1,0 --size 64x36 \"" + sample + "\""}) {
+        const TerminalRun run = RunViewerAtTerminal(folder, arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments;
+        EXPECT_EQ(run.out, "") << arguments;
+        EXPECT_EQ(run.err, "") << arguments;
+    }
+    EXPECT_NE(ReadProgramLog(folder).find("[INFO, talvo_log:default, "), std::string::npos) << ReadProgramLog(folder);
+
+    const TerminalRun info = RunViewerAtTerminal(folder, "--info \"" + sample + "\"");
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_EQ(info.out.rfind("title: ", 0), 0u) << info.out;
+    EXPECT_EQ(info.out.find('\t'), std::string::npos) << "a log line in the report:\n" << info.out;
+    EXPECT_EQ(info.err, "");
+    EXPECT_NE(ReadProgramLog(folder).find("talvo-viewer: font face"), std::string::npos) << ReadProgramLog(folder);
+
+    struct Failure {
+        std::string arguments;
+        int code;
+        std::string says;
+    };
+    for (const Failure& f : {
+             Failure{"--screenshot \"" + folder.File("a.png") + "\" --size 32x32 \"" + broken + "\"", 1, logPath},
+             Failure{"--info \"" + broken + "\"", 1, logPath},
+             Failure{"--thumbnail \"" + folder.File("c.png") + "\" --position 99,0 --size 32x32 \"" + sample + "\"", 1,
+                     "no position 99,0"},
+             Failure{"--screenshot \"" + folder.Path() + "\" --size 32x32 \"" + sample + "\"", 1, folder.Path()},
+             Failure{"--screenshot \"" + folder.File("d.png") + "\" --size 16385x9 \"" + sample + "\"", 2,
+                     "each from 1 to 16384"},
+         }) {
+        const TerminalRun run = RunViewerAtTerminal(folder, f.arguments);
+        EXPECT_EQ(run.exitCode, f.code) << f.arguments;
+        EXPECT_EQ(run.out, "") << f.arguments;
+        EXPECT_EQ(run.err.rfind("talvo-viewer: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line:\n" << run.err;
+        EXPECT_NE(run.err.find(f.says), std::string::npos) << run.err;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/testing/TempFolder.h"
+#include "host/tests/ProgramRun.h"
 #include "vector/testing/SwfBuilder.h"
 
 namespace talvo::host {
@@ -42,10 +43,8 @@ int Screenshot(const test::TempFolder& folder, const std::string& bundle, int32_
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReadLog(const test::TempFolder& folder) {
-    std::ifstream log(folder.File("log.txt"));
-    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-}
+// What the run said on the terminal, then what it kept in its log.
+std::string ReadLog(const test::TempFolder& folder) { return ReadText(folder.File("log.txt")) + ReadProgramLog(folder); }
 
 // Sprites nested 100,000 deep once overflowed the stack while their entities were made; 5,000 nested
 // clip masks took 20 seconds to draw nothing. Both are now cut where they nest too deep.

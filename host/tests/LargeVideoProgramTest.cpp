@@ -48,7 +48,7 @@ protected:
                                                     "\" --size 320x180 --timeout " + timeout + " \"" +
                                                     folder.File("bundle") + "\"");
     }
-    std::string Log() const { return ReadText(folder.File("log.txt")); }
+    std::string Log() const { return ReadText(folder.File("log.txt")) + ReadProgramLog(folder); }
 
     test::TempFolder folder;
 };

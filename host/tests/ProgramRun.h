@@ -62,4 +62,26 @@ inline std::string ReadText(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The program's text log in the test's data folder, where every run keeps its lines.
+inline std::string ReadProgramLog(const talvo::test::TempFolder& folder) {
+    return ReadText(folder.File("data/talvo-viewer/logs/diagnostics.log"));
+}
+
+// What a run left on the terminal.
+struct TerminalRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program as RunViewerProgram does, with its standard output and standard error kept apart.
+inline TerminalRun RunViewerAtTerminal(const talvo::test::TempFolder& folder, const std::string& arguments) {
+    const std::string command = "XDG_DATA_HOME=\"" + folder.File("data") + "\" XDG_CACHE_HOME=\"" +
+                                folder.File("cache") + "\" timeout -s KILL 120 \"" TALVO_VIEWER_PROGRAM "\" " +
+                                arguments + " >\"" + folder.File("out.txt") + "\" 2>\"" + folder.File("err.txt") + "\"";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(folder.File("out.txt")),
+            ReadText(folder.File("err.txt"))};
+}
+
 }  // namespace talvo::host

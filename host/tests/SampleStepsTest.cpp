@@ -129,7 +129,9 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(written_) << "a thumbnail was not written: " << Logs(); }
 
-    static std::string Logs() { return ReadText(folder_->File("moren.txt")) + ReadText(folder_->File("kesto.txt")); }
+    static std::string Logs() {
+        return ReadText(folder_->File("moren.txt")) + ReadText(folder_->File("kesto.txt")) + ReadProgramLog(*folder_);
+    }
     static image::ImageDataPtr Thumbnail(const SampleSteps& sample, const char* position) {
         return LoadThumbnail(ThumbnailName(*folder_, std::string(TALVO_SOURCE_DIR) + "/" + sample.bundle, position));
     }

@@ -37,10 +37,11 @@ run() {
         LD_PRELOAD="$work/jit_events.so $work/gl_waits.so" "$viewer" --screenshot "$work/shot.png" --size 1280x720 "$work/bundle" \
         >"$work/out.txt" 2>&1 &
     pid=$!
-    # Log lines are stamped as they arrive; compiles carry their own time.
-    tail -f --pid=$pid "$work/out.txt" 2>/dev/null | while IFS= read -r line; do
-        printf '%s %s\n' "$EPOCHREALTIME" "$line"
-    done | awk -v start="$start" -v pid="$pid" '
+    # Log lines (the program's log file) are stamped as they arrive; compiles carry their own time.
+    tail -F -q -n +1 -s 0.05 --pid=$pid "$work/out.txt" "$work/data/talvo-viewer/logs/diagnostics.log" 2>/dev/null |
+        while IFS= read -r line; do
+            printf '%s %s\n' "$EPOCHREALTIME" "$line"
+        done | awk -v start="$start" -v pid="$pid" '
         $2 == "JIT" { printf "%8.4f JIT %-5s %6.1f ms %s\n", $3 - start, ($5 == pid ? "main" : "other"), $4 * 1000, $6; next }
         $2 == "GLWAIT" { printf "%8.4f WAIT       %6.1f ms %s\n", $3 - start, $4 * 1000, $5; next }
         $2 == "GLWAITS" { waits = waits sprintf("         %-26s %6d calls %8.1f ms\n", $3, $4, $5 * 1000); next }

@@ -78,7 +78,7 @@ void Screenshot::OnCaptured(int32_t captureId, bool success) {
     if (captureId == captureId_) captureId_ = 0;
     if (success) {
         // The first complete frame is drawn and read back; what follows is the file write.
-        log::Debug("ViewerAppImpl: screenshot captured, writing %s", path_.GetString());
+        log::Info("ViewerAppImpl: screenshot captured, writing %s", path_.GetString());
         WriteToFile();
     } else {
         Finish(serial_, false);
