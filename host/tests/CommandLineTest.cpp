@@ -96,6 +96,23 @@ TEST(CommandLineTest, MistakesAreRefusedWithWhatIsWrong) {
     }
 }
 
+// A side of 16384 pixels is taken and one more is refused, for the width and the height alike.
+TEST(CommandLineTest, TheSizeBoundHoldsOnEachSide) {
+    struct Case {
+        const char* size;
+        bool taken;
+    };
+    for (const Case& c : {Case{"16384x1", true}, Case{"1x16384", true}, Case{"16384x16384", true},
+                          Case{"16385x1", false}, Case{"1x16385", false}}) {
+        std::string error;
+        const auto command = ParseCommandLine({"--screenshot", "o.png", "--size", c.size}, error);
+        EXPECT_EQ(command.has_value(), c.taken) << c.size << ": " << error;
+        if (!c.taken) {
+            EXPECT_NE(error.find("each from 1 to 16384"), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(HostFoldersTest, XdgBaseFoldersWithTheProgramsOwnFolderAndAbsoluteValuesOnly) {
     std::map<std::string, std::string> environment{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/xdg/data/"},
                                                    {"XDG_CACHE_HOME", "relative/cache"}};
