@@ -26,6 +26,12 @@ enum class FilterKind : uint8_t {
 // Kernels with more taps are not drawn: every tap is a texture read per pixel.
 inline constexpr int32_t kMaxConvolutionTaps = 15 * 15;
 
+// Whether a kernel of width x height factors is within the taps drawn (15 x 15 is). The one test of
+// the bound: what is read from a file and what is drawn both ask it.
+[[nodiscard]] constexpr bool KernelWithinDrawnTaps(int32_t width, int32_t height) {
+    return width >= 0 && height >= 0 && int64_t{width} * height <= kMaxConvolutionTaps;
+}
+
 struct Filter {
     FilterKind kind = FilterKind::Blur;
     Color color{0.0f, 0.0f, 0.0f, 1.0f};      // shadow and glow colour; a bevel's shadow; a

@@ -145,7 +145,8 @@ Rect2i Grown(const Rect2i& rect, const Size2i& by, const Size2i& limit) {
 
 bool DrawnKernel(const Filter& filter) {
     const int32_t taps = int32_t{filter.kernelWidth} * filter.kernelHeight;
-    return taps > 0 && taps <= kMaxConvolutionTaps && filter.kernel.size() == static_cast<size_t>(taps);
+    return taps > 0 && geometry::KernelWithinDrawnTaps(filter.kernelWidth, filter.kernelHeight) &&
+           filter.kernel.size() == static_cast<size_t>(taps);
 }
 
 // How far a filter's output reaches beyond its input (a convolution keeps its input's rectangle).

@@ -111,7 +111,7 @@ std::optional<geometry::Filter> FilterFromSWF(const swf::FILTER& filter) {
         if (taps == 0 || conv->matrix.size() != taps) return std::nullopt;
         // Every factor is a texture read per pixel, and every instance of the placement would carry
         // the kernel: kernels beyond what is drawn are not kept.
-        if (taps > static_cast<size_t>(geometry::kMaxConvolutionTaps)) {
+        if (!geometry::KernelWithinDrawnTaps(conv->matrix_x, conv->matrix_y)) {
             log::Warn("EffectsFromSWF: a convolution kernel of %d x %d is more than the %d factors drawn; the filter "
                       "is skipped",
                       int32_t{conv->matrix_x}, int32_t{conv->matrix_y}, geometry::kMaxConvolutionTaps);

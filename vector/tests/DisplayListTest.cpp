@@ -190,6 +190,32 @@ TEST(DisplayListTest, PlacementFiltersAndBlendMode) {
     EXPECT_EQ(geometry::BlendModeFromCode(14), geometry::BlendMode::Hardlight);
 }
 
+// Kernels of up to 225 factors are kept, 15 x 15 and a single row of 225 alike; one more is skipped.
+TEST(DisplayListTest, ConvolutionKernelsAreKeptUpToTheTapsDrawn) {
+    const FrameDef frame = Definitions();
+    struct Case {
+        uint8_t width, height;
+        bool kept;
+    };
+    for (const Case& c : {Case{15, 15, true}, Case{225, 1, true}, Case{1, 225, true}, Case{226, 1, false},
+                          Case{113, 2, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        auto p = Place(1, 1, 3, swf::PlaceFlag::HasFilterList);
+        auto convolution = std::make_unique<swf::CONVOLUTIONFILTER>();
+        convolution->matrix_x = c.width;
+        convolution->matrix_y = c.height;
+        convolution->matrix.assign(size_t{c.width} * c.height, 1.0f);
+        p->filters.push_back(std::move(convolution));
+        log::LogCapture capture;
+        const InstanceDef instance = *InstanceFromPlacement(*p, frame);
+        ASSERT_EQ(instance.effects.filters.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(capture.Contains(log::LogLevel::Warn, "the filter is skipped"), !c.kept);
+        if (c.kept) {
+            EXPECT_EQ(instance.effects.filters[0].kernel.size(), size_t{c.width} * c.height);
+        }
+    }
+}
+
 TEST(DisplayListTest, GradientAndConvolutionFilters) {
     const FrameDef frame = Definitions();
     auto p = Place(1, 1, 3, swf::PlaceFlag::HasFilterList);

@@ -387,6 +387,16 @@ TEST_F(EffectCompositorTest, AConvolutionWeighsNeighbouringStraightColour) {
     Filter downOverGreen = sumOverGreen;
     downOverGreen.kernelWidth = 1;
     downOverGreen.kernelHeight = 3;
+    // The bound's edge: 225 factors are drawn, as a 15 x 15 square or a row, and 226 are not. The
+    // first factor alone is 1: each pixel takes the one half the kernel left of and above it.
+    const auto firstFactorOnly = [&green](uint8_t width, uint8_t height) {
+        std::vector<float> factors(size_t{width} * height, 0.0f);
+        factors[0] = 1.0f;
+        Filter f = Kernel(width, height, std::move(factors));
+        f.clamp = false;
+        f.color = green;
+        return f;
+    };
     const Color yellow(1.0f, 1.0f, 0.0f);
     const Case cases[] = {
         {"identity", identity, {{25, 30, red}, {39, 30, red}, {45, 30, white}}},
@@ -397,6 +407,10 @@ TEST_F(EffectCompositorTest, AConvolutionWeighsNeighbouringStraightColour) {
         {"sum, edge clamped", sum, {{25, 30, red}, {39, 30, red}, {45, 30, white}}},
         {"sum over the default colour", sumOverGreen, {{25, 30, red}, {39, 30, yellow}, {30, 39, red}}},
         {"sum downwards", downOverGreen, {{30, 39, yellow}, {39, 30, red}, {30, 25, red}}},
+        // 7 left and 7 up, or 112 left: beyond the square.
+        {"15 x 15", firstFactorOnly(15, 15), {{22, 30, green}, {30, 22, green}, {30, 30, red}, {38, 38, red}}},
+        {"225 x 1", firstFactorOnly(225, 1), {{22, 30, green}, {38, 38, green}}},
+        {"226 x 1, not drawn", firstFactorOnly(226, 1), {{22, 30, red}, {38, 38, red}, {45, 30, white}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
