@@ -160,12 +160,14 @@ private:
 int WindowProgram::Run() {
     // Who this run is: the session a parent process named, or a new one.
     sessionId_ = command_.sessionId.empty() ? NewUuid() : command_.sessionId;
-    temporary_ = std::make_unique<PrivateTempFolder>(ProcessEnvironment);
-    folders_ = GetHostFolders(ProcessEnvironment, PosixFileSystemBackend().GetExecutableFolder(), temporary_->GetPath());
-    // From here on every line of the engine's logger goes to the text log, and only there. A crash
-    // report carries this run's lines only: those after what earlier runs left.
+    folders_ = GetHostFolders(ProcessEnvironment, PosixFileSystemBackend().GetExecutableFolder(), std::string());
+    // From here on every line of the engine's logger goes to the text log, and only there (the
+    // temporary folders of killed runs that are cleared next included). A crash report carries
+    // this run's lines only: those after what earlier runs left.
     log_ = std::make_unique<ProgramLog>(folders_.data_folder, &SetCrashLogRunStart);
     const std::string& logPath = log_->GetPath();
+    temporary_ = std::make_unique<PrivateTempFolder>(ProcessEnvironment);
+    folders_.temp_folder = temporary_->GetPath();
     info_ = std::make_unique<PresentationInfo>(bundle_ + "/talvo.json");
     settings_ = ReadHostSettings(folders_.data_folder + "/" + kHostSettingsFileName);
 

@@ -528,6 +528,10 @@ TEST(HostProgramTest, TheTemporaryFolderOfAKilledRunGoesAtTheNextStart) {
                          std::string(), environment),
               0);
     EXPECT_TRUE(NamesIn(runtime).empty()) << ReadLog(folder);
+    // Said in the log, not on the terminal.
+    EXPECT_EQ(ReadText(folder.File("log.txt")).find("RemoveStaleTempFolders"), std::string::npos) << ReadLog(folder);
+    EXPECT_NE(ReadProgramLog(folder).find("RemoveStaleTempFolders: removed " + runtime), std::string::npos)
+        << ReadProgramLog(folder);
 }
 
 TEST(HostProgramTest, PicturesMakeNoRegistryAndNothingIsReadThroughLinksOutOfTheBundle) {
