@@ -52,6 +52,8 @@ public:
     // Everything handed to the device has been played (or there is no device). Any thread.
     bool IsDrained() const;
 
+    // The engine's format, in which PutFrame takes its samples.
+    const AudioFormat& GetFormat() const { return *format_; }
     bool IsIdle() const { return device_ == 0; }
     // The SDL device it writes to, 0 when idle.
     SDL_AudioDeviceID GetDevice() const { return device_; }

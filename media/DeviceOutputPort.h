@@ -14,11 +14,15 @@ public:
 
     MediaPortFormat GetFormat() const override { return {}; }
     IAudioSink* GetAudioSink(int32_t) override { return nullptr; }
-    // Mixed float stereo; the counter timestamp becomes 100-ns ticks of the same clock.
+    // Mixed float stereo; the counter timestamp becomes 100-ns ticks of the same clock. The first
+    // frame goes out behind a frame of silence as long: the mixer hands each period over just as
+    // it falls due, and the device, which takes its own smaller buffers on its own clock, would
+    // otherwise run dry between two of them (a gap of a few milliseconds in the sound).
     void OnFrame(const MediaFrame& frame) override;
 
 private:
     AudioConnection* connection_;
+    bool started_ = false;
 };
 
 }  // namespace talvo::media

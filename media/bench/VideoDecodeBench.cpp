@@ -1,20 +1,25 @@
 // What the on-canvas video player costs beyond FFmpeg's own decoding, as a share of one core: a
 // 1080p H.264 clip (made with the ffmpeg program) is decoded by the ffmpeg program into its null
-// output ("ffmpeg -i clip -f null -", the baseline), by libavcodec alone in this process, and
-// through the player's road (decoding, conversion to RGBA with libswscale, upload of every frame
-// with glTexSubImage2D on the headless GL device), side by side in one run. Each road reports the
-// CPU seconds it used per second of video ("cpu_share", the child's for the program); the player's
-// road also reports its ratio to the program ("x_ffmpeg_null") and to libavcodec alone
-// ("x_decode"), the extra over libavcodec alone ("extra_share" = player - decode) and whether it
-// keeps up with real time ("realtime_x": seconds of video decoded per wall second).
+// output ("ffmpeg -i clip -f null -", the baseline), by libavcodec alone in this process, and by the
+// video player itself, driven as a benchmark drives it: opened asynchronously, then updated on a
+// fixed-step clock (a 60 Hz frame loop's step) that never waits for the decoding thread, each frame
+// handed over uploaded with glTexSubImage2D on the headless GL device and the last one finished with
+// glFinish. The three roads run interleaved, one after the other in every iteration, so that a load
+// that comes and goes falls on each alike. Each reports the CPU seconds it used per second of video
+// ("cpu_share", the child's for the program); the player also its ratio to the program
+// ("x_ffmpeg_null") and to libavcodec alone ("x_decode"), the extra over libavcodec alone
+// ("extra_share" = player - decode), the frames it showed and whether it keeps up with real time
+// ("realtime_x": seconds of video played per wall second).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,7 +27,8 @@ extern "C" {
 }
 
 #include "foundation/testing/TempFolder.h"
-#include "media/video/MediaSource.h"
+#include "engine/media/MediaPort.h"
+#include "media/video/VideoPlayer.h"
 #include "platform/GL.h"
 #include "platform/GLDevice.h"
 #include "platform/Platform.h"
@@ -31,6 +37,8 @@ namespace talvo::media {
 namespace {
 
 constexpr double kClipSeconds = 4.0;
+// The clock's step: a 60 Hz frame loop, two steps to each of the clip's frames.
+constexpr double kStepSeconds = 1.0 / 60.0;
 
 double ProcessCpuSeconds() {
     timespec now{};
@@ -109,86 +117,41 @@ bool FfmpegNull(const std::string& path) {
     return std::system(command.c_str()) == 0;
 }
 
-// The player's road: decoding and conversion by the media source, then the upload.
-int PlayerRoad(const std::string& path, GLuint texture) {
-    MediaSource::OpenError error{};
-    std::string message;
-    auto source = MediaSource::Open(path, error, message);
-    if (source == nullptr) return -1;
-    int frames = 0;
-    for (SampleFlags flags = SampleFlags::None; !HasAnyFlag(flags, SampleFlags::EndOfStream | SampleFlags::Error);) {
-        auto frame = source->ReadVideo(flags);
-        if (frame == nullptr) continue;
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame->width, frame->height, GL_RGBA, GL_UNSIGNED_BYTE,
-                        frame->pixels.data());
+// Uploads every frame the player hands over into one texture.
+class UploadPort final : public VideoPort {
+public:
+    explicit UploadPort(GLuint texture) : texture_(texture) {}
+    void OnFrame(const MediaFrame& frame) override {
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1920, 1080, GL_RGBA, GL_UNSIGNED_BYTE, frame.data);
         ++frames;
-        source->Recycle(std::move(frame));
     }
-    glFinish();
-    return frames;
-}
+    IAudioSink* GetAudioSink(int32_t) override { return nullptr; }
+    int frames = 0;
 
-struct Shares {
-    double ffmpegNull = 0.0;
-    double decode = 0.0;
-    double player = 0.0;
-    double playerWall = 0.0;
+private:
+    GLuint texture_;
 };
 
-Shares& Measured() {
-    static Shares shares;
-    return shares;
+// The player's road on a fixed-step clock: each update moves the clock on by one step, whether or
+// not a frame came; an update that found none gives the decoding thread a moment (no CPU is spent
+// spinning). -1 when the clip does not open or does not end within a minute.
+int PlayerRoad(const std::string& path, GLuint texture) {
+    VideoPlayer player;
+    UploadPort port(texture);
+    player.Open(path);
+    player.Play();
+    double time = 0.0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!player.HasEnded() && !player.HasFailed() && std::chrono::steady_clock::now() < limit) {
+        time += kStepSeconds;
+        if (!player.Update(time, &port, false)) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    glFinish();
+    return player.HasEnded() ? port.frames : -1;
 }
 
-void Report(benchmark::State& state, double cpu, double wall, int frames) {
-    state.counters["cpu_share"] = cpu / kClipSeconds;
-    state.counters["frames"] = frames;
-    state.counters["realtime_x"] = kClipSeconds / wall;
-}
-
-void BM_DecodeOnly(benchmark::State& state) {
-    if (Clip().empty()) {
-        state.SkipWithError("the ffmpeg program could not make the 1080p clip");
-        return;
-    }
-    double cpu = 0.0;
-    double wall = 0.0;
-    int frames = 0;
-    for (auto _ : state) {
-        const double cpu0 = ProcessCpuSeconds();
-        const double wall0 = WallSeconds();
-        frames = DecodeOnly(Clip());
-        cpu = ProcessCpuSeconds() - cpu0;
-        wall = WallSeconds() - wall0;
-    }
-    Measured().decode = cpu / kClipSeconds;
-    Report(state, cpu, wall, frames);
-}
-
-void BM_FfmpegNull(benchmark::State& state) {
-    if (Clip().empty()) {
-        state.SkipWithError("the ffmpeg program could not make the 1080p clip");
-        return;
-    }
-    double cpu = 0.0;
-    double wall = 0.0;
-    for (auto _ : state) {
-        const double cpu0 = ChildrenCpuSeconds();
-        const double wall0 = WallSeconds();
-        if (!FfmpegNull(Clip())) {
-            state.SkipWithError("the ffmpeg program failed to decode the clip");
-            return;
-        }
-        cpu = ChildrenCpuSeconds() - cpu0;
-        wall = WallSeconds() - wall0;
-    }
-    Measured().ffmpegNull = cpu / kClipSeconds;
-    state.counters["cpu_share"] = cpu / kClipSeconds;
-    state.counters["realtime_x"] = kClipSeconds / wall;
-}
-
-void BM_PlayerDecodeConvertUpload(benchmark::State& state) {
+void BM_VideoRoads(benchmark::State& state) {
     if (Clip().empty()) {
         state.SkipWithError("the ffmpeg program could not make the 1080p clip");
         return;
@@ -202,30 +165,52 @@ void BM_PlayerDecodeConvertUpload(benchmark::State& state) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1920, 1080, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    double cpu = 0.0;
-    double wall = 0.0;
+    double ffmpegCpu = 0.0;
+    double decodeCpu = 0.0;
+    double playerCpu = 0.0;
+    double playerWall = 0.0;
     int frames = 0;
+    int runs = 0;
     for (auto _ : state) {
-        const double cpu0 = ProcessCpuSeconds();
+        double cpu0 = ChildrenCpuSeconds();
+        if (!FfmpegNull(Clip())) {
+            state.SkipWithError("the ffmpeg program failed to decode the clip");
+            break;
+        }
+        ffmpegCpu += ChildrenCpuSeconds() - cpu0;
+        cpu0 = ProcessCpuSeconds();
+        if (DecodeOnly(Clip()) <= 0) {
+            state.SkipWithError("libavcodec failed to decode the clip");
+            break;
+        }
+        decodeCpu += ProcessCpuSeconds() - cpu0;
+        cpu0 = ProcessCpuSeconds();
         const double wall0 = WallSeconds();
         frames = PlayerRoad(Clip(), texture);
-        cpu = ProcessCpuSeconds() - cpu0;
-        wall = WallSeconds() - wall0;
+        if (frames <= 0) {
+            state.SkipWithError("the player did not play the clip to its end");
+            break;
+        }
+        playerCpu += ProcessCpuSeconds() - cpu0;
+        playerWall += WallSeconds() - wall0;
+        ++runs;
     }
     glDeleteTextures(1, &texture);
     platform::GLDevice::Get().Shutdown();
     platform::Shutdown();
-    Measured().player = cpu / kClipSeconds;
-    Report(state, cpu, wall, frames);
-    // The baseline ran just before, in this process: the extra is the player's own cost.
-    state.counters["extra_share"] = Measured().player - Measured().decode;
-    if (Measured().decode > 0.0) state.counters["x_decode"] = Measured().player / Measured().decode;
-    if (Measured().ffmpegNull > 0.0) state.counters["x_ffmpeg_null"] = Measured().player / Measured().ffmpegNull;
+    if (runs == 0) return;
+    const double seconds = kClipSeconds * runs;
+    state.counters["ffmpeg_null_share"] = ffmpegCpu / seconds;
+    state.counters["decode_share"] = decodeCpu / seconds;
+    state.counters["cpu_share"] = playerCpu / seconds;
+    state.counters["extra_share"] = (playerCpu - decodeCpu) / seconds;
+    state.counters["x_decode"] = playerCpu / decodeCpu;
+    state.counters["x_ffmpeg_null"] = playerCpu / ffmpegCpu;
+    state.counters["frames"] = frames;
+    state.counters["realtime_x"] = seconds / playerWall;
 }
 
-BENCHMARK(BM_FfmpegNull)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PlayerDecodeConvertUpload)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_VideoRoads)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 }  // namespace talvo::media

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -144,6 +146,66 @@ TEST(VideoPictureTest, FramesAreScaledDownToTheLimit) {
         EXPECT_EQ(frame->width, c.width) << c.path << " within " << c.limit;
         EXPECT_EQ(frame->height, c.height) << c.path << " within " << c.limit;
         EXPECT_EQ(frame->pixels.size(), static_cast<size_t>(c.width) * static_cast<size_t>(c.height) * 4);
+    }
+}
+
+// The first picture of `path` as the ffmpeg program scales it to `width` x `height` at its most
+// precise (16 bits a channel, accurate rounding, chroma at every pixel), in 8-bit levels; empty
+// when the program fails.
+std::vector<double> FfmpegScaledPicture(const std::string& path, int32_t width, int32_t height) {
+    talvo::test::TempFolder folder;
+    const std::string out = folder.File("picture.rgb48");
+    const std::string command = "ffmpeg -nostdin -loglevel error -y -i '" + path + "' -frames:v 1 -vf scale=" +
+                                std::to_string(width) + ":" + std::to_string(height) +
+                                ":flags=bilinear+accurate_rnd+full_chroma_int -f rawvideo -pix_fmt rgb48le '" + out + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    const std::string bytes = folder.ReadFile("picture.rgb48");
+    const size_t values = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    if (bytes.size() != values * 2) return {};
+    std::vector<double> levels(values);
+    for (size_t i = 0; i < values; ++i) {
+        const auto low = static_cast<uint8_t>(bytes[i * 2]);
+        const auto high = static_cast<uint8_t>(bytes[i * 2 + 1]);
+        levels[i] = (low | high << 8) / 257.0;
+    }
+    return levels;
+}
+
+// A 1080p picture shrunk to the viewer's limit keeps its levels: smooth gradients, where the
+// scaler's filter makes no difference, held against FFmpeg's own scale to the same size. 10-bit
+// sources came out up to 5 levels dark (mean -1.1 to -1.8).
+TEST(VideoPictureTest, ShrunkPicturesKeepTheirLevels) {
+    if (!test::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is missing";
+    const std::string gradients = "-f lavfi -i gradients=size=1920x1080:rate=25:duration=0.2:seed=7 ";
+    const struct {
+        const char* name;
+        const char* codec;
+    } cases[] = {
+        {"hevc10.mp4", "-c:v libx265 -x265-params log-level=error -pix_fmt yuv420p10le"},
+        {"vp9-10.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p10le"},
+        {"h264-8.mp4", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = test::MakeClip(c.name, gradients + c.codec);
+        ASSERT_FALSE(path.empty()) << c.name;
+        const auto ours = FirstFrame(path, MediaSource::Options{.maxWidth = 1280, .maxHeight = 1280});
+        ASSERT_NE(ours, nullptr) << c.name;
+        ASSERT_EQ(ours->width, 1280);
+        ASSERT_EQ(ours->height, 720);
+        const std::vector<double> theirs = FfmpegScaledPicture(path, 1280, 720);
+        ASSERT_FALSE(theirs.empty()) << c.name;
+        double largest = 0.0;
+        double sum = 0.0;
+        for (size_t pixel = 0; pixel < theirs.size() / 3; ++pixel) {
+            for (size_t channel = 0; channel < 3; ++channel) {
+                const double difference = ours->pixels[pixel * 4 + channel] - theirs[pixel * 3 + channel];
+                largest = std::max(largest, std::abs(difference));
+                sum += difference;
+            }
+        }
+        const double mean = sum / static_cast<double>(theirs.size());
+        EXPECT_LE(largest, 2.0) << c.name << ", mean " << mean;
+        EXPECT_LT(std::abs(mean), 1.0) << c.name;
     }
 }
 

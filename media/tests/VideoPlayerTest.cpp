@@ -163,6 +163,8 @@ TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
     talvo::test::TempFolder folder;
     const std::string huge = folder.File("huge.y4m");
     folder.WriteFile("huge.y4m", "YUV4MPEG2 W16384 H16384 F25:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(65536, '\x80'));
+    // The same refusal of a picture of no size at all is no picture too large.
+    const std::string empty = folder.WriteFile("empty.y4m", "YUV4MPEG2 W0 H0 F25:1 Ip A1:1 C420jpeg\nFRAME\n");
     const struct {
         std::string path;
         std::string message;
@@ -172,6 +174,7 @@ TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
         {test::ClipPath(Clip::Oversized), "VideoPlayer::Open: the 8200x16 picture is larger than 8192 on a side: " +
                                               test::ClipPath(Clip::Oversized)},
         {huge, "VideoPlayer::Open: the 16384x16384 picture is larger than 8192 on a side: " + huge},
+        {empty, "VideoPlayer::Open: the 0x0 picture size is not valid: " + empty},
     };
     for (const auto& c : cases) {
         VideoPlayer player;
@@ -188,7 +191,7 @@ TEST(VideoPlayerTest, FilesThatCannotPlayFailTheirObservers) {
         std::vector<std::string> errors = capture.Messages(log::LogLevel::Error);
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.back(), c.message);
-        if (c.path == huge) {
+        if (c.path == huge || c.path == empty) {
             EXPECT_EQ(errors.size(), 1u);
             // FFmpeg's own complaint goes to the log, not to standard error.
             EXPECT_TRUE(capture.Contains(log::LogLevel::Debug, "ForwardFfmpegLog: ")) << "routed to the log";
@@ -309,6 +312,39 @@ TEST(VideoPlayerTest, TheFirstFrameShownIsFrameZero) {
         20.0));
     EXPECT_EQ(port.times, (std::vector<int64_t>{0, 400000, 800000, 1200000, 1600000}));
     EXPECT_LT(player.GetPosition(), 400) << "no seconds lost";
+}
+
+// A fixed-step clock, as a benchmark or a test drives the player, from the asynchronous open on and
+// without waiting for the decoding thread: stepped at every update, or only once a frame was drawn.
+// One frame a step, 1/32 s, which the clock and the frame times both hold exactly. Either way every
+// frame is shown, in order, and the player ends. The player used to throw the step away whenever
+// its queue was empty, and the second clock then stood still after a few frames.
+TEST(VideoPlayerTest, AFixedStepClockPlaysEveryFrame) {
+    if (!test::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is missing";
+    const std::string path = test::MakeClip(
+        "32fps.mp4", "-f lavfi -i testsrc2=size=160x120:rate=32:duration=1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    ASSERT_FALSE(path.empty());
+    const std::vector<int64_t> all = ReadAllFrameTimes(path);
+    ASSERT_EQ(all.size(), 32u);
+    ASSERT_EQ(all[1], 312500);
+    for (const bool stepOnlyWhenDrawn : {false, true}) {
+        VideoPlayer player;
+        RecordingPort port;
+        player.Open(path);
+        player.Play();
+        double time = 0.0;
+        size_t updates = 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (!player.HasEnded() && !player.HasFailed() &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+            const bool drawn = player.Update(time, &port, false);
+            if (!stepOnlyWhenDrawn || drawn || !player.IsOpen()) time += 1.0 / 32.0;
+            ++updates;
+        }
+        EXPECT_EQ(port.times, all) << (stepOnlyWhenDrawn ? "stepped when drawn" : "stepped always") << ", "
+                                   << updates << " updates";
+        EXPECT_TRUE(player.HasEnded());
+    }
 }
 
 // Decoding a 1080p clip at 30 frames a second in a frame loop paced by the wall clock at 60 Hz: a
@@ -585,6 +621,73 @@ TEST_F(VideoSoundTest, ASlowDeviceLosesNoSoundOnTheMixerRoad) {
     size_t firstDifference = 0;
     while (firstDifference < played.size() && played[firstDifference] == expected[firstDifference]) ++firstDifference;
     EXPECT_EQ(firstDifference, played.size()) << "the sound heard is the track's start, sample for sample";
+}
+
+// The samples from the first to the last that is not exactly zero: a gap of silence inside stays.
+std::vector<float> Trimmed(const std::vector<float>& samples) {
+    const auto sounding = [](float s) { return s != 0.0f; };
+    const auto first = std::find_if(samples.begin(), samples.end(), sounding);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), sounding).base();
+    return first < last ? std::vector<float>(first, last) : std::vector<float>{};
+}
+
+// Through a mixer to the device (the road an owner's audio graph takes), at the device's rate and
+// 15 % slower, the video's sound is heard whole: from its first sample to the last of the marker
+// tone it ends in, sample for sample as FFmpeg decodes the track, with no gap of silence inside.
+// The player pausing at its end by the wall clock cut the sound still held back, and the device,
+// given each mixed period just as it fell due, ran dry for a moment at the start.
+TEST_F(VideoSoundTest, TheMixerRoadPlaysTheSoundWholeToTheLastSample) {
+    if (!test::HaveFfmpeg()) GTEST_SKIP() << "the ffmpeg program is missing";
+    const std::string path = test::MakeClip(
+        "marker.mp4", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 -f lavfi -i "
+                      "\"aevalsrc='0.5*sin(2*PI*(if(lt(t,1.8),440,1000))*t)':sample_rate=48000:duration=2\" "
+                      "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac");
+    ASSERT_FALSE(path.empty());
+    const auto track = DecodeSoundFile(path, rate, 2, rate * 4);
+    ASSERT_TRUE(track.has_value());
+    const std::vector<float> expected = Trimmed(track->samples);
+    ASSERT_GT(expected.size(), static_cast<size_t>(rate) * 2 * 19 / 10);
+    for (const double slowness : {0.0, 0.15}) {
+        if (engine == nullptr) SetUp();  // a fresh engine and output file for each device
+        {
+            AudioConnection* connection =
+                WithSlowDevice(slowness, [&] { return engine->GetOutputDeviceNode()->CreateConnection(); });
+            ASSERT_NE(connection, nullptr);
+            DeviceOutputPort port(connection);
+            AudioMixerNode* mixer = engine->CreateMixerNode();
+            AudioOutputNodeImpl* output = engine->CreateOutputNode(&port);
+            ASSERT_TRUE(engine->Connect(*mixer, *output));
+            VideoPlayer player(engine.get());
+            ASSERT_TRUE(OpenAndWait(player, path));
+            auto* node = static_cast<AudioDecoderNode*>(AudioEngineImpl::FromHandle(player.HasAudio()));
+            ASSERT_NE(node, nullptr);
+            ASSERT_TRUE(engine->Connect(*node, *mixer));
+            player.Play();
+            RecordingPort frames;
+            const auto start = std::chrono::steady_clock::now();
+            // The frame loop runs until the video has ended and its sound has left the mixer.
+            EXPECT_TRUE(test::WaitFor(
+                [&] {
+                    player.Update(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                                  &frames, false);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    return !player.IsPlaying() && !node->IsPlaying();
+                },
+                60.0));
+            EXPECT_TRUE(player.HasEnded());
+            // What the mixer handed over is heard once the device has played it.
+            engine->Disconnect(*mixer, *output);
+            EXPECT_TRUE(test::WaitFor([&] { return connection->IsDrained(); }, 20.0));
+            player.Close();
+        }
+        engine.reset();
+        const std::vector<float> heard = Trimmed(test::ReadFloats(folder.File("out.raw")));
+        EXPECT_EQ(heard.size(), expected.size()) << "slowness " << slowness;
+        size_t same = 0;
+        while (same < std::min(heard.size(), expected.size()) && heard[same] == expected[same]) ++same;
+        EXPECT_EQ(same, expected.size()) << "slowness " << slowness << ": the first difference at "
+                                         << static_cast<double>(same / 2) / rate << " s";
+    }
 }
 
 // The decoder node scales in place (1.0 leaves the samples untouched) and feeds one mixer at a time.

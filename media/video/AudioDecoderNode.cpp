@@ -142,11 +142,6 @@ void AudioDecoderNode::PushSample(float* samples, int32_t count, int64_t time) {
     }
 }
 
-
-}  // namespace talvo::media
-
-namespace talvo::media {
-
 bool AudioDecoderNode::HasRoomFor(int32_t count) {
     const std::lock_guard lock(lock_);
     if (const AudioConnection* connection = connection_.load(); connection != nullptr && !connection->HasRoom()) {
@@ -156,6 +151,13 @@ bool AudioDecoderNode::HasRoomFor(int32_t count) {
     // A piece larger than the whole queue goes in as far as it fits, rather than never.
     const uint32_t wanted = std::min(static_cast<uint32_t>(std::max(count, 0)), queue_->Capacity() - 1);
     return queue_->FreeSpace() >= wanted;
+}
+
+bool AudioDecoderNode::IsDrained() {
+    const std::lock_guard lock(lock_);
+    if (queue_ != nullptr && queue_->Available() > 0) return false;
+    const AudioConnection* connection = connection_.load();
+    return connection == nullptr || connection->IsDrained();
 }
 
 }  // namespace talvo::media

@@ -40,6 +40,9 @@ public:
     // it has one) is below its throttle limit: the decoder holds sound back rather than have it
     // dropped, or wait for a device that takes it slower than it comes.
     bool HasRoomFor(int32_t count);
+    // Everything pushed has been taken: by its mixer (its queue is empty) and by its output device
+    // (nothing is left queued there).
+    bool IsDrained();
 
     void SetVolume(float volume) { volume_.exchange(volume); }
     float GetVolume() const { return volume_.load(); }

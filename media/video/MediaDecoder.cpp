@@ -13,6 +13,10 @@ namespace talvo::media {
 
 namespace {
 
+// The longest a play-out waits for its queue to drain after the sound ended: the queue holds half
+// a second, which a device 15 % slow takes 0.6 s to play.
+constexpr int64_t kPlayOutLimitMs = 3000;
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -26,6 +30,8 @@ struct MediaDecoder::Session {
         VideoQueueEntry heldVideo;
         int64_t audioLead = 0;
         bool soundPlaying = false;
+        // When a play-out whose sound has ended gives up waiting for its queue to drain (ms), -1 unset.
+        int64_t playOutEnd = -1;
     };
 
     void Run(const std::string& path, MediaSource::Options options, std::optional<AudioFormat> sound);
@@ -33,6 +39,8 @@ struct MediaDecoder::Session {
     void SkipToSeekPosition(TurnState& state, int64_t position);
     void DecodeAudio(TurnState& state);
     void DecodeVideo(TurnState& state);
+    // Stops the node once the played-out sound has ended and drained.
+    void FinishPlayOut(TurnState& state);
     void Wake();
     // The thread's last step: tells a Close waiting for it, or counts a thread let go as ended.
     void MarkEnded();
@@ -48,6 +56,7 @@ struct MediaDecoder::Session {
 
     // The player's requests.
     std::atomic<bool> playing{false};
+    std::atomic<bool> playOut{false};
     std::mutex requestMutex;  // held only to read or write the seek request, never over decoding
     bool seekPending = false;
     int64_t seekTicks = 0;
@@ -125,18 +134,30 @@ void MediaDecoder::DropAudioNode() {
 }
 
 void MediaDecoder::Play() {
-    if (session_ == nullptr || session_->playing.exchange(true)) return;
+    if (session_ == nullptr) return;
+    session_->playOut = false;
+    if (session_->playing.exchange(true)) return;
     session_->Wake();
 }
 
 void MediaDecoder::Pause() {
-    if (session_ == nullptr || !session_->playing.exchange(false)) return;
+    if (session_ == nullptr) return;
+    const bool wasPlayingOut = session_->playOut.exchange(false);
+    if (!session_->playing.exchange(false) && !wasPlayingOut) return;
+    session_->Wake();
+}
+
+void MediaDecoder::PlayOutSound() {
+    if (session_ == nullptr) return;
+    session_->playOut = true;
+    session_->playing = false;
     session_->Wake();
 }
 
 uint32_t MediaDecoder::SetPosition(int64_t ticks) {
     if (session_ == nullptr) return 0;
     uint32_t number = 0;
+    session_->playOut = false;
     {
         const std::lock_guard lock(session_->requestMutex);
         session_->seekPending = true;
@@ -251,7 +272,9 @@ void MediaDecoder::Session::Turn(TurnState& state, int64_t elapsedTicks) {
         }
     }
     const bool play = playing.load();
-    if (withSound && play != state.soundPlaying) {
+    // At the end of the video the sound that is still to come plays on rather than being cut.
+    const bool playingOut = !play && playOut.load() && state.soundPlaying;
+    if (withSound && !playingOut && play != state.soundPlaying) {
         if (play) {
             audioNode->Start();
         } else {
@@ -260,8 +283,25 @@ void MediaDecoder::Session::Turn(TurnState& state, int64_t elapsedTicks) {
         state.soundPlaying = play;
         state.audioLead = 0;
     }
-    if (withSound && play) DecodeAudio(state);
+    if (withSound && (play || playingOut)) DecodeAudio(state);
+    if (playingOut) FinishPlayOut(state);
     DecodeVideo(state);
+}
+
+void MediaDecoder::Session::FinishPlayOut(TurnState& state) {
+    if (!soundEnded) {
+        state.playOutEnd = -1;
+        return;
+    }
+    // A mixer that takes no more (its thread stopped, or a whole sound shorter than what starts a
+    // source) would hold the node for ever: the play-out gives up a while after the sound ended.
+    const int64_t now = NowMs();
+    if (state.playOutEnd < 0) state.playOutEnd = now + kPlayOutLimitMs;
+    if (!audioNode->IsDrained() && now < state.playOutEnd) return;
+    audioNode->Stop();
+    state.soundPlaying = false;
+    state.playOutEnd = -1;
+    playOut = false;
 }
 
 void MediaDecoder::Session::SkipToSeekPosition(TurnState& state, int64_t position) {

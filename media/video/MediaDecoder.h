@@ -62,7 +62,12 @@ public:
     void DropAudioNode();
 
     void Play();
+    // Stops the sound at once (whatever is queued for it is dropped).
     void Pause();
+    // Pauses at the end of the video: the pictures stop, but the sound plays out to its last
+    // sample (what is still to decode, and what its mixer queue and its device hold) before its
+    // node stops. A play, pause or seek ends the play-out.
+    void PlayOutSound();
     // Asks for a move to `ticks`; the queued frames and the sound start afresh there. Returns the
     // seek's number, which the frames decoded after it carry.
     uint32_t SetPosition(int64_t ticks);

@@ -54,16 +54,20 @@ bool IsFullRangeFormat(int format) {
 }
 
 // The picture size FFmpeg refused while opening, as "WxH", when the open failed for that: its
-// error code then names something else (a Y4M header of 16384 x 16384 fails with EBUSY).
-bool RefusedPictureSize(std::string& size) {
-    const std::string error = LastFfmpegError();
-    const size_t at = error.find("Picture size ");
+// error code then names something else (a Y4M header of 16384 x 16384, or of 0 x 0, fails with
+// EBUSY). The error says whether the size was too large or no size at all.
+bool RefusedPictureSize(std::string& size, MediaSource::OpenError& error) {
+    const std::string text = LastFfmpegError();
+    const size_t at = text.find("Picture size ");
     int width = 0;
     int height = 0;
-    if (at == std::string::npos || std::sscanf(error.c_str() + at, "Picture size %dx%d", &width, &height) != 2) {
+    if (at == std::string::npos || std::sscanf(text.c_str() + at, "Picture size %dx%d", &width, &height) != 2) {
         return false;
     }
     size = std::to_string(width) + "x" + std::to_string(height);
+    error = width > MediaSource::kMaxPictureSide || height > MediaSource::kMaxPictureSide
+                ? MediaSource::OpenError::TooLarge
+                : MediaSource::OpenError::BadPictureSize;
     return true;
 }
 
@@ -224,8 +228,10 @@ std::unique_ptr<MediaSource> MediaSource::OpenInput(std::unique_ptr<MediaInput> 
     int result = impl.input->OpenFormat(&impl.format, name, options.cancel);
     if (result >= 0) result = avformat_find_stream_info(impl.format, nullptr);
     if (result < 0) {
-        error = RefusedPictureSize(message) ? OpenError::TooLarge : OpenError::CannotOpen;
-        if (error == OpenError::CannotOpen) message = ErrorText(result);
+        if (!RefusedPictureSize(message, error)) {
+            error = OpenError::CannotOpen;
+            message = ErrorText(result);
+        }
         return nullptr;
     }
     const int videoIndex = FindFirstStream(impl.format, AVMEDIA_TYPE_VIDEO);
@@ -248,8 +254,10 @@ std::unique_ptr<MediaSource> MediaSource::OpenInput(std::unique_ptr<MediaInput> 
     video->stream = pictures;
     video->codec = OpenDecoder(pictures);
     if (video->codec == nullptr || video->codec->width <= 0 || video->codec->height <= 0) {
-        error = RefusedPictureSize(message) ? OpenError::TooLarge : OpenError::NoVideoDecoder;
-        if (error == OpenError::NoVideoDecoder) message = ErrorText(AVERROR_DECODER_NOT_FOUND);
+        if (!RefusedPictureSize(message, error)) {
+            error = OpenError::NoVideoDecoder;
+            message = ErrorText(AVERROR_DECODER_NOT_FOUND);
+        }
         return nullptr;
     }
     const int32_t width = video->codec->width;
@@ -418,11 +426,14 @@ bool MediaSource::Convert(VideoFrame& frame) {
     Impl& impl = *impl_;
     const AVFrame* decoded = impl.frame;
     const bool shrinking = impl.convertWidth < decoded->width || impl.convertHeight < decoded->height;
+    // Shrunk, the chroma is interpolated to every output pixel and rounded accurately: the packed
+    // output's shortcut, which converts at the chroma's half width, leaves smooth areas up to 5
+    // levels dark (10-bit sources most).
+    const int flags = shrinking ? SWS_AREA | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND : SWS_BILINEAR;
     if (decoded->width != impl.swsWidth || decoded->height != impl.swsHeight || decoded->format != impl.swsFormat) {
         impl.sws = sws_getCachedContext(impl.sws, decoded->width, decoded->height,
                                         static_cast<AVPixelFormat>(decoded->format), impl.convertWidth,
-                                        impl.convertHeight, AV_PIX_FMT_RGBA, shrinking ? SWS_AREA : SWS_BILINEAR,
-                                        nullptr, nullptr, nullptr);
+                                        impl.convertHeight, AV_PIX_FMT_RGBA, flags, nullptr, nullptr, nullptr);
         impl.swsWidth = decoded->width;
         impl.swsHeight = decoded->height;
         impl.swsFormat = decoded->format;

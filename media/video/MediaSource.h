@@ -47,7 +47,8 @@ public:
     MediaSource(const MediaSource&) = delete;
     MediaSource& operator=(const MediaSource&) = delete;
 
-    enum class OpenError { None, CannotOpen, NoVideoStream, NoVideoDecoder, TooLarge };
+    // TooLarge: a side beyond kMaxPictureSide; BadPictureSize: a size FFmpeg refused within it (0x0).
+    enum class OpenError { None, CannotOpen, NoVideoStream, NoVideoDecoder, TooLarge, BadPictureSize };
     // The largest coded picture side a source takes (an 8K picture fits).
     static constexpr int32_t kMaxPictureSide = 8192;
 
@@ -61,7 +62,8 @@ public:
     };
 
     // Opens a regular file (nothing else: a pipe would block) and its first video stream; on
-    // failure `error` says why and `message` holds the reason's text (for TooLarge, the size).
+    // failure `error` says why and `message` holds the reason's text (for TooLarge and BadPictureSize,
+    // the size as "WxH").
     static std::unique_ptr<MediaSource> Open(const std::string& path, OpenError& error, std::string& message,
                                              const Options& options);
     static std::unique_ptr<MediaSource> Open(const std::string& path, OpenError& error, std::string& message) {

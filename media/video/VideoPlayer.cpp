@@ -54,6 +54,9 @@ void VideoPlayer::Poll() {
                     log::Error("VideoPlayer::Open: the %s picture is larger than %d on a side: %s", outcome.message,
                                MediaSource::kMaxPictureSide, path_);
                     break;
+                case MediaSource::OpenError::BadPictureSize:
+                    log::Error("VideoPlayer::Open: the %s picture size is not valid: %s", outcome.message, path_);
+                    break;
                 default:
                     log::Error("VideoPlayer::Open: %s %s", outcome.message, path_);
                     break;
@@ -75,6 +78,7 @@ void VideoPlayer::Poll() {
             state_ = State::Paused;
             wallClock_.Reset();
             videoClock_ = -1;
+            frameOverdue_ = false;
             seekNumber_ = 0;
             position_ = 0;
             if (pendingSeekMs_ >= 0) SeekTo(pendingSeekMs_);
@@ -131,6 +135,7 @@ void VideoPlayer::Close() {
     wallClock_.Reset();
     position_ = 0;
     videoClock_ = -1;
+    frameOverdue_ = false;
     pendingPlay_ = false;
     pendingSeekMs_ = -1;
     decoder_.Close();
@@ -149,7 +154,15 @@ MediaFormat VideoPlayer::GetInfo() {
 void VideoPlayer::EndOfStream() {
     // A file that did not tell its duration ends after its last frame.
     if (duration_ <= 0) duration_ = std::max<int64_t>(videoClock_ + frameDuration_, 1);
-    Pause();
+    PauseAtTheEnd();
+}
+
+void VideoPlayer::PauseAtTheEnd() {
+    if (state_ == State::Playing) {
+        // The sound is not cut: what is still to come reaches its mixer or device to the last sample.
+        decoder_.PlayOutSound();
+        state_ = State::Paused;
+    }
     position_ = duration_;
 }
 
@@ -171,8 +184,7 @@ bool VideoPlayer::Update(double time, IMediaPort* port, bool forceDraw) {
             position_ += elapsed;
         }
         if (!audioClockLeads && duration_ > 0 && position_ > duration_) {
-            Pause();
-            position_ = duration_;
+            PauseAtTheEnd();
             if (!forceDraw) return false;
         }
     } else if (!forceDraw) {
@@ -181,13 +193,18 @@ bool VideoPlayer::Update(double time, IMediaPort* port, bool forceDraw) {
     const int64_t target = audioClockLeads ? audioClock : position_;
 
     std::unique_ptr<VideoFrame> held;
-    while (videoClock_ < target) {
+    // A frame the decoder was late with is due whatever the clocks say.
+    bool overdue = frameOverdue_ && state_ == State::Playing && !audioClockLeads;
+    while (videoClock_ < target || overdue) {
         VideoQueueEntry entry = decoder_.PopVideoSample();
         if (entry.frame == nullptr && entry.flags == SampleFlags::None) {
             // The decoder is behind. The position waits at the video clock rather than running on
-            // past frames that are not there yet: those would all be dropped once they came.
+            // past frames that are not there yet (those would all be dropped once they came), and
+            // the next frame stays due: a clock that moves on only once a frame has been drawn (a
+            // benchmark's fixed step) would otherwise stand still, its step thrown away.
             if (state_ == State::Playing && !audioClockLeads && videoClock_ >= 0) {
                 position_ = std::min(position_, videoClock_);
+                frameOverdue_ = true;
             }
             break;
         }
@@ -198,6 +215,13 @@ bool VideoPlayer::Update(double time, IMediaPort* port, bool forceDraw) {
         }
         if (entry.frame != nullptr) {
             if (held != nullptr) decoder_.Recycle(std::move(held));
+            if (overdue) {
+                // The late frame is shown now: the position moves just past the one before it, so
+                // that the next step makes the frame after it due, and none is skipped.
+                position_ = std::max(position_, videoClock_ + 1);
+                overdue = false;
+                frameOverdue_ = false;
+            }
             videoClock_ = entry.frame->time;
             held = std::move(entry.frame);
         }
@@ -282,6 +306,7 @@ void VideoPlayer::SeekTo(int32_t ms) {
     position_ = static_cast<int64_t>(ms) * 10000;
     seekNumber_ = decoder_.SetPosition(position_);
     videoClock_ = -1;
+    frameOverdue_ = false;
     awaitingFirstFrame_ = true;
 }
 

@@ -7,9 +7,10 @@
 // given), the audio clock (the presentation clock of its sound's output connection, which leads when
 // there is one) and the video clock (the time of the frame shown last). The position starts at the
 // first frame shown after a play or seek and never runs on past the newest of the frames decoded, so
-// a slow decoder costs frames, never stretches of the video. It plays once: at the end it
-// pauses with the position at the duration (learnt at the end of the stream when the file did not
-// tell). Main thread only; it never waits for the decoding thread.
+// a slow decoder costs frames, never stretches of the video. It plays once: at the end it pauses
+// with the position at the duration (learnt at the end of the stream when the file did not tell),
+// while its sound plays out to the last sample. Main thread only; it never waits for the decoding
+// thread.
 
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,8 @@ private:
     int64_t ReadAudioClock();
     // The end of the stream: paused at the duration, which is learnt here when the file did not tell.
     void EndOfStream();
+    // Paused with the position at the duration, the sound left to play out.
+    void PauseAtTheEnd();
     void NotifyObservers(bool opened);
 
     AudioEngineImpl* audio_;
@@ -88,6 +91,8 @@ private:
     uint32_t seekNumber_ = 0;
     // The position waits for the first frame after a play or seek.
     bool awaitingFirstFrame_ = true;
+    // The decoder had no frame when the next was due: it is shown as soon as it comes.
+    bool frameOverdue_ = false;
     // Asked for while the file was being opened.
     bool pendingPlay_ = false;
     int32_t pendingSeekMs_ = -1;
