@@ -39,9 +39,7 @@ class LargeVideoProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!HasFfmpegProgram()) GTEST_SKIP() << "the ffmpeg program is missing";
-        std::filesystem::create_directories(folder.File("data/talvo-viewer"));
-        std::ofstream(folder.File("data/talvo-viewer/talvo-viewer.json"))
-            << R"({ "viewer.view.video.on_canvas_playback": true })";
+        WriteOnCanvasPlaybackSettings(folder.File("data"));
     }
     MeasuredRun Screenshot(const std::string& timeout) {
         return RunViewerProgramMeasured(folder, "--screenshot \"" + folder.File("shot.png") +

@@ -25,6 +25,13 @@ constexpr uint8_t kClipBlue = 0xFF;
 
 inline bool HasFfmpegProgram() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
 
+// The settings file of a program run whose data folder is `dataFolder`, switching on-canvas
+// playback on.
+inline void WriteOnCanvasPlaybackSettings(const std::string& dataFolder) {
+    std::filesystem::create_directories(dataFolder + "/talvo-viewer");
+    std::ofstream(dataFolder + "/talvo-viewer/talvo-viewer.json") << R"({ "viewer.view.video.on_canvas_playback": true })";
+}
+
 // The ffmpeg program's input and encoding arguments of the default clip.
 inline const char* const kBlueClip =
     "-f lavfi -i color=c=0x1E90FF:size=160x90:rate=25:duration=10 -c:v libx264 -preset ultrafast -pix_fmt yuv420p";

@@ -16,6 +16,13 @@
 
 namespace talvo::viewer {
 
+namespace {
+
+// The longest an opening video waits at its first frame for the canvas to be drawn complete.
+constexpr double kMaxClockHoldSeconds = 5.0;
+
+}  // namespace
+
 OnCanvasVideoView::OnCanvasVideoView(SceneView& sceneView, const VideoPosterResources& resources,
                                      ZVideoEmbedded* object, UIManager* ui, IAudioManager* audio, PlayerMaker make,
                                      PlayerReleaser release)
@@ -151,9 +158,15 @@ void OnCanvasVideoView::SyncWithEntity() {
     // and frames then run on the frame clock: a player that took the 0 would leap by that clock's
     // whole reading at the first frame and end at once. Its clock starts with the first frame time.
     const double time = sceneView_.GetTime();
-    if (time != 0.0 && GetPlayer()->Update(time, port_.get(), false)) {
+    const bool hadFrame = port_->GetImage()->GetImpl()->HasFrame();
+    const double videoTime = VideoTime(time);
+    if (time != 0.0 && GetPlayer()->Update(videoTime, port_.get(), false)) {
         videoEntity_->SetVisible(true);
         sceneView_.SetNeedsRedraw(true);
+        if (!hadFrame) {
+            heldAt_ = videoTime;
+            completeRendersAtHold_ = sceneView_.GetCompleteRenderCount();
+        }
     }
     if (overlay_ != nullptr) {
         overlay_->Update(time);
@@ -163,6 +176,20 @@ void OnCanvasVideoView::SyncWithEntity() {
             overlay_->ClearNeedsRedraw();
         }
     }
+}
+
+double OnCanvasVideoView::VideoTime(double sceneTime) {
+    if (heldAt_ >= 0.0) {
+        const bool drawnComplete = sceneView_.GetCompleteRenderCount() > completeRendersAtHold_;
+        if (!drawnComplete && sceneTime - clockOffset_ - heldAt_ < kMaxClockHoldSeconds) {
+            sceneView_.SetNeedsRedraw(true);
+            return heldAt_;
+        }
+        // Runs on from where it was held.
+        clockOffset_ = sceneTime - heldAt_;
+        heldAt_ = -1.0;
+    }
+    return sceneTime - clockOffset_;
 }
 
 bool OnCanvasVideoView::Prepare() {

@@ -115,6 +115,14 @@ private:
     int32_t pendingLoads_ = 0;
     std::string videoPath_;
     TBounds2D<float> fittedBounds_{glm::vec2(0.0f), glm::vec2(0.0f)};
+    // The video's own time: the scene's, less how long the video was held. A play holds it at its
+    // first frame until the canvas has been drawn complete with that frame (a few seconds at most),
+    // so that a screenshot or a thumbnail, which waits for a complete drawing, shows an opening
+    // video at its start rather than wherever it had played on to meanwhile.
+    double VideoTime(double sceneTime);
+    double clockOffset_ = 0.0;
+    double heldAt_ = -1.0;  // the video time the clock is held at; -1 while it runs
+    uint64_t completeRendersAtHold_ = 0;
     bool fitted_ = false;
     bool prepared_ = false;
     bool playPending_ = false;

@@ -337,7 +337,9 @@ render::RenderSceneResult SceneView::RenderContent(render::RenderContext& contex
     }
     // The canvas over an unfinished background would be thrown away with it.
     if (waitForComplete && !IsComplete(result)) return result;
-    return MergeRenderResults(result, RenderCanvas(context, rect, camera, waitForComplete));
+    result = MergeRenderResults(result, RenderCanvas(context, rect, camera, waitForComplete));
+    if (IsComplete(result)) ++completeRenders_;
+    return result;
 }
 
 render::RenderSceneResult SceneView::RenderCanvas(render::RenderContext& context, const Rect2i& rect,

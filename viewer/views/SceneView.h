@@ -185,6 +185,8 @@ public:
     void SetNeedsRedraw(bool needed) { needsRedraw_ = needed; }
     bool NeedsRedraw() const { return needsRedraw_; }
     double GetTime() const { return time_; }
+    // How many drawings (of the window, a screenshot or a thumbnail) were complete so far.
+    uint64_t GetCompleteRenderCount() const { return completeRenders_; }
     Scene* GetScene() const { return scene_; }
     render::Scene* GetRenderScene() const { return renderScene_; }
     const std::vector<std::unique_ptr<EntityView>>& GetViews() const { return views_; }
@@ -227,6 +229,7 @@ private:
     ZEBImageLoader zebLoader_;
     std::unique_ptr<render::hittest::GeometryHitTest> hitTest_;
     double time_ = 0.0;
+    uint64_t completeRenders_ = 0;
     IntrusiveListNode loadingViews_;
     bool needsRedraw_ = true;
     // The canvas entities the last draw found pending (compared, never followed).
