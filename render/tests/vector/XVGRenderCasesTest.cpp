@@ -4,10 +4,12 @@
 // independent player drew. Renderers anti-alias edges differently, so a pixel counts as differing
 // only where no pixel within one pixel of it in the other picture is within a per-channel tolerance
 // (either way round): an edge drawn half a pixel aside costs nothing, a missing letter or hairline
-// costs all its pixels. A case matches while the differing pixels stay within a small budget.
-// Editable text fields, which the viewer does not draw, are left out of the comparison by their
-// bounds. The cases that cannot match are listed with the reason and only reported. Every drawn and
-// difference picture goes to the build folder.
+// costs all its pixels. A differing pixel that either picture shades part-way between two colours
+// the other draws beside it is an edge anti-aliased otherwise; any other lies away from the edges:
+// something drawn that should not be, or missing. Every case is held to the same rule: almost no
+// pixels differ away from the edges, and the edges that differ stay within a budget. Editable text
+// fields, which the viewer does not draw, are left out of the comparison by their bounds. Every drawn
+// and difference picture goes to the build folder.
 
 #include <algorithm>
 #include <chrono>
@@ -50,40 +52,39 @@ namespace fs = std::filesystem;
 // A channel within 40 of the other player's counts as the same colour: edge pixels of the two
 // anti-aliasing schemes differ by up to half their coverage, interior pixels by rounding only.
 constexpr int32_t kTolerance = 40;
-// Differing pixels allowed: 3 in 1000 of those compared. Edges no longer use the budget up (a
-// neighbour matches), so what is left is what is drawn wrong.
-constexpr double kOutlierShare = 0.003;
+// Differing pixels allowed away from the edges: 3 in 10,000 of those compared (66 at 550 x 400),
+// for single pixels where a shadow's or a bevel's rim or a glyph's stem falls a pixel aside; a
+// missing 20 x 20 shape (400) or 200 x 3 stroke (600) fails.
+constexpr double kAwayFromEdgesShare = 0.0003;
+// Differing edge pixels allowed: 3 in 100 of those compared. Another player's anti-aliasing may
+// shade every edge of a picture part-way where one sample a pixel does not.
+constexpr double kEdgeShare = 0.03;
 
 struct Case {
     const char* name;
-    // Empty: the picture must match; else why it cannot.
-    const char* differs = "";
-    // A case that cannot match because the other player anti-aliases its edges: still every
-    // differing pixel must be one it shades part-way between two colours drawn beside it, so that
-    // a shape drawn too wide, too narrow or in the wrong place fails.
-    bool edgesOnly = false;
+    // What the reader should know of the case's reference (printed with its figures).
+    const char* note = "";
+    // The reference shows something else than what the viewer draws (the note says what): the rule
+    // must tell the two apart.
+    bool otherPicture = false;
 };
 
 const Case kCases[] = {
     {"acid-bitmap-fill"},
     {"acid-chars"},
-    {"acid-clip",
-     "along every shape's outline the other player shades the edge pixels part-way (anti-aliased), which a picture of "
-     "one sample a pixel does not; only edge pixels differ",
-     true},
+    {"acid-clip", "the other player shades every outline's edge pixels part-way"},
     {"acid-color-0"},
     {"acid-gradient"},
-    {"acid-large", "the picture shows frame 500 (its sprite moves every frame); only the first frame is read"},
+    {"acid-large", "the reference shows frame 500 (its sprite shows another etching every frame); the viewer reads "
+                   "only the first frame, which no reference shows",
+     true},
     {"acid-text-3"},
     {"color_transform_issue_9698"},
     // Their labels are editable text fields: left out by their bounds.
-    {"filters_bevel", "the bevel's lit and shaded rims fall a pixel or two from the other player's along the curved "
-                      "strokes, and its circles' edges are anti-aliased there (see acid-clip)"},
+    {"filters_bevel"},
     {"filters_color_matrix"},
-    {"filters_drop_shadow", "its circles' edges are anti-aliased there (see acid-clip), and the shadows' rims differ by "
-                            "more than a pixel along the curved strokes"},
-    {"filters_glow", "its circles' edges are anti-aliased there (see acid-clip), and the glows' rims differ by more "
-                     "than a pixel along the curved strokes"},
+    {"filters_drop_shadow"},
+    {"filters_glow"},
     {"gradient_nonsequential_ratios"},
     {"gradient_same_ratios"},
     {"simple_shapes_gradients_focal_radial"},
@@ -97,9 +98,7 @@ const Case kCases[] = {
     {"simple_shapes_overlaps"},
     {"simple_shapes_strokes_scale",
      "its one-pixel lines and stroke edges lie on pixel boundaries, where the other player shades the pixels on both "
-     "sides by half and a picture of one sample a pixel one pixel whole (two differing pixels a unit of length); every "
-     "differing pixel is one it shades part-way",
-     true},
+     "sides by half"},
     {"simple_shapes_winding_rule"},
 };
 
@@ -181,34 +180,62 @@ bool ReadStage(const std::string& file, Stage& stage) {
 struct Comparison {
     int32_t compared = 0;
     int32_t differing = 0;
-    int32_t differingInside = 0;  // differing pixels the other player does not shade part-way
+    int32_t awayFromEdges = 0;  // differing pixels neither picture shades part-way (see Compare)
     double meanError = 0.0;  // mean absolute channel difference over the compared pixels
     int32_t maxError = 0;
+
+    int32_t AtEdges() const { return differing - awayFromEdges; }
+    double Share(int32_t pixels) const { return compared > 0 ? static_cast<double>(pixels) / compared : 1.0; }
+    // The rule every case is held to.
+    bool Matches() const {
+        return Share(awayFromEdges) <= kAwayFromEdgesShare && Share(AtEdges()) <= kEdgeShare;
+    }
 };
+
+// A picture read back or loaded, rows from the top.
+struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<RGBA> pixels;
+
+    const RGBA& At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    RGBA& At(int32_t x, int32_t y) { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Picture PictureOf(const image::ImageData& image) {
+    Picture picture{image.width, image.height, {}};
+    picture.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.Row(y);
+        for (int32_t x = 0; x < image.width; ++x) {
+            const uint8_t* e = row + 4 * x;
+            picture.At(x, y) = RGBA{e[0], e[1], e[2], 255};
+        }
+    }
+    return picture;
+}
 
 int32_t WorstChannelError(const RGBA& a, const RGBA& b) {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
 // Some pixel of `picture` within one pixel of (x, y) is within the tolerance of `pixel`.
-bool NearOneOf(const RGBA& pixel, const std::vector<RGBA>& picture, int32_t width, int32_t height, int32_t x,
-               int32_t y) {
-    for (int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
-        for (int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
-            if (WorstChannelError(pixel, picture[static_cast<size_t>(ny) * width + nx]) <= kTolerance) return true;
+bool NearOneOf(const RGBA& pixel, const Picture& picture, int32_t x, int32_t y) {
+    for (int32_t ny = std::max(0, y - 1); ny <= std::min(picture.height - 1, y + 1); ++ny) {
+        for (int32_t nx = std::max(0, x - 1); nx <= std::min(picture.width - 1, x + 1); ++nx) {
+            if (WorstChannelError(pixel, picture.At(nx, ny)) <= kTolerance) return true;
         }
     }
     return false;
 }
 
-// The other player shades `pixel` part-way (between a sixth and five sixths) from one colour drawn
-// within one pixel of (x, y) in `picture` to another: an anti-aliased edge between them.
-bool BlendsNeighbours(const RGBA& pixel, const std::vector<RGBA>& picture, int32_t width, int32_t height, int32_t x,
-                      int32_t y) {
+// `pixel` is shaded part-way (between a sixth and five sixths) from one colour `picture` draws
+// within one pixel of (x, y) to another: an anti-aliased edge between them.
+bool BlendsNeighbours(const RGBA& pixel, const Picture& picture, int32_t x, int32_t y) {
     std::vector<glm::vec3> around;
-    for (int32_t ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
-        for (int32_t nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
-            const RGBA& p = picture[static_cast<size_t>(ny) * width + nx];
+    for (int32_t ny = std::max(0, y - 1); ny <= std::min(picture.height - 1, y + 1); ++ny) {
+        for (int32_t nx = std::max(0, x - 1); nx <= std::min(picture.width - 1, x + 1); ++nx) {
+            const RGBA& p = picture.At(nx, ny);
             around.emplace_back(p.r, p.g, p.b);
         }
     }
@@ -226,45 +253,38 @@ bool BlendsNeighbours(const RGBA& pixel, const std::vector<RGBA>& picture, int32
     return false;
 }
 
-// Red: differs; blue: left out (an editable text field); grey: the error, brighter where larger.
-Comparison Compare(const std::vector<RGBA>& drawn, const image::ImageData& picture, const Stage& stage,
-                   std::vector<RGBA>& diff) {
-    const int32_t width = picture.width, height = picture.height;
-    std::vector<RGBA> expected(drawn.size());
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = picture.Row(y);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* e = row + 4 * x;
-            expected[static_cast<size_t>(y) * width + x] = RGBA{e[0], e[1], e[2], 255};
-        }
-    }
+// Red: differs away from the edges; yellow: differs at an edge; blue: left out (an editable text
+// field); grey: the error, brighter where larger.
+Comparison Compare(const Picture& drawn, const Picture& expected, const Stage& stage, Picture& diff) {
     Comparison c;
-    diff.assign(drawn.size(), RGBA{0, 0, 0, 255});
+    diff = Picture{expected.width, expected.height, std::vector<RGBA>(expected.pixels.size(), RGBA{0, 0, 0, 255})};
     double total = 0.0;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
+    for (int32_t y = 0; y < expected.height; ++y) {
+        for (int32_t x = 0; x < expected.width; ++x) {
             const glm::vec2 centre(x + 0.5f, y + 0.5f);
             const bool masked = std::any_of(stage.editTexts.begin(), stage.editTexts.end(), [&](const TBounds2D<float>& r) {
                 return centre.x >= r.min.x - 1.0f && centre.x <= r.max.x + 1.0f && centre.y >= r.min.y - 1.0f &&
                        centre.y <= r.max.y + 1.0f;
             });
             if (masked) {
-                diff[i] = RGBA{0, 0, 160, 255};
+                diff.At(x, y) = RGBA{0, 0, 160, 255};
                 continue;
             }
             ++c.compared;
-            const int32_t worst = WorstChannelError(drawn[i], expected[i]);
-            total += std::abs(drawn[i].r - expected[i].r) + std::abs(drawn[i].g - expected[i].g) +
-                     std::abs(drawn[i].b - expected[i].b);
+            const RGBA& d = drawn.At(x, y);
+            const RGBA& e = expected.At(x, y);
+            const int32_t worst = WorstChannelError(d, e);
+            total += std::abs(d.r - e.r) + std::abs(d.g - e.g) + std::abs(d.b - e.b);
             c.maxError = std::max(c.maxError, worst);
-            if (!NearOneOf(drawn[i], expected, width, height, x, y) || !NearOneOf(expected[i], drawn, width, height, x, y)) {
+            if (!NearOneOf(d, expected, x, y) || !NearOneOf(e, drawn, x, y)) {
                 ++c.differing;
-                if (!BlendsNeighbours(expected[i], drawn, width, height, x, y)) ++c.differingInside;
-                diff[i] = RGBA{255, 0, 0, 255};
+                // Either player may be the one that shades the edge part-way.
+                const bool edge = BlendsNeighbours(e, drawn, x, y) || BlendsNeighbours(d, expected, x, y);
+                if (!edge) ++c.awayFromEdges;
+                diff.At(x, y) = edge ? RGBA{255, 220, 0, 255} : RGBA{255, 0, 0, 255};
             } else {
                 const auto grey = static_cast<uint8_t>(std::min(255, worst * 4));
-                diff[i] = RGBA{grey, grey, grey, 255};
+                diff.At(x, y) = RGBA{grey, grey, grey, 255};
             }
         }
     }
@@ -272,9 +292,9 @@ Comparison Compare(const std::vector<RGBA>& drawn, const image::ImageData& pictu
     return c;
 }
 
-bool WritePng(const std::vector<RGBA>& pixels, int32_t width, int32_t height, const std::string& file) {
-    return image::WriteImage(width * 4, reinterpret_cast<const uint8_t*>(pixels.data()), 4, width, height,
-                             Path(Root::None, file), image::ImageFileFormat::PNG, 0);
+bool WritePng(const Picture& picture, const std::string& file) {
+    return image::WriteImage(picture.width * 4, reinterpret_cast<const uint8_t*>(picture.pixels.data()), 4,
+                             picture.width, picture.height, Path(Root::None, file), image::ImageFileFormat::PNG, 0);
 }
 
 // Beside the test program, so that a build's pictures stay with it.
@@ -287,9 +307,23 @@ std::string OutputFolder() {
 
 class XVGRenderCasesTest : public VectorRoadTest {
 protected:
+    // The case's stage and its reference; false (said) when the case is absent.
+    static bool LoadCase(const std::string& root, const std::string& name, Stage& stage, Picture& expected) {
+        const std::string dir = root + "/" + name;
+        if (!fs::exists(dir + "/test.swf") || !fs::exists(dir + "/expected.png")) {
+            std::printf("[render case] %-38s absent\n", name.c_str());
+            return false;
+        }
+        EXPECT_TRUE(ReadStage(dir + "/test.swf", stage));
+        image::ImageDataPtr image = image::LoadImage(Path(Root::None, dir + "/expected.png"), image::ImageAllocPadding::Exact);
+        EXPECT_TRUE(image);
+        if (!image) return false;
+        expected = PictureOf(*image);
+        return true;
+    }
 
     // Draws the file's first frame over its stage, settled (at most 50 frames).
-    std::vector<RGBA> DrawCase(const std::string& name, const std::string& swf, const Stage& stage) {
+    Picture DrawCase(const std::string& name, const std::string& swf, const Stage& stage) {
         renderer.DestroyScene(scene);
         scene = renderer.CreateScene();
         SceneImpl& impl = *scene->GetImpl();
@@ -311,7 +345,8 @@ protected:
         view.camera.SetOrthographic(stage.rect.min.x, stage.rect.max.x, stage.rect.max.y, stage.rect.min.y, -1, 1);
         view.viewport = glm::vec4(0, 0, width, height);
         RenderSceneResult result{.contentPending = true};
-        std::vector<RGBA> pixels;
+        Picture picture{width, height, {}};
+        std::vector<RGBA>& pixels = picture.pixels;
         for (frames = 0; frames < 50 && (result.contentPending || result.belowDesiredQuality);) {
             ++frames;
             renderer.BeginFrame();
@@ -324,7 +359,7 @@ protected:
         }
         EXPECT_FALSE(result.contentPending) << name << ": still loading after 50 frames";
         renderer.DestroyRenderContext(context);
-        return pixels;
+        return picture;
     }
 
     int32_t frames = 0;
@@ -336,39 +371,109 @@ TEST_F(XVGRenderCasesTest, FirstFramesMatchTheOtherPlayersPictures) {
     const std::string out = OutputFolder();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = root + "/" + c.name;
-        const std::string swf = dir + "/test.swf";
-        if (!fs::exists(swf) || !fs::exists(dir + "/expected.png")) {
-            std::printf("[render case] %-38s absent\n", c.name);
+        Stage stage;
+        Picture expected;
+        if (!LoadCase(root, c.name, stage, expected)) continue;
+        const auto start = std::chrono::steady_clock::now();
+        const Picture drawn = DrawCase(c.name, root + "/" + c.name + "/test.swf", stage);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(drawn.pixels.size(), expected.pixels.size())
+            << "stage " << stage.rect.GetSize().x << " x " << stage.rect.GetSize().y;
+        Picture diff;
+        const Comparison result = Compare(drawn, expected, stage, diff);
+        std::printf("[render case] %-38s %4dx%-4d %2d frames %5.1f s differing %6d (%5.2f%%), away from edges %4d "
+                    "mean %5.2f max %3d  %s%s%s\n",
+                    c.name, expected.width, expected.height, frames, seconds, result.differing,
+                    100.0 * result.Share(result.differing), result.awayFromEdges, result.meanError, result.maxError,
+                    result.Matches() ? "matches" : "differs", *c.note ? ": " : "", c.note);
+        EXPECT_TRUE(WritePng(drawn, out + "/" + c.name + "-drawn.png"));
+        EXPECT_TRUE(WritePng(diff, out + "/" + c.name + "-diff.png"));
+        if (c.otherPicture) {
+            EXPECT_FALSE(result.Matches()) << "a picture of something else matches";
             continue;
         }
-        Stage stage;
-        ASSERT_TRUE(ReadStage(swf, stage));
-        image::ImageDataPtr expected = image::LoadImage(Path(Root::None, dir + "/expected.png"), image::ImageAllocPadding::Exact);
-        ASSERT_TRUE(expected);
-        const auto start = std::chrono::steady_clock::now();
-        const std::vector<RGBA> drawn = DrawCase(c.name, swf, stage);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ASSERT_EQ(drawn.size(), static_cast<size_t>(expected->width) * expected->height)
-            << "stage " << stage.rect.GetSize().x << " x " << stage.rect.GetSize().y;
-        std::vector<RGBA> diff;
-        const Comparison result = Compare(drawn, *expected, stage, diff);
-        const double share = result.compared > 0 ? static_cast<double>(result.differing) / result.compared : 1.0;
-        const bool matches = share <= kOutlierShare;
-        std::printf("[render case] %-38s %4dx%-4d %2d frames %5.1f s differing %6d (%5.2f%%, %d not at edges) mean %5.2f "
-                    "max %3d  %s%s\n",
-                    c.name, expected->width, expected->height, frames, seconds, result.differing, 100.0 * share,
-                    result.differingInside, result.meanError,
-                    result.maxError, matches ? "matches" : "differs", *c.differs ? (std::string(": ") + c.differs).c_str() : "");
-        EXPECT_TRUE(WritePng(drawn, expected->width, expected->height, out + "/" + c.name + "-drawn.png"));
-        EXPECT_TRUE(WritePng(diff, expected->width, expected->height, out + "/" + c.name + "-diff.png"));
-        if (c.edgesOnly) {
-            EXPECT_EQ(result.differingInside, 0) << "pixels differ that the other player does not shade part-way";
+        EXPECT_LE(result.Share(result.awayFromEdges), kAwayFromEdgesShare)
+            << result.awayFromEdges << " of " << result.compared << " pixels differ away from the edges";
+        EXPECT_LE(result.Share(result.AtEdges()), kEdgeShare)
+            << result.AtEdges() << " of " << result.compared << " pixels differ at the edges";
+    }
+}
+
+// The comparison itself, against faults painted into a reference the drawing matches: a shape or a
+// stroke the drawing lacks, and a shape taken out of the reference, must fail it; edges shaded
+// part-way all over (the drawing moved half a pixel, every edge pixel a blend) must not.
+TEST_F(XVGRenderCasesTest, TheComparisonFailsAMissingShapeAndPassesOtherAntiAliasing) {
+    const std::string root = TestDataFile("swf/render");
+    TALVO_REQUIRE_OUTSIDE_DATA(root);
+    const char* name = "simple_shapes_overlaps";
+    Stage stage;
+    Picture reference;
+    if (!LoadCase(root, name, stage, reference)) GTEST_SKIP() << name << " is absent";
+    const Picture drawn = DrawCase(name, root + "/" + name + "/test.swf", stage);
+    ASSERT_EQ(drawn.pixels.size(), reference.pixels.size());
+    Picture diff;
+    ASSERT_TRUE(Compare(drawn, reference, stage, diff).Matches()) << "the case the faults are painted into";
+
+    const RGBA background = reference.At(0, 0);
+    const RGBA red{220, 20, 20, 255};
+    const auto paint = [](Picture& picture, int32_t x0, int32_t y0, int32_t w, int32_t h, RGBA colour) {
+        for (int32_t y = y0; y < y0 + h; ++y) {
+            for (int32_t x = x0; x < x0 + w; ++x) picture.At(x, y) = colour;
         }
-        if (*c.differs == '\0') {
-            EXPECT_TRUE(matches) << result.differing << " of " << result.compared << " pixels differ by more than "
-                                 << kTolerance << " from every neighbour";
+    };
+    // The top left corner of the first side x side square all of one colour other than the
+    // background's, found row by row.
+    const auto shapeInside = [&](int32_t side) {
+        for (int32_t y = 0; y + side <= reference.height; y += side / 2) {
+            for (int32_t x = 0; x + side <= reference.width; x += side / 2) {
+                const RGBA first = reference.At(x, y);
+                if (WorstChannelError(first, background) <= kTolerance) continue;
+                bool uniform = true;
+                for (int32_t dy = 0; dy < side && uniform; ++dy) {
+                    for (int32_t dx = 0; dx < side && uniform; ++dx) {
+                        uniform = WorstChannelError(reference.At(x + dx, y + dy), first) == 0;
+                    }
+                }
+                if (uniform) return glm::ivec2(x, y);
+            }
         }
+        return glm::ivec2(-1);
+    };
+    const glm::ivec2 inside = shapeInside(20);
+    ASSERT_GE(inside.x, 0) << "no shape of 20 x 20 pixels in the reference";
+
+    struct Fault {
+        const char* name;
+        std::function<void(Picture&)> paint;
+        bool matches;
+    };
+    const Fault faults[] = {
+        {"a 20 x 20 shape the drawing lacks", [&](Picture& p) { paint(p, 450, 330, 20, 20, red); }, false},
+        {"a 200 x 3 stroke the drawing lacks", [&](Picture& p) { paint(p, 300, 360, 200, 3, red); }, false},
+        {"a shape taken out of the reference",
+         [&](Picture& p) { paint(p, inside.x, inside.y, 20, 20, background); }, false},
+        {"every edge shaded part-way",
+         [&](Picture& p) {
+             // The drawing moved half a pixel right: each pixel the mean of itself and its left neighbour.
+             p = drawn;
+             for (int32_t y = 0; y < p.height; ++y) {
+                 for (int32_t x = p.width - 1; x > 0; --x) {
+                     const RGBA& a = drawn.At(x, y);
+                     const RGBA& b = drawn.At(x - 1, y);
+                     p.At(x, y) = RGBA{static_cast<uint8_t>((a.r + b.r + 1) / 2), static_cast<uint8_t>((a.g + b.g + 1) / 2),
+                                       static_cast<uint8_t>((a.b + b.b + 1) / 2), 255};
+                 }
+             }
+         },
+         true},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        Picture faulty = reference;
+        fault.paint(faulty);
+        const Comparison result = Compare(drawn, faulty, stage, diff);
+        EXPECT_EQ(result.Matches(), fault.matches)
+            << result.differing << " differing, " << result.awayFromEdges << " away from the edges";
     }
 }
 
@@ -387,32 +492,23 @@ TEST_F(XVGRenderCasesTest, StrokesUnderUnevenSpritesMatchTheirGeometry) {
         Stage stage;
         ASSERT_TRUE(ReadStage(swf, stage));
         const std::vector<uint8_t> grey = StrokeCasePicture(c);
-        image::ImageDataPtr expected = image::ImageDataPtr::Create(kStrokeStageWidth, kStrokeStageHeight, 4,
-                                                                   image::ImageAllocPadding::Exact);
-        ASSERT_TRUE(expected);
-        std::vector<RGBA> picture(grey.size());
-        for (int32_t y = 0; y < kStrokeStageHeight; ++y) {
-            for (int32_t x = 0; x < kStrokeStageWidth; ++x) {
-                const uint8_t g = grey[static_cast<size_t>(y) * kStrokeStageWidth + x];
-                picture[static_cast<size_t>(y) * kStrokeStageWidth + x] = RGBA{g, g, g, 255};
-                uint8_t* e = expected->Row(y) + 4 * x;
-                e[0] = e[1] = e[2] = g;
-                e[3] = 255;
-            }
-        }
-        const std::vector<RGBA> drawn = DrawCase(c.name, swf, stage);
-        ASSERT_EQ(drawn.size(), grey.size());
-        std::vector<RGBA> diff;
-        const Comparison result = Compare(drawn, *expected, stage, diff);
-        const double share = static_cast<double>(result.differing) / std::max(1, result.compared);
-        std::printf("[render case] %-38s %4dx%-4d differing %6d (%5.2f%%, %d not at edges) mean %5.2f max %3d\n",
-                    c.name, kStrokeStageWidth, kStrokeStageHeight, result.differing, 100.0 * share,
-                    result.differingInside, result.meanError, result.maxError);
-        EXPECT_TRUE(WritePng(picture, kStrokeStageWidth, kStrokeStageHeight, out + "/" + c.name + "-expected.png"));
-        EXPECT_TRUE(WritePng(drawn, kStrokeStageWidth, kStrokeStageHeight, out + "/" + c.name + "-drawn.png"));
-        EXPECT_TRUE(WritePng(diff, kStrokeStageWidth, kStrokeStageHeight, out + "/" + c.name + "-diff.png"));
-        EXPECT_LE(share, kOutlierShare) << result.differing << " of " << result.compared << " pixels differ";
-        EXPECT_EQ(result.differingInside, 0) << "pixels differ that the picture does not shade part-way";
+        Picture expected{kStrokeStageWidth, kStrokeStageHeight, std::vector<RGBA>(grey.size())};
+        for (size_t i = 0; i < grey.size(); ++i) expected.pixels[i] = RGBA{grey[i], grey[i], grey[i], 255};
+        const Picture drawn = DrawCase(c.name, swf, stage);
+        ASSERT_EQ(drawn.pixels.size(), grey.size());
+        Picture diff;
+        const Comparison result = Compare(drawn, expected, stage, diff);
+        std::printf("[render case] %-38s %4dx%-4d differing %6d (%5.2f%%), away from edges %4d mean %5.2f max %3d\n",
+                    c.name, kStrokeStageWidth, kStrokeStageHeight, result.differing,
+                    100.0 * result.Share(result.differing), result.awayFromEdges, result.meanError, result.maxError);
+        EXPECT_TRUE(WritePng(expected, out + "/" + c.name + "-expected.png"));
+        EXPECT_TRUE(WritePng(drawn, out + "/" + c.name + "-drawn.png"));
+        EXPECT_TRUE(WritePng(diff, out + "/" + c.name + "-diff.png"));
+        // The same rule as the other player's pictures.
+        EXPECT_LE(result.Share(result.awayFromEdges), kAwayFromEdgesShare)
+            << result.awayFromEdges << " of " << result.compared << " pixels differ away from the edges";
+        EXPECT_LE(result.Share(result.AtEdges()), kEdgeShare)
+            << result.AtEdges() << " of " << result.compared << " pixels differ at the edges";
     }
 }
 
