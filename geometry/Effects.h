@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "foundation/types/Color.h"
 #include "geometry/FillStyle.h"
 
@@ -89,6 +91,14 @@ enum class BlendMode : uint8_t {
 // Normal for 0 and for codes beyond the last.
 BlendMode BlendModeFromCode(uint8_t code);
 
+// The box passes per axis a filter is drawn with (1 to 15).
+int32_t FilterPasses(const Filter& filter);
+
+// How far a filter's picture may reach beyond what it is given, on each side along x and y, in the
+// units of its sizes: each box pass spreads half a box, a shadow or a bevel moves by its distance.
+// An effect kept inside the outline, a colour matrix and a convolution reach no further.
+glm::vec2 FilterReach(const Filter& filter);
+
 struct EntityEffects {
     std::vector<Filter> filters;  // applied in order
     BlendMode blendMode = BlendMode::Normal;
@@ -98,5 +108,8 @@ struct EntityEffects {
     bool IsEmpty() const { return filters.empty() && blendMode == BlendMode::Normal; }
     bool operator==(const EntityEffects&) const = default;
 };
+
+// The filters' reaches one after another: each spreads what the ones before it drew.
+glm::vec2 EffectsReach(const EntityEffects& effects);
 
 }  // namespace talvo::geometry

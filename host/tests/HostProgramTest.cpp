@@ -130,7 +130,7 @@ TEST(HostProgramTest, TheSamplesVectorGraphicShowsInTheScreenshot) {
     // 128 x 96 pixels on screen at 640 x 360, under the 256 x 192 picture: the picture was made.
     std::vector<std::string> pictures;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.File("cache"))) {
-        if (entry.path().filename() == "impostor-v15.png") pictures.push_back(entry.path());
+        if (entry.path().filename() == "impostor-v16.png") pictures.push_back(entry.path());
     }
     ASSERT_EQ(pictures.size(), 1u);
     const image::ImageDataPtr impostor = image::LoadImage(Path(Root::None, pictures[0]), image::ImageAllocPadding::Exact);

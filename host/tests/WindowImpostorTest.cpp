@@ -25,7 +25,7 @@ std::string FindImpostor(const test::TempFolder& folder) {
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder.File("cache"), error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->path().filename() == "impostor-v15.png") return it->path().string();
+        if (it->path().filename() == "impostor-v16.png") return it->path().string();
     }
     return {};
 }

@@ -196,6 +196,14 @@ bool ShapeModelImpl::HasScreenSpaceStrokes() const {
     return std::any_of(fills_.begin(), fills_.end(), [](const ShapeFill& fill) { return fill.screenSpace; });
 }
 
+float ShapeModelImpl::GetScreenStrokeWidth() const {
+    float width = 0.0f;
+    for (const ShapeFill& fill : fills_) {
+        if (fill.screenSpace && std::isfinite(fill.width)) width = std::max(width, fill.width);
+    }
+    return width;
+}
+
 void BitmapFillBinding::SetMatrix(const glm::mat3& shapeToImage) {
     matrix = shapeToImage;
     inverse = CofactorInverse(shapeToImage);

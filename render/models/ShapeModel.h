@@ -128,6 +128,8 @@ public:
     bool HasDashedScreenSpaceStroke() const { return hasDashedScreenSpaceStroke_; }
     // Some stroke's width is in screen pixels (dashed or not).
     bool HasScreenSpaceStrokes() const;
+    // The widest stroke kept as wide on screen, in screen pixels (0 for none).
+    float GetScreenStrokeWidth() const;
     float GetStrokeScaleRatio() const { return strokeScaleRatio_; }
     // The length of the transformed y axis over that of the transformed x axis.
     void SetStrokeScaleRatio(const Affine2D& transform);

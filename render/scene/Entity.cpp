@@ -86,7 +86,26 @@ void EntityImpl::SetEffects(const EntityEffects& effects) {
         effects_.reset();
     } else {
         effects_ = std::make_unique<EntityEffects>(effects);
+        if (geometry::EffectsReach(effects) != glm::vec2(0.0f)) MarkDrawsBeyondBounds();
     }
+    NotifyBoundsChanged();
+}
+
+void EntityImpl::MarkDrawsBeyondBounds() {
+    for (EntityImpl* entity = this; entity != nullptr && !entity->drawsBeyondBounds_; entity = entity->parent_) {
+        entity->drawsBeyondBounds_ = true;
+    }
+    NotifyBoundsChanged();
+}
+
+TBounds2D<double> EntityImpl::GetDrawnBoundsInParent() {
+    TBounds2D<double> bounds = TransformBounds(localTransform_, GetDrawnBounds());
+    if (effects_ != nullptr && !bounds.IsEmpty()) {
+        const glm::dvec2 reach(geometry::EffectsReach(*effects_));
+        bounds.min -= reach;
+        bounds.max += reach;
+    }
+    return bounds;
 }
 
 void EntityImpl::SetMask(EntityImpl* mask) {
@@ -145,7 +164,16 @@ float EntityImpl::GetWorldAlpha() {
 
 const TBounds2D<double>& EntityImpl::GetWorldBounds() {
     if (!worldBoundsValid_) {
-        worldBounds_ = TransformBounds(worldTransform_, GetBounds());
+        if (!drawsBeyondBounds_) {
+            worldBounds_ = TransformBounds(worldTransform_, GetBounds());
+        } else if (effects_ == nullptr) {
+            worldBounds_ = TransformBounds(worldTransform_, GetDrawnBounds());
+        } else {
+            // The filters' reach is given in the parent's units.
+            const TBounds2D<double> inParent = GetDrawnBoundsInParent();
+            const TBounds2D<float> near(glm::vec2(inParent.min), glm::vec2(inParent.max));
+            worldBounds_ = parent_ != nullptr ? TransformBounds(parent_->worldTransform_, near) : inParent;
+        }
         worldBoundsValid_ = true;
     }
     return worldBounds_;

@@ -141,6 +141,9 @@ public:
     void SetVisible(bool visible);
     // The model's bounds; the unit rectangle without a model or when the model's bounds are empty.
     virtual TBounds2D<float> GetBounds();
+    // What the entity and its subtree may draw, in its own space, before its own effects: beyond
+    // GetBounds where filters below spread or strokes reach.
+    virtual TBounds2D<float> GetDrawnBounds() { return GetBounds(); }
     virtual void InvalidateColorTransform();
     virtual void InvalidateAlpha();
     virtual void InvalidateTransform();
@@ -184,8 +187,15 @@ public:
     const Affine2D& GetWorldTransformRef() const { return worldTransform_; }
     const Cxform& GetWorldColorTransform();
     float GetWorldAlpha();
+    // What the entity may draw, in world space: its drawn bounds, and its own filters' reach.
     const TBounds2D<double>& GetWorldBounds();
     double GetWorldBoundsDiagonal();
+    // Its drawn bounds under its local transform, widened by its own filters' reach.
+    TBounds2D<double> GetDrawnBoundsInParent();
+    bool DrawsBeyondBounds() const { return drawsBeyondBounds_; }
+    // Something in the subtree draws beyond GetBounds: the entity and its ancestors take their drawn
+    // bounds (walked) in place of their bounds.
+    void MarkDrawsBeyondBounds();
 
     // Clears the cached bounds and tells the parent and the scene.
     void NotifyBoundsChanged();
@@ -244,6 +254,7 @@ private:
     EntityImpl* mask_ = nullptr;
     EntityImpl* maskedEntity_ = nullptr;
     std::unique_ptr<EntityEffects> effects_;
+    bool drawsBeyondBounds_ = false;
 
     int32_t visibleStamp_ = 0;
     int32_t imageLevel_ = -1;

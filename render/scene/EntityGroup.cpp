@@ -52,6 +52,18 @@ TBounds2D<float> EntityGroupImpl::GetBounds() {
     return bounds_;
 }
 
+TBounds2D<float> EntityGroupImpl::GetDrawnBounds() {
+    TBounds2D<float> bounds = GetBounds();
+    if (!DrawsBeyondBounds()) return bounds;
+    TBounds2D<double> beyond;
+    for (IntrusiveListNode* n = children_.next; n != &children_; n = n->next) {
+        EntityImpl* child = FromSiblingNode(n);
+        if (child->DrawsBeyondBounds()) beyond.Extend(child->GetDrawnBoundsInParent());
+    }
+    if (!beyond.IsEmpty()) bounds.Extend(TBounds2D<float>(glm::vec2(beyond.min), glm::vec2(beyond.max)));
+    return bounds;
+}
+
 void EntityGroupImpl::InvalidateColorTransform() {
     if (!IsWorldColorTransformValid()) return;
     EntityImpl::InvalidateColorTransform();
@@ -93,6 +105,7 @@ void EntityGroupImpl::InsertChildBefore(IntrusiveListNode* before, EntityImpl* c
     }
     if (child->parent_ == this) return;
     child->parent_ = this;
+    if (child->DrawsBeyondBounds()) MarkDrawsBeyondBounds();
     OnChildInvalidated(child);
     child->InvalidateColorTransform();
     child->InvalidateAlpha();

@@ -37,6 +37,9 @@ public:
     // give nothing. After the first computation only the changed children are added, so the bounds
     // only grow.
     TBounds2D<float> GetBounds() override;
+    // The bounds, widened by what the children draw beyond theirs (walked each time: only subtrees
+    // with filters or such strokes below take this road).
+    TBounds2D<float> GetDrawnBounds() override;
     void InvalidateColorTransform() override;
     void InvalidateAlpha() override;
     void InvalidateTransform() override;

@@ -12,6 +12,7 @@
 #include "render/core/Renderer.h"
 #include "render/scene/EntityGroup.h"
 #include "render/scene/EntityKind.h"
+#include "render/scene/Transforms.h"
 #include "render/vector/BlendStates.h"
 #include "render/vector/FilterBudget.h"
 
@@ -174,6 +175,12 @@ Size2i FilterSpread(const Filter& filter, float pixelsPerUnit) {
     const auto offsetX = static_cast<int32_t>(std::ceil(std::abs(std::cos(filter.angle)) * d));
     const auto offsetY = static_cast<int32_t>(std::ceil(std::abs(std::sin(filter.angle)) * d));
     return {x + offsetX, y + offsetY};
+}
+
+int32_t FilterRoundingPixels(const Filter& filter) {
+    if (geometry::FilterReach(filter) == glm::vec2(0.0f)) return 0;
+    // A box of a shrunk picture is rounded by up to half a shrunk pixel on each side.
+    return FilterPassCount(filter) * (kMaxShrink / 2 + 1) + kMaxShrink + 1;
 }
 
 EffectCompositor::EffectCompositor(Renderer& renderer, CanvasRenderer& canvas) : renderer_(renderer), canvas_(&canvas) {
@@ -628,8 +635,9 @@ void EffectCompositor::DrawWithEffects(CanvasRenderer& canvas, EntityImpl& entit
         return;
     }
     entity.UpdateWorldTransform();
+    // What the subtree draws, before these filters spread it.
     glm::dvec2 low, high;
-    if (!ProjectBounds(entity.GetWorldBounds(), *view, low, high)) return;
+    if (!ProjectBounds(TransformBounds(entity.GetWorldTransformRef(), entity.GetDrawnBounds()), *view, low, high)) return;
 
     const float pixelsPerUnit = PixelsPerParentUnit(entity, *view);
     const FittedFilters fitted = FitFiltersToPlacement(effects.filters);

@@ -48,6 +48,10 @@ struct EffectStatistics {
 // How far, in target pixels, a filter reaches beyond its input on each side along x and y, at
 // `pixelsPerUnit` target pixels per unit of the filter's space.
 Size2i FilterSpread(const Filter& filter, float pixelsPerUnit);
+// How many target pixels further a drawn filter may reach than its reach (FilterReach) says: its
+// boxes rounded to whole pixels of a picture shrunk up to kMaxShrink times, the shrinking and the
+// growing back, and its offset rounded.
+int32_t FilterRoundingPixels(const Filter& filter);
 
 class EffectCompositor final : public IEntityEffectDrawer, public RendererHook, NonCopyable {
 public:

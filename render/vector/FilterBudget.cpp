@@ -14,7 +14,7 @@ int32_t BoxPasses(const Filter& filter) {
 
 }  // namespace
 
-int32_t FilterPassCount(const Filter& filter) { return std::clamp<int32_t>(filter.passes, 1, 15); }
+int32_t FilterPassCount(const Filter& filter) { return geometry::FilterPasses(filter); }
 
 // A bevel, the most: a shrunk copy, its two sides of three passes each, the bevel twice and the result.
 int32_t FilterPassEstimate(const Filter& filter) { return BoxPasses(filter) + 9; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
@@ -17,6 +18,7 @@
 #include "render/scene/Entity.h"
 #include "render/scene/EntityGroup.h"
 #include "render/scene/ViewState.h"
+#include "render/vector/EffectCompositor.h"
 
 namespace talvo::render {
 namespace {
@@ -28,8 +30,39 @@ constexpr size_t kMaxEntries = 64;
 
 const ColorTransformBlock kIdentity{.scale = {1.0f, 1.0f, 1.0f, 1.0f}, .offset = {0.0f, 0.0f, 0.0f, 0.0f}};
 
+// A stroke kept as wide on screen moves its corners out along their miters: up to twice its half
+// width covers corners down to 60 degrees.
+constexpr double kScreenStrokeCornerReach = 2.0;
+
+// How far, in target pixels, the subtree may draw beyond its world bounds, which take its filters'
+// reach and its strokes at one screen pixel a pixel: strokes kept as wide on screen at this view's
+// scale, and the rounding of each filter drawn.
+double DrawnBeyondPixels(EntityImpl& entity, float contentScale) {
+    double strokeWidth = 0.0;
+    double rounding = 0.0;
+    std::vector<EntityImpl*> stack{&entity};
+    while (!stack.empty()) {
+        EntityImpl& next = *stack.back();
+        stack.pop_back();
+        if (const EntityEffects* effects = next.GetEffects()) {
+            for (const Filter& filter : effects->filters) rounding += FilterRoundingPixels(filter);
+        }
+        RenderModelImpl* model = next.GetModel();
+        if (model != nullptr && model->GetKind() == ModelKind::Shape) {
+            strokeWidth = std::max(strokeWidth, double{static_cast<ShapeModelImpl*>(model)->GetScreenStrokeWidth()});
+        }
+        if (!HasChildList(next.GetKind())) continue;
+        auto& group = static_cast<EntityGroupImpl&>(next);
+        for (IntrusiveListNode* node = group.GetChildList()->next; node != group.GetChildList(); node = node->next) {
+            stack.push_back(EntityImpl::FromSiblingNode(node));
+        }
+    }
+    return strokeWidth * 0.5 * kScreenStrokeCornerReach * contentScale + rounding;
+}
+
 // The target pixels (rows from the top) the entity's world bounds cover, widened by the margin and
-// cut to the viewport; empty when it lies behind the camera or off the viewport.
+// what the subtree draws beyond them, and cut to the viewport; empty when it lies behind the camera
+// or off the viewport.
 Rect2i CoveredPixels(EntityImpl& entity, const ViewState& view) {
     const TBounds2D<double>& bounds = entity.GetWorldBounds();
     if (bounds.IsEmpty()) return {};
@@ -44,10 +77,11 @@ Rect2i CoveredPixels(EntityImpl& entity, const ViewState& view) {
         high = glm::max(high, pixel);
     }
     const glm::vec4& v = view.viewport;
-    const double x0 = std::max(std::floor(low.x - kMarginPixels), std::floor(double{v.x}));
-    const double y0 = std::max(std::floor(low.y - kMarginPixels), std::floor(double{v.y}));
-    const double x1 = std::min(std::ceil(high.x + kMarginPixels), std::ceil(double{v.x} + v.z));
-    const double y1 = std::min(std::ceil(high.y + kMarginPixels), std::ceil(double{v.y} + v.w));
+    const double margin = kMarginPixels + DrawnBeyondPixels(entity, view.contentScale);
+    const double x0 = std::max(std::floor(low.x - margin), std::floor(double{v.x}));
+    const double y0 = std::max(std::floor(low.y - margin), std::floor(double{v.y}));
+    const double x1 = std::min(std::ceil(high.x + margin), std::ceil(double{v.x} + v.z));
+    const double y1 = std::min(std::ceil(high.y + margin), std::ceil(double{v.y} + v.w));
     if (!(x1 > x0 && y1 > y0)) return {};
     return Rect2i(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
                   static_cast<int32_t>(y1 - y0));

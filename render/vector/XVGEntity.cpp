@@ -84,10 +84,16 @@ bool XVGEntityImpl::IsModelLoaded() const {
     return model != nullptr && model->IsLoaded();
 }
 
-TBounds2D<float> XVGEntityImpl::GetImpostorRect() const {
+TBounds2D<float> XVGEntityImpl::GetDrawnBounds() {
+    TBounds2D<float> drawn = bounds_;
+    if (!drawnBounds_.IsEmpty()) drawn.Extend(drawnBounds_);
+    return drawn;
+}
+
+TBounds2D<float> XVGEntityImpl::GetImpostorRect() {
     if (impostor_ == nullptr) return {};
     const glm::vec2 half = impostor_->GetSize() * 0.5f;
-    const glm::vec2 centre = (bounds_.min + bounds_.max) * 0.5f;
+    const glm::vec2 centre = GetDrawnBounds().GetCenter();
     return TBounds2D<float>(centre - half, centre + half);
 }
 
@@ -96,10 +102,12 @@ void XVGEntityImpl::OnModelLoaded(bool success) {
     if (!success || model == nullptr) return;
     const xvg::FrameDef* frame = model->GetFrameDef();
     if (frame != nullptr && !frame->displayList.empty()) {
-        if (const XVGEntityFactory& factory = GetXVGEntityFactory()) content_ = factory(*model, *this, *GetScene());
         TBounds2D<float> bounds;
         model->GetBounds(bounds);
         bounds_ = OrUnit(bounds);
+        drawnBounds_ = frame->drawnBounds;
+        if (const XVGEntityFactory& factory = GetXVGEntityFactory()) content_ = factory(*model, *this, *GetScene());
+        if (!drawnBounds_.IsEmpty() && !bounds_.Contains(drawnBounds_)) MarkDrawsBeyondBounds();
         NotifyBoundsChanged();
     }
     // The coarse level of every shape, so that the first frame that shows the content has it.

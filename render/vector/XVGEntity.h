@@ -32,6 +32,9 @@ public:
     XVGModelImpl* GetXVGModel() const;
 
     TBounds2D<float> GetBounds() override { return bounds_; }
+    // The frame's drawn bounds once loaded (what its filters and strokes reach), which hold all
+    // that the content draws.
+    TBounds2D<float> GetDrawnBounds() override;
     void OnChildInvalidated(EntityImpl*) override {}
 
     const std::vector<XVGNamedEntities>& GetNamedEntities() const { return content_.named; }
@@ -61,8 +64,8 @@ public:
     // from it.
     void OnModelDestroyed();
 
-    // The impostor's size centred on the centre of the bounds; empty without an impostor.
-    TBounds2D<float> GetImpostorRect() const;
+    // The impostor's size centred on the centre of the drawn bounds; empty without an impostor.
+    TBounds2D<float> GetImpostorRect();
 
 private:
     void OnModelLoaded(bool success);
@@ -70,6 +73,7 @@ private:
     TBounds2D<float> BoundsBeforeLoad(const XVGModelImpl& model) const;
 
     TBounds2D<float> bounds_{glm::vec2(0.0f), glm::vec2(0.0f)};
+    TBounds2D<float> drawnBounds_;  // empty until the model has loaded
     TBounds2D<float> loadingBounds_;
     IXVGImpostor* impostor_ = nullptr;
     Path modelPath_{Root::Default};

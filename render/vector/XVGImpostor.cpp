@@ -23,9 +23,9 @@ XVGImpostor::XVGImpostor(EntityImpl& owner, const Path& pngFile, std::shared_ptr
         .prioritizeImageLoad = [this] {
             if (image_ != nullptr) image_->GetImpl()->Touch();
         },
-        .centreOf = [](EntityImpl& entity) { return entity.GetBounds().GetCenter(); },
+        .centreOf = [](EntityImpl& entity) { return entity.GetDrawnBounds().GetCenter(); },
     };
-    requests_ = std::make_unique<xvg::ImpostorRequests<EntityImpl>>(*generator_, owner.GetBounds(), pngFile,
+    requests_ = std::make_unique<xvg::ImpostorRequests<EntityImpl>>(*generator_, owner.GetDrawnBounds(), pngFile,
                                                                      std::move(hooks), exists);
 }
 

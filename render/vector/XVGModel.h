@@ -26,7 +26,7 @@ class GlyphCaches;
 
 // The version in the file name of a model's impostor picture: a picture made by another version
 // is not taken.
-inline constexpr int32_t kXVGImpostorVersion = 15;
+inline constexpr int32_t kXVGImpostorVersion = 16;
 
 class XVGModelImpl final : public RenderModelBase<XVGModel> {
 public:

@@ -22,7 +22,7 @@ XVGLoaderJobResult XVGLoaderJob::Execute(Input input, const std::atomic<bool>& c
     // Bounds first: the merger replaces the definitions they are computed from. It takes the
     // placements' bounds they found for the shapes it merges.
     std::vector<PlacementBounds> placed;
-    const TBounds2D<float> bounds = ComputeFrameBounds(loaded.frameDef, &placed);
+    const TBounds2D<float> bounds = ComputeFrameBounds(loaded.frameDef, &placed, &loaded.frameDef.drawnBounds);
     if (givenUp()) return result;
     XVGMerger(loaded.frameDef, kMergedShapeMaxPoints, &placed).Merge();
     result.status = SwfLoadStatus::Ok;

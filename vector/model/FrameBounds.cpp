@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/log/Log.h"
@@ -13,12 +14,52 @@ namespace {
 // past this many placements the bounds stay as they are.
 constexpr int64_t kMaxPlacements = 4000000;
 
+// A stroke kept as wide on screen moves its corners out along their miters, unlimited: up to
+// twice its half width covers corners down to 60 degrees.
+constexpr float kScreenStrokeCornerReach = 2.0f;
+
 struct Walk {
     int64_t budget = kMaxPlacements;
     bool cut = false;  // a sprite lay deeper than the nesting limit
     // The bounds of each placement of the list walked first, when asked for.
     std::vector<PlacementBounds>* placements = nullptr;
+    // What the placements draw (twips), when asked for: see ComputeFrameBounds.
+    TBounds2D<float>* drawn = nullptr;
 };
+
+// How far the drawing of a shape reaches beyond `bounds` (twips, as placed): the shape's geometry
+// with its strokes (a file's bounds may leave them out) and, unscaled, the strokes kept as wide on
+// screen, taken at a screen pixel a pixel.
+TBounds2D<float> DrawnShapeBounds(const ShapeDef& def, const TBounds2D<float>& placed, const glm::mat3& twips) {
+    TBounds2D<float> drawn = placed;
+    if (def.shape == nullptr) return drawn;
+    geometry::Shape2D& shape = *def.shape;
+    float screenHalfWidth = 0.0f;
+    for (const geometry::StrokeStyle& stroke : shape.GetStrokeStyles()) {
+        if (stroke.screenSpace && std::isfinite(stroke.width)) screenHalfWidth = std::max(screenHalfWidth, stroke.width * 0.5f);
+    }
+    if (shape.GetStrokeStyles().empty()) return drawn;
+    TBounds2D<float> geometry = shape.GetBounds();
+    if (!geometry.IsEmpty()) {
+        geometry.min *= 20.0f;
+        geometry.max *= 20.0f;
+        drawn.Extend(TransformRect(geometry, twips));
+    }
+    if (screenHalfWidth > 0.0f) drawn.Inflate(screenHalfWidth * kScreenStrokeCornerReach * 20.0f);
+    return drawn;
+}
+
+// `drawn` (twips) widened by the reach of the placement's filters, given in the units of the space
+// it is placed in, which `parent` takes to the frame's.
+void WidenByFilters(TBounds2D<float>& drawn, const geometry::EntityEffects& effects, const glm::mat3& parent) {
+    if (effects.filters.empty() || drawn.IsEmpty()) return;
+    const glm::vec2 reach = geometry::EffectsReach(effects);
+    const glm::vec2 across(std::abs(parent[0][0]) * reach.x + std::abs(parent[1][0]) * reach.y,
+                           std::abs(parent[0][1]) * reach.x + std::abs(parent[1][1]) * reach.y);
+    if (!std::isfinite(across.x) || !std::isfinite(across.y)) return;
+    drawn.min -= across * 20.0f;
+    drawn.max += across * 20.0f;
+}
 
 // The local bounds of a placed shape, text or image in twips; empty when it has none or is not
 // found.
@@ -95,7 +136,16 @@ void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vecto
                     walk.cut = true;
                     continue;
                 }
+                TBounds2D<float>* const drawn = walk.drawn;
+                TBounds2D<float> spriteDrawn;
+                // A sprite's filters spread all that it draws.
+                if (drawn != nullptr && !entry.effects.filters.empty()) walk.drawn = &spriteDrawn;
                 Accumulate(frame, world, it->second.displayList, bounds, depth + 1, walk);
+                if (walk.drawn != drawn) {
+                    walk.drawn = drawn;
+                    WidenByFilters(spriteDrawn, entry.effects, parent);
+                    drawn->Extend(spriteDrawn);
+                }
                 continue;
             }
             const TBounds2D<float> local = LocalBounds(frame, entry, shapes[k]);
@@ -106,6 +156,11 @@ void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vecto
             twips[2][1] *= 20.0f;
             const TBounds2D<float> placed = TransformRect(local, twips);
             bounds.Extend(placed);
+            if (walk.drawn != nullptr) {
+                TBounds2D<float> drawn = shapes[k] != nullptr ? DrawnShapeBounds(*shapes[k], placed, twips) : placed;
+                WidenByFilters(drawn, entry.effects, parent);
+                walk.drawn->Extend(drawn);
+            }
             if (placements != nullptr && (asPlaced || std::memcmp(&world, &entry.matrix, sizeof world) == 0)) {
                 (*placements)[first + k] = {placed, true};
             }
@@ -114,9 +169,11 @@ void Accumulate(const FrameDef& frame, const glm::mat3& parent, const std::vecto
 }
 
 void AccumulateList(const FrameDef& frame, const glm::mat3& parent, const std::vector<InstanceDef>& list,
-                    TBounds2D<float>& bounds, std::vector<PlacementBounds>* placements) {
+                    TBounds2D<float>& bounds, std::vector<PlacementBounds>* placements,
+                    TBounds2D<float>* drawn = nullptr) {
     Walk walk;
     walk.placements = placements;
+    walk.drawn = drawn;
     Accumulate(frame, parent, list, bounds, 0, walk);
     if (walk.cut) {
         log::Warn("ComputeFrameBounds: sprites nest deeper than %d; the deeper ones are left out of the bounds",
@@ -141,9 +198,14 @@ void AccumulateDisplayListBounds(const FrameDef& frame, const glm::mat3& parent,
     AccumulateList(frame, parent, displayList, bounds, nullptr);
 }
 
-TBounds2D<float> ComputeFrameBounds(const FrameDef& frame, std::vector<PlacementBounds>* placements) {
+TBounds2D<float> ComputeFrameBounds(const FrameDef& frame, std::vector<PlacementBounds>* placements,
+                                    TBounds2D<float>* drawn) {
     TBounds2D<float> bounds;
-    AccumulateList(frame, glm::mat3(1.0f), frame.displayList, bounds, placements);
+    AccumulateList(frame, glm::mat3(1.0f), frame.displayList, bounds, placements, drawn);
+    if (drawn != nullptr && !drawn->IsEmpty()) {
+        drawn->min /= 20.0f;
+        drawn->max /= 20.0f;
+    }
     if (bounds.IsEmpty()) return bounds;
     bounds.min /= 20.0f;
     bounds.max /= 20.0f;

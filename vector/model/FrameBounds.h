@@ -22,8 +22,11 @@ struct PlacementBounds {
 };
 
 // In pixels; empty for a frame that places nothing. `placements`, when given, gets one entry for
-// each placement of the stage's list.
-TBounds2D<float> ComputeFrameBounds(const FrameDef& frame, std::vector<PlacementBounds>* placements = nullptr);
+// each placement of the stage's list. `drawn`, when given, gets what the frame's drawing may cover
+// (pixels): the bounds widened by each placement's filters, by strokes a file's bounds leave out,
+// and by strokes kept as wide on screen, taken at one screen pixel a pixel.
+TBounds2D<float> ComputeFrameBounds(const FrameDef& frame, std::vector<PlacementBounds>* placements = nullptr,
+                                    TBounds2D<float>* drawn = nullptr);
 // Extends `bounds` (twips) by every entry of the list placed under `parent`, recursively.
 void AccumulateDisplayListBounds(const FrameDef& frame, const glm::mat3& parent,
                                  const std::vector<InstanceDef>& displayList, TBounds2D<float>& bounds);

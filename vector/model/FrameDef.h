@@ -94,6 +94,9 @@ struct FrameDef {
     std::vector<InstanceDef> displayList;  // stably sorted by depth
     float width = 0.0f;   // twips
     float height = 0.0f;  // twips
+    // What the frame's drawing may cover, in pixels (ComputeFrameBounds says how): beyond the
+    // frame's bounds where filters spread and strokes reach. Empty until the bounds are computed.
+    TBounds2D<float> drawnBounds;
 };
 
 }  // namespace talvo::xvg

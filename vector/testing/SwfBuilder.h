@@ -122,6 +122,27 @@ inline std::vector<uint8_t> MakeSwf(const std::vector<uint8_t>& tags, bool compr
     return out;
 }
 
+// A square's shape records: a style change of `flags` (new styles, line style, fill 1, fill 0,
+// move) that moves to (100, 100) twips and picks style 1 in one-bit style indices, the four straight
+// edges of `side` twips clockwise, and the end.
+inline void SquareRecords(BitWriter& w, uint32_t flags, int32_t side) {
+    w.UB(0, 1);
+    w.UB(flags, 5);
+    w.UB(16, 5);
+    w.SB(100, 16);
+    w.SB(100, 16);
+    w.UB(1, 1);
+    for (auto [dx, dy] : {std::pair{side, 0}, std::pair{0, side}, std::pair{-side, 0}, std::pair{0, -side}}) {
+        w.UB(1, 1);
+        w.UB(1, 1);
+        w.UB(14, 4);  // 16 bits
+        w.UB(1, 1);
+        w.SB(dx, 16);
+        w.SB(dy, 16);
+    }
+    w.UB(0, 6);
+}
+
 // DEFINESHAPE (code 2, or 22, 32 with an opaque colour's alpha): a square of `size` twips at
 // (100, 100), red unless `rgb` (0xRRGGBB) says otherwise.
 inline std::vector<uint8_t> SquareShape(uint16_t id, int32_t size, uint16_t code = 2, uint32_t rgb = 0xff0000) {
@@ -137,21 +158,7 @@ inline std::vector<uint8_t> SquareShape(uint16_t id, int32_t size, uint16_t code
     w.UI8(0);  // no line styles
     w.UB(1, 4);
     w.UB(0, 4);
-    w.UB(0, 1);
-    w.UB(0b00101, 5);  // fill 1 and a move
-    w.UB(16, 5);
-    w.SB(100, 16);
-    w.SB(100, 16);
-    w.UB(1, 1);
-    for (auto [dx, dy] : {std::pair{size, 0}, std::pair{0, size}, std::pair{-size, 0}, std::pair{0, -size}}) {
-        w.UB(1, 1);
-        w.UB(1, 1);
-        w.UB(14, 4);  // 16 bits
-        w.UB(1, 1);
-        w.SB(dx, 16);
-        w.SB(dy, 16);
-    }
-    w.UB(0, 6);
+    SquareRecords(w, 0b00101, size);  // fill 1 and a move
     w.Align();
     return MakeTag(code, w.Get());
 }
@@ -241,6 +248,84 @@ inline std::vector<uint8_t> FilteredSquareSwf(int32_t count, int32_t blur, uint8
         }
     }
     return MakeSwf(Concat({SquareShape(1, 2000), MakeTag(70, w.Get()), MakeTag(1, {}), MakeTag(0, {})}), false);
+}
+
+// 16.16 fixed point.
+inline uint32_t Fixed(float value) { return static_cast<uint32_t>(static_cast<int32_t>(std::lround(value * 65536.0f))); }
+
+// A red square of 100 pixels (shape 1) with its corner at (200, 150) pixels, placed by PLACEOBJECT3
+// with a green glow of 40 pixels (3 passes, strength 2) and a blue drop shadow moved 60 pixels right
+// and down (a blur of 8 pixels): both reach far beyond the square. `backdrop`: a white square
+// (shape 2) below it covers the stage and more.
+inline std::vector<uint8_t> GlowAndShadowSquareSwf(bool backdrop = false) {
+    BitWriter w;
+    w.UI8(0x06);  // character id and matrix
+    w.UI8(0x01);  // a filter list
+    w.UI16(2);
+    w.UI16(1);
+    w.Matrix(4000 - 100, 3000 - 100);
+    w.UI8(2);
+    w.UI8(2);  // glow
+    for (uint32_t c : {0u, 200u, 0u, 255u}) w.UI8(c);
+    w.UI32(Fixed(40.0f));
+    w.UI32(Fixed(40.0f));
+    w.UI16(2u << 8);          // strength 2
+    w.UI8(0x20u | 3u);        // composite source, 3 passes
+    w.UI8(0);  // drop shadow
+    for (uint32_t c : {0u, 0u, 220u, 255u}) w.UI8(c);
+    w.UI32(Fixed(8.0f));
+    w.UI32(Fixed(8.0f));
+    w.UI32(Fixed(0.7853982f));  // 45 degrees
+    w.UI32(Fixed(84.85281f));   // 60 pixels along each axis
+    w.UI16(1u << 8);
+    w.UI8(0x20u | 1u);
+    BitWriter under;
+    under.UI8(0x06);
+    under.UI16(1);
+    under.UI16(2);
+    under.Matrix(-100, -100);
+    const std::vector<uint8_t> below =
+        backdrop ? Concat({SquareShape(2, 11000, 2, 0xffffffu), MakeTag(26, under.Get())}) : std::vector<uint8_t>{};
+    return MakeSwf(Concat({SquareShape(1, 2000), below, MakeTag(70, w.Get()), MakeTag(1, {}), MakeTag(0, {})}), false);
+}
+
+// The outline of a 100-pixel square (DEFINESHAPE4, shape 1) with its corner at (200, 150) pixels,
+// stroked 60 pixels wide in dark blue, kept as wide on screen however it is scaled; its bounds hold
+// the stroke's half width, as an authoring tool writes them.
+inline std::vector<uint8_t> ScreenStrokeSquareSwf() {
+    constexpr int32_t kSide = 2000, kHalfWidth = 600;
+    BitWriter w;
+    w.UI16(1);
+    w.Rect(100 - kHalfWidth, 100 + kSide + kHalfWidth, 100 - kHalfWidth, 100 + kSide + kHalfWidth);
+    w.Rect(100, 100 + kSide, 100, 100 + kSide);
+    w.UB(0, 5);
+    w.UB(0, 1);  // even-odd
+    w.UB(1, 1);  // strokes kept as wide on screen
+    w.UB(0, 1);
+    w.Align();
+    w.UI8(0);  // no fill styles
+    w.UI8(1);  // one line style (LINESTYLE2)
+    w.UI16(2 * kHalfWidth);
+    w.UB(0, 2);  // round caps
+    w.UB(0, 2);  // round joins
+    w.UB(0, 1);  // a colour, not a fill
+    w.UB(1, 1);  // not scaled horizontally
+    w.UB(1, 1);  // nor vertically
+    w.UB(0, 1);
+    w.UB(0, 5);
+    w.UB(0, 1);
+    w.UB(0, 2);
+    for (uint32_t c : {20u, 20u, 120u, 255u}) w.UI8(c);
+    w.UB(0, 4);  // fill bits
+    w.UB(1, 4);  // line bits
+    SquareRecords(w, 0b01001, kSide);  // line style and a move
+    w.Align();
+    BitWriter place;
+    place.UI8(0x06);
+    place.UI16(1);
+    place.UI16(1);
+    place.Matrix(4000 - 100, 3000 - 100);
+    return MakeSwf(Concat({MakeTag(83, w.Get()), MakeTag(26, place.Get()), MakeTag(1, {}), MakeTag(0, {})}), false);
 }
 
 inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -71,6 +72,75 @@ TEST(FrameBoundsTest, PlacedShapesSpritesAndImages) {
     loop.sprites[7].displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 1, 2, 0, InstanceKind::Shape});
     loop.displayList.push_back(InstanceDef{glm::mat3(1.0f), {}, 7, 1, 0, InstanceKind::Sprite});
     EXPECT_EQ(ComputeFrameBounds(loop).max, glm::vec2(10, 5));
+}
+
+// What a frame draws reaches past its bounds where a placement's filters spread (in the units of the
+// space it is placed in, so through the sprites above it), and where strokes kept as wide on screen
+// reach (unscaled); the bounds themselves stay those of the shapes.
+TEST(FrameBoundsTest, DrawnBoundsTakeFiltersAndScreenStrokes) {
+    geometry::Filter glow;
+    glow.kind = geometry::FilterKind::Glow;
+    glow.blurX = 8.0f;
+    glow.blurY = 4.0f;
+    glow.passes = 2;  // reaches 8 by 4
+    geometry::Filter shadow;
+    shadow.kind = geometry::FilterKind::DropShadow;
+    shadow.distance = 6.0f;  // to the right: reaches 6 by 0
+    shadow.angle = 0.0f;
+    geometry::Filter inner = glow;
+    inner.inner = true;  // stays inside the outline
+    glm::mat3 twice(2.0f);
+    twice[2][2] = 1.0f;
+    const auto withFilters = [](InstanceDef entry, std::vector<geometry::Filter> filters) {
+        entry.effects.filters = std::move(filters);
+        return entry;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FrameDef&)> place;
+        glm::vec2 min, max;
+    };
+    const Case cases[] = {
+        {"a glow", [&](FrameDef& f) { f.displayList.push_back(withFilters({Translation(5, 5), {}, 1, 1, 0, InstanceKind::Shape}, {glow})); },
+         {-3, 1}, {23, 14}},
+        {"a glow and a shadow add up",
+         [&](FrameDef& f) { f.displayList.push_back(withFilters({Translation(5, 5), {}, 1, 1, 0, InstanceKind::Shape}, {glow, shadow})); },
+         {-9, 1}, {29, 14}},
+        {"an inner glow", [&](FrameDef& f) { f.displayList.push_back(withFilters({Translation(5, 5), {}, 1, 1, 0, InstanceKind::Shape}, {inner})); },
+         {5, 5}, {15, 10}},
+        {"a glow inside a sprite scaled twice",
+         [&](FrameDef& f) {
+             f.sprites[2].displayList.push_back(withFilters({glm::mat3(1.0f), {}, 1, 1, 0, InstanceKind::Shape}, {glow}));
+             f.displayList.push_back(InstanceDef{twice, {}, 2, 1, 0, InstanceKind::Sprite});
+         },
+         {-16, -8}, {36, 18}},
+        {"a glowing sprite",
+         [&](FrameDef& f) {
+             f.sprites[2].displayList.push_back(InstanceDef{twice, {}, 1, 1, 0, InstanceKind::Shape});
+             f.displayList.push_back(withFilters({glm::mat3(1.0f), {}, 2, 1, 0, InstanceKind::Sprite}, {glow}));
+         },
+         {-8, -4}, {28, 14}},
+        {"a 6 px stroke kept as wide on screen",
+         [&](FrameDef& f) {
+             geometry::StrokeStyle stroke;
+             stroke.width = 6.0f;
+             stroke.screenSpace = true;
+             f.shapes[1].shape->SetStrokeStyle(stroke);
+             f.displayList.push_back(InstanceDef{twice, {}, 1, 1, 0, InstanceKind::Shape});
+         },
+         {-6, -6}, {26, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDef frame = FrameWithShape();
+        c.place(frame);
+        TBounds2D<float> drawn;
+        const TBounds2D<float> bounds = ComputeFrameBounds(frame, nullptr, &drawn);
+        EXPECT_EQ(drawn.min, c.min);
+        EXPECT_EQ(drawn.max, c.max);
+        EXPECT_TRUE(drawn.Contains(bounds));
+        EXPECT_EQ(bounds, ComputeFrameBounds(frame));
+    }
 }
 
 // Shapes are looked up ahead of their use in batches: a list much longer than a batch, with

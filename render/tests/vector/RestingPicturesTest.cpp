@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/models/ShapeModel.h"
@@ -17,6 +19,7 @@
 #include "render/tests/vector/VectorRoadFixture.h"
 #include "render/vector/XVGEntity.h"
 #include "render/vector/XVGModel.h"
+#include "vector/testing/SwfBuilder.h"
 
 namespace talvo::render::test {
 namespace {
@@ -82,6 +85,13 @@ protected:
         }
         EXPECT_FALSE(result.contentPending || result.belowDesiredQuality) << "still loading after 50 frames";
         return pixels;
+    }
+
+    std::string WriteSwf(const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string file = folder.File(name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return file;
     }
 
     static int32_t DifferingPixels(const std::vector<RGBA>& a, const std::vector<RGBA>& b) {
@@ -240,10 +250,18 @@ TEST_F(RestingPicturesTest, MeshesStayWhileTheyAreDrawnOrOutweighThePicture) {
 }
 
 TEST_F(RestingPicturesTest, FramesAtRestEqualTheDrawnFramePixelForPixel) {
-    // Gradients, overlapping shapes and strokes, and a file with masks.
+    // Files built here whose filters, and whose stroke kept as wide on screen, reach far beyond their
+    // shapes (the picture once covered the shapes' bounds only, and cut them away); then gradients,
+    // overlapping shapes and strokes, and a file with masks.
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"a square with a glow and a drop shadow", WriteSwf("glow.swf", xvg::test::GlowAndShadowSquareSwf())},
+        {"a square stroked 60 pixels wide on screen", WriteSwf("stroke.swf", xvg::test::ScreenStrokeSquareSwf())},
+    };
     for (const char* name : {"simple_shapes_gradients_gradients", "simple_shapes_overlaps", "simple_shapes_masks"}) {
+        files.emplace_back(name, TestDataFile(std::string("swf/render/") + name + "/test.swf"));
+    }
+    for (const auto& [name, swf] : files) {
         SCOPED_TRACE(name);
-        const std::string swf = TestDataFile(std::string("swf/render/") + name + "/test.swf");
         TALVO_REQUIRE_OUTSIDE_DATA(swf);
         renderer.DestroyScene(scene);
         scene = renderer.CreateScene();

@@ -186,7 +186,7 @@ TEST_F(XVGModelTest, MakesChildModelsFacesAndFileNamesFromTheFrame) {
     EXPECT_FALSE(fonts.GetGlyphOutline(text::GlyphKey(model->FindFontFace(3), 1), outline));
     EXPECT_NE(model->FindTextModel(4), nullptr);
 
-    EXPECT_EQ(model->GetImpostorFile().GetString(), "/cache/deck/impostor-v15.png");
+    EXPECT_EQ(model->GetImpostorFile().GetString(), "/cache/deck/impostor-v16.png");
 }
 
 TEST_F(XVGModelTest, ANameThatWouldLeaveTheCacheFolderIsHashed) {
@@ -219,7 +219,7 @@ TEST_F(XVGModelTest, EntityBuildsItsContentAndSharesTheImpostorOnceLoaded) {
     EXPECT_NE(shape->GetLOD(1).GetState(), ShapeModelImpl::LODState::None);
 
     ASSERT_NE(impostor, nullptr);
-    EXPECT_EQ(impostorFile, "/cache/deck/impostor-v15.png");
+    EXPECT_EQ(impostorFile, "/cache/deck/impostor-v16.png");
     XVGEntityImpl* second = CreateXVGEntity(impl);
     second->SetModel(model->GetHandle());  // already loaded: built at once
     EXPECT_EQ(second->GetImpostor(), first->GetImpostor());

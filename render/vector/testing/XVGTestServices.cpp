@@ -16,7 +16,7 @@ void ImmediateXVGLoader::Load(const Path& source, const Path& bitmapFolder, XVGL
         Entry entry;
         if (result.status == xvg::SwfLoadStatus::Ok) {
             xvg::XVGMerger(result.frameDef, xvg::kMergedShapeMaxPoints).Merge();
-            entry.bounds = xvg::ComputeFrameBounds(result.frameDef);
+            entry.bounds = xvg::ComputeFrameBounds(result.frameDef, nullptr, &result.frameDef.drawnBounds);
             entry.frame = std::make_shared<const xvg::FrameDef>(std::move(result.frameDef));
         }
         it = files_.emplace(source.GetString(), std::move(entry)).first;
